@@ -1,0 +1,58 @@
+# ZeroC Ice 3.7, C++98 mapping, as Debian installs it.
+find_program(SLICE2CPP slice2cpp REQUIRED)
+find_path(ICE_INCLUDE_DIR Ice/Ice.h REQUIRED)
+find_library(ICE_LIBRARY Ice REQUIRED)
+find_library(GLACIER2_LIBRARY Glacier2 REQUIRED)
+find_library(ICESSL_LIBRARY IceSSL REQUIRED)
+find_path(ICE_SLICE_DIR Ice/Identity.ice PATHS /usr/share/ice/slice /usr/share/slice NO_DEFAULT_PATH REQUIRED)
+
+add_library(Ice::Ice UNKNOWN IMPORTED)
+set_target_properties(Ice::Ice PROPERTIES
+  IMPORTED_LOCATION ${ICE_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${ICE_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES Threads::Threads)
+add_library(Ice::Glacier2 UNKNOWN IMPORTED)
+set_target_properties(Ice::Glacier2 PROPERTIES
+  IMPORTED_LOCATION ${GLACIER2_LIBRARY}
+  INTERFACE_LINK_LIBRARIES Ice::Ice)
+add_library(Ice::IceSSL UNKNOWN IMPORTED)
+set_target_properties(Ice::IceSSL PROPERTIES
+  IMPORTED_LOCATION ${ICESSL_LIBRARY}
+  INTERFACE_LINK_LIBRARIES Ice::Ice)
+
+# thq_slice2cpp(OUT_SOURCES OUTPUT_DIR <dir> INCLUDE_DIRS <dirs...> FILES <ice files...>
+#               [PREFIX <dir under output>] [DEPENDS <other ice files included>] [EXTRA_ARGS ...])
+# Generates C++ for each Slice file into OUTPUT_DIR/<PREFIX>, at build time.
+# The generated headers are included as "<PREFIX>/<Name>.h".
+function(thq_slice2cpp out_var)
+  cmake_parse_arguments(S "" "OUTPUT_DIR;PREFIX" "INCLUDE_DIRS;FILES;EXTRA_ARGS;DEPENDS" ${ARGN})
+  set(outdir ${S_OUTPUT_DIR})
+  if(S_PREFIX)
+    set(outdir ${S_OUTPUT_DIR}/${S_PREFIX})
+  endif()
+  file(MAKE_DIRECTORY ${outdir})
+  set(incargs -I${ICE_SLICE_DIR})
+  foreach(d ${S_INCLUDE_DIRS})
+    list(APPEND incargs -I${d})
+  endforeach()
+  set(includeDirArg)
+  if(S_PREFIX)
+    set(includeDirArg --include-dir ${S_PREFIX})
+  endif()
+  set(sources)
+  foreach(f ${S_FILES})
+    get_filename_component(abs ${f} ABSOLUTE)
+    get_filename_component(name ${f} NAME_WE)
+    set(cpp ${outdir}/${name}.cpp)
+    set(h ${outdir}/${name}.h)
+    add_custom_command(
+      OUTPUT ${cpp} ${h}
+      COMMAND ${SLICE2CPP} ${incargs} ${includeDirArg} ${S_EXTRA_ARGS} --output-dir ${outdir} ${abs}
+      # A Slice file's generated code also changes when a file it includes does.
+      DEPENDS ${abs} ${S_FILES} ${S_DEPENDS} ${SLICE2CPP}
+      COMMENT "slice2cpp ${name}.ice"
+      VERBATIM)
+    list(APPEND sources ${cpp} ${h})
+  endforeach()
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
