@@ -1,0 +1,206 @@
+#include <eng/IO>
+
+#include <eng/Exception>
+#include <eng/Format>
+#include <eng/IOModel.h>
+#include <eng/IOWrapper>
+
+#include "IOFactory.h"
+
+#include <Ice/Communicator.h>
+#include <Ice/InputStream.h>
+#include <Ice/LocalException.h>
+#include <Ice/ValueFactory.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <mutex>
+#include <ostream>
+
+namespace eng {
+
+namespace {
+
+// Lines that the container exceptions report; callers and tests tell the failures apart by them.
+const int LINE_OVERFLOW = 187;     // inflated payload longer than declared
+const int LINE_CORRUPT = 190;      // not one clean gzip stream
+const int LINE_SIZE_MISMATCH = 193; // clean stream, but shorter than declared
+const int LINE_TOO_SHORT = 265;
+const int LINE_BAD_MAGIC = 270;
+const int LINE_TOO_LARGE = 275;    // declared size beyond what the input could inflate to
+
+// Deflate cannot expand data by more than 1032:1; a header that claims more is not real.
+const uint64_t MAX_DEFLATE_RATIO = 1032;
+
+const size_t CHUNK = 16384;
+
+struct ReaderState {
+    std::mutex mutex;
+    Ice::CommunicatorPtr communicator;
+    Ice::ValueFactoryPtr factory;
+};
+
+ReaderState& readerState() {
+    static ReaderState* state = new ReaderState; // outlives every static that might read assets
+    return *state;
+}
+
+uint32_t readLittleEndian32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The stream's input and output counts are 32-bit; feed larger inputs in slices.
+uInt clampToUInt(size_t n) {
+    return n > static_cast<size_t>(0xffffffffu) ? 0xffffffffu : static_cast<uInt>(n);
+}
+
+} // namespace
+
+Handle<Buffer<unsigned char> > decompressAsset(const unsigned char* bytes, size_t count) {
+    if (count <= ASSET_HEADER_SIZE) throw IOException(__FILE__, LINE_TOO_SHORT, std::string(), -1);
+    if (readLittleEndian32(bytes) != ASSET_MAGIC) throw IOException(__FILE__, LINE_BAD_MAGIC, std::string(), -1);
+
+    const uint32_t declared = readLittleEndian32(bytes + 4);
+    const size_t compressed = count - ASSET_HEADER_SIZE;
+    if (declared > MAX_ASSET_PAYLOAD || declared > static_cast<uint64_t>(compressed) * MAX_DEFLATE_RATIO) {
+        throw IOException(__FILE__, LINE_TOO_LARGE,
+                          formatString("asset container declares %u bytes from %u compressed bytes", declared,
+                                       static_cast<unsigned>(compressed)),
+                          -1);
+    }
+
+    Handle<Buffer<unsigned char> > payload(new Buffer<unsigned char>(declared));
+    const int status = inflateAsset(bytes + ASSET_HEADER_SIZE, compressed, payload);
+    if (status != Z_OK) {
+        throw IOException(__FILE__, LINE_CORRUPT,
+                          formatString("asset payload is not one clean gzip stream (zlib status %d)", status), -1);
+    }
+    if (payload->limit() != declared) {
+        throw IOException(__FILE__, LINE_SIZE_MISMATCH,
+                          formatString("asset payload inflates to %u bytes, the header declares %u",
+                                       static_cast<unsigned>(payload->limit()), declared),
+                          -1);
+    }
+    return payload;
+}
+
+int inflateAsset(const unsigned char* input, size_t count, const Handle<Buffer<unsigned char> >& buffer) {
+    if (count == 0) return Z_OK;
+    Buffer<unsigned char>& out = *buffer;
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    // Window bits 31: gzip wrapping only; zlib-wrapped and raw deflate streams are data errors.
+    int status = inflateInit2(&stream, 31);
+    if (status != Z_OK) return status;
+
+    const unsigned char* next = input;
+    size_t remaining = count;
+    size_t offset = 0;
+    unsigned char chunk[CHUNK];
+
+    for (;;) {
+        if (stream.avail_in == 0 && remaining > 0) {
+            stream.next_in = const_cast<Bytef*>(next);
+            stream.avail_in = clampToUInt(remaining);
+            next += stream.avail_in;
+            remaining -= stream.avail_in;
+        }
+        stream.next_out = chunk;
+        stream.avail_out = CHUNK;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_NEED_DICT) status = Z_DATA_ERROR;
+        if (status == Z_MEM_ERROR || status == Z_DATA_ERROR || status == Z_STREAM_ERROR) {
+            inflateEnd(&stream);
+            return status;
+        }
+
+        const size_t produced = CHUNK - stream.avail_out;
+        if (produced > out.capacity() - offset) {
+            inflateEnd(&stream);
+            throw IOException(__FILE__, LINE_OVERFLOW, std::string(), -1);
+        }
+        if (produced > 0) std::memcpy(out.data() + offset, chunk, produced);
+        offset += produced;
+
+        if (status == Z_STREAM_END) {
+            // One gzip member and nothing after it.
+            const bool trailing = stream.avail_in > 0 || remaining > 0;
+            inflateEnd(&stream);
+            out.setLimit(offset);
+            return trailing ? Z_DATA_ERROR : Z_OK;
+        }
+        // Output space left without an end of stream means the input ran out: truncated.
+        if (status == Z_BUF_ERROR || (stream.avail_out > 0 && stream.avail_in == 0 && remaining == 0)) {
+            inflateEnd(&stream);
+            out.setLimit(offset);
+            return Z_DATA_ERROR;
+        }
+    }
+}
+
+Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
+    const Buffer<unsigned char>& bytes = *payload;
+
+    Ice::CommunicatorPtr communicator;
+    {
+        ReaderState& state = readerState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        communicator = state.communicator;
+    }
+    if (!communicator) throw Exception(__FILE__, __LINE__, "the asset reader is not initialised");
+
+    const Ice::Byte* first = reinterpret_cast<const Ice::Byte*>(bytes.data());
+    Ice::ObjectPtr root;
+    {
+        Ice::InputStream in(communicator, std::make_pair(first, first + bytes.limit()));
+        in.startEncapsulation();
+        in.read(root);
+        in.endEncapsulation();
+        in.readPendingValues();
+    }
+
+    if (IOBuilder* builder = dynamic_cast<IOBuilder*>(root.get())) return builder->build();
+    return Handle<EngObject>(new IOWrapper(root));
+}
+
+void initAssetReader(const Ice::CommunicatorPtr& communicator) {
+    Ice::ValueFactoryManagerPtr manager = communicator->getValueFactoryManager();
+    Ice::ValueFactoryPtr factory = detail::createAssetObjectFactory();
+    for (const std::string& typeId : detail::assetBuilderTypeIds()) {
+        try {
+            manager->add(factory, typeId);
+        } catch (const Ice::AlreadyRegisteredException&) {
+            // Initialised before on this communicator: the factory registered then is equivalent
+            // (it keeps no state) and stays until the communicator is destroyed.
+        }
+    }
+
+    ReaderState& state = readerState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.communicator = communicator;
+    state.factory = factory;
+}
+
+void shutdownAssetReader() {
+    ReaderState& state = readerState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.communicator = 0;
+    state.factory = 0;
+}
+
+void IOWrapper::print(std::ostream& os) const {
+    os << "[IOWrapper " << (m_object ? m_object->ice_id() : std::string("null")) << "]";
+}
+
+namespace detail {
+
+void throwDiscardedBufferWrite() {
+    throw IllegalArgumentException(__FILE__, __LINE__, "cannot write a buffer whose elements were discarded");
+}
+
+} // namespace detail
+
+} // namespace eng
