@@ -28,11 +28,9 @@ void fill(IceUtil::Optional<T>& member, const T& defaultValue) {
 
 } // namespace
 
-void stripDefaults(const ActionResultPtr& result) {
-    if (!result)
-        return;
-    strip(result->strikeNum, Ice::Byte(0));
-    HitResultPtr hit = HitResultPtr::dynamicCast(result);
+void stripDefaults(ActionResult& result) {
+    strip(result.strikeNum, Ice::Byte(0));
+    HitResult* hit = dynamic_cast<HitResult*>(&result);
     if (!hit)
         return;
     strip(hit->died, false);
@@ -45,19 +43,17 @@ void stripDefaults(const ActionResultPtr& result) {
     strip(hit->interruptAbility, false);
 }
 
-void stripDefaults(const EffectUpdatePtr& update) {
-    if (!update)
-        return;
-    strip(update->remove, false);
-    for (ActionResultSeq::const_iterator i = update->results.begin(); i != update->results.end(); ++i)
-        stripDefaults(*i);
+void stripDefaults(EffectUpdate& update) {
+    strip(update.remove, false);
+    for (ActionResultSeq::const_iterator i = update.results.begin(); i != update.results.end(); ++i) {
+        if (*i)
+            stripDefaults(**i);
+    }
 }
 
-void applyDefaults(const ActionResultPtr& result) {
-    if (!result)
-        return;
-    fill(result->strikeNum, Ice::Byte(0));
-    HitResultPtr hit = HitResultPtr::dynamicCast(result);
+void applyDefaults(ActionResult& result) {
+    fill(result.strikeNum, Ice::Byte(0));
+    HitResult* hit = dynamic_cast<HitResult*>(&result);
     if (!hit)
         return;
     fill(hit->died, false);
@@ -70,12 +66,12 @@ void applyDefaults(const ActionResultPtr& result) {
     fill(hit->interruptAbility, false);
 }
 
-void applyDefaults(const EffectUpdatePtr& update) {
-    if (!update)
-        return;
-    fill(update->remove, false);
-    for (ActionResultSeq::const_iterator i = update->results.begin(); i != update->results.end(); ++i)
-        applyDefaults(*i);
+void applyDefaults(EffectUpdate& update) {
+    fill(update.remove, false);
+    for (ActionResultSeq::const_iterator i = update.results.begin(); i != update.results.end(); ++i) {
+        if (*i)
+            applyDefaults(**i);
+    }
 }
 
 } // namespace GameContract

@@ -19,15 +19,15 @@
 
 namespace GameContract {
 
-// Unsets the optional members that hold their default; an empty handle is left alone.
-// An effect update's results are stripped with it.
-void stripDefaults(const ActionResultPtr& result);
-void stripDefaults(const EffectUpdatePtr& update);
+// Unsets the optional members that hold their default. An effect update's results are
+// stripped with it.
+void stripDefaults(ActionResult& result);
+void stripDefaults(EffectUpdate& update);
 
-// Sets every absent optional member to its default; an empty handle is left alone.
-// An effect update's results are filled with it.
-void applyDefaults(const ActionResultPtr& result);
-void applyDefaults(const EffectUpdatePtr& update);
+// Sets every absent optional member to its default. An effect update's results are filled
+// with it.
+void applyDefaults(ActionResult& result);
+void applyDefaults(EffectUpdate& update);
 
 } // namespace GameContract
 
