@@ -86,7 +86,9 @@ TEST(Timer, DefaultRunsOnMonotonicClock) {
 
     eng::Handle<eng::Clock> a = eng::monotonicClock();
     EXPECT_EQ(a, eng::monotonicClock());
-    EXPECT_LE(a->now(), a->now());
+    Time earlier = a->now();
+    Time later = a->now();
+    EXPECT_LE(earlier, later);
 }
 
 } // namespace
