@@ -1,0 +1,97 @@
+#include <eng/BufferData>
+#include <eng/BuiltInMaterials>
+#include <eng/EngineInit>
+#include <eng/FocusWrapper>
+#include <eng/GL>
+#include <eng/GamepadState>
+#include <eng/KeyboardState>
+#include <eng/MouseCursor>
+#include <eng/MouseState>
+#include <eng/RenderContext>
+#include <eng/RendererUtil>
+#include <eng/ResourceLocatorTool>
+#include <eng/TextureManager>
+#include <eng/TouchState>
+
+#include "support/RecordingGL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs first in this program: what main finds already made.
+TEST(EngineInit, StaticObjectsExistBeforeMainAndMadeNoGLCall) {
+    EXPECT_EQ(0ul, eng::glCallsWithoutApi());
+    EXPECT_TRUE(eng::KeyboardState::hasEmptyState());
+    EXPECT_TRUE(eng::KeyboardState::emptyState()->getKeysDown().empty());
+    EXPECT_EQ("opacity", eng::opacityUniformName()->name);
+    EXPECT_EQ("saturation", eng::saturationUniformName()->name);
+    EXPECT_EQ("gamma", eng::gammaUniformName()->name);
+    // Shared instances made on first use do not exist yet.
+    EXPECT_FALSE(eng::MouseCursor::hasSystemDefault());
+    EXPECT_FALSE(eng::FocusWrapper::hasDefaultWrapper());
+    EXPECT_FALSE(eng::TouchState::hasEmptyState());
+    EXPECT_FALSE(eng::RenderContext::current());
+    EXPECT_FALSE(eng::TextureManager::defaultTexture());
+}
+
+TEST(EngineInit, SharedInstancesAreMadeOnceOnFirstUse) {
+    EXPECT_EQ(eng::MouseCursor::systemDefault().get(), eng::MouseCursor::systemDefault().get());
+    EXPECT_EQ("system default", eng::MouseCursor::systemDefault()->getName());
+    EXPECT_TRUE(eng::FocusWrapper::defaultWrapper()->hasFocus());
+    eng::TextureManager::ensureDefaultTexture();
+    eng::Handle<eng::TextureKey> key = eng::TextureManager::defaultTexture();
+    ASSERT_TRUE(key);
+    eng::TextureManager::ensureDefaultTexture();
+    EXPECT_EQ(key.get(), eng::TextureManager::defaultTexture().get());
+    EXPECT_EQ(0u, key->textureId);
+}
+
+struct NullLocator : public eng::ResourceLocator {
+    eng::Handle<eng::ResourceSource> locateResource(const std::string&) override { return eng::Handle<eng::ResourceSource>(); }
+};
+
+TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
+    testsupport::RecordingGL gl;
+    eng::ScopedGLApi scoped(&gl);
+
+    eng::FocusWrapper::defaultWrapper();
+    eng::MouseCursor::systemDefault();
+    eng::TouchState::emptyState();
+    eng::MouseState::emptyState();
+    eng::GamepadState::emptyState();
+    eng::RenderContext::setCurrent(new eng::RenderContext(eng::Handle<eng::ContextCapabilities>()));
+    eng::ResourceLocatorTool::addLocator(0, new NullLocator);
+    eng::Handle<eng::TextureKey> held = eng::TextureKey::newUniqueKey();
+    held->textureId = 12;
+    {
+        eng::RendererRecord record;
+        eng::FloatBufferData data(eng::createFloatBuffer(3), 3);
+        data.updateVBO(record);
+    }
+    gl.clearCalls();
+
+    eng::shutdownEngine();
+
+    EXPECT_FALSE(eng::FocusWrapper::hasDefaultWrapper());
+    EXPECT_FALSE(eng::MouseCursor::hasSystemDefault());
+    EXPECT_FALSE(eng::KeyboardState::hasEmptyState());
+    EXPECT_FALSE(eng::TouchState::hasEmptyState());
+    EXPECT_FALSE(eng::MouseState::hasEmptyState());
+    EXPECT_FALSE(eng::GamepadState::hasEmptyState());
+    EXPECT_FALSE(eng::RenderContext::current());
+    EXPECT_TRUE(eng::ResourceLocatorTool::getLocators(0).empty());
+    EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[1])"}), gl.calls());
+    EXPECT_EQ(0u, eng::RendererUtil::pendingBuffers());
+
+    // A handle released after shutdown still hands its name to the queue,
+    // never to GL directly; and the empty keyboard state comes back on demand.
+    held = nullptr;
+    EXPECT_EQ(1u, eng::RendererUtil::pendingTextures());
+    EXPECT_TRUE(eng::KeyboardState::emptyState());
+}
+
+} // namespace
