@@ -8,6 +8,14 @@ static eng::Logger logger("com.corvane.eng.ResourceLocator", __FILE__);
 
 namespace eng {
 
+namespace {
+
+// An empty directory means the current one, never the file-system root that
+// "" + "/" + name would name.
+std::string rootOf(const std::string& directory) { return directory.empty() ? std::string(".") : directory; }
+
+} // namespace
+
 void ResourceLocator::listResources(std::vector<Handle<ResourceSource> >&, const std::string&) {}
 
 Handle<ResourceSource> DirectoryResourceLocator::locateResource(const std::string& name) {
@@ -15,14 +23,15 @@ Handle<ResourceSource> DirectoryResourceLocator::locateResource(const std::strin
         ENG_LOG_WARN(logger, "refusing resource name `%s': it would leave `%s'", name, m_directory);
         return Handle<ResourceSource>();
     }
-    std::string path = joinPath(m_directory, name);
+    std::string path = joinPath(rootOf(m_directory), name);
     if (!fileExists(path)) return Handle<ResourceSource>();
     return Handle<ResourceSource>(new FileResourceSource(path));
 }
 
 void DirectoryResourceLocator::listResources(std::vector<Handle<ResourceSource> >& list, const std::string& prefix) {
-    if (!directoryExists(m_directory)) return;
-    std::vector<std::string> entries = listDirectory(m_directory);
+    std::string root = rootOf(m_directory);
+    if (!directoryExists(root)) return;
+    std::vector<std::string> entries = listDirectory(root);
     for (const std::string& entry : entries) {
         if (startsWith(baseName(entry), prefix)) list.push_back(Handle<ResourceSource>(new FileResourceSource(entry)));
     }

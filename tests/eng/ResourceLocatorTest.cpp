@@ -168,6 +168,11 @@ TEST(DirectoryResourceLocator, LocatesFilesBelowItsDirectory) {
                                         tmp.file("outside.txt"), "//host/share/x", "C:/x", "", ".."};
     for (const std::string& name : escapes) EXPECT_FALSE(locator->locateResource(name)) << name;
 
+    // An empty directory is the current one, not the file-system root.
+    eng::DirectoryResourceLocator current("");
+    EXPECT_FALSE(current.locateResource("etc/hostname"));
+    EXPECT_FALSE(current.locateResource("etc/passwd"));
+
     eng::DirectoryResourceLocator nowhere(tmp.file("missing"));
     EXPECT_FALSE(nowhere.locateResource("tex.png"));
     SourceList none;
