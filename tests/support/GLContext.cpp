@@ -1,0 +1,86 @@
+#include "support/GLContext.h"
+
+#include <SDL.h>
+
+namespace testsupport {
+
+GLContext::GLContext(int width, int height)
+    : m_window(nullptr), m_context(nullptr), m_previousApi(nullptr), m_ok(false) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        m_error = std::string("no display: ") + SDL_GetError();
+        return;
+    }
+    // The engine draws through the compatibility profile, never core.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        m_error = std::string("no window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    m_window = window;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        m_error = std::string("no GL context: ") + SDL_GetError();
+        return;
+    }
+    m_context = context;
+    if (!eng::loadGLEntryPoints(&m_error)) return;
+    m_previousApi = eng::setGLApi(&eng::glewGLApi());
+    m_ok = true;
+}
+
+GLContext::~GLContext() {
+    if (m_ok) eng::setGLApi(m_previousApi);
+    if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_window) {
+        SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void GLContextTest::SetUp() {
+    m_context.reset(new GLContext);
+    if (!m_context->ok()) GTEST_SKIP() << m_context->error();
+}
+
+void GLContextTest::TearDown() { m_context.reset(); }
+
+OffscreenTarget::OffscreenTarget(int width, int height)
+    : m_width(width), m_height(height), m_framebuffer(0), m_texture(0), m_complete(false) {
+    eng::GLApi& gl = eng::gl();
+    gl.genTextures(1, &m_texture);
+    gl.bindTexture(GL_TEXTURE_2D, m_texture);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.genFramebuffersEXT(1, &m_framebuffer);
+    gl.bindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);
+    gl.framebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, m_texture, 0);
+    m_complete = gl.checkFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    gl.viewport(0, 0, width, height);
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    eng::GLApi& gl = eng::gl();
+    gl.bindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    gl.deleteFramebuffersEXT(1, &m_framebuffer);
+    gl.deleteTextures(1, &m_texture);
+}
+
+std::vector<unsigned char> OffscreenTarget::readPixels() const {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(m_width) * m_height * 4);
+    eng::gl().pixelStorei(GL_PACK_ALIGNMENT, 1);
+    eng::gl().readPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+std::vector<int> OffscreenTarget::pixel(int x, int y) const {
+    std::vector<unsigned char> all = readPixels();
+    const std::size_t at = (static_cast<std::size_t>(y) * m_width + x) * 4;
+    return {all[at], all[at + 1], all[at + 2], all[at + 3]};
+}
+
+} // namespace testsupport
