@@ -4,6 +4,8 @@
 #include <eng/Format>
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
+#include <eng/ResourceSource>
+#include <eng/TextureManager>
 
 #include "IOFactory.h"
 
@@ -166,6 +168,10 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
     return Handle<EngObject>(new IOWrapper(root));
 }
 
+Handle<EngObject> readAssetFromSource(const Handle<ResourceSource>& source) {
+    return readAsset(source->readAll(false));
+}
+
 void initAssetReader(const Ice::CommunicatorPtr& communicator) {
     Ice::ValueFactoryManagerPtr manager = communicator->getValueFactoryManager();
     Ice::ValueFactoryPtr factory = detail::createAssetObjectFactory();
@@ -178,10 +184,15 @@ void initAssetReader(const Ice::CommunicatorPtr& communicator) {
         }
     }
 
-    ReaderState& state = readerState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.communicator = communicator;
-    state.factory = factory;
+    {
+        ReaderState& state = readerState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.communicator = communicator;
+        state.factory = factory;
+    }
+
+    // Made without GL calls, so this also works before a context exists.
+    TextureManager::ensureDefaultTexture();
 }
 
 void shutdownAssetReader() {

@@ -4,8 +4,12 @@
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
 #include <eng/IOWriter>
+#include <eng/EngineInit>
+#include <eng/ResourceSource>
+#include <eng/TextureManager>
 
 #include "support/AssetSupport.h"
+#include "support/TempDir.h"
 
 #include <Ice/Ice.h>
 
@@ -503,6 +507,33 @@ TEST(AssetReader, ReadsOnlyUpToTheBufferLimit) {
     EXPECT_TRUE(IO::FontPtr::dynamicCast(testsupport::unwrap(eng::readAsset(buffer))));
     buffer->setLimit(size - 1);
     EXPECT_THROW(eng::readAsset(buffer), Ice::MarshalException);
+}
+
+TEST(AssetReader, ReadsSourcesAndStartsAndStopsInProgramOrderWithoutGL) {
+    // In a child process: the engine's shutdown ends logging for the whole process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testsupport::TempDir dir;
+            IO::FontPtr font = new IO::Font;
+            font->name = "from a file";
+            const Bytes payload = eng::encodeAsset(font);
+            const std::string path = dir.write("font.payload", std::string(payload.begin(), payload.end()));
+
+            Ice::CommunicatorPtr communicator = Ice::initialize();
+            eng::initAssetReader(communicator);
+            if (!eng::TextureManager::defaultTexture()) std::exit(2);
+            eng::Handle<EngObject> asset =
+                eng::readAssetFromSource(eng::Handle<eng::ResourceSource>(new eng::FileResourceSource(path)));
+            eng::IOWrapper* wrapper = dynamic_cast<eng::IOWrapper*>(asset.get());
+            if (!wrapper || IO::FontPtr::dynamicCast(wrapper->object())->name != "from a file") std::exit(3);
+            asset = nullptr;
+            eng::shutdownEngine();
+            eng::shutdownAssetReader();
+            communicator->destroy();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
