@@ -6,9 +6,13 @@
 #include <eng/Logger>
 #include <eng/RendererRecord>
 
+#include "BufferDataLogger.h"
+
 static eng::Logger logger("com.corvane.eng.BufferData", __FILE__);
 
 namespace eng {
+
+Logger& bufferDataLogger() { return logger; }
 
 namespace {
 

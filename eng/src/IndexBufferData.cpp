@@ -13,8 +13,7 @@
 #include <cstring>
 #include <limits>
 
-// Index data is part of the buffer-data family and logs under its name.
-static eng::Logger logger("com.corvane.eng.BufferData", __FILE__);
+#include "BufferDataLogger.h"
 
 namespace eng {
 
@@ -100,6 +99,11 @@ void IndexBufferData::copyFrom(const Handle<Buffer<T> >& indices, IndexDataType 
         if (m_count) std::memcpy(m_data.get(), source.data(), source.limit() * sizeof(T));
     }
 }
+
+// Also used by the asset conversion in IndexBufferDataIO.cpp.
+template void IndexBufferData::copyFrom(const Handle<Buffer<unsigned char> >&, IndexDataType);
+template void IndexBufferData::copyFrom(const Handle<Buffer<unsigned short> >&, IndexDataType);
+template void IndexBufferData::copyFrom(const Handle<Buffer<unsigned> >&, IndexDataType);
 
 IndexBufferData::IndexBufferData(const Handle<Buffer<unsigned char> >& indices) : IndexBufferData() {
     copyFrom(indices, IndexDataType::Byte);
@@ -283,6 +287,8 @@ void IndexBufferData::bindNew(RendererRecord& record) {
 }
 
 unsigned IndexBufferData::uploadToVBO(RendererRecord& record) {
+    // Index data is part of the buffer-data family and logs under its logger.
+    Logger& logger = bufferDataLogger();
     if (m_width == IndexDataType::None) return 0;
     const std::size_t bytes = static_cast<std::size_t>(m_count) * bytesOf(m_width);
     if (m_vboId != 0 && !dirty) return m_vboId;

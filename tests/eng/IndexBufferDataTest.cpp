@@ -1,5 +1,6 @@
 #include <eng/Exception>
 #include <eng/GL>
+#include <eng/IOModel.h>
 #include <eng/IndexBufferData>
 #include <eng/RendererRecord>
 #include <eng/RendererUtil>
@@ -121,6 +122,57 @@ TEST(IndexBufferData, IndicesAreCheckedAgainstTheVertexCount) {
     // 32-bit values above the largest int are still seen as out of range.
     eng::IndexBufferData large(bufferOf<unsigned>({0xFFFFFFF0u}));
     EXPECT_THROW(large.checkIndices(1000), eng::IllegalArgumentException);
+}
+
+TEST(IndexBufferData, AssetIndicesAreTakenOverAtTheirWidth) {
+    eng::IO::ShortIndexBufferDataPtr shorts = new eng::IO::ShortIndexBufferData(bufferOf<unsigned short>({3, 1, 400}));
+    eng::IndexBufferData fromShorts(shorts);
+    EXPECT_EQ(eng::IndexDataType::Short, fromShorts.getWidth());
+    EXPECT_EQ((std::vector<int>{3, 1, 400}), listOf(fromShorts));
+    // The asset keeps nothing, so a second reading gives an empty array.
+    ASSERT_TRUE(shorts->indices);
+    EXPECT_EQ(0u, shorts->indices->limit());
+    EXPECT_EQ(0, eng::IndexBufferData(eng::IO::IndexBufferDataPtr(shorts)).getCount());
+
+    eng::IndexBufferData fromBytes(new eng::IO::ByteIndexBufferData(bufferOf<unsigned char>({9, 8})));
+    EXPECT_EQ(eng::IndexDataType::Byte, fromBytes.getWidth());
+    EXPECT_EQ((std::vector<int>{9, 8}), listOf(fromBytes));
+
+    eng::IndexBufferData fromInts(new eng::IO::IntIndexBufferData(bufferOf<unsigned>({70000})));
+    EXPECT_EQ(eng::IndexDataType::Int, fromInts.getWidth());
+    EXPECT_EQ((std::vector<int>{70000}), listOf(fromInts));
+
+    eng::IndexBufferData none(new eng::IO::IndexBufferData);
+    EXPECT_EQ(eng::IndexDataType::None, none.getWidth());
+    EXPECT_EQ(0, none.getCount());
+    EXPECT_EQ(-1, none.get(0));
+    EXPECT_FALSE(none.createIOObject());
+
+    EXPECT_THROW(eng::IndexBufferData(new eng::IO::ShortIndexBufferData), eng::NullHandleException);
+    EXPECT_THROW(eng::IndexBufferData(eng::IO::IndexBufferDataPtr()), IceUtil::NullHandleException);
+}
+
+TEST(IndexBufferData, AssetsWrittenBackKeepWidthAndIndices) {
+    eng::IndexBufferData bytes(bufferOf<unsigned char>({1, 2, 255}));
+    eng::IO::ByteIndexBufferDataPtr b = eng::IO::ByteIndexBufferDataPtr::dynamicCast(bytes.createIOObject());
+    ASSERT_TRUE(b);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 255}), std::vector<unsigned char>(b->indices->begin(), b->indices->end()));
+
+    eng::IndexBufferData shorts(2, 1000);
+    shorts.put(0, 1000);
+    eng::IO::ShortIndexBufferDataPtr s = eng::IO::ShortIndexBufferDataPtr::dynamicCast(shorts.createIOObject());
+    ASSERT_TRUE(s);
+    EXPECT_EQ((std::vector<unsigned short>{1000, 0}), std::vector<unsigned short>(s->indices->begin(), s->indices->end()));
+
+    eng::IndexBufferData ints(bufferOf<unsigned>({70000, 5}));
+    eng::IO::IntIndexBufferDataPtr i = eng::IO::IntIndexBufferDataPtr::dynamicCast(ints.createIOObject());
+    ASSERT_TRUE(i);
+    EXPECT_EQ((std::vector<unsigned>{70000, 5}), std::vector<unsigned>(i->indices->begin(), i->indices->end()));
+    // The written asset reads back to the same indices.
+    EXPECT_EQ((std::vector<int>{70000, 5}), listOf(eng::IndexBufferData(eng::IO::IndexBufferDataPtr(i))));
+
+    ints.discardData();
+    EXPECT_THROW(ints.createIOObject(), eng::IllegalArgumentException);
 }
 
 struct UnrollCase {
