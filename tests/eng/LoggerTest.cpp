@@ -10,7 +10,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +46,16 @@ std::vector<std::string> splitLines(const std::string& text) {
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 // Time stamps are the local date in the locale's short form (the C locale
-// here), hours, minutes, seconds and milliseconds.
-const std::string kStamp = R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d\d\d)";
+// here), hours, minutes, seconds and milliseconds: "12/31/24 23:59:58.123".
+// Returns what follows the stamp and its ": ", or "<no stamp> line" so that
+// a comparison shows the whole line when the stamp is wrong.
+std::string afterStamp(const std::string& line) {
+    const std::string shape = "dd/dd/dd dd:dd:dd.ddd: ";
+    bool ok = line.size() >= shape.size();
+    for (std::size_t i = 0; ok && i < shape.size(); ++i)
+        ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == shape[i];
+    return ok ? line.substr(shape.size()) : "<no stamp> " + line;
+}
 
 // Every test leaves the process-wide logging state as it found it: empty.
 class LoggerTest : public ::testing::Test {
@@ -248,14 +257,14 @@ TEST_F(LoggerTest, FileAndConsoleLinesHaveTheirLayout) {
 
     const auto lines = readLines(file);
     ASSERT_EQ(3u, lines.size());
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStamp + ": Layout: ui/Layout.cpp: Info: value 3 of x"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(kStamp + ": Layout: ui/Layout.cpp: always"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(kStamp + ": tq.layout.bare: Error: no path"))) << lines[2];
+    EXPECT_EQ("Layout: ui/Layout.cpp: Info: value 3 of x", afterStamp(lines[0]));
+    EXPECT_EQ("Layout: ui/Layout.cpp: always", afterStamp(lines[1]));
+    EXPECT_EQ("tq.layout.bare: Error: no path", afterStamp(lines[2]));
 
     const auto console = splitLines(out);
     ASSERT_EQ(3u, console.size()) << out;
-    EXPECT_TRUE(std::regex_match(console[0], std::regex(kStamp + ": Layout: Info: value 3 of x"))) << console[0];
-    EXPECT_TRUE(std::regex_match(console[1], std::regex(kStamp + ": Layout: always"))) << console[1];
+    EXPECT_EQ("Layout: Info: value 3 of x", afterStamp(console[0]));
+    EXPECT_EQ("Layout: always", afterStamp(console[1]));
 }
 
 TEST_F(LoggerTest, FileRollsOverOnEachConfiguration) {
@@ -338,7 +347,9 @@ TEST_F(LoggerTest, BadAppendersAreReportedAndLoggingFallsBackToStandardError) {
                        "': error: `No such file or directory'"))
         << err;
     // The fallback writes the file appender's line on standard error.
-    EXPECT_TRUE(std::regex_search(err, std::regex(kStamp + ": tq.bad.Logger: Error: still heard\n"))) << err;
+    const auto errLines = splitLines(err);
+    ASSERT_FALSE(errLines.empty());
+    EXPECT_EQ("tq.bad.Logger: Error: still heard", afterStamp(errLines.back()));
 }
 
 TEST_F(LoggerTest, FailedWritesAreReportedOncePerStreak) {
@@ -439,16 +450,18 @@ TEST_F(LoggerTest, ConcurrentLinesNeverInterleave) {
     const std::string out = GetCapturedStdout();
     eng::destroyAppenders();
 
-    const std::regex wellFormed(kStamp + ": Threads: Debug: thread (\\d) line (\\d{4}) x{200} end");
+
     for (const auto& lines : {readLines(file), splitLines(out)}) {
         ASSERT_EQ(static_cast<std::size_t>(kThreads * kLines), lines.size());
         std::vector<int> next(kThreads, 0);
         for (const auto& line : lines) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, wellFormed)) << line;
+            int t = -1, i = -1;
+            const std::string rest = afterStamp(line);
+            ASSERT_EQ(2, std::sscanf(rest.c_str(), "Threads: Debug: thread %d line %d", &t, &i)) << line;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+            ASSERT_EQ(eng::formatString("Threads: Debug: thread %d line %04d %s end", t, i, payload), rest);
             // Each thread's lines arrive in its own order.
-            const int t = std::stoi(m[1]);
-            EXPECT_EQ(next[t]++, std::stoi(m[2]));
+            EXPECT_EQ(next[t]++, i);
         }
     }
 }
@@ -478,11 +491,13 @@ TEST_F(LoggerTest, ReconfiguringWhileLoggingIsSafe) {
     });
 
     const std::string a = dir.file("a.log"), b = dir.file("b.log");
+    std::string last;
     for (int i = 0; i < 101; ++i) {
+        last = i % 2 ? a : b;
         eng::configureLogging({{"log4j.logger", i % 2 ? "debug" : "error"},
                                {"log4j.logger.com.corvane.eng.Busy", i % 3 ? "" : "warn"},
                                {"log4j.appender.A", "FileAppender"},
-                               {"log4j.appender.A.File", i % 2 ? a : b},
+                               {"log4j.appender.A.File", last},
                                {"log4j.appender.A.MaxBackupIndex", "1"}});
         eng::setLoggerLevel("com.corvane.eng", i % 2 ? eng::LEVEL_ALL : eng::LEVEL_UNSET);
     }
@@ -493,10 +508,25 @@ TEST_F(LoggerTest, ReconfiguringWhileLoggingIsSafe) {
     for (auto& th : threads) th.join();
     eng::destroyAppenders();
 
-    const std::regex wellFormed(kStamp + ": (?:Busy|Busy\\.Churn\\d): (?:Error|Debug): (?:busy \\d|debug \\d|churn \\d+|captured)");
-    for (const std::string& f : {a, a + ".1", b, b + ".1"})
-        for (const auto& line : readLines(f)) ASSERT_TRUE(std::regex_match(line, wellFormed)) << f << ": " << line;
-    EXPECT_FALSE(readLines(a).empty());
+    for (const std::string& f : {a, a + ".1", b, b + ".1"}) {
+        for (const auto& line : readLines(f)) {
+            const std::string rest = afterStamp(line);
+            char name[32] = "", level[8] = "", text[16] = "";
+            int n = -1, end = -1;
+            const bool parsed =
+                std::sscanf(rest.c_str(), "%31[^:]: %7[^:]: %15[a-z] %d%n", name, level, text, &n, &end) == 4 &&
+                end == static_cast<int>(rest.size()) &&
+                rest == eng::formatString("%s: %s: %s %d", name, level, text, n) &&
+                (std::string(name) == "Busy" || std::string(name).rfind("Busy.Churn", 0) == 0) &&
+                (std::string(level) == "Error" || std::string(level) == "Debug") &&
+                (std::string(text) == "busy" || std::string(text) == "debug" || std::string(text) == "churn");
+            const bool captured = rest == "Busy.Churn0: Error: captured" || rest == "Busy.Churn1: Error: captured" ||
+                                  rest == "Busy.Churn2: Error: captured";
+            ASSERT_TRUE(parsed || captured) << f << ": " << line;
+        }
+    }
+    // The threads went on logging into the last configuration's file.
+    EXPECT_FALSE(readLines(last).empty());
 }
 
 } // namespace
