@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace GameContract {
@@ -95,9 +96,9 @@ private:
 };
 
 // Decodes a whole batch in order: visitor(code, structure) for each entry with a structure,
-// visitor(code) for one without. A malformed batch throws from the entry at fault; the
-// entries before it have been visited, so a visitor that must apply all or nothing
-// collects first and applies after this returns.
+// and visitor(code) for one without, when the visitor takes that call. A malformed batch
+// throws from the entry at fault; the entries before it have been visited, so a visitor
+// that must apply all or nothing collects first and applies after this returns.
 template <class Visitor>
 void readStateUpdateBatch(const Ice::CommunicatorPtr& communicator,
                           const std::pair<const Ice::Byte*, const Ice::Byte*>& bytes, Visitor&& visitor) {
@@ -109,8 +110,12 @@ void readStateUpdateBatch(const Ice::CommunicatorPtr& communicator,
             reader.read(action);
             visitor(code, static_cast<const typename decltype(tag)::type&>(action));
         });
-        if (!known)
-            visitor(code);
+        if constexpr (std::is_invocable<Visitor, StateActionCode>::value) {
+            if (!known)
+                visitor(code);
+        } else {
+            (void)known;
+        }
     }
 }
 
