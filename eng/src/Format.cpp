@@ -87,8 +87,8 @@ const std::ios_base::fmtflags kResetFlags = std::ios_base::adjustfield | std::io
 
 ScratchStream::ScratchStream() {
     PooledStream* s;
+    StreamPool& pool = t_pool; // constructs this thread's pool on first use
     if (StreamPool::alive) {
-        StreamPool& pool = t_pool;
         if (pool.depth == pool.streams.size()) pool.streams.emplace_back(new PooledStream);
         s = pool.streams[pool.depth++].get();
         s->buffer.reset();
