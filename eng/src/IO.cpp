@@ -2,12 +2,11 @@
 
 #include <eng/Exception>
 #include <eng/Format>
+#include <eng/IOFactory>
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
 #include <eng/ResourceSource>
 #include <eng/TextureManager>
-
-#include "IOFactory.h"
 
 #include <Ice/Communicator.h>
 #include <Ice/InputStream.h>
@@ -174,8 +173,8 @@ Handle<EngObject> readAssetFromSource(const Handle<ResourceSource>& source) {
 
 void initAssetReader(const Ice::CommunicatorPtr& communicator) {
     Ice::ValueFactoryManagerPtr manager = communicator->getValueFactoryManager();
-    Ice::ValueFactoryPtr factory = detail::createAssetObjectFactory();
-    for (const std::string& typeId : detail::assetBuilderTypeIds()) {
+    Ice::ValueFactoryPtr factory = createAssetObjectFactory();
+    for (const std::string& typeId : assetBuilderTypeIds()) {
         try {
             manager->add(factory, typeId);
         } catch (const Ice::AlreadyRegisteredException&) {

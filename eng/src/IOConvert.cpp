@@ -4,6 +4,7 @@
 #include <eng/AnimationState>
 #include <eng/IOModel.h>
 #include <eng/Skeleton>
+#include <eng/Spatial>
 
 namespace eng {
 
@@ -25,6 +26,11 @@ IO::Transform toIOTransform(const EngTransform& t) {
     out.scaleY = t.scale.y;
     out.scaleZ = t.scale.z;
     return out;
+}
+
+void applySpatialFromIO(Spatial& target, const IO::Spatial& source) {
+    target.setName(source.name);
+    if (source.transform) target.setTransform(fromIOTransform(*source.transform));
 }
 
 Handle<Skeleton> createSkeleton(const IO::SkeletonPtr& skeleton) { return Handle<Skeleton>(new Skeleton(skeleton)); }

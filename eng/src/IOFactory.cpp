@@ -1,22 +1,74 @@
-#include "IOFactory.h"
+#include <eng/IOFactory>
 
+#include <eng/AnimationClip>
+#include <eng/AnimationState>
+#include <eng/IOConvert>
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
+#include <eng/Node>
+#include <eng/Skeleton>
 
 namespace eng {
-namespace detail {
 
 namespace {
 
+// The decoded asset objects with an engine counterpart. Each keeps the generated class's data
+// and Ice reference counting, and builds a new engine object of itself on request.
+
+class NodeI : public IO::Node, public IOBuilder {
+public:
+    Handle<EngObject> build() override { return Handle<EngObject>(buildNodeFromIO(IO::NodePtr(this)).get()); }
+};
+
+class SkeletonI : public IO::Skeleton, public IOBuilder {
+public:
+    Handle<EngObject> build() override { return Handle<EngObject>(createSkeleton(IO::SkeletonPtr(this)).get()); }
+};
+
+class AnimationClipI : public IO::AnimationClip, public IOBuilder {
+public:
+    Handle<EngObject> build() override {
+        return Handle<EngObject>(createAnimationClip(IO::AnimationClipPtr(this)).get());
+    }
+};
+
+class AnimationStateI : public IO::AnimationState, public IOBuilder {
+public:
+    Handle<EngObject> build() override {
+        return Handle<EngObject>(createAnimationState(IO::AnimationStatePtr(this)).get());
+    }
+};
+
 class RepObjectFactoryI : public Ice::ValueFactory {
 public:
+    // Never throws: an id it does not know yields null, and the run time falls back to the
+    // generated classes.
     Ice::ObjectPtr create(const std::string& typeId) override {
-        (void)typeId;
+        if (typeId == IO::Node::ice_staticId()) return new NodeI;
+        if (typeId == IO::Skeleton::ice_staticId()) return new SkeletonI;
+        if (typeId == IO::AnimationClip::ice_staticId()) return new AnimationClipI;
+        if (typeId == IO::AnimationState::ice_staticId()) return new AnimationStateI;
         return 0;
     }
 };
 
 } // namespace
+
+Handle<Node> buildNodeFromIO(const IO::NodePtr& asset) {
+    Handle<Node> node(new Node());
+    applySpatialFromIO(*node, *asset);
+    for (const IO::SpatialPtr& child : asset->children) {
+        Handle<Spatial> built = buildFromIO(child);
+        if (built) node->attachChild(built);
+    }
+    return node;
+}
+
+Handle<Spatial> buildFromIO(const IO::SpatialPtr& asset) {
+    IOBuilder* builder = dynamic_cast<IOBuilder*>(asset.get());
+    if (!builder) return Handle<Spatial>();
+    return dynamicHandleCast<Spatial>(builder->build());
+}
 
 Ice::ValueFactoryPtr createAssetObjectFactory() { return new RepObjectFactoryI; }
 
@@ -28,5 +80,4 @@ const std::vector<std::string>& assetBuilderTypeIds() {
     return ids;
 }
 
-} // namespace detail
 } // namespace eng
