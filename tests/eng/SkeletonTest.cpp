@@ -1,8 +1,10 @@
 // Skeletons and their poses.
+#include <eng/AttachmentPoint>
 #include <eng/Exception>
 #include <eng/IOConvert>
 #include <eng/IOModel.h>
 #include <eng/Logger>
+#include <eng/Node>
 #include <eng/Skeleton>
 
 #include "support/CaptureAppender.h"
@@ -145,6 +147,50 @@ TEST(SkeletonPose, ListenersHearChangesAndNewArrivalsOnce) {
     pose->update();
     EXPECT_EQ(2, listener->calls);
     EXPECT_EQ(0u, pose->getListenerCount());
+}
+
+TEST(AttachmentPoint, FollowsItsJointKeepingItsOwnScale) {
+    Handle<eng::SkeletonPose> pose(new eng::SkeletonPose(eng::createSkeleton(chain(2))));
+    Handle<eng::Node> model(new eng::Node("model"));
+    Handle<eng::Node> sword(new eng::Node("sword"));
+    Handle<eng::Node> torch(new eng::Node("torch"));
+    model->attachChild(sword);
+    model->attachChild(torch);
+    sword->setTransform(EngTransform(glm::quat(1, 0, 0, 0), glm::vec3(0, 1, 0), glm::vec3(2)));
+    torch->setTransform(transform(glm::vec3(0, 0, 1)));
+
+    Handle<eng::AttachmentPoint> grip(new eng::AttachmentPoint("grip", 1, sword, false));
+    Handle<eng::AttachmentPoint> light(new eng::AttachmentPoint("light", 1, torch, true));
+    pose->addListener(grip.get());
+    pose->addListener(light.get());
+
+    // Joint 1 (at x = 1) turns 90 degrees about z, and its own scale is 3.
+    pose->localTransforms[1].rotation = QUARTER_Z;
+    pose->localTransforms[1].scale = glm::vec3(3);
+    model->updateGeometricState(0, true);
+    pose->update();
+
+    // The sword's offset (0, 1, 0) turns with the joint and is scaled by it; its own scale stays 2.
+    expectNear(glm::vec3(1 - 3, 0, 0), sword->getTranslation());
+    EXPECT_NEAR(QUARTER_Z.z, sword->getRotation().z, 1e-6);
+    EXPECT_EQ(glm::vec3(2), sword->getScale());
+    EXPECT_TRUE(sword->isDirty(eng::DirtyFlag::Transform));
+    EXPECT_TRUE(model->isDirty(eng::DirtyFlag::Bound));
+
+    // The torch follows the position only.
+    expectNear(glm::vec3(1, 0, 1), torch->getTranslation());
+    EXPECT_EQ(glm::quat(1, 0, 0, 0), torch->getRotation());
+
+    // A joint outside the pose leaves the spatial alone.
+    testsupport::ScopedLogLevel level("com.corvane.eng.AttachmentPoint", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    Handle<eng::AttachmentPoint> lost(new eng::AttachmentPoint("lost", 9, torch, false));
+    lost->poseUpdated(*pose);
+    lost->poseUpdated(*pose);
+    expectNear(glm::vec3(1, 0, 1), torch->getTranslation());
+    EXPECT_EQ(1u, capture.count("joint 9 is not in a pose of 2 joints"));
+    pose->removeListener(grip.get());
+    pose->removeListener(light.get());
 }
 
 } // namespace
