@@ -2,11 +2,45 @@
 
 #include <eng/AnimationClip>
 #include <eng/AnimationState>
+#include <eng/BufferData>
+#include <eng/Exception>
 #include <eng/IOModel.h>
+#include <eng/IndexBufferData>
+#include <eng/Logger>
+#include <eng/Mesh>
+#include <eng/MeshData>
+#include <eng/Node>
 #include <eng/Skeleton>
 #include <eng/Spatial>
 
+#include <IceUtil/Exception.h>
+
+static eng::Logger logger("com.corvane.eng.IOConvert", __FILE__);
+
 namespace eng {
+
+namespace {
+
+template <class T>
+Handle<Buffer<T> > copyIndices(const IndexBufferData& data) {
+    const int count = data.getCount();
+    Handle<Buffer<T> > out(new Buffer<T>(static_cast<size_t>(count)));
+    for (int i = 0; i < count; ++i) (*out)[i] = static_cast<T>(static_cast<unsigned>(data.get(i)));
+    return out;
+}
+
+// An attribute must hold a tuple for every vertex, or the renderer would read past its end.
+Handle<FloatBufferData> attribute(const Handle<FloatBufferData>& data, int vertexCount, const std::string& mesh,
+                                  const char* what) {
+    if (data && data->getTupleCount() < vertexCount) {
+        ENG_LOG_WARN(logger, "mesh %s: %s has %d tuples for %d vertices and is dropped", mesh, what,
+                     data->getTupleCount(), vertexCount);
+        return Handle<FloatBufferData>();
+    }
+    return data;
+}
+
+} // namespace
 
 EngTransform fromIOTransform(const IO::Transform& t) {
     return EngTransform(glm::quat(t.rotationW, t.rotationX, t.rotationY, t.rotationZ),
@@ -31,6 +65,106 @@ IO::Transform toIOTransform(const EngTransform& t) {
 void applySpatialFromIO(Spatial& target, const IO::Spatial& source) {
     target.setName(source.name);
     if (source.transform) target.setTransform(fromIOTransform(*source.transform));
+}
+
+IO::SpatialPtr spatialToIO(const Spatial& spatial) {
+    if (const Mesh* mesh = spatial.asMesh()) return mesh->createIOObject();
+    const Node* node = spatial.asNode();
+    if (!node) return IO::SpatialPtr();
+    IO::NodePtr out = new IO::Node;
+    out->name = node->getName();
+    if (!node->getLocalTransform().isIdentity()) out->transform = toIOTransform(node->getLocalTransform());
+    for (const Handle<Spatial>& child : node->getChildren()) {
+        IO::SpatialPtr converted = spatialToIO(*child);
+        if (converted) out->children.push_back(converted);
+    }
+    return out;
+}
+
+Handle<FloatBufferData> fromIOFloatBufferData(const IO::FloatBufferDataPtr& data) {
+    if (!data) return Handle<FloatBufferData>();
+    return Handle<FloatBufferData>(new FloatBufferData(data->values, data->valuesPerTuple));
+}
+
+std::vector<Handle<FloatBufferData> > fromIOFloatBufferDataList(const std::vector<IO::FloatBufferDataPtr>& list) {
+    std::vector<Handle<FloatBufferData> > out;
+    out.reserve(list.size());
+    for (const IO::FloatBufferDataPtr& data : list) {
+        if (!data) throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        out.push_back(fromIOFloatBufferData(data));
+    }
+    return out;
+}
+
+Handle<IndexBufferData> fromIOIndexBufferData(const IO::IndexBufferDataPtr& data) {
+    if (!data) return Handle<IndexBufferData>();
+    if (IO::ShortIndexBufferData* shorts = dynamic_cast<IO::ShortIndexBufferData*>(data.get()))
+        return Handle<IndexBufferData>(new IndexBufferData(shorts->indices));
+    if (IO::ByteIndexBufferData* bytes = dynamic_cast<IO::ByteIndexBufferData*>(data.get()))
+        return Handle<IndexBufferData>(new IndexBufferData(bytes->indices));
+    if (IO::IntIndexBufferData* ints = dynamic_cast<IO::IntIndexBufferData*>(data.get()))
+        return Handle<IndexBufferData>(new IndexBufferData(ints->indices));
+    return Handle<IndexBufferData>(new IndexBufferData(0, 0));
+}
+
+IO::FloatBufferDataPtr toIOFloatBufferData(const Handle<FloatBufferData>& data) {
+    if (!data) return IO::FloatBufferDataPtr();
+    return new IO::FloatBufferData(data->getValuesPerTuple(), data->buffer);
+}
+
+std::vector<IO::FloatBufferDataPtr> toIOFloatBufferDataList(const std::vector<Handle<FloatBufferData> >& list) {
+    std::vector<IO::FloatBufferDataPtr> out;
+    out.reserve(list.size());
+    for (const Handle<FloatBufferData>& data : list) {
+        if (!data) throwNullHandleException(43);
+        out.push_back(toIOFloatBufferData(data));
+    }
+    return out;
+}
+
+IO::IndexBufferDataPtr toIOIndexBufferData(const Handle<IndexBufferData>& data) {
+    if (!data) return IO::IndexBufferDataPtr();
+    switch (data->getWidth()) {
+    case IndexDataType::Byte: return new IO::ByteIndexBufferData(copyIndices<unsigned char>(*data));
+    case IndexDataType::Short: return new IO::ShortIndexBufferData(copyIndices<unsigned short>(*data));
+    case IndexDataType::Int: return new IO::IntIndexBufferData(copyIndices<unsigned int>(*data));
+    default: return IO::IndexBufferDataPtr();
+    }
+}
+
+Handle<MeshData> meshDataFromIO(const IO::Mesh& mesh) {
+    Handle<MeshData> data(new MeshData());
+    if (!mesh.vertices || !*mesh.vertices) return data;
+
+    data->setVertexBuffer(fromIOFloatBufferData(*mesh.vertices));
+    const int vertices = data->getVertexCount();
+    if (mesh.normals) data->normalBuffer = attribute(fromIOFloatBufferData(*mesh.normals), vertices, mesh.name, "normals");
+    if (mesh.colors) data->colorBuffer = attribute(fromIOFloatBufferData(*mesh.colors), vertices, mesh.name, "colours");
+    if (mesh.textureCoords) {
+        data->textureCoords = fromIOFloatBufferDataList(*mesh.textureCoords);
+        for (Handle<FloatBufferData>& unit : data->textureCoords)
+            unit = attribute(unit, vertices, mesh.name, "texture coordinates");
+    }
+    if (mesh.indices) {
+        data->indexBuffer = fromIOIndexBufferData(*mesh.indices);
+        if (data->indexBuffer) data->indexBuffer->checkIndices(vertices);
+    }
+    const int mode = static_cast<int>(mesh.indexMode.get());
+    data->indexMode = mode >= 0 && mode <= 6 ? mode : -1;
+    return data;
+}
+
+void meshDataToIO(const MeshData& data, IO::Mesh& mesh) {
+    if (!data.vertexBuffer) return;
+    mesh.vertices = toIOFloatBufferData(data.vertexBuffer);
+    mesh.indexMode = static_cast<IO::IndexMode>(data.indexMode >= 1 && data.indexMode <= 6 ? data.indexMode : 0);
+    if (data.normalBuffer) mesh.normals = toIOFloatBufferData(data.normalBuffer);
+    if (data.colorBuffer) mesh.colors = toIOFloatBufferData(data.colorBuffer);
+    if (!data.textureCoords.empty()) mesh.textureCoords = toIOFloatBufferDataList(data.textureCoords);
+    if (data.indexBuffer) {
+        IO::IndexBufferDataPtr indices = toIOIndexBufferData(data.indexBuffer);
+        if (indices) mesh.indices = indices;
+    }
 }
 
 Handle<Skeleton> createSkeleton(const IO::SkeletonPtr& skeleton) { return Handle<Skeleton>(new Skeleton(skeleton)); }

@@ -5,8 +5,10 @@
 #include <eng/IOConvert>
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
+#include <eng/Mesh>
 #include <eng/Node>
 #include <eng/Skeleton>
+#include <eng/SkinnedMesh>
 
 namespace eng {
 
@@ -18,6 +20,27 @@ namespace {
 class NodeI : public IO::Node, public IOBuilder {
 public:
     Handle<EngObject> build() override { return Handle<EngObject>(buildNodeFromIO(IO::NodePtr(this)).get()); }
+};
+
+class MeshI : public IO::Mesh, public IOBuilder {
+public:
+    Handle<EngObject> build() override { return Handle<EngObject>(new eng::Mesh(IO::MeshPtr(this))); }
+};
+
+class SkinnedMeshI : public IO::SkinnedMesh, public IOBuilder {
+public:
+    Handle<EngObject> build() override { return Handle<EngObject>(new eng::SkinnedMesh(IO::SkinnedMeshPtr(this))); }
+};
+
+// The earlier form: built as a SkinnedMesh of the same members, sharing the buffers; the skeleton
+// it names is not used.
+class OldSkinnedMeshI : public IO::OldSkinnedMesh, public IOBuilder {
+public:
+    Handle<EngObject> build() override {
+        IO::SkinnedMeshPtr converted = new IO::SkinnedMesh(name, transform, vertices, normals, colors, textureCoords,
+                                                           indices, indexMode, weightsPerVertex, jointIndices, weights);
+        return Handle<EngObject>(new eng::SkinnedMesh(converted));
+    }
 };
 
 class SkeletonI : public IO::Skeleton, public IOBuilder {
@@ -45,6 +68,9 @@ public:
     // generated classes.
     Ice::ObjectPtr create(const std::string& typeId) override {
         if (typeId == IO::Node::ice_staticId()) return new NodeI;
+        if (typeId == IO::Mesh::ice_staticId()) return new MeshI;
+        if (typeId == IO::OldSkinnedMesh::ice_staticId()) return new OldSkinnedMeshI;
+        if (typeId == IO::SkinnedMesh::ice_staticId()) return new SkinnedMeshI;
         if (typeId == IO::Skeleton::ice_staticId()) return new SkeletonI;
         if (typeId == IO::AnimationClip::ice_staticId()) return new AnimationClipI;
         if (typeId == IO::AnimationState::ice_staticId()) return new AnimationStateI;

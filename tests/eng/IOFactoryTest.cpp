@@ -30,8 +30,7 @@ TEST(AssetFactory, CreatesBuildersForItsSevenTypesOnly) {
                               "::GameContract::IO::Animation", "::nobody"}) {
         EXPECT_FALSE(factory->create(other)) << other;
     }
-    for (const char* built : {"::eng::IO::Node", "::eng::IO::Skeleton", "::eng::IO::AnimationClip",
-                              "::eng::IO::AnimationState"}) {
+    for (const std::string& built : ids) {
         Ice::ObjectPtr made = factory->create(built);
         ASSERT_TRUE(made) << built;
         EXPECT_EQ(built, made->ice_id());

@@ -1,0 +1,218 @@
+#include <eng/Mesh>
+
+#include <eng/BIHTree>
+#include <eng/BoundingSphere>
+#include <eng/BufferData>
+#include <eng/IOConvert>
+#include <eng/IOModel.h>
+#include <eng/Logger>
+#include <eng/Material>
+#include <eng/MeshData>
+#include <eng/PickResults>
+
+#include <ostream>
+
+static eng::Logger logger("com.corvane.eng.Mesh", __FILE__);
+
+namespace eng {
+
+namespace {
+
+// Until it is fitted to the vertices, a mesh counts as unbounded.
+Handle<BoundingVolume> infiniteSphere() {
+    return Handle<BoundingVolume>(new BoundingSphere(POSITIVE_INFINITY, glm::vec3(0.0f)));
+}
+
+const int BLEND_SOURCE_TRANSPARENT = 3;
+const int BLEND_DESTINATION_TRANSPARENT = 5;
+
+} // namespace
+
+Mesh::Mesh()
+    : defaultColor(1, 1, 1, 1), visible(true), m_meshData(new MeshData()), m_modelBound(infiniteSphere()),
+      m_opacity(1.0f), m_opaque(true), m_savedBucket(-1), m_worldMatrix(1.0f) {
+    m_worldMatrixDirty = true;
+}
+
+Mesh::Mesh(const std::string& name) : Mesh() { setName(name); }
+
+Mesh::Mesh(const IO::MeshPtr& asset) : Mesh() {
+    applySpatialFromIO(*this, *asset);
+    m_meshData = meshDataFromIO(*asset);
+}
+
+Mesh::~Mesh() {}
+
+void Mesh::draw(Renderer& renderer) { render(renderer); }
+
+void Mesh::render(Renderer& renderer) {
+    if (!visible) return;
+    renderData(renderer, *m_meshData);
+}
+
+void Mesh::renderData(Renderer& renderer, MeshData& data) {
+    getWorldMatrix();
+    m_material->apply(renderer, *this, data);
+}
+
+const glm::mat4& Mesh::getWorldMatrix() {
+    if (m_worldMatrixDirty) {
+        m_worldTransform.toMatrix(m_worldMatrix);
+        m_worldMatrixDirty = false;
+    }
+    return m_worldMatrix;
+}
+
+void Mesh::updateGeometricState(float time, bool initiator) {
+    Spatial::updateGeometricState(time, initiator);
+    if (m_material) m_material->updateUpdaters(*this, time);
+}
+
+void Mesh::updateWorldTransform(bool recurse) {
+    Spatial::updateWorldTransform(recurse);
+    m_worldMatrixDirty = true;
+}
+
+void Mesh::setMaterial(const Handle<Material>& material, bool replace) {
+    if (m_material && !replace) return;
+    m_material = material;
+    if (m_opacity < 1.0f && m_material && m_savedBucket == static_cast<int>(RenderBucketType::Opaque)) {
+        applyTransparentBlending();
+    }
+}
+
+void Mesh::applyTransparentBlending() {
+    m_material->blendEnabled = true;
+    m_material->blendDestination = BLEND_DESTINATION_TRANSPARENT;
+    if (m_material->blendSource == -1) m_material->blendSource = BLEND_SOURCE_TRANSPARENT;
+}
+
+void Mesh::setOpacity(float alpha) {
+    m_opacity = alpha;
+    if (!m_material) return;
+    SceneHints* hints = getSceneHints();
+    if (alpha < 1.0f && m_opaque) {
+        m_opaque = false;
+        m_savedBucket = static_cast<int>(hints->renderBucketType);
+        if (m_savedBucket == static_cast<int>(RenderBucketType::Opaque)) {
+            hints->renderBucketType = RenderBucketType::Transparent;
+            applyTransparentBlending();
+        }
+    } else if (alpha == 1.0f && !m_opaque) {
+        m_opaque = true;
+        if (m_savedBucket == static_cast<int>(RenderBucketType::Opaque)) {
+            m_material->blendEnabled = false;
+            hints->renderBucketType = RenderBucketType::Opaque;
+        }
+    }
+}
+
+void Mesh::setSolidColor(const ColorRGBA& color) {
+    MeshData& data = *m_meshData;
+    const int vertices = data.getVertexCount();
+    if (!data.colorBuffer) data.setColorBuffer(createVector4Buffer(vertices));
+    Buffer<float>& values = *data.colorBuffer->buffer;
+    const size_t tuples = std::min(static_cast<size_t>(vertices), values.limit() / 4);
+    for (size_t v = 0; v < tuples; ++v) {
+        values[4 * v] = color.r;
+        values[4 * v + 1] = color.g;
+        values[4 * v + 2] = color.b;
+        values[4 * v + 3] = color.a;
+    }
+}
+
+void Mesh::setMeshData(const Handle<MeshData>& meshData) {
+    m_meshData = meshData;
+    m_collisionTree = nullptr;
+}
+
+void Mesh::setModelBound(const Handle<BoundingVolume>& bound) {
+    if (bound) {
+        bound->clone(m_modelBound);
+    } else {
+        m_modelBound = nullptr;
+        markDirty(DirtyEvent::BoundChanged); // the world bound goes too
+    }
+    updateModelBound();
+}
+
+void Mesh::updateModelBound() {
+    if (!m_meshData || !m_modelBound) return;
+    const Handle<FloatBufferData>& vertices = m_meshData->vertexBuffer;
+    if (!vertices || !vertices->buffer || !vertices->buffer->data()) return;
+    m_modelBound->computeFromPoints(vertices->buffer);
+    markDirty(DirtyEvent::BoundChanged);
+}
+
+void Mesh::updateModelBoundFrom(const Handle<Buffer<float> >& positions) {
+    if (!m_modelBound) return;
+    m_modelBound->computeFromPoints(positions);
+    markDirty(DirtyEvent::BoundChanged);
+}
+
+void Mesh::updateWorldBound(bool) {
+    if (m_modelBound) m_modelBound->transform(m_worldTransform, m_worldBound);
+    else m_worldBound = nullptr;
+    m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound);
+}
+
+const Handle<BIHTree>& Mesh::getCollisionTree() {
+    if (!m_collisionTree) {
+        MeshData& data = *m_meshData;
+        m_collisionTree = Handle<BIHTree>(
+            new BIHTree(Handle<BIHTreeData>(new BIHTreeData(data.vertexBuffer, data.getPrimitiveIndexBuffer()))));
+    }
+    return m_collisionTree;
+}
+
+int Mesh::collideWithVolume(const Handle<BoundingVolume>& volume, PickResults& results) {
+    if (!getSceneHints()->collidable || !m_meshData) return 0;
+    return getCollisionTree()->findCollisions(volume, m_worldTransform, results, Handle<Spatial>(this));
+}
+
+int Mesh::findPick(const Ray& ray, PickResults& results) {
+    if (!getSceneHints()->collidable || !m_meshData) return 0;
+    const Handle<BIHTree>& tree = getCollisionTree();
+    if (!m_worldBound) {
+        ENG_LOG_ERROR(logger, "Attempting to collide with null volume");
+        return 0;
+    }
+    return tree->findPick(ray, m_worldTransform, m_worldBound, results, Handle<Spatial>(this));
+}
+
+void Mesh::copyMeshInto(Mesh& copy, bool shareGeometry, bool shareMaterial) const {
+    copySpatialState(copy);
+    if (!m_meshData) copy.setMeshData(Handle<MeshData>());
+    else if (shareGeometry) copy.setMeshData(m_meshData);
+    else copy.setMeshData(m_meshData->makeCopy(true));
+    Handle<BoundingVolume> bound;
+    if (m_modelBound) m_modelBound->clone(bound);
+    copy.setModelBound(bound);
+    copy.defaultColor = defaultColor;
+    copy.visible = visible;
+    if (shareMaterial) copy.setMaterial(m_material, true);
+    else if (m_material) copy.setMaterial(Handle<Material>(new Material(*m_material)), true);
+    else copy.setMaterial(Handle<Material>(), true);
+}
+
+Handle<Spatial> Mesh::makeCopy(bool shareGeometry, bool shareMaterial) {
+    Handle<Mesh> copy(new Mesh());
+    copyMeshInto(*copy, shareGeometry, shareMaterial);
+    return copy;
+}
+
+void Mesh::fillIOMesh(IO::Mesh& asset) const {
+    asset.name = getName();
+    if (!getLocalTransform().isIdentity()) asset.transform = toIOTransform(getLocalTransform());
+    if (m_meshData) meshDataToIO(*m_meshData, asset);
+}
+
+IO::SpatialPtr Mesh::createIOObject() const {
+    IO::MeshPtr asset = new IO::Mesh;
+    fillIOMesh(*asset);
+    return asset;
+}
+
+void Mesh::print(std::ostream& os) const { os << "[Mesh name: " << getName() << "]"; }
+
+} // namespace eng
