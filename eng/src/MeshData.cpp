@@ -283,6 +283,21 @@ bool MeshData::getTriangleVertices(int primitive, glm::vec3& a, glm::vec3& b, gl
     return true;
 }
 
+void MeshData::createCollisionTree() {
+    if (collisionTree) return;
+    collisionTree = new BIHTree(Handle<BIHTreeData>(new BIHTreeData(vertexBuffer, getPrimitiveIndexBuffer())));
+}
+
+int MeshData::findCollisions(const Ray& ray, const EngTransform& transform, const Handle<BoundingVolume>& worldBound,
+                             PickResults& results, const Handle<Spatial>& target) {
+    createCollisionTree();
+    if (!worldBound) {
+        ENG_LOG_ERROR(logger, "Attempting to collide with null volume");
+        return 0;
+    }
+    return collisionTree->findPick(ray, transform, worldBound, results, target);
+}
+
 bool MeshData::hasPositions() const {
     glm::vec3 ignored;
     return vertexCount > 0 && getPosition(0, ignored);

@@ -1,8 +1,10 @@
+#include <eng/BoundingSphere>
 #include <eng/Exception>
 #include <eng/Logger>
 #include <eng/MeshData>
 #include <eng/Random>
 #include <eng/RendererRecord>
+#include <eng/Spatial>
 
 #include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
@@ -376,6 +378,29 @@ TEST(MeshData, RandomPicksOnTinyOrEmptyMeshes) {
     Handle<MeshData> unknownMode = twoTriangles();
     unknownMode->indexMode = -1;
     EXPECT_EQ(glm::vec3(0), unknownMode->getRandomSurfacePoint(false, random));
+}
+
+TEST(MeshData, RayQueriesGoThroughTheCollisionTree) {
+    testsupport::ScopedLogLevel level("com.corvane.eng.MeshData", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    Handle<MeshData> mesh = twoTriangles();
+    eng::EngTransform placed;
+    placed.translation = glm::vec3(0, 0, 10);
+    Handle<eng::BoundingVolume> bound(new eng::BoundingSphere(20.0f, glm::vec3(0, 0, 10)));
+    eng::PickResults results;
+    eng::Ray ray(glm::vec3(5.25f, 5.25f, 0), glm::vec3(0, 0, 1));
+
+    EXPECT_EQ(0, mesh->findCollisions(ray, placed, Handle<eng::BoundingVolume>(), results, Handle<eng::Spatial>()));
+    EXPECT_TRUE(capture.contains("Attempting to collide with null volume"));
+    ASSERT_TRUE(mesh->collisionTree);
+    const eng::BIHTree* tree = mesh->collisionTree.get();
+
+    EXPECT_EQ(1, mesh->findCollisions(ray, placed, bound, results, Handle<eng::Spatial>()));
+    ASSERT_EQ(1u, results.getCount());
+    EXPECT_EQ(1, results.records[0].primitiveIndex);
+    EXPECT_NEAR(10.0f, results.records[0].distance, 1e-5f);
+    EXPECT_EQ(tree, mesh->collisionTree.get());
+    EXPECT_FALSE(mesh->makeCopy(false)->collisionTree);
 }
 
 TEST(MeshData, RecordedRandomPoints) {
