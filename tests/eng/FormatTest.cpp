@@ -117,11 +117,13 @@ TEST(FormatTest, ConversionsMatchTheirPrintfMeaning) {
 TEST(FormatTest, PointersPrintAsAddresses) {
     int x = 0;
     const char* s = "text";
+    const uint8_t bytes[4] = {0xff, 0xfe, 0xfd, 0xfc}; // not text: must never be read as a C string
     eng::Handle<Named> named(new Named);
     std::ostringstream expected;
     expected << static_cast<const void*>(s) << ' ' << static_cast<const void*>(named.get()) << ' '
-             << static_cast<const void*>(named.get()) << ' ' << static_cast<const void*>(&x);
-    EXPECT_EQ(expected.str(), eng::formatString("%p %p %p %p", s, named, named.get(), &x));
+             << static_cast<const void*>(named.get()) << ' ' << static_cast<const void*>(&x) << ' '
+             << static_cast<const void*>(bytes);
+    EXPECT_EQ(expected.str(), eng::formatString("%p %p %p %p %p", s, named, named.get(), &x, &bytes[0]));
 }
 
 TEST(FormatTest, ExceptionPrintsLikeWhat) {
