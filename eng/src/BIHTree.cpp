@@ -4,6 +4,7 @@
 #include <eng/BoundingSphere>
 #include <eng/Exception>
 #include <eng/Logger>
+#include <eng/MeshData>
 #include <eng/Spatial>
 
 #include <glm/geometric.hpp>
@@ -97,6 +98,11 @@ bool triangleIntersectsSphere(const glm::vec3& a, const glm::vec3& b, const glm:
     if (glm::dot(Q2, Q2) > rr * e2 * e2 && glm::dot(Q2, QA) > 0) return false;
     if (glm::dot(Q3, Q3) > rr * e3 * e3 && glm::dot(Q3, QB) > 0) return false;
     return true;
+}
+
+BIHTree::BIHTree(const MeshData& meshData)
+    : m_data(new BIHTreeData(meshData.vertexBuffer, meshData.getPrimitiveIndexBuffer())) {
+    m_scratch.sorted = true;
 }
 
 BIHTree::BIHTree(const Handle<BIHTreeData>& data) : m_data(data) { m_scratch.sorted = true; }

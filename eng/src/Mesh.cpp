@@ -158,9 +158,7 @@ void Mesh::updateWorldBound(bool) {
 
 const Handle<BIHTree>& Mesh::getCollisionTree() {
     if (!m_collisionTree) {
-        MeshData& data = *m_meshData;
-        m_collisionTree = Handle<BIHTree>(
-            new BIHTree(Handle<BIHTreeData>(new BIHTreeData(data.vertexBuffer, data.getPrimitiveIndexBuffer()))));
+        m_collisionTree = Handle<BIHTree>(new BIHTree(*m_meshData));
     }
     return m_collisionTree;
 }

@@ -5,6 +5,7 @@
 #include <eng/BufferData>
 #include <eng/Exception>
 #include <eng/IndexBufferData>
+#include <eng/MeshData>
 #include <eng/Node>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,20 @@ TEST(BIHTree, RayIntervalStartsAtZeroInsideAndStopsAtTheExtent) {
     } catch (const eng::Exception& e) {
         EXPECT_EQ("unsupported collision", e.message());
     }
+}
+
+TEST(BIHTree, MeshDataTreesNumberTrianglesInPrimitiveOrder) {
+    // A strip of four vertices without indices: triangles (0 1 2) and (2 1 3).
+    eng::MeshData strip;
+    const float values[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    strip.setVertexBuffer(Handle<eng::Buffer<float> >(new eng::Buffer<float>(values, values + 12)));
+    strip.indexMode = 1;
+    eng::BIHTree tree(strip);
+    eng::PickResults results;
+    Handle<eng::BoundingVolume> bound(new eng::BoundingBox(glm::vec3(0.5f, 0.5f, 0), 0.5f, 0.5f, 0.5f));
+    ASSERT_EQ(1, tree.findPick(eng::Ray(glm::vec3(0.9f, 0.9f, 1), glm::vec3(0, 0, -1)), eng::EngTransform(), bound,
+                               results, Handle<eng::Spatial>()));
+    EXPECT_EQ(1, results.sortedRecords().front().primitiveIndex);
 }
 
 TEST(TriangleOverlap, BoxesAndSpheresAgainstOneTiltedTriangle) {
