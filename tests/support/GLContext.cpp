@@ -2,10 +2,18 @@
 
 #include <SDL.h>
 
+// Under the address sanitizer: the session-bus connection SDL opens under X
+// keeps a buffer the bus library never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace testsupport {
 
-GLContext::GLContext(int width, int height)
-    : m_window(nullptr), m_context(nullptr), m_previousApi(nullptr), m_ok(false) {
+GLContext& GLContext::shared() {
+    static GLContext* context = new GLContext(64, 64);
+    return *context;
+}
+
+GLContext::GLContext(int width, int height) : m_window(nullptr), m_context(nullptr), m_ok(false) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         m_error = std::string("no display: ") + SDL_GetError();
         return;
@@ -17,7 +25,6 @@ GLContext::GLContext(int width, int height)
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         m_error = std::string("no window: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     m_window = window;
@@ -27,26 +34,21 @@ GLContext::GLContext(int width, int height)
         return;
     }
     m_context = context;
-    if (!eng::loadGLEntryPoints(&m_error)) return;
-    m_previousApi = eng::setGLApi(&eng::glewGLApi());
-    m_ok = true;
+    m_ok = eng::loadGLEntryPoints(&m_error);
 }
 
-GLContext::~GLContext() {
-    if (m_ok) eng::setGLApi(m_previousApi);
-    if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
-    if (m_window) {
-        SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+void GLContext::makeCurrent() {
+    if (m_ok) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), static_cast<SDL_GLContext>(m_context));
 }
 
 void GLContextTest::SetUp() {
-    m_context.reset(new GLContext);
-    if (!m_context->ok()) GTEST_SKIP() << m_context->error();
+    GLContext& context = GLContext::shared();
+    if (!context.ok()) GTEST_SKIP() << context.error();
+    context.makeCurrent();
+    m_api.reset(new eng::ScopedGLApi(&eng::glewGLApi()));
 }
 
-void GLContextTest::TearDown() { m_context.reset(); }
+void GLContextTest::TearDown() { m_api.reset(); }
 
 OffscreenTarget::OffscreenTarget(int width, int height)
     : m_width(width), m_height(height), m_framebuffer(0), m_texture(0), m_complete(false) {

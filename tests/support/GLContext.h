@@ -1,6 +1,8 @@
 // A GL context for tests that need real OpenGL: a hidden SDL2 window with a
 // compatibility-profile context, current on the test's thread, with GLEW's
 // entry points loaded and the engine's GLEW backend installed as eng::gl().
+// Tests share it, so each deletes the GL objects it made and leaves the
+// bindings as it found them.
 // Without a display (no X server, no virtual one) the test is skipped:
 //
 //     class MyDrawTest : public testsupport::GLContextTest {};
@@ -21,35 +23,39 @@
 
 namespace testsupport {
 
+// One hidden window and context for the whole test program, made on first
+// use and kept until the process ends (unloading the GL driver in between
+// would hide its allocations from the leak checker).
 class GLContext {
 public:
-    GLContext(int width = 64, int height = 64);
-    ~GLContext();
-    GLContext(const GLContext&) = delete;
-    GLContext& operator=(const GLContext&) = delete;
+    static GLContext& shared();
 
     // False when no context could be made; error() says why.
     bool ok() const { return m_ok; }
     const std::string& error() const { return m_error; }
+    // Makes the context current on the calling thread.
+    void makeCurrent();
 
 private:
+    GLContext(int width, int height);
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
     void* m_window;
     void* m_context;
-    eng::GLApi* m_previousApi;
     bool m_ok;
     std::string m_error;
 };
 
-// Makes a context before each test and skips the test when there is none.
+// Makes the shared context current and installs the engine's GLEW backend
+// for each test; skips the test when there is no context.
 class GLContextTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    GLContext* context() { return m_context.get(); }
-
 private:
-    std::unique_ptr<GLContext> m_context;
+    std::unique_ptr<eng::ScopedGLApi> m_api;
 };
 
 // An off-screen RGBA8 colour target of its own size, bound while it lives;
