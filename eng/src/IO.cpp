@@ -172,6 +172,9 @@ Handle<EngObject> readAssetFromSource(const Handle<ResourceSource>& source) {
 }
 
 void initAssetReader(const Ice::CommunicatorPtr& communicator) {
+    // The generated model registers its default factories and compact ids from static
+    // initialisers; naming its type ids here (assetBuilderTypeIds) is what links that object file
+    // out of the static library, so those initialisers run in every program that reads assets.
     Ice::ValueFactoryManagerPtr manager = communicator->getValueFactoryManager();
     Ice::ValueFactoryPtr factory = createAssetObjectFactory();
     for (const std::string& typeId : assetBuilderTypeIds()) {
