@@ -96,6 +96,16 @@ TEST(FloatBufferData, TupleCountAndCopy) {
     EXPECT_EQ(1.0f, (*data.buffer)[0]);
 }
 
+TEST(FloatBufferData, CopyOfDiscardedValuesKeepsTheLimitOnly) {
+    eng::FloatBufferData data(floats({1, 2, 3, 4, 5, 6}), 3);
+    data.buffer->setLimit(4);
+    data.buffer->discardData();
+    eng::Handle<eng::FloatBufferData> copy = data.makeCopy();
+    EXPECT_FALSE(copy->buffer->hasData());
+    EXPECT_EQ(4u, copy->buffer->limit());
+    EXPECT_EQ(1, copy->getTupleCount());
+}
+
 TEST(FloatBufferData, UsageHints) {
     EXPECT_EQ(unsigned(GL_STATIC_DRAW), eng::glBufferUsage(1));
     EXPECT_EQ(unsigned(GL_STREAM_DRAW), eng::glBufferUsage(4));
@@ -188,6 +198,19 @@ TEST_F(FloatBufferUpload, DestructionOnAnyThreadOnlyQueuesTheName) {
     ASSERT_EQ(1u, eng::RendererUtil::pendingBuffers());
     eng::RendererUtil::flushExpired();
     EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[" + std::to_string(id) + "])"}), gl.calls());
+}
+
+// A refresh would read the discarded array; the object keeps what it has.
+TEST_F(FloatBufferUpload, DiscardedValuesAreNeverSentAgain) {
+    eng::FloatBufferData data(floats({1, 2, 3}), 3);
+    data.updateVBO(record);
+    data.buffer->discardData();
+    data.dirty = true;
+    gl.clearCalls();
+    EXPECT_EQ(1u, data.updateVBO(record));
+    EXPECT_TRUE(gl.callsOf("bufferSubData").empty());
+    EXPECT_FALSE(data.dirty);
+    EXPECT_EQ((std::vector<float>{1, 2, 3}), uploaded(1));
 }
 
 TEST_F(FloatBufferUpload, NeverUploadedDataQueuesNothing) {
