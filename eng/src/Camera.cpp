@@ -2,22 +2,23 @@
 #include <eng/Exception>
 #include <eng/Format>
 #include <eng/Logger>
+#include <eng/RenderContext>
 
 static eng::Logger logger("com.corvane.eng.Camera", __FILE__);
 
 namespace eng {
 
-namespace {
-// Touched only by the thread that owns the GL context.
-Handle<Camera>& currentCamera() {
-    static Handle<Camera>* current = new Handle<Camera>();
-    return *current;
+// The current camera lives in the current render context; without a context
+// there is none, and setting one has nowhere to go.
+Handle<Camera> Camera::getCurrentCamera() {
+    const Handle<RenderContext>& context = RenderContext::current();
+    return context ? context->currentCamera : Handle<Camera>();
 }
-} // namespace
 
-Handle<Camera> Camera::getCurrentCamera() { return currentCamera(); }
-
-void Camera::setCurrentCamera(const Handle<Camera>& camera) { currentCamera() = camera; }
+void Camera::setCurrentCamera(const Handle<Camera>& camera) {
+    const Handle<RenderContext>& context = RenderContext::current();
+    if (context) context->currentCamera = camera;
+}
 
 Camera::Camera(int width, int height) : planeCount(6), m_planeState(0), m_width(width), m_height(height) {
     worldPlanes.reserve(MAX_WORLD_PLANES);

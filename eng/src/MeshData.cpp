@@ -192,11 +192,26 @@ unsigned MeshData::uploadToVBOs(RendererRecord& record) {
     return last;
 }
 
-void MeshData::discardClientData(bool, bool discardIndices) {
+namespace {
+void discardValues(const Handle<FloatBufferData>& data) {
+    if (data && data->buffer) data->buffer->discardData();
+}
+} // namespace
+
+void MeshData::discardClientData(bool discardVertices, bool discardIndices) {
     if (dataMode != DataMode::VBO) return;
-    // The float arrays keep their client copies: a buffer cannot yet drop its
-    // array while keeping its size, which drawing and tuple counts rely on.
+    // Limits, counts and buffer objects stay, so drawing and tuple counts go on
+    // working; positions may be kept for picking and collision.
+    if (discardVertices) {
+        discardValues(vertexBuffer);
+        discardValues(jointIndexBuffer);
+        discardValues(jointWeightBuffer);
+    }
+    discardValues(normalBuffer);
+    discardValues(colorBuffer);
+    for (size_t i = 0; i < textureCoords.size(); ++i) discardValues(textureCoords[i]);
     if (discardIndices && indexBuffer) indexBuffer->discardData();
+    discardValues(interleavedBuffer);
 }
 
 void MeshData::translatePoints(const glm::vec3& offset) {

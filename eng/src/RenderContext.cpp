@@ -1,5 +1,7 @@
 #include <eng/RenderContext>
 
+#include <eng/Camera>
+
 namespace eng {
 
 namespace {
@@ -15,6 +17,8 @@ RenderContext::RenderContext(const Handle<ContextCapabilities>& caps)
       activeTextureUnit(-1),
       boundTextures{0, 0, 0},
       capabilities(caps) {}
+
+RenderContext::~RenderContext() {}
 
 const Handle<RenderContext>& RenderContext::current() { return currentContext; }
 

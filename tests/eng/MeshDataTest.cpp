@@ -271,11 +271,21 @@ TEST(MeshData, UploadAndDiscardOnlyInVBOMode) {
     EXPECT_EQ(36u, gl.bufferBytes(mesh->vertexBuffer->getVBOId()).size());
     EXPECT_EQ(48u, gl.bufferBytes(mesh->colorBuffer->getVBOId()).size());
 
+    // Positions stay for picking; every other array goes, its count stays.
     mesh->discardClientData(false, true);
     EXPECT_FALSE(mesh->indexBuffer->hasBuffer());
     EXPECT_EQ(3, mesh->indexBuffer->getCount());
+    EXPECT_TRUE(mesh->vertexBuffer->buffer->hasData());
+    EXPECT_FALSE(mesh->colorBuffer->buffer->hasData());
+    EXPECT_EQ(3, mesh->colorBuffer->getTupleCount());
     glm::vec3 a, b, c;
     EXPECT_FALSE(mesh->getTriangleVertices(0, a, b, c));
+
+    mesh->discardClientData(true, false);
+    EXPECT_FALSE(mesh->vertexBuffer->buffer->hasData());
+    EXPECT_EQ(3, mesh->vertexBuffer->getTupleCount());
+    EXPECT_FALSE(mesh->vertexBuffer->makeCopy()->buffer->hasData());
+    EXPECT_EQ(glm::vec3(0), mesh->getRandomSurfacePoint(false));
 }
 
 TEST(MeshData, TranslateAndRotate) {

@@ -4,6 +4,7 @@
 
 #include <eng/BoundingSphere>
 #include <eng/Camera>
+#include <eng/RenderContext>
 #include <eng/Node>
 #include <eng/PickResults>
 #include <eng/Renderer>
@@ -79,11 +80,13 @@ inline eng::Handle<eng::BoundingVolume> unitSphere(const glm::vec3& center = glm
     return eng::Handle<eng::BoundingVolume>(new eng::BoundingSphere(1.0f, center));
 }
 
-// Makes current a camera whose six planes bound the
+// Makes current a render context with a camera whose six planes bound the
 // box [-10, 10] on every axis (normals point inwards).
 class ScopedCamera {
 public:
     ScopedCamera() : camera(new eng::Camera(800, 600)) {
+        eng::RenderContext::setCurrent(
+            eng::Handle<eng::RenderContext>(new eng::RenderContext(eng::Handle<eng::ContextCapabilities>())));
         const glm::vec3 normals[6] = {glm::vec3(1, 0, 0),  glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0),
                                       glm::vec3(0, -1, 0), glm::vec3(0, 0, -1), glm::vec3(0, 0, 1)};
         for (int i = 0; i < 6; ++i) {
@@ -92,7 +95,7 @@ public:
         }
         eng::Camera::setCurrentCamera(camera);
     }
-    ~ScopedCamera() { eng::Camera::setCurrentCamera(eng::Handle<eng::Camera>()); }
+    ~ScopedCamera() { eng::RenderContext::setCurrent(eng::Handle<eng::RenderContext>()); }
 
     eng::Handle<eng::Camera> camera;
 };
