@@ -21,14 +21,6 @@ namespace eng {
 
 namespace {
 
-template <class T>
-Handle<Buffer<T> > copyIndices(const IndexBufferData& data) {
-    const int count = data.getCount();
-    Handle<Buffer<T> > out(new Buffer<T>(static_cast<size_t>(count)));
-    for (int i = 0; i < count; ++i) (*out)[i] = static_cast<T>(static_cast<unsigned>(data.get(i)));
-    return out;
-}
-
 // An attribute must hold a tuple for every vertex, or the renderer would read past its end.
 Handle<FloatBufferData> attribute(const Handle<FloatBufferData>& data, int vertexCount, const std::string& mesh,
                                   const char* what) {
@@ -98,13 +90,7 @@ std::vector<Handle<FloatBufferData> > fromIOFloatBufferDataList(const std::vecto
 
 Handle<IndexBufferData> fromIOIndexBufferData(const IO::IndexBufferDataPtr& data) {
     if (!data) return Handle<IndexBufferData>();
-    if (IO::ShortIndexBufferData* shorts = dynamic_cast<IO::ShortIndexBufferData*>(data.get()))
-        return Handle<IndexBufferData>(new IndexBufferData(shorts->indices));
-    if (IO::ByteIndexBufferData* bytes = dynamic_cast<IO::ByteIndexBufferData*>(data.get()))
-        return Handle<IndexBufferData>(new IndexBufferData(bytes->indices));
-    if (IO::IntIndexBufferData* ints = dynamic_cast<IO::IntIndexBufferData*>(data.get()))
-        return Handle<IndexBufferData>(new IndexBufferData(ints->indices));
-    return Handle<IndexBufferData>(new IndexBufferData(0, 0));
+    return Handle<IndexBufferData>(new IndexBufferData(data));
 }
 
 IO::FloatBufferDataPtr toIOFloatBufferData(const Handle<FloatBufferData>& data) {
@@ -124,12 +110,7 @@ std::vector<IO::FloatBufferDataPtr> toIOFloatBufferDataList(const std::vector<Ha
 
 IO::IndexBufferDataPtr toIOIndexBufferData(const Handle<IndexBufferData>& data) {
     if (!data) return IO::IndexBufferDataPtr();
-    switch (data->getWidth()) {
-    case IndexDataType::Byte: return new IO::ByteIndexBufferData(copyIndices<unsigned char>(*data));
-    case IndexDataType::Short: return new IO::ShortIndexBufferData(copyIndices<unsigned short>(*data));
-    case IndexDataType::Int: return new IO::IntIndexBufferData(copyIndices<unsigned int>(*data));
-    default: return IO::IndexBufferDataPtr();
-    }
+    return data->createIOObject();
 }
 
 Handle<MeshData> meshDataFromIO(const IO::Mesh& mesh) {

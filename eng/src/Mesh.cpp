@@ -121,10 +121,7 @@ void Mesh::setSolidColor(const ColorRGBA& color) {
     }
 }
 
-void Mesh::setMeshData(const Handle<MeshData>& meshData) {
-    m_meshData = meshData;
-    m_collisionTree = nullptr;
-}
+void Mesh::setMeshData(const Handle<MeshData>& meshData) { m_meshData = meshData; }
 
 void Mesh::setModelBound(const Handle<BoundingVolume>& bound) {
     if (bound) {
@@ -156,26 +153,16 @@ void Mesh::updateWorldBound(bool) {
     m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound);
 }
 
-const Handle<BIHTree>& Mesh::getCollisionTree() {
-    if (!m_collisionTree) {
-        m_collisionTree = Handle<BIHTree>(new BIHTree(*m_meshData));
-    }
-    return m_collisionTree;
-}
-
+// The collision tree belongs to the mesh data, so meshes sharing geometry share one tree.
 int Mesh::collideWithVolume(const Handle<BoundingVolume>& volume, PickResults& results) {
     if (!getSceneHints()->collidable || !m_meshData) return 0;
-    return getCollisionTree()->findCollisions(volume, m_worldTransform, results, Handle<Spatial>(this));
+    m_meshData->createCollisionTree();
+    return m_meshData->collisionTree->findCollisions(volume, m_worldTransform, results, Handle<Spatial>(this));
 }
 
 int Mesh::findPick(const Ray& ray, PickResults& results) {
     if (!getSceneHints()->collidable || !m_meshData) return 0;
-    const Handle<BIHTree>& tree = getCollisionTree();
-    if (!m_worldBound) {
-        ENG_LOG_ERROR(logger, "Attempting to collide with null volume");
-        return 0;
-    }
-    return tree->findPick(ray, m_worldTransform, m_worldBound, results, Handle<Spatial>(this));
+    return m_meshData->findCollisions(ray, m_worldTransform, m_worldBound, results, Handle<Spatial>(this));
 }
 
 void Mesh::copyMeshInto(Mesh& copy, bool shareGeometry, bool shareMaterial) const {

@@ -300,7 +300,7 @@ bool MeshData::getTriangleVertices(int primitive, glm::vec3& a, glm::vec3& b, gl
 
 void MeshData::createCollisionTree() {
     if (collisionTree) return;
-    collisionTree = new BIHTree(Handle<BIHTreeData>(new BIHTreeData(vertexBuffer, getPrimitiveIndexBuffer())));
+    collisionTree = new BIHTree(*this);
 }
 
 int MeshData::findCollisions(const Ray& ray, const EngTransform& transform, const Handle<BoundingVolume>& worldBound,
