@@ -80,15 +80,15 @@ public:
 
 } // namespace
 
-Handle<Node> buildNodeFromIO(const IO::NodePtr& asset) {
-    Handle<Node> node(new Node());
-    applySpatialFromIO(*node, *asset);
+Node::Node(const IO::NodePtr& asset) : Node() {
+    applySpatialFromIO(*this, *asset);
     for (const IO::SpatialPtr& child : asset->children) {
         Handle<Spatial> built = buildFromIO(child);
-        if (built) node->attachChild(built);
+        if (built) attachChild(built);
     }
-    return node;
 }
+
+Handle<Node> buildNodeFromIO(const IO::NodePtr& asset) { return Handle<Node>(new Node(asset)); }
 
 Handle<Spatial> buildFromIO(const IO::SpatialPtr& asset) {
     IOBuilder* builder = dynamic_cast<IOBuilder*>(asset.get());

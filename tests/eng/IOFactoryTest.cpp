@@ -56,6 +56,7 @@ TEST(AssetFactory, NodesKeepTheChildrenThatBuild) {
 
     EXPECT_FALSE(eng::buildFromIO(IO::SpatialPtr()));
     EXPECT_FALSE(eng::buildFromIO(new IO::Spatial("plain", IceUtil::None)));
+    EXPECT_THROW(eng::Node(IO::NodePtr()), IceUtil::NullHandleException);
 }
 
 TEST(AssetFactory, SkeletonsClipsAndStatesBuildEngineObjects) {
