@@ -1,13 +1,16 @@
 #include <eng/BufferData>
 #include <eng/Exception>
 #include <eng/GL>
+#include <eng/Logger>
 #include <eng/RendererRecord>
 #include <eng/RendererUtil>
 
+#include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -185,6 +188,30 @@ TEST_F(FloatBufferUpload, CapacityThatOutgrowsTheObjectGetsANewOne) {
     gl.clearCalls();
     eng::RendererUtil::flushExpired();
     EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[1])"}), gl.calls());
+}
+
+// The VBO traffic lines name the object, the GL name and the sizes, so that a
+// trace of a frame shows which buffers were re-sent or re-allocated.
+TEST_F(FloatBufferUpload, TraceLinesTellAllocationRefreshAndGrowth) {
+    testsupport::ScopedLogLevel trace("com.corvane.eng.BufferData", eng::LEVEL_TRACE);
+    testsupport::CaptureAppender capture;
+    eng::FloatBufferData data(floats({1, 2, 3, 4, 5, 6}), 3);
+    char self[32];
+    std::snprintf(self, sizeof self, "%p", static_cast<void*>(&data));
+    const std::string prefix = std::string(self) + ": ";
+
+    data.updateVBO(record);
+    data.buffer->setLimit(3);
+    data.dirty = true;
+    data.updateVBO(record);
+    data.buffer = floats({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    data.dirty = true;
+    data.updateVBO(record);
+
+    EXPECT_EQ((std::vector<std::string>{prefix + "allocated VBO id 1 for 24 bytes",
+                                        prefix + "refreshing buffer data for VBO id 1 (12/24) 1 tuples",
+                                        prefix + "re-allocated VBO id 2"}),
+              capture.messages());
 }
 
 TEST_F(FloatBufferUpload, DestructionOnAnyThreadOnlyQueuesTheName) {

@@ -70,6 +70,48 @@ TEST_F(ContextCapabilitiesTest, ReportsIdentificationAndExtensions) {
     EXPECT_EQ(1u, capture.count("GL_ARB_texture_buffer_object: false, GL_ARB_texture_compression: true"));
 }
 
+// The report names the same 45 extensions in the same order on every machine,
+// so that reports from players' machines can be compared line by line.
+TEST_F(ContextCapabilitiesTest, ReportListsEveryWatchedExtensionInOrder) {
+    const char* const reported[] = {
+        "GL_ARB_ES2_compatibility", "GL_ARB_framebuffer_sRGB", "GL_ARB_framebuffer_object",
+        "GL_EXT_framebuffer_sRGB", "GL_ARB_vertex_array_object", "GL_ARB_vertex_buffer_object",
+        "GL_ARB_compatibility", "GL_ARB_color_buffer_float", "GL_ARB_copy_buffer", "GL_ARB_depth_buffer_float",
+        "GL_ARB_depth_clamp", "GL_ARB_depth_texture", "GL_ARB_draw_buffers", "GL_ARB_draw_buffers_blend",
+        "GL_ARB_draw_elements_base_vertex", "GL_ARB_draw_instanced", "GL_ARB_fragment_coord_conventions",
+        "GL_ARB_fragment_program", "GL_ARB_fragment_program_shadow", "GL_ARB_fragment_shader",
+        "GL_ARB_geometry_shader4", "GL_ARB_half_float_pixel", "GL_ARB_half_float_vertex", "GL_ARB_imaging",
+        "GL_ARB_instanced_arrays", "GL_ARB_map_buffer_range", "GL_ARB_matrix_palette", "GL_ARB_multisample",
+        "GL_ARB_multitexture", "GL_ARB_occlusion_query", "GL_ARB_pixel_buffer_object", "GL_ARB_point_parameters",
+        "GL_ARB_point_sprite", "GL_ARB_provoking_vertex", "GL_ARB_sample_shading", "GL_ARB_seamless_cube_map",
+        "GL_ARB_shader_objects", "GL_ARB_shading_language_100", "GL_ARB_shader_texture_lod", "GL_ARB_shadow",
+        "GL_ARB_shadow_ambient", "GL_ARB_sync", "GL_ARB_texture_border_clamp", "GL_ARB_texture_buffer_object",
+        "GL_ARB_texture_compression",
+    };
+    gl.strings[GL_VERSION] = "2.1";
+    gl.strings[GL_EXTENSIONS] = "GL_ARB_sync GL_ARB_ES2_compatibility GL_ARB_shadow";
+    eng::ContextCapabilities caps;
+
+    std::string expected;
+    for (const char* name : reported) {
+        const std::string n(name);
+        const bool held = n == "GL_ARB_sync" || n == "GL_ARB_ES2_compatibility" || n == "GL_ARB_shadow";
+        expected += (expected.empty() ? "" : ", ") + n + ": " + (held ? "true" : "false");
+    }
+    std::vector<testsupport::CapturedLine> report;
+    for (const testsupport::CapturedLine& line : capture.lines()) {
+        if (line.message.find("GL_ARB_ES2_compatibility: ") == 0) report.push_back(line);
+    }
+    ASSERT_EQ(1u, report.size());
+    EXPECT_EQ(expected, report[0].message);
+    EXPECT_EQ(eng::LEVEL_OUTPUT, report[0].level);
+    for (const testsupport::CapturedLine& line : capture.lines()) {
+        if (line.message.find("Vendor: ") == 0) {
+            EXPECT_EQ(eng::LEVEL_OUTPUT, line.level);
+        }
+    }
+}
+
 TEST_F(ContextCapabilitiesTest, NoExtensionStringQueriesNothingElse) {
     gl.strings[GL_VERSION] = "3.3";
     eng::ContextCapabilities caps;
