@@ -22,7 +22,8 @@ glm::vec3 EngTransform::transformPoint(const glm::vec3& point) const {
 
 glm::vec3 EngTransform::inverseTransformPoint(const glm::vec3& point) const {
     glm::vec3 p = point - translation;
-    // conjugate / |q|^2 undoes a rotation that is not unit length as well.
+    // conjugate / |q|^2, applied with the unit-quaternion formula like the forward
+    // rotation: exact for unit rotations only.
     float lengthSquared =
         rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
     glm::quat inverse(rotation.w / lengthSquared, -rotation.x / lengthSquared, -rotation.y / lengthSquared,
