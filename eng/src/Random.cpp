@@ -1,6 +1,10 @@
 #include <eng/Random>
 
+#include <eng/Logger>
+
 #include <chrono>
+
+static eng::Logger logger("com.corvane.eng.Random", __FILE__);
 
 namespace eng {
 
@@ -22,7 +26,7 @@ uint32_t RandomGen::nextInt() { return static_cast<uint32_t>(m_engine32()); }
 void RandomGen::setSeed(uint64_t seed) {
     m_engine64.seed(seed);
     m_engine32.seed(static_cast<uint32_t>(seed));
-    m_seed = seed;
+    m_seed.store(seed, std::memory_order_relaxed);
 }
 
 TSRandomGen::TSRandomGen() : RandomGen() {}

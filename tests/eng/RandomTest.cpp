@@ -83,6 +83,22 @@ TEST(TSRandomGen, ConcurrentDrawsLoseNothing) {
     EXPECT_EQ(wantLongs, gotLongs);
 }
 
+TEST(TSRandomGen, SeedReadableWhileAnotherThreadReseeds) {
+    eng::TSRandomGen shared(1);
+    std::thread reseeder([&] {
+        for (uint64_t s = 2; s <= 2000; ++s) shared.setSeed(s);
+    });
+    uint64_t last = 1;
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t now = shared.seed();
+        ASSERT_GE(now, last); // seeds only grow: a torn or stale-then-fresh read would show
+        last = now;
+        shared.nextInt();
+    }
+    reseeder.join();
+    EXPECT_EQ(2000u, shared.seed());
+}
+
 TEST(RandomGen, GlobalGeneratorsAreSingleAndSeedable) {
     EXPECT_EQ(&eng::globalRandom(), &eng::globalRandom());
     EXPECT_EQ(&eng::globalThreadSafeRandom(), &eng::globalThreadSafeRandom());
