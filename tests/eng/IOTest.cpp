@@ -460,6 +460,37 @@ TEST(AssetDecoding, MisfitInstancesAndBrokenPayloadsFailWithIceExceptions) {
     EXPECT_THROW(testsupport::readPayload(Bytes(old.begin(), old.end())), Ice::MarshalException);
 }
 
+// A buffer member whose announced element count is far beyond the payload. Ice's own sequence
+// check multiplies the count by the element size in 32 bits, so counts near 2^31 wrap around it;
+// the buffer reader must refuse them before it allocates or copies.
+TEST(AssetDecoding, HugeBufferCountsAreRefused) {
+    testsupport::AssetReaderScope reader;
+
+    IO::ShortIndexBufferDataPtr shorts = new IO::ShortIndexBufferData;
+    shorts->indices = new eng::Buffer<unsigned short>(1);
+    IO::IntIndexBufferDataPtr ints = new IO::IntIndexBufferData;
+    ints->indices = new eng::Buffer<unsigned int>(1);
+    IO::ByteIndexBufferDataPtr bytes = new IO::ByteIndexBufferData;
+    bytes->indices = new eng::Buffer<unsigned char>(1);
+    const Ice::ObjectPtr roots[] = {new GIO::ElevationData(floats({1}), 0, 0), shorts, ints, bytes};
+
+    const int32_t counts[] = {0x7fffffff, 0x7ffffffe, 0x40000000, 0x40000001, 0x20000000, 0x80000001 / 2, 5000};
+    for (const Ice::ObjectPtr& root : roots) {
+        const Bytes valid = eng::encodeAsset(root);
+        // Encapsulation header (6), instance marker, slice flags, compact id, then the buffer's count.
+        ASSERT_EQ(1, valid[9]) << root->ice_id();
+        for (int32_t count : counts) {
+            Bytes body(valid.begin() + 6, valid.end());
+            Bytes size = {0xff};
+            appendInt(size, count);
+            body.erase(body.begin() + 3);
+            body.insert(body.begin() + 3, size.begin(), size.end());
+            EXPECT_THROW(testsupport::readPayload(encapsulation(body)), Ice::MarshalException)
+                << root->ice_id() << " count " << count;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The reader
 
