@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -104,6 +105,25 @@ TEST(InputStreams, EndOfContentDiffersByKind) {
     char c[8];
     EXPECT_EQ(5, orphan->read(c, 8));
     EXPECT_EQ(0, std::memcmp(c, "hello", 5));
+}
+
+TEST(InputStreams, FileReadFailureIsAReadException) {
+    // Reading the process's own memory at offset 0 fails with EIO: a stream whose
+    // read really fails, without needing a broken disk.
+    const char* failing = "/proc/self/mem";
+    std::FILE* probe = std::fopen(failing, "rb");
+    if (!probe) GTEST_SKIP() << failing << " cannot be opened here";
+    std::fclose(probe);
+
+    Handle<eng::InputStream> stream = eng::FileResourceSource(failing).openStream();
+    char chunk[16];
+    try {
+        stream->read(chunk, sizeof chunk);
+        FAIL() << "no exception";
+    } catch (const eng::ReadException& e) {
+        EXPECT_EQ(std::string("error reading `") + std::strerror(EIO) + "'", e.message());
+        EXPECT_EQ(EIO, e.errorNumber());
+    }
 }
 
 TEST(StringResourceSource, ReadAllAndDescription) {
