@@ -425,3 +425,51 @@ TEST_F(LevelLoopback, FacadeAnswersTheBuiltInOperationsOnly) {
     Ice::ByteSeq reply;
     EXPECT_THROW(facade->ice_invoke("teleport", Ice::Normal, Ice::ByteSeq(), reply), Ice::OperationNotExistException);
 }
+
+namespace {
+
+// Keeps what each `stream` received, as the servant saw it: the pointer range itself.
+class RecordingAssetCallback : public AssetCallback {
+public:
+    void stream(const AssetId& id, Ice::Int chunk, const std::pair<const Ice::Byte*, const Ice::Byte*>& data,
+                const Ice::Current&) override {
+        ids.push_back(id);
+        chunks.push_back(chunk);
+        rangeSizes.push_back(data.second - data.first);
+        received.insert(received.end(), data.first, data.second);
+    }
+    void error(const AssetId& id, const std::string& message, const Ice::Current&) override {
+        errors.push_back(makeAssetPath(id) + ": " + message);
+    }
+
+    std::vector<AssetId> ids;
+    std::vector<Ice::Int> chunks;
+    std::vector<std::ptrdiff_t> rangeSizes;
+    Ice::ByteSeq received;
+    std::vector<std::string> errors;
+};
+typedef IceUtil::Handle<RecordingAssetCallback> RecordingAssetCallbackPtr;
+
+} // namespace
+
+TEST_F(LevelLoopback, AssetChunksTravelAsPointerRangesEmptyOnesIncluded) {
+    Ice::ObjectAdapterPtr adapter = client->createObjectAdapterWithEndpoints("Assets", "tcp -h 127.0.0.1 -p 0");
+    RecordingAssetCallbackPtr servant = new RecordingAssetCallback;
+    AssetCallbackPrx assets =
+        AssetCallbackPrx::uncheckedCast(server->stringToProxy(adapter->add(servant, Ice::stringToIdentity("a"))->ice_toString()));
+    adapter->activate();
+
+    const AssetId id = {"model.crate", MODEL};
+    const Ice::ByteSeq bytes = {0, 1, 2, 0xff, 0x80};
+    assets->stream(id, 0, std::make_pair(bytes.data(), bytes.data() + bytes.size()));
+    const Ice::Byte* none = 0;
+    assets->stream(id, 1, std::make_pair(none, none));
+    assets->error(AssetId{"level.gone", SERVER_LEVEL}, "no such asset");
+
+    ASSERT_EQ(2u, servant->chunks.size());
+    EXPECT_EQ(id, servant->ids[1]);
+    EXPECT_EQ(std::vector<Ice::Int>({0, 1}), servant->chunks);
+    EXPECT_EQ(std::vector<std::ptrdiff_t>({5, 0}), servant->rangeSizes);
+    EXPECT_EQ(bytes, servant->received);
+    EXPECT_EQ(std::vector<std::string>({"level.gone/SERVER_LEVEL: no such asset"}), servant->errors);
+}
