@@ -5,6 +5,8 @@
 
 #include "SceneMath.h"
 
+#include <vector>
+
 static eng::Logger logger("com.corvane.eng.Spatial", __FILE__);
 
 namespace eng {
@@ -193,7 +195,12 @@ bool Spatial::removeTransformListener(const Handle<TransformListener>& listener)
 }
 
 void Spatial::notifyTransformListeners() {
-    for (const Handle<TransformListener>& listener : m_transformListeners) listener->notifyChanged(m_worldTransform);
+    if (m_transformListeners.empty()) return;
+    // A listener may remove itself (or another) while it is told, which would
+    // pull the set out from under the walk: walk a copy, whose handles also
+    // keep each listener alive until its call has returned.
+    const std::vector<Handle<TransformListener> > listeners(m_transformListeners.begin(), m_transformListeners.end());
+    for (const Handle<TransformListener>& listener : listeners) listener->notifyChanged(m_worldTransform);
 }
 
 void Spatial::copySpatialState(Spatial& target) const {

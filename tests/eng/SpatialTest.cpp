@@ -176,6 +176,14 @@ TEST(Spatial, GeometricUpdateOrder) {
     root->updateGeometricState(0.0f, true);
     const std::vector<std::string> third = {"a transform", "a bound", "group bound", "root bound"};
     EXPECT_EQ(third, journal);
+
+    // A clean root and group still pass the update down to a stale leaf.
+    journal.clear();
+    b->propagateDirtyDown(DirtyFlag::Transform);
+    ASSERT_EQ(0, root->getDirtyFlags());
+    root->updateGeometricState(0.0f, true);
+    EXPECT_EQ(std::vector<std::string>{"b transform"}, journal);
+    EXPECT_EQ(0, b->getDirtyFlags());
 }
 
 TEST(Spatial, TransformListenersFollowTheWorldTransform) {
@@ -217,6 +225,41 @@ TEST(Spatial, TransformListenersFollowTheWorldTransform) {
     EXPECT_THROW(leaf->addTransformListener(Handle<eng::TransformListener>()), eng::NullHandleException);
     EXPECT_EQ(1u, leaf->getTransformListenerCount());
     leaf->setWorldTransform(direct); // no null entry to trip over
+}
+
+// Stops following the spatial the first time it is told of a move.
+class OneShotListener : public eng::TransformListener {
+public:
+    explicit OneShotListener(eng::Spatial* spatial) : spatial(spatial), calls(0) {}
+    void transformInitialized(const eng::EngTransform&) override {}
+    void transformUpdated(const eng::EngTransform&) override {
+        ++calls;
+        spatial->removeTransformListener(Handle<eng::TransformListener>(this));
+    }
+    eng::Spatial* spatial;
+    int calls;
+};
+
+TEST(Spatial, AListenerMayRemoveItselfWhileItIsTold) {
+    Handle<Leaf> leaf(new Leaf("leaf"));
+    std::vector<Handle<RecordingListener> > others;
+    // Listeners on both sides of the one-shot in address order.
+    for (int i = 0; i < 4; ++i) {
+        others.push_back(new RecordingListener());
+        leaf->addTransformListener(others.back());
+    }
+    OneShotListener* oneShot = new OneShotListener(leaf.get());
+    Handle<OneShotListener> keep(oneShot);
+    leaf->addTransformListener(keep);
+    keep = nullptr; // the set holds the only handle
+
+    leaf->setTranslation(glm::vec3(1, 0, 0));
+    leaf->updateGeometricState(0.0f, true);
+    EXPECT_EQ(4u, leaf->getTransformListenerCount());
+    for (const Handle<RecordingListener>& other : others) EXPECT_EQ(1u, other->updated.size());
+
+    leaf->setWorldTransform(eng::EngTransform());
+    for (const Handle<RecordingListener>& other : others) EXPECT_EQ(2u, other->updated.size());
 }
 
 TEST(Spatial, CopySpatialState) {
