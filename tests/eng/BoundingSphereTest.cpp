@@ -46,19 +46,27 @@ TEST(BoundingSphere, SmallestEnclosingSphereOfFewPoints) {
     } cases[] = {
         {"one point", {1, 2, 3}, glm::vec3(1, 2, 3), -TOLERANCE},
         {"two points", {0, 0, 0, 2, 0, 0}, glm::vec3(1, 0, 0), 1.0f + TOLERANCE},
-        {"right triangle", {0, 0, 0, 4, 0, 0, 0, 3, 0}, glm::vec3(2, 1.5f, 0), 2.5f + 2.5f * TOLERANCE},
+        // The hypotenuse is a diameter: two support points, so the small
+        // addition rather than the factor.
+        {"right triangle", {0, 0, 0, 4, 0, 0, 0, 3, 0}, glm::vec3(2, 1.5f, 0), 2.5f + TOLERANCE},
         {"collinear", {0, 0, 0, 1, 0, 0, 2, 0, 0}, glm::vec3(1, 0, 0), 1.0f + TOLERANCE},
         {"origin alone starts no step", {0, 0, 0}, glm::vec3(0), 0.0f},
         {"trailing floats ignored", {0, 0, 0, 2, 0, 0, 50, 50}, glm::vec3(1, 0, 0), 1.0f + TOLERANCE},
         {"fewer than three floats", {5, 5}, glm::vec3(0), 0.0f},
-        {"regular tetrahedron", {1, 1, 1, 1, -1, -1, -1, 1, -1, -1, -1, 1}, glm::vec3(0), std::sqrt(3.0f)},
+        // Four support points: the radius carries the factor.
+        {"regular tetrahedron", {1, 1, 1, 1, -1, -1, -1, 1, -1, -1, -1, 1}, glm::vec3(0),
+         std::sqrt(3.0f) * BoundingSphere::RADIUS_EPSILON},
+        // Three support points: the circumcircle, with the factor.
+        {"acute triangle", {0, 0, 0, 2, 0, 0, 1, 1.5f, 0}, glm::vec3(1, 5.0f / 12.0f, 0),
+         13.0f / 12.0f * BoundingSphere::RADIUS_EPSILON},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BoundingSphere s(9.0f, glm::vec3(9));
         s.computeFromPoints(floats(c.points));
         expectVec(c.center, s.center, 1e-5f);
-        EXPECT_NEAR(c.radius, s.radius, 2e-5f);
+        // Tight enough to tell the tolerance forms apart (about 1e-5 each).
+        EXPECT_NEAR(c.radius, s.radius, 1e-6f);
     }
 }
 
