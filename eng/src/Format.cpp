@@ -78,6 +78,14 @@ struct StreamPool {
 thread_local bool StreamPool::alive = false;
 thread_local StreamPool t_pool;
 
+// The standard library pads numbers, and lays out floating-point digits, in
+// stack buffers as large as the width or precision: a huge one (from a "*"
+// argument) would overflow the stack. Widths and numeric precisions are held
+// to this; a text's truncation length is not, since it only limits a copy.
+const std::streamsize kMaxFieldSize = 4096;
+
+std::streamsize clampField(long long n) { return n > kMaxFieldSize ? kMaxFieldSize : static_cast<std::streamsize>(n); }
+
 const std::ios_base::fmtflags kResetFlags = std::ios_base::adjustfield | std::ios_base::basefield |
                                             std::ios_base::floatfield | std::ios_base::uppercase |
                                             std::ios_base::showbase | std::ios_base::showpoint |
@@ -229,14 +237,14 @@ const char* MessageFormatter::applySpec(const char* pos) {
                 m_os.fill(' ');
                 w = -w;
             }
-            width = static_cast<std::streamsize>(w);
+            width = detail::clampField(w);
         } else {
             m_extra |= VARIABLE_WIDTH;
         }
     } else {
         while (*pos >= '0' && *pos <= '9') {
             widthGiven = true;
-            if (width < 1000000) width = width * 10 + (*pos - '0');
+            if (width <= detail::kMaxFieldSize) width = width * 10 + (*pos - '0');
             ++pos;
         }
     }
@@ -298,18 +306,23 @@ const char* MessageFormatter::applySpec(const char* pos) {
         m_conversion = conv;
         ++pos;
     }
+    width = detail::clampField(width);
 
-    s.precision(precision);
+    // A "%s" keeps its whole precision as the truncation length; everything
+    // else hands it to the stream's number formatting.
+    s.precision(conv == 's' ? precision : detail::clampField(precision));
     const bool integerConversion = detail::isIntegerConversion(conv) || conv == 'p';
     if (integerConversion && precisionSet) {
+        // The precision of an integer is its minimum number of digits, not
+        // counting a sign or a "0x" (integer arguments get exactly that in
+        // finishScratch; other arguments see zero fill up to the precision).
+        m_digits = static_cast<int>(detail::clampField(precision));
+        m_extra |= DIGIT_PRECISION;
         if (!widthGiven) {
-            // The precision of an integer is its minimum number of digits.
-            width = precision;
+            m_extra |= DIGITS_ONLY;
+            width = detail::clampField(precision);
             m_os.fill('0');
             s.setf(std::ios_base::internal, std::ios_base::adjustfield);
-        } else {
-            m_digits = static_cast<int>(precision);
-            m_extra |= DIGIT_PRECISION;
         }
     }
     s.width(width);
@@ -347,10 +360,13 @@ bool MessageFormatter::beginArgument(int starValue) {
 }
 
 unsigned MessageFormatter::decorationFor(detail::ArgKind kind) const {
-    if ((m_extra & DIGIT_PRECISION) && kind == detail::ARG_INTEGER) return DECORATE_DIGITS | DECORATE_PAD_WHOLE;
+    if ((m_extra & DIGIT_PRECISION) && kind == detail::ARG_INTEGER)
+        return DECORATE_DIGITS | DECORATE_PAD_WHOLE | ((m_extra & SPACE_PAD) ? DECORATE_BLANK_SIGN : 0);
     if (m_extra & TRUNCATE) return DECORATE_PAD_WHOLE;
     if (kind == detail::ARG_COMPOSITE && m_os.width() != 0) return DECORATE_PAD_WHOLE;
-    if (m_extra & SPACE_PAD) return DECORATE_SCRATCH_WIDTH;
+    // The blank flag is about a number's sign: texts are left as they are.
+    if ((m_extra & SPACE_PAD) && (kind == detail::ARG_INTEGER || kind == detail::ARG_NUMBER))
+        return DECORATE_SCRATCH_WIDTH | DECORATE_BLANK_SIGN;
     return 0;
 }
 
@@ -358,11 +374,10 @@ std::streamsize MessageFormatter::prepareScratch(std::ostream& scratch, unsigned
     scratch.flags(m_os.flags());
     scratch.precision(m_os.precision());
     scratch.fill(m_os.fill());
-    if (m_extra & SPACE_PAD) scratch.setf(std::ios_base::showpos);
+    if (m_extra & TRUNCATE) scratch.precision(detail::clampField(m_os.precision()));
+    if (decoration & DECORATE_BLANK_SIGN) scratch.setf(std::ios_base::showpos);
     if (decoration & DECORATE_DIGITS) {
-        scratch.width(m_digits);
-        scratch.fill('0');
-        scratch.setf(std::ios_base::internal, std::ios_base::adjustfield);
+        scratch.width(0);
     } else if (decoration & DECORATE_SCRATCH_WIDTH) {
         scratch.width(m_os.width());
     } else {
@@ -372,7 +387,7 @@ std::streamsize MessageFormatter::prepareScratch(std::ostream& scratch, unsigned
 }
 
 void MessageFormatter::finishScratch(std::string text, unsigned decoration) {
-    if (m_extra & SPACE_PAD) {
+    if (decoration & DECORATE_BLANK_SIGN) {
         // Only a sign counts: the first non-blank character, never an
         // exponent's "+" or one inside a text.
         const std::size_t p = text.find_first_not_of(' ');
@@ -381,7 +396,16 @@ void MessageFormatter::finishScratch(std::string text, unsigned decoration) {
     if ((m_extra & TRUNCATE) && text.size() > static_cast<std::size_t>(m_os.precision()))
         text.resize(static_cast<std::size_t>(m_os.precision()));
     if (decoration & DECORATE_DIGITS) {
-        // The digits carry the zeros; the width pads with blanks, as printf does.
+        // Zeros go between the sign (and "0x") and the digits.
+        std::size_t start = 0;
+        if (start < text.size() && (text[start] == '+' || text[start] == '-' || text[start] == ' ')) ++start;
+        if (text.size() >= start + 2 && text[start] == '0' && (text[start + 1] == 'x' || text[start + 1] == 'X'))
+            start += 2;
+        const std::size_t digits = text.size() - start;
+        if (digits < static_cast<std::size_t>(m_digits))
+            text.insert(start, static_cast<std::size_t>(m_digits) - digits, '0');
+        if (m_extra & DIGITS_ONLY) m_os.width(0);
+        // The width pads with blanks, as printf does.
         if ((m_os.flags() & std::ios_base::adjustfield) != std::ios_base::left) {
             m_os.fill(' ');
             m_os.setf(std::ios_base::right, std::ios_base::adjustfield);

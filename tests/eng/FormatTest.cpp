@@ -62,12 +62,18 @@ TEST(FormatTest, ConversionsMatchTheirPrintfMeaning) {
         {"integer precision", [] { return eng::formatString("%.3d", 7); }, c("%.3d", 7)},
         {"integer width and precision", [] { return eng::formatString("%5.3d", 7); }, c("%5.3d", 7)},
         {"left, width and precision", [] { return eng::formatString("%-6.3d|", 7); }, c("%-6.3d|", 7)},
+        {"precision counts digits, not the sign", [] { return eng::formatString("%.3d", -7); }, c("%.3d", -7)},
+        {"width, precision and sign", [] { return eng::formatString("%5.3d", -7); }, c("%5.3d", -7)},
+        {"plus sign and precision", [] { return eng::formatString("%+.3d", 5); }, c("%+.3d", 5)},
+        {"blank sign and precision", [] { return eng::formatString("% .3d", 5); }, c("% .3d", 5)},
+        {"precision after 0x", [] { return eng::formatString("%#.3x", 10); }, c("%#.3x", 10)},
         {"blank sign", [] { return eng::formatString("% d", 5); }, c("% d", 5)},
         {"blank sign, negative", [] { return eng::formatString("% d", -5); }, c("% d", -5)},
         {"blank sign, zero padded", [] { return eng::formatString("% 05d", 5); }, c("% 05d", 5)},
         {"blank sign keeps exponent sign", [] { return eng::formatString("% e", 1e5); }, c("% e", 1e5)},
         {"plus sign", [] { return eng::formatString("%+d", 5); }, c("%+d", 5)},
         {"plus wins over blank", [] { return eng::formatString("%+ d", 5); }, c("%+ d", 5)},
+        {"blank flag leaves a text's plus", [] { return eng::formatString("% s|% 5s", "+a", std::string("+b")); }, "+a|   +b"},
         {"hex", [] { return eng::formatString("%x", 255); }, "ff"},
         {"upper hex", [] { return eng::formatString("%X", 255); }, "FF"},
         {"alternate hex", [] { return eng::formatString("%#x", 255); }, c("%#x", 255)},
@@ -112,6 +118,21 @@ TEST(FormatTest, ConversionsMatchTheirPrintfMeaning) {
          "001/0.00 0.00 0.00"},
     };
     for (const Case& tc : cases) EXPECT_EQ(tc.expected, tc.run()) << tc.what;
+}
+
+// The standard library lays out padded numbers in stack buffers as large as
+// the field: a width or precision taken from an argument must not be able to
+// overflow the stack. Fields are bounded; a text's truncation length is not.
+TEST(FormatTest, HugeFieldsAreBoundedInsteadOfOverflowingTheStack) {
+    const std::size_t bound = 4096;
+    EXPECT_EQ(bound + 1, eng::formatString("%*d|", 100000000, 1).size());
+    EXPECT_EQ(bound + 1, eng::formatString("%*d|", -2147483647, 1).size());
+    EXPECT_EQ(bound + 1, eng::formatString("%99999999d|", 1).size());
+    EXPECT_EQ(bound + 1, eng::formatString("%.*d|", 100000000, 1).size());
+    EXPECT_EQ(std::string("1.") + std::string(bound, '0') + "|", eng::formatString("%.*f|", 100000000, 1.0));
+    EXPECT_EQ(bound + 1, eng::formatString("%*s|", 100000000, "ab").size());
+    const std::string text(10000, 'a');
+    EXPECT_EQ(text.substr(0, 9000), eng::formatString("%.*s", 9000, text));
 }
 
 TEST(FormatTest, PointersPrintAsAddresses) {
