@@ -59,6 +59,31 @@ TEST(FileResourceSource, ReadAll) {
     EXPECT_EQ(0, (*zero)[0]);
 }
 
+TEST(FileResourceSource, ShortReadIsAReadException) {
+    // sysfs reports a page for a file that holds only a few bytes: the file
+    // delivers less than its size said.
+    const char* shrunk = "/sys/devices/system/cpu/online";
+    std::FILE* probe = std::fopen(shrunk, "rb");
+    if (!probe) GTEST_SKIP() << shrunk << " cannot be opened here";
+    std::fseek(probe, 0, SEEK_END);
+    long claimed = std::ftell(probe);
+    std::rewind(probe);
+    std::vector<char> content(claimed > 0 ? static_cast<size_t>(claimed) : 1);
+    size_t actual = std::fread(content.data(), 1, content.size(), probe);
+    std::fclose(probe);
+    if (claimed <= 0 || actual >= static_cast<size_t>(claimed)) GTEST_SKIP() << shrunk << " is not short here";
+
+    try {
+        eng::FileResourceSource(shrunk).readAll(true);
+        FAIL() << "no exception";
+    } catch (const eng::ReadException& e) {
+        EXPECT_EQ("error reading " + std::to_string(claimed) + " bytes from stream (only read " + std::to_string(actual) +
+                      " error `unexpected end of file'",
+                  e.message());
+        EXPECT_EQ(-1, e.errorNumber());
+    }
+}
+
 TEST(FileResourceSource, OpenFailuresCarryPathAndSystemText) {
     testsupport::TempDir tmp;
     std::string missing = tmp.file("missing.png");
