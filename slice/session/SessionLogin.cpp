@@ -102,12 +102,23 @@ SessionLogin loginSession(const Ice::CommunicatorPtr& communicator, const Sessio
     if (login.router) {
         ENG_LOG_INFO(logger, "logging in as %s through the router at %s", userId, where);
         Glacier2::SessionPrx session = login.router->createSession(userId, credential, context);
-        // Requests to the session must travel through the router that holds it.
-        Ice::ObjectPrx routed;
-        if (session) routed = session->ice_router(login.router);
-        login.session = narrowSession(routed, context);
-        login.sessionTimeoutSeconds = login.router->getSessionTimeout(context);
-        login.callbackCategory = login.router->getCategoryForClient(context);
+        try {
+            // Requests to the session must travel through the router that holds it.
+            Ice::ObjectPrx routed;
+            if (session) routed = session->ice_router(login.router);
+            login.session = narrowSession(routed, context);
+            login.sessionTimeoutSeconds = login.router->getSessionTimeout(context);
+            login.callbackCategory = login.router->getCategoryForClient(context);
+        } catch (const Ice::Exception&) {
+            // The router keeps one session per client connection: left open, it
+            // would refuse every further login on this connection.
+            try {
+                login.router->destroySession(context);
+            } catch (const Ice::Exception& ex) {
+                ENG_LOG_DEBUG(logger, "destroying the unusable router session failed: %s", ex.what());
+            }
+            throw;
+        }
     } else {
         ENG_LOG_INFO(logger, "no router at %s; logging in as %s through %s", where, userId,
                      SessionManagerIdentity);

@@ -142,12 +142,21 @@ private:
     std::string m_secret;
 };
 
+// A router session that is not a game session.
+class PlainSession : public Glacier2::Session {
+public:
+    void destroy(const Ice::Current& current) override { current.adapter->remove(current.id); }
+};
+
 // The session manager the router creates sessions through.
 class RouterSessions : public GameServer::SessionManager {
 public:
     Glacier2::SessionPrx create(const std::string& userId, const Glacier2::SessionControlPrx&,
                                 const Ice::Current& current) override {
         if (userId == "s:13") throw Glacier2::CannotCreateSessionException("no seat for " + userId);
+        if (userId == "s:21") {
+            return Glacier2::SessionPrx::uncheckedCast(current.adapter->addWithUUID(new PlainSession()));
+        }
         sessiontest::StubSessionPtr session = new sessiontest::StubSession();
         Ice::Identity id;
         id.name = Ice::generateUUID();
@@ -300,4 +309,12 @@ TEST_F(SessionRouter, RefusedLoginPassesTheReasonThrough) {
         }
         fresh->destroy();
     }
+}
+
+TEST_F(SessionRouter, SessionThatIsNoGameSessionIsClosedAgain) {
+    EXPECT_THROW(loginSession(client, endpoint, "s:21", s_secret), Glacier2::CannotCreateSessionException);
+    // The router holds one session per client connection; the refused one must
+    // not keep the next login on the same connection out.
+    SessionLogin login = loginSession(client, endpoint, "s:42", s_secret);
+    EXPECT_TRUE(login.session);
 }
