@@ -17,9 +17,10 @@ std::size_t lobbyTokenSize() {
 Ice::ByteSeq makeLobbyToken() {
     Ice::ByteSeq token(lobbyTokenSize());
     if (RAND_bytes(reinterpret_cast<unsigned char*>(token.data()), static_cast<int>(token.size())) != 1) {
-        throw eng::Exception(__FILE__, __LINE__,
-                             eng::formatString("no random bytes for a lobby token: %s",
-                                               ERR_error_string(ERR_get_error(), nullptr)));
+        // ERR_error_string with no buffer writes to a static one shared by all threads.
+        char reason[256];
+        ERR_error_string_n(ERR_get_error(), reason, sizeof(reason));
+        throw eng::Exception(__FILE__, __LINE__, eng::formatString("no random bytes for a lobby token: %s", reason));
     }
     return token;
 }
