@@ -110,6 +110,61 @@ TEST(SessionContractWire, SessionStructsTravelMemberByMemberInDeclarationOrder) 
     EXPECT_EQ(bytesOf({0}), encode(CompletedGoals()));
 }
 
+TEST(SessionContractWire, StructsWithNestedSequencesKeepTheirMemberOrder) {
+    IPadVariables vars;
+    vars.lives = 4;
+    vars.coins = -2;
+    vars.restoreLevel = "level.x";
+    vars.playerData = "{}";
+    ConsumableTime boost;
+    boost.consumable = "c";
+    boost.expiry = 7;
+    vars.consumables = {boost};
+    vars.purchasedRelics = {"r"};
+    vars.tutorialCoinsPending = true;
+    vars.tutorialCompleted = false;
+    // An empty catalogue is one zero size and writes no instance data.
+    EXPECT_EQ(concat({bytesOf({4, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff}), text("level.x"), text("{}"), bytesOf({1}),
+                      text("c"), bytesOf({7, 0, 0, 0, 0, 0, 0, 0}), bytesOf({1}), text("r"), bytesOf({0, 0, 1, 0})}),
+              encode(vars));
+
+    ActiveLevel running;
+    running.levelName = "level.a";
+    running.hardcore = true;
+    running.lobbyId = "L";
+    running.elapsedSeconds = 3;
+    PlayerName al;
+    al.userId = "s:1";
+    al.userName = "Al";
+    running.players = {al};
+    EXPECT_EQ(concat({text("level.a"), bytesOf({1}), text("L"), bytesOf({3, 0, 0, 0, 1}), text("s:1"), text("Al")}),
+              encode(running));
+
+    GroupMember leader;
+    leader.userId = "s:1";
+    leader.userName = "Al";
+    leader.leader = true;
+    leader.extra = "";
+    leader.extraList = {"x"};
+    GroupInfo party;
+    party.members = {leader};
+    party.level = "level.a";
+    party.isPublic = false;
+    party.hardcore = true;
+    party.extra = "";
+    EXPECT_EQ(concat({bytesOf({1}), text("s:1"), text("Al"), bytesOf({1}), text(""), bytesOf({1}), text("x"),
+                      text("level.a"), bytesOf({0, 1}), text("")}),
+              encode(party));
+
+    CoinPurchase pack;
+    pack.productId = "coins.small";
+    pack.value1 = 1;
+    pack.value2 = 2;
+    EXPECT_EQ(concat({text(""), text("coins.small"), text(""), text(""), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}),
+                      bytesOf({2, 0, 0, 0, 0, 0, 0, 0})}),
+              encode(pack));
+}
+
 TEST(SessionContractWire, EnumeratorsOutsideTheirRangeAreRefusedBothWays) {
     ActivePlayer player;
     player.userId = "s:2";
