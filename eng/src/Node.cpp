@@ -42,7 +42,11 @@ void Node::updateChildren(float time) {
 void Node::updateWorldTransform(bool recurse) {
     Spatial::updateWorldTransform(recurse);
     if (!recurse) return;
-    for (const Handle<Spatial>& child : m_children) child->updateWorldTransform(true);
+    // Listeners run inside this walk and may detach the child they follow.
+    for (ChildList::iterator it = m_children.begin(); it != m_children.end();) {
+        Handle<Spatial> child = *it++;
+        child->updateWorldTransform(true);
+    }
 }
 
 void Node::notifySubtree() {

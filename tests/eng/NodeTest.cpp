@@ -238,6 +238,29 @@ TEST_F(NodeTest, AChildMayLeaveDuringTheUpdateWalk) {
     EXPECT_EQ(0, after->getDirtyFlags());
 }
 
+// Takes the spatial it follows out of the scene when told of a move.
+class Detacher : public eng::TransformListener {
+public:
+    explicit Detacher(Spatial* spatial) : spatial(spatial) {}
+    void transformInitialized(const eng::EngTransform&) override {}
+    void transformUpdated(const eng::EngTransform&) override { spatial->removeFromParent(); }
+    Spatial* spatial;
+};
+
+TEST_F(NodeTest, AListenerMayDetachItsSpatialDuringATransformWalk) {
+    Handle<Node> root(new Node("root"));
+    Leaf* leaving = new Leaf("leaving");
+    root->attachChild(Handle<Spatial>(leaving)); // the list holds the only handle
+    leaving->addTransformListener(Handle<eng::TransformListener>(new Detacher(leaving)));
+    Handle<Leaf> after(new Leaf("after"));
+    root->attachChild(after);
+    root->setTranslation(glm::vec3(0, 0, 3));
+
+    root->updateWorldTransform(true);
+    EXPECT_EQ(1u, root->getNumberOfChildren());
+    EXPECT_EQ(3.0f, after->getWorldTranslation().z);
+}
+
 TEST_F(NodeTest, CollisionQueriesSkipNonCollidableSubtrees) {
     Handle<Node> root(new Node("root"));
     Handle<Node> group(new Node("group"));
