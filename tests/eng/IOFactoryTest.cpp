@@ -59,6 +59,31 @@ TEST(AssetFactory, NodesKeepTheChildrenThatBuild) {
     EXPECT_THROW(eng::Node(IO::NodePtr()), IceUtil::NullHandleException);
 }
 
+// The encoding lets an instance refer back to one already read. A payload that makes a node its own
+// descendant must fail to decode (building it would recurse without end); a child shared by two
+// places builds once per place.
+TEST(AssetFactory, CyclicNodesAreRefusedAndSharedChildrenBuildPerPlace) {
+    testsupport::AssetReaderScope reader;
+    IO::NodePtr root = new IO::Node("root", IceUtil::None, {});
+    IO::NodePtr inner = new IO::Node("inner", IceUtil::None, {root});
+    root->children = {inner};
+    const testsupport::Bytes cyclic = eng::encodeAsset(root);
+    inner->children.clear(); // break the cycle for the reference counts
+    EXPECT_THROW(testsupport::readPayload(cyclic), Ice::MarshalException);
+
+    IO::NodePtr shared = new IO::Node("shared", IceUtil::None, {});
+    inner->children = {shared, shared};
+    root->children = {inner, shared};
+    Handle<eng::Node> node = eng::dynamicHandleCast<eng::Node>(testsupport::readPayload(eng::encodeAsset(root)));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(2u, node->getNumberOfChildren());
+    EXPECT_EQ("shared", node->getChildren().back()->getName());
+    Handle<eng::Node> builtInner = eng::dynamicHandleCast<eng::Node>(node->getChildren().front());
+    ASSERT_TRUE(builtInner);
+    ASSERT_EQ(2u, builtInner->getNumberOfChildren());
+    EXPECT_NE(builtInner->getChildren().front().get(), builtInner->getChildren().back().get());
+}
+
 TEST(AssetFactory, SkeletonsClipsAndStatesBuildEngineObjects) {
     testsupport::AssetReaderScope reader;
     IO::Joint root = {"root", 0, -32768, {0, 0, 0, 1, 0, 0, 0, 1, 1, 1}};
