@@ -54,6 +54,37 @@ TEST(Handle, CopiesShareOneCountAndDeleteOnce) {
     EXPECT_EQ(1, deletions);
 }
 
+// A parent that alone keeps its child alive.
+struct Parent : public Counted {
+    Parent(int* d, Counted* c) : Counted(d), child(c) {}
+    eng::Handle<Counted> child;
+};
+
+TEST(Handle, AssigningWhatOnlyTheOldObjectHoldsKeepsItAlive) {
+    int deletions = 0;
+    eng::Handle<Counted> h(new Parent(&deletions, new Counted(&deletions)));
+    // The new object must be retained before the old one is released: the
+    // release deletes the parent and with it the parent's handle to the child.
+    h = dynamic_cast<Parent*>(h.get())->child;
+    EXPECT_EQ(1, deletions);
+    EXPECT_EQ(1, h->getRefCount());
+    h = nullptr;
+    EXPECT_EQ(2, deletions);
+}
+
+TEST(Handle, OrderingFollowsAddressesWithEmptyFirst) {
+    int deletions = 0;
+    eng::Handle<Counted> a(new Counted(&deletions)), b(new Counted(&deletions)), empty;
+    const bool aFirst = reinterpret_cast<uintptr_t>(static_cast<const EngObject*>(a.get())) <
+                        reinterpret_cast<uintptr_t>(static_cast<const EngObject*>(b.get()));
+    EXPECT_EQ(aFirst, a < b);
+    EXPECT_EQ(!aFirst, b < a);
+    EXPECT_FALSE(a < a);
+    EXPECT_TRUE(empty < a);
+    EXPECT_FALSE(a < empty);
+    EXPECT_FALSE(empty < empty);
+}
+
 TEST(Handle, NoDeleteSurvivesLastRelease) {
     int deletions = 0;
     Counted* raw = new Counted(&deletions);
