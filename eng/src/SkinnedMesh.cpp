@@ -221,8 +221,11 @@ IO::SpatialPtr SkinnedMesh::createIOObject() const {
     const MeshData& data = *m_meshData;
     const size_t vertices = static_cast<size_t>(data.getVertexCount());
     const size_t n = static_cast<size_t>(m_weightsPerVertex);
-    asset->jointIndices = Handle<Buffer<unsigned short> >(new Buffer<unsigned short>(hasValues(data.jointIndexBuffer) ? vertices * n : 0));
-    asset->weights = Handle<Buffer<float> >(new Buffer<float>(hasValues(data.jointWeightBuffer) ? vertices * n : 0));
+    // A joint list replaced by one shorter than four values per vertex is written empty, never read past.
+    const bool withJoints = hasValues(data.jointIndexBuffer) && data.jointIndexBuffer->buffer->limit() >= 4 * vertices;
+    const bool withWeights = hasValues(data.jointWeightBuffer) && data.jointWeightBuffer->buffer->limit() >= 4 * vertices;
+    asset->jointIndices = Handle<Buffer<unsigned short> >(new Buffer<unsigned short>(withJoints ? vertices * n : 0));
+    asset->weights = Handle<Buffer<float> >(new Buffer<float>(withWeights ? vertices * n : 0));
     for (size_t v = 0; v < vertices; ++v) {
         for (size_t k = 0; k < n; ++k) {
             if (asset->jointIndices->limit()) {

@@ -139,6 +139,13 @@ TEST(SkinnedMesh, JointAttributesAreWidenedToFourPerVertex) {
     EXPECT_EQ(std::vector<unsigned short>({0, 1, 1, 0, 0, 1}),
               std::vector<unsigned short>(back->jointIndices->begin(), back->jointIndices->end()));
     EXPECT_EQ(0.5f, (*back->weights)[5]);
+
+    // Joint lists replaced by ones too short for the vertices are written empty, not read past.
+    mesh->getMeshData()->jointIndexBuffer = Handle<eng::FloatBufferData>(new eng::FloatBufferData(floats({0, 1}), 4));
+    back = IO::SkinnedMeshPtr::dynamicCast(mesh->createIOObject());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(0u, back->jointIndices->limit());
+    EXPECT_EQ(6u, back->weights->limit());
 }
 
 TEST(SkinnedMesh, RefusesAssetsItCannotSkin) {
