@@ -329,6 +329,37 @@ TEST_F(LoggerTest, FilePathExpandsFirstEnvironmentReference) {
     EXPECT_EQ(1u, readLines(dir.file("%THQ_LOGTEST_UNSET%.log")).size());
 }
 
+// The step-by-step configuration: properties, then createAppenders, which
+// adds to the live list; destroyAppenders keeps the configuration.
+TEST_F(LoggerTest, AppendersFromPropertiesOneByOne) {
+    eng::Logger logger("tq.steps.Logger");
+    const std::string file = dir.file("steps.log");
+    eng::setAppenderProperty("A", "FileAppender");
+    eng::setAppenderProperty("A.File", file);
+    eng::setAppenderProperty("A.Append", "true");
+    eng::createAppenders();
+    ENG_LOG_ERROR(logger, "one");
+    eng::destroyAppenders();
+    ENG_LOG_ERROR(logger, "unheard");
+    eng::createAppenders();
+    ENG_LOG_ERROR(logger, "two");
+    eng::destroyAppenders();
+
+    const auto lines = readLines(file);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("tq.steps.Logger: Error: one", afterStamp(lines[0]));
+    EXPECT_EQ("tq.steps.Logger: Error: two", afterStamp(lines[1]));
+
+    // With nothing configured, creating the appenders still gives logging a destination.
+    eng::shutdownLogging();
+    eng::Logger again("tq.steps.Again");
+    CaptureStderr();
+    eng::createAppenders();
+    ENG_LOG_ERROR(again, "fallback");
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ("tq.steps.Again: Error: fallback", afterStamp(splitLines(err).back())) << err;
+}
+
 TEST_F(LoggerTest, BadAppendersAreReportedAndLoggingFallsBackToStandardError) {
     eng::Logger logger("tq.bad.Logger");
     CaptureStderr();
