@@ -153,6 +153,10 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
     }
     if (!communicator) throw Exception(__FILE__, __LINE__, "the asset reader is not initialised");
 
+    // A buffer whose elements were dropped keeps its limit; decoding it would read through null.
+    if (bytes.limit() > 0 && bytes.data() == nullptr) {
+        throw IllegalArgumentException(__FILE__, __LINE__, "cannot read an asset from a buffer whose elements were discarded");
+    }
     const Ice::Byte* first = reinterpret_cast<const Ice::Byte*>(bytes.data());
     Ice::ObjectPtr root;
     {

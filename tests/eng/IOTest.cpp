@@ -538,6 +538,11 @@ TEST(AssetReader, ReadsOnlyUpToTheBufferLimit) {
     EXPECT_TRUE(IO::FontPtr::dynamicCast(testsupport::unwrap(eng::readAsset(buffer))));
     buffer->setLimit(size - 1);
     EXPECT_THROW(eng::readAsset(buffer), Ice::MarshalException);
+
+    // Discarded elements keep the limit but no bytes to read.
+    buffer->setLimit(size);
+    buffer->discardData();
+    EXPECT_THROW(eng::readAsset(buffer), eng::IllegalArgumentException);
 }
 
 TEST(AssetReader, ReadsSourcesAndStartsAndStopsInProgramOrderWithoutGL) {
