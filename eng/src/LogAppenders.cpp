@@ -94,16 +94,8 @@ void logSystemMessage(const std::string& text) {
 
 void ConsoleAppender::append(int level, const std::string& loggerShortName, const std::string&, int,
                              const std::string& message) {
-    std::string line = logTimeStamp();
-    line += ": ";
-    line += loggerShortName;
-    line += ": ";
-    if (level != LEVEL_OUTPUT) {
-        line += levelName(level);
-        line += ": ";
-    }
-    line += message;
-    line += '\n';
+    // The console line is the file line without the source path.
+    const std::string line = formatLogLine(level, loggerShortName, std::string(), message);
     std::lock_guard<std::mutex> lock(m_mutex);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
