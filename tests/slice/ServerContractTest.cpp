@@ -110,20 +110,12 @@ TEST(ServerContract, LobbyEntryTravelsAsIdLaunchedAndElapsedMilliseconds) {
 }
 
 TEST(ServerContract, ContentDatabaseExceptionsArriveWithTheirMembers) {
-    auto roundTrip = [](const Ice::UserException& ex) {
-        Ice::OutputStream out;
-        out.writeException(ex);
-        Ice::ByteSeq bytes;
-        out.finished(bytes);
-        Ice::InputStream in(bytes);
-        in.throwException();
-    };
     ContentDB::DBAssetKey key;
     key.view = "master";
     key.name = "level.crypt";
     key.type = static_cast<GameContract::AssetType>(27);
     try {
-        roundTrip(ContentDB::DBAssetLockedException(key, "editor-3", "being edited"));
+        sessiontest::throwThroughWire(ContentDB::DBAssetLockedException(key, "editor-3", "being edited"));
         FAIL() << "nothing thrown";
     } catch (const ContentDB::DBAssetLockedException& ex) {
         EXPECT_EQ(key, ex.asset);
@@ -132,13 +124,13 @@ TEST(ServerContract, ContentDatabaseExceptionsArriveWithTheirMembers) {
         EXPECT_EQ("::ContentDB::DBAssetLockedException", ex.ice_id());
     }
     try {
-        roundTrip(ContentDB::DBViewException("no such view"));
+        sessiontest::throwThroughWire(ContentDB::DBViewException("no such view"));
         FAIL() << "nothing thrown";
     } catch (const ContentDB::DBViewException& ex) {
         EXPECT_EQ("no such view", ex.reason);
     }
-    EXPECT_THROW(roundTrip(ContentDB::DBReadException("r")), ContentDB::DBReadException);
-    EXPECT_THROW(roundTrip(ContentDB::DBWriteException("w")), ContentDB::DBWriteException);
+    EXPECT_THROW(sessiontest::throwThroughWire(ContentDB::DBReadException("r")), ContentDB::DBReadException);
+    EXPECT_THROW(sessiontest::throwThroughWire(ContentDB::DBWriteException("w")), ContentDB::DBWriteException);
 
     key.type = static_cast<GameContract::AssetType>(28);
     Ice::OutputStream out;

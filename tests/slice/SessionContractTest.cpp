@@ -192,26 +192,18 @@ TEST(SessionContractWire, EnumeratorsOutsideTheirRangeAreRefusedBothWays) {
 }
 
 TEST(SessionContractWire, UserExceptionsArriveAsTheirOwnTypes) {
-    auto roundTrip = [](const Ice::UserException& ex) {
-        Ice::OutputStream out;
-        out.writeException(ex);
-        Ice::ByteSeq bytes;
-        out.finished(bytes);
-        Ice::InputStream in(bytes);
-        in.throwException();
-    };
     try {
-        roundTrip(InvitationFailedException(""));
+        sessiontest::throwThroughWire(InvitationFailedException(""));
         FAIL() << "nothing thrown";
     } catch (const InvitationFailedException& ex) {
         EXPECT_EQ("", ex.reason);
     }
-    EXPECT_THROW(roundTrip(IncompatibleVersionException()), IncompatibleVersionException);
-    EXPECT_THROW(roundTrip(InsufficientFundsException()), InsufficientFundsException);
-    EXPECT_THROW(roundTrip(UnknownPurchaseException()), UnknownPurchaseException);
-    EXPECT_THROW(roundTrip(AlreadyPurchasedException()), AlreadyPurchasedException);
+    EXPECT_THROW(sessiontest::throwThroughWire(IncompatibleVersionException()), IncompatibleVersionException);
+    EXPECT_THROW(sessiontest::throwThroughWire(InsufficientFundsException()), InsufficientFundsException);
+    EXPECT_THROW(sessiontest::throwThroughWire(UnknownPurchaseException()), UnknownPurchaseException);
+    EXPECT_THROW(sessiontest::throwThroughWire(AlreadyPurchasedException()), AlreadyPurchasedException);
     try {
-        roundTrip(FriendChatException("s:5", "is offline"));
+        sessiontest::throwThroughWire(FriendChatException("s:5", "is offline"));
         FAIL() << "nothing thrown";
     } catch (const FriendChatException& ex) {
         EXPECT_EQ("s:5", ex.playerId);

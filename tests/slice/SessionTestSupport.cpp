@@ -2,6 +2,8 @@
 
 #include <Ice/UUID.h>
 
+#include <stdexcept>
+
 using namespace GameContract;
 
 namespace sessiontest {
@@ -45,6 +47,16 @@ void Waiter::update(const std::function<void()>& change) {
         change();
     }
     m_changed.notify_all();
+}
+
+void throwThroughWire(const Ice::UserException& ex) {
+    Ice::OutputStream out;
+    out.writeException(ex);
+    Ice::ByteSeq bytes;
+    out.finished(bytes);
+    Ice::InputStream in(bytes);
+    in.throwException();
+    throw std::logic_error("no exception was read back");
 }
 
 CharacterDescSeq sampleCharacters() {

@@ -56,6 +56,9 @@ private:
 // What a stub session answers from initialize.
 GameContract::CharacterDescSeq sampleCharacters();
 
+// Marshals the exception and throws what unmarshalling it gives back.
+[[noreturn]] void throwThroughWire(const Ice::UserException& ex);
+
 // A session that answers initialize with fixed state, refuses any protocol
 // version but the current one, and keeps the callback the client handed over.
 // Every other operation answers empty.
