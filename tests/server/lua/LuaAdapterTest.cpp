@@ -148,6 +148,9 @@ protected:
     LuaAdapterTest() {
         registerAll(state);
         Toy::currentState = L;
+        // Scripts cannot make gadgets; they get one.
+        pushLuaObject(L, eng::Handle<Gadget>(new Gadget()));
+        lua_setfield(L, LUA_GLOBALSINDEX, "gadget");
     }
     ~LuaAdapterTest() override { Toy::currentState = nullptr; }
 
@@ -177,8 +180,8 @@ TEST_F(LuaAdapterTest, MethodsReadArgumentsAndPushResults) {
     // An object of another class reads as an empty handle.
     EXPECT_EQ((std::vector<std::string>{"12", "true", "false", "1014", "4"}),
               strings("local t = Toy(4)\n"
-                      "return {t:add(5, 3.9), tostring(t:isNull(Gadget())), tostring(t:isNull(Fancy())),"
-                      "        t:sumOf({Fancy(), t, Gadget()}), t:self():getA()}"));
+                      "return {t:add(5, 3.9), tostring(t:isNull(gadget)), tostring(t:isNull(Fancy())),"
+                      "        t:sumOf({Fancy(), t, gadget}), t:self():getA()}"));
     EXPECT_EQ((std::vector<std::string>{"", "named"}),
               strings("local t = Toy(1) local before = t:getLabel() t:setLabel('named') return {before, t:getLabel()}"));
 }
@@ -199,9 +202,10 @@ TEST_F(LuaAdapterTest, TheSelfCheckAcceptsOnlyObjectsOfTheClass) {
     EXPECT_THAT(failure("Toy.getA(5)"), HasSubstr("Not a C++ object"));
     EXPECT_THAT(failure("Toy.getA()"), HasSubstr("Not a C++ object"));
     // An object of an unrelated bound class, and a userdata that is not ours.
-    EXPECT_THAT(failure("Toy.getA(Gadget())"), HasSubstr("Toy expected, got userdata"));
+    EXPECT_THAT(failure("Toy.getA(gadget)"), HasSubstr("Toy expected, got userdata"));
     EXPECT_THAT(failure("Toy.getA(newproxy(true))"), HasSubstr("Toy expected, got userdata"));
     EXPECT_THAT(failure("Gadget.ping(Toy(1))"), HasSubstr("Gadget expected, got userdata"));
+    EXPECT_EQ((std::vector<std::string>{"7"}), strings("return {gadget:ping()}"));
     EXPECT_THAT(failure("Fancy.who(Toy(1))"), HasSubstr("Fancy expected, got userdata"));
     // A derived object passes the base's check.
     EXPECT_EQ((std::vector<std::string>{"10"}), strings("return {Toy.getA(Fancy())}"));
@@ -317,6 +321,14 @@ TEST_F(LuaAdapterTest, ContractObjectsAreCountedByIce) {
     state.get(-1, made);
     ASSERT_TRUE(made);
     EXPECT_EQ("built", made->id);
+    lua_pop(L, 1);
+    run("return {made, effect}", 1);
+    std::vector<GameContract::EntityEffectPtr> effects;
+    state.get(-1, effects);
+    ASSERT_EQ(2u, effects.size());
+    EXPECT_EQ(made, effects[0]);
+    EXPECT_EQ(effect, effects[1]);
+    effects.clear();
     lua_pop(L, 1);
     // A contract object where a Toy is expected reads as an empty handle, and fails the self check.
     EXPECT_EQ((std::vector<std::string>{"true"}), strings("return {tostring(Toy(1):isNull(effect))}"));

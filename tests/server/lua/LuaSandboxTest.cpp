@@ -49,7 +49,7 @@ TEST_F(LuaSandboxTest, LoadersAcceptTextOnly) {
     const std::vector<std::string> results = state.get<std::vector<std::string> >(-1);
     ASSERT_EQ(7u, results.size());
     for (int i = 0; i < 5; ++i)
-        EXPECT_THAT(results[i], HasSubstr("binary")) << i;
+        EXPECT_THAT(results[i], HasSubstr("wrong mode")) << i;
     EXPECT_EQ("42", results[5]);
     EXPECT_EQ("5", results[6]);
 }

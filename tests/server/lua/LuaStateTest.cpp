@@ -32,7 +32,7 @@ TEST(LuaStateNull, EveryOperationRefusesAMissingState) {
         state.protectedCall(0, 0);
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_STREQ("Null Lua State!", e.what());
+        EXPECT_EQ("Null Lua State!", e.message());
         EXPECT_EQ("LuaException", e.typeName());
     }
     EXPECT_THROW(state.get<int>(1), LuaException);
@@ -50,7 +50,7 @@ std::string mismatch(LuaState& state, lua_State* L, const char* expression) {
         T value;
         state.get(-1, value);
     } catch (const LuaException& e) {
-        message = e.what();
+        message = e.message();
     }
     lua_pop(L, 1);
     return message;
@@ -80,7 +80,7 @@ TEST_F(LuaStateTest, TypedReadsNameFoundAndExpectedTypes) {
         state.get<std::string>(lua_gettop(L) + 1);
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_THAT(e.what(), StartsWith("Lua value type mismatch. found 'no value', expected 'string'"));
+        EXPECT_THAT(e.message(), StartsWith("Lua value type mismatch. found 'no value', expected 'string'"));
     }
     EXPECT_EQ(0, lua_gettop(L));
 }
@@ -168,7 +168,7 @@ TEST_F(LuaStateTest, ProtectedCallOfNilReportsRuntimeErrorWithTraceback) {
         state.protectedCall(1, 1);
         FAIL();
     } catch (const LuaException& e) {
-        const std::string message = e.what();
+        const std::string message = e.message();
         EXPECT_THAT(message, StartsWith("runtime error\n"));
         EXPECT_THAT(message, HasSubstr("attempt to call a nil value"));
         EXPECT_THAT(message, HasSubstr("stack traceback:"));
@@ -208,8 +208,8 @@ TEST(LuaStateWithoutDebug, CallsWorkAndTracebacksSaySo) {
             state.protectedCall(0, 0);
             FAIL();
         } catch (const LuaException& e) {
-            EXPECT_THAT(e.what(), HasSubstr("plain"));
-            EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("stack traceback")));
+            EXPECT_THAT(e.message(), HasSubstr("plain"));
+            EXPECT_THAT(e.message(), ::testing::Not(HasSubstr("stack traceback")));
         }
         EXPECT_EQ(0, lua_gettop(L));
     }
@@ -248,14 +248,14 @@ TEST_F(LuaStateTest, StackGuardRestoresOrRefusesACorruptedStack) {
         LuaStackGuard guard(L, 0);
         lua_settop(L, 2);
     } catch (const LuaException& e) {
-        EXPECT_STREQ("Stack corrupted!", e.what());
+        EXPECT_EQ("Stack corrupted!", e.message());
     }
     EXPECT_EQ(2, lua_gettop(L));
     try {
         LuaStackGuard guard(L, 1);
         lua_settop(L, 2);
     } catch (const LuaException& e) {
-        EXPECT_STREQ("Stack corrupted!", e.what());
+        EXPECT_EQ("Stack corrupted!", e.message());
     }
 }
 
@@ -292,8 +292,8 @@ TEST_F(LuaStateTest, CompileErrorsNameTheChunk) {
         state.loadChunk(source);
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_THAT(e.what(), StartsWith("syntax error during pre-compilation:scripts/bad.lua:1:"));
-        EXPECT_THAT(e.what(), HasSubstr("stack traceback:"));
+        EXPECT_THAT(e.message(), StartsWith("syntax error during pre-compilation:scripts/bad.lua:1:"));
+        EXPECT_THAT(e.message(), HasSubstr("stack traceback:"));
     }
     EXPECT_EQ(0, lua_gettop(L));
     EXPECT_THROW(state.loadChunk(nullptr), eng::NullHandleException);
@@ -309,8 +309,8 @@ TEST_F(LuaStateTest, BytecodeChunksAreRefused) {
         state.loadChunk(new TextSource("compiled.lua", bytecode));
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_THAT(e.what(), StartsWith("syntax error during pre-compilation:"));
-        EXPECT_THAT(e.what(), HasSubstr("binary"));
+        EXPECT_THAT(e.message(), StartsWith("syntax error during pre-compilation:"));
+        EXPECT_THAT(e.message(), HasSubstr("wrong mode"));
     }
     EXPECT_EQ(0, lua_gettop(L));
 }
@@ -322,7 +322,7 @@ TEST_F(LuaStateTest, AFailingStreamFailsTheLoad) {
         state.loadChunk(new TextSource("broken.lua", code, true));
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_THAT(e.what(), StartsWith("cannot read @broken.lua: disk on fire"));
+        EXPECT_THAT(e.message(), StartsWith("cannot read @broken.lua: disk on fire"));
     }
     EXPECT_EQ(0, lua_gettop(L));
 }
@@ -384,7 +384,7 @@ TEST_F(LuaStateTest, PushVectorCallsTheScriptsVectorProtected) {
         state.pushVector(glm::vec3(1, 2, 3));
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_THAT(e.what(), StartsWith("runtime error\n"));
+        EXPECT_THAT(e.message(), StartsWith("runtime error\n"));
     }
     EXPECT_EQ(0, lua_gettop(L));
     run("Vector = function(x, y, z) return {x = x, y = y, z = z, kind = 'Vector'} end");

@@ -83,7 +83,7 @@ protected:
             run(code);
         } catch (const LevelServer::LuaException& e) {
             EXPECT_EQ(top, lua_gettop(L));
-            return e.what();
+            return e.message();
         }
         return std::string();
     }

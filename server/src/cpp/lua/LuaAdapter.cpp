@@ -59,7 +59,7 @@ int missingMethod(lua_State* L) {
 
 std::string uncaughtText(const char* name, const std::exception* e) {
     if (e)
-        return eng::formatString("Lua->C++ uncaught std::exception: %s\n%s", name, std::string(e->what()));
+        return eng::formatString("Lua->C++ uncaught std::exception: %s\n%s", name, LuaBoundary::exceptionMessage(*e));
     return eng::formatString("Lua->C++ uncaught unknown exception: %s", name);
 }
 

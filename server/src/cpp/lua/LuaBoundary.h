@@ -29,8 +29,12 @@
 namespace LevelServer {
 namespace LuaBoundary {
 
-// The Lua error text of a C++ exception: what() of a std::exception (null for any other
-// thrown value), else "unknown exception".
+// The text of an exception for a Lua error: an engine exception's message (its what() also
+// holds a C++ stack trace), any other std::exception's what().
+std::string exceptionMessage(const std::exception& e);
+
+// The Lua error text of a C++ exception: exceptionMessage of a std::exception (null for any
+// other thrown value), else "unknown exception".
 std::string exceptionText(const std::exception* e);
 
 // Runs body(LuaState&) over `state` and returns its result (>= 0). A C++ exception is caught,

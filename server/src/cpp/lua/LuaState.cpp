@@ -132,7 +132,7 @@ const char* LuaState::readChunk(lua_State*, void* data, size_t* size) {
             return self->m_readBuffer.get();
         }
     } catch (const std::exception& e) {
-        self->m_readError = e.what();
+        self->m_readError = LuaBoundary::exceptionMessage(e);
         if (self->m_readError.empty())
             self->m_readError = "read failed";
     } catch (...) {

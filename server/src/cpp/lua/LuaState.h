@@ -166,10 +166,11 @@ private:
 };
 
 // Reads the fields "x", "y" and "z" of the table at `index` (a missing one counts as 0) and
-// packs them: clamped to the packable range, NaN gives 0.
+// packs them: clamped to the packable range, NaN gives 0. A value that is no table reads like
+// an empty table. Raw reads: never raises a Lua error.
 void readPackedVector(lua_State* state, int index, GameContract::Vector& out);
-// Reads the ten PropInfo fields of the table at `index`; a missing or non-text "id" or
-// "goId" is "".
+// Reads the ten PropInfo fields of the table at `index`, as readPackedVector does; a missing
+// or non-text "id" or "goId" is "", the orientation keeps the low 8 bits of its integer part.
 void readPropInfo(lua_State* state, int index, GameContract::PropInfo& out);
 
 // The basic types. Strings are accepted only as strings, booleans only as booleans; numbers
