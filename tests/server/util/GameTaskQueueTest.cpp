@@ -492,3 +492,88 @@ TEST_F(GameTaskQueueTest, ManyThreadsPostScheduleAndCancel) {
 }
 
 } // namespace
+
+namespace {
+
+class Base : public virtual EngObject {
+public:
+    void inherited(bool cancelled, int n) { log.push_back("inherited " + std::to_string(n)); }
+    std::vector<std::string> log;
+};
+
+class Target : public Base {
+public:
+    void none(bool cancelled) { log.push_back(cancelled ? "none cancelled" : "none"); }
+    // A reference parameter gets the closure's own copy, which therefore keeps changes.
+    void appendTo(bool cancelled, int n, std::string& text) {
+        text += std::to_string(n);
+        log.push_back(text);
+    }
+    void six(bool cancelled, int a, const std::string& b, double c, bool d, char e, std::vector<int> f) {
+        log.push_back(std::to_string(a) + b + std::to_string(static_cast<int>(c)) + (d ? "T" : "F") + e +
+                      std::to_string(f.size()));
+    }
+};
+
+class Servant : public IceUtil::Shared {
+public:
+    void act(bool cancelled, const std::string& what) { done = what; }
+    std::string done;
+};
+
+TEST(GameTaskClosureTest, ClosuresCountTheirTargetAndPassCancelledFirstThenTheirCopies) {
+    eng::Handle<Target> target(new Target);
+    GameTaskPtr none = LevelServer::makeGameTask(target, &Target::none);
+    std::string text = "x";
+    GameTaskPtr append = LevelServer::makeGameTask(target.get(), &Target::appendTo, 1, text);
+    GameTaskPtr six =
+        LevelServer::makeGameTask(target, &Target::six, 1, std::string("b"), 2.0, true, 'e', std::vector<int>{1, 2});
+    GameTaskPtr inherited = LevelServer::makeGameTask(target, &Base::inherited, 9);
+    EXPECT_EQ(5, target->getRefCount());
+
+    none->run(false);
+    none->run(true);
+    append->run(false);
+    append->run(false);
+    six->run(false);
+    inherited->run(false);
+    EXPECT_EQ((std::vector<std::string>{"none", "none cancelled", "x1", "x11", "1b2Te2", "inherited 9"}), target->log);
+    EXPECT_EQ("x", text); // the caller's string was copied
+
+    none = append = six = inherited = nullptr;
+    EXPECT_EQ(1, target->getRefCount());
+
+    // The named forms are the same closures.
+    GameTaskPtr named(new LevelServer::GameTaskImplWithParam2<Target, Target, int, std::string, int, std::string&>(
+        target.get(), &Target::appendTo, 2, std::string("y")));
+    named->run(false);
+    EXPECT_EQ("y2", target->log.back());
+
+    IceUtil::Handle<Servant> servant(new Servant);
+    GameTaskPtr act = LevelServer::makeGameTask(servant, &Servant::act, std::string("acted"));
+    EXPECT_EQ(2, servant->__getRef());
+    act->run(false);
+    EXPECT_EQ("acted", servant->done);
+}
+
+class Recorder : public virtual EngObject {
+public:
+    explicit Recorder(Journal& journal) : m_journal(journal) {}
+    ~Recorder() override { m_journal.add("deleted"); }
+    void record(bool cancelled, const std::string& what) { m_journal.add(what); }
+
+private:
+    Journal& m_journal;
+};
+
+TEST(GameTaskClosureTest, AClosureKeepsItsTargetAliveUntilItHasRun) {
+    Journal journal;
+    GameTaskQueuePtr queue(new GameTaskQueue(new eng::ManualClock(START)));
+    queue->execute(LevelServer::makeGameTask(eng::Handle<Recorder>(new Recorder(journal)), &Recorder::record,
+                                             std::string("ran")));
+    queue->waitUntilIdle();
+    queue->destroy();
+    EXPECT_EQ((std::vector<std::string>{"ran", "deleted"}), journal.entries());
+}
+
+} // namespace
