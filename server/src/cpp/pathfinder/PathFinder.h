@@ -207,6 +207,8 @@ private:
         unsigned baseBits; // the cell's bits before its first dynamic mark
     };
 
+    // A cell's bits: the image's, plus each dynamic bit that some obstruction still sets.
+    static unsigned markedBits(const CellMarks& marks);
     int64_t linearIndex(const Cell& cell) const {
         return static_cast<int64_t>(cell.x) * m_depth + cell.z;
     }
