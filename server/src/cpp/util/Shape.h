@@ -11,7 +11,9 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace LevelServer {
 
@@ -46,6 +48,56 @@ private:
     glm::vec3 m_center;
     float m_radius;
     float m_radiusSquared;
+};
+
+// An area bounded by its vertices in order, the outline closing from the last back to the first;
+// made from a level description's trip zones and by scripts.
+class Polygon : public Shape {
+public:
+    // The bounds start at the first vertex; with no vertices they stay at (0, 0, 0).
+    explicit Polygon(const std::vector<glm::vec3>& vertices);
+
+    // Uniform draws (x, then y, then z) in the bounds until one is inside. A polygon without
+    // interior (fewer than three vertices, or all on one line) has no such point: after
+    // MAX_RANDOM_DRAWS draws the bounds' centre is returned.
+    glm::vec3 getRandomInternalPoint() const override;
+    // The bounds' centre.
+    glm::vec3 getCenter() const override;
+    // Even-odd crossings on (x, z); never true without vertices.
+    bool containsPoint(const glm::vec3& point) const override;
+
+    const std::vector<glm::vec3>& getVertices() const { return m_vertices; }
+    int32_t getVertexCount() const { return m_vertexCount; }
+    const glm::vec3& getBoundsMin() const { return m_boundsMin; }
+    const glm::vec3& getBoundsMax() const { return m_boundsMax; }
+
+    static const int MAX_RANDOM_DRAWS = 1000;
+
+private:
+    std::vector<glm::vec3> m_vertices;
+    int32_t m_vertexCount;
+    glm::vec3 m_boundsMin;
+    glm::vec3 m_boundsMax;
+};
+
+// A line between two points; made from a level description's trip wires and by scripts.
+class LineSegment : public Shape {
+public:
+    LineSegment(const glm::vec3& start, const glm::vec3& end);
+
+    // start + (end - start) * u for one draw u.
+    glm::vec3 getRandomInternalPoint() const override;
+    // The midpoint.
+    glm::vec3 getCenter() const override;
+    // On the line within 1e-3 and strictly between the end points, on (x, z).
+    bool containsPoint(const glm::vec3& point) const override;
+
+    const glm::vec3& getStartPoint() const { return m_start; }
+    const glm::vec3& getEndPoint() const { return m_end; }
+
+private:
+    glm::vec3 m_start;
+    glm::vec3 m_end;
 };
 
 } // namespace LevelServer
