@@ -174,7 +174,13 @@ eng::Handle<eng::InputStream> ZipArchive::openEntry(int64_t index, const std::st
         file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     }
     if (!file) throw eng::IOException(__FILE__, __LINE__, std::string(), -1);
-    return eng::Handle<eng::InputStream>(new EntryStream(this, file, path, info.size));
+    try {
+        return eng::Handle<eng::InputStream>(new EntryStream(this, file, path, info.size));
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        zip_fclose(file);
+        throw;
+    }
 }
 
 } // namespace LevelServer
