@@ -323,6 +323,50 @@ TEST_F(GameTaskQueueTest, CancelFromInsideTheRunStopsARepeatedTaskButNotAOneShot
     oneShot = nullptr;
 }
 
+TEST_F(GameTaskQueueTest, ARepeatedTaskCancelledAndScheduledAnewInItsRunKeepsOnlyItsNewEntry) {
+    int runs = 0;
+    GameTaskPtr t;
+    t = task([&](bool) {
+        if (++runs == 1) {
+            EXPECT_TRUE(queue->cancel(t));
+            queue->scheduleRepeated(t, Time::milliSeconds(30));
+        }
+    });
+    queue->scheduleRepeated(t, Time::milliSeconds(10));
+    advance(Time::milliSeconds(10));
+    advance(Time::milliSeconds(10)); // the old interval is gone
+    EXPECT_EQ(1, runs);
+    advance(Time::milliSeconds(20));
+    EXPECT_EQ(2, runs);
+    EXPECT_TRUE(queue->cancel(t));
+    advance(Time::seconds(1)); // no stale entry survives the cancel
+    EXPECT_EQ(2, runs);
+    t = nullptr;
+}
+
+// Calls its queue from its destructor, as a closure does that holds the last reference to an
+// object which cancels its own timers when it goes.
+class CallsQueueWhenDeleted : public GameTask {
+public:
+    CallsQueueWhenDeleted(GameTaskQueue& queue, Journal& journal) : m_queue(queue), m_journal(journal) {}
+    ~CallsQueueWhenDeleted() override {
+        m_journal.add(reasonOf([this] { m_queue.execute(task([](bool) {})); }));
+    }
+    void run(bool cancelled) override { m_journal.add(cancelled ? "ran!" : "ran"); }
+
+private:
+    GameTaskQueue& m_queue;
+    Journal& m_journal;
+};
+
+TEST_F(GameTaskQueueTest, ATaskReleasedByTheQueueMayCallItFromItsDestructor) {
+    queue->schedule(new CallsQueueWhenDeleted(*queue, journal), Time()); // the queue holds the only reference
+    queue->waitUntilIdle();
+    queue->schedule(new CallsQueueWhenDeleted(*queue, journal), Time::seconds(5));
+    queue->destroy(); // drops it unrun
+    EXPECT_EQ((std::vector<std::string>{"ran", "no exception", "timer destroyed"}), journal.entries());
+}
+
 TEST_F(GameTaskQueueTest, DestroyFromAnotherThreadRunsWaitingPostedTasksCancelledAndDropsTimedOnes) {
     Gate gate;
     queue->execute(gate.task());

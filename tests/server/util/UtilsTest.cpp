@@ -214,7 +214,7 @@ TEST(UtilsTest, SharedRandomIsOneReseedableGenerator) {
 class XmlUtilityTest : public ::testing::Test {
 protected:
     XmlUtilityTest() {
-        doc.Parse("<prop name=\"crate\" empty=\"\" count=\" 42abc\" neg=\"-7\" word=\"abc\">"
+        doc.Parse("<prop name=\"crate\" empty=\"\" count=\" 42abc\" neg=\"-7\" word=\"abc\" big=\"99999999999\">"
                   "<script>crate.lua</script><note/><mixed><b/>text</mixed><script>second.lua</script>"
                   "</prop>");
         element = doc.RootElement();
@@ -244,7 +244,7 @@ TEST_F(XmlUtilityTest, Attributes) {
         const char* attribute;
         int value;
     };
-    for (const Case& c : {Case{"count", 42}, Case{"neg", -7}, Case{"word", 0}, Case{"empty", 0}}) {
+    for (const Case& c : {Case{"count", 42}, Case{"neg", -7}, Case{"word", 0}, Case{"empty", 0}, Case{"big", 2147483647}}) {
         EXPECT_EQ(c.value, requireIntAttribute(element, c.attribute)) << c.attribute;
     }
     EXPECT_EQ("prop: missing attribute: \"size\"", messageOf([&] { requireIntAttribute(element, "size"); }));

@@ -126,13 +126,16 @@ bool GameTaskQueue::cancel(const GameTaskPtr& task) {
 }
 
 void GameTaskQueue::destroy() {
+    // The dropped entries may hold the last references to their tasks, whose destructors
+    // may call the queue: they are released after the monitor.
+    std::set<Entry, EntryOrder> dropped;
     {
         Lock lock(m_monitor);
         if (m_destroyed) return;
         m_destroyed = true;
         m_monitor.notifyAll();
         m_index.clear();
-        m_schedule.clear();
+        m_schedule.swap(dropped);
     }
     if (m_worker == IceUtil::ThreadControl()) {
         m_worker.detach();
@@ -190,26 +193,33 @@ void GameTaskQueue::runTask(const GameTaskPtr& task, bool cancelled) {
     }
 }
 
+void GameTaskQueue::reschedule(const Entry& ran) {
+    Lock lock(m_monitor);
+    if (m_destroyed) return;
+    // The task comes back unless it was cancelled during its run, and its next time counts
+    // from now, the end of that run. A task cancelled and scheduled anew during its run
+    // already has its new entry, which stands.
+    std::map<const GameTask*, IceUtil::Time>::iterator p = m_index.find(ran.task.get());
+    if (p == m_index.end()) return;
+    Entry next;
+    next.time = p->second;
+    next.task = ran.task;
+    if (m_schedule.find(next) != m_schedule.end()) return;
+    next.time = addSaturated(m_clock->now(), ran.interval);
+    next.interval = ran.interval;
+    p->second = next.time;
+    m_schedule.insert(next);
+}
+
 void GameTaskQueue::run() {
-    Entry current;
     for (;;) {
+        // Declared before the lock: tasks that have run are let go of after the monitor, since
+        // their last reference may go with them and their destructors may call the queue.
+        Entry current;
         std::vector<GameTaskPtr> tasks;
         {
             Lock lock(m_monitor);
-            if (!m_destroyed) {
-                // A repeated task that has just run comes back unless it was cancelled during
-                // its run; its next time counts from now, the end of that run.
-                if (current.task && current.interval != ZERO) {
-                    std::map<const GameTask*, IceUtil::Time>::iterator p = m_index.find(current.task.get());
-                    if (p != m_index.end()) {
-                        current.time = addSaturated(m_clock->now(), current.interval);
-                        p->second = current.time;
-                        m_schedule.insert(current);
-                    }
-                }
-                current = Entry();
-                if (m_immediate.empty() && m_schedule.empty()) waitLocked(ZERO);
-            }
+            if (!m_destroyed && m_immediate.empty() && m_schedule.empty()) waitLocked(ZERO);
             if (m_destroyed) break;
 
             while (m_immediate.empty() && !m_schedule.empty() && !m_destroyed) {
@@ -233,7 +243,10 @@ void GameTaskQueue::run() {
             runTask(*it, false);
         }
         tasks.clear();
-        if (current.task) runTask(current.task, false);
+        if (current.task) {
+            runTask(current.task, false);
+            if (current.interval != ZERO) reschedule(current);
+        }
     }
 
     // Destroyed. Nothing can be added any more (execute and schedule refuse), so the leftovers

@@ -107,6 +107,8 @@ private:
     void scheduleEntry(const GameTaskPtr& task, const IceUtil::Time& delay, bool repeated);
     void clockMoved() override;
     void run();
+    // Puts a repeated task that has just run back into the schedule.
+    void reschedule(const Entry& ran);
     // Waits, with the monitor held, until notified or (on a real-time clock) until `timeout`
     // has passed; a zero timeout waits for a notification only.
     void waitLocked(const IceUtil::Time& timeout);

@@ -5,7 +5,8 @@
 
 #include <tinyxml.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace LevelServer {
 
@@ -28,10 +29,16 @@ std::string requireAttribute(const TiXmlElement* element, const std::string& nam
 }
 
 int requireIntAttribute(const TiXmlElement* element, const std::string& name) {
+    // Read as "%d" reads: white space skipped, a sign, digits, the rest ignored. Content is
+    // outside input, so a number beyond the int range is held at its end instead of being
+    // left to sscanf's undefined behaviour.
     const std::string text = requireAttribute(element, name);
-    int value = 0;
-    if (std::sscanf(text.c_str(), "%d", &value) != 1) return 0;
-    return value;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str()) return 0;
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 std::string requireElement(const TiXmlElement* element, const std::string& name) {
