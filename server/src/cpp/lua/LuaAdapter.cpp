@@ -6,6 +6,7 @@
 #include <eng/Logger>
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 
 namespace LevelServer {
@@ -136,9 +137,7 @@ const LuaObjectRef* toObjectRef(lua_State* L, int index) {
 
 void raiseNotObject(lua_State* L, int index, const char* className) {
     luaL_typerror(L, index, lua_type(L, index) == LUA_TUSERDATA ? className : "Not a C++ object");
-    // luaL_typerror does not return.
-    lua_error(L);
-    throw LuaException(__FILE__, __LINE__, "unreachable");
+    std::abort(); // luaL_typerror raises the error and never returns
 }
 
 const LuaObjectRef& argumentObject(LuaState& state, int index) {
