@@ -65,7 +65,8 @@ typedef eng::Handle<AbstractGameTaskQueue> AbstractGameTaskQueuePtr;
 // for a task that is scheduled (also a repeated task scheduling itself from its run).
 //
 // The worker holds a counted reference to its queue until it ends, so releasing the last
-// other reference does not stop it: destroy the queue when done with it.
+// other reference does not stop it: destroy the queue when done with it. Create it with new
+// and hold it by handle; the last reference may go on the worker thread.
 class GameTaskQueue : public AbstractGameTaskQueue, private eng::ClockObserver {
 public:
     // An empty clock means eng::monotonicClock(). Starts the worker thread.

@@ -5,8 +5,9 @@
 // Time on the server. Nothing on the server reads the time by itself: every object whose
 // rules depend on time (the task queue, paths, steering, the scene, lobbies, the session
 // reaper) takes an eng::Handle<eng::Clock> from its owner. Production passes
-// eng::monotonicClock() for durations and deadlines, and wallClock() where the wall time is
-// meant (expiry tables, see util/ExpiryTable.h). Tests pass an eng::ManualClock and move it
+// eng::monotonicClock() for durations and deadlines (work running on the level server's task
+// queue can take the queue's own, GameTaskQueue::clock()), and wallClock() where the wall time
+// is meant (expiry tables, see util/ExpiryTable.h). Tests pass an eng::ManualClock and move it
 // themselves; a GameTaskQueue waiting on a ManualClock wakes when the clock moves.
 //
 // Randomness on the server: every draw comes from sharedRandom(); nothing calls rand().
