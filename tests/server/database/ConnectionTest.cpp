@@ -12,6 +12,7 @@
 #include <eng/File>
 #include <eng/Logger>
 
+#include <GameServer/Level.h>
 #include <Ice/Properties.h>
 #include <Ice/PropertiesF.h>
 #include <Ice/Initialize.h>
@@ -113,6 +114,14 @@ TEST_F(ConnectionTest, RecordsRoundTripThroughScrambledFiles) {
         player->setAccountId("account-1");
         player->setCurrencyCurrent(40);
         player->setUnlocks({"relic.a", "level.b"});
+        player->setRelics({"relic.a"});
+        player->setAchievements({"achievement.first"});
+        player->setCompletedLevels({"level.a"});
+        player->setMonsterKills({{"rat", 12}, {"bat", 3}});
+        player->setLevelCounts({{"level.a", 2}});
+        player->setHardcore(true);
+        player->setLastCharacterId("character.hero");
+        player->setCurrentLevel("level.b", "lobby-1", GameServer::LevelManagerPrx());
         player->setGoals({{"level.b", {"goal.x", "goal.y"}}});
         player->setConsumables({{"potion", IceUtil::Time::milliSeconds(1700000000123LL)}});
         PlayerCharacter hero;

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <eng/Clock>
+#include <eng/Exception>
 #include <eng/File>
 #include <eng/Logger>
 
@@ -70,6 +71,7 @@ protected:
 
 TEST_F(BatchTest, RemovingNothingOrCleanRecordsNeedsNoWrite) {
     EXPECT_TRUE(batch->remove({}, callback));
+    EXPECT_THROW(batch->add(nullptr), eng::NullHandleException);
 
     eng::Handle<Player> clean = player(1);
     batch->add(clean);
@@ -241,7 +243,8 @@ public:
 
 TEST(ConfirmRemoveCallback, CallsTheMemberFunctionOnTheObjectItKeeps) {
     IceUtil::Handle<Target> target = new Target;
-    eng::Handle<ConfirmRemoveCallback> callback = new ConfirmRemoveCallbackImpl<Target, Target>(target.get(), &Target::done);
+    eng::Handle<ConfirmRemoveCallback> callback =
+        new ConfirmRemoveCallbackImpl<Target, Target>(target.get(), &Target::done);
     EXPECT_EQ(2, target->__getRef());
     callback->confirm();
     EXPECT_EQ(1, target->count);

@@ -92,7 +92,14 @@ TEST(PlayerRecord, WrongKindsFollowTheLibraryRules) {
 TEST(PlayerRecord, TextThatIsNoObjectIsRefusedAndOnlyItsSizeLogged) {
     const std::string secret = "hunter2-secret";
     const std::string texts[] = {"{\"userName\": \"" + secret + "\"", "[\"" + secret + "\"]", "\"" + secret + "\"",
-                                 "", std::string(5000, '[') + std::string(5000, ']'), R"({"id": {"x": 1}})"};
+                                 "",
+                                 // Nesting beyond the reader's stack limit is refused, not followed.
+                                 [] {
+                                     std::string deep;
+                                     for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+                                     return deep + "1" + std::string(100000, '}');
+                                 }(),
+                                 R"({"id": {"x": 1}})"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
         testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_OFF);

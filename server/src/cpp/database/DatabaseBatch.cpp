@@ -55,8 +55,10 @@ void DatabaseBatch::cancelTask() {
 }
 
 void DatabaseBatch::add(const eng::Handle<Object>& record) {
+    // An empty handle is refused here (NullHandleException) rather than failing every later pass.
+    const Object& object = *record;
     IceUtil::Mutex::Lock lock(m_mutex);
-    ENG_LOG_DEBUG(logger, "add: id=`%s'", record->getId());
+    ENG_LOG_DEBUG(logger, "add: id=`%s'", object.getId());
     m_records.insert(record);
 }
 

@@ -9,11 +9,6 @@ namespace {
 
 eng::Logger logger("com.corvane.server.database.JSONUtil", __FILE__);
 
-// Chosen once; every record file ever written depends on it.
-const std::string builtInKey =
-    "rKmuMt5U8MlIKgDQYtbY880vknrMi2Z0l9xUgxxCud6SbeTvHVOwmpiFFts8HohVgje5NhZo3mOAI1QxNgkYYHPSRYSkpDrmhSdlY1iMJXxIpXSpfZNG"
-    "JpppOWIIhtPcwLnlcmcOV40O";
-
 // The map decoders' messages bypass the threshold: a malformed stored map is worth
 // seeing whatever the logging configuration says.
 void logOutput(int line, const std::string& message) {
@@ -150,6 +145,11 @@ std::string getMemberString(const Json::Value& document, const std::string& key)
 }
 
 const std::string& defaultScrambleKey() {
+    // Chosen once; every record file ever written depends on it. Built on first
+    // use, so static initialisers elsewhere may ask for it.
+    static const std::string builtInKey =
+        "rKmuMt5U8MlIKgDQYtbY880vknrMi2Z0l9xUgxxCud6SbeTvHVOwmpiFFts8HohVgje5Nh"
+        "Zo3mOAI1QxNgkYYHPSRYSkpDrmhSdlY1iMJXxIpXSpfZNGJpppOWIIhtPcwLnlcmcOV40O";
     return builtInKey;
 }
 

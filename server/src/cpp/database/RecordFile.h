@@ -38,7 +38,8 @@ bool isSafeRecordName(const std::string& name);
 // do not unscramble to a JSON object that makes a record; never reads outside
 // the buffer. These are what the connection uses to read files, and what a
 // fuzz target can call directly.
-eng::Handle<Player> decodePlayerRecord(const std::vector<uint8_t>& bytes, const std::string& key = defaultScrambleKey());
+eng::Handle<Player> decodePlayerRecord(const std::vector<uint8_t>& bytes,
+                                       const std::string& key = defaultScrambleKey());
 eng::Handle<Account> decodeAccountRecord(const std::vector<uint8_t>& bytes,
                                          const std::string& key = defaultScrambleKey());
 
