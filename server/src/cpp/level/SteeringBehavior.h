@@ -78,6 +78,9 @@ public:
     bool isBackingOff() const { return m_backingOff; }
     bool isReturningHome() const { return m_returningHome; }
     bool hasArrived() const { return m_arrived; }
+    // Where pursuit leads this tick, when the target offered a point.
+    const glm::vec3& getApproachPoint() const { return m_approachPoint; }
+    bool hasApproachPoint() const { return m_approachValid; }
     float getWanderAngle() const { return m_wanderAngle; }
     const glm::vec3& getSteeringForce() const { return m_steeringForce; }
     const glm::vec3& getGoal() const { return m_goal; }
