@@ -260,7 +260,9 @@ TEST_F(SliceTypesTest, DelayedResultAlwaysCarriesStrikeZeroAndItsEffects) {
     EXPECT_TRUE(empty->effects.empty());
     const Ice::ByteSeq bytes = encode(empty);
     EXPECT_EQ(encode(new GameContract::DelayedResult("d", Ice::Byte(0), GameContract::EntityEffectSeq())), bytes);
-    EXPECT_NE(encode(new GameContract::DelayedResult("d", IceUtil::None, GameContract::EntityEffectSeq())), bytes);
+    GameContract::DelayedResultPtr withoutStrike = new GameContract::DelayedResult();
+    withoutStrike->id = "d";
+    EXPECT_NE(encode(withoutStrike), bytes);
 
     const GameContract::DelayedResultPtr two = build<GameContract::DelayedResult>(
         "DelayedResult('d', {DurationEffect('a', 's', 'fx', 1), PushBackEffect('b', 's', 'fx', {})})");

@@ -59,18 +59,28 @@ Ice::Byte angleArgument(LuaState& state, int index) { return GameContract::packA
 Ice::Byte secondsArgument(LuaState& state, int index) { return GameContract::packRate(state.get<float>(index)); }
 
 // The strike number of an action result: present only when the script gives one other than 0.
-IceUtil::Optional<Ice::Byte> strikeArgument(LuaState& state, int index) {
+struct Strike {
+    bool present;
+    Ice::Byte value;
+};
+
+Strike strikeArgument(LuaState& state, int index) {
     const lua_Number n = numberArgument(state, index);
     if (!std::isfinite(n) || std::trunc(n) == 0.0)
-        return IceUtil::None;
-    return static_cast<Ice::Byte>(lowBits(n, 256.0));
+        return Strike{false, 0};
+    return Strike{true, static_cast<Ice::Byte>(lowBits(n, 256.0))};
 }
 
-// An optional flag that is sent only when it is true.
-IceUtil::Optional<bool> trueOnly(bool value) {
+// Optional members are only ever assigned a value: copying an unset IceUtil::Optional copies
+// its uninitialised value as well.
+void setStrike(GameContract::ActionResult& result, const Strike& strike) {
+    if (strike.present)
+        result.strikeNum = strike.value;
+}
+
+void setWhenTrue(IceUtil::Optional<bool>& member, bool value) {
     if (value)
-        return true;
-    return IceUtil::None;
+        member = true;
 }
 
 // An array of objects of class T (or its subclasses). An entry that is no object is the
@@ -236,7 +246,7 @@ GameContract::DurationEffectPtr newDurationEffect(LuaState& state) {
 // needHitConfirm), so only the members that differ travel.
 GameContract::HitResultPtr newHitResult(LuaState& state) {
     const std::string id = stringArgument(state, 1);
-    const IceUtil::Optional<Ice::Byte> strikeNum = strikeArgument(state, 2);
+    const Strike strike = strikeArgument(state, 2);
     const Ice::Int damage = int32Argument(state, 3);
     const bool died = booleanArgument(state, 4);
     const bool needHitConfirm = booleanArgument(state, 5);
@@ -249,33 +259,33 @@ GameContract::HitResultPtr newHitResult(LuaState& state) {
 
     GameContract::HitResultPtr result = new GameContract::HitResult();
     result->id = id;
-    result->strikeNum = strikeNum;
+    setStrike(*result, strike);
     result->damage = damage;
-    result->died = trueOnly(died);
+    setWhenTrue(result->died, died);
     if (!needHitConfirm)
         result->needHitConfirm = false;
     if (!resultId.empty())
         result->resultId = resultId;
-    result->splash = trueOnly(splash);
-    result->resisted = trueOnly(resisted);
+    setWhenTrue(result->splash, splash);
+    setWhenTrue(result->resisted, resisted);
     if (!effects.empty())
         result->effects = effects;
     if (!lootList.empty())
         result->lootList = lootList;
-    result->interruptAbility = trueOnly(interruptAbility);
+    setWhenTrue(result->interruptAbility, interruptAbility);
     return result;
 }
 
 GameContract::FeedbackResultPtr newFeedbackResult(LuaState& state) {
     const std::string id = stringArgument(state, 1);
-    const IceUtil::Optional<Ice::Byte> strikeNum = strikeArgument(state, 2);
+    const Strike strike = strikeArgument(state, 2);
     const std::string source = stringArgument(state, 3);
     const std::string cgo = stringArgument(state, 4);
     const Ice::Int damage = int32Argument(state, 5);
 
     GameContract::FeedbackResultPtr result = new GameContract::FeedbackResult();
     result->id = id;
-    result->strikeNum = strikeNum;
+    setStrike(*result, strike);
     result->source = source;
     result->cgo = cgo;
     result->damage = damage;
@@ -291,7 +301,7 @@ GameContract::DelayedResultPtr newDelayedResult(LuaState& state) {
 
 GameContract::MoveResultPtr newMoveResult(LuaState& state) {
     const std::string id = stringArgument(state, 1);
-    const IceUtil::Optional<Ice::Byte> strikeNum = strikeArgument(state, 2);
+    const Strike strike = strikeArgument(state, 2);
     const GameContract::Vector position = positionArgument(state, 3);
     const std::string text = stringArgument(state, 4);
     const float travelTime = state.get<float>(5);
@@ -299,7 +309,7 @@ GameContract::MoveResultPtr newMoveResult(LuaState& state) {
 
     GameContract::MoveResultPtr result = new GameContract::MoveResult();
     result->id = id;
-    result->strikeNum = strikeNum;
+    setStrike(*result, strike);
     result->position = position;
     result->text = text;
     result->travelTime = travelTime;
@@ -309,22 +319,22 @@ GameContract::MoveResultPtr newMoveResult(LuaState& state) {
 
 GameContract::BlockResultPtr newBlockResult(LuaState& state) {
     const std::string id = stringArgument(state, 1);
-    const IceUtil::Optional<Ice::Byte> strikeNum = strikeArgument(state, 2);
+    const Strike strike = strikeArgument(state, 2);
 
     GameContract::BlockResultPtr result = new GameContract::BlockResult();
     result->id = id;
-    result->strikeNum = strikeNum;
+    setStrike(*result, strike);
     return result;
 }
 
 GameContract::CreatePropResultPtr newCreatePropResult(LuaState& state) {
     const std::string id = stringArgument(state, 1);
-    const IceUtil::Optional<Ice::Byte> strikeNum = strikeArgument(state, 2);
+    const Strike strike = strikeArgument(state, 2);
     const GameContract::PropInfo prop = state.get<GameContract::PropInfo>(3);
 
     GameContract::CreatePropResultPtr result = new GameContract::CreatePropResult();
     result->id = id;
-    result->strikeNum = strikeNum;
+    setStrike(*result, strike);
     result->prop = prop;
     return result;
 }
@@ -337,7 +347,7 @@ GameContract::EffectUpdatePtr newEffectUpdate(LuaState& state) {
     GameContract::EffectUpdatePtr update = new GameContract::EffectUpdate();
     update->id = id;
     update->results = results;
-    update->remove = trueOnly(remove);
+    setWhenTrue(update->remove, remove);
     return update;
 }
 
