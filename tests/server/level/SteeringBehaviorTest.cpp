@@ -136,6 +136,7 @@ protected:
     ~SteeringTest() override {
         for (const eng::Handle<SteeringBehavior>& s : steerings)
             s->dispose();
+        scene->neighbours.clear(); // monsters among them hold the scene
     }
 
     eng::Handle<FakeMonster> newMonster() {
