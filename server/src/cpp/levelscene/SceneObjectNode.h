@@ -1,0 +1,48 @@
+// The static scene node of a scene object: one per scripted model of the level description,
+// made by the scene builder with the model's collision data before the scene exists. The scene
+// files it with the scene objects; the scene object itself joins it when the level builds it.
+//
+// The model can obstruct lines of sight in two states: its dynamic tree while the scene object's
+// obstruction is on, its alternate tree (possibly none) while it is off.
+#ifndef LEVELSERVER_LEVELSCENE_SCENEOBJECTNODE_H
+#define LEVELSERVER_LEVELSCENE_SCENEOBJECTNODE_H
+
+#include "levelscene/SceneNode.h"
+
+#include <vector>
+
+namespace LevelServer {
+
+class ServerBIHTree;
+
+class SceneObjectNode : public EntityNode {
+public:
+    typedef std::vector<eng::Handle<eng::Spatial> > PartList;
+
+    // Made without a scene. Either tree may be empty; the node has a dynamic obstruction when
+    // the dynamic tree is set. The other parts (the model's named child nodes) are copied.
+    SceneObjectNode(const std::string& id, const eng::Handle<eng::Spatial>& node,
+                    const eng::Handle<ServerBIHTree>& dynamicTree, const eng::Handle<ServerBIHTree>& alternateTree,
+                    const PartList& otherParts);
+    ~SceneObjectNode() override;
+
+    void getType(int32_t& type) const override { type = TYPE_SCENE_OBJECT; }
+
+    const eng::Handle<ServerBIHTree>& getDynamicTree() const { return m_dynamicTree; }
+    const eng::Handle<ServerBIHTree>& getAlternateTree() const { return m_alternateTree; }
+    const PartList& getOtherParts() const { return m_otherParts; }
+    bool hasDynamicObstruction() const { return m_hasDynamicObstruction; }
+
+private:
+    eng::Handle<ServerBIHTree> m_dynamicTree;
+    eng::Handle<ServerBIHTree> m_alternateTree;
+    PartList m_otherParts;
+    bool m_hasDynamicObstruction;
+    // The obstruction state last handed to the scene, valid once applied.
+    bool m_lastObstructionState;
+    bool m_obstructionStateApplied;
+};
+
+} // namespace LevelServer
+
+#endif
