@@ -33,6 +33,12 @@ const char* const MANAGER_LOGGER = "com.corvane.server.scripting.ScriptingManage
 class ScriptingManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { archive.openWithEngine(); }
+    // As the level does: what Lua still holds (builders with their proxies among them) holds the
+    // manager, so only closing the state ends that cycle.
+    void TearDown() override {
+        if (manager)
+            manager->close();
+    }
 
     eng::Handle<ScriptingManager> makeManager() {
         manager = new ScriptingManager(loader, clock);
@@ -88,6 +94,7 @@ TEST_F(ScriptingManagerTest, UuidsAreNewEveryTimeAndLoadersAndLevelsCannotBeBuil
     }
     EXPECT_NE(std::string::npos,
               evalText(*manager, "return select(2, pcall(GOLoader.new, GOLoader))").find("GOLoader cannot be constructed"));
+    EXPECT_EQ("function function", evalText(*manager, "return type(GOLoader.loadSGO) .. ' ' .. type(GOLoader.loadCGO)"));
 }
 
 // Without an Engine table every Engine call fails as a LuaException and is handled like any

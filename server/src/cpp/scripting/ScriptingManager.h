@@ -29,7 +29,9 @@
 // made a "/".
 //
 // One thread at a time: a level's manager runs on the level server's task queue. Use it
-// through handles; close it when done (the destructor closes a state left open).
+// through handles, and close it when done: the proxies of the objects that Lua holds keep the
+// manager alive, so only close ends that cycle. A manager released while still open closes its
+// state in its destructor.
 #ifndef LEVELSERVER_SCRIPTING_SCRIPTINGMANAGER_H
 #define LEVELSERVER_SCRIPTING_SCRIPTINGMANAGER_H
 
@@ -52,8 +54,6 @@ namespace LevelServer {
 
 class AbstractGOLoader;
 class LevelI;
-class Scriptable;
-class ScriptableBuilder;
 
 class ScriptingManager : public LuaStateOwner {
 public:
