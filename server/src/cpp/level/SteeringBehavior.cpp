@@ -36,25 +36,6 @@ glm::vec3 rotateY(const glm::vec3& v, float angle) {
     return glm::vec3(v.x * c + v.z * s, v.y, v.z * c - v.x * s);
 }
 
-// Lifts an obstruction from the grid for one probe.
-class LiftedObstruction {
-public:
-    LiftedObstruction(PathFinder& pathFinder, const PathFinder::SceneObjectObstruction* obstruction)
-        : m_pathFinder(pathFinder), m_obstruction(obstruction) {
-        if (m_obstruction)
-            m_pathFinder.unmarkObstruction(*m_obstruction);
-    }
-    ~LiftedObstruction() {
-        if (m_obstruction)
-            m_pathFinder.markObstruction(*m_obstruction);
-    }
-    LiftedObstruction(const LiftedObstruction&) = delete;
-    LiftedObstruction& operator=(const LiftedObstruction&) = delete;
-
-private:
-    PathFinder& m_pathFinder;
-    const PathFinder::SceneObjectObstruction* m_obstruction;
-};
 
 } // namespace
 

@@ -159,25 +159,6 @@ struct LineWalk {
     int minorSign;
 };
 
-// Lifts an obstruction for the length of a scope and marks it again on the way out.
-class LiftedObstruction {
-public:
-    LiftedObstruction(PathFinder& pathFinder, const PathFinder::SceneObjectObstruction* obstruction)
-        : m_pathFinder(pathFinder), m_obstruction(obstruction) {
-        if (m_obstruction)
-            m_pathFinder.unmarkObstruction(*m_obstruction);
-    }
-    ~LiftedObstruction() {
-        if (m_obstruction)
-            m_pathFinder.markObstruction(*m_obstruction);
-    }
-    LiftedObstruction(const LiftedObstruction&) = delete;
-    LiftedObstruction& operator=(const LiftedObstruction&) = delete;
-
-private:
-    PathFinder& m_pathFinder;
-    const PathFinder::SceneObjectObstruction* m_obstruction;
-};
 
 } // namespace
 
