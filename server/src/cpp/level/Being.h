@@ -1,0 +1,24 @@
+// The entity that moves: the common base of player characters and monsters. Only what the
+// scene and its entity nodes ask of a being is declared so far; the being's path, speeds,
+// forced movement and view come with the beings themselves.
+#ifndef LEVELSERVER_LEVEL_BEING_H
+#define LEVELSERVER_LEVEL_BEING_H
+
+#include "level/Entity.h"
+
+namespace LevelServer {
+
+class Being : public Entity {
+public:
+    explicit Being(const EntityBuilder& builder);
+    ~Being() override;
+
+    // Eye points are raised by 0.9 times the height.
+    virtual float getHeight() const = 0;
+    // Characters answer whether they are not dead; every other being is alive.
+    virtual bool isAlive() const;
+};
+
+} // namespace LevelServer
+
+#endif

@@ -1,0 +1,9 @@
+#include "level/Monster.h"
+
+namespace LevelServer {
+
+Monster::Monster(const EntityBuilder& builder) : Being(builder) {}
+
+Monster::~Monster() {}
+
+} // namespace LevelServer

@@ -1,0 +1,9 @@
+#include "level/Prop.h"
+
+namespace LevelServer {
+
+Prop::Prop(const EntityBuilder& builder) : Entity(builder) {}
+
+Prop::~Prop() {}
+
+} // namespace LevelServer
