@@ -8,4 +8,8 @@ Being::~Being() {}
 
 bool Being::isAlive() const { return true; }
 
+void Being::updateSpeed(const eng::Handle<LuaBatchRequest>&, float) {}
+
+bool Being::consumeTeleported() { return false; }
+
 } // namespace LevelServer

@@ -8,6 +8,8 @@
 
 namespace LevelServer {
 
+class LuaBatchRequest;
+
 class Being : public Entity {
 public:
     explicit Being(const EntityBuilder& builder);
@@ -17,6 +19,12 @@ public:
     virtual float getHeight() const = 0;
     // Characters answer whether they are not dead; every other being is alive.
     virtual bool isAlive() const;
+    // The being's own work of an update pass of the scene, `dt` seconds after the previous one;
+    // its scene node runs it before reading where the being is now. Nothing yet at this level.
+    virtual void updateSpeed(const eng::Handle<LuaBatchRequest>& batch, float dt);
+    // Whether a jump (a teleport, a knockback) placed the being since it was last asked; asking
+    // clears it. False while nothing can make a being jump.
+    virtual bool consumeTeleported();
 };
 
 } // namespace LevelServer

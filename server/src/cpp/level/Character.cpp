@@ -6,4 +6,10 @@ Character::Character(const EntityBuilder& builder) : Being(builder) {}
 
 Character::~Character() {}
 
+std::vector<glm::vec3> Character::takeLastTrail() {
+    std::vector<glm::vec3> trail;
+    trail.swap(m_lastTrail);
+    return trail;
+}
+
 } // namespace LevelServer

@@ -5,12 +5,23 @@
 
 #include "level/Being.h"
 
+#include <glm/vec3.hpp>
+
+#include <vector>
+
 namespace LevelServer {
 
 class Character : public Being {
 public:
     explicit Character(const EntityBuilder& builder);
     ~Character() override;
+
+    // Hands over the points of the character's latest move of three or more points and keeps
+    // none; its scene node tests them against lines once per pass.
+    std::vector<glm::vec3> takeLastTrail();
+
+protected:
+    std::vector<glm::vec3> m_lastTrail;
 };
 
 } // namespace LevelServer
