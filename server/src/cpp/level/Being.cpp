@@ -1,5 +1,7 @@
 #include "level/Being.h"
 
+#include "level/Path.h"
+
 namespace LevelServer {
 
 Being::Being(const EntityBuilder& builder) : Entity(builder) {}

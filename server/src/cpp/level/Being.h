@@ -9,6 +9,7 @@
 namespace LevelServer {
 
 class LuaBatchRequest;
+class Path;
 
 class Being : public Entity {
 public:
@@ -25,6 +26,14 @@ public:
     // Whether a jump (a teleport, a knockback) placed the being since it was last asked; asking
     // clears it. False while nothing can make a being jump.
     virtual bool consumeTeleported();
+
+    // The being's straight-line mover: where it is, which way it faces, how fast it goes and what
+    // it rides. Its view publishes the being's movement from it. Empty until the concrete being
+    // makes one.
+    const eng::Handle<Path>& getPath() const { return m_path; }
+
+protected:
+    eng::Handle<Path> m_path;
 };
 
 } // namespace LevelServer

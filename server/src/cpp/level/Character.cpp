@@ -6,6 +6,8 @@ Character::Character(const EntityBuilder& builder) : Being(builder) {}
 
 Character::~Character() {}
 
+void Character::describeTo(SubscriberInitializer&) {}
+
 std::vector<glm::vec3> Character::takeLastTrail() {
     std::vector<glm::vec3> trail;
     trail.swap(m_lastTrail);

@@ -11,10 +11,17 @@
 
 namespace LevelServer {
 
+class SubscriberInitializer;
+
 class Character : public Being {
 public:
     explicit Character(const EntityBuilder& builder);
     ~Character() override;
+
+    // Adds the character's record (its LevelPlayerInfo) to a new subscriber's snapshot; the
+    // character's view asks when a player subscribes. The record comes with the character's own
+    // state: nothing is added before.
+    virtual void describeTo(SubscriberInitializer& initializer);
 
     // Hands over the points of the character's latest move of three or more points and keeps
     // none; its scene node tests them against lines once per pass.

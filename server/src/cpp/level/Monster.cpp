@@ -6,4 +6,6 @@ Monster::Monster(const EntityBuilder& builder) : Being(builder) {}
 
 Monster::~Monster() {}
 
+void Monster::describeTo(SubscriberInitializer&) {}
+
 } // namespace LevelServer

@@ -7,10 +7,17 @@
 
 namespace LevelServer {
 
+class SubscriberInitializer;
+
 class Monster : public Being {
 public:
     explicit Monster(const EntityBuilder& builder);
     ~Monster() override;
+
+    // Adds the monster's record (its MonsterInfo) to a new subscriber's snapshot; the monster's
+    // view asks when a player subscribes. The record comes with the monster's own state: nothing
+    // is added before.
+    virtual void describeTo(SubscriberInitializer& initializer);
 };
 
 } // namespace LevelServer

@@ -6,4 +6,6 @@ Prop::Prop(const EntityBuilder& builder) : Entity(builder) {}
 
 Prop::~Prop() {}
 
+void Prop::describeTo(SubscriberInitializer&) {}
+
 } // namespace LevelServer
