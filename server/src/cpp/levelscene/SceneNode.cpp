@@ -1,5 +1,10 @@
 #include "levelscene/SceneNode.h"
 
+#include "level/Entity.h"
+#include "levelscene/Scene.h"
+#include "scripting/Scriptable.h"
+#include "util/Shape.h"
+
 #include <eng/Spatial>
 
 #include <glm/gtc/quaternion.hpp>
@@ -31,9 +36,22 @@ SceneNode::~SceneNode() {}
 
 float SceneNode::getHeight() const { return 1.0f; }
 
+bool SceneNode::crossedLine(const eng::Handle<LineSegment>&) { return false; }
+
+bool SceneNode::canSee(const SceneNode*) const { return false; }
+
 bool SceneNode::isAlive() const { return true; }
+
+glm::vec3 SceneNode::getEyePoint() const {
+    return glm::vec3(m_position.x, m_position.y + 0.9f * getHeight(), m_position.z);
+}
 
 EntityNode::EntityNode(Scene* scene, const std::string& id, const eng::Handle<eng::Spatial>& node)
     : SceneNode(scene, id, node), m_removed(false) {}
+
+bool EntityNode::canSee(const SceneNode* viewer) const {
+    if (!viewer || !getScene()) return false;
+    return !getScene()->isLineBlocked(viewer->getEyePoint(), *this);
+}
 
 } // namespace LevelServer

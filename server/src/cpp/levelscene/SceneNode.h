@@ -9,6 +9,12 @@
 //
 // Static nodes (scene objects and level scripts) are made by the scene builder from the level
 // description, before their scene exists, and are handed to the scene when it is constructed.
+// The nodes of beings and props (levelscene/EntityNodes.h) are made by the scene when their
+// entity joins it.
+//
+// Listeners and their filters (levelscene/ListenerManager.h, ListenerFilters.h) read the entity
+// nodes: where the entity is, how tall it is, whether it crossed a line, whether it can be seen
+// and whether it is alive.
 #ifndef LEVELSERVER_LEVELSCENE_SCENENODE_H
 #define LEVELSERVER_LEVELSCENE_SCENENODE_H
 
@@ -25,7 +31,10 @@ class Spatial;
 
 namespace LevelServer {
 
+class Entity;
+class LineSegment;
 class Scene;
+class Scriptable;
 
 class SceneNode : public virtual EngObject {
 public:
@@ -53,16 +62,32 @@ public:
     virtual void markRemoved() = 0;
     // Used for eye points: a node's eye is its position raised by 0.9 times its height.
     virtual float getHeight() const;
+    // The node's entity; empty for a script node, and for a scene-object node until its scene
+    // object is built.
+    virtual eng::Handle<Entity> getEntity() const = 0;
+    // The node's scripted object: its entity, or a script node's script.
+    virtual eng::Handle<Scriptable> getScriptable() const = 0;
     // Writes the node's type code.
     virtual void getType(int32_t& type) const = 0;
     virtual bool isRemoved() const = 0;
+    // Whether the node's last step crossed the line; only beings step.
+    virtual bool crossedLine(const eng::Handle<LineSegment>& line);
+    // Whether `viewer` sees this node; only entity nodes can be seen.
+    virtual bool canSee(const SceneNode* viewer) const;
     virtual bool isAlive() const;
+
+    // The eye point: the position raised by 0.9 times the height.
+    glm::vec3 getEyePoint() const;
 
     Scene* getScene() const { return m_scene; }
     void setScene(Scene* scene) { m_scene = scene; }
     const std::string& getId() const { return m_id; }
     const glm::vec3& getPosition() const { return m_position; }
     float getHeading() const { return m_heading; }
+
+protected:
+    void setPosition(const glm::vec3& position) { m_position = position; }
+    void setHeading(float heading) { m_heading = heading; }
 
 private:
     Scene* m_scene; // not owning
@@ -72,13 +97,16 @@ private:
 };
 
 // The base of the nodes of entities (scene objects, beings, props): a node that is marked once
-// its entity leaves the scene.
+// its entity leaves the scene, and that others can see.
 class EntityNode : public SceneNode {
 public:
     EntityNode(Scene* scene, const std::string& id, const eng::Handle<eng::Spatial>& node);
 
     void markRemoved() override { m_removed = true; }
     bool isRemoved() const override { return m_removed; }
+    // True when the scene's line-of-sight test from the viewer's eye point to this node's eye
+    // point reports no obstruction. False without a viewer, and without a scene to ask.
+    bool canSee(const SceneNode* viewer) const override;
 
 private:
     bool m_removed;

@@ -1,5 +1,6 @@
 #include "levelscene/SceneObjectNode.h"
 
+#include "level/Entity.h"
 #include "levelscene/ServerBIHTree.h"
 
 #include <eng/Spatial>
@@ -14,5 +15,14 @@ SceneObjectNode::SceneObjectNode(const std::string& id, const eng::Handle<eng::S
       m_lastObstructionState(false), m_obstructionStateApplied(false) {}
 
 SceneObjectNode::~SceneObjectNode() {}
+
+eng::Handle<Entity> SceneObjectNode::getEntity() const { return m_sceneObject; }
+
+eng::Handle<Scriptable> SceneObjectNode::getScriptable() const { return eng::Handle<Scriptable>(m_sceneObject); }
+
+void SceneObjectNode::setSceneObject(Scene* scene, const eng::Handle<Entity>& sceneObject) {
+    setScene(scene);
+    m_sceneObject = sceneObject;
+}
 
 } // namespace LevelServer

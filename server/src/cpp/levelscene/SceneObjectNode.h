@@ -27,6 +27,13 @@ public:
     ~SceneObjectNode() override;
 
     void getType(int32_t& type) const override { type = TYPE_SCENE_OBJECT; }
+    // The scene object, once built; empty before.
+    eng::Handle<Entity> getEntity() const override;
+    eng::Handle<Scriptable> getScriptable() const override;
+
+    // Joins the node to its scene and its scene object, which the scene object's builder does
+    // when it builds the object.
+    void setSceneObject(Scene* scene, const eng::Handle<Entity>& sceneObject);
 
     const eng::Handle<ServerBIHTree>& getDynamicTree() const { return m_dynamicTree; }
     const eng::Handle<ServerBIHTree>& getAlternateTree() const { return m_alternateTree; }
@@ -37,6 +44,7 @@ private:
     eng::Handle<ServerBIHTree> m_dynamicTree;
     eng::Handle<ServerBIHTree> m_alternateTree;
     PartList m_otherParts;
+    eng::Handle<Entity> m_sceneObject;
     bool m_hasDynamicObstruction;
     // The obstruction state last handed to the scene, valid once applied.
     bool m_lastObstructionState;

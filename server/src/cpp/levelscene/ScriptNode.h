@@ -17,6 +17,9 @@ public:
     ~ScriptNode() override;
 
     void markRemoved() override {}
+    // A script is no entity.
+    eng::Handle<Entity> getEntity() const override;
+    eng::Handle<Scriptable> getScriptable() const override;
     void getType(int32_t& type) const override { type = TYPE_SCRIPT; }
     bool isRemoved() const override { return false; }
 
