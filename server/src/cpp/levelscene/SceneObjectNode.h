@@ -13,6 +13,8 @@
 
 namespace LevelServer {
 
+class LuaBatchRequest;
+class SceneObject;
 class ServerBIHTree;
 
 class SceneObjectNode : public EntityNode {
@@ -33,7 +35,15 @@ public:
 
     // Joins the node to its scene and its scene object, which the scene object's builder does
     // when it builds the object.
-    void setSceneObject(Scene* scene, const eng::Handle<Entity>& sceneObject);
+    void setSceneObject(Scene* scene, const eng::Handle<SceneObject>& sceneObject);
+    const eng::Handle<SceneObject>& getSceneObject() const { return m_sceneObject; }
+
+    // Once per update pass of the scene, `dt` the seconds since the previous one: runs the scene
+    // object's own update and follows it when it moves. At the first update, and whenever the
+    // object's obstruction state has changed since, hands the scene the collision tree of the
+    // new state (dynamic while obstructing, else alternate; possibly none) under the object's
+    // id. Nothing before the scene object is built.
+    void update(float dt, const eng::Handle<LuaBatchRequest>& batch);
 
     const eng::Handle<ServerBIHTree>& getDynamicTree() const { return m_dynamicTree; }
     const eng::Handle<ServerBIHTree>& getAlternateTree() const { return m_alternateTree; }
@@ -44,7 +54,7 @@ private:
     eng::Handle<ServerBIHTree> m_dynamicTree;
     eng::Handle<ServerBIHTree> m_alternateTree;
     PartList m_otherParts;
-    eng::Handle<Entity> m_sceneObject;
+    eng::Handle<SceneObject> m_sceneObject;
     bool m_hasDynamicObstruction;
     // The obstruction state last handed to the scene, valid once applied.
     bool m_lastObstructionState;

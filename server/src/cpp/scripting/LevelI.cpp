@@ -25,4 +25,8 @@ LevelI::LevelI() {}
 
 LevelI::~LevelI() {}
 
+LevelScriptedObject* LevelI::getScriptedObject() { return nullptr; }
+
+void LevelI::flushTopic() {}
+
 } // namespace LevelServer

@@ -1,6 +1,11 @@
 // The level servant, as far as scripts see it so far: a bound class "LevelI" without methods,
 // which builders hand to scripts through "getLevel" and the scripting manager passes to the
 // script engine's activation calls. The level services complete it.
+//
+// The level's scene asks two things of its level on every tick (levelscene/Scene.h): the level
+// script's companion, whose "tick" it calls and whose script object receives the listener
+// batches, and the flush of the level topic's subscribers. This base has neither: no script
+// and no topic to flush.
 #ifndef LEVELSERVER_SCRIPTING_LEVELI_H
 #define LEVELSERVER_SCRIPTING_LEVELI_H
 
@@ -8,6 +13,7 @@
 
 namespace LevelServer {
 
+class LevelScriptedObject;
 class LuaInvocation;
 
 class LevelI : public virtual EngObject {
@@ -16,6 +22,11 @@ public:
     ~LevelI() override;
     LevelI(const LevelI&) = delete;
     LevelI& operator=(const LevelI&) = delete;
+
+    // The level script's companion, or null before the level has one; not counted.
+    virtual LevelScriptedObject* getScriptedObject();
+    // Makes the level's topic send every subscriber the updates queued for it.
+    virtual void flushTopic();
 
     static LuaInvocation* luaMethods[];
 };
