@@ -2,6 +2,7 @@
 // static-scene cache that scenes share their level trees through.
 #include "levelscene/Scene.h"
 
+#include "level/Entity.h"
 #include "levelscene/Munge.h"
 #include "levelscene/SceneObjectNode.h"
 #include "levelscene/ScriptNode.h"
@@ -38,6 +39,8 @@ eng::Handle<ServerBIHTree> emptyTree() { return buildLevelCollisionTree(eng::Han
 class PlainNode : public EntityNode {
 public:
     explicit PlainNode(const std::string& id) : EntityNode(nullptr, id, nullptr) {}
+    eng::Handle<Entity> getEntity() const override { return nullptr; }
+    eng::Handle<Scriptable> getScriptable() const override { return nullptr; }
     void getType(int32_t& type) const override { type = TYPE_PROP; }
 };
 
