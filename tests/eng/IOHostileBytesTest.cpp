@@ -89,4 +89,13 @@ TEST_F(HostileAssetPayload, CountsThatOverflowTheSequenceCheckAreRefusedBeforeAl
     }
 }
 
+// A class slice of an unknown type is skipped whole, by the size it announces. One that announces
+// optional members but no room for their end marker made Ice 3.7.8 throw std::length_error.
+TEST_F(HostileAssetPayload, SkippedSliceTooShortForItsOptionalMembersIsMalformed) {
+    // New instance; flags: compact id, optional members, slice size, last slice; unknown compact
+    // id 112; slice size 4 (the size itself and nothing else).
+    const Bytes body = {0x01, 0x37, 0x70, 0x04, 0x00, 0x00, 0x00};
+    EXPECT_THROW(testsupport::readPayload(encapsulation(body)), Ice::MarshalException);
+}
+
 } // namespace

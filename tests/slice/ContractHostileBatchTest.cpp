@@ -127,4 +127,12 @@ TEST_F(HostileBatch, SequenceCountsThatOverflowTheSizeCheck) {
     }
 }
 
+// An entity effect of unknown compact id 112 that announces optional members in a slice of 4 bytes:
+// Ice 3.7.8 skips it and failed with std::length_error.
+TEST_F(HostileBatch, SkippedSliceTooShortForItsOptionalMembersIsMalformed) {
+    const Ice::ByteSeq bytes = {0x01, 0x00, 0x00, 0x00, ADD_ENTITY_EFFECTS, 0x00, 0x01, 0x01, 0x37, 0x70, 0x04, 0x00, 0x00, 0x00};
+    Collect collected;
+    EXPECT_THROW(readStateUpdateBatch(communicator, range(bytes), collected), Ice::MarshalException);
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -82,7 +83,11 @@ public:
     // the pending instances); readStateUpdateBatch keeps every entry alive that long.
     template <class T>
     void read(T& action) {
-        m_in.read(action);
+        try {
+            m_in.read(action);
+        } catch (const std::length_error&) {
+            throwShortSlice();
+        }
     }
 
     // Bytes consumed so far.
@@ -93,6 +98,9 @@ public:
 private:
     StateUpdateBatchReader(const StateUpdateBatchReader&);
     StateUpdateBatchReader& operator=(const StateUpdateBatchReader&);
+    // Ice 3.7.8 fails with std::length_error on a skipped class slice too short for the end
+    // marker of its optional members; this throws Ice::MarshalException instead.
+    [[noreturn]] static void throwShortSlice();
 
     Ice::InputStream m_in;
     Ice::Int m_count;
