@@ -153,9 +153,10 @@ void readStateUpdateBatch(const Ice::CommunicatorPtr& communicator,
     while (reader.next(code)) {
         const bool known = visitStateAction(code, [&](auto tag) {
             typedef typename decltype(tag)::type T;
-            std::unique_ptr<detail::StateUpdateEntryOf<V, T> > entry(new detail::StateUpdateEntryOf<V, T>(code));
+            // Kept before it is read, so that it outlives the reader whatever the reading throws.
+            detail::StateUpdateEntryOf<V, T>* entry = new detail::StateUpdateEntryOf<V, T>(code);
+            entries.push_back(Entry(entry));
             reader.read(entry->action);
-            entries.push_back(std::move(entry));
         });
         if constexpr (std::is_invocable<V&, StateActionCode>::value) {
             if (!known)
