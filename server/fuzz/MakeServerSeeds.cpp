@@ -3,7 +3,8 @@
 //   thq_server_fuzz_seeds zip-archives <out>           archives built by the test zip builder
 //   thq_server_fuzz_seeds level-descriptions <out>     level XML using every element tag
 //   thq_server_fuzz_seeds pathfinder-data <out>        obstruction images and elevation assets
-//   thq_server_fuzz_seeds records <out>                player and account files as the database writes them
+//   thq_server_fuzz_seeds records <out>                player and account files as the database writes them,
+//                                                      and their plain text
 //   thq_server_fuzz_seeds lua-chunks <content> <out>   every script and game-object definition under a folder
 //
 // The path-finding seeds use the layout of the pathfinder_data target: one selector byte (even: the
@@ -138,10 +139,16 @@ int pathfinderData(const std::string& out) {
     return 2 * written + 1;
 }
 
+// Each record twice: its file as the database writes it, and its plain text ("<name>.json"),
+// which the target also scrambles and decodes so that mutations reach the JSON directly.
+void writeRecord(const std::string& out, const std::string& name, const std::string& text) {
+    write(out, name, Database::encodeRecord(text));
+    writeText(out, name + ".json", text);
+}
+
 int records(const std::string& out) {
     using namespace Database;
-    eng::Handle<Player> fresh = Player::create();
-    write(out, "player-new", encodeRecord(fresh->toJSON()));
+    writeRecord(out, "player-new", Player::create()->toJSON());
 
     eng::Handle<Player> player = Player::create();
     player->setUserId("s:76561197960287930");
@@ -161,12 +168,12 @@ int records(const std::string& out) {
     player->setGoals({{"level.1", {"goal.a", "goal.b"}}});
     player->setMonsterKills({{"monster.rat", 12}});
     player->setCharacterLogins({{"character.knight", 2}});
-    write(out, "player-full", encodeRecord(player->toJSON()));
+    writeRecord(out, "player-full", player->toJSON());
 
-    write(out, "account-new", encodeRecord(Account::create()->toJSON()));
-    write(out, "not-an-object", encodeRecord("[1, 2, 3]"));
-    write(out, "comments", encodeRecord("/* c */ {\"id\": \"x\", // line\n \"type\": \"player\"}"));
-    return 5;
+    writeRecord(out, "account-new", Account::create()->toJSON());
+    writeRecord(out, "not-an-object", "[1, 2, 3]");
+    writeRecord(out, "comments", "/* c */ {\"id\": \"x\", // line\n \"type\": \"player\"}");
+    return 10;
 }
 
 int luaChunks(const std::string& folder, const std::string& out, const std::string& prefix) {
