@@ -38,6 +38,12 @@ if(THQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The replay tests of targets added from folders that come before tests/ (the server's areas)
+# need testing enabled before those folders are read.
+if(THQ_BUILD_TESTS AND NOT THQ_FUZZ)
+  enable_testing()
+endif()
+
 set(THQ_FUZZ_REGRESS_DIR ${CMAKE_CURRENT_LIST_DIR}/regress CACHE INTERNAL "Regression inputs of the fuzz targets")
 set(THQ_FUZZ_SEED_ROOT ${CMAKE_BINARY_DIR}/fuzz/seeds CACHE INTERNAL "Seed folders of the fuzz targets")
 # One file per target, "name|executable|dictionary|input folders", read by scripts/fuzz.
