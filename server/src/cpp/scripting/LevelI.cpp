@@ -29,4 +29,6 @@ LevelScriptedObject* LevelI::getScriptedObject() { return nullptr; }
 
 void LevelI::flushTopic() {}
 
+void LevelI::describeState(SubscriberInitializer&) {}
+
 } // namespace LevelServer

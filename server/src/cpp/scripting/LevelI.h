@@ -5,7 +5,8 @@
 // The level's scene asks two things of its level on every tick (levelscene/Scene.h): the level
 // script's companion, whose "tick" it calls and whose script object receives the listener
 // batches, and the flush of the level topic's subscribers. This base has neither: no script
-// and no topic to flush.
+// and no topic to flush. The level's view asks it for the level-wide part of a new
+// subscriber's snapshot (listeners/Views.h).
 #ifndef LEVELSERVER_SCRIPTING_LEVELI_H
 #define LEVELSERVER_SCRIPTING_LEVELI_H
 
@@ -15,6 +16,7 @@ namespace LevelServer {
 
 class LevelScriptedObject;
 class LuaInvocation;
+class SubscriberInitializer;
 
 class LevelI : public virtual EngObject {
 public:
@@ -27,6 +29,10 @@ public:
     virtual LevelScriptedObject* getScriptedObject();
     // Makes the level's topic send every subscriber the updates queued for it.
     virtual void flushTopic();
+    // Fills the level-wide fields of a new subscriber's snapshot (effects, auras, camera,
+    // destroyed props, countdown, joinable) from the level's state. This base keeps none of that
+    // state and leaves the fields as they are.
+    virtual void describeState(SubscriberInitializer& initializer);
 
     static LuaInvocation* luaMethods[];
 };
