@@ -8,6 +8,9 @@
 #include "levelscene/Munge.h"
 #include "levelscene/Scene.h"
 #include "levelscene/ServerBIHTree.h"
+#include "lua/LuaAdapter.h"
+#include "lua/LuaSandbox.h"
+#include "lua/LuaState.h"
 #include "server/LSInstance.h"
 #include "util/GameTaskQueue.h"
 #include "util/Shape.h"
@@ -18,10 +21,14 @@
 #include <eng/Exception>
 #include <eng/Node>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <lua.hpp>
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace LevelServer;
@@ -275,6 +282,30 @@ TEST_F(FilterTest, CrossingEntersThenLeaves) {
     PropNode propNode(scene.get(), nullptr, prop);
     EXPECT_FALSE(filter.accepts(*owner, propNode, false, true));
     EXPECT_THROW(CrossedLineFilter(nullptr, beings).accepts(*owner, propNode, false, true), eng::NullHandleException);
+}
+
+// Scripts hold filters as opaque values of their own classes and cannot make them.
+TEST(ListenerFilter, ScriptsSeeOpaqueValues) {
+    lua_State* L = newSandboxedLuaState();
+    LuaState state(L);
+    registerAll(state);
+    pushLuaObject(L, eng::Handle<ListenerFilter>(new InLosFilter(std::vector<int32_t>(1, 0), 5, false)));
+    lua_setglobal(L, "filter");
+    const char* chunk = R"(
+        local names = {}
+        for _, name in ipairs({"ListenerFilter", "TypeFilter", "CrossedLineFilter", "InLosFilter",
+                               "InPolygonFilter", "InRangeFilter"}) do
+            local made, failure = pcall(_G[name])
+            names[#names + 1] = name .. (made and " made" or (failure:find("cannot be constructed") and " refused" or failure))
+        end
+        result = table.concat(names, ", ") .. "; " .. tostring(filter):match("^%a+")
+    )";
+    ASSERT_EQ(0, luaL_dostring(L, chunk)) << lua_tostring(L, -1);
+    lua_getglobal(L, "result");
+    EXPECT_EQ("ListenerFilter refused, TypeFilter refused, CrossedLineFilter refused, InLosFilter refused, "
+              "InPolygonFilter refused, InRangeFilter refused; InLosFilter",
+              std::string(lua_tostring(L, -1)));
+    lua_close(L);
 }
 
 } // namespace
