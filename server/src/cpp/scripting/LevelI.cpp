@@ -2,6 +2,8 @@
 
 #include "lua/LuaAdapter.h"
 #include "lua/LuaInvocation.h"
+#include "scripting/ScriptingManager.h"
+#include "util/GameTaskQueue.h"
 
 namespace LevelServer {
 
@@ -30,5 +32,17 @@ LevelScriptedObject* LevelI::getScriptedObject() { return nullptr; }
 void LevelI::flushTopic() {}
 
 void LevelI::describeState(SubscriberInitializer&) {}
+
+std::string LevelI::generateId() { return m_idGenerator.next(); }
+
+std::string LevelI::getLevelName() const { return std::string(); }
+
+eng::Handle<ScriptingManager> LevelI::getScriptingManager() const { return eng::Handle<ScriptingManager>(); }
+
+eng::Handle<GameTaskQueue> LevelI::getTaskQueue() const { return eng::Handle<GameTaskQueue>(); }
+
+void LevelI::abortResurrect(const eng::Handle<Character>&) {}
+
+void LevelI::cancelResurrectionsOf(const eng::Handle<Character>&) {}
 
 } // namespace LevelServer

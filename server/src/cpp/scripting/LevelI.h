@@ -10,12 +10,19 @@
 #ifndef LEVELSERVER_SCRIPTING_LEVELI_H
 #define LEVELSERVER_SCRIPTING_LEVELI_H
 
+#include "util/Utils.h"
+
 #include <eng/Handle>
+
+#include <string>
 
 namespace LevelServer {
 
+class Character;
+class GameTaskQueue;
 class LevelScriptedObject;
 class LuaInvocation;
+class ScriptingManager;
 class SubscriberInitializer;
 
 class LevelI : public virtual EngObject {
@@ -34,7 +41,25 @@ public:
     // state and leaves the fields as they are.
     virtual void describeState(SubscriberInitializer& initializer);
 
+    // What the level's player characters ask of their level.
+    //
+    // The next id of the level's own id generator; ids are unique within one level.
+    virtual std::string generateId();
+    // The level's name (its description's name); "" for this base.
+    virtual std::string getLevelName() const;
+    // The level's own Lua state; empty for this base.
+    virtual eng::Handle<ScriptingManager> getScriptingManager() const;
+    // The queue on which every task of the level runs; empty for this base.
+    virtual eng::Handle<GameTaskQueue> getTaskQueue() const;
+    // A character that is killed stops reviving anybody; nothing for this base.
+    virtual void abortResurrect(const eng::Handle<Character>& reviver);
+    // A character that is resurrected is no longer anybody's target; nothing for this base.
+    virtual void cancelResurrectionsOf(const eng::Handle<Character>& target);
+
     static LuaInvocation* luaMethods[];
+
+private:
+    IdGenerator m_idGenerator;
 };
 
 } // namespace LevelServer
