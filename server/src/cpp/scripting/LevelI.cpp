@@ -33,6 +33,10 @@ void LevelI::flushTopic() {}
 
 void LevelI::describeState(SubscriberInitializer&) {}
 
+bool LevelI::isMonsterMovementEnabled() const { return true; }
+
+bool LevelI::isAnyPlayerWithin(float, const glm::vec3&) const { return false; }
+
 std::string LevelI::generateId() { return m_idGenerator.next(); }
 
 std::string LevelI::getLevelName() const { return std::string(); }

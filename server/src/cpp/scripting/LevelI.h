@@ -40,6 +40,12 @@ public:
     // destroyed props, countdown, joinable) from the level's state. This base keeps none of that
     // state and leaves the fields as they are.
     virtual void describeState(SubscriberInitializer& initializer);
+    // Whether the level's monsters may move under their steering (scripts switch it off and on;
+    // on at the start). This base always lets them.
+    virtual bool isMonsterMovementEnabled() const;
+    // Whether some player's character stands closer than `distance` to the position; monsters
+    // far from every player publish their moves less often. False without players, as here.
+    virtual bool isAnyPlayerWithin(float distance, const glm::vec3& position) const;
 
     // What the level's player characters ask of their level.
     //
