@@ -93,8 +93,9 @@ public:
             view->setCurrentHealth(this->m_currentHealth, reason);
     }
 
-    // Turns towards the point and starts a straight move there from where the being is.
+    // Stops where the being is, turns towards the point and starts a straight move there.
     void walkTo(const glm::vec3& to) {
+        this->m_path->stop();
         this->m_path->faceTowards(to);
         this->m_path->startMove(getPosition(), to);
     }
