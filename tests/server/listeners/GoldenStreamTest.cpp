@@ -18,10 +18,14 @@
 #include "util/GameTaskQueue.h"
 #include "util/Utils.h"
 
+#include "support/CaptureAppender.h"
+
 #include <eng/Clock>
+#include <eng/Logger>
 #include <eng/Node>
 #include <eng/Random>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,6 +34,7 @@
 
 using namespace LevelServer;
 using namespace listenerstest;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -142,6 +147,10 @@ protected:
         collect(ticks + 1);
     }
 
+    // A tick that fails part-way is logged by the task queue; the level goes on, with a shifted
+    // stream.
+    testsupport::ScopedLogLevel queueLevel{"com.corvane.server.util.GameTaskQueue", eng::LEVEL_ERROR};
+    testsupport::CaptureAppender capture;
     scriptingtest::ScriptArchive archive;
     eng::Handle<eng::ManualClock> clock{new eng::ManualClock(IceUtil::Time::seconds(100))};
     eng::Handle<GameTaskQueue> queue{new GameTaskQueue(clock)};
@@ -250,6 +259,7 @@ TEST_F(GoldenStreamTest, ThreeSecondsOfALevelGiveTheKnownStream) {
     play(script, 60);
 
     EXPECT_EQ(std::string(GOLDEN).substr(1), stream.str()) << "seed " << SEED;
+    EXPECT_THAT(capture.messages(), IsEmpty());
 }
 
 } // namespace

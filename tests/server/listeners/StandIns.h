@@ -84,6 +84,8 @@ public:
     float getCurrentSpeed() const override { return this->m_path->getSpeed(); }
     bool isMoving() const override { return this->m_path->isMoving(); }
     float getHeight() const override { return 2.0f; }
+    // The test moves the being; its own per-pass work (a monster's steering) stays out.
+    void updateSpeed(const eng::Handle<LevelServer::LuaBatchRequest>&, float) override {}
     void publishHealth() override {
         if (view)
             view->setHealth(this->m_totalHealth, this->m_currentHealth);
