@@ -112,6 +112,12 @@ Character::Character(const EntityBuilder& builder)
 
 Character::~Character() {}
 
+// Here rather than with the builder: characters and their builders log on one logger.
+void CharacterBuilder::onScriptError(const std::string& message) {
+    ENG_LOG_ERROR(logger, "couldn't load script for character '%s': %s", m_id, message);
+    throw ScriptableBuilderException(__FILE__, __LINE__, message);
+}
+
 bool Character::isPlatformKind1() const {
     return m_levelServer && m_levelServer->getPlatformKind() == LSInstance::PLATFORM_IOS;
 }
@@ -238,7 +244,7 @@ GameContract::LevelPlayerInfo Character::describe() const {
     info.names = m_relics;
     if (isPlatformKind1()) {
         const Database::TimeMap consumables = m_playerRecord->getConsumables();
-        const IceUtil::Time today = wallClock()->now();
+        const IceUtil::Time today = m_levelServer->getWallClock()->now();
         for (Database::TimeMap::const_iterator it = consumables.begin(); it != consumables.end(); ++it) {
             if (it->second < today)
                 continue;

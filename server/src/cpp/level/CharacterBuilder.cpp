@@ -10,15 +10,11 @@
 #include "util/GameTaskQueue.h"
 #include "util/Utils.h"
 
-#include <eng/Logger>
-
 #include <utility>
 
 namespace LevelServer {
 
 namespace {
-
-eng::Logger logger("com.corvane.server.level.Character", __FILE__);
 
 LuaAdapter<CharacterBuilderTraits> characterBuilderAdapter;
 
@@ -128,11 +124,6 @@ void CharacterBuilder::onScriptLoaded(const eng::Handle<LuaValueProxy>& script) 
     m_scriptedObject = new CharacterScriptedObject(script);
 }
 
-void CharacterBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(logger, "couldn't load script for character '%s': %s", m_id, message);
-    throw ScriptableBuilderException(__FILE__, __LINE__, message);
-}
-
 void CharacterBuilder::requestScript(const eng::Handle<ScriptLoader>& loader) {
     loader->loadSGO("character", m_mainEntry.sgoId, std::string(), this);
 }
@@ -167,7 +158,7 @@ std::vector<std::string> CharacterBuilder::getConsumables() {
     if (!isPlatformKind1(m_levelServer))
         return names;
     Database::TimeMap consumables = m_playerRecord->getConsumables();
-    const IceUtil::Time now = wallClock()->now();
+    const IceUtil::Time now = m_levelServer->getWallClock()->now();
     bool expired = false;
     for (Database::TimeMap::iterator it = consumables.begin(); it != consumables.end();) {
         if (it->second < now) {

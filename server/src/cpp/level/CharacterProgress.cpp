@@ -9,6 +9,7 @@
 #include "level/CharacterFacade.h"
 #include "listeners/Views.h"
 #include "scripting/LevelI.h"
+#include "server/LSInstance.h"
 #include "scripting/ScriptedObject.h"
 #include "util/GameTaskQueue.h"
 #include "util/Utils.h"
@@ -202,7 +203,7 @@ void Character::usePowerup() {
 void Character::expireConsumables() {
     Database::Player& record = *m_playerRecord;
     Database::TimeMap consumables = record.getConsumables();
-    const IceUtil::Time today = wallClock()->now();
+    const IceUtil::Time today = m_levelServer->getWallClock()->now();
     std::vector<std::string> expired;
     IceUtil::Time next;
     bool remaining = false;

@@ -11,7 +11,9 @@
 #include "levelscene/StaticSceneManager.h"
 #include "pathfinder/PathFinderFactory.h"
 #include "scripting/AssetLoader.h"
+#include "util/Utils.h"
 
+#include <eng/Clock>
 #include <eng/Handle>
 
 namespace LevelServer {
@@ -23,7 +25,7 @@ public:
     LSInstance(const eng::Handle<AssetLoader>& assetLoader, const eng::Handle<PathFinderFactory>& pathFinderFactory)
         : m_assetLoader(assetLoader), m_pathFinderFactory(pathFinderFactory),
           m_staticSceneManager(new StaticSceneManager()), m_platformKind(PLATFORM_STEAM),
-          m_moveTolerance(DEFAULT_MOVE_TOLERANCE) {}
+          m_moveTolerance(DEFAULT_MOVE_TOLERANCE), m_wallClock(LevelServer::wallClock()) {}
 
     // The platform the level server serves: 1 (iOS), 2 (PS4) or 3 (Steam). Characters and their
     // builders keep a few rules of kind 1 (dead characters stay dead, consumables expire).
@@ -49,6 +51,10 @@ public:
     // DEFAULT_MOVE_TOLERANCE unless set.
     float getMoveTolerance() const { return m_moveTolerance; }
     void setMoveTolerance(float tolerance) { m_moveTolerance = tolerance; }
+    // The date, for what runs out at a wall-clock time (the players' consumables); wallClock()
+    // unless set.
+    const eng::Handle<eng::Clock>& getWallClock() const { return m_wallClock; }
+    void setWallClock(const eng::Handle<eng::Clock>& clock) { m_wallClock = clock; }
 
 private:
     const eng::Handle<AssetLoader> m_assetLoader;
@@ -56,6 +62,7 @@ private:
     const eng::Handle<StaticSceneManager> m_staticSceneManager;
     int m_platformKind;
     float m_moveTolerance;
+    eng::Handle<eng::Clock> m_wallClock;
 };
 
 } // namespace LevelServer
