@@ -49,4 +49,10 @@ void LevelI::abortResurrect(const eng::Handle<Character>&) {}
 
 void LevelI::cancelResurrectionsOf(const eng::Handle<Character>&) {}
 
+void LevelI::removeProp(const std::string&) {}
+
+void LevelI::validatePaths() {}
+
+void LevelI::sweepBuriedLoot() {}
+
 } // namespace LevelServer

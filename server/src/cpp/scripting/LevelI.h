@@ -62,6 +62,18 @@ public:
     // A character that is resurrected is no longer anybody's target; nothing for this base.
     virtual void cancelResurrectionsOf(const eng::Handle<Character>& target);
 
+    // What props and scene objects ask of their level.
+    //
+    // Forgets the prop filed under the id (an embedded one is remembered among the destroyed
+    // props); an unknown id changes nothing, as everything does for this base.
+    virtual void removeProp(const std::string& id);
+    // Every character and monster re-checks its move under way against the grid, after a scene
+    // object changed its obstruction; nothing for this base.
+    virtual void validatePaths();
+    // Destroys, with publishing, every lootable prop whose cell is now blocked for monsters;
+    // nothing for this base.
+    virtual void sweepBuriedLoot();
+
     static LuaInvocation* luaMethods[];
 
 private:
