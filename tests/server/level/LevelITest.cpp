@@ -8,6 +8,7 @@
 #include "../pathfinder/GridSupport.h"
 #include "../scripting/ScriptingTestSupport.h"
 
+#include "database/Connection.h"
 #include "level/LevelBuilder.h"
 #include "level/Prop.h"
 #include "levelscene/Munge.h"
@@ -23,9 +24,13 @@
 #include "util/SliceTypes.h"
 
 #include "support/CaptureAppender.h"
+#include "support/TempDir.h"
 
 #include <GameContract/Failure.h>
+#include <GameServer/Level.h>
 #include <GameServer/Metrics.h>
+
+#include <Ice/Ice.h>
 
 #include <eng/Clock>
 #include <eng/Logger>
@@ -178,9 +183,10 @@ protected:
         communicator->destroy();
     }
 
-    eng::Handle<LevelI> make(const LevelInfo& info) {
+    eng::Handle<LevelI> make(const LevelInfo& info, const eng::Handle<LSInstance>& server = nullptr,
+                             const Ice::ObjectPrx& proxy = Ice::ObjectPrx()) {
         std::vector<eng::Handle<AccessPoint> > entrances{new AccessPoint("a", glm::vec3(1, 0, 1), 0.5f)};
-        made = new LevelI(*builder, instance, scene, Ice::ObjectPrx(), info, false, false, topic, manager,
+        made = new LevelI(*builder, server ? server : instance, scene, proxy, info, false, false, topic, manager,
                           Ice::ObjectPrx(), grid, nullptr, entrances);
         return made;
     }
@@ -307,6 +313,32 @@ TEST_F(LevelITest, DestroyTearsDownOnceAndClosesTheLuaState) {
     EXPECT_FALSE(l->getScriptedObject());
     EXPECT_FALSE(l->getView());
     EXPECT_THROW(l->activate(builder), GameContract::FailureException);
+}
+
+TEST_F(LevelITest, TheRunningLevelIsAnIceObjectInTheProcessOnly) {
+    testsupport::TempDir temp;
+    Ice::InitializationData init;
+    init.properties = Ice::createProperties();
+    init.properties->setProperty("VQM.ServerDB", temp.file("db"));
+    init.properties->setProperty("LevelAdapter.Endpoints", "tcp -h 127.0.0.1 -p 0");
+    init.properties->setProperty("ExternalLevelAdapter.Endpoints", "tcp -h 127.0.0.1 -p 0");
+    Ice::CommunicatorHolder server(Ice::initialize(init));
+    eng::Handle<LSInstance> levelServer =
+        new LSInstance("level", server.communicator(), nullptr, new Database::ConnectionManager(init.properties));
+    levelServer->getPrivateAdapter()->activate();
+    const Ice::ObjectPrx proxy = levelServer->getPrivateAdapter()->createProxy(Ice::stringToIdentity("u"));
+
+    eng::Handle<LevelI> l = make(info(false, 0), levelServer, proxy);
+    l->activate(builder);
+    queue->waitUntilIdle();
+    EXPECT_EQ(GameServer::Level::ice_staticId(), proxy->ice_id());
+    EXPECT_TRUE(proxy->ice_getEndpoints().empty());
+
+    onQueue([&] { l->destroy(); });
+    EXPECT_FALSE(levelServer->getPrivateAdapter()->find(proxy->ice_getIdentity()));
+    // Without its servant nothing in the process answers for it, and it has no endpoint.
+    EXPECT_THROW(proxy->ice_ping(), Ice::NoEndpointException);
+    levelServer->shutdown();
 }
 
 TEST_F(LevelITest, AFailedActivationTearsTheLevelDownAndRefusesLaterActivations) {

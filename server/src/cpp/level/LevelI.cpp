@@ -442,8 +442,9 @@ bool LevelI::isAnyPlayerWithin(float distance, const glm::vec3& position) const 
         return false;
     float nearest = -1.0f;
     for (const auto& entry : m_players) {
+        // Ranges are measured on the ground plane.
         const glm::vec3 d = entry.second->getPosition() - position;
-        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float squared = d.x * d.x + d.z * d.z;
         if (nearest < 0.0f || squared < nearest)
             nearest = squared;
     }
