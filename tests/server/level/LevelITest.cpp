@@ -12,6 +12,7 @@
 #include "level/LevelBuilder.h"
 #include "level/Prop.h"
 #include "levelscene/Munge.h"
+#include "lua/LuaAdapter.h"
 #include "levelscene/Scene.h"
 #include "levelscene/ScriptNode.h"
 #include "listeners/LevelTopic.h"
@@ -458,6 +459,29 @@ TEST_F(LevelITest, TheCountdownLeftIsGivenInWholeSeconds) {
     onQueue([&] { l->unlock(false); });
     EXPECT_EQ(0, subscribe()->timerSeconds);
     EXPECT_NE(std::string::npos, calls().find("unlock"));
+}
+
+TEST_F(LevelITest, ScriptsReadAndDriveTheLevel) {
+    eng::Handle<LevelI> l = activated();
+    eng::Handle<SnapshotSink> sink = subscribe();
+    onQueue([&] {
+        lua_State* L = manager->getLuaState().getState();
+        pushLuaObject(L, l);
+        lua_setglobal(L, "level");
+        EXPECT_EQ("master/forest/0/u forest CLIENT_LEVEL u [] 0", scriptingtest::evalText(*manager, R"LUA(
+            local id = level:getLevelAssetId()
+            return table.concat({ level:getId(), id.name, id.type, level:getInstanceName(),
+                                  "[" .. level:getSaveState() .. "]", level:generateId() }, " ")
+        )LUA"));
+        scriptingtest::evalText(*manager, R"LUA(
+            level:setMonsterMovement(false)
+            level:addEntityAura("halo", "7", 2.5, 70000)
+            level:serverMessage("hello")
+            return nil
+        )LUA");
+    });
+    EXPECT_FALSE(l->isMonsterMovementEnabled());
+    EXPECT_EQ(2u, received(sink).size());
 }
 
 TEST_F(LevelITest, MessagesArePublishedAndNotKept) {

@@ -23,6 +23,7 @@
 #include "util/GameTaskQueue.h"
 #include "util/Shape.h"
 
+#include <GameContract/AssetPath.h>
 #include <GameContract/Failure.h>
 #include <GameContract/Packing.h>
 #include <GameServer/ContentDB.h>
@@ -35,6 +36,8 @@
 
 #include <Ice/ObjectAdapter.h>
 #include <Ice/Proxy.h>
+
+#include <lua.hpp>
 
 #include <cstdio>
 #include <exception>
@@ -76,7 +79,37 @@ const IceUtil::Time METRICS_PERIOD = IceUtil::Time::seconds(5);
 
 } // namespace
 
+// What scripts receive of the level's asset id: a table {name = ..., type = "<kind name>"}.
+template <>
+struct LuaValue<GameContract::AssetId> {
+    static void push(LuaState& state, const GameContract::AssetId& id) {
+        lua_State* L = state.getState();
+        lua_createtable(L, 0, 2);
+        lua_pushlstring(L, id.name.data(), id.name.size());
+        lua_setfield(L, -2, "name");
+        const std::string type = GameContract::assetTypeName(id.type);
+        lua_pushlstring(L, type.data(), type.size());
+        lua_setfield(L, -2, "type");
+    }
+};
+
+// A model's animation durations: a table keyed by the animation names.
+template <>
+struct LuaValue<std::map<std::string, float> > {
+    static void push(LuaState& state, const std::map<std::string, float>& durations) {
+        lua_State* L = state.getState();
+        lua_createtable(L, 0, static_cast<int>(durations.size()));
+        for (const auto& entry : durations) {
+            lua_pushlstring(L, entry.first.data(), entry.first.size());
+            lua_pushnumber(L, entry.second);
+            lua_settable(L, -3);
+        }
+    }
+};
+
 LuaInvocation* LevelI::luaMethods[] = {
+    luaMethod("getLevelAssetId", &LevelI::getLevelAssetId),
+    luaMethod("getAnimationDurations", &LevelI::getAnimationDurations),
     luaMethod("generateId", &LevelI::generateId),
     luaMethod("getInstanceName", &LevelI::getInstanceName),
     luaMethod("getAchievementList", &LevelI::getAchievementList),
