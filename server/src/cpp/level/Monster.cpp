@@ -34,7 +34,7 @@ namespace {
 const float COINCIDENCE = 2.220446049250313e-16f; // 2^-52
 // How far one steered move reaches when the monster pursues nothing.
 const float STEP_DISTANCE = 5.0f;
-// How close to its pursuit point a monster must come to count as arrived (the steering's test).
+// How far around a blocked fallback point a forced placement looks for a free cell.
 const int FREE_CELL_RINGS = 4;
 // The longest wander pause that can be scheduled; a script's absurd numbers stop here.
 const double LONGEST_PAUSE_SECONDS = 1e9;
