@@ -374,8 +374,6 @@ SceneObjectBuilder::SceneObjectBuilder(const std::string& id, const std::string&
 
 SceneObjectBuilder::~SceneObjectBuilder() {}
 
-void SceneObjectBuilder::setLevel(const eng::Handle<LevelI>& level) { m_level = level; }
-
 void SceneObjectBuilder::requestScript(const eng::Handle<ScriptLoader>& loader) {
     loader->loadSGO("sceneobject", m_sgoId, m_overrides, this);
 }

@@ -212,9 +212,6 @@ public:
     void setInteractionPoints(const std::vector<glm::vec3>& points);
     void setObstructionStates(const std::vector<std::string>& states);
 
-    // The level the object will belong to; the level sets itself before it loads the script.
-    void setLevel(const eng::Handle<LevelI>& level);
-
     const std::string& getSgoId() const { return m_sgoId; }
     const std::string& getOverrides() const { return m_overrides; }
     const glm::vec3& getPosition() const { return m_position; }
