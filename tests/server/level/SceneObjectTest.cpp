@@ -4,6 +4,7 @@
 #include "LevelFixture.h"
 
 #include "level/Path.h"
+#include "leveldata/ModelElement.h"
 #include "levelscene/LuaBatchRequest.h"
 
 #include <GameContract/Packing.h>
@@ -60,6 +61,27 @@ TEST_F(SceneObjectTest, TheScriptConfiguresTheBuilder) {
               lua("local a = pcall(function() builder:setObstructionStates('closed') end) "
                   "local b = pcall(function() builder:setInteractionPoints(3) end) "
                   "return tostring(a) .. ' ' .. tostring(b)"));
+}
+
+TEST_F(SceneObjectTest, TheBuilderTakesItsModelElement) {
+    // Turned by 0.5 rad about +y, at (3, 0, 4); no collision data, so no cells.
+    const eng::Handle<RootElement> model = leveltest::readLevel(
+        "<level><model id='gate' eid='12'><spatial><translation x='3' y='0' z='4'/>"
+        "<rotation x='0' y='0.24740396' z='0' w='0.96891242'/></spatial>"
+        "<script goId='sceneobject.door'><sgoOverrides>wide</sgoOverrides></script></model></level>");
+    eng::Handle<ModelElement> element;
+    for (const eng::Handle<SceneElement>& child : model->getChildren())
+        if (!element)
+            element = dynamic_cast<ModelElement*>(child.get());
+    ASSERT_TRUE(element);
+    eng::Handle<SceneObjectBuilder> builder(new SceneObjectBuilder(element, grid, topic, doorNode, scene));
+    EXPECT_EQ("gate", builder->getId());
+    EXPECT_EQ("12", builder->getEid());
+    EXPECT_EQ("sceneobject.door", builder->getSgoId());
+    EXPECT_EQ("wide", builder->getOverrides());
+    expectPoint(glm::vec3(3.0f, 0.0f, 4.0f), builder->getPosition());
+    EXPECT_NEAR(0.5f, builder->getOrientation(), 1e-5f);
+    EXPECT_FALSE(builder->getLevel());
 }
 
 TEST_F(SceneObjectTest, AFailingScriptBuildsNothing) {
