@@ -40,6 +40,7 @@ function(thq_slice2cpp out_var)
     set(includeDirArg --include-dir ${S_PREFIX})
   endif()
   set(sources)
+  set(units)
   foreach(f ${S_FILES})
     get_filename_component(abs ${f} ABSOLUTE)
     get_filename_component(name ${f} NAME_WE)
@@ -53,6 +54,10 @@ function(thq_slice2cpp out_var)
       COMMENT "slice2cpp ${name}.ice"
       VERBATIM)
     list(APPEND sources ${cpp} ${h})
+    list(APPEND units ${cpp})
   endforeach()
+  # Nobody steps through generated marshalling code: its debug information keeps lines and types
+  # but skips the costly tracking of variable locations through optimised code.
+  set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -fno-var-tracking-assignments)
   set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()

@@ -11,7 +11,7 @@ endif()
 
 add_library(session_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/SessionTestSupport.cpp)
 target_link_libraries(session_test_support PUBLIC session_contract thq_test_support Ice::Ice GTest::gtest)
-target_precompile_headers(session_test_support PRIVATE <Ice/Ice.h>)
+thq_use_pch(session_test_support TEST)
 
 thq_add_tests(PREFIX contract
   SOURCES
