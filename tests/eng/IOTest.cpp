@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -160,6 +161,16 @@ TEST(AssetContainer, InflateReportsStatusesAndLeavesAnEmptyInputAlone) {
     const Bytes gzipStream = eng::gzipBytes(payload);
     EXPECT_EQ(Z_OK, eng::inflateAsset(gzipStream.data(), gzipStream.size(), buffer));
     EXPECT_EQ(100u, buffer->limit());
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), buffer->begin()));
+
+    // A buffer without elements has no room for any byte.
+    buffer->discardData();
+    try {
+        eng::inflateAsset(gzipStream.data(), gzipStream.size(), buffer);
+        ADD_FAILURE() << "inflated into discarded elements";
+    } catch (const eng::IOException& e) {
+        EXPECT_EQ(187, e.line());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,6 +554,52 @@ TEST(AssetReader, ReadsOnlyUpToTheBufferLimit) {
     buffer->setLimit(size);
     buffer->discardData();
     EXPECT_THROW(eng::readAsset(buffer), eng::IllegalArgumentException);
+}
+
+// An array that lies in the payload aligned for its element type is taken as it lies, as a view that
+// keeps the payload alive; any other is copied once. A payload lends its bytes to one decoding only.
+TEST(AssetReader, AlignedArraysShareThePayloadOnceAndKeepItAlive) {
+    testsupport::AssetReaderScope reader;
+    const std::vector<float> values = {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f};
+    const auto address = [](const eng::Buffer<float>& b) { return reinterpret_cast<std::uintptr_t>(b.data()); };
+    const auto translationsOf = [](const eng::Handle<EngObject>& asset) {
+        IO::AnimationChannelPtr channel = IO::AnimationChannelPtr::dynamicCast(testsupport::unwrap(asset));
+        return channel ? channel->translations : eng::Handle<eng::Buffer<float> >();
+    };
+    int views = 0;
+    // The name comes first: names of 0 to 3 characters move the array through every offset modulo 4.
+    for (const char* name : {"", "a", "ab", "abc"}) {
+        SCOPED_TRACE(name);
+        IO::AnimationChannelPtr asset = new IO::AnimationChannel;
+        asset->name = name;
+        asset->translations = floats({0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f});
+        asset->rotations = floats({});
+        eng::Handle<eng::Buffer<unsigned char> > payload = testsupport::byteBuffer(eng::encodeAsset(asset));
+        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(payload->data());
+        const std::uintptr_t end = begin + payload->limit();
+
+        eng::Handle<eng::Buffer<float> > translations = translationsOf(eng::readAsset(payload));
+        ASSERT_TRUE(translations);
+        EXPECT_EQ(values, std::vector<float>(translations->begin(), translations->end()));
+        EXPECT_EQ(0u, address(*translations) % alignof(float));
+        const bool inPayload = address(*translations) >= begin && address(*translations) < end;
+        EXPECT_EQ(inPayload, translations->isView());
+        if (!translations->isView()) continue;
+        ++views;
+
+        // Decoding the same payload again copies: the two results do not share the array.
+        eng::Handle<eng::Buffer<float> > second = translationsOf(eng::readAsset(payload));
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(second->isView());
+        (*translations)[0] = -1.0f;
+        EXPECT_EQ(values, std::vector<float>(second->begin(), second->end()));
+
+        // The view alone keeps the payload's bytes.
+        payload = nullptr;
+        (*translations)[0] = 0.5f;
+        EXPECT_EQ(values, std::vector<float>(translations->begin(), translations->end()));
+    }
+    EXPECT_EQ(1, views);
 }
 
 TEST(AssetReader, ReadsSourcesAndStartsAndStopsInProgramOrderWithoutGL) {
