@@ -176,10 +176,42 @@ Asset characterAsset() {
     return write(animation);
 }
 
+// A terrain tile of n by n vertices half a unit apart, heights from a few smooth waves, normals
+// from their slopes, and a texture that repeats every 16 vertices.
+void terrain(int n, eng::IO::Mesh& mesh) {
+    std::vector<float> positions, normals, uvs;
+    positions.reserve(3u * n * n);
+    normals.reserve(3u * n * n);
+    uvs.reserve(2u * n * n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float x = 0.5f * i, z = 0.5f * j;
+            const float y = 4.0f * std::sin(0.05f * x) * std::cos(0.07f * z) + 1.5f * std::sin(0.013f * x + 0.021f * z);
+            const float dx = 0.2f * std::cos(0.05f * x) * std::cos(0.07f * z) + 0.0195f * std::cos(0.013f * x + 0.021f * z);
+            const float dz = -0.28f * std::sin(0.05f * x) * std::sin(0.07f * z) + 0.0315f * std::cos(0.013f * x + 0.021f * z);
+            const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
+            positions.insert(positions.end(), {x, y, z});
+            normals.insert(normals.end(), {-dx / length, 1.0f / length, -dz / length});
+            uvs.insert(uvs.end(), {i / 16.0f, j / 16.0f});
+        }
+    eng::Handle<eng::Buffer<unsigned> > indices(new eng::Buffer<unsigned>(6u * (n - 1) * (n - 1)));
+    unsigned* out = indices->data();
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const unsigned a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+            for (unsigned k : {a, c, b, b, c, d}) *out++ = k;
+        }
+    mesh.vertices = floats(positions, 3);
+    mesh.normals = floats(normals, 3);
+    mesh.textureCoords = eng::IO::FloatBufferDataSeq{floats(uvs, 2)};
+    mesh.indices = eng::IO::IndexBufferDataPtr(new eng::IO::IntIndexBufferData(indices));
+    mesh.indexMode = eng::IO::Triangles;
+}
+
 Asset staticMeshAsset() {
     eng::IO::MeshPtr mesh = new eng::IO::Mesh;
     mesh->name = "terrain";
-    surface(1000, 1000, 100.0f, *mesh); // 1,000,000 vertices
+    terrain(1000, *mesh); // 1,000,000 vertices
     return write(mesh);
 }
 
