@@ -17,9 +17,9 @@
 
 option(THQ_PCH "Compile with precompiled headers" ON)
 
-# Test code is compiled far more often than it runs; it builds for debugging (-Og) while the code
-# under test keeps the build type's optimisation.
-set(THQ_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+# Test code is compiled far more often than it runs: it builds as in a Debug build (-O0), while the
+# code under test keeps the build type's optimisation.
+set(THQ_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
 
 set(THQ_PCH_STD_HEADERS
   <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstring> <functional> <iosfwd> <iostream> <limits>

@@ -27,4 +27,5 @@ add_library(game_contract STATIC ${LEVEL_CONTRACT_GENERATED} ${LEVEL_CONTRACT_HE
 target_include_directories(game_contract PUBLIC ${THQ_GENERATED_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(game_contract PUBLIC Ice::Ice eng)
 thq_use_pch(game_contract ICE)
+thq_compile_slice_together(game_contract)
 set_target_properties(game_contract PROPERTIES THQ_SLICE_INCLUDE_DIR ${THQ_SLICE_INCLUDE_DIR})

@@ -36,6 +36,7 @@ target_link_libraries(session_contract
   PUBLIC game_contract Ice::Glacier2 Ice::Ice
   PRIVATE eng OpenSSL::Crypto)
 thq_use_pch(session_contract ICE)
+thq_compile_slice_together(session_contract)
 
 thq_slice2cpp(THQ_SERVER_CONTRACT_SOURCES
   OUTPUT_DIR ${THQ_GENERATED_DIR} PREFIX GameServer
@@ -47,3 +48,4 @@ add_library(server_contract STATIC ${THQ_SERVER_CONTRACT_SOURCES})
 target_include_directories(server_contract PUBLIC ${THQ_GENERATED_DIR})
 target_link_libraries(server_contract PUBLIC session_contract Ice::Glacier2 Ice::Ice)
 thq_use_pch(server_contract ICE)
+thq_compile_slice_together(server_contract)

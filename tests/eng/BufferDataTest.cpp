@@ -7,6 +7,7 @@
 
 #include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
+#include "support/EngSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ using testsupport::glCall;
 
 namespace {
 
-eng::Handle<eng::Buffer<float> > floats(std::initializer_list<float> values) {
-    std::vector<float> v(values);
-    return new eng::Buffer<float>(v.data(), v.data() + v.size());
-}
+using testsupport::floats;
 
 std::string constructionError(const eng::Handle<eng::Buffer<float> >& buffer, int valuesPerTuple) {
     try {
