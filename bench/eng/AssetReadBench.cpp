@@ -15,9 +15,6 @@
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
 #include <eng/IOWriter>
-#include <eng/Mesh>
-#include <eng/MeshData>
-#include <eng/BufferData>
 #include <eng/Skeleton>
 #include <eng/Spatial>
 
@@ -225,6 +222,13 @@ const Asset& asset(bool character) {
     return m;
 }
 
+// Both benchmarks count payload bytes, and report the same counters (the CSV output wants that).
+void count(benchmark::State& state, const Asset& a) {
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.payloadSize));
+    state.counters["payload_MB"] = a.payloadSize / 1e6;
+    state.counters["stream_MB"] = (a.container.size() - eng::ASSET_HEADER_SIZE) / 1e6;
+}
+
 void BM_AssetInflate(benchmark::State& state, bool character) {
     const Asset& a = asset(character);
     std::vector<unsigned char> out(a.payloadSize);
@@ -242,9 +246,7 @@ void BM_AssetInflate(benchmark::State& state, bool character) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.payloadSize));
-    state.counters["payload_MB"] = a.payloadSize / 1e6;
-    state.counters["stream_MB"] = (a.container.size() - eng::ASSET_HEADER_SIZE) / 1e6;
+    count(state, a);
 }
 
 void BM_AssetRead(benchmark::State& state, bool character) {
@@ -267,17 +269,8 @@ void BM_AssetRead(benchmark::State& state, bool character) {
             benchmark::DoNotOptimize(skeleton.get());
         }
         benchmark::DoNotOptimize(object.get());
-        // How many of the mesh's float arrays are views of the payload rather than copies: an array
-        // is taken as it lies when the payload holds it aligned for its element type.
-        if (const eng::Mesh* mesh = dynamic_cast<const eng::Mesh*>(object.get())) {
-            const eng::MeshData& data = *mesh->getMeshData();
-            int views = 0;
-            for (const eng::Handle<eng::FloatBufferData>& f : {data.vertexBuffer, data.normalBuffer, data.textureCoords[0]})
-                views += f->buffer->isView() ? 1 : 0;
-            state.counters["float_arrays_shared"] = views;
-        }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.payloadSize));
+    count(state, a);
     eng::shutdownAssetReader();
     communicator->destroy();
 }
