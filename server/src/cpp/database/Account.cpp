@@ -1,0 +1,134 @@
+#include "database/Account.h"
+
+#include "database/Document.h"
+#include "database/RecordFile.h"
+#include "util/Base64.h"
+#include "util/Password.h"
+
+#include <eng/Exception>
+#include <eng/Logger>
+
+#include <GameContract/Session.h>
+#include <IceUtil/UUID.h>
+
+namespace Database {
+
+namespace {
+
+eng::Logger logger("com.corvane.server.database.Account", __FILE__);
+
+// Member names of the account document (a persisted format).
+const char* const ID = "id";
+const char* const TYPE = "type";
+const char* const CREATE_TIME = "createTime";
+const char* const USER_ID = "userId";
+const char* const PASSWORD = "password";
+const char* const FRIENDS = "friends";
+const char* const FRIEND_REQUESTS = "friendRequests";
+const char* const FRIEND_INVITES = "friendInvites";
+const char* const BLOCKED = "blocked";
+const char* const BLOCKED_BY = "blockedBy";
+const char* const PURCHASED_RELICS = "purchasedRelics";
+const char* const PURCHASED_CHARACTERS = "purchasedCharacters";
+const char* const PURCHASED_CONSUMABLES = "purchasedConsumables";
+
+// The password block.
+const char* const PASSWORD_ALGORITHM = "algo";
+const char* const PASSWORD_ITERATIONS = "iterations";
+const char* const PASSWORD_SALT = "salt";
+const char* const PASSWORD_KEY = "pbkdf2";
+
+// A player identity element.
+const char* const IDENTITY_USER_ID = "userId";
+const char* const IDENTITY_USER_NAME = "userName";
+const char* const IDENTITY_AVATAR = "avatar";
+
+[[noreturn]] void refuse(const std::string& what, const std::string& text) {
+    logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), __LINE__,
+               eng::formatString("Account: %s (%d bytes)", what, text.size()));
+    throw eng::ReadException(__FILE__, __LINE__, "Account: " + what);
+}
+
+} // namespace
+
+Account::Account(const std::string& text) : m_stamp(0) {
+    if (!parseDocument(text, m_document)) refuse("bad json", text);
+    try {
+        m_id = getMemberString(m_document, ID);
+    } catch (const std::exception&) {
+        refuse("bad json: \"id\" is no text", text);
+    }
+}
+
+eng::Handle<Account> Account::create() {
+    Json::Value document(Json::objectValue);
+    document[ID] = IceUtil::generateUUID();
+    document[TYPE] = "account";
+    document[CREATE_TIME] = static_cast<Json::Int64>(IceUtil::Time::now(IceUtil::Time::Realtime).toMilliSeconds());
+    return new Account(styledText(document));
+}
+
+std::string Account::toJSON() const {
+    return styledText(m_document);
+}
+
+std::string Account::getFileName() const {
+    return recordFileName('a', getUserId());
+}
+
+std::string Account::getUserId() const {
+    return getMemberString(m_document, USER_ID);
+}
+
+void Account::setPassword(const LevelServer::PasswordHash& hash) {
+    Json::Value block(Json::objectValue);
+    block[PASSWORD_ALGORITHM] = hash.algorithm;
+    block[PASSWORD_ITERATIONS] = static_cast<Json::Int>(hash.iterations);
+    block[PASSWORD_SALT] = LevelServer::encodeBase64(hash.salt);
+    block[PASSWORD_KEY] = LevelServer::encodeBase64(hash.key);
+    m_document[PASSWORD] = block;
+}
+
+StringList Account::getFriends() const { return decodeVectorString(getMember(m_document, FRIENDS)); }
+StringList Account::getBlockedBy() const { return decodeVectorString(getMember(m_document, BLOCKED_BY)); }
+
+std::vector<GameContract::PlayerIdentity> Account::getFriendRequests() const { return getIdentities(FRIEND_REQUESTS); }
+std::vector<GameContract::PlayerIdentity> Account::getFriendInvites() const { return getIdentities(FRIEND_INVITES); }
+std::vector<GameContract::PlayerIdentity> Account::getBlocked() const { return getIdentities(BLOCKED); }
+
+std::vector<GameContract::PlayerIdentity> Account::getIdentities(const char* key) const {
+    std::vector<GameContract::PlayerIdentity> result;
+    Json::Value list = getMember(m_document, key);
+    if (!list.isArray()) return result;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& element = list[i];
+        if (!element.isObject()) continue;
+        GameContract::PlayerIdentity identity;
+        identity.userId = getMemberString(element, IDENTITY_USER_ID);
+        identity.userName = getMemberString(element, IDENTITY_USER_NAME);
+        identity.avatar = getMemberString(element, IDENTITY_AVATAR);
+        result.push_back(identity);
+    }
+    return result;
+}
+
+StringList Account::getPurchasedRelics() const {
+    return decodeVectorString(getMember(m_document, PURCHASED_RELICS));
+}
+void Account::setPurchasedRelics(const StringList& relics) {
+    m_document[PURCHASED_RELICS] = encodeVectorString(relics);
+}
+StringList Account::getPurchasedCharacters() const {
+    return decodeVectorString(getMember(m_document, PURCHASED_CHARACTERS));
+}
+void Account::setPurchasedCharacters(const StringList& characters) {
+    m_document[PURCHASED_CHARACTERS] = encodeVectorString(characters);
+}
+TimeMap Account::getPurchasedConsumables() const {
+    return decodeMapStringTime(getMember(m_document, PURCHASED_CONSUMABLES));
+}
+void Account::setPurchasedConsumables(const TimeMap& consumables) {
+    m_document[PURCHASED_CONSUMABLES] = encodeMapStringTime(consumables);
+}
+
+} // namespace Database

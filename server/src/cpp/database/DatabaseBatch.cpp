@@ -1,0 +1,155 @@
+#include "database/DatabaseBatch.h"
+
+#include "database/Connection.h"
+
+#include <eng/Logger>
+
+#include <algorithm>
+#include <exception>
+
+namespace Database {
+
+namespace {
+
+eng::Logger logger("com.corvane.server.database.DatabaseBatch", __FILE__);
+
+// Refers to its batch without holding it; the batch cancels the task before it goes.
+class UpdateTask : public IceUtil::TimerTask {
+public:
+    explicit UpdateTask(DatabaseBatch* batch) : m_batch(batch) {}
+
+    void runTimerTask() override {
+        try {
+            m_batch->update();
+        } catch (const std::exception& e) {
+            ENG_LOG_ERROR(logger, "update failed: %s", e.what());
+        }
+    }
+
+private:
+    DatabaseBatch* m_batch;
+};
+
+} // namespace
+
+const IceUtil::Time DatabaseBatch::TASK_PERIOD = IceUtil::Time::seconds(5);
+const IceUtil::Time DatabaseBatch::FULL_PASS_INTERVAL = IceUtil::Time::seconds(60);
+
+DatabaseBatch::DatabaseBatch(const eng::Handle<Connection>& connection, const IceUtil::TimerPtr& timer,
+                             const eng::Handle<eng::Clock>& clock)
+    : m_connection(connection), m_timer(timer), m_clock(clock), m_lastFullPass(clock->now()),
+      m_retryFullPass(false), m_closed(false) {
+    if (m_timer) {
+        m_task = new UpdateTask(this);
+        m_timer->scheduleRepeated(m_task, TASK_PERIOD);
+    }
+}
+
+DatabaseBatch::~DatabaseBatch() {
+    cancelTask();
+}
+
+void DatabaseBatch::cancelTask() {
+    if (m_task && m_timer) m_timer->cancel(m_task);
+    m_task = 0;
+}
+
+void DatabaseBatch::add(const eng::Handle<Object>& record) {
+    // An empty handle is refused here (NullHandleException) rather than failing every later pass.
+    const Object& object = *record;
+    IceUtil::Mutex::Lock lock(m_mutex);
+    ENG_LOG_DEBUG(logger, "add: id=`%s'", object.getId());
+    m_records.insert(record);
+}
+
+bool DatabaseBatch::remove(const std::vector<eng::Handle<Object>>& records,
+                           const eng::Handle<ConfirmRemoveCallback>& callback) {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    std::vector<eng::Handle<Object>> unwritten;
+    for (const eng::Handle<Object>& record : records) {
+        std::set<eng::Handle<Object>>::iterator it = m_records.find(record);
+        if (it == m_records.end()) continue;
+        ENG_LOG_DEBUG(logger, "remove: id=`%s'", record->getId());
+        if (record->isDirty()) {
+            m_pending.push_back(record);
+            unwritten.push_back(record);
+        }
+        m_records.erase(it);
+    }
+    if (unwritten.empty()) return true;
+    if (callback) m_callbacks.push_back(Waiting{callback, unwritten});
+    return false;
+}
+
+bool DatabaseBatch::writeRecord(const eng::Handle<Object>& record) {
+    ENG_LOG_DEBUG(logger, "write: id=`%s'", record->getId());
+    // Cleared before the write, so a change made meanwhile leaves the record
+    // dirty for the next pass; set again when the write failed.
+    record->setDirty(false);
+    if (m_connection->write(record)) return true;
+    record->setDirty(true);
+    return false;
+}
+
+bool DatabaseBatch::isPending(const eng::Handle<Object>& record) const {
+    for (const eng::Handle<Object>& p : m_pending)
+        if (p.get() == record.get()) return true;
+    return false;
+}
+
+void DatabaseBatch::update() {
+    IceUtil::Time now = m_clock->now();
+    std::vector<eng::Handle<ConfirmRemoveCallback>> confirmed;
+    {
+        IceUtil::Mutex::Lock lock(m_mutex);
+        if (m_closed) return;
+        bool fullPass = m_retryFullPass || now - m_lastFullPass > FULL_PASS_INTERVAL;
+        if (m_pending.empty() && !fullPass) return;
+        if (fullPass) {
+            m_lastFullPass = now;
+            m_retryFullPass = false;
+        }
+
+        std::vector<eng::Handle<Object>> failed;
+        for (const eng::Handle<Object>& record : m_pending)
+            if (!writeRecord(record)) failed.push_back(record);
+        m_pending.swap(failed);
+
+        if (fullPass) {
+            for (const eng::Handle<Object>& record : m_records)
+                if (record->isDirty() && !writeRecord(record)) m_retryFullPass = true;
+        }
+
+        std::vector<Waiting> waiting;
+        for (Waiting& w : m_callbacks) {
+            bool done = std::none_of(w.records.begin(), w.records.end(),
+                                     [this](const eng::Handle<Object>& r) { return isPending(r); });
+            if (done)
+                confirmed.push_back(w.callback);
+            else
+                waiting.push_back(w);
+        }
+        m_callbacks.swap(waiting);
+    }
+    for (const eng::Handle<ConfirmRemoveCallback>& callback : confirmed) {
+        try {
+            callback->confirm();
+        } catch (const std::exception& e) {
+            ENG_LOG_ERROR(logger, "confirm failed: %s", e.what());
+        }
+    }
+}
+
+void DatabaseBatch::close() {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    cancelTask();
+    m_closed = true;
+    for (const eng::Handle<Object>& record : m_records)
+        if (record->isDirty()) m_connection->write(record);
+    m_records.clear();
+    for (const eng::Handle<Object>& record : m_pending)
+        if (record->isDirty()) m_connection->write(record);
+    m_pending.clear();
+}
+
+} // namespace Database

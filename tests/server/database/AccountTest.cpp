@@ -1,0 +1,135 @@
+#include "database/Account.h"
+
+#include "DatabaseTestUtil.h"
+#include "support/CaptureAppender.h"
+#include "util/Password.h"
+
+#include <eng/Exception>
+#include <eng/Logger>
+
+#include <GameContract/Session.h>
+
+#include <gtest/gtest.h>
+
+using namespace Database;
+using dbtest::json;
+using dbtest::memberNames;
+using testsupport::CaptureAppender;
+
+namespace {
+
+// What account creation at login does with a new account.
+eng::Handle<Account> newAccount(const std::string& userId, const std::string& playerId, bool enabled) {
+    eng::Handle<Account> account = Account::create();
+    setMemberString(account->document(), "userId", userId);
+    setMemberString(account->document(), "playerId", playerId);
+    account->setPassword(LevelServer::PasswordHash());
+    setMemberInt(account->document(), "lives", 3);
+    if (enabled) setMemberBool(account->document(), "enabled", true);
+    return account;
+}
+
+TEST(AccountRecord, CreateHoldsOnlyIdTypeAndCreateTime) {
+    eng::Handle<Account> account = Account::create();
+    Json::Value document = json(account->toJSON());
+    EXPECT_EQ((std::vector<std::string>{"createTime", "id", "type"}), memberNames(document));
+    EXPECT_EQ("account", document["type"].asString());
+    EXPECT_EQ(account->getId(), document["id"].asString());
+    EXPECT_EQ(36u, account->getId().size());
+    EXPECT_TRUE(document["createTime"].isIntegral());
+}
+
+TEST(AccountRecord, NewAccountHoldsTheEmptyPasswordBlock) {
+    eng::Handle<Account> account = newAccount("s:12", "player-1", false);
+    Json::Value document = json(account->toJSON());
+    EXPECT_EQ((std::vector<std::string>{"createTime", "id", "lives", "password", "playerId", "type", "userId"}),
+              memberNames(document));
+    EXPECT_EQ(json(R"({"algo": "", "iterations": 0, "salt": "", "pbkdf2": ""})"), document["password"]);
+    EXPECT_EQ(3, document["lives"].asInt());
+    EXPECT_EQ("as12", account->getFileName());
+
+    EXPECT_TRUE(json(newAccount("s:12", "player-1", true)->toJSON())["enabled"].asBool());
+}
+
+TEST(AccountRecord, PasswordBlockWritesBase64InLinesOf76) {
+    LevelServer::PasswordHash hash;
+    hash.algorithm = "PBKDF2WithHmacSHA1";
+    hash.iterations = 1000;
+    hash.salt.assign(57, 0xff);
+    hash.key.assign(58, 0xff);
+    Account account("{}");
+    account.setPassword(hash);
+    Json::Value block = account.document()["password"];
+    EXPECT_EQ("PBKDF2WithHmacSHA1", block["algo"].asString());
+    EXPECT_EQ(1000, block["iterations"].asInt());
+    const std::string line(76, '/');
+    EXPECT_EQ(line, block["salt"].asString());
+    EXPECT_EQ(line + "\r\n/w==", block["pbkdf2"].asString());
+}
+
+TEST(AccountRecord, ListsOfFriendsAndBlocksReadAsStored) {
+    Account account(R"({
+        "id": "a1", "userId": "s:5",
+        "friendRequests": [{"userId": "s:1", "userName": "Ann", "avatar": "cat"}, 5,
+                           {"userId": "s:2", "userName": "Bo", "avatar": "dog"}],
+        "blocked": [{"userId": "s:3", "userName": "Cy"}],
+        "blockedBy": ["s:4"],
+        "friendInvites": "not a list"
+    })");
+    EXPECT_EQ("a1", account.getId());
+    EXPECT_TRUE(account.getFriends().empty());
+    EXPECT_EQ((StringList{"s:4"}), account.getBlockedBy());
+
+    std::vector<GameContract::PlayerIdentity> requests = account.getFriendRequests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("s:1", requests[0].userId);
+    EXPECT_EQ("Ann", requests[0].userName);
+    EXPECT_EQ("cat", requests[0].avatar);
+    EXPECT_EQ("s:2", requests[1].userId);
+
+    std::vector<GameContract::PlayerIdentity> blocked = account.getBlocked();
+    ASSERT_EQ(1u, blocked.size());
+    EXPECT_EQ("Cy", blocked[0].userName);
+    EXPECT_EQ("", blocked[0].avatar);
+
+    testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_ALL);
+    CaptureAppender capture;
+    EXPECT_TRUE(account.getFriendInvites().empty());
+    EXPECT_EQ(0u, capture.size());
+}
+
+TEST(AccountRecord, PurchasesRoundTripAndNeverMakeTheAccountDirty) {
+    Account account("{}");
+    account.setPurchasedRelics({"relic.a", "relic.b"});
+    account.setPurchasedCharacters({"character.c"});
+    account.setPurchasedConsumables({{"potion", IceUtil::Time::milliSeconds(1700000000000LL)}});
+    EXPECT_FALSE(account.isDirty());
+    account.setDirty(true);
+    EXPECT_FALSE(account.isDirty());
+    EXPECT_EQ((StringList{"relic.a", "relic.b"}), account.getPurchasedRelics());
+    EXPECT_EQ((StringList{"character.c"}), account.getPurchasedCharacters());
+    EXPECT_EQ(IceUtil::Time::milliSeconds(1700000000000LL), account.getPurchasedConsumables().at("potion"));
+    EXPECT_EQ(json(R"([{"potion": 1700000000000}])"), json(account.toJSON())["purchasedConsumables"]);
+}
+
+TEST(AccountRecord, FileNameComesFromTheLowerCasedUserId) {
+    Account upper(R"({"userId": "S:12"})");
+    EXPECT_EQ("as12", upper.getFileName());
+    Account colons(R"({"userId": "s:1:2"})");
+    EXPECT_THROW(colons.getFileName(), eng::IllegalArgumentException);
+    Account none("{}");
+    EXPECT_THROW(none.getFileName(), eng::IllegalArgumentException);
+    Account wrongKind(R"({"userId": ["s:1"]})");
+    EXPECT_THROW(wrongKind.getUserId(), std::exception);
+}
+
+TEST(AccountRecord, TextThatIsNoObjectIsRefused) {
+    for (const char* text : {"{", "[]", "42", "", R"({"id": []})"}) {
+        SCOPED_TRACE(text);
+        CaptureAppender capture;
+        EXPECT_THROW(Account account(text), eng::ReadException);
+        EXPECT_TRUE(capture.contains("Account: bad json"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "database/Account.h"
+#include "database/Connection.h"
+#include "database/Player.h"
+#include "database/RecordFile.h"
+
+#include "DatabaseTestUtil.h"
+#include "support/CaptureAppender.h"
+#include "support/TempDir.h"
+#include "util/Password.h"
+
+#include <eng/Exception>
+#include <eng/File>
+#include <eng/Logger>
+
+#include <GameServer/Level.h>
+#include <Ice/Properties.h>
+#include <Ice/PropertiesF.h>
+#include <Ice/Initialize.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Database;
+using dbtest::json;
+using testsupport::CaptureAppender;
+using testsupport::TempDir;
+
+namespace {
+
+Ice::PropertiesPtr databaseProperties(const std::string& folder) {
+    Ice::PropertiesPtr properties = Ice::createProperties();
+    properties->setProperty("VQM.ServerDB", folder);
+    return properties;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& path : eng::listDirectory(folder)) names.push_back(eng::baseName(path));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+eng::Handle<Player> playerFor(const std::string& userId, const std::string& extra = "") {
+    eng::Handle<Player> player = new Player("{\"id\": \"player-" + userId + "\"" + extra + "}");
+    player->setUserId(userId);
+    return player;
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    TempDir temp;
+    std::string folder = temp.file("serverDB");
+};
+
+// A small player record, its styled text and the exact bytes of its file: they
+// pin the scramble key and the writer's layout, on which every stored file relies.
+const char* const GOLDEN_DOCUMENT =
+    R"({"id": "0f1e2d3c-0000-4000-8000-000000000001", "userId": "s:12", "currencyCurrent": 40,
+        "unlocks": ["relic.a"]})";
+const char* const GOLDEN_TEXT = "{\n"
+                                "   \"currencyCurrent\" : 40,\n"
+                                "   \"id\" : \"0f1e2d3c-0000-4000-8000-000000000001\",\n"
+                                "   \"unlocks\" : [ \"relic.a\" ],\n"
+                                "   \"userId\" : \"s:12\"\n"
+                                "}\n";
+const char* const GOLDEN_BYTES =
+    "09414d556d5656204a3f0927281e07242b0607374c1a104c4b5a426163127a10"
+    "4e501c7747425861450207365001671565667f475d5d5d7676445e00785f587b"
+    "575a55057e586a5f035d7f706b1d5b586e47492c37243f30392a714b4a64294d"
+    "4a2101003052472c687825657a787350442f3d22383914526f6d696b1b4e6151"
+    "55461366";
+
+TEST_F(ConnectionTest, GoldenScrambledRecord) {
+    eng::Handle<Player> player = new Player(GOLDEN_DOCUMENT);
+    ASSERT_EQ(GOLDEN_TEXT, player->toJSON());
+
+    Connection connection(folder);
+    ASSERT_TRUE(connection.write(player));
+    EXPECT_EQ(GOLDEN_BYTES, hex(bytesOf(temp.read("serverDB/ps12"))));
+
+    std::vector<uint8_t> golden;
+    for (size_t i = 0; GOLDEN_BYTES[i] && GOLDEN_BYTES[i + 1]; i += 2)
+        golden.push_back(static_cast<uint8_t>(std::stoi(std::string(GOLDEN_BYTES + i, 2), nullptr, 16)));
+    EXPECT_EQ(GOLDEN_TEXT, decodePlayerRecord(golden)->toJSON());
+}
+
+TEST_F(ConnectionTest, RecordsRoundTripThroughScrambledFiles) {
+    std::string savedPlayer, savedAccount;
+    {
+        ConnectionManager manager(databaseProperties(folder));
+        eng::Handle<Connection> connection = manager.getConnection();
+
+        // A member no accessor knows travels with the rest.
+        eng::Handle<Player> player =
+            new Player(R"({"id": "p-12", "type": "player", "createTime": 1700000000000, "syncToken": "t-1"})");
+        player->setUserId("s:12");
+        player->setUserName("Ann");
+        player->setAccountId("account-1");
+        player->setCurrencyCurrent(40);
+        player->setUnlocks({"relic.a", "level.b"});
+        player->setRelics({"relic.a"});
+        player->setAchievements({"achievement.first"});
+        player->setCompletedLevels({"level.a"});
+        player->setMonsterKills({{"rat", 12}, {"bat", 3}});
+        player->setLevelCounts({{"level.a", 2}});
+        player->setHardcore(true);
+        player->setLastCharacterId("character.hero");
+        player->setCurrentLevel("level.b", "lobby-1", GameServer::LevelManagerPrx());
+        player->setGoals({{"level.b", {"goal.x", "goal.y"}}});
+        player->setConsumables({{"potion", IceUtil::Time::milliSeconds(1700000000123LL)}});
+        PlayerCharacter hero;
+        hero.sgoId = "character.hero";
+        hero.variables = {{"hat", "red"}};
+        player->setCharacters({hero});
+
+        eng::Handle<Account> account = Account::create();
+        setMemberString(account->document(), "userId", "s:12");
+        setMemberString(account->document(), "playerId", player->getId());
+        account->setPassword(LevelServer::PasswordHash());
+        setMemberInt(account->document(), "lives", 3);
+
+        ASSERT_TRUE(connection->write(player));
+        ASSERT_TRUE(connection->write(account));
+        savedPlayer = player->toJSON();
+        savedAccount = account->toJSON();
+    }
+    EXPECT_EQ((std::vector<std::string>{"as12", "ps12"}), folderEntries(folder));
+    for (const char* name : {"serverDB/as12", "serverDB/ps12"}) {
+        std::string content = temp.read(name);
+        EXPECT_NE('{', content[0]);
+        Json::Value ignored;
+        EXPECT_FALSE(Json::Reader().parse(content, ignored) && ignored.isObject());
+    }
+
+    ConnectionManager fresh(databaseProperties(folder));
+    eng::Handle<Player> player = fresh.getConnection()->readPlayer("s:12");
+    eng::Handle<Account> account = fresh.getConnection()->readAccount("s:12");
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(savedPlayer, player->toJSON());
+    EXPECT_EQ(savedAccount, account->toJSON());
+    EXPECT_EQ("t-1", json(player->toJSON())["syncToken"].asString());
+    EXPECT_FALSE(player->isDirty());
+}
+
+TEST_F(ConnectionTest, RewritingWithAShorterTextLeavesExactlyTheNewText) {
+    Connection connection(folder);
+    eng::Handle<Player> player = playerFor("s:3", ", \"status\": \"" + std::string(500, 'x') + "\"");
+    ASSERT_TRUE(connection.write(player));
+    ASSERT_TRUE(player->parse(R"({"status": "short"})"));
+    ASSERT_TRUE(connection.write(player));
+    EXPECT_EQ(player->toJSON(), unscrambleText(bytesOf(temp.read("serverDB/ps3"))));
+    // Nothing but the record is left in the folder: no temporary file survives.
+    EXPECT_EQ((std::vector<std::string>{"ps3"}), folderEntries(folder));
+}
+
+TEST_F(ConnectionTest, FolderIsNormalisedAndOnlyItsLastLevelCreated) {
+    temp.write("serverDB/keep", "old");
+    Connection existing(temp.path() + "\\serverDB\\");
+    EXPECT_EQ("old", temp.read("serverDB/keep"));
+    EXPECT_EQ(folder + "/ps1", existing.pathOf("ps1"));
+    ASSERT_TRUE(existing.write(playerFor("s:1")));
+    EXPECT_TRUE(eng::fileExists(folder + "/ps1"));
+
+    Connection created(temp.file("second"));
+    EXPECT_TRUE(eng::directoryExists(temp.file("second")));
+    try {
+        Connection missingParent(temp.file("no/such"));
+        FAIL() << "a folder without parent was created";
+    } catch (const eng::IOException& e) {
+        EXPECT_EQ(0u, e.message().find("cannot create directory `" + temp.file("no/such") + "':\n"));
+    }
+}
+
+TEST_F(ConnectionTest, UnknownUserReadsAsNullAndCreatesNothing) {
+    Connection connection(folder);
+    EXPECT_FALSE(connection.readPlayer("s:404"));
+    EXPECT_FALSE(connection.readAccount("s:404"));
+    EXPECT_TRUE(folderEntries(folder).empty());
+}
+
+TEST_F(ConnectionTest, UserIdsThatNameNoFileAreRefused) {
+    Connection connection(folder);
+    for (const char* userId : {"s:1:2", "", "../as1", "s:1/..", ".as1", "s:12\n", "s:123456789012345678901"}) {
+        SCOPED_TRACE(userId);
+        EXPECT_THROW(connection.readPlayer(userId), eng::IllegalArgumentException);
+        EXPECT_THROW(connection.readAccount(userId), eng::IllegalArgumentException);
+
+        CaptureAppender capture;
+        EXPECT_FALSE(connection.write(playerFor(userId)));
+        EXPECT_TRUE(capture.contains("Could not name database file"));
+    }
+    EXPECT_TRUE(folderEntries(folder).empty());
+}
+
+// A record kind whose name the connection must refuse even with a valid user id.
+class NamedRecord : public Object {
+public:
+    explicit NamedRecord(const std::string& name) : m_name(name) {}
+    int64_t getStamp() const override { return 0; }
+    void setStamp(int64_t) override {}
+    std::string getId() const override { return "named"; }
+    std::string toJSON() const override { return "{}\n"; }
+    std::string getFileName() const override { return m_name; }
+    bool isDirty() const override { return false; }
+    void setDirty(bool) override {}
+
+private:
+    std::string m_name;
+};
+
+TEST_F(ConnectionTest, RecordNamesOutsideTheFolderAreRefused) {
+    Connection connection(folder);
+    for (const char* name : {"", ".", "..", "../ps1", "a/b", "a\\b", ".hidden", "p..1", "/etc/x"}) {
+        SCOPED_TRACE(name);
+        CaptureAppender capture;
+        EXPECT_FALSE(connection.write(new NamedRecord(name)));
+        EXPECT_TRUE(capture.contains("Refused database file name"));
+    }
+    EXPECT_TRUE(isSafeRecordName("ps12"));
+    EXPECT_FALSE(isSafeRecordName(std::string("p\0s", 3)));
+    EXPECT_TRUE(folderEntries(folder).empty());
+    EXPECT_TRUE(folderEntries(temp.path()) == std::vector<std::string>{"serverDB"});
+}
+
+TEST_F(ConnectionTest, AccountFilesAreNamedFromTheLowerCasedKey) {
+    Connection connection(folder);
+    eng::Handle<Account> account = new Account(R"({"id": "a1", "userId": "S:77"})");
+    ASSERT_TRUE(connection.write(account));
+    EXPECT_EQ((std::vector<std::string>{"as77"}), folderEntries(folder));
+    eng::Handle<Account> read = connection.readAccount("S:77");
+    ASSERT_TRUE(read);
+    EXPECT_EQ("a1", read->getId());
+    EXPECT_TRUE(connection.readAccount("s:77"));
+}
+
+TEST_F(ConnectionTest, WritingIntoAVanishedFolderFailsAndIsLogged) {
+    Connection connection(folder);
+    ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
+    CaptureAppender capture;
+    EXPECT_FALSE(connection.write(playerFor("s:5")));
+    EXPECT_TRUE(capture.contains("Could not open database file: " + folder + "/ps5"));
+}
+
+TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
+    Connection connection(folder);
+    std::vector<uint8_t> bytes = encodeRecord("{\"id\": ");
+    temp.write("serverDB/ps8", std::string(bytes.begin(), bytes.end()));
+    temp.write("serverDB/as8", "{\"id\": \"plain\"}");
+    testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_OFF);
+    EXPECT_THROW(connection.readPlayer("s:8"), eng::ReadException);
+    EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
+}
+
+TEST_F(ConnectionTest, RecordKeyComesFromTheServerSettings) {
+    const std::string key = std::string(70, 'Q') + std::string(70, '7');
+    Ice::PropertiesPtr properties = databaseProperties(folder);
+    properties->setProperty("VQM.RecordKey", key);
+
+    testsupport::ScopedLogLevel level("", eng::LEVEL_ALL);
+    CaptureAppender capture;
+    ConnectionManager keyed(properties);
+    eng::Handle<Player> player = playerFor("s:9");
+    ASSERT_TRUE(keyed.getConnection()->write(player));
+    EXPECT_EQ(player->toJSON(), keyed.getConnection()->readPlayer("s:9")->toJSON());
+    EXPECT_EQ(player->toJSON(), unscrambleText(bytesOf(temp.read("serverDB/ps9")), key));
+
+    // A connection with the built-in key cannot read it.
+    ConnectionManager plain(databaseProperties(folder));
+    EXPECT_THROW(plain.getConnection()->readPlayer("s:9"), eng::ReadException);
+    for (const std::string& message : capture.messages()) {
+        EXPECT_EQ(std::string::npos, message.find(key));
+        EXPECT_EQ(std::string::npos, message.find(defaultScrambleKey()));
+    }
+}
+
+TEST_F(ConnectionTest, RecordKeyOfAnotherLengthOrAlphabetIsRefusedAtStart) {
+    for (const std::string& key : {std::string(139, 'a'), std::string(141, 'a'), std::string(139, 'a') + "_",
+                                   std::string(139, 'a') + " "}) {
+        Ice::PropertiesPtr properties = databaseProperties(folder);
+        properties->setProperty("VQM.RecordKey", key);
+        try {
+            ConnectionManager manager(properties);
+            FAIL() << "key of " << key.size() << " characters accepted";
+        } catch (const eng::IllegalArgumentException& e) {
+            EXPECT_NE(std::string::npos, e.message().find("VQM.RecordKey"));
+            EXPECT_EQ(std::string::npos, e.message().find(key));
+        }
+    }
+    EXPECT_THROW(ConnectionManager manager(nullptr), IceUtil::NullHandleException);
+}
+
+} // namespace

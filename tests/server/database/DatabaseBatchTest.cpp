@@ -1,0 +1,267 @@
+#include "database/Connection.h"
+#include "database/DatabaseBatch.h"
+#include "database/Player.h"
+#include "database/RecordFile.h"
+
+#include "support/CaptureAppender.h"
+#include "support/TempDir.h"
+
+#include <eng/Clock>
+#include <eng/Exception>
+#include <eng/File>
+#include <eng/Logger>
+
+#include <IceUtil/Shared.h>
+#include <IceUtil/Timer.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+
+using namespace Database;
+using testsupport::CaptureAppender;
+using testsupport::ScopedLogLevel;
+using testsupport::TempDir;
+
+namespace {
+
+class CountingCallback : public ConfirmRemoveCallback {
+public:
+    void confirm() override { ++count; }
+    std::atomic<int> count{0};
+};
+
+class BatchTest : public ::testing::Test {
+protected:
+    BatchTest()
+        : level("com.corvane.server.database", eng::LEVEL_DEBUG), connection(new Connection(temp.file("db"))),
+          clock(new eng::ManualClock(IceUtil::Time::seconds(1000))),
+          batch(new DatabaseBatch(connection, nullptr, clock)), callback(new CountingCallback) {}
+
+    ~BatchTest() override { batch->close(); }
+
+    eng::Handle<Player> player(int n) {
+        eng::Handle<Player> p = new Player("{\"id\": \"player-" + std::to_string(n) + "\"}");
+        p->setUserId("s:" + std::to_string(n));
+        p->setDirty(false);
+        return p;
+    }
+
+    // One run of the timer task, `seconds` after the previous one.
+    void runAfter(int seconds) {
+        clock->advance(IceUtil::Time::seconds(seconds));
+        batch->update();
+    }
+
+    size_t writesOf(const eng::Handle<Player>& p) const { return capture.count("write: id=`" + p->getId() + "'"); }
+
+    std::string stored(int n) const { return unscrambleText(bytesOf(temp.read("db/ps" + std::to_string(n)))); }
+
+    static std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+    TempDir temp;
+    ScopedLogLevel level;
+    CaptureAppender capture;
+    eng::Handle<Connection> connection;
+    eng::Handle<eng::ManualClock> clock;
+    eng::Handle<DatabaseBatch> batch;
+    eng::Handle<CountingCallback> callback;
+};
+
+TEST_F(BatchTest, RemovingNothingOrCleanRecordsNeedsNoWrite) {
+    EXPECT_TRUE(batch->remove({}, callback));
+    EXPECT_THROW(batch->add(nullptr), eng::NullHandleException);
+
+    eng::Handle<Player> clean = player(1);
+    batch->add(clean);
+    EXPECT_TRUE(batch->remove({clean}, callback));
+    EXPECT_TRUE(capture.contains("remove: id=`player-1'"));
+    // Records that were never added are skipped, dirty or not.
+    eng::Handle<Player> stranger = player(2);
+    stranger->setCurrencyCurrent(1);
+    EXPECT_TRUE(batch->remove({stranger}, callback));
+
+    runAfter(5);
+    runAfter(65);
+    EXPECT_EQ(0, callback->count);
+    EXPECT_EQ(0u, capture.count("write: id="));
+    EXPECT_FALSE(eng::fileExists(temp.file("db/ps1")));
+    EXPECT_FALSE(eng::fileExists(temp.file("db/ps2")));
+}
+
+TEST_F(BatchTest, RemovedDirtyRecordIsWrittenAtTheNextRunThenConfirmedOnce) {
+    eng::Handle<Player> p = player(3);
+    batch->add(p);
+    p->setCurrencyCurrent(30);
+    EXPECT_FALSE(batch->remove({p}, callback));
+    EXPECT_EQ(0u, writesOf(p));
+
+    runAfter(5);
+    EXPECT_EQ(1u, writesOf(p));
+    EXPECT_EQ(1, callback->count);
+    EXPECT_FALSE(p->isDirty());
+    EXPECT_EQ(p->toJSON(), stored(3));
+
+    runAfter(5);
+    runAfter(65);
+    EXPECT_EQ(1u, writesOf(p));
+    EXPECT_EQ(1, callback->count);
+}
+
+TEST_F(BatchTest, RemovedDirtyRecordWithoutCallbackIsStillWritten) {
+    eng::Handle<Player> p = player(4);
+    batch->add(p);
+    p->setCurrencyTotal(7);
+    EXPECT_FALSE(batch->remove({p}, nullptr));
+    runAfter(5);
+    EXPECT_EQ(1u, writesOf(p));
+    EXPECT_EQ(p->toJSON(), stored(4));
+}
+
+TEST_F(BatchTest, ChangedRecordWaitsForTheFirstRunMoreThan60sAfterTheLastFullPass) {
+    eng::Handle<Player> changed = player(5);
+    eng::Handle<Player> clean = player(6);
+    batch->add(changed);
+    batch->add(changed); // one entry
+    batch->add(clean);
+    changed->setChestOpened(1);
+
+    for (int t = 5; t <= 60; t += 5) runAfter(5); // 60 s exactly is not more than 60 s
+    EXPECT_EQ(0u, writesOf(changed));
+    runAfter(5);
+    EXPECT_EQ(1u, writesOf(changed));
+    EXPECT_EQ(0u, writesOf(clean));
+    EXPECT_FALSE(changed->isDirty());
+
+    // Not again until it changes, and then only at the next full pass.
+    runAfter(65);
+    EXPECT_EQ(1u, writesOf(changed));
+    changed->setChestOpened(2);
+    runAfter(5);
+    EXPECT_EQ(1u, writesOf(changed));
+    runAfter(60);
+    EXPECT_EQ(2u, writesOf(changed));
+    EXPECT_EQ(changed->toJSON(), stored(5));
+}
+
+TEST_F(BatchTest, CloseWritesTheDirtyRecordsOnlyAndConfirmsNothing) {
+    eng::Handle<Player> inBatch = player(7);
+    eng::Handle<Player> removed = player(8);
+    eng::Handle<Player> clean = player(9);
+    for (const eng::Handle<Player>& p : {inBatch, removed, clean}) batch->add(p);
+    inBatch->setCurrencyCurrent(1);
+    removed->setCurrencyCurrent(2);
+    EXPECT_FALSE(batch->remove({removed}, callback));
+
+    batch->close();
+    EXPECT_EQ(inBatch->toJSON(), stored(7));
+    EXPECT_EQ(removed->toJSON(), stored(8));
+    EXPECT_FALSE(eng::fileExists(temp.file("db/ps9")));
+    EXPECT_TRUE(inBatch->isDirty());
+    EXPECT_TRUE(removed->isDirty());
+    EXPECT_EQ(0, callback->count);
+
+    runAfter(65); // the batch is empty now
+    EXPECT_EQ(0, callback->count);
+    EXPECT_EQ(0u, capture.count("write: id="));
+}
+
+TEST_F(BatchTest, FailedWriteStaysDirtyUnconfirmedAndIsRetried) {
+    const std::string folder = temp.file("db"), away = temp.file("away");
+    eng::Handle<Player> removed = player(10);
+    eng::Handle<Player> kept = player(11);
+    batch->add(removed);
+    batch->add(kept);
+    removed->setCurrencyCurrent(10);
+    kept->setCurrencyCurrent(11);
+    EXPECT_FALSE(batch->remove({removed}, callback));
+
+    // The folder cannot take files while it is gone (a read-only folder does not
+    // stop a test that runs as root).
+    ASSERT_EQ(0, std::rename(folder.c_str(), away.c_str()));
+    runAfter(65);
+    EXPECT_EQ(2u, capture.count("Could not open database file"));
+    EXPECT_EQ(0, callback->count);
+    EXPECT_TRUE(removed->isDirty());
+    EXPECT_TRUE(kept->isDirty());
+
+    runAfter(5);
+    EXPECT_EQ(4u, capture.count("Could not open database file"));
+    EXPECT_EQ(0, callback->count);
+
+    ASSERT_EQ(0, std::rename(away.c_str(), folder.c_str()));
+    runAfter(5);
+    EXPECT_EQ(1, callback->count);
+    EXPECT_FALSE(removed->isDirty());
+    EXPECT_FALSE(kept->isDirty());
+    EXPECT_EQ(removed->toJSON(), stored(10));
+    EXPECT_EQ(kept->toJSON(), stored(11));
+
+    runAfter(5);
+    EXPECT_EQ(1, callback->count);
+    EXPECT_EQ(3u, writesOf(removed));
+}
+
+TEST_F(BatchTest, CallbackWaitsForAllOfItsRecordsAndMayUseTheBatch) {
+    eng::Handle<Player> good = player(12);
+    eng::Handle<Player> refused = player(13);
+    refused->setUserId("s:1:3"); // names no file, so its write keeps failing
+    batch->add(good);
+    batch->add(refused);
+    good->setCurrencyCurrent(1);
+
+    struct Readd : ConfirmRemoveCallback {
+        DatabaseBatch* batch;
+        eng::Handle<Player> record;
+        int count = 0;
+        void confirm() override {
+            ++count;
+            batch->add(record); // no deadlock: the batch's lock is released
+        }
+    };
+    eng::Handle<Readd> readd = new Readd;
+    readd->batch = batch.get();
+    readd->record = good;
+
+    EXPECT_FALSE(batch->remove({good}, readd));
+    EXPECT_FALSE(batch->remove({refused}, callback));
+    runAfter(5);
+    EXPECT_EQ(1, readd->count);
+    EXPECT_EQ(0, callback->count);
+    EXPECT_EQ(good->toJSON(), stored(12));
+    // Back in the batch, so a new change waits for a full pass.
+    good->setCurrencyCurrent(2);
+    EXPECT_FALSE(batch->remove({good}, nullptr));
+}
+
+class Target : public IceUtil::Shared {
+public:
+    void done() { ++count; }
+    int count = 0;
+};
+
+TEST(ConfirmRemoveCallback, CallsTheMemberFunctionOnTheObjectItKeeps) {
+    IceUtil::Handle<Target> target = new Target;
+    eng::Handle<ConfirmRemoveCallback> callback =
+        new ConfirmRemoveCallbackImpl<Target, Target>(target.get(), &Target::done);
+    EXPECT_EQ(2, target->__getRef());
+    callback->confirm();
+    EXPECT_EQ(1, target->count);
+    callback = nullptr;
+    EXPECT_EQ(1, target->__getRef());
+}
+
+TEST(DatabaseBatchTimer, ScheduledTaskIsCancelledByCloseAndByDestruction) {
+    TempDir temp;
+    eng::Handle<Connection> connection = new Connection(temp.file("db"));
+    IceUtil::TimerPtr timer = new IceUtil::Timer();
+    {
+        eng::Handle<DatabaseBatch> closed = new DatabaseBatch(connection, timer);
+        closed->close();
+        eng::Handle<DatabaseBatch> dropped = new DatabaseBatch(connection, timer);
+    }
+    timer->destroy();
+}
+
+} // namespace

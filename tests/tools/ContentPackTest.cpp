@@ -1,0 +1,149 @@
+// The content packer: what goes into the server's archive, in which form and
+// order, that the same sources give the same bytes, and the faults it refuses.
+#include <assetc/AssetWriter.h>
+
+#include <eng/IOWriter>
+
+#include "support/TempDir.h"
+#include "support/ZipSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+const char* const CRATE = R"({"type": "Node", "name": "crate"})";
+const char* const ELEVATION = R"({"type": "ElevationData", "heights": [1, 2], "originX": 0, "maxZ": 0})";
+
+// Runs the tool; its exit code, with its error output in `errors`.
+int pack(const testsupport::TempDir& dir, const std::string& source, const std::string& archive,
+         std::string* errors = nullptr) {
+    const std::string command =
+        std::string(CONTENTPACK_PATH) + " '" + source + "' '" + archive + "' 2>'" + dir.file("errors") + "'";
+    const int status = std::system(command.c_str());
+    if (errors) *errors = dir.read("errors");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string payloadText(const char* json) {
+    const std::vector<unsigned char> bytes = eng::encodeAsset(assetc::assetFromJsonText(json));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string containerText(const char* json) {
+    const std::vector<unsigned char> bytes = eng::writeAssetContainer(assetc::assetFromJsonText(json));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ContentPackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("content/README.md", "not packed");
+        dir.write("content/scripts/ai/brain.lua", "return 'brain'");
+        dir.write("content/scripts/level/a.lua", "return 'a'");
+        dir.write("content/scripts/.hidden.lua.swp", "not packed");
+        dir.write("content/scripts/.git/x", "not packed");
+        dir.write("content/sgo/character.knight", "knight = {}");
+        dir.write("content/sgo/notes.json", "{\"kept\": \"as it is\"}");
+        dir.write("content/model/crate.json", CRATE);
+        dir.write("content/pathfinding_preprocess/level.a.afe.json", ELEVATION);
+        dir.write("content/pathfinding_preprocess/level.a.ppp", std::string("\x89PNG\0\1", 6));
+        dir.write("content/server_level/level.a", "<level/>");
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(ContentPackTest, PacksEachFolderWithDescriptionsDecoded) {
+    ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("00000000")));
+    const std::vector<testsupport::ZipEntryContent> entries = testsupport::readZip(dir.file("00000000"));
+
+    const std::vector<std::pair<std::string, std::string> > expected = {
+        {"model/crate", payloadText(CRATE)},
+        {"pathfinding_preprocess/level.a.afe", containerText(ELEVATION)},
+        {"pathfinding_preprocess/level.a.ppp", std::string("\x89PNG\0\1", 6)},
+        {"scripts/ai/brain.lua", "return 'brain'"},
+        {"scripts/level/a.lua", "return 'a'"},
+        {"server_level/level.a", "<level/>"},
+        {"sgo/character.knight", "knight = {}"},
+        {"sgo/notes.json", "{\"kept\": \"as it is\"}"}};
+    ASSERT_EQ(expected.size(), entries.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(expected[i].first, entries[i].name);
+        EXPECT_EQ(expected[i].second, entries[i].data);
+        EXPECT_EQ(8, entries[i].method);
+        EXPECT_EQ(entries[0].mtime, entries[i].mtime);
+    }
+}
+
+TEST_F(ContentPackTest, SameSourcesGiveTheSameBytes) {
+    ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("first")));
+    // Other file times, another time zone, and another order of creation.
+    {
+        testsupport::ScopedEnv zone("TZ", "America/New_York");
+        dir.write("content/sgo/character.knight", "knight = {}");
+        ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("second")));
+    }
+    EXPECT_EQ(fileText(dir.file("first")), fileText(dir.file("second")));
+
+    // A changed source changes the archive.
+    dir.write("content/sgo/character.knight", "knight = {1}");
+    ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("second")));
+    EXPECT_NE(fileText(dir.file("first")), fileText(dir.file("second")));
+}
+
+TEST_F(ContentPackTest, EmptySourceGivesAnEmptyArchive) {
+    dir.write("empty/README.md", "");
+    ASSERT_EQ(0, pack(dir, dir.file("empty"), dir.file("00000000")));
+    EXPECT_TRUE(testsupport::readZip(dir.file("00000000")).empty());
+}
+
+TEST_F(ContentPackTest, FaultsAreNamedAndLeaveTheArchiveAlone) {
+    const struct {
+        const char* what;
+        const char* file;
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"unknown folder", "content/scirpts/a.lua", "", "`scirpts' is no folder of the archive"},
+        {"bad description", "content/model/bad.json", R"({"type": "Teapot"})", "model/bad.json: "},
+        {"names that differ in case", "content/scripts/AI/Brain.lua", "", "would hide"},
+    };
+    ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("00000000")));
+    const std::string before = fileText(dir.file("00000000"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir other;
+        std::system(("cp -r '" + dir.file("content") + "' '" + other.path() + "/'").c_str());
+        other.write(c.file, c.content);
+        std::string errors;
+        EXPECT_EQ(1, pack(dir, other.file("content"), dir.file("00000000"), &errors));
+        EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+        EXPECT_EQ(before, fileText(dir.file("00000000")));
+    }
+    std::string errors;
+    EXPECT_EQ(1, pack(dir, dir.file("missing"), dir.file("00000000"), &errors));
+    EXPECT_NE(std::string::npos, errors.find("not a folder")) << errors;
+
+    const int status = std::system((std::string(CONTENTPACK_PATH) + " 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "usage";
+}
+
+// The build packs the project's own content; whatever it holds must pack.
+TEST(ContentArchive, TheBuildsArchiveOpens) {
+    std::ifstream in(CONTENT_ARCHIVE, std::ios::binary);
+    ASSERT_TRUE(in.good()) << CONTENT_ARCHIVE;
+    testsupport::readZip(CONTENT_ARCHIVE);
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+# The content packer's test runs the tool itself and opens the archive the build packed.
+if(TARGET tools_ContentPackTest)
+  add_dependencies(tools_ContentPackTest contentpack content_archive)
+  target_compile_definitions(tools_ContentPackTest PRIVATE CONTENTPACK_PATH="$<TARGET_FILE:contentpack>"
+                                                           CONTENT_ARCHIVE="${THQ_CONTENT_ARCHIVE}")
+endif()

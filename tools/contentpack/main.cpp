@@ -1,0 +1,194 @@
+// contentpack: packs the server's content folder into its zip archive.
+//
+//     contentpack <source folder> <archive>
+//
+// Every folder directly in the source folder is one folder of the archive and
+// must bear the name of one (scripts, client_scripts, server_scripts, cgo, sgo,
+// server_level, model, obstruction, pathfinding_preprocess); files directly in
+// the source folder (its README) are not packed, nor are names beginning with
+// ".". Files keep their path below the source folder. In the folders of engine
+// assets (model, obstruction, pathfinding_preprocess) a file ending in ".json"
+// is an asset description: it enters the archive without ".json". Models and
+// obstruction models go in as the decoded asset stream that the server's local
+// loader reads; elevation assets (".afe") go in as asset containers, which the
+// path-finding grid builder decompresses.
+//
+// The same sources always give the same bytes: entries in byte order of their
+// names, one fixed time, every entry deflated. Since the server finds entries
+// whatever their letter case, names that differ only in case are refused.
+#include <assetc/AssetWriter.h>
+
+#include <eng/Exception>
+#include <eng/Format>
+
+#include <Ice/Exception.h>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const FOLDERS[] = {"scripts", "client_scripts", "server_scripts", "cgo", "sgo", "server_level",
+                               "model", "obstruction", "pathfinding_preprocess"};
+const char* const ASSET_FOLDERS[] = {"model", "obstruction", "pathfinding_preprocess"};
+
+// 1980-01-01 00:00:00 UTC, the earliest time a zip entry can hold.
+const std::time_t ENTRY_TIME = 315532800;
+
+struct Failure {
+    std::string message;
+};
+
+bool contains(const char* const* first, const char* const* last, const std::string& name) {
+    return std::find_if(first, last, [&](const char* s) { return name == s; }) != last;
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+assetc::Bytes fileBytes(const fs::path& path) {
+    const std::string text = assetc::readTextFile(path.string());
+    return assetc::Bytes(text.begin(), text.end());
+}
+
+// Entry name to content, in byte order of the names.
+typedef std::map<std::string, assetc::Bytes> Entries;
+
+void addEntry(Entries& entries, std::map<std::string, std::string>& byLowerName, const std::string& name,
+              const assetc::Bytes& bytes, const fs::path& from) {
+    const std::string lower = lowerCase(name);
+    std::map<std::string, std::string>::const_iterator other = byLowerName.find(lower);
+    if (other != byLowerName.end())
+        throw Failure{eng::formatString("%s: the entry `%s' would hide `%s' (names are found whatever their case)",
+                                        from.string(), name, other->second)};
+    byLowerName[lower] = name;
+    entries[name] = bytes;
+}
+
+Entries collect(const fs::path& root) {
+    if (!fs::is_directory(root)) throw Failure{eng::formatString("%s: not a folder", root.string())};
+    Entries entries;
+    std::map<std::string, std::string> byLowerName;
+    for (const fs::directory_entry& top : fs::directory_iterator(root)) {
+        const std::string folder = top.path().filename().string();
+        if (folder[0] == '.' || !top.is_directory()) continue;
+        if (!contains(std::begin(FOLDERS), std::end(FOLDERS), folder))
+            throw Failure{eng::formatString("%s: `%s' is no folder of the archive", top.path().string(), folder)};
+        const bool descriptions = contains(std::begin(ASSET_FOLDERS), std::end(ASSET_FOLDERS), folder);
+
+        for (fs::recursive_directory_iterator it(top.path()), end; it != end; ++it) {
+            const std::string leaf = it->path().filename().string();
+            if (leaf[0] == '.') {
+                if (it->is_directory()) it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory()) continue;
+            if (!it->is_regular_file()) throw Failure{eng::formatString("%s: not a file", it->path().string())};
+
+            std::string name = folder + "/" + it->path().lexically_relative(top.path()).generic_string();
+            if (descriptions && endsWith(name, ".json")) {
+                name.resize(name.size() - 5);
+                try {
+                    const Ice::ObjectPtr asset = assetc::assetFromJsonText(assetc::readTextFile(it->path().string()));
+                    std::vector<unsigned char> bytes = eng::encodeAsset(asset);
+                    if (endsWith(name, ".afe")) bytes = eng::containerFromPayload(bytes);
+                    addEntry(entries, byLowerName, name, bytes, it->path());
+                } catch (const eng::Exception& e) {
+                    throw Failure{eng::formatString("%s: %s", it->path().string(), e.message())};
+                } catch (const Ice::Exception& e) {
+                    throw Failure{eng::formatString("%s: %s", it->path().string(), e.what())};
+                }
+            } else {
+                addEntry(entries, byLowerName, name, fileBytes(it->path()), it->path());
+            }
+        }
+    }
+    return entries;
+}
+
+void writeEmptyArchive(const std::string& path) {
+    // libzip removes an archive left without entries instead of writing one:
+    // an empty archive is its end record alone.
+    const unsigned char end[22] = {'P', 'K', 5, 6};
+    assetc::writeFile(path, assetc::Bytes(end, end + sizeof(end)));
+}
+
+void writeArchive(const std::string& path, const Entries& entries) {
+    if (entries.empty()) {
+        writeEmptyArchive(path);
+        return;
+    }
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Failure{eng::formatString("%s: %s", path, reason)};
+    }
+    for (Entries::const_iterator e = entries.begin(); e != entries.end(); ++e) {
+        // The bytes stay in `entries` until zip_close has written them.
+        zip_source_t* source = zip_source_buffer(archive, e->second.data(), e->second.size(), 0);
+        const zip_int64_t index = source ? zip_file_add(archive, e->first.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source) zip_source_free(source);
+        } else if (zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, 9) == 0 &&
+                   zip_file_set_mtime(archive, index, ENTRY_TIME, 0) == 0) {
+            continue;
+        }
+        const std::string reason = zip_strerror(archive);
+        zip_discard(archive);
+        throw Failure{eng::formatString("%s: cannot add `%s': %s", path, e->first, reason)};
+    }
+    if (zip_close(archive) != 0) {
+        const std::string reason = zip_strerror(archive);
+        zip_discard(archive);
+        throw Failure{eng::formatString("%s: %s", path, reason)};
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: contentpack <source folder> <archive>\n";
+        return 2;
+    }
+    // Zip times are local times: in UTC the fixed time gives the same bytes
+    // wherever the archive is built.
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    try {
+        writeArchive(argv[2], collect(argv[1]));
+    } catch (const Failure& f) {
+        std::cerr << "contentpack: " << f.message << "\n";
+        return 1;
+    } catch (const eng::Exception& e) {
+        std::cerr << "contentpack: " << e.message() << "\n";
+        return 1;
+    } catch (const fs::filesystem_error& e) {
+        std::cerr << "contentpack: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
