@@ -125,7 +125,10 @@ TEST_F(CharacterProgressTest, GoalsLevelsTutorialsAndStatisticsAreRecorded) {
     EXPECT_THAT(player->getCompletedLevels(), ElementsAre("level.one", "level.two"));
     EXPECT_THAT(player->getTutorializedPowerups(), ElementsAre("powerup.heal", "powerup.shield"));
 
-    hero->updatePlayerStats({{"monster.bat", 1}}, {}, {{"door", 2}}, {{"swamp", 1}}, 7);
+    // Through the script, whose tables may hold keys that are not names.
+    setGlobal("hero", hero);
+    lua("hero:updatePlayerStats({['monster.bat'] = 1}, {}, {door = 2, [5] = 9, lever = 'x'}, {swamp = 1}, 7)"
+        " return 0");
     EXPECT_EQ((Database::IntMap{{"monster.bat", 1}}), player->getMonsterKills());
     EXPECT_THAT(player->getCharacterLogins(), IsEmpty());
     EXPECT_EQ((Database::IntMap{{"door", 2}}), player->getObjectsUsed());

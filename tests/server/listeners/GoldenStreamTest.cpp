@@ -100,6 +100,10 @@ protected:
     ~GoldenStreamTest() override {
         scene->stop();
         queue->destroy();
+        // The entities still in the level leave it, which breaks the entity-view-node cycles.
+        const LevelTopic::ViewSet views = topic->getViews();
+        for (const eng::Handle<View>& view : views)
+            view->detach();
         topic->close();
         scene->shutdown();
         level->topic = nullptr;

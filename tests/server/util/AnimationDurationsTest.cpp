@@ -79,7 +79,7 @@ protected:
         adapter->activate();
         const ContentDB::AssetCachePrx proxy =
             ContentDB::AssetCachePrx::uncheckedCast(reader.communicator()->stringToProxy(server->proxyToString(served)));
-        durations = new AnimationDurations(new AssetLoader(proxy));
+        durations = new AnimationDurations(eng::Handle<AssetLoader>(new AssetLoader(proxy)));
     }
     void TearDown() override { server->destroy(); }
 
@@ -135,6 +135,9 @@ TEST_F(AnimationDurationsTest, LoaderFailuresPassAndNothingIsCached) {
     EXPECT_THROW(durations->getDurations("broken"), eng::IOException);
     EXPECT_THROW(durations->getDurations("broken"), eng::IOException);
     EXPECT_EQ(4, stub->reads.load());
+
+    const eng::Handle<AnimationDurations> unloaded(new AnimationDurations(eng::Handle<AssetLoader>()));
+    EXPECT_THROW(unloaded->getDurations("hero"), eng::NullHandleException);
 }
 
 } // namespace

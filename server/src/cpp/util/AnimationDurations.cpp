@@ -1,6 +1,5 @@
 #include "util/AnimationDurations.h"
 
-#include "scripting/AssetLoader.h"
 #include "util/Utils.h"
 
 #include <GameContract/Asset.h>
@@ -40,8 +39,6 @@ float clipDuration(const eng::IO::AnimationClipPtr& clip) {
 
 } // namespace
 
-AnimationDurations::AnimationDurations(const eng::Handle<AssetLoader>& loader) : m_loader(loader) {}
-
 AnimationDurations::~AnimationDurations() {}
 
 std::string AnimationDurations::clipKey(const std::string& name) {
@@ -64,7 +61,7 @@ AnimationDurations::DurationTable AnimationDurations::getDurations(const std::st
     if (cached != m_cache.end())
         return cached->second;
 
-    const std::vector<unsigned char> bytes = m_loader->load(makeAssetId(name, GameContract::ANIMATION));
+    const std::vector<unsigned char> bytes = m_source(makeAssetId(name, GameContract::ANIMATION));
     const eng::Handle<EngObject> object = eng::readAsset(eng::decompressAsset(bytes.data(), bytes.size()));
     const eng::IOWrapper* wrapper = dynamic_cast<const eng::IOWrapper*>(object.get());
     GameContract::IO::AnimationPtr animation;

@@ -22,31 +22,42 @@
 
 #include <eng/Handle>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+namespace GameContract {
+struct AssetId;
+}
 
 namespace LevelServer {
-
-class AssetLoader;
 
 class AnimationDurations : public virtual EngObject {
 public:
     typedef std::map<std::string, float> DurationTable;
+    // What reads an asset's bytes.
+    typedef std::function<std::vector<unsigned char>(const GameContract::AssetId&)> AssetSource;
 
-    explicit AnimationDurations(const eng::Handle<AssetLoader>& loader);
+    // Reads through the loader's load (the level's AssetLoader, scripting/AssetLoader.h). The
+    // call is made where the loader's class is known, so that these utilities need not link the
+    // scripting layer. An empty loader is the null-handle failure at the first request.
+    template <class Loader>
+    explicit AnimationDurations(const eng::Handle<Loader>& loader)
+        : m_source([loader](const GameContract::AssetId& id) { return loader->load(id); }) {}
     ~AnimationDurations() override;
 
     AnimationDurations(const AnimationDurations&) = delete;
     AnimationDurations& operator=(const AnimationDurations&) = delete;
 
-    // A copy of the asset's table. An empty loader is the null-handle failure.
+    // A copy of the asset's table.
     DurationTable getDurations(const std::string& name);
 
     // The key of a clip name (exposed for its rule's sake).
     static std::string clipKey(const std::string& name);
 
 private:
-    eng::Handle<AssetLoader> m_loader;
+    AssetSource m_source;
     std::map<std::string, DurationTable> m_cache;
 };
 
