@@ -16,6 +16,7 @@
 #include <eng/Renderer>
 
 #include "support/CaptureAppender.h"
+#include "support/EngSupport.h"
 
 #include <IceUtil/Exception.h>
 
@@ -25,12 +26,10 @@
 
 namespace {
 
+using testsupport::floats;
+
 namespace IO = eng::IO;
 using eng::Handle;
-
-eng::Handle<eng::Buffer<float> > floats(std::vector<float> values) {
-    return eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(values.data(), values.data() + values.size()));
-}
 
 // Remembers which mesh data it was asked to draw.
 struct RecordingMaterial : eng::Material {
