@@ -4,17 +4,21 @@
 #include "level/Monster.h"
 #include "level/Prop.h"
 #include "levelscene/EntityNodes.h"
+#include "levelscene/ListenerFilters.h"
 #include "levelscene/ListenerManager.h"
 #include "levelscene/LuaBatchRequest.h"
 #include "levelscene/SceneObjectNode.h"
 #include "levelscene/ScriptNode.h"
 #include "levelscene/ServerBIHTree.h"
 #include "levelscene/StaticSceneManager.h"
+#include "lua/LuaAdapter.h"
+#include "lua/LuaInvocation.h"
 #include "lua/LuaValueProxy.h"
 #include "scripting/LevelI.h"
 #include "scripting/ScriptedObject.h"
 #include "server/LSInstance.h"
 #include "util/GameTaskQueue.h"
+#include "util/Shape.h"
 
 #include <eng/EngMath>
 #include <eng/Logger>
@@ -282,5 +286,152 @@ void Scene::shutdown() {
     m_luaBatch = nullptr;
     m_level = nullptr;
 }
+
+namespace {
+
+// A 16-bit script argument: a number read by integer conversion, its low 16 bits kept.
+struct LuaShort {
+    int16_t value;
+    operator int16_t() const { return value; }
+};
+
+} // namespace
+
+template <>
+struct LuaValue<LuaShort> {
+    static void get(LuaState& state, int index, LuaShort& out) {
+        int value = 0;
+        state.get(index, value);
+        out.value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xffffu));
+    }
+};
+
+namespace {
+
+// A scene method whose script arguments differ from its C++ ones: the body reads its arguments in
+// order and pushes its result.
+class SceneInvocation : public LuaInvocation {
+public:
+    typedef int (*Body)(Scene& scene, LuaState& state);
+    SceneInvocation(const char* name, Body body) : m_name(name), m_body(body) {}
+    const char* name() const override { return m_name; }
+    int invoke(const LuaObjectRef& ref, LuaState& state) override { return m_body(*self<Scene>(ref), state); }
+
+private:
+    const char* m_name;
+    Body m_body;
+};
+
+template <class T>
+T argument(LuaState& state, int index) {
+    T value = T();
+    state.get(index, value);
+    return value;
+}
+
+int pushFilter(LuaState& state, const eng::Handle<ListenerFilter>& filter) {
+    state.push(filter);
+    return 1;
+}
+
+typedef const std::vector<int32_t>& (Scene::*TypeList)() const;
+
+// The factories over one of the scene's type lists.
+template <TypeList types>
+int rangeFilterOf(Scene& scene, LuaState& state) {
+    const float range = argument<float>(state, 1);
+    const float angle = argument<float>(state, 2);
+    const bool flag = argument<bool>(state, 3);
+    return pushFilter(state, scene.inRangeFilter((scene.*types)(), range, angle, flag));
+}
+
+template <TypeList types>
+int losFilterOf(Scene& scene, LuaState& state) {
+    const float range = argument<float>(state, 1);
+    return pushFilter(state, scene.inLosFilter((scene.*types)(), range, false));
+}
+
+template <TypeList types>
+int polygonFilterOf(Scene& scene, LuaState& state) {
+    const eng::Handle<Polygon> polygon = argument<eng::Handle<Polygon> >(state, 1);
+    return pushFilter(state, scene.inPolygonFilter((scene.*types)(), polygon));
+}
+
+template <TypeList types>
+int crossedLineFilterOf(Scene& scene, LuaState& state) {
+    const eng::Handle<LineSegment> line = argument<eng::Handle<LineSegment> >(state, 1);
+    return pushFilter(state, scene.crossedLineFilter((scene.*types)(), line));
+}
+
+// The factories over the type list of a kind mask, the first argument.
+int entitiesInPolygonFilter(Scene& scene, LuaState& state) {
+    const int16_t mask = argument<LuaShort>(state, 1);
+    const eng::Handle<Polygon> polygon = argument<eng::Handle<Polygon> >(state, 2);
+    return pushFilter(state, scene.inPolygonFilter(Scene::entityTypesFromMask(mask), polygon));
+}
+
+int entitiesInRangeFilter(Scene& scene, LuaState& state) {
+    const int16_t mask = argument<LuaShort>(state, 1);
+    const float range = argument<float>(state, 2);
+    const float angle = argument<float>(state, 3);
+    const bool flag = argument<bool>(state, 4);
+    return pushFilter(state, scene.inRangeFilter(Scene::entityTypesFromMask(mask), range, angle, flag));
+}
+
+int entitiesInLosFilter(Scene& scene, LuaState& state) {
+    const int16_t mask = argument<LuaShort>(state, 1);
+    const float range = argument<float>(state, 2);
+    const bool flag = argument<bool>(state, 3);
+    return pushFilter(state, scene.inLosFilter(Scene::entityTypesFromMask(mask), range, flag));
+}
+
+typedef std::vector<eng::Handle<Entity> > EntityHandles;
+
+} // namespace
+
+class SceneTraits : public LuaEngineObjectTraits {
+public:
+    typedef Scene Class;
+    const char* className() const override { return "Scene"; }
+    void getMethods(LuaMethodArrays& arrays) const override { arrays.push_back(Scene::luaMethods); }
+};
+
+LuaInvocation* Scene::luaMethods[] = {
+    new LuaMethodInvocation<Scene, decltype(&Scene::addListener), int32_t, std::string, eng::Handle<ListenerFilter>,
+                            LuaShort>("addListener", &Scene::addListener),
+    luaMethod("removeListeners", &Scene::removeListeners),
+    luaMethod("removeAllListeners", &Scene::removeAllListeners),
+    new LuaMethodInvocation<Scene, decltype(&Scene::beingsInArea), EntityHandles, LuaShort, eng::Handle<Entity>,
+                            glm::vec3, float, float, int, int, bool>("beingsInArea", &Scene::beingsInArea),
+    new LuaMethodInvocation<Scene, decltype(&Scene::beingsInWedge), EntityHandles, LuaShort, eng::Handle<Entity>,
+                            glm::vec3, float, float, float, float, int, bool>("beingsInWedge", &Scene::beingsInWedge),
+    new LuaMethodInvocation<Scene, decltype(&Scene::beingsInPolygon), EntityHandles, LuaShort, eng::Handle<Polygon> >(
+        "beingsInPolygon", &Scene::beingsInPolygon),
+    new SceneInvocation("beingInPolygonFilter", &polygonFilterOf<&Scene::getBeingTypes>),
+    new SceneInvocation("beingInRangeFilter", &rangeFilterOf<&Scene::getBeingTypes>),
+    new SceneInvocation("beingInLoSFilter", &losFilterOf<&Scene::getBeingTypes>),
+    new SceneInvocation("beingCrossedLineFilter", &crossedLineFilterOf<&Scene::getBeingTypes>),
+    new SceneInvocation("propInRangeFilter", &rangeFilterOf<&Scene::getPropTypes>),
+    new SceneInvocation("characterCrossedLineFilter", &crossedLineFilterOf<&Scene::getCharacterTypes>),
+    new SceneInvocation("characterInLoSFilter", &losFilterOf<&Scene::getCharacterTypes>),
+    new SceneInvocation("characterInPolygonFilter", &polygonFilterOf<&Scene::getCharacterTypes>),
+    new SceneInvocation("characterInRangeFilter", &rangeFilterOf<&Scene::getCharacterTypes>),
+    new SceneInvocation("inLoSFilter", &losFilterOf<&Scene::getAnyTypes>),
+    new SceneInvocation("inRangeFilter", &rangeFilterOf<&Scene::getAnyTypes>),
+    new SceneInvocation("monsterCrossedLineFilter", &crossedLineFilterOf<&Scene::getMonsterTypes>),
+    new SceneInvocation("monsterInLoSFilter", &losFilterOf<&Scene::getMonsterTypes>),
+    new SceneInvocation("monsterInPolygonFilter", &polygonFilterOf<&Scene::getMonsterTypes>),
+    new SceneInvocation("monsterInRangeFilter", &rangeFilterOf<&Scene::getMonsterTypes>),
+    new SceneInvocation("entitiesInPolygonFilter", &entitiesInPolygonFilter),
+    new SceneInvocation("entitiesInRangeFilter", &entitiesInRangeFilter),
+    new SceneInvocation("entitiesInLosFilter", &entitiesInLosFilter),
+    luaMethod("isInRangeOfEntity", &Scene::isInRangeOfEntity),
+    luaMethod("isInRangeOfPosition", &Scene::isInRangeOfPosition),
+    luaMethod("getPosition", &Scene::getPosition),
+    luaMethod("verifyLineOfSight", &Scene::verifyLineOfSight),
+    nullptr};
+
+// Scenes are made by the level, never by scripts.
+static LuaAdapter<SceneTraits> sceneAdapter;
 
 } // namespace LevelServer

@@ -51,16 +51,21 @@ namespace LevelServer {
 
 class Character;
 class CharacterNode;
+class Entity;
 class GameTask;
 class GameTaskQueue;
 class LevelI;
+class LineSegment;
+class ListenerFilter;
 class ListenerManager;
 class LSInstance;
 class LuaBatchRequest;
 class Monster;
 class MonsterNode;
+class Polygon;
 class Prop;
 class PropNode;
+class LuaInvocation;
 class ServerBIHTree;
 
 class Scene : public virtual EngObject {
@@ -142,6 +147,76 @@ public:
     // False when either node is missing; otherwise whether the line from `from`'s eye point to
     // `to` is free.
     bool hasLineOfSight(const SceneNode* from, const SceneNode* to) const;
+
+    // Queries about space (SceneQueries.cpp). A kind mask selects the kind lists to walk (bits 1
+    // characters, 2 monsters, 4 scene objects, 8 props), in kind order and list order; nodes
+    // without an entity yet are passed over. Ground distances use x and z only, and every range
+    // test is strict and squared. An empty source, polygon or entity is the null-handle failure
+    // once it is first needed; an id without a node is no error.
+
+    // The targetable entities other than the source within the range (widened by their radius) of
+    // the point on the ground, and, for an angle below 360 degrees, within half the angle of the
+    // facing; nearest first. With lineOfSight, only those whose node the point sees. maxCount
+    // above 0 limits the result.
+    std::vector<eng::Handle<Entity> > beingsInArea(int16_t mask, const eng::Handle<Entity>& source,
+                                                   const glm::vec3& point, float range, float facing, int angle,
+                                                   int maxCount, bool lineOfSight) const;
+    // The targetable entities other than the source inside the ground quadrilateral that reaches
+    // `length` along the heading from the point, startWidth wide at the point and endWidth at the
+    // far end; a length of 0 reaches the source's radius + 0.5. Nearest first, limited and seen as
+    // in beingsInArea.
+    std::vector<eng::Handle<Entity> > beingsInWedge(int16_t mask, const eng::Handle<Entity>& source,
+                                                    const glm::vec3& point, float length, float heading,
+                                                    float startWidth, float endWidth, int maxCount,
+                                                    bool lineOfSight) const;
+    // Every entity whose last known position the polygon contains, in kind and list order.
+    std::vector<eng::Handle<Entity> > beingsInPolygon(int16_t mask, const eng::Handle<Polygon>& polygon) const;
+
+    // Whether the nodes of both entities are closer than their radii + 0.5 + range (3D), and a
+    // sees b. A negative range tests the line of sight only.
+    bool isInRangeOfEntity(const eng::Handle<Entity>& a, const eng::Handle<Entity>& b, float range) const;
+    // Whether the entity's node is closer to the point than its radius + 0.5 + range (3D), and the
+    // point sees it. A negative range tests the line of sight only.
+    bool isInRangeOfPosition(const glm::vec3& point, const eng::Handle<Entity>& entity, float range) const;
+    // Whether the node of a sees the node of b; false when either has no node.
+    bool verifyLineOfSight(const eng::Handle<Entity>& a, const eng::Handle<Entity>& b) const;
+    // The position of the node filed under the id; (0, 0, 0) when there is none.
+    glm::vec3 getPosition(const std::string& id) const;
+    // The targetable monsters other than the being whose node lies on the ground within the
+    // monster's radius and the being's radius + range + 0.5 of the point; nearest first. Borrowed:
+    // the scene's nodes keep them.
+    std::vector<Monster*> nearbyMonsters(const eng::Handle<Entity>& being, const glm::vec3& point, float range) const;
+    // Type codes of the kinds in the mask: character 2, monster 3, scene object 4, prop 6, in that
+    // order.
+    static std::vector<int32_t> entityTypesFromMask(int16_t mask);
+
+    // Listeners owned by scene nodes. addListener answers -1 when no node is filed under the id,
+    // otherwise the new listener's id; the low 8 bits of `events` are its report flags (1 entries,
+    // 2 exits). An empty filter (nil, or an object that is no filter, from a script) is refused
+    // with IllegalArgumentException, since every later listener pass would fail on it.
+    int32_t addListener(const std::string& id, const eng::Handle<ListenerFilter>& filter, int16_t events);
+    void removeListeners(const std::vector<int32_t>& ids);
+    void removeAllListeners(const std::string& id);
+
+    // Filter factories for scripts: each filter gets its own copy of a type list (any, beings,
+    // characters, monsters, props, or the mask's). Range, angle (degrees) and flag mean what the
+    // filter classes say (levelscene/ListenerFilters.h).
+    eng::Handle<ListenerFilter> inRangeFilter(const std::vector<int32_t>& types, float range, float angle,
+                                              bool flag) const;
+    eng::Handle<ListenerFilter> inLosFilter(const std::vector<int32_t>& types, float range, bool flag) const;
+    eng::Handle<ListenerFilter> inPolygonFilter(const std::vector<int32_t>& types,
+                                                const eng::Handle<Polygon>& polygon) const;
+    eng::Handle<ListenerFilter> crossedLineFilter(const std::vector<int32_t>& types,
+                                                  const eng::Handle<LineSegment>& line) const;
+    const std::vector<int32_t>& getAnyTypes() const { return m_anyTypes; }
+    const std::vector<int32_t>& getBeingTypes() const { return m_beingTypes; }
+    const std::vector<int32_t>& getMonsterTypes() const { return m_monsterTypes; }
+    const std::vector<int32_t>& getCharacterTypes() const { return m_characterTypes; }
+    const std::vector<int32_t>& getPropTypes() const { return m_propTypes; }
+
+    // Lua "Scene": the queries above, the listener operations and the filter factories, under
+    // the names scripts know (SceneQueries.cpp). Scripts cannot construct a scene.
+    static LuaInvocation* luaMethods[];
 
     const eng::Handle<LSInstance>& getLevelServer() const { return m_levelServer; }
     const eng::Handle<GameTaskQueue>& getTaskQueue() const { return m_taskQueue; }
