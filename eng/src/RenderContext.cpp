@@ -10,13 +10,24 @@ Handle<RenderContext> currentContext;
 
 } // namespace
 
-RenderContext::RenderContext(const Handle<ContextCapabilities>& caps)
+RenderContext::RenderContext(CanvasRenderer* owner, const Handle<ContextCapabilities>& caps)
     : lineRecord(new LineRecord),
       rendererRecord(new RendererRecord),
+      currentSettings(new RenderSettings),
       currentProgram(-1),
       activeTextureUnit(-1),
       boundTextures{0, 0, 0},
-      capabilities(caps) {}
+      capabilities(caps),
+      owner(owner) {
+    RenderSettings& settings = *currentSettings;
+    settings.depthTest = false;
+    settings.sourceRGB = BlendSourceFactor::One;
+    settings.sourceAlpha = BlendSourceFactor::One;
+    settings.destinationRGB = BlendDestinationFactor::Zero;
+    settings.destinationAlpha = BlendDestinationFactor::Zero;
+}
+
+RenderContext::RenderContext(const Handle<ContextCapabilities>& caps) : RenderContext(nullptr, caps) {}
 
 RenderContext::~RenderContext() {}
 

@@ -28,3 +28,51 @@ ENG_DEFINE_ENUM_NAMES(MagnificationFilter, magnificationNames, magnificationValu
 ENG_DEFINE_ENUM_NAMES(WrapMode, wrapModeNames, wrapModeValues)
 
 } // namespace eng
+
+#include <eng/GL>
+#include <eng/RenderContext>
+
+namespace eng {
+
+TextureUnitSettings::TextureUnitSettings()
+    : minificationFilter(MinificationFilter::NearestNeighborLinearMipMap),
+      magnificationFilter(MagnificationFilter::Bilinear),
+      wrapS(WrapMode::Repeat),
+      wrapT(WrapMode::Repeat) {}
+
+void TextureUnitSettings::setTexture(const Handle<TextureKey>& key) {
+    if (key.get() != texture.get()) texture = key;
+}
+
+namespace {
+
+void makeActive(RenderContext& context, int unit) {
+    if (context.activeTextureUnit == unit) return;
+    gl().activeTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    context.activeTextureUnit = unit;
+}
+
+} // namespace
+
+void TextureSettings::apply(RenderContext& context) const {
+    for (int i = 0; i < UNITS; ++i) {
+        const TextureKey* key = units[i].texture.get();
+        unsigned& bound = context.boundTextures[i];
+        if (!key) {
+            if (bound != 0) {
+                makeActive(context, i);
+                gl().bindTexture(GL_TEXTURE_2D, 0);
+            }
+            bound = 0;
+            continue;
+        }
+        if (key->textureId == 0) continue;
+        if (key->textureId != bound) {
+            makeActive(context, i);
+            gl().bindTexture(GL_TEXTURE_2D, key->textureId);
+        }
+        bound = key->textureId;
+    }
+}
+
+} // namespace eng
