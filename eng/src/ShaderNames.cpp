@@ -1,54 +1,72 @@
 #include <eng/ShaderNames>
 
-#include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace eng {
 
 namespace {
 
-std::vector<std::string> tokens(const std::string& line) {
-    std::vector<std::string> out;
-    std::string::size_type start = line.find_first_not_of(SHADER_DIRECTIVE_DELIMITERS);
-    while (start != std::string::npos) {
-        std::string::size_type end = line.find_first_of(SHADER_DIRECTIVE_DELIMITERS, start);
-        out.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = line.find_first_not_of(SHADER_DIRECTIVE_DELIMITERS, end);
-    }
-    return out;
-}
+bool isDelimiter(char c) { return c != '\0' && std::strchr(SHADER_DIRECTIVE_DELIMITERS, c) != nullptr; }
 
-void addSwitch(std::vector<std::string>& names, const std::string& name) {
-    if (name == "GL_ES") return;
-    auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at == names.end() || *at != name) names.insert(at, name);
+// The switch names of the directive lines in [begin, end), a line without
+// its line feed. Every '#' starts a directive that runs to the end of the
+// line; since '#' separates words, the words of the directive at a '#' are
+// the line's words from the first one after it on. Working on the line's
+// words once keeps the scan linear however many '#' a line holds.
+void scanLine(const char* begin, const char* end, std::set<std::string>& names) {
+    std::vector<std::string> words;
+    std::vector<std::size_t> directiveStarts; // index of the first word after each '#'
+    const char* p = begin;
+    while (p < end) {
+        if (*p == '#') directiveStarts.push_back(words.size());
+        if (isDelimiter(*p)) {
+            ++p;
+            continue;
+        }
+        const char* wordEnd = p;
+        while (wordEnd < end && !isDelimiter(*wordEnd)) ++wordEnd;
+        words.emplace_back(p, wordEnd);
+        p = wordEnd;
+    }
+    // A later "if" directive's "defined" words are a part of an earlier
+    // one's, so the earliest "if" or "elif" covers them all.
+    std::size_t firstIf = words.size();
+    for (std::size_t start : directiveStarts) {
+        if (start >= words.size()) continue;
+        const std::string& directive = words[start];
+        if (directive == "ifdef") {
+            if (start + 1 < words.size()) names.insert(words[start + 1]);
+        } else if ((directive == "if" || directive == "elif") && start < firstIf) {
+            firstIf = start;
+        }
+    }
+    for (std::size_t i = firstIf + 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "defined") names.insert(words[i + 1]);
+    }
 }
 
 } // namespace
 
-std::vector<std::string> scanShaderDefines(const std::string& text) {
-    std::vector<std::string> names;
-    std::string::size_type pos = 0;
-    for (;;) {
-        const std::string::size_type hash = text.find('#', pos);
-        if (hash == std::string::npos) break;
-        const std::string::size_type lineEnd = text.find('\n', hash);
-        const std::vector<std::string> words =
-            tokens(text.substr(hash, lineEnd == std::string::npos ? std::string::npos : lineEnd - hash));
-        if (!words.empty()) {
-            if (words[0] == "ifdef") {
-                if (words.size() > 1) addSwitch(names, words[1]);
-            } else if (words[0] == "if" || words[0] == "elif") {
-                for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-                    if (words[i] == "defined") addSwitch(names, words[i + 1]);
-                }
-            }
-        }
-        if (lineEnd == std::string::npos) break;
-        pos = lineEnd;
+std::vector<std::string> scanShaderDefines(const char* text, std::size_t size) {
+    std::set<std::string> names;
+    if (size == 0) return std::vector<std::string>();
+    const char* const end = text + size;
+    const char* hash = static_cast<const char*>(std::memchr(text, '#', size));
+    while (hash) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(hash, '\n', static_cast<std::size_t>(end - hash)));
+        if (!lineEnd) lineEnd = end;
+        scanLine(hash, lineEnd, names);
+        if (lineEnd == end) break;
+        hash = static_cast<const char*>(std::memchr(lineEnd, '#', static_cast<std::size_t>(end - lineEnd)));
     }
-    return names;
+    names.erase("GL_ES");
+    // std::set orders std::string in byte order, a shorter prefix first.
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+std::vector<std::string> scanShaderDefines(const std::string& text) {
+    return scanShaderDefines(text.data(), text.size());
 }
 
 std::string buildShaderPrefix(const std::string& version, const std::string& defineLines) {
