@@ -10,6 +10,7 @@
 #include <eng/Mesh>
 #include <eng/MeshData>
 #include <eng/Renderer>
+#include <eng/RendererUtil>
 #include <eng/Skeleton>
 #include <eng/SkinnedMesh>
 
@@ -101,6 +102,7 @@ protected:
             g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST}) g.disable(cap);
             g.depthMask(GL_TRUE);
+            eng::RendererUtil::flushExpired(); // the buffer objects of the tests' meshes
             target.reset();
             scope.reset();
         }
@@ -251,6 +253,18 @@ TEST_F(RenderGLTest, AMaterialDrawsItsColour) {
     flat->getUniform(color)->setVec4(glm::vec4(1, 1, 0, 1));
     mesh->render(renderer);
     expectColor(target->pixel(16, 16), 255, 255, 0);
+
+    // The same from buffer objects, through indices.
+    eng::MeshData& data = *mesh->getMeshData();
+    data.dataMode = eng::DataMode::VBO;
+    Handle<eng::Buffer<unsigned short> > order(new eng::Buffer<unsigned short>(3));
+    for (unsigned short i = 0; i < 3; ++i) (*order)[i] = i;
+    data.setIndexBuffer(order);
+    flat->getUniform(color)->setVec4(glm::vec4(0, 1, 1, 1));
+    mesh->render(renderer);
+    expectColor(target->pixel(16, 16), 0, 255, 255);
+    EXPECT_NE(0u, data.vertexBuffer->getVBOId());
+    EXPECT_NE(0u, data.indexBuffer->getVBOId());
 }
 
 TEST_F(RenderGLTest, InvisibleTechniquesAndUnusedDefinesShareNothingWithGL) {
