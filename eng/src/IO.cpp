@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 
 namespace eng {
 
@@ -159,12 +160,17 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
     }
     const Ice::Byte* first = reinterpret_cast<const Ice::Byte*>(bytes.data());
     Ice::ObjectPtr root;
-    {
+    try {
         Ice::InputStream in(communicator, std::make_pair(first, first + bytes.limit()));
         in.startEncapsulation();
         in.read(root);
         in.endEncapsulation();
         in.readPendingValues();
+    } catch (const std::length_error&) {
+        // Ice 3.7.8 keeps the bytes of a class slice it skips (an unknown type) without checking
+        // that the slice's announced size leaves room for the end marker of its optional members;
+        // it then fails with std::length_error before copying anything. Malformed data like any other.
+        throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");
     }
 
     if (IOBuilder* builder = dynamic_cast<IOBuilder*>(root.get())) return builder->build();

@@ -37,12 +37,20 @@ StateUpdateBatchReader::StateUpdateBatchReader(const Ice::CommunicatorPtr& commu
 
 bool StateUpdateBatchReader::next(StateActionCode& code) {
     if (m_read == m_count) {
-        m_in.readPendingValues();
+        try {
+            m_in.readPendingValues();
+        } catch (const std::length_error&) {
+            throwShortSlice();
+        }
         return false;
     }
     m_in.read(code); // range-checked by the generated enumerator reader
     ++m_read;
     return true;
+}
+
+void StateUpdateBatchReader::throwShortSlice() {
+    throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");
 }
 
 } // namespace GameContract

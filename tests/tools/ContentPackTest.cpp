@@ -34,6 +34,11 @@ std::string payloadText(const char* json) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::string containerText(const char* json) {
+    const std::vector<unsigned char> bytes = eng::writeAssetContainer(assetc::assetFromJsonText(json));
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -64,7 +69,7 @@ TEST_F(ContentPackTest, PacksEachFolderWithDescriptionsDecoded) {
 
     const std::vector<std::pair<std::string, std::string> > expected = {
         {"model/crate", payloadText(CRATE)},
-        {"pathfinding_preprocess/level.a.afe", payloadText(ELEVATION)},
+        {"pathfinding_preprocess/level.a.afe", containerText(ELEVATION)},
         {"pathfinding_preprocess/level.a.ppp", std::string("\x89PNG\0\1", 6)},
         {"scripts/ai/brain.lua", "return 'brain'"},
         {"scripts/level/a.lua", "return 'a'"},

@@ -8,8 +8,10 @@
 // the source folder (its README) are not packed, nor are names beginning with
 // ".". Files keep their path below the source folder. In the folders of engine
 // assets (model, obstruction, pathfinding_preprocess) a file ending in ".json"
-// is an asset description: it enters the archive without ".json", as the
-// decoded asset stream that the server's local loader reads.
+// is an asset description: it enters the archive without ".json". Models and
+// obstruction models go in as the decoded asset stream that the server's local
+// loader reads; elevation assets (".afe") go in as asset containers, which the
+// path-finding grid builder decompresses.
 //
 // The same sources always give the same bytes: entries in byte order of their
 // names, one fixed time, every entry deflated. Since the server finds entries
@@ -107,7 +109,9 @@ Entries collect(const fs::path& root) {
                 name.resize(name.size() - 5);
                 try {
                     const Ice::ObjectPtr asset = assetc::assetFromJsonText(assetc::readTextFile(it->path().string()));
-                    addEntry(entries, byLowerName, name, eng::encodeAsset(asset), it->path());
+                    std::vector<unsigned char> bytes = eng::encodeAsset(asset);
+                    if (endsWith(name, ".afe")) bytes = eng::containerFromPayload(bytes);
+                    addEntry(entries, byLowerName, name, bytes, it->path());
                 } catch (const eng::Exception& e) {
                     throw Failure{eng::formatString("%s: %s", it->path().string(), e.message())};
                 } catch (const Ice::Exception& e) {

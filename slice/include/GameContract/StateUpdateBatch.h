@@ -19,8 +19,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace GameContract {
 
@@ -75,10 +77,17 @@ public:
     // largest throws Ice::MarshalException ("enumerator out of range").
     bool next(StateActionCode& code);
 
-    // The structure of the entry whose code `next` just gave.
+    // The structure of the entry whose code `next` just gave. Ice fills a class reference in
+    // only when the instance it names has been read, which may be in a later entry of a crafted
+    // batch, so `action` must stay where it is until `next` has returned false (that call reads
+    // the pending instances); readStateUpdateBatch keeps every entry alive that long.
     template <class T>
     void read(T& action) {
-        m_in.read(action);
+        try {
+            m_in.read(action);
+        } catch (const std::length_error&) {
+            throwShortSlice();
+        }
     }
 
     // Bytes consumed so far.
@@ -89,34 +98,75 @@ public:
 private:
     StateUpdateBatchReader(const StateUpdateBatchReader&);
     StateUpdateBatchReader& operator=(const StateUpdateBatchReader&);
+    // Ice 3.7.8 fails with std::length_error on a skipped class slice too short for the end
+    // marker of its optional members; this throws Ice::MarshalException instead.
+    [[noreturn]] static void throwShortSlice();
 
     Ice::InputStream m_in;
     Ice::Int m_count;
     Ice::Int m_read;
 };
 
-// Decodes a whole batch in order: visitor(code, structure) for each entry with a structure,
-// and visitor(code) for one without, when the visitor takes that call. A malformed batch
-// throws from the entry at fault; the entries before it have been visited, so a visitor
-// that must apply all or nothing collects first and applies after this returns.
+namespace detail {
+
+// One decoded entry, kept at a fixed address until the whole batch is read.
+template <class Visitor>
+struct StateUpdateEntry {
+    explicit StateUpdateEntry(StateActionCode c) : code(c) {}
+    virtual ~StateUpdateEntry() {}
+    virtual void deliver(Visitor& visitor) const = 0;
+    const StateActionCode code;
+};
+
+template <class Visitor, class T>
+struct StateUpdateEntryOf : StateUpdateEntry<Visitor> {
+    explicit StateUpdateEntryOf(StateActionCode c) : StateUpdateEntry<Visitor>(c) {}
+    void deliver(Visitor& visitor) const override { visitor(this->code, action); }
+    T action;
+};
+
+template <class Visitor>
+struct StateUpdateCodeEntry : StateUpdateEntry<Visitor> {
+    explicit StateUpdateCodeEntry(StateActionCode c) : StateUpdateEntry<Visitor>(c) {}
+    void deliver(Visitor& visitor) const override { visitor(this->code); }
+};
+
+} // namespace detail
+
+// Decodes a whole batch, then calls visitor(code, structure) for each entry with a structure,
+// and visitor(code) for one without when the visitor takes that call, in batch order.
+//
+// Every entry is decoded into a value of its own that lives until all are read and the pending
+// class instances are resolved; only then is the visitor called. A reference may thus name an
+// instance that a later entry carries (the writer never does this, but a crafted batch can)
+// without Ice writing through a destroyed entry. A malformed batch throws before any entry is
+// visited, so a visitor sees all of a batch or none of it.
 template <class Visitor>
 void readStateUpdateBatch(const Ice::CommunicatorPtr& communicator,
                           const std::pair<const Ice::Byte*, const Ice::Byte*>& bytes, Visitor&& visitor) {
+    typedef typename std::remove_reference<Visitor>::type V;
+    typedef std::unique_ptr<detail::StateUpdateEntry<V> > Entry;
+    std::vector<Entry> entries; // declared first: outlives the reader and its pending references
     StateUpdateBatchReader reader(communicator, bytes);
+    entries.reserve(static_cast<std::size_t>(reader.count())); // bounded by the batch's bytes
     StateActionCode code;
     while (reader.next(code)) {
         const bool known = visitStateAction(code, [&](auto tag) {
-            typename decltype(tag)::type action;
-            reader.read(action);
-            visitor(code, static_cast<const typename decltype(tag)::type&>(action));
+            typedef typename decltype(tag)::type T;
+            // Kept before it is read, so that it outlives the reader whatever the reading throws.
+            detail::StateUpdateEntryOf<V, T>* entry = new detail::StateUpdateEntryOf<V, T>(code);
+            entries.push_back(Entry(entry));
+            reader.read(entry->action);
         });
-        if constexpr (std::is_invocable<Visitor, StateActionCode>::value) {
+        if constexpr (std::is_invocable<V&, StateActionCode>::value) {
             if (!known)
-                visitor(code);
+                entries.push_back(Entry(new detail::StateUpdateCodeEntry<V>(code)));
         } else {
             (void)known;
         }
     }
+    for (const Entry& entry : entries)
+        entry->deliver(visitor);
 }
 
 } // namespace GameContract

@@ -1,5 +1,7 @@
 #include "pathfinder/PathFinder.h"
 
+#include "lua/LuaAdapter.h"
+#include "lua/LuaInvocation.h"
 #include "util/Shape.h"
 
 #include <eng/Exception>
@@ -157,25 +159,6 @@ struct LineWalk {
     int minorSign;
 };
 
-// Lifts an obstruction for the length of a scope and marks it again on the way out.
-class LiftedObstruction {
-public:
-    LiftedObstruction(PathFinder& pathFinder, const PathFinder::SceneObjectObstruction* obstruction)
-        : m_pathFinder(pathFinder), m_obstruction(obstruction) {
-        if (m_obstruction)
-            m_pathFinder.unmarkObstruction(*m_obstruction);
-    }
-    ~LiftedObstruction() {
-        if (m_obstruction)
-            m_pathFinder.markObstruction(*m_obstruction);
-    }
-    LiftedObstruction(const LiftedObstruction&) = delete;
-    LiftedObstruction& operator=(const LiftedObstruction&) = delete;
-
-private:
-    PathFinder& m_pathFinder;
-    const PathFinder::SceneObjectObstruction* m_obstruction;
-};
 
 } // namespace
 
@@ -546,5 +529,41 @@ bool PathFinder::clipSegment(EntityType type, glm::vec3& start, glm::vec3& end) 
     start = end = cellPoint(p);
     return true;
 }
+
+} // namespace LevelServer
+
+// Lua class "PathFinder". Scripts get path finders from the level and from beings; they cannot
+// make one. An entity type is passed by its name.
+namespace LevelServer {
+
+template <>
+struct LuaValue<PathFinder::EntityType> {
+    static void get(LuaState& state, int index, PathFinder::EntityType& out) {
+        std::string name;
+        state.get(index, name);
+        out = PathFinder::parseEntityType(name);
+    }
+    static void push(LuaState& state, PathFinder::EntityType value) {
+        state.push(std::string(PathFinder::entityTypeName(value)));
+    }
+};
+
+class PathFinderTraits : public LuaEngineObjectTraits {
+public:
+    typedef PathFinder Class;
+    const char* className() const override { return "PathFinder"; }
+    void getMethods(LuaMethodArrays& arrays) const override { arrays.push_back(PathFinder::luaMethods); }
+};
+
+LuaInvocation* PathFinder::luaMethods[] = {
+    luaMethod("isBlocked", &PathFinder::isBlocked),
+    luaMethod("getHeightAtPosition", &PathFinder::getHeightAtPosition),
+    luaMethod("nearestObstruction", &PathFinder::nearestObstruction),
+    luaMethod("nearestUnobstructedInDirection", &PathFinder::nearestUnobstructedInDirection),
+    luaMethod("nearestUnobstructedRandom", &PathFinder::nearestUnobstructedRandom),
+    luaMethod("randomPointInArea", &PathFinder::randomPointInArea),
+    nullptr};
+
+static LuaAdapter<PathFinderTraits> pathFinderAdapter;
 
 } // namespace LevelServer

@@ -227,6 +227,27 @@ private:
     std::unordered_map<int64_t, CellMarks> m_marks;
 };
 
+// Lifts an obstruction from the grid for the length of a scope and marks it
+// again on the way out, so a probe can ignore the object that asks.
+class LiftedObstruction {
+public:
+    LiftedObstruction(PathFinder& pathFinder, const PathFinder::SceneObjectObstruction* obstruction)
+        : m_pathFinder(pathFinder), m_obstruction(obstruction) {
+        if (m_obstruction)
+            m_pathFinder.unmarkObstruction(*m_obstruction);
+    }
+    ~LiftedObstruction() {
+        if (m_obstruction)
+            m_pathFinder.markObstruction(*m_obstruction);
+    }
+    LiftedObstruction(const LiftedObstruction&) = delete;
+    LiftedObstruction& operator=(const LiftedObstruction&) = delete;
+
+private:
+    PathFinder& m_pathFinder;
+    const PathFinder::SceneObjectObstruction* m_obstruction;
+};
+
 } // namespace LevelServer
 
 #endif

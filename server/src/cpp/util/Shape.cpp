@@ -1,5 +1,6 @@
 #include "util/Shape.h"
 
+#include "lua/LuaInvocation.h"
 #include "util/Utils.h"
 
 #include <eng/GraphicsTypes>
@@ -8,6 +9,8 @@
 #include <glm/common.hpp>
 
 #include <cmath>
+
+#include <lua.hpp>
 
 namespace LevelServer {
 
@@ -94,5 +97,101 @@ bool LineSegment::containsPoint(const glm::vec3& p) const {
     // The single-precision value just above 10^-6.
     return cross * cross < 1.0000001e-6f && 0.0f < dot && dot < dx * dx + dz * dz;
 }
+
+bool LineSegment::intersects(const glm::vec3& p, const glm::vec3& q) const {
+    if (p.x == q.x && p.z == q.z) return containsPoint(glm::vec3(p.x, 0.0f, p.z));
+    // With the segment start + t (end - start) and the step p + u (q - p): t = a / d, u = b / d.
+    const float ex = m_end.x - m_start.x;
+    const float ez = m_end.z - m_start.z;
+    const float sx = q.x - p.x;
+    const float sz = q.z - p.z;
+    const float wx = m_start.x - p.x;
+    const float wz = m_start.z - p.z;
+    const float d = ex * sz - ez * sx;
+    const float a = sx * wz - sz * wx;
+    const float b = ex * wz - ez * wx;
+    if (d != 0.0f) {
+        const float t = a / d;
+        const float u = b / d;
+        return 0.0f <= t && t <= 1.0f && 0.0f <= u && u <= 1.0f;
+    }
+    // Parallel: only a step on the segment's own line counts, overlapping or not.
+    return a == 0.0f && b == 0.0f;
+}
+
+namespace {
+
+class ShapeTraits : public LuaEngineObjectTraits {
+public:
+    typedef Shape Class;
+    const char* className() const override { return "Shape"; }
+    void getMethods(LuaMethodArrays& arrays) const override { arrays.push_back(Shape::luaMethods); }
+};
+
+class CircleTraits : public ShapeTraits {
+public:
+    typedef Circle Class;
+    const char* className() const override { return "Circle"; }
+};
+
+class PolygonTraits : public ShapeTraits {
+public:
+    typedef Polygon Class;
+    const char* className() const override { return "Polygon"; }
+};
+
+class LineSegmentTraits : public ShapeTraits {
+public:
+    typedef LineSegment Class;
+    const char* className() const override { return "LineSegment"; }
+    void getMethods(LuaMethodArrays& arrays) const override {
+        ShapeTraits::getMethods(arrays);
+        arrays.push_back(LineSegment::luaMethods);
+    }
+};
+
+// Circle(center, radius).
+eng::Handle<Circle> newCircle(LuaState& state) {
+    const glm::vec3 center = state.get<glm::vec3>(1);
+    const float radius = state.get<float>(2);
+    return new Circle(center, radius);
+}
+
+// Polygon({point, ...}): entries 1 to the table's length, each a point.
+eng::Handle<Polygon> newPolygon(LuaState& state) {
+    state.expectType(1, LUA_TTABLE);
+    lua_State* L = state.getState();
+    const size_t count = lua_objlen(L, 1);
+    std::vector<glm::vec3> vertices;
+    vertices.reserve(count);
+    for (size_t i = 1; i <= count; ++i) {
+        lua_rawgeti(L, 1, static_cast<int>(i));
+        glm::vec3 vertex;
+        try {
+            state.get(-1, vertex);
+        } catch (...) {
+            lua_pop(L, 1);
+            throw;
+        }
+        lua_pop(L, 1);
+        vertices.push_back(vertex);
+    }
+    return new Polygon(vertices);
+}
+
+LuaAdapter<ShapeTraits> shapeAdapter;
+LuaAdapter<CircleTraits> circleAdapter(&newCircle);
+LuaAdapter<PolygonTraits> polygonAdapter(&newPolygon);
+LuaAdapter<LineSegmentTraits> lineSegmentAdapter;
+
+} // namespace
+
+LuaInvocation* Shape::luaMethods[] = {luaMethod("getRandomInternalPoint", &Shape::getRandomInternalPoint),
+                                      luaMethod("getId", &Shape::getId),
+                                      luaMethod("containsPoint", &Shape::containsPoint),
+                                      luaMethod("pulse", &Shape::pulse), nullptr};
+
+LuaInvocation* LineSegment::luaMethods[] = {luaMethod("getStartPoint", &LineSegment::getStartPoint),
+                                            luaMethod("getEndPoint", &LineSegment::getEndPoint), nullptr};
 
 } // namespace LevelServer

@@ -1,9 +1,16 @@
-// Areas of a level on the ground plane. Containment works on x and z; y only travels along in
-// points. Random points come from sharedRandom(), each draw being the generator's next 32-bit
-// value times 2^-32 in single precision.
+// Areas and lines of a level on the ground plane. Containment and crossing work on x and z; y
+// only travels along in points. Random points come from sharedRandom(), each draw being the
+// generator's next 32-bit value times 2^-32 in single precision.
 //
-// The path finder samples random free points of a shape, and monsters keep a shape as their home
-// area. Shapes never change after construction.
+// Level descriptions supply polygons (trip zones) and line segments (trip wires); scripts build
+// circles and polygons. Listener filters admit entities inside a polygon or across a line, beings
+// teleport to random points of a shape, and monsters keep a shape as their home area. A shape's
+// geometry never changes after construction; only its id is given later, by the level.
+//
+// Lua classes "Shape" (getRandomInternalPoint, getId, containsPoint, pulse), "Circle" and
+// "Polygon" (the Shape methods; Circle(point, radius) and Polygon({points}) construct) and
+// "LineSegment" (the Shape methods, getStartPoint, getEndPoint). Shape and LineSegment cannot be
+// constructed from scripts.
 #ifndef LEVELSERVER_UTIL_SHAPE_H
 #define LEVELSERVER_UTIL_SHAPE_H
 
@@ -17,15 +24,21 @@
 
 namespace LevelServer {
 
+class LuaInvocation;
+
 class Shape : public virtual EngObject {
 public:
     virtual glm::vec3 getRandomInternalPoint() const = 0;
     virtual glm::vec3 getCenter() const = 0;
     virtual bool containsPoint(const glm::vec3& point) const = 0;
+    // Does nothing, in every shape.
+    virtual void pulse() {}
 
     // Empty when made; the level names the shapes that scripts add.
     const std::string& getId() const { return m_id; }
     void setId(const std::string& id) { m_id = id; }
+
+    static LuaInvocation* luaMethods[];
 
 private:
     std::string m_id;
@@ -94,6 +107,14 @@ public:
 
     const glm::vec3& getStartPoint() const { return m_start; }
     const glm::vec3& getEndPoint() const { return m_end; }
+
+    // Whether a step from p to q crosses the segment, on (x, z). Both ends of either count: a
+    // step that ends on the segment crosses it. A step of zero length crosses only where
+    // containsPoint holds (strictly between the end points). A step along the segment's own line
+    // crosses it even where the two do not overlap, and parallel lines apart never cross.
+    bool intersects(const glm::vec3& p, const glm::vec3& q) const;
+
+    static LuaInvocation* luaMethods[];
 
 private:
     glm::vec3 m_start;

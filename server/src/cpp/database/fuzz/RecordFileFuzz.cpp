@@ -1,0 +1,54 @@
+// Player and account record files as the database folder holds them: scrambled JSON text. Each
+// input is decoded as a file, and also taken as the text of a record that is scrambled first, so
+// that mutations reach the JSON as well as the scrambling.
+// decodePlayerRecord and decodeAccountRecord document eng::ReadException only; anything else, and
+// any memory fault, is a finding. So is a record that, written back as the database writes it,
+// does not decode to the same document.
+#include "database/Account.h"
+#include "database/Player.h"
+#include "database/RecordFile.h"
+
+#include "FuzzSupport.h"
+
+#include <eng/Exception>
+
+#include <vector>
+
+using namespace Database;
+
+namespace {
+
+template <typename Decode>
+void roundTrip(const std::vector<uint8_t>& bytes, Decode decode) {
+    std::string text;
+    try {
+        text = decode(bytes)->toJSON();
+    } catch (const eng::ReadException&) {
+        return;
+    }
+    std::string again;
+    try {
+        again = decode(encodeRecord(text))->toJSON();
+    } catch (const eng::ReadException&) {
+        fuzzsupport::fail("a decoded record, written back, does not decode");
+    }
+    if (again != text) fuzzsupport::fail("a decoded record, written back, decodes to another document");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Refused records are logged.
+    fuzzsupport::silenceStandardStreams();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> bytes(data, data + size);
+    roundTrip(bytes, [](const std::vector<uint8_t>& b) { return decodePlayerRecord(b); });
+    roundTrip(bytes, [](const std::vector<uint8_t>& b) { return decodeAccountRecord(b); });
+    const std::vector<uint8_t> file = encodeRecord(std::string(bytes.begin(), bytes.end()));
+    roundTrip(file, [](const std::vector<uint8_t>& b) { return decodePlayerRecord(b); });
+    roundTrip(file, [](const std::vector<uint8_t>& b) { return decodeAccountRecord(b); });
+    return 0;
+}
