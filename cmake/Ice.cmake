@@ -24,6 +24,8 @@ set_target_properties(Ice::IceSSL PROPERTIES
 #               [PREFIX <dir under output>] [DEPENDS <other ice files included>] [EXTRA_ARGS ...])
 # Generates C++ for each Slice file into OUTPUT_DIR/<PREFIX>, at build time.
 # The generated headers are included as "<PREFIX>/<Name>.h".
+# The generated units are marked for thq_compile_slice_together: in a target that calls it they are
+# compiled as one translation unit; elsewhere each is compiled alone.
 function(thq_slice2cpp out_var)
   cmake_parse_arguments(S "" "OUTPUT_DIR;PREFIX" "INCLUDE_DIRS;FILES;EXTRA_ARGS;DEPENDS" ${ARGN})
   set(outdir ${S_OUTPUT_DIR})
@@ -40,6 +42,7 @@ function(thq_slice2cpp out_var)
     set(includeDirArg --include-dir ${S_PREFIX})
   endif()
   set(sources)
+  set(units)
   foreach(f ${S_FILES})
     get_filename_component(abs ${f} ABSOLUTE)
     get_filename_component(name ${f} NAME_WE)
@@ -53,6 +56,22 @@ function(thq_slice2cpp out_var)
       COMMENT "slice2cpp ${name}.ice"
       VERBATIM)
     list(APPEND sources ${cpp} ${h})
+    list(APPEND units ${cpp})
   endforeach()
+  set_source_files_properties(${units} PROPERTIES UNITY_GROUP thq_slice)
   set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# thq_compile_slice_together(<target>)
+# For a library made mostly of generated Slice code: its generated units are compiled as one
+# translation unit, since each of them would otherwise parse the same large generated headers again
+# (they name their own symbols after the Slice definitions, so they never clash), while its other
+# sources are compiled alone. Nobody steps through generated marshalling code: the library's debug
+# information keeps lines and types but skips the costly tracking of variable locations through
+# optimised code. -DTHQ_UNITY=OFF compiles every unit alone.
+function(thq_compile_slice_together target)
+  if(THQ_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
 endfunction()

@@ -26,5 +26,6 @@ add_library(game_contract STATIC ${LEVEL_CONTRACT_GENERATED} ${LEVEL_CONTRACT_HE
                                  ${LEVEL_CONTRACT_HELPER_HEADERS})
 target_include_directories(game_contract PUBLIC ${THQ_GENERATED_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(game_contract PUBLIC Ice::Ice eng)
-target_precompile_headers(game_contract PRIVATE <Ice/Ice.h>)
+thq_use_pch(game_contract ICE)
+thq_compile_slice_together(game_contract)
 set_target_properties(game_contract PROPERTIES THQ_SLICE_INCLUDE_DIR ${THQ_SLICE_INCLUDE_DIR})

@@ -35,7 +35,8 @@ target_include_directories(session_contract PUBLIC ${THQ_GENERATED_DIR} ${CMAKE_
 target_link_libraries(session_contract
   PUBLIC game_contract Ice::Glacier2 Ice::Ice
   PRIVATE eng OpenSSL::Crypto)
-target_precompile_headers(session_contract PRIVATE <Ice/Ice.h>)
+thq_use_pch(session_contract ICE)
+thq_compile_slice_together(session_contract)
 
 thq_slice2cpp(THQ_SERVER_CONTRACT_SOURCES
   OUTPUT_DIR ${THQ_GENERATED_DIR} PREFIX GameServer
@@ -46,4 +47,5 @@ thq_slice2cpp(THQ_SERVER_CONTRACT_SOURCES
 add_library(server_contract STATIC ${THQ_SERVER_CONTRACT_SOURCES})
 target_include_directories(server_contract PUBLIC ${THQ_GENERATED_DIR})
 target_link_libraries(server_contract PUBLIC session_contract Ice::Glacier2 Ice::Ice)
-target_precompile_headers(server_contract PRIVATE <Ice/Ice.h>)
+thq_use_pch(server_contract ICE)
+thq_compile_slice_together(server_contract)

@@ -4,6 +4,7 @@
 #include <eng/Format>
 #include <eng/IOFactory>
 #include <eng/IOModel.h>
+#include <eng/IOStreamTraits>
 #include <eng/IOWrapper>
 #include <eng/ResourceSource>
 #include <eng/TextureManager>
@@ -16,6 +17,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -35,7 +37,26 @@ const int LINE_TOO_LARGE = 275;    // declared size beyond what the input could 
 // Deflate cannot expand data by more than 1032:1; a header that claims more is not real.
 const uint64_t MAX_DEFLATE_RATIO = 1032;
 
-const size_t CHUNK = 16384;
+thread_local const detail::PayloadLoan* t_payloadLoan = nullptr;
+
+// Lends the payload's bytes to the arrays decoded on this thread for the life of the scope.
+class PayloadLoanScope {
+public:
+    PayloadLoanScope(const Handle<Buffer<unsigned char> >& payload, const unsigned char* begin, size_t size)
+        : m_previous(t_payloadLoan) {
+        m_loan.begin = begin;
+        m_loan.end = begin + size;
+        m_loan.owner = payload;
+        t_payloadLoan = &m_loan;
+    }
+    ~PayloadLoanScope() { t_payloadLoan = m_previous; }
+    PayloadLoanScope(const PayloadLoanScope&) = delete;
+    PayloadLoanScope& operator=(const PayloadLoanScope&) = delete;
+
+private:
+    detail::PayloadLoan m_loan;
+    const detail::PayloadLoan* m_previous;
+};
 
 struct ReaderState {
     std::mutex mutex;
@@ -91,6 +112,8 @@ Handle<Buffer<unsigned char> > decompressAsset(const unsigned char* bytes, size_
 int inflateAsset(const unsigned char* input, size_t count, const Handle<Buffer<unsigned char> >& buffer) {
     if (count == 0) return Z_OK;
     Buffer<unsigned char>& out = *buffer;
+    unsigned char* const target = out.data();
+    const size_t room = target ? out.capacity() : 0;
 
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
@@ -101,7 +124,10 @@ int inflateAsset(const unsigned char* input, size_t count, const Handle<Buffer<u
     const unsigned char* next = input;
     size_t remaining = count;
     size_t offset = 0;
-    unsigned char chunk[CHUNK];
+    // Output goes straight into the buffer, where zlib also finds its window. Once the buffer is
+    // full, inflating goes on into this spill area only to tell a stream that ends there from one
+    // that would write past the end.
+    unsigned char spill[64];
 
     for (;;) {
         if (stream.avail_in == 0 && remaining > 0) {
@@ -110,8 +136,15 @@ int inflateAsset(const unsigned char* input, size_t count, const Handle<Buffer<u
             next += stream.avail_in;
             remaining -= stream.avail_in;
         }
-        stream.next_out = chunk;
-        stream.avail_out = CHUNK;
+        const bool full = offset == room;
+        if (full) {
+            stream.next_out = spill;
+            stream.avail_out = sizeof spill;
+        } else {
+            stream.next_out = target + offset;
+            stream.avail_out = clampToUInt(room - offset);
+        }
+        const uInt space = stream.avail_out;
         status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_NEED_DICT) status = Z_DATA_ERROR;
         if (status == Z_MEM_ERROR || status == Z_DATA_ERROR || status == Z_STREAM_ERROR) {
@@ -119,13 +152,12 @@ int inflateAsset(const unsigned char* input, size_t count, const Handle<Buffer<u
             return status;
         }
 
-        const size_t produced = CHUNK - stream.avail_out;
-        if (produced > out.capacity() - offset) {
+        const size_t produced = space - stream.avail_out;
+        if (full && produced > 0) {
             inflateEnd(&stream);
             throw IOException(__FILE__, LINE_OVERFLOW, std::string(), -1);
         }
-        if (produced > 0) std::memcpy(out.data() + offset, chunk, produced);
-        offset += produced;
+        offset += full ? 0 : produced;
 
         if (status == Z_STREAM_END) {
             // One gzip member and nothing after it.
@@ -160,6 +192,9 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
     }
     const Ice::Byte* first = reinterpret_cast<const Ice::Byte*>(bytes.data());
     Ice::ObjectPtr root;
+    // The arrays decoded from a payload lent for the first time may be views of it.
+    std::unique_ptr<PayloadLoanScope> loan;
+    if (bytes.limit() > 0 && bytes.lend()) loan.reset(new PayloadLoanScope(payload, bytes.data(), bytes.limit()));
     try {
         Ice::InputStream in(communicator, std::make_pair(first, first + bytes.limit()));
         in.startEncapsulation();
@@ -172,6 +207,7 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
         // it then fails with std::length_error before copying anything. Malformed data like any other.
         throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");
     }
+    loan.reset();
 
     if (IOBuilder* builder = dynamic_cast<IOBuilder*>(root.get())) return builder->build();
     return Handle<EngObject>(new IOWrapper(root));
@@ -219,6 +255,8 @@ void IOWrapper::print(std::ostream& os) const {
 }
 
 namespace detail {
+
+const PayloadLoan* currentPayloadLoan() { return t_payloadLoan; }
 
 void throwDiscardedBufferWrite() {
     throw IllegalArgumentException(__FILE__, __LINE__, "cannot write a buffer whose elements were discarded");

@@ -85,7 +85,7 @@ IndexBufferData::IndexBufferData()
 IndexBufferData::IndexBufferData(int count, int maxIndex) : IndexBufferData() { allocate(count, maxIndex); }
 
 template <class T>
-void IndexBufferData::copyFrom(const Handle<Buffer<T> >& indices, IndexDataType width) {
+void IndexBufferData::setFrom(const Handle<Buffer<T> >& indices, IndexDataType width, bool share) {
     const Buffer<T>& source = *indices;
     if (source.limit() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw IllegalArgumentException(__FILE__, __LINE__, "index buffer too long");
@@ -94,27 +94,33 @@ void IndexBufferData::copyFrom(const Handle<Buffer<T> >& indices, IndexDataType 
     m_count = static_cast<int>(source.limit());
     m_maxIndex = static_cast<int>(std::min<unsigned long long>(std::numeric_limits<T>::max(),
                                                                std::numeric_limits<int>::max()));
-    if (source.data()) {
+    if (!source.data()) return;
+    if (share) {
+        // The deleter holds the buffer: the bytes live as long as this data refers to them.
+        Handle<Buffer<T> > held = indices;
+        m_data = std::shared_ptr<unsigned char[]>(reinterpret_cast<unsigned char*>(held->data()),
+                                                  [held](unsigned char*) {});
+    } else {
         m_data.reset(new unsigned char[source.limit() * sizeof(T)]);
         if (m_count) std::memcpy(m_data.get(), source.data(), source.limit() * sizeof(T));
     }
 }
 
 // Also used by the asset conversion in IndexBufferDataIO.cpp.
-template void IndexBufferData::copyFrom(const Handle<Buffer<unsigned char> >&, IndexDataType);
-template void IndexBufferData::copyFrom(const Handle<Buffer<unsigned short> >&, IndexDataType);
-template void IndexBufferData::copyFrom(const Handle<Buffer<unsigned> >&, IndexDataType);
+template void IndexBufferData::setFrom(const Handle<Buffer<unsigned char> >&, IndexDataType, bool);
+template void IndexBufferData::setFrom(const Handle<Buffer<unsigned short> >&, IndexDataType, bool);
+template void IndexBufferData::setFrom(const Handle<Buffer<unsigned> >&, IndexDataType, bool);
 
 IndexBufferData::IndexBufferData(const Handle<Buffer<unsigned char> >& indices) : IndexBufferData() {
-    copyFrom(indices, IndexDataType::Byte);
+    setFrom(indices, IndexDataType::Byte, false);
 }
 
 IndexBufferData::IndexBufferData(const Handle<Buffer<unsigned short> >& indices) : IndexBufferData() {
-    copyFrom(indices, IndexDataType::Short);
+    setFrom(indices, IndexDataType::Short, false);
 }
 
 IndexBufferData::IndexBufferData(const Handle<Buffer<unsigned> >& indices) : IndexBufferData() {
-    copyFrom(indices, IndexDataType::Int);
+    setFrom(indices, IndexDataType::Int, false);
 }
 
 IndexBufferData::IndexBufferData(const IndexBufferData& other)

@@ -11,8 +11,8 @@ namespace eng {
 
 namespace {
 
-// Copies the asset's indices, then leaves the asset an empty buffer: the
-// array lives on in the engine object only.
+// Takes the asset's indices and leaves the asset an empty buffer: the array
+// lives on in the engine object only, without a copy.
 template <class T>
 Handle<Buffer<T> > takeIndices(Handle<Buffer<T> >& indices) {
     Handle<Buffer<T> > taken = indices;
@@ -37,11 +37,11 @@ Handle<Buffer<T> > copyOut(const IndexBufferData& data) {
 IndexBufferData::IndexBufferData(const IO::IndexBufferDataPtr& asset) : IndexBufferData() {
     IO::IndexBufferData* object = asset.operator->();
     if (IO::ShortIndexBufferData* shorts = dynamic_cast<IO::ShortIndexBufferData*>(object)) {
-        copyFrom(takeIndices(shorts->indices), IndexDataType::Short);
+        setFrom(takeIndices(shorts->indices), IndexDataType::Short, true);
     } else if (IO::ByteIndexBufferData* bytes = dynamic_cast<IO::ByteIndexBufferData*>(object)) {
-        copyFrom(takeIndices(bytes->indices), IndexDataType::Byte);
+        setFrom(takeIndices(bytes->indices), IndexDataType::Byte, true);
     } else if (IO::IntIndexBufferData* ints = dynamic_cast<IO::IntIndexBufferData*>(object)) {
-        copyFrom(takeIndices(ints->indices), IndexDataType::Int);
+        setFrom(takeIndices(ints->indices), IndexDataType::Int, true);
     }
 }
 

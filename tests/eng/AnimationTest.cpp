@@ -7,6 +7,7 @@
 #include <eng/Logger>
 
 #include "support/CaptureAppender.h"
+#include "support/EngSupport.h"
 
 #include <IceUtil/Exception.h>
 
@@ -20,9 +21,7 @@ namespace {
 namespace IO = eng::IO;
 using eng::Handle;
 
-eng::Handle<eng::Buffer<float> > floats(std::vector<float> values) {
-    return eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(values.data(), values.data() + values.size()));
-}
+using testsupport::floats;
 
 IO::AnimationChannelPtr ioChannel(const std::string& name, std::vector<float> times, std::vector<float> translations,
                                   std::vector<float> rotations) {

@@ -4,6 +4,8 @@
 #include <eng/IntersectionRecord>
 #include <eng/PickResults>
 
+#include "support/EngSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -19,22 +21,11 @@ using eng::Handle;
 
 namespace {
 
-const float INF = std::numeric_limits<float>::infinity();
+using testsupport::INF;
+using testsupport::expectVec;
+using testsupport::floats;
 
 Handle<BoundingBox> box(glm::vec3 c, glm::vec3 e) { return Handle<BoundingBox>(new BoundingBox(c, e)); }
-
-Handle<eng::Buffer<float> > floats(std::initializer_list<float> values) {
-    Handle<eng::Buffer<float> > b(new eng::Buffer<float>(values.size()));
-    size_t i = 0;
-    for (float v : values) (*b)[i++] = v;
-    return b;
-}
-
-void expectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
 
 TEST(BoundingBox, TransformRotatesScalesAndMovesIntoTheStore) {
     Handle<BoundingBox> b = box(glm::vec3(1, 0, 0), glm::vec3(1, 2, 3));

@@ -5,6 +5,8 @@
 #include <eng/PickResults>
 #include <eng/Random>
 
+#include "support/EngSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,22 +22,13 @@ using eng::Handle;
 
 namespace {
 
-const float INF = std::numeric_limits<float>::infinity();
+using testsupport::INF;
+using testsupport::expectVec;
+using testsupport::floats;
+
 const float TOLERANCE = 1.0013580322265625e-5f;
 
-Handle<eng::Buffer<float> > floats(const std::vector<float>& values) {
-    Handle<eng::Buffer<float> > b(new eng::Buffer<float>(values.size()));
-    std::copy(values.begin(), values.end(), b->begin());
-    return b;
-}
-
 Handle<BoundingSphere> sphere(float r, glm::vec3 c) { return Handle<BoundingSphere>(new BoundingSphere(r, c)); }
-
-void expectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
 
 TEST(BoundingSphere, SmallestEnclosingSphereOfFewPoints) {
     struct Case {

@@ -7,6 +7,7 @@
 
 #include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
+#include "support/EngSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ using testsupport::glCall;
 
 namespace {
 
-eng::Handle<eng::Buffer<float> > floats(std::initializer_list<float> values) {
-    std::vector<float> v(values);
-    return new eng::Buffer<float>(v.data(), v.data() + v.size());
-}
+using testsupport::floats;
 
 std::string constructionError(const eng::Handle<eng::Buffer<float> >& buffer, int valuesPerTuple) {
     try {
@@ -32,6 +30,37 @@ std::string constructionError(const eng::Handle<eng::Buffer<float> >& buffer, in
     } catch (const eng::IllegalArgumentException& e) {
         return e.message();
     }
+}
+
+// A view shares another object's storage and keeps that object alive; a buffer lends its elements
+// once, and lent elements outlive discardData for the views that use them.
+TEST(Buffer, ViewsKeepTheirOwnerAndLentElementsOutliveDiscard) {
+    eng::Handle<eng::Buffer<float> > owner = floats({1, 2, 3, 4});
+    EXPECT_FALSE(owner->isView());
+    EXPECT_TRUE(owner->lend());
+    EXPECT_FALSE(owner->lend()) << "lent once only";
+    const int held = owner->getRefCount();
+
+    eng::Handle<eng::Buffer<float> > view(new eng::Buffer<float>(owner->data() + 1, 2, owner));
+    EXPECT_TRUE(view->isView());
+    EXPECT_EQ(held + 1, owner->getRefCount());
+    EXPECT_EQ(2u, view->limit());
+    EXPECT_EQ(2u, view->capacity());
+    (*view)[0] = 20;
+    EXPECT_EQ(20, (*owner)[1]) << "no copy";
+
+    // The owner drops its access but the storage stays for the view.
+    owner->discardData();
+    EXPECT_FALSE(owner->hasData());
+    EXPECT_EQ((std::vector<float>{20, 3}), std::vector<float>(view->begin(), view->end()));
+
+    // Discarding the view lets the owner go.
+    eng::Buffer<float>* raw = owner.get();
+    owner = nullptr;
+    EXPECT_EQ(1, raw->getRefCount());
+    view->discardData();
+    EXPECT_FALSE(view->hasData());
+    EXPECT_EQ(2u, view->limit());
 }
 
 TEST(BufferFactories, SizeInWholeTuples) {

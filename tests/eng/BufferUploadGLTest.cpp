@@ -8,6 +8,7 @@
 #include <eng/ShaderNames>
 
 #include "support/GLContext.h"
+#include "support/EngSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@
 
 namespace {
 
-eng::Handle<eng::Buffer<float> > floats(const std::vector<float>& v) {
-    return new eng::Buffer<float>(v.data(), v.data() + v.size());
-}
+using testsupport::floats;
 
 std::vector<float> readFloats(GLuint buffer, int count) {
     std::vector<float> out(count);

@@ -8,17 +8,16 @@
 #include <eng/Skeleton>
 
 #include "support/AssetSupport.h"
+#include "support/EngSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using testsupport::floats;
+
 namespace IO = eng::IO;
 using eng::Handle;
-
-eng::Handle<eng::Buffer<float> > floats(std::vector<float> values) {
-    return eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(values.data(), values.data() + values.size()));
-}
 
 TEST(AssetFactory, CreatesBuildersForItsSevenTypesOnly) {
     Ice::ValueFactoryPtr factory = eng::createAssetObjectFactory();

@@ -10,6 +10,7 @@
 
 #include "support/AssetSupport.h"
 #include "support/TempDir.h"
+#include "support/EngSupport.h"
 
 #include <Ice/Ice.h>
 
@@ -18,18 +19,17 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
 namespace {
 
+using testsupport::floats;
+
 using testsupport::Bytes;
 namespace IO = eng::IO;
 namespace GIO = GameContract::IO;
-
-eng::Handle<eng::Buffer<float> > floats(std::initializer_list<float> values) {
-    return eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(values.begin(), values.end()));
-}
 
 Bytes pseudoRandomBytes(size_t n, unsigned seed) {
     // Compressible but not trivially so: runs of random length and value.
@@ -67,20 +67,20 @@ Bytes deflateWith(const Bytes& bytes, int windowBits) {
     return out;
 }
 
-void appendInt(Bytes& out, int32_t v) {
+void appendWord(Bytes& out, int32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> shift));
 }
 
 void appendFloat(Bytes& out, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    appendInt(out, static_cast<int32_t>(bits));
+    appendWord(out, static_cast<int32_t>(bits));
 }
 
 // An encapsulation in encoding 1.1 around the given instance bytes.
-Bytes encapsulation(const Bytes& body) {
+Bytes encapsulated(const Bytes& body) {
     Bytes out;
-    appendInt(out, static_cast<int32_t>(body.size() + 6));
+    appendWord(out, static_cast<int32_t>(body.size() + 6));
     out.push_back(1);
     out.push_back(1);
     out.insert(out.end(), body.begin(), body.end());
@@ -160,6 +160,16 @@ TEST(AssetContainer, InflateReportsStatusesAndLeavesAnEmptyInputAlone) {
     const Bytes gzipStream = eng::gzipBytes(payload);
     EXPECT_EQ(Z_OK, eng::inflateAsset(gzipStream.data(), gzipStream.size(), buffer));
     EXPECT_EQ(100u, buffer->limit());
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), buffer->begin()));
+
+    // A buffer without elements has no room for any byte.
+    buffer->discardData();
+    try {
+        eng::inflateAsset(gzipStream.data(), gzipStream.size(), buffer);
+        ADD_FAILURE() << "inflated into discarded elements";
+    } catch (const eng::IOException& e) {
+        EXPECT_EQ(187, e.line());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +187,7 @@ TEST(AssetEncoding, MeshWithVerticesAndStripModeHasTagsTwoAndSeven) {
         0x01,       // instance follows
         0x23, 0x08, // FloatBufferData slice: compact type id, last slice; id 8
     };
-    appendInt(body, 3);
+    appendWord(body, 3);
     body.push_back(12);
     for (float f : {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) appendFloat(body, f);
     const Bytes tail = {
@@ -187,7 +197,7 @@ TEST(AssetEncoding, MeshWithVerticesAndStripModeHasTagsTwoAndSeven) {
     };
     body.insert(body.end(), tail.begin(), tail.end());
 
-    EXPECT_EQ(encapsulation(body), eng::encodeAsset(mesh));
+    EXPECT_EQ(encapsulated(body), eng::encodeAsset(mesh));
 }
 
 TEST(AssetEncoding, SpatialTransformIsVSizeOfFortyBytes) {
@@ -196,16 +206,16 @@ TEST(AssetEncoding, SpatialTransformIsVSizeOfFortyBytes) {
     Bytes body = {0x01, 0x27, 0x00, 0x01, 's', 0x0d, 40}; // compact id, optional, last; tag 1 VSize; size 40
     for (float f : {0, 0, 0, 1, 1, 2, 3, 1, 1, 1}) appendFloat(body, f);
     body.push_back(0xff);
-    EXPECT_EQ(encapsulation(body), eng::encodeAsset(spatial));
+    EXPECT_EQ(encapsulated(body), eng::encodeAsset(spatial));
 }
 
 TEST(AssetEncoding, EmptyBufferIsOneZeroByteAndReadsBackEmptyNotNull) {
     testsupport::AssetReaderScope reader;
     IO::FloatBufferDataPtr data = new IO::FloatBufferData(2, floats({}));
     Bytes body = {0x01, 0x23, 0x08};
-    appendInt(body, 2);
+    appendWord(body, 2);
     body.push_back(0x00);
-    ASSERT_EQ(encapsulation(body), eng::encodeAsset(data));
+    ASSERT_EQ(encapsulated(body), eng::encodeAsset(data));
 
     IO::FloatBufferDataPtr back = IO::FloatBufferDataPtr::dynamicCast(testsupport::roundTrip(data));
     ASSERT_TRUE(back);
@@ -219,13 +229,13 @@ TEST(AssetEncoding, ChannelScalesFollowRotationsOnlyWhenSet) {
     channel->translations = floats({});
     channel->rotations = floats({});
     Bytes body = {0x01, 0x23, 0x0a, 0x01, 'c', 0x00, 0x00, 0x00};
-    EXPECT_EQ(encapsulation(body), eng::encodeAsset(channel));
+    EXPECT_EQ(encapsulated(body), eng::encodeAsset(channel));
 
     channel->scales = floats({2});
     body = {0x01, 0x27, 0x0a, 0x01, 'c', 0x00, 0x00, 0x00, 0x0d, 0x01}; // tag 1 VSize, then the sequence itself
     appendFloat(body, 2);
     body.push_back(0xff);
-    EXPECT_EQ(encapsulation(body), eng::encodeAsset(channel));
+    EXPECT_EQ(encapsulated(body), eng::encodeAsset(channel));
 }
 
 TEST(AssetEncoding, FontListsTravelInPagesKerningsCharsOrderWithStringTypeIds) {
@@ -482,10 +492,10 @@ TEST(AssetDecoding, HugeBufferCountsAreRefused) {
         for (int32_t count : counts) {
             Bytes body(valid.begin() + 6, valid.end());
             Bytes size = {0xff};
-            appendInt(size, count);
+            appendWord(size, count);
             body.erase(body.begin() + 3);
             body.insert(body.begin() + 3, size.begin(), size.end());
-            EXPECT_THROW(testsupport::readPayload(encapsulation(body)), Ice::MarshalException)
+            EXPECT_THROW(testsupport::readPayload(encapsulated(body)), Ice::MarshalException)
                 << root->ice_id() << " count " << count;
         }
     }
@@ -543,6 +553,52 @@ TEST(AssetReader, ReadsOnlyUpToTheBufferLimit) {
     buffer->setLimit(size);
     buffer->discardData();
     EXPECT_THROW(eng::readAsset(buffer), eng::IllegalArgumentException);
+}
+
+// An array that lies in the payload aligned for its element type is taken as it lies, as a view that
+// keeps the payload alive; any other is copied once. A payload lends its bytes to one decoding only.
+TEST(AssetReader, AlignedArraysShareThePayloadOnceAndKeepItAlive) {
+    testsupport::AssetReaderScope reader;
+    const std::vector<float> values = {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f};
+    const auto address = [](const eng::Buffer<float>& b) { return reinterpret_cast<std::uintptr_t>(b.data()); };
+    const auto translationsOf = [](const eng::Handle<EngObject>& asset) {
+        IO::AnimationChannelPtr channel = IO::AnimationChannelPtr::dynamicCast(testsupport::unwrap(asset));
+        return channel ? channel->translations : eng::Handle<eng::Buffer<float> >();
+    };
+    int views = 0;
+    // The name comes first: names of 0 to 3 characters move the array through every offset modulo 4.
+    for (const char* name : {"", "a", "ab", "abc"}) {
+        SCOPED_TRACE(name);
+        IO::AnimationChannelPtr asset = new IO::AnimationChannel;
+        asset->name = name;
+        asset->translations = floats({0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f});
+        asset->rotations = floats({});
+        eng::Handle<eng::Buffer<unsigned char> > payload = testsupport::byteBuffer(eng::encodeAsset(asset));
+        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(payload->data());
+        const std::uintptr_t end = begin + payload->limit();
+
+        eng::Handle<eng::Buffer<float> > translations = translationsOf(eng::readAsset(payload));
+        ASSERT_TRUE(translations);
+        EXPECT_EQ(values, std::vector<float>(translations->begin(), translations->end()));
+        EXPECT_EQ(0u, address(*translations) % alignof(float));
+        const bool inPayload = address(*translations) >= begin && address(*translations) < end;
+        EXPECT_EQ(inPayload, translations->isView());
+        if (!translations->isView()) continue;
+        ++views;
+
+        // Decoding the same payload again copies: the two results do not share the array.
+        eng::Handle<eng::Buffer<float> > second = translationsOf(eng::readAsset(payload));
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(second->isView());
+        (*translations)[0] = -1.0f;
+        EXPECT_EQ(values, std::vector<float>(second->begin(), second->end()));
+
+        // The view alone keeps the payload's bytes.
+        payload = nullptr;
+        (*translations)[0] = 0.5f;
+        EXPECT_EQ(values, std::vector<float>(translations->begin(), translations->end()));
+    }
+    EXPECT_EQ(1, views);
 }
 
 TEST(AssetReader, ReadsSourcesAndStartsAndStopsInProgramOrderWithoutGL) {

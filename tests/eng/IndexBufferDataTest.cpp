@@ -126,9 +126,19 @@ TEST(IndexBufferData, IndicesAreCheckedAgainstTheVertexCount) {
 
 TEST(IndexBufferData, AssetIndicesAreTakenOverAtTheirWidth) {
     eng::IO::ShortIndexBufferDataPtr shorts = new eng::IO::ShortIndexBufferData(bufferOf<unsigned short>({3, 1, 400}));
-    eng::IndexBufferData fromShorts(shorts);
-    EXPECT_EQ(eng::IndexDataType::Short, fromShorts.getWidth());
-    EXPECT_EQ((std::vector<int>{3, 1, 400}), listOf(fromShorts));
+    const void* array = shorts->indices->data();
+    eng::Handle<eng::IndexBufferData> fromShorts(new eng::IndexBufferData(shorts));
+    EXPECT_EQ(eng::IndexDataType::Short, fromShorts->getWidth());
+    EXPECT_EQ((std::vector<int>{3, 1, 400}), listOf(*fromShorts));
+    // The array itself, not a copy; it stays with the data, which can still change it.
+    EXPECT_EQ(array, fromShorts->getData());
+    fromShorts->put(1, 2);
+    EXPECT_EQ((std::vector<int>{3, 2, 400}), listOf(*fromShorts));
+    // A copy of the data has its own array.
+    eng::IndexBufferData copy(*fromShorts);
+    EXPECT_NE(array, copy.getData());
+    fromShorts = nullptr;
+    EXPECT_EQ((std::vector<int>{3, 2, 400}), listOf(copy));
     // The asset keeps nothing, so a second reading gives an empty array.
     ASSERT_TRUE(shorts->indices);
     EXPECT_EQ(0u, shorts->indices->limit());

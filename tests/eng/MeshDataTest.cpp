@@ -8,6 +8,7 @@
 
 #include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
+#include "support/EngSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,8 @@ using eng::MeshData;
 
 namespace {
 
-Handle<Buffer<float> > floats(const std::vector<float>& values) {
-    Handle<Buffer<float> > b(new Buffer<float>(values.size()));
-    std::copy(values.begin(), values.end(), b->begin());
-    return b;
-}
-
-Handle<Buffer<unsigned short> > shorts(const std::vector<unsigned short>& values) {
-    Handle<Buffer<unsigned short> > b(new Buffer<unsigned short>(values.size()));
-    std::copy(values.begin(), values.end(), b->begin());
-    return b;
-}
+using testsupport::floats;
+using testsupport::shorts;
 
 std::vector<float> valuesOf(const Handle<FloatBufferData>& data) {
     return std::vector<float>(data->buffer->begin(), data->buffer->end());

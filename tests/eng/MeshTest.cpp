@@ -18,6 +18,7 @@
 #include <eng/Renderer>
 
 #include "support/CaptureAppender.h"
+#include "support/EngSupport.h"
 
 #include <IceUtil/Exception.h>
 
@@ -27,12 +28,10 @@
 
 namespace {
 
+using testsupport::floats;
+
 namespace IO = eng::IO;
 using eng::Handle;
-
-eng::Handle<eng::Buffer<float> > floats(std::vector<float> values) {
-    return eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(values.data(), values.data() + values.size()));
-}
 
 // Remembers which mesh data it was asked to draw, and the model-view it was drawn with.
 struct RecordingMaterial : eng::Material {

@@ -8,6 +8,7 @@
 #include <eng/Skeleton>
 
 #include "support/CaptureAppender.h"
+#include "support/EngSupport.h"
 
 #include <IceUtil/Exception.h>
 
@@ -18,12 +19,13 @@
 
 namespace {
 
+using testsupport::expectVec;
+
 namespace IO = eng::IO;
 using eng::EngTransform;
 using eng::Handle;
 
-const float S = std::sqrt(0.5f);
-const glm::quat QUARTER_Z(S, 0, 0, S); // 90 degrees about z
+const glm::quat QUARTER_Z(std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)); // 90 degrees about z
 
 EngTransform transform(const glm::vec3& t, const glm::quat& r = glm::quat(1, 0, 0, 0)) {
     return EngTransform(r, t, glm::vec3(1));
@@ -47,12 +49,6 @@ IO::SkeletonPtr chain(int joints) {
         skeleton->joints.push_back(joint);
     }
     return skeleton;
-}
-
-void expectNear(const glm::vec3& expected, const glm::vec3& actual) {
-    EXPECT_NEAR(expected.x, actual.x, 1e-5);
-    EXPECT_NEAR(expected.y, actual.y, 1e-5);
-    EXPECT_NEAR(expected.z, actual.z, 1e-5);
 }
 
 struct CountingListener : public eng::PoseListener {
@@ -112,18 +108,18 @@ TEST(SkeletonPose, BindPoseGivesIdentitySkinningAndChainedGlobals) {
     Handle<eng::SkeletonPose> pose(new eng::SkeletonPose(eng::createSkeleton(chain(3))));
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        expectNear(glm::vec3(float(i), 0, 0), pose->getGlobalTransforms()[i].translation);
+        expectVec(glm::vec3(float(i), 0, 0), pose->getGlobalTransforms()[i].translation);
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r) EXPECT_NEAR(c == r ? 1.0f : 0.0f, pose->getSkinMatrices()[i][c][r], 1e-6);
     }
-    expectNear(glm::vec3(1, 0, 0), pose->localTransforms[2].translation); // relative to the parent
+    expectVec(glm::vec3(1, 0, 0), pose->localTransforms[2].translation); // relative to the parent
 
     // Turning joint 1 by 90 degrees about z carries joint 2 with it: joint 2 combines 0, 1 and 2.
     pose->localTransforms[1].rotation = QUARTER_Z;
     pose->update();
-    expectNear(glm::vec3(1, 1, 0), pose->getGlobalTransforms()[2].translation);
+    expectVec(glm::vec3(1, 1, 0), pose->getGlobalTransforms()[2].translation);
     const glm::vec4 tip = pose->getSkinMatrices()[2] * glm::vec4(2, 0, 0, 1);
-    expectNear(glm::vec3(1, 1, 0), glm::vec3(tip));
+    expectVec(glm::vec3(1, 1, 0), glm::vec3(tip));
 }
 
 TEST(SkeletonPose, ListenersHearChangesAndNewArrivalsOnce) {
@@ -139,7 +135,7 @@ TEST(SkeletonPose, ListenersHearChangesAndNewArrivalsOnce) {
     pose->localTransforms[2].translation.y = 1;
     pose->update();
     EXPECT_EQ(2, listener->calls);
-    expectNear(glm::vec3(2, 1, 0), pose->getGlobalTransforms()[2].translation);
+    expectVec(glm::vec3(2, 1, 0), pose->getGlobalTransforms()[2].translation);
 
     pose->removeListener(listener.get());
     pose->removeListener(listener.get()); // absent: nothing
@@ -171,14 +167,14 @@ TEST(AttachmentPoint, FollowsItsJointKeepingItsOwnScale) {
     pose->update();
 
     // The sword's offset (0, 1, 0) turns with the joint and is scaled by it; its own scale stays 2.
-    expectNear(glm::vec3(1 - 3, 0, 0), sword->getTranslation());
+    expectVec(glm::vec3(1 - 3, 0, 0), sword->getTranslation());
     EXPECT_NEAR(QUARTER_Z.z, sword->getRotation().z, 1e-6);
     EXPECT_EQ(glm::vec3(2), sword->getScale());
     EXPECT_TRUE(sword->isDirty(eng::DirtyFlag::Transform));
     EXPECT_TRUE(model->isDirty(eng::DirtyFlag::Bound));
 
     // The torch follows the position only.
-    expectNear(glm::vec3(1, 0, 1), torch->getTranslation());
+    expectVec(glm::vec3(1, 0, 1), torch->getTranslation());
     EXPECT_EQ(glm::quat(1, 0, 0, 0), torch->getRotation());
 
     // A joint outside the pose leaves the spatial alone.
@@ -187,7 +183,7 @@ TEST(AttachmentPoint, FollowsItsJointKeepingItsOwnScale) {
     Handle<eng::AttachmentPoint> lost(new eng::AttachmentPoint("lost", 9, torch, false));
     lost->poseUpdated(*pose);
     lost->poseUpdated(*pose);
-    expectNear(glm::vec3(1, 0, 1), torch->getTranslation());
+    expectVec(glm::vec3(1, 0, 1), torch->getTranslation());
     EXPECT_EQ(1u, capture.count("joint 9 is not in a pose of 2 joints"));
     pose->removeListener(grip.get());
     pose->removeListener(light.get());

@@ -14,6 +14,7 @@
 
 #include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
+#include "support/EngSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,14 @@
 
 namespace {
 
+using testsupport::expectVec;
+using testsupport::floats;
+using testsupport::shorts;
+
 namespace IO = eng::IO;
 using eng::Handle;
 
 const float S = std::sqrt(0.5f);
-
-eng::Handle<eng::Buffer<float> > floats(std::vector<float> values) {
-    return eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(values.data(), values.data() + values.size()));
-}
-
-eng::Handle<eng::Buffer<unsigned short> > shorts(std::vector<unsigned short> values) {
-    return eng::Handle<eng::Buffer<unsigned short> >(
-        new eng::Buffer<unsigned short>(values.data(), values.data() + values.size()));
-}
 
 // Two joints: the root at the origin and joint 1 at (1, 0, 0).
 Handle<eng::Skeleton> twoJoints() {
@@ -62,12 +58,6 @@ IO::SkinnedMeshPtr armAsset() {
 glm::vec3 vertex(const eng::MeshData& data, int v) {
     const eng::Buffer<float>& p = *data.vertexBuffer->buffer;
     return glm::vec3(p[3 * v], p[3 * v + 1], p[3 * v + 2]);
-}
-
-void expectNear(const glm::vec3& expected, const glm::vec3& actual) {
-    EXPECT_NEAR(expected.x, actual.x, 1e-5);
-    EXPECT_NEAR(expected.y, actual.y, 1e-5);
-    EXPECT_NEAR(expected.z, actual.z, 1e-5);
 }
 
 TEST(SkinnedMesh, AClipTurningOneJointSkinsHalfWeightedVerticesHalfway) {
@@ -99,12 +89,12 @@ TEST(SkinnedMesh, AClipTurningOneJointSkinsHalfWeightedVerticesHalfway) {
     pose->update();
 
     const eng::MeshData& skinned = *mesh->getSkinnedData();
-    expectNear(glm::vec3(0.5f, 0, 0), vertex(skinned, 0)); // on the root only
-    expectNear(glm::vec3(1, 1, 0), vertex(skinned, 1));    // on the elbow only: turned about (1, 0, 0)
-    expectNear(glm::vec3(1.5f, 0.5f, 0), vertex(skinned, 2)); // half and half: halfway
+    expectVec(glm::vec3(0.5f, 0, 0), vertex(skinned, 0)); // on the root only
+    expectVec(glm::vec3(1, 1, 0), vertex(skinned, 1));    // on the elbow only: turned about (1, 0, 0)
+    expectVec(glm::vec3(1.5f, 0.5f, 0), vertex(skinned, 2)); // half and half: halfway
     const eng::Buffer<float>& normals = *skinned.normalBuffer->buffer;
     EXPECT_NEAR(-1.0f, normals[3], 1e-5) << "the elbow's normal turns with it";
-    expectNear(glm::vec3(0.5f, 0, 0), vertex(*mesh->getMeshData(), 0)); // the source stays as it was
+    expectVec(glm::vec3(0.5f, 0, 0), vertex(*mesh->getMeshData(), 0)); // the source stays as it was
 
     // The palette is what CPU skinning used: global times inverse bind, per joint.
     for (size_t j = 0; j < 2; ++j) {
@@ -114,10 +104,10 @@ TEST(SkinnedMesh, AClipTurningOneJointSkinsHalfWeightedVerticesHalfway) {
             for (int r = 0; r < 4; ++r) EXPECT_NEAR(expected[c][r], pose->getSkinMatrices()[j][c][r], 1e-6);
     }
     const glm::vec4 viaPalette = pose->getSkinMatrices()[1] * glm::vec4(2, 0, 0, 1);
-    expectNear(glm::vec3(1, 1, 0), glm::vec3(viaPalette));
+    expectVec(glm::vec3(1, 1, 0), glm::vec3(viaPalette));
 
     // The attached glove follows the elbow: its offset (1, 0, 0) turned by 90 degrees.
-    expectNear(glm::vec3(1, 1, 0), glove->getTranslation());
+    expectVec(glm::vec3(1, 1, 0), glove->getTranslation());
     pose->removeListener(hand.get());
 }
 
@@ -186,14 +176,14 @@ TEST(SkinnedMesh, CpuCopyKeepsThePrimitivesAndUnknownJointsAreSkipped) {
     Handle<eng::SkeletonPose> pose(new eng::SkeletonPose(twoJoints()));
     mesh->setCurrentPose(pose);
     pose->update();
-    expectNear(glm::vec3(0), vertex(copy, 0)); // all weights 0: the origin
+    expectVec(glm::vec3(0), vertex(copy, 0)); // all weights 0: the origin
 
     (*mesh->getMeshData()->jointWeightBuffer->buffer)[1] = 1.0f; // joint 7 now matters
     testsupport::ScopedLogLevel level("com.corvane.eng.SkinnedMesh", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     mesh->skin(copy.vertexBuffer->buffer, Handle<eng::Buffer<float> >());
     EXPECT_TRUE(capture.contains("joint 7 is not in a pose of 2 joints"));
-    expectNear(glm::vec3(0), vertex(copy, 0));
+    expectVec(glm::vec3(0), vertex(copy, 0));
 }
 
 TEST(SkinnedMesh, PosesAreJoinedLeftAndLeftOnDestruction) {
@@ -205,14 +195,14 @@ TEST(SkinnedMesh, PosesAreJoinedLeftAndLeftOnDestruction) {
     mesh->setCurrentPose(first);
     first->localTransforms[1].rotation = glm::quat(S, 0, 0, S);
     first->update();
-    expectNear(glm::vec3(2, 0, 0), vertex(*mesh->getMeshData(), 1));
+    expectVec(glm::vec3(2, 0, 0), vertex(*mesh->getMeshData(), 1));
 
     mesh->setGpuSkinning(false);
     mesh->setCurrentPose(second);
     EXPECT_EQ(0u, first->getListenerCount());
     EXPECT_EQ(1u, second->getListenerCount());
     second->update(); // nothing changed, but a new listener hears the next update
-    expectNear(glm::vec3(2, 0, 0), vertex(*mesh->getSkinnedData(), 1));
+    expectVec(glm::vec3(2, 0, 0), vertex(*mesh->getSkinnedData(), 1));
 
     Handle<eng::SkinnedMesh> copy = eng::dynamicHandleCast<eng::SkinnedMesh>(mesh->makeCopy(true, true));
     ASSERT_TRUE(copy);

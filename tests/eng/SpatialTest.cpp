@@ -2,6 +2,8 @@
 
 #include <eng/Exception>
 
+#include "support/EngSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -17,13 +19,9 @@ using scenetest::Leaf;
 
 namespace {
 
-const uint8_t BOTH = DirtyFlag::Transform | DirtyFlag::Bound;
+using testsupport::expectVec;
 
-void expectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
+const uint8_t BOTH = DirtyFlag::Transform | DirtyFlag::Bound;
 
 void expectQuat(const glm::quat& expected, const glm::quat& actual) {
     EXPECT_NEAR(expected.x, actual.x, 1e-6f);

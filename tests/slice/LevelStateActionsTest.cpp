@@ -74,7 +74,7 @@ LevelPlayerInfo player() {
 }
 
 // Records what a batch held, in order.
-struct Collect {
+struct ActionCollector {
     std::vector<int> codes;
     std::vector<SAMoved> moves;
     std::vector<SAActionPerformed> actions;
@@ -180,7 +180,7 @@ TEST_F(LevelStateActions, BatchReadsBackInOrderWithSharedInstances) {
     writer.finish(bytes);
     EXPECT_TRUE(writer.empty());
 
-    Collect c;
+    ActionCollector c;
     readStateUpdateBatch(communicator, range(bytes), c);
     const std::vector<int> codes = {ADD_CHARACTER, MOVED, ACTION_PERFORMED, ADD_ENTITY_EFFECTS,
                                     RESURRECT_CHARACTER, MOVED, MONSTER_DIED};
@@ -220,7 +220,7 @@ TEST_F(LevelStateActions, CodesWithoutStructureCarryNoPayload) {
     bytes.push_back(0xee);
     bytes.push_back(0xee);
 
-    Collect c;
+    ActionCollector c;
     readStateUpdateBatch(communicator, range(bytes), c);
     const std::vector<int> codes = {-MESSAGE, -END_LEVEL, MOVED};
     EXPECT_EQ(codes, c.codes);
@@ -228,7 +228,7 @@ TEST_F(LevelStateActions, CodesWithoutStructureCarryNoPayload) {
     EXPECT_EQ("m1", c.moves[0].id);
 
     Ice::ByteSeq empty = {0, 0, 0, 0};
-    Collect none;
+    ActionCollector none;
     readStateUpdateBatch(communicator, range(empty), none);
     EXPECT_TRUE(none.codes.empty());
 }
@@ -266,7 +266,7 @@ TEST_F(LevelStateActions, MalformedBatchesAreRefused) {
         {"count beyond the bytes", tooMany, "state update count 1000 does not fit the batch"},
     };
     for (const Case& c : cases) {
-        Collect collected;
+        ActionCollector collected;
         try {
             readStateUpdateBatch(communicator, range(c.bytes), collected);
             ADD_FAILURE() << c.what << ": accepted";
@@ -313,7 +313,7 @@ TEST_F(LevelStateActions, EachBatchStandsOnItsOwn) {
     writer.finish(second);
     EXPECT_EQ(hex(first), hex(second));
 
-    Collect c;
+    ActionCollector c;
     readStateUpdateBatch(communicator, range(second), c);
     ASSERT_EQ(1u, c.entityEffects.size());
     DurationEffectPtr read = DurationEffectPtr::dynamicCast(c.entityEffects[0].effects[0]);
@@ -339,7 +339,7 @@ TEST_F(LevelStateActions, BatchesAreEncoding11WhateverTheCommunicatorDefault) {
     writer.finish(bytes);
     EXPECT_EQ(hex(expected), hex(bytes));
 
-    Collect c;
+    ActionCollector c;
     readStateUpdateBatch(old, range(bytes), c);
     ASSERT_EQ(1u, c.entityEffects.size());
     EXPECT_TRUE(DurationEffectPtr::dynamicCast(c.entityEffects[0].effects[0]));

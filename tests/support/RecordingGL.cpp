@@ -28,6 +28,8 @@ const char* dataText(const void* data) { return data ? "data" : "null"; }
 
 } // namespace
 
+RecordingGLBase::~RecordingGLBase() = default;
+
 std::vector<std::string> RecordingGLBase::callsOf(const std::string& method) const {
     std::vector<std::string> out;
     const std::string prefix = method + "(";

@@ -83,6 +83,10 @@ std::string glCallOfTuple(const char* method, const Tuple& args) {
 // Records every call and answers zero; derive from it to change one call.
 class RecordingGLBase : public eng::GLApi {
 public:
+    // Defined out of line so that the class's table and its many recording methods are compiled
+    // once, in RecordingGL.cpp, rather than in every test that makes one.
+    ~RecordingGLBase() override;
+
 #define THQ_RECORDING_GL_METHOD(ret, method, entry, params, args) \
     ret method params override {                                  \
         record(glCallOfTuple(#method, std::make_tuple args));     \

@@ -16,6 +16,7 @@
 
 #include "eng/render/RenderFixtures.h"
 #include "support/CaptureAppender.h"
+#include "support/EngSupport.h"
 #include "support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,10 @@ namespace {
 using eng::Handle;
 using eng::ShaderManager;
 using eng::ShaderType;
+using testsupport::floats;
 
 // The vertex colour, flat.
-constexpr const char* COLOR_VERTEX = "attribute vec4 eng_Position;\n"
+constexpr const char* DEFAULT_COLOR_VERTEX = "attribute vec4 eng_Position;\n"
                                      "attribute vec4 eng_Color;\n"
                                      "uniform mat4 eng_WorldViewProjectionMatrix;\n"
                                      "varying vec4 shade;\n"
@@ -42,10 +44,6 @@ constexpr const char* COLOR_VERTEX = "attribute vec4 eng_Position;\n"
 constexpr const char* POSITION_LAST_VERTEX = "attribute vec4 eng_Normal;\n"
                                              "attribute vec4 eng_Position;\n"
                                              "void main() { gl_Position = eng_Position + eng_Normal * 0.5; }\n";
-
-Handle<eng::Buffer<float> > floats(const std::vector<float>& v) {
-    return Handle<eng::Buffer<float> >(new eng::Buffer<float>(v.data(), v.data() + v.size()));
-}
 
 // A triangle over the middle of the default camera's view at depth 1.5; the
 // corners of the view stay clear.
@@ -62,14 +60,14 @@ std::vector<float> uniformValues(GLuint program, const char* name, int count) {
     return values;
 }
 
-std::vector<float> vec(const glm::vec4& v, int count) { return std::vector<float>(&v[0], &v[0] + count); }
+std::vector<float> componentsOf(const glm::vec4& v, int count) { return std::vector<float>(&v[0], &v[0] + count); }
 
-void expectNear(const std::vector<float>& expected, const std::vector<float>& actual, const std::string& what) {
+void expectFloatsNear(const std::vector<float>& expected, const std::vector<float>& actual, const std::string& what) {
     ASSERT_EQ(expected.size(), actual.size()) << what;
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(expected[i], actual[i], 1e-5f) << what << " [" << i << "]";
 }
 
-void expectColor(const std::vector<int>& pixel, int r, int g, int b) {
+void expectPixel(const std::vector<int>& pixel, int r, int g, int b) {
     ASSERT_EQ(4u, pixel.size());
     EXPECT_LE(std::abs(pixel[0] - r), 2) << pixel[0];
     EXPECT_LE(std::abs(pixel[1] - g), 2) << pixel[1];
@@ -194,46 +192,46 @@ TEST_F(RenderGLTest, LightsReachTheUniformsInOrder) {
 
     const GLuint program = lit->currentTechnique->shaderBundle->program->programId;
     const glm::mat4 view = scope->camera->getViewMatrix();
-    expectNear(vec(view * glm::vec4(directional[0]->direction, 0), 4), uniformValues(program, "eng_dlDirection", 4),
+    expectFloatsNear(componentsOf(view * glm::vec4(directional[0]->direction, 0), 4), uniformValues(program, "eng_dlDirection", 4),
                "direction");
-    expectNear({0.1f, 0.2f, 0.3f, 1}, uniformValues(program, "eng_dlDiffuse", 4), "directional diffuse");
+    expectFloatsNear({0.1f, 0.2f, 0.3f, 1}, uniformValues(program, "eng_dlDiffuse", 4), "directional diffuse");
     const char* positions[] = {"eng_plPosition", "eng_pl2Position", "eng_pl3Position", "eng_pl4Position"};
     const char* diffuse[] = {"eng_plDiffuse", "eng_pl2Diffuse", "eng_pl3Diffuse", "eng_pl4Diffuse"};
     const char* atten1[] = {"eng_plAtten1", "eng_pl2Atten1", "eng_pl3Atten1", "eng_pl4Atten1"};
     for (int n = 0; n < 4; ++n) {
         const eng::Light& light = *point[n];
-        expectNear(vec(view * glm::vec4(light.getWorldTranslation(), 1), 3), uniformValues(program, positions[n], 3),
+        expectFloatsNear(componentsOf(view * glm::vec4(light.getWorldTranslation(), 1), 3), uniformValues(program, positions[n], 3),
                    positions[n]);
-        expectNear({0.5f, 0.05f * n, 0, 1}, uniformValues(program, diffuse[n], 4), diffuse[n]);
-        expectNear({0.1f * n}, uniformValues(program, atten1[n], 1), atten1[n]);
+        expectFloatsNear({0.5f, 0.05f * n, 0, 1}, uniformValues(program, diffuse[n], 4), diffuse[n]);
+        expectFloatsNear({0.1f * n}, uniformValues(program, atten1[n], 1), atten1[n]);
     }
 
     // With one point light the other three slots hold the neutral values.
     eng::LightManager::reset();
     eng::LightManager::addLight(point[5]);
     mesh->render(renderer);
-    expectNear({5.0f + 1}, uniformValues(program, "eng_plAtten0", 1), "the one light's constant term");
+    expectFloatsNear({5.0f + 1}, uniformValues(program, "eng_plAtten0", 1), "the one light's constant term");
     for (int n = 1; n < 4; ++n) {
         const std::string pl = n == 0 ? "eng_pl" : "eng_pl" + std::to_string(n + 1);
-        expectNear({0, 0, 0}, uniformValues(program, (pl + "Position").c_str(), 3), pl);
-        expectNear({0, 0, 0, 1}, uniformValues(program, (pl + "Ambient").c_str(), 4), pl);
-        expectNear({0, 0, 0, 1}, uniformValues(program, (pl + "Diffuse").c_str(), 4), pl);
-        expectNear({0}, uniformValues(program, (pl + "Atten0").c_str(), 1), pl);
-        expectNear({1}, uniformValues(program, (pl + "Atten1").c_str(), 1), pl);
-        expectNear({1}, uniformValues(program, (pl + "Atten2").c_str(), 1), pl);
+        expectFloatsNear({0, 0, 0}, uniformValues(program, (pl + "Position").c_str(), 3), pl);
+        expectFloatsNear({0, 0, 0, 1}, uniformValues(program, (pl + "Ambient").c_str(), 4), pl);
+        expectFloatsNear({0, 0, 0, 1}, uniformValues(program, (pl + "Diffuse").c_str(), 4), pl);
+        expectFloatsNear({0}, uniformValues(program, (pl + "Atten0").c_str(), 1), pl);
+        expectFloatsNear({1}, uniformValues(program, (pl + "Atten1").c_str(), 1), pl);
+        expectFloatsNear({1}, uniformValues(program, (pl + "Atten2").c_str(), 1), pl);
     }
     // The material colours come from the technique's render settings.
-    expectNear({0.8f, 0.8f, 0.8f, 1}, uniformValues(program, "eng_matDiffuse", 4), "material diffuse");
+    expectFloatsNear({0.8f, 0.8f, 0.8f, 1}, uniformValues(program, "eng_matDiffuse", 4), "material diffuse");
 }
 
 TEST_F(RenderGLTest, AMeshWithoutColoursFeedsItsDefaultColour) {
     Handle<eng::Mesh> mesh(new eng::Mesh);
     fillTriangle(*mesh);
-    mesh->setMaterial(material(COLOR_VERTEX, rendertest::SHADE_FRAGMENT), true);
+    mesh->setMaterial(material(DEFAULT_COLOR_VERTEX, rendertest::SHADE_FRAGMENT), true);
     // SHADE_FRAGMENT scales by 1000: a thousandth of green.
     mesh->defaultColor = eng::ColorRGBA(0.0f, 0.001f, 0.0f, 0.001f);
     mesh->render(renderer);
-    expectColor(target->pixel(16, 16), 0, 255, 0);
+    expectPixel(target->pixel(16, 16), 0, 255, 0);
 }
 
 TEST_F(RenderGLTest, AMaterialDrawsItsColour) {
@@ -247,12 +245,12 @@ TEST_F(RenderGLTest, AMaterialDrawsItsColour) {
     fillTriangle(*mesh);
     mesh->setMaterial(flat, true);
     mesh->render(renderer);
-    expectColor(target->pixel(16, 16), 51, 102, 204);
-    expectColor(target->pixel(0, 31), 0, 0, 0); // outside the triangle
+    expectPixel(target->pixel(16, 16), 51, 102, 204);
+    expectPixel(target->pixel(0, 31), 0, 0, 0); // outside the triangle
 
     flat->getUniform(color)->setVec4(glm::vec4(1, 1, 0, 1));
     mesh->render(renderer);
-    expectColor(target->pixel(16, 16), 255, 255, 0);
+    expectPixel(target->pixel(16, 16), 255, 255, 0);
 
     // The same from buffer objects, through indices.
     eng::MeshData& data = *mesh->getMeshData();
@@ -262,7 +260,7 @@ TEST_F(RenderGLTest, AMaterialDrawsItsColour) {
     data.setIndexBuffer(order);
     flat->getUniform(color)->setVec4(glm::vec4(0, 1, 1, 1));
     mesh->render(renderer);
-    expectColor(target->pixel(16, 16), 0, 255, 255);
+    expectPixel(target->pixel(16, 16), 0, 255, 255);
     EXPECT_NE(0u, data.vertexBuffer->getVBOId());
     EXPECT_NE(0u, data.indexBuffer->getVBOId());
 }
@@ -316,7 +314,7 @@ TEST_F(RenderGLTest, TheSkinningPaletteIsThePosesMatrices) {
     for (int k = 0; k < 2; ++k) {
         const glm::mat4& m = pose->getSkinMatrices()[k];
         const std::string name = "eng_MatrixPalette[" + std::to_string(k) + "]";
-        expectNear(std::vector<float>(&m[0][0], &m[0][0] + 16), uniformValues(program, name.c_str(), 16), name);
+        expectFloatsNear(std::vector<float>(&m[0][0], &m[0][0] + 16), uniformValues(program, name.c_str(), 16), name);
     }
 }
 

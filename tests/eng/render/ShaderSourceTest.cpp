@@ -22,7 +22,7 @@ using eng::ShaderManager;
 using eng::ShaderType;
 typedef std::vector<std::string> Names;
 
-Handle<MaterialDefineName> define(const std::string& name) { return Handle<MaterialDefineName>(new MaterialDefineName(name)); }
+Handle<MaterialDefineName> defineNameOf(const std::string& name) { return Handle<MaterialDefineName>(new MaterialDefineName(name)); }
 
 Names namesOf(const eng::MaterialDefineType& type) {
     Names names;
@@ -32,22 +32,22 @@ Names namesOf(const eng::MaterialDefineType& type) {
 
 TEST(MaterialDefines, SortedNamesWithDefaults) {
     eng::MaterialDefineType type;
-    EXPECT_EQ(-1, type.indexOf(define("A")));
-    type.addDefine(define("B"), true);
-    type.addDefine(define("A"), false);
-    type.addDefine(define("C"), true);
+    EXPECT_EQ(-1, type.indexOf(defineNameOf("A")));
+    type.addDefine(defineNameOf("B"), true);
+    type.addDefine(defineNameOf("A"), false);
+    type.addDefine(defineNameOf("C"), true);
     EXPECT_EQ((Names{"A", "B", "C"}), namesOf(type));
     EXPECT_EQ((std::vector<bool>{false, true, true}), type.defaults);
-    EXPECT_TRUE(type.addDefine(define("C"), false)) << "answers the former default";
+    EXPECT_TRUE(type.addDefine(defineNameOf("C"), false)) << "answers the former default";
     EXPECT_EQ((std::vector<bool>{false, true, false}), type.defaults);
     EXPECT_EQ(3u, type.names.size());
-    EXPECT_EQ(1, type.indexOf(define("B")));
-    EXPECT_EQ(-1, type.indexOf(define("BB")));
+    EXPECT_EQ(1, type.indexOf(defineNameOf("B")));
+    EXPECT_EQ(-1, type.indexOf(defineNameOf("BB")));
     EXPECT_THROW(type.addDefine(Handle<MaterialDefineName>(), true), eng::NullHandleException);
 
     Handle<eng::MaterialDefineType> two(new eng::MaterialDefineType);
-    two->addDefine(define("LIGHTING"), true);
-    two->addDefine(define("SKINNED"), false);
+    two->addDefine(defineNameOf("LIGHTING"), true);
+    two->addDefine(defineNameOf("SKINNED"), false);
     eng::MaterialDefineList list(two);
     EXPECT_EQ((std::vector<uint8_t>{255, 127}), list.bytes);
     EXPECT_TRUE(list.changed);

@@ -6,6 +6,7 @@
 #include <eng/RenderContext>
 #include <eng/Renderer>
 
+#include "support/EngSupport.h"
 #include "support/RecordingGL.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,8 @@ namespace {
 using eng::Camera;
 using eng::FrustumIntersect;
 using eng::Handle;
+using testsupport::expectVec;
 using testsupport::glCall;
-
-void expectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
 
 // A fresh render context, current for the test, under the recording GL.
 class CameraTest : public ::testing::Test {

@@ -38,7 +38,7 @@ private:
     std::vector<std::string>* m_journal;
 };
 
-Handle<Spatial> node(const std::string& name) { return Handle<Spatial>(new eng::Node(name)); }
+Handle<Spatial> namedNode(const std::string& name) { return Handle<Spatial>(new eng::Node(name)); }
 
 std::vector<std::string> spatialNames(const SpatialController& controller) {
     std::vector<std::string> names;
@@ -58,7 +58,7 @@ protected:
 TEST_F(SpatialControllerTest, RegistrationKeepsEachPairOnce) {
     Handle<SpatialControllerManager> manager(new SpatialControllerManager);
     Handle<JournalController> c(new JournalController("c", &journal));
-    Handle<Spatial> s = node("s"), s2 = node("s2");
+    Handle<Spatial> s = namedNode("s"), s2 = namedNode("s2");
     manager->addController(c, s);
     manager->addController(c, s);
     manager->addController(c, s2);
@@ -77,7 +77,7 @@ TEST_F(SpatialControllerTest, RegistrationKeepsEachPairOnce) {
     EXPECT_TRUE(other->getControllers().empty());
 
     // Removal outside an update: the last entry takes the removed one's place.
-    manager->addController(c, node("s3"));
+    manager->addController(c, namedNode("s3"));
     manager->removeController(c, s);
     EXPECT_EQ((std::vector<std::string>{"s3", "s2"}), spatialNames(*c));
     manager->removeController(c, s);
@@ -88,7 +88,7 @@ TEST_F(SpatialControllerTest, ChangesDuringAnUpdateWaitForItsEnd) {
     Handle<SpatialControllerManager> manager(new SpatialControllerManager);
     Handle<JournalController> a(new JournalController("a", &journal));
     Handle<JournalController> b(new JournalController("b", &journal));
-    Handle<Spatial> s1 = node("s1"), s2 = node("s2"), late = node("late");
+    Handle<Spatial> s1 = namedNode("s1"), s2 = namedNode("s2"), late = namedNode("late");
     manager->addController(a, s1);
     manager->addController(b, s1);
     manager->addController(b, s2);
@@ -120,9 +120,9 @@ TEST_F(SpatialControllerTest, AThrowingControllerStopsNoOther) {
     Handle<SpatialControllerManager> manager(new SpatialControllerManager);
     Handle<JournalController> a(new JournalController("a", &journal));
     Handle<JournalController> b(new JournalController("b", &journal));
-    manager->addController(a, node("x"));
-    manager->addController(a, node("y"));
-    manager->addController(b, node("z"));
+    manager->addController(a, namedNode("x"));
+    manager->addController(a, namedNode("y"));
+    manager->addController(b, namedNode("z"));
     a->action = [](const Handle<Spatial>& s) {
         if (s->getName() == "x") throw eng::IllegalArgumentException(__FILE__, __LINE__, "bad x");
         throw std::runtime_error("bad y");
@@ -139,7 +139,7 @@ TEST_F(SpatialControllerTest, DestroyingAManagerListsControllersStillInUse) {
     Handle<JournalController> b(new JournalController("b", &journal));
     {
         Handle<SpatialControllerManager> manager(new SpatialControllerManager);
-        Handle<Spatial> s = node("s");
+        Handle<Spatial> s = namedNode("s");
         manager->addController(a, s);
         manager->addController(b, s);
         manager->removeController(b, s);
@@ -149,7 +149,7 @@ TEST_F(SpatialControllerTest, DestroyingAManagerListsControllersStillInUse) {
     // The controllers outlive their manager and may join another.
     EXPECT_EQ(nullptr, a->getManager());
     SpatialControllerManager next;
-    next.addController(a, node("t"));
+    next.addController(a, namedNode("t"));
     EXPECT_EQ(&next, a->getManager());
     next.removeController(a, a->getEntries()[0].spatial);
 }

@@ -308,6 +308,23 @@ TEST_F(ListenerManagerTest, AFilterNoListenerUsesDropsItsPendingNodes) {
     EXPECT_TRUE(kept->getPending().empty());
 }
 
+// A pass that fails part-way still takes the removed nodes out of the listeners it did not
+// reach: those nodes are released with the pass.
+TEST_F(ListenerManagerTest, AFailedPassLetsGoOfTheRemovedNodes) {
+    addMonster("m", xz(1, 1));
+    const int32_t watching = listeners().addListener("outro", new TypeFilter(types(0)), 3);
+    EXPECT_EQ("0 1 m 1", pass());
+    const ListenerManagerListener& listener = *listeners().getListenersById().at(watching);
+    EXPECT_EQ(1u, listener.getInside().size());
+
+    // A polygon filter without its polygon fails as soon as it meets a living node.
+    listeners().addListener("intro", new InPolygonFilter(nullptr, types(0)), 3);
+    addMonster("bystander", xz(2, 2));
+    scene->removeNode("m");
+    EXPECT_EQ("-", pass());
+    EXPECT_TRUE(listener.getInside().empty());
+}
+
 TEST(BeingNode, MovesSettleThenStandStill) {
     const eng::Handle<StandInMonster> being(new StandInMonster("b"));
     being->position = xz(1, 2);

@@ -84,6 +84,8 @@ public:
     float getCurrentSpeed() const override { return this->m_path->getSpeed(); }
     bool isMoving() const override { return this->m_path->isMoving(); }
     float getHeight() const override { return 2.0f; }
+    // The test moves the being; its own per-pass work (a monster's steering) stays out.
+    void updateSpeed(const eng::Handle<LevelServer::LuaBatchRequest>&, float) override {}
     void publishHealth() override {
         if (view)
             view->setHealth(this->m_totalHealth, this->m_currentHealth);
@@ -93,8 +95,9 @@ public:
             view->setCurrentHealth(this->m_currentHealth, reason);
     }
 
-    // Turns towards the point and starts a straight move there from where the being is.
+    // Stops where the being is, turns towards the point and starts a straight move there.
     void walkTo(const glm::vec3& to) {
+        this->m_path->stop();
         this->m_path->faceTowards(to);
         this->m_path->startMove(getPosition(), to);
     }

@@ -25,7 +25,12 @@ class ViewFixture : public ::testing::Test {
 protected:
     ViewFixture() { levelView = topic->createLevelView(*level); }
 
+    // The entities that are still in the level leave it, as the level's teardown has them do:
+    // an entity, its view and the view's scene node hold each other until then.
     ~ViewFixture() override {
+        const LevelServer::LevelTopic::ViewSet views = topic->getViews();
+        for (const eng::Handle<LevelServer::View>& view : views)
+            view->detach();
         topic->close();
         scene->shutdown();
         queue->destroy();

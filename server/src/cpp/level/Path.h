@@ -103,6 +103,8 @@ public:
     float getSpeed() const { return m_speed; }
     void setSpeed(float speed) { m_speed = speed; }
     const glm::vec3& getFacing() const { return m_facing; }
+    // Direct moves face along their line themselves.
+    void setFacing(const glm::vec3& facing) { m_facing = facing; }
     const glm::vec3& getVelocity() const { return m_velocity; }
     float getOrientation() const { return m_orientation; }
     void setOrientation(float orientation) { m_orientation = orientation; }

@@ -93,6 +93,11 @@ void SteeringBehavior::pursuitOn(const eng::Handle<SteeringEntity>& target) {
     m_target = target;
 }
 
+void SteeringBehavior::fleeOn(const eng::Handle<SteeringEntity>& target) {
+    m_flags |= FLEE;
+    setTarget(target);
+}
+
 void SteeringBehavior::seekOn(const glm::vec3& point) {
     m_seekPoint = point;
     m_flags |= SEEK;

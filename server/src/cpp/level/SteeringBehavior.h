@@ -35,8 +35,9 @@ class Shape;
 
 class SteeringBehavior : public virtual EngObject {
 public:
-    // Behaviour bits.
-    enum Behavior { SEEK = 1, WANDER = 4, SEPARATION = 8, PURSUIT = 16 };
+    // Behaviour bits. Flee is recorded for its owner; the force has no flee term of its own (a
+    // too close target is fled inside pursuit).
+    enum Behavior { SEEK = 1, WANDER = 4, SEPARATION = 8, PURSUIT = 16, FLEE = 32 };
 
     // Keeps the owner, its path finder, id and entity type; separation range = the owner's
     // radius; only separation on; dodge phase drawn in [0, 2pi).
@@ -54,6 +55,9 @@ public:
     const eng::Handle<SteeringEntity>& getTarget() const { return m_target; }
     void pursuitOn(const eng::Handle<SteeringEntity>& target);
     void pursuitOff() { m_flags &= ~PURSUIT; }
+    // Sets the flee bit and makes the entity the target.
+    void fleeOn(const eng::Handle<SteeringEntity>& target);
+    void fleeOff() { m_flags &= ~FLEE; }
     void seekOn(const glm::vec3& point);
     void seekOff() { m_flags &= ~SEEK; }
     void separationOn() { m_flags |= SEPARATION; }

@@ -51,7 +51,8 @@ public:
 };
 
 // The monster that a steering behaviour steers.
-class SteeringOwner : public SteeringEntity {
+// A virtual base: the monster that owns a steering is also an entity that others steer around.
+class SteeringOwner : public virtual SteeringEntity {
 public:
     virtual float getMaxSpeed() const = 0;
     virtual float getMaxAcceleration() const = 0;

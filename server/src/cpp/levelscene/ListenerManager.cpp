@@ -62,6 +62,17 @@ void ListenerManagerListener::evaluate(const ListenerPass& pass) {
     }
 }
 
+void ListenerManagerListener::forgetRemoved(const Scene::NodePointersByKind& removed) {
+    for (const Scene::NodePointersByKind::value_type& kind : removed) {
+        for (SceneNode* node : kind.second) {
+            EntityNode* entity = asEntityNode(node);
+            if (!entity) continue;
+            m_inside.erase(entity);
+            if (m_losFilter) m_losFilter->forgetPending(entity);
+        }
+    }
+}
+
 void ListenerManagerListener::testKinds(const Scene::EntitiesByKind& nodes, const eng::Handle<LuaBatchRequest>& batch,
                                         bool fullCheck) {
     for (const Scene::EntitiesByKind::value_type& kind : nodes) {
@@ -160,7 +171,14 @@ void ListenerManager::update(const Scene::NodesByName& nodesByName, const Scene:
                              const Scene::NodePointersByKind& addedOrChanged, const Scene::NodePointersByKind& moved,
                              const Scene::NodePointersByKind& removed, const eng::Handle<LuaBatchRequest>& batch) {
     const ListenerPass pass = {nodesByName, entitiesByKind, addedOrChanged, moved, removed, batch};
-    for (const ListenersByOwner::value_type& entry : m_listenersByOwner) entry.second->evaluate(pass);
+    ListenersByOwner::const_iterator it = m_listenersByOwner.begin();
+    try {
+        for (; it != m_listenersByOwner.end(); ++it) it->second->evaluate(pass);
+    } catch (...) {
+        // The removed nodes die with this pass; no set may keep them.
+        for (; it != m_listenersByOwner.end(); ++it) it->second->forgetRemoved(removed);
+        throw;
+    }
 }
 
 void ListenerManager::forgetNode(const SceneNode* node) {

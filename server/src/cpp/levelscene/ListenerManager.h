@@ -64,6 +64,9 @@ public:
 
     // One pass. An empty filter or batch is the null-handle failure when the pass needs it.
     void evaluate(const ListenerPass& pass);
+    // Takes the removed nodes out of the inside and pending sets without reporting them: what a
+    // pass that failed does for the listeners it did not reach, since the removed nodes go with it.
+    void forgetRemoved(const Scene::NodePointersByKind& removed);
 
     int32_t getId() const { return m_id; }
     const std::string& getName() const { return m_name; }
@@ -111,7 +114,9 @@ public:
     // Removes the listeners of these ids; unknown ids are skipped.
     void removeListeners(const std::vector<int32_t>& ids);
 
-    // Evaluates every listener once, by owner name, then order of addition.
+    // Evaluates every listener once, by owner name, then order of addition. An exception ends
+    // the pass (it reaches the scene); the listeners it did not reach still let go of the
+    // removed nodes, unreported.
     void update(const Scene::NodesByName& nodesByName, const Scene::EntitiesByKind& entitiesByKind,
                 const Scene::NodePointersByKind& addedOrChanged, const Scene::NodePointersByKind& moved,
                 const Scene::NodePointersByKind& removed, const eng::Handle<LuaBatchRequest>& batch);

@@ -114,7 +114,8 @@ void Scene::tick(bool cancelled) {
     const IceUtil::Time now = m_taskQueue->clock()->now();
     const IceUtil::Time elapsed = now - m_lastTickTime;
     m_lastTickTime = now;
-    eng::Handle<LevelScriptedObject>(m_level->getScriptedObject())->tick(static_cast<int>(elapsed.toMilliSeconds()));
+    const eng::Handle<LevelScriptedObject> script(m_level->getScriptedObject());
+    script->tick(static_cast<int>(elapsed.toMilliSeconds()));
 
     if (now - m_lastUpdateTime >= UPDATE_INTERVAL) {
         const float dt = static_cast<float>((now - m_lastUpdateTime).toSecondsDouble());
@@ -131,14 +132,16 @@ void Scene::tick(bool cancelled) {
 void Scene::updatePass(float dt) {
     const eng::Handle<LuaBatchRequest> batch = m_luaBatch;
 
-    for (const eng::Handle<EntityNode>& node : m_entitiesByKind[KIND_SCENE_OBJECT])
-        static_cast<SceneObjectNode&>(*node).update(dt, batch);
+    // Node updates run scripts, which may add or remove nodes of the very list being walked:
+    // walk copies, and leave out what was removed meanwhile.
+    const std::vector<eng::Handle<EntityNode> > sceneObjects(m_entitiesByKind[KIND_SCENE_OBJECT].begin(),
+                                                            m_entitiesByKind[KIND_SCENE_OBJECT].end());
+    for (const eng::Handle<EntityNode>& node : sceneObjects)
+        if (!node->isRemoved()) static_cast<SceneObjectNode&>(*node).update(dt, batch);
 
     NodePointersByKind moved;
     resetKinds(moved);
     for (uint8_t kind : {KIND_CHARACTER, KIND_MONSTER}) {
-        // A node update runs scripts, which may add or remove nodes of this very list: walk a
-        // copy, and leave out what was removed meanwhile.
         const std::vector<eng::Handle<EntityNode> > nodes(m_entitiesByKind[kind].begin(),
                                                          m_entitiesByKind[kind].end());
         for (const eng::Handle<EntityNode>& node : nodes) {

@@ -25,6 +25,7 @@
 
 #include <glm/fwd.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,10 +219,19 @@ struct LuaValue<GameContract::PropInfo> {
     static void get(LuaState& state, int index, GameContract::PropInfo& out);
 };
 // Lists: entries 1 to the table's length. A string list entry that is neither a string nor a
-// number reads as "".
+// number reads as "". Pushed as a new array table.
 template <>
 struct LuaValue<std::vector<std::string> > {
     static void get(LuaState& state, int index, std::vector<std::string>& out);
+    static void push(LuaState& state, const std::vector<std::string>& value);
+};
+// Maps of text to integer: the entries of a table whose key is a string and whose value is a
+// number (through lua_tointeger); other entries are skipped. Pushed as a new table keyed by
+// the texts.
+template <>
+struct LuaValue<std::map<std::string, int> > {
+    static void get(LuaState& state, int index, std::map<std::string, int>& out);
+    static void push(LuaState& state, const std::map<std::string, int>& value);
 };
 template <>
 struct LuaValue<std::vector<int> > {

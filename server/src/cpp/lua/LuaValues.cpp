@@ -206,6 +206,41 @@ void LuaValue<std::vector<std::string> >::get(LuaState& state, int index, std::v
     }
 }
 
+void LuaValue<std::vector<std::string> >::push(LuaState& state, const std::vector<std::string>& value) {
+    lua_State* L = state.getState();
+    lua_createtable(L, static_cast<int>(value.size()), 0);
+    for (size_t i = 0; i < value.size(); ++i) {
+        lua_pushlstring(L, value[i].data(), value[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
+void LuaValue<std::map<std::string, int> >::get(LuaState& state, int index, std::map<std::string, int>& out) {
+    state.expectType(index, LUA_TTABLE);
+    lua_State* L = state.getState();
+    const int table = absoluteIndex(L, index);
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        // Only string keys are read, and never converted: lua_next needs its key untouched.
+        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER) {
+            size_t length = 0;
+            const char* key = lua_tolstring(L, -2, &length);
+            out[std::string(key, length)] = static_cast<int>(lua_tointeger(L, -1));
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void LuaValue<std::map<std::string, int> >::push(LuaState& state, const std::map<std::string, int>& value) {
+    lua_State* L = state.getState();
+    lua_createtable(L, 0, static_cast<int>(value.size()));
+    for (std::map<std::string, int>::const_iterator it = value.begin(); it != value.end(); ++it) {
+        lua_pushlstring(L, it->first.data(), it->first.size());
+        lua_pushnumber(L, it->second);
+        lua_rawset(L, -3);
+    }
+}
+
 void LuaValue<std::vector<int> >::get(LuaState& state, int index, std::vector<int>& out) {
     state.expectType(index, LUA_TTABLE);
     lua_State* L = state.getState();

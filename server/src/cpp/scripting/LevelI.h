@@ -1,40 +1,252 @@
-// The level servant, as far as scripts see it so far: a bound class "LevelI" without methods,
-// which builders hand to scripts through "getLevel" and the scripting manager passes to the
-// script engine's activation calls. The level services complete it.
+// One running level instance of the level server: the hub of a running level. It keeps every
+// entity of the level by id, the players' characters, the entrances, the level-wide effects,
+// auras and camera state, and it is the object that the level script sees as its level ("LevelI"
+// in Lua).
 //
-// The level's scene asks two things of its level on every tick (levelscene/Scene.h): the level
-// script's companion, whose "tick" it calls and whose script object receives the listener
-// batches, and the flush of the level topic's subscribers. This base has neither: no script
-// and no topic to flush. The level's view asks it for the level-wide part of a new
-// subscriber's snapshot (listeners/Views.h).
+// The level builder makes it; the level manager then calls activate, whose task (on the level's
+// queue) loads the scripts of every builder, builds the scripts, scene objects, monsters and
+// props, starts the scene's tick, serves the level as a GameServer::Level on the level server's
+// nameless adapter and starts its metrics. destroy undoes all of it once.
+//
+// A level made with the default constructor is a bare level without scene, topic or scripts:
+// its questions get neutral answers. Code that runs entities without a whole level derives
+// from it to answer what it needs.
+//
+// Every operation runs on the level's task-queue thread; the level takes no lock.
 #ifndef LEVELSERVER_SCRIPTING_LEVELI_H
 #define LEVELSERVER_SCRIPTING_LEVELI_H
 
+#include "level/LevelInfo.h"
+#include "scripting/Scriptable.h"
+#include "scripting/ScriptedObject.h"
+#include "util/Utils.h"
+
 #include <eng/Handle>
+
+#include <GameContract/Level.h>
+
+#include <Ice/ProxyF.h>
+#include <IceUtil/Time.h>
+
+#include <glm/vec3.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace LevelServer {
 
-class LevelScriptedObject;
+class AnimationDurations;
+class Character;
+class GameTask;
+class GameTaskQueue;
+class LSInstance;
+class LevelBuilder;
+class LevelMetricsObserver;
+class LevelTopic;
+class LevelView;
 class LuaInvocation;
+class Monster;
+class PathFinder;
+class Polygon;
+class Prop;
+class Scene;
+class SceneObject;
+class Script;
+class ScriptingManager;
+class Shape;
 class SubscriberInitializer;
 
-class LevelI : public virtual EngObject {
+class LevelI : public Scriptable {
 public:
+    // A bare level (see above).
     LevelI();
+    // The level of `info`, from its builder's parts. id becomes the instance key; the topic
+    // makes the level's view; at checkpoint 0 the start entrances make entrance group 1. The
+    // proxy's identity is the one the level is served under. Logs "%s: created" at Debug.
+    LevelI(const LevelBuilder& builder, const eng::Handle<LSInstance>& levelServer, const eng::Handle<Scene>& scene,
+           const Ice::ObjectPrx& levelProxy, const LevelInfo& info, bool publicFlag, bool hardcore,
+           const eng::Handle<LevelTopic>& topic, const eng::Handle<ScriptingManager>& scriptingManager,
+           const Ice::ObjectPrx& assetCache, const eng::Handle<PathFinder>& pathFinder,
+           const eng::Handle<AnimationDurations>& animationDurations,
+           const std::vector<eng::Handle<AccessPoint> >& startEntrances);
     ~LevelI() override;
     LevelI(const LevelI&) = delete;
     LevelI& operator=(const LevelI&) = delete;
 
-    // The level script's companion, or null before the level has one; not counted.
-    virtual LevelScriptedObject* getScriptedObject();
+    // "production" or "master", the level's name, the checkpoint and the instance id, joined by
+    // '/': the level's id.
+    static std::string instanceKey(const LevelInfo& info);
+
+    // Runs the level script's "initialize" with the level.
+    void initialize() override;
+    // The level script's companion, or null before activation and after teardown; not counted.
+    LevelScriptedObject* getScriptedObject() override;
+
+    // Posts the activation task with the builder. A level whose activation failed, or that is
+    // torn down, refuses with GameContract::FailureException.
+    void activate(const eng::Handle<LevelBuilder>& builder);
+    // Tears the level down, once (see the algorithm in LevelI.cpp).
+    void destroy();
     // Makes the level's topic send every subscriber the updates queued for it.
     virtual void flushTopic();
     // Fills the level-wide fields of a new subscriber's snapshot (effects, auras, camera,
-    // destroyed props, countdown, joinable) from the level's state. This base keeps none of that
-    // state and leaves the fields as they are.
+    // destroyed props, countdown, joinable) from the level's state.
     virtual void describeState(SubscriberInitializer& initializer);
+    // Whether the level's monsters may move under their steering (on at the start).
+    virtual bool isMonsterMovementEnabled() const;
+    void setMonsterMovement(bool enabled) { m_monsterMovement = enabled; }
+    // Whether some player's character stands closer than `distance` to the position. False
+    // without players.
+    virtual bool isAnyPlayerWithin(float distance, const glm::vec3& position) const;
+
+    // The next id of the level's own id generator; ids are unique within one level.
+    virtual std::string generateId();
+    // The level's name (its description's name).
+    virtual std::string getLevelName() const;
+    virtual eng::Handle<ScriptingManager> getScriptingManager() const;
+    // The queue on which every task of the level runs.
+    virtual eng::Handle<GameTaskQueue> getTaskQueue() const;
+    // A character that is killed stops reviving anybody.
+    virtual void abortResurrect(const eng::Handle<Character>& reviver);
+    // A character that is resurrected is no longer anybody's target.
+    virtual void cancelResurrectionsOf(const eng::Handle<Character>& target);
+
+    // What props and scene objects ask of their level.
+    //
+    // Forgets the prop filed under the id (an embedded one, from the level description, is
+    // remembered among the destroyed props); an unknown id changes nothing.
+    virtual void removeProp(const std::string& id);
+    // Every character and monster re-checks its move under way against the grid, after a scene
+    // object changed its obstruction.
+    virtual void validatePaths();
+    // Destroys, with publishing, every lootable prop whose cell is now blocked for monsters.
+    virtual void sweepBuriedLoot();
+
+    // Operator commands and lookups.
+    void deactivateScripts();
+    std::vector<eng::Handle<Character> > listPlayers() const;
+    std::vector<eng::Handle<Monster> > listMonsters() const;
+    eng::Handle<Monster> findMonster(const std::string& id) const;
+    eng::Handle<Prop> findProp(const std::string& id) const;
+    // Opens the start gate once: the level script's "unlock", and SAUnlockLevel when publish.
+    void unlock(bool publish);
+
+    // Read-only Lua methods of the level.
+    GameContract::AssetId getLevelAssetId() const { return m_assetId; }
+    std::string getInstanceName() const { return m_info.instance; }
+    std::vector<std::string> getAchievementList() const { return m_achievements; }
+    eng::Handle<PathFinder> getPathFinder() const;
+    std::map<std::string, float> getAnimationDurations(const std::string& name) const;
+    void logPlayerDeath(const eng::Handle<Character>& character) {}
+    std::string getSaveState() const { return m_info.saveState; }
+    std::string getLobbyId() const { return m_info.lobbyId; }
+
+    // Effects, auras, camera and messages that the level script drives.
+    void addLevelEffects(const GameContract::LevelEffectSeq& effects);
+    void addEntityEffects(const std::string& entityId, const GameContract::EntityEffectSeq& effects);
+    void updateEffects(const GameContract::EffectUpdateSeq& updates);
+    void removeEffects(const std::vector<std::string>& ids, bool publish);
+    void addPolygonAura(const std::string& id, const std::string& entityId, const eng::Handle<Polygon>& polygon,
+                        bool flag);
+    void addEntityAura(const std::string& id, const std::string& entityId, float radius, int angle);
+    void removeAura(const std::string& id);
+    void forceToPolygonAura(const std::string& id);
+    void setCameraZoom(float zoom);
+    void startCameraPan(const std::string& id, bool flag, const glm::vec3& target, float zoom,
+                        bool disableInteractions, bool disableDamage);
+    void stopCameraPan(const std::string& id);
+    void broadcastMessage(const std::string& first, const std::string& second, const std::string& third);
+    void serverMessage(const std::string& message);
+    void displayGoal(const std::string& goal);
+    void notifyHitConfirm(const std::string& resultId, bool hit, int health);
+
+    // State read by the lobby, the players and the tests.
+    const LevelInfo& getInfo() const { return m_info; }
+    const eng::Handle<Scene>& getScene() const { return m_scene; }
+    const eng::Handle<LevelTopic>& getTopic() const { return m_topic; }
+    const eng::Handle<LevelView>& getView() const { return m_view; }
+    const eng::Handle<LSInstance>& getLevelServer() const { return m_levelServer; }
+    bool isHardcore() const { return m_hardcore; }
+    bool isPublic() const { return m_publicFlag; }
+    bool isDestroyed() const { return m_destroyed; }
+    bool isActivationFailed() const { return m_activationFailed; }
+    bool isUnlocked() const { return m_unlocked; }
+    bool isJoinable() const { return m_joinable; }
+    bool areScriptsDeactivated() const { return m_scriptsDeactivated; }
+    float getCameraZoom() const { return m_cameraZoom; }
+    const GameContract::SAStartCameraPanSeq& getCameraPans() const { return m_cameraPans; }
+    // End of the lobby's launch countdown on the task queue's clock; zero until it starts.
+    void setCountdownEnd(const IceUtil::Time& end) { m_countdownEnd = end; }
+    const std::vector<eng::Handle<AccessPoint> >& getEntranceGroup(int group) const;
+    const std::map<std::string, eng::Handle<Script> >& getScripts() const { return m_scripts; }
+    const std::map<std::string, eng::Handle<SceneObject> >& getSceneObjects() const { return m_sceneObjects; }
+    const std::map<std::string, eng::Handle<Monster> >& getMonsters() const { return m_monsters; }
+    const std::map<std::string, eng::Handle<Prop> >& getProps() const { return m_props; }
+    const std::map<std::string, eng::Handle<Shape> >& getShapes() const { return m_shapes; }
+    // The player characters by player id (filled as players enter).
+    std::map<std::string, eng::Handle<Character> >& getPlayers() { return m_players; }
 
     static LuaInvocation* luaMethods[];
+
+private:
+    void runActivation(bool cancelled, eng::Handle<LevelBuilder> builder);
+    void activation(const eng::Handle<LevelBuilder>& builder);
+    void teardown();
+    void metricsTick(bool cancelled);
+    // Posts through the level's view; the null-handle failure without one.
+    LevelView& view() const;
+    // The level topic; the null-handle failure without one.
+    LevelTopic& topic() const;
+
+    eng::Handle<LSInstance> m_levelServer;
+    eng::Handle<Scene> m_scene;
+    Ice::ObjectPrx m_levelProxy;
+    LevelInfo m_info;
+    bool m_publicFlag;
+    bool m_hardcore;
+    eng::Handle<GameTaskQueue> m_taskQueue;
+    int32_t m_checkpoint;
+    bool m_restoreRequested;
+    bool m_subscriberInitialised;
+    eng::Handle<LevelTopic> m_topic;
+    eng::Handle<ScriptingManager> m_scriptingManager;
+    eng::Handle<LevelMetricsObserver> m_metricsObserver;
+    eng::Handle<GameTask> m_metricsTask;
+    Ice::ObjectPrx m_assetCache;
+    float m_cameraZoom;
+    bool m_destroyed;
+    bool m_activationFailed;
+    bool m_ending;
+    bool m_scriptsDeactivated;
+    bool m_monsterAiStarted;
+    bool m_monsterMovement;
+    eng::Handle<LevelScriptedObject> m_levelScript;
+    eng::Handle<PathFinder> m_pathFinder;
+    int32_t m_nextEntranceGroup;
+    IdGenerator m_idGenerator;
+    eng::Handle<LevelView> m_view;
+    std::map<std::string, eng::Handle<Character> > m_players;
+    std::map<std::string, eng::Handle<Monster> > m_monsters;
+    std::map<std::string, eng::Handle<Script> > m_scripts;
+    std::map<std::string, eng::Handle<SceneObject> > m_sceneObjects;
+    std::map<std::string, eng::Handle<Shape> > m_shapes;
+    std::map<std::string, std::vector<glm::vec3> > m_paths;
+    std::map<std::string, eng::Handle<Prop> > m_props;
+    std::vector<std::string> m_destroyedProps;
+    std::vector<std::string> m_achievements;
+    std::map<std::string, GameContract::LevelEffectPtr> m_levelEffects;
+    std::map<std::string, GameContract::EntityEffectInfoPtr> m_entityEffects;
+    std::map<std::string, GameContract::SAAddPolygonAura> m_polygonAuras;
+    std::map<std::string, GameContract::SAAddEntityAura> m_entityAuras;
+    GameContract::SAStartCameraPanSeq m_cameraPans;
+    GameContract::AssetId m_assetId;
+    std::vector<eng::Handle<AccessPoint> > m_entranceGroups[4];
+    float m_startOrientation;
+    bool m_joinable;
+    bool m_unlocked;
+    IceUtil::Time m_countdownEnd;
+    eng::Handle<AnimationDurations> m_animationDurations;
 };
 
 } // namespace LevelServer

@@ -23,6 +23,8 @@ Scriptable::~Scriptable() {}
 
 ScriptableBuilder::ScriptableBuilder(const eng::Handle<LevelI>& level) : m_level(level) {}
 
+void ScriptableBuilder::setLevel(const eng::Handle<LevelI>& level) { m_level = level; }
+
 ScriptableBuilder::~ScriptableBuilder() {}
 
 std::string ScriptableBuilderException::typeName() const { return "ScriptableBuilderException"; }

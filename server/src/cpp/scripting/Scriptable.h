@@ -47,6 +47,9 @@ public:
     static LuaInvocation* luaMethods[];
 
 protected:
+    // For objects made without a builder.
+    Scriptable(const std::string& id, const std::string& eid) : m_id(id), m_eid(eid) {}
+
     std::string m_id;
     std::string m_eid;
 };
@@ -62,6 +65,8 @@ public:
     const std::string& getId() const { return m_id; }
     const std::string& getEid() const { return m_eid; }
     const eng::Handle<LevelI>& getLevel() const { return m_level; }
+    // The level the object will belong to; the level sets itself before it loads the script.
+    void setLevel(const eng::Handle<LevelI>& level);
 
     // The value that the script engine returned for this builder's script.
     virtual void onScriptLoaded(const eng::Handle<LuaValueProxy>& script) = 0;

@@ -1,0 +1,7 @@
+#include "level/CharacterFacade.h"
+
+namespace LevelServer {
+
+CharacterFacade::~CharacterFacade() {}
+
+} // namespace LevelServer
