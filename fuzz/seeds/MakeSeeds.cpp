@@ -6,6 +6,7 @@
 //   thq_fuzz_seeds format-templates <out>
 //   thq_fuzz_seeds resource-names <out>
 //   thq_fuzz_seeds logging-configs <out>
+//   thq_fuzz_seeds shader-sources <out>                          the rendering tests' shader texts
 //
 // Asset descriptions are JSON files (tools/assetc/README.md); each gives one seed. Every batch
 // seed is written by StateUpdateBatchWriter: one per state-update code with its structure as
@@ -18,6 +19,8 @@
 #include <eng/Exception>
 #include <eng/File>
 #include <eng/IOWriter>
+
+#include "eng/render/ShaderFixtures.h"
 
 #include <GameContract/Packing.h>
 #include <GameContract/StateUpdateBatch.h>
@@ -229,10 +232,33 @@ int loggingConfigs(const std::string& out) {
     return written;
 }
 
+int shaderSources(const std::string& out) {
+    // Each behind a four-byte variant mask (little-endian): none, bits 0 and 2, all.
+    const std::vector<std::string> texts = {
+        rendertest::VARIANT_VERTEX,
+        rendertest::COLOR_FRAGMENT,
+        rendertest::BROKEN_FRAGMENT,
+        rendertest::LIGHTING_VERTEX,
+        rendertest::SHADE_FRAGMENT,
+        rendertest::SKINNING_VERTEX,
+        rendertest::WHITE_FRAGMENT,
+        "#ifdef A // was #ifdef B\n#if defined(SKINNED) || defined(MORPH)\n#elif !defined(X)\n#endif\n",
+        "#ifdef GL_ES\nprecision highp float;\n#endif\r\n  #  ifdef\tLAST",
+    };
+    const std::string masks[] = {std::string(4, '\0'), std::string("\x05\0\0\0", 4), std::string(4, '\xff')};
+    int written = 0;
+    for (const std::string& text : texts) {
+        writeText(out, "shader-" + std::to_string(written), masks[written % 3] + text);
+        ++written;
+    }
+    return written;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: thq_fuzz_seeds asset-containers|asset-payloads <description folder> <out>\n"
-                 "       thq_fuzz_seeds state-update-batches|format-templates|resource-names|logging-configs <out>\n");
+                 "       thq_fuzz_seeds state-update-batches|format-templates|resource-names|logging-configs|shader-sources"
+                 " <out>\n");
     return 2;
 }
 
@@ -256,6 +282,8 @@ int main(int argc, char** argv) {
             written = resourceNames(out);
         else if (kind == "logging-configs")
             written = loggingConfigs(out);
+        else if (kind == "shader-sources")
+            written = shaderSources(out);
         else
             return usage();
         if (written == 0) {

@@ -9,6 +9,7 @@
 #include <eng/RenderContext>
 #include <eng/RendererUtil>
 #include <eng/ResourceLocatorTool>
+#include <eng/ShaderManager>
 #include <eng/TextureManager>
 #include <eng/TouchState>
 
@@ -23,6 +24,7 @@ namespace eng {
 // textures, queued GL deletions, logging.
 void shutdownEngine() {
     FocusWrapper::releaseDefaultWrapper();
+    ShaderManager::clearCaches();
     ResourceLocatorTool::clear();
     RenderContext::setCurrent(Handle<RenderContext>());
     KeyboardState::releaseEmptyState();

@@ -83,7 +83,7 @@ TEST(LoggerNames, ShortNamesAndPaths) {
 
     // The project root as the build names it, from this file's own path.
     const std::string self = __FILE__;
-    const std::string root = self.substr(0, self.size() - std::string("tests/eng/LoggerTest.cpp").size());
+    const std::string root = self.substr(0, self.size() - std::string("tests/eng/core/LoggerTest.cpp").size());
     const struct {
         std::string path;
         std::string expected;
@@ -97,7 +97,7 @@ TEST(LoggerNames, ShortNamesAndPaths) {
         {root + "client/src/cpp/client/GameWindow.cpp", "client/GameWindow.cpp"},
         {root + "server/src/cpp/level/Scene.cpp", "level/Scene.cpp"},
         {root + "eng/include/eng/Handle", "eng/include/eng/Handle"},
-        {self, "tests/eng/LoggerTest.cpp"},
+        {self, "tests/eng/core/LoggerTest.cpp"},
         {"../eng/src/Timer.cpp", "Timer.cpp"},
         {"/elsewhere/client/src/cpp/x/Y.cpp", "x/Y.cpp"},
         {"/usr/include/stdio.h", "/usr/include/stdio.h"},

@@ -164,11 +164,11 @@ std::string toLower(std::string s) {
 }
 
 // The project's source root, from this file's own path at build time
-// (".../eng/src/Logger.cpp"); empty when the build named it otherwise.
+// (".../eng/src/core/Logger.cpp"); empty when the build named it otherwise.
 const std::string& projectRoot() {
     static const std::string root = [] {
         const std::string self = __FILE__;
-        const std::string tail = "eng/src/Logger.cpp";
+        const std::string tail = "eng/src/core/Logger.cpp";
         if (self.size() > tail.size() && endsWith(self, tail) && self[self.size() - tail.size() - 1] == '/')
             return self.substr(0, self.size() - tail.size());
         return std::string();

@@ -9,6 +9,9 @@
 #include <eng/Material>
 #include <eng/MeshData>
 #include <eng/PickResults>
+#include <eng/RenderSettings>
+#include <eng/Renderer>
+#include <eng/Technique>
 
 #include <ostream>
 
@@ -23,8 +26,11 @@ Handle<BoundingVolume> infiniteSphere() {
     return Handle<BoundingVolume>(new BoundingSphere(POSITIVE_INFINITY, glm::vec3(0.0f)));
 }
 
-const int BLEND_SOURCE_TRANSPARENT = 3;
-const int BLEND_DESTINATION_TRANSPARENT = 5;
+// The render settings that transparent drawing switches: those of the
+// material's current technique, or none without one.
+RenderSettings* currentRenderSettings(Material& material) {
+    return material.currentTechnique ? material.currentTechnique->renderSettings.get() : nullptr;
+}
 
 } // namespace
 
@@ -51,8 +57,22 @@ void Mesh::render(Renderer& renderer) {
 }
 
 void Mesh::renderData(Renderer& renderer, MeshData& data) {
-    getWorldMatrix();
-    m_material->apply(renderer, *this, data);
+    const glm::mat4& world = getWorldMatrix();
+    Material& material = *m_material;
+    renderer.modelViewStack.push_back(renderer.modelView);
+    renderer.modelView = renderer.modelView * world;
+    renderer.viewProjection = renderer.projection * renderer.modelView;
+    // The model-view is restored also when the draw throws, so that one bad
+    // mesh leaves the matrices of the next ones intact.
+    struct Restore {
+        Renderer& renderer;
+        ~Restore() {
+            renderer.modelView = renderer.modelViewStack.back();
+            renderer.modelViewStack.pop_back();
+            renderer.viewProjection = renderer.projection * renderer.modelView;
+        }
+    } restore{renderer};
+    material.apply(renderer, *this, data);
 }
 
 const glm::mat4& Mesh::getWorldMatrix() {
@@ -82,9 +102,11 @@ void Mesh::setMaterial(const Handle<Material>& material, bool replace) {
 }
 
 void Mesh::applyTransparentBlending() {
-    m_material->blendEnabled = true;
-    m_material->blendDestination = BLEND_DESTINATION_TRANSPARENT;
-    if (m_material->blendSource == -1) m_material->blendSource = BLEND_SOURCE_TRANSPARENT;
+    RenderSettings* settings = currentRenderSettings(*m_material);
+    if (!settings) return;
+    settings->blend = true;
+    settings->destinationAlpha = BlendDestinationFactor::OneMinusSourceAlpha;
+    if (settings->blendOrderHint == static_cast<BlendOrderHint>(-1)) settings->blendOrderHint = BlendOrderHint::CorpseLike;
 }
 
 void Mesh::setOpacity(float alpha) {
@@ -101,7 +123,7 @@ void Mesh::setOpacity(float alpha) {
     } else if (alpha == 1.0f && !m_opaque) {
         m_opaque = true;
         if (m_savedBucket == static_cast<int>(RenderBucketType::Opaque)) {
-            m_material->blendEnabled = false;
+            if (RenderSettings* settings = currentRenderSettings(*m_material)) settings->blend = false;
             hints->renderBucketType = RenderBucketType::Opaque;
         }
     }

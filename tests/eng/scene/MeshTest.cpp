@@ -9,10 +9,12 @@
 #include <eng/Light>
 #include <eng/Logger>
 #include <eng/Material>
+#include <eng/MaterialType>
 #include <eng/Mesh>
 #include <eng/MeshData>
 #include <eng/Node>
 #include <eng/PickResults>
+#include <eng/RenderSettings>
 #include <eng/Renderer>
 
 #include "support/CaptureAppender.h"
@@ -31,14 +33,30 @@ using testsupport::floats;
 namespace IO = eng::IO;
 using eng::Handle;
 
-// Remembers which mesh data it was asked to draw.
+// Remembers which mesh data it was asked to draw, and the model-view it was drawn with.
 struct RecordingMaterial : eng::Material {
-    void apply(eng::Renderer&, eng::Mesh& mesh, eng::MeshData& data) override {
+    RecordingMaterial() : eng::Material(Handle<eng::MaterialType>(new eng::MaterialType)) {}
+    void apply(eng::Renderer& renderer, eng::Mesh& mesh, eng::MeshData& data) override {
         drawn.push_back(&data);
+        modelViews.push_back(renderer.modelView);
         (void)mesh;
     }
     std::vector<eng::MeshData*> drawn;
+    std::vector<glm::mat4> modelViews;
 };
+
+// A material with its technique "default" selected.
+Handle<eng::Material> defaultMaterial() {
+    Handle<eng::MaterialType> type(new eng::MaterialType);
+    type->techniques.push_back(Handle<eng::TechniqueType>(new eng::TechniqueType("default")));
+    Handle<eng::Material> material(new eng::Material(type));
+    material->setTechnique("default");
+    return material;
+}
+
+eng::RenderSettings& settingsOf(const Handle<eng::Material>& material) {
+    return *material->currentTechnique->renderSettings;
+}
 
 // A unit square in the z = 0 plane, two triangles.
 Handle<eng::Mesh> square(const std::string& name) {
@@ -93,37 +111,46 @@ TEST(Mesh, MaterialsOpacityAndBuckets) {
     EXPECT_TRUE(mesh->isOpaque());
     mesh->setOpacity(1.0f);
 
-    Handle<eng::Material> first(new eng::Material), second(new eng::Material);
+    Handle<eng::Material> first = defaultMaterial(), second = defaultMaterial();
     mesh->setMaterial(first, false);
     mesh->setMaterial(second, false);
     EXPECT_EQ(first.get(), mesh->getMaterial().get());
     mesh->setMaterial(second, true);
     EXPECT_EQ(second.get(), mesh->getMaterial().get());
 
+    // Transparent drawing acts on the current technique's render settings.
+    settingsOf(second).destinationAlpha = eng::BlendDestinationFactor::One;
+    settingsOf(second).blendOrderHint = static_cast<eng::BlendOrderHint>(-1);
     mesh->setOpacity(0.5f);
     EXPECT_EQ(eng::RenderBucketType::Transparent, mesh->getSceneHints()->renderBucketType);
-    EXPECT_TRUE(second->blendEnabled);
-    EXPECT_EQ(5, second->blendDestination);
-    EXPECT_EQ(3, second->blendSource);
+    EXPECT_TRUE(settingsOf(second).blend);
+    EXPECT_EQ(eng::BlendDestinationFactor::OneMinusSourceAlpha, settingsOf(second).destinationAlpha);
+    EXPECT_EQ(eng::BlendOrderHint::CorpseLike, settingsOf(second).blendOrderHint);
     EXPECT_EQ(static_cast<int>(eng::RenderBucketType::Opaque), mesh->getSavedBucket());
-    // A material set while transparent gets the transparent settings too.
-    Handle<eng::Material> third(new eng::Material);
-    third->blendSource = 4;
+    // A material set while transparent gets the transparent settings too; a set hint stays.
+    Handle<eng::Material> third = defaultMaterial();
+    settingsOf(third).blendOrderHint = eng::BlendOrderHint::TrailLike;
     mesh->setMaterial(third, true);
-    EXPECT_TRUE(third->blendEnabled);
-    EXPECT_EQ(4, third->blendSource);
+    EXPECT_TRUE(settingsOf(third).blend);
+    EXPECT_EQ(eng::BlendOrderHint::TrailLike, settingsOf(third).blendOrderHint);
     mesh->setOpacity(1.0f);
     EXPECT_EQ(eng::RenderBucketType::Opaque, mesh->getSceneHints()->renderBucketType);
-    EXPECT_FALSE(third->blendEnabled);
+    EXPECT_FALSE(settingsOf(third).blend);
     EXPECT_TRUE(mesh->isOpaque());
 
     Handle<eng::Mesh> ortho(new eng::Mesh);
     ortho->getSceneHints()->renderBucketType = eng::RenderBucketType::Ortho;
-    ortho->setMaterial(Handle<eng::Material>(new eng::Material), true);
+    ortho->setMaterial(defaultMaterial(), true);
     ortho->setOpacity(0.5f);
     EXPECT_EQ(eng::RenderBucketType::Ortho, ortho->getSceneHints()->renderBucketType);
-    EXPECT_FALSE(ortho->getMaterial()->blendEnabled);
+    EXPECT_FALSE(settingsOf(ortho->getMaterial()).blend);
     EXPECT_FALSE(ortho->isOpaque());
+
+    // Without a current technique there are no settings to switch.
+    Handle<eng::Mesh> bare(new eng::Mesh);
+    bare->setMaterial(Handle<eng::Material>(new eng::Material(Handle<eng::MaterialType>(new eng::MaterialType))), true);
+    bare->setOpacity(0.5f);
+    EXPECT_EQ(eng::RenderBucketType::Transparent, bare->getSceneHints()->renderBucketType);
 }
 
 TEST(Mesh, RenderingGoesThroughTheMaterial) {
@@ -134,9 +161,17 @@ TEST(Mesh, RenderingGoesThroughTheMaterial) {
     mesh->setMaterial(material, true);
     mesh->setTranslation(glm::vec3(1, 2, 3));
     mesh->updateGeometricState(0, true);
+    renderer->modelView = glm::mat4(2.0f);
+    renderer->modelView[3][3] = 1.0f;
+    const glm::mat4 view = renderer->modelView;
     mesh->draw(*renderer);
     ASSERT_EQ(1u, material->drawn.size());
     EXPECT_EQ(mesh->getMeshData().get(), material->drawn[0]);
+    // Drawn under the view times its world matrix, and the view is back afterwards.
+    EXPECT_EQ(glm::vec4(2, 4, 6, 1), material->modelViews[0][3]);
+    EXPECT_EQ(view, renderer->modelView);
+    EXPECT_TRUE(renderer->modelViewStack.empty());
+    EXPECT_EQ(renderer->projection * view, renderer->viewProjection);
     EXPECT_EQ(glm::vec4(1, 2, 3, 1), mesh->getWorldMatrix()[3]);
     EXPECT_FALSE(mesh->isWorldMatrixDirty());
     mesh->visible = false;
@@ -146,7 +181,7 @@ TEST(Mesh, RenderingGoesThroughTheMaterial) {
 
 TEST(Mesh, CopiesShareOrCopyGeometryAndMaterial) {
     Handle<eng::Mesh> mesh = square("sq");
-    mesh->setMaterial(Handle<eng::Material>(new eng::Material), true);
+    mesh->setMaterial(defaultMaterial(), true);
     mesh->setOpacity(0.5f);
     mesh->defaultColor = eng::ColorRGBA(1, 0, 0, 1);
 

@@ -8,6 +8,7 @@
 #include <eng/MouseCursor>
 #include <eng/MouseState>
 #include <eng/RenderContext>
+#include <eng/ShaderManager>
 #include <eng/RendererUtil>
 #include <eng/ResourceLocatorTool>
 #include <eng/TextureManager>
@@ -65,6 +66,7 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     eng::GamepadState::emptyState();
     eng::RenderContext::setCurrent(new eng::RenderContext(eng::Handle<eng::ContextCapabilities>()));
     eng::ResourceLocatorTool::addLocator(0, new NullLocator);
+    eng::ShaderManager::sourceFromString("void main() {}\n", eng::ShaderType::Vertex);
     eng::Handle<eng::TextureKey> held = eng::TextureKey::newUniqueKey();
     held->textureId = 12;
     {
@@ -84,6 +86,7 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     EXPECT_FALSE(eng::GamepadState::hasEmptyState());
     EXPECT_FALSE(eng::RenderContext::current());
     EXPECT_TRUE(eng::ResourceLocatorTool::getLocators(0).empty());
+    EXPECT_EQ(0u, eng::ShaderManager::sourceCount());
     EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[1])"}), gl.calls());
     EXPECT_EQ(0u, eng::RendererUtil::pendingBuffers());
 

@@ -1,0 +1,150 @@
+#include <eng/Material>
+
+#include <eng/Logger>
+#include <eng/ShaderProgram>
+#include <eng/Texture>
+
+static eng::Logger logger("com.corvane.eng.Material", __FILE__);
+
+namespace eng {
+
+Material::Material(const Handle<MaterialType>& type)
+    : programDirty(true),
+      currentTechnique(nullptr),
+      defines(type->defineType),
+      currentProgramUniforms(nullptr),
+      m_type(type) {
+    for (const std::unique_ptr<MaterialUniform>& uniform : type->uniformTemplates) {
+        uniforms.push_back(std::unique_ptr<MaterialUniform>(new MaterialUniform(*uniform)));
+    }
+    createUpdaters();
+}
+
+Material::Material(const Material& other)
+    : EngObject(),
+      programDirty(true),
+      currentTechnique(nullptr),
+      defines(other.defines),
+      currentProgramUniforms(nullptr),
+      m_type(other.m_type) {
+    for (const std::unique_ptr<MaterialUniform>& uniform : other.uniforms) {
+        uniforms.push_back(std::unique_ptr<MaterialUniform>(new MaterialUniform(*uniform)));
+    }
+    for (const Handle<Technique>& technique : other.techniques) techniques.push_back(technique->makeCopy());
+    if (other.currentTechnique) setTechnique(other.currentTechnique->techniqueType->name);
+    createUpdaters();
+}
+
+Material::~Material() {}
+
+void Material::createUpdaters() {
+    for (const Handle<MaterialUpdaterFactory>& factory : m_type->updaterFactories) {
+        updaters.push_back(factory->createUpdater(*this));
+    }
+}
+
+void Material::setTechnique(const std::string& name) {
+    for (const Handle<Technique>& technique : techniques) {
+        if (technique->techniqueType->name == name) {
+            currentTechnique = technique.get();
+            programDirty = true;
+            return;
+        }
+    }
+    TechniqueType* type = m_type->findTechniqueType(name);
+    if (!type) {
+        currentTechnique = nullptr;
+        return;
+    }
+    techniques.push_back(Handle<Technique>(new Technique(Handle<TechniqueType>(type))));
+    currentTechnique = techniques.back().get();
+    programDirty = true;
+}
+
+void Material::setDefine(const Handle<MaterialDefineName>& name, bool on) {
+    const int32_t index = m_type->defineType->indexOf(name);
+    if (index < 0) return;
+    uint8_t& byte = defines.bytes[static_cast<std::size_t>(index)];
+    const bool current = (byte & MaterialDefineList::SWITCH) != 0;
+    if (current == on) return;
+    byte = static_cast<uint8_t>(on ? byte | MaterialDefineList::SWITCH : byte & MaterialDefineList::POSITION_MASK);
+    defines.changed = true;
+}
+
+bool Material::hasDefine(const Handle<MaterialDefineName>& name) const {
+    return m_type->defineType->indexOf(name) != -1;
+}
+
+MaterialUniform* Material::getUniform(const Handle<MaterialUniformName>& name) {
+    const int32_t index = m_type->indexOfUniform(name);
+    if (index < 0 || static_cast<std::size_t>(index) >= uniforms.size()) return nullptr;
+    return uniforms[static_cast<std::size_t>(index)].get();
+}
+
+uint32_t Material::activeDefineMask() {
+    const MaterialDefineType& defineType = *m_type->defineType;
+    uint32_t mask = 0;
+    for (std::size_t i = 0; i < defines.bytes.size(); ++i) {
+        uint8_t& byte = defines.bytes[i];
+        uint8_t low = byte & MaterialDefineList::POSITION_MASK;
+        if (low == MaterialDefineList::NOT_LOOKED_UP) {
+            const int32_t position = m_type->indexOfDefineName(defineType.names.at(i)->name);
+            // Positions past the 32nd have no bit of the mask: never switched.
+            low = position < 0 || position >= 32 ? MaterialDefineList::NOT_IN_SOURCES : static_cast<uint8_t>(position);
+            byte = static_cast<uint8_t>((byte & MaterialDefineList::SWITCH) | low);
+        }
+        if (low == MaterialDefineList::NOT_IN_SOURCES) continue;
+        if (byte & MaterialDefineList::SWITCH) mask |= 1u << low;
+    }
+    return mask;
+}
+
+void Material::rebuildProgram() {
+    const uint32_t mask = activeDefineMask();
+    ShaderBundle* bundle = currentTechnique->techniqueType->getShaderBundle(mask);
+    currentTechnique->shaderBundle = bundle;
+    ShaderProgram* program = bundle ? bundle->program.get() : nullptr;
+    if (!program) {
+        // Nothing to match the uniforms against: the draw is skipped until a
+        // rebuild finds a program.
+        currentProgramUniforms = nullptr;
+        ENG_LOG_ERROR(logger, "no shader program for technique %s; the material is not drawn",
+                      currentTechnique->techniqueType->name);
+    } else {
+        std::map<ShaderProgram*, std::vector<ShaderUniform*> >::iterator it = programUniforms.find(program);
+        if (it == programUniforms.end()) {
+            std::vector<ShaderUniform*> mapping;
+            mapping.reserve(uniforms.size());
+            for (std::size_t i = 0; i < uniforms.size(); ++i) {
+                mapping.push_back(program->findUniform(m_type->uniformNames[i]->name).get());
+            }
+            it = programUniforms.insert(std::make_pair(program, mapping)).first;
+        }
+        currentProgramUniforms = &it->second;
+    }
+    programDirty = false;
+}
+
+void Material::apply(Renderer& renderer, Mesh& mesh, MeshData& data) {
+    if (!currentTechnique) return;
+    if (defines.changed || programDirty) {
+        rebuildProgram();
+        defines.changed = false;
+    }
+    if (!currentProgramUniforms) return;
+    const std::vector<ShaderUniform*>& mapping = *currentProgramUniforms;
+    for (std::size_t i = 0; i < uniforms.size() && i < mapping.size(); ++i) uniforms[i]->applyTo(mapping[i]);
+    currentTechnique->draw(renderer, mesh, data);
+}
+
+void Material::updateUpdaters(Spatial& spatial, float time) {
+    for (const Handle<MaterialUpdater>& updater : updaters) updater->update(spatial, time);
+}
+
+void Material::setTexture(int unit, const Handle<TextureKey>& texture) {
+    if (!currentTechnique) return;
+    if (unit < 0 || unit >= TextureSettings::UNITS) return;
+    currentTechnique->textureSettings->units[unit].setTexture(texture);
+}
+
+} // namespace eng

@@ -1,0 +1,257 @@
+// Material types, material uniforms and materials, drawn against the
+// recording GL stand-in.
+#include <eng/BufferData>
+#include <eng/GL>
+#include <eng/Logger>
+#include <eng/Material>
+#include <eng/MaterialType>
+#include <eng/Mesh>
+#include <eng/MeshData>
+#include <eng/Renderer>
+#include <eng/ShaderUniform>
+
+#include "eng/render/RenderFixtures.h"
+#include "support/CaptureAppender.h"
+#include "support/RecordingGL.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using eng::Handle;
+using eng::Material;
+using eng::MaterialType;
+using eng::MaterialUniform;
+namespace UniformType = eng::UniformType;
+
+Handle<eng::MaterialUniformName> uniformName(const std::string& name) {
+    return Handle<eng::MaterialUniformName>(new eng::MaterialUniformName(name));
+}
+
+TEST(MaterialUniform, TypeCodes) {
+    const std::vector<std::pair<int, int> > elements = {{0, 0}, {1, 0}, {2, 0}, {3, 1},  {4, 2},   {5, 3},  {6, 4},
+                                                        {7, 1}, {8, 2}, {9, 3}, {10, 4}, {11, 4}, {12, 9}, {13, 16}};
+    for (const auto& e : elements) EXPECT_EQ(e.second, MaterialUniform::elementCount(e.first)) << e.first;
+
+    MaterialUniform u;
+    EXPECT_EQ(UniformType::None, u.type);
+    u.setVec4(glm::vec4(1, 2, 3, 4));
+    u.setFloat(0.5f);
+    EXPECT_EQ(UniformType::Float, u.type);
+    EXPECT_EQ(0.5f, u.getFloat());
+    u.setVec4(glm::vec4(0, 0, 7, 0));
+    float out[16] = {};
+    u.getFloats(out);
+    EXPECT_EQ((std::vector<float>{0, 0, 7, 0}), std::vector<float>(out, out + 4)) << "a fresh array";
+    u.setType(UniformType::Float4);
+    u.getFloats(out);
+    EXPECT_EQ(0.0f, out[2]) << "setType to the same code resets the values";
+
+    MaterialUniform m;
+    m.setMatrix4(glm::mat4(3.0f));
+    MaterialUniform copy(m);
+    m.floats()[0] = 9.0f;
+    EXPECT_EQ(3.0f, copy.floats()[0]);
+    EXPECT_EQ(UniformType::Matrix4, copy.type);
+
+    MaterialUniform ints;
+    ints.setType(UniformType::Int2);
+    ints.ints()[1] = 5;
+    float untouched[4] = {-1, -1, -1, -1};
+    ints.getFloats(untouched);
+    EXPECT_EQ(-1.0f, untouched[0]);
+
+    // Matrices only into a uniform of the same code; scalars are converted by the program's uniform.
+    eng::ShaderUniform mat3("m", UniformType::Matrix3, 0);
+    m.applyTo(&mat3);
+    EXPECT_FALSE(mat3.dirty);
+    eng::ShaderUniform asInt("i", UniformType::Int, 0);
+    MaterialUniform f;
+    f.setFloat(3.9f);
+    f.applyTo(&asInt);
+    EXPECT_EQ(3, asInt.getInt(0));
+    f.applyTo(nullptr);
+}
+
+TEST(MaterialTypeTest, UniformsAndDefineNames) {
+    Handle<MaterialType> type(new MaterialType);
+    Handle<eng::MaterialUniformName> tint = uniformName("tint");
+    type->addUniform(tint)->setFloat(1.0f);
+    type->addUniform(uniformName("tint"))->setFloat(2.0f);
+    EXPECT_EQ(2u, type->uniformTemplates.size());
+    Handle<Material> material(new Material(type));
+    EXPECT_EQ(1.0f, material->getUniform(uniformName("tint"))->getFloat()) << "the first declaration";
+    EXPECT_EQ(nullptr, material->getUniform(uniformName("other")));
+
+    // Two techniques over sources sharing names: each name once, in byte order.
+    Handle<eng::TechniqueType> one(new eng::TechniqueType("default"));
+    Handle<eng::TechniqueType> two(new eng::TechniqueType("depth"));
+    one->vertexSource = eng::ShaderManager::sourceFromString("#ifdef b\n#ifdef A\n", eng::ShaderType::Vertex);
+    one->fragmentSource = eng::ShaderManager::sourceFromString("#ifdef C\n", eng::ShaderType::Fragment);
+    two->vertexSource = eng::ShaderManager::sourceFromString("#if defined(C) || defined(A)\n", eng::ShaderType::Vertex);
+    type->techniques = {one, two};
+    type->updateDefines();
+    EXPECT_EQ((std::vector<std::string>{"A", "C", "b"}), type->defineNames);
+    EXPECT_EQ((std::vector<int32_t>{0, 2}), one->vertexDefineMap);
+    EXPECT_EQ((std::vector<int32_t>{1}), one->fragmentDefineMap);
+    EXPECT_TRUE(two->fragmentDefineMap.empty());
+    EXPECT_EQ(-1, type->indexOfDefineName("B"));
+    EXPECT_EQ(2, type->indexOfDefineName("b"));
+    EXPECT_EQ(two.get(), type->findTechniqueType("depth"));
+    EXPECT_EQ(nullptr, type->findTechniqueType("Depth"));
+
+    Handle<MaterialType> clone = type->clone();
+    EXPECT_EQ(type->defineType.get(), clone->defineType.get());
+    EXPECT_EQ(one.get(), clone->techniques[0].get());
+    clone->uniformTemplates[0]->setFloat(5.0f);
+    EXPECT_EQ(1.0f, type->uniformTemplates[0]->getFloat());
+    eng::ShaderManager::clearCaches();
+}
+
+// Counts the updaters it makes and the updates they run.
+class CountingFactory : public eng::MaterialUpdaterFactory {
+public:
+    class Updater : public eng::MaterialUpdater {
+    public:
+        explicit Updater(int* updates) : updates(updates) {}
+        void update(eng::Spatial&, float) override { ++*updates; }
+        int* updates;
+    };
+    Handle<eng::MaterialUpdater> createUpdater(Material&) override {
+        ++made;
+        return Handle<eng::MaterialUpdater>(new Updater(&updates));
+    }
+    int made = 0;
+    int updates = 0;
+};
+
+class MaterialTest : public ::testing::Test {
+protected:
+    MaterialTest() : scoped(&gl), mesh(new eng::Mesh("triangle")) {
+        Handle<eng::Buffer<float> > positions(new eng::Buffer<float>(9));
+        mesh->getMeshData()->setVertexBuffer(positions);
+        scope.camera->apply(renderer);
+        type = rendertest::materialType(rendertest::VARIANT_VERTEX, rendertest::COLOR_FRAGMENT);
+        for (const char* name : {"A", "B", "UNUSED"}) type->defineType->addDefine(defineName(name), false);
+        type->addUniform(uniformName("color"))->setVec4(glm::vec4(1, 0, 0, 1));
+    }
+
+    Handle<eng::MaterialDefineName> defineName(const std::string& name) {
+        Handle<eng::MaterialDefineName>& n = names[name];
+        if (!n) n = new eng::MaterialDefineName(name);
+        return n;
+    }
+
+    void draw(const Handle<Material>& material) {
+        mesh->setMaterial(material, true);
+        mesh->render(renderer);
+    }
+
+    testsupport::RecordingGL gl;
+    eng::ScopedGLApi scoped;
+    rendertest::RenderScope scope;
+    eng::Renderer renderer;
+    Handle<eng::Mesh> mesh;
+    Handle<MaterialType> type;
+    std::map<std::string, Handle<eng::MaterialDefineName> > names;
+};
+
+TEST_F(MaterialTest, DefinesChooseTheProgramAndComeBackToIt) {
+    Handle<Material> material(new Material(type));
+    material->setTechnique("default");
+    draw(material);
+    ASSERT_EQ(1u, material->programUniforms.size());
+    std::vector<eng::ShaderUniform*>* first = material->currentProgramUniforms;
+    EXPECT_EQ(1u, gl.callsOf("drawArrays").size());
+
+    material->setDefine(defineName("A"), true);
+    EXPECT_TRUE(material->defines.changed);
+    draw(material);
+    EXPECT_EQ(2u, material->programUniforms.size());
+    EXPECT_NE(first, material->currentProgramUniforms);
+
+    const size_t links = gl.callsOf("linkProgram").size();
+    material->setDefine(defineName("A"), false);
+    draw(material);
+    EXPECT_EQ(first, material->currentProgramUniforms) << "the program drawn with before";
+    EXPECT_EQ(2u, material->programUniforms.size()) << "no new matching";
+    EXPECT_EQ(links, gl.callsOf("linkProgram").size());
+
+    // A define no shader tests changes nothing of the program.
+    material->setDefine(defineName("UNUSED"), true);
+    draw(material);
+    EXPECT_EQ(first, material->currentProgramUniforms);
+    EXPECT_EQ(eng::MaterialDefineList::SWITCH | eng::MaterialDefineList::NOT_IN_SOURCES, material->defines.bytes[2]);
+
+    // Switching to the value held already marks nothing.
+    material->setDefine(defineName("B"), false);
+    EXPECT_FALSE(material->defines.changed);
+    material->setDefine(defineName("NOT_DECLARED"), true);
+    EXPECT_FALSE(material->defines.changed);
+    EXPECT_TRUE(material->hasDefine(defineName("B")));
+    EXPECT_FALSE(material->hasDefine(defineName("NOT_DECLARED")));
+}
+
+TEST_F(MaterialTest, WithoutATechniqueNothingIsDrawn) {
+    Handle<Material> material(new Material(type));
+    material->setTechnique("default");
+    material->setTechnique("shadow");
+    EXPECT_EQ(nullptr, material->currentTechnique);
+    gl.clearCalls();
+    draw(material);
+    EXPECT_TRUE(gl.calls().empty());
+    material->setTexture(0, eng::TextureKey::newUniqueKey()); // no technique: nothing to set
+
+    // Selecting a name again reuses its technique.
+    material->setTechnique("default");
+    eng::Technique* technique = material->currentTechnique;
+    material->setTechnique("default");
+    EXPECT_EQ(technique, material->currentTechnique);
+    EXPECT_EQ(1u, material->techniques.size());
+}
+
+TEST_F(MaterialTest, ACopyHasItsOwnTechniqueAndFreshUpdaters) {
+    Handle<CountingFactory> factory(new CountingFactory);
+    type->updaterFactories.push_back(factory);
+    Handle<Material> material(new Material(type));
+    material->setTechnique("default");
+    material->setDefine(defineName("A"), true);
+    material->getUniform(uniformName("color"))->setVec4(glm::vec4(0, 1, 0, 1));
+    material->currentTechnique->renderSettings->blend = true;
+
+    Material copy(*material);
+    ASSERT_NE(nullptr, copy.currentTechnique);
+    EXPECT_NE(material->currentTechnique, copy.currentTechnique);
+    EXPECT_EQ(material->currentTechnique->techniqueType.get(), copy.currentTechnique->techniqueType.get());
+    EXPECT_TRUE(copy.currentTechnique->renderSettings->blend);
+    EXPECT_NE(material->currentTechnique->renderSettings.get(), copy.currentTechnique->renderSettings.get());
+    EXPECT_EQ(material->defines.bytes, copy.defines.bytes);
+    EXPECT_EQ(2, factory->made);
+    EXPECT_NE(material->updaters[0].get(), copy.updaters[0].get());
+    copy.getUniform(uniformName("color"))->setVec4(glm::vec4(0, 0, 1, 1));
+    float color[4];
+    material->getUniform(uniformName("color"))->getFloats(color);
+    EXPECT_EQ(1.0f, color[1]);
+
+    // A mesh runs its material's updaters with its geometric state.
+    mesh->setMaterial(material, true);
+    mesh->updateGeometricState(0.1f, true);
+    EXPECT_EQ(1, factory->updates);
+}
+
+TEST_F(MaterialTest, ARebuildWithoutProgramSkipsTheDraw) {
+    // A variant whose program is missing: nothing to match the uniforms against.
+    eng::TechniqueType& technique = *type->findTechniqueType("default");
+    technique.bundles[eng::TechniqueType::MaskPair(0, 0)] = new eng::ShaderBundle(Handle<eng::ShaderProgram>());
+    Handle<Material> material(new Material(type));
+    material->setTechnique("default");
+    testsupport::CaptureAppender capture;
+    gl.clearCalls();
+    draw(material);
+    draw(material);
+    EXPECT_TRUE(gl.calls().empty());
+    EXPECT_EQ(1u, capture.count("no shader program for technique default"));
+    EXPECT_EQ(nullptr, material->currentProgramUniforms);
+}
+
+} // namespace

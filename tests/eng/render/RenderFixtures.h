@@ -1,0 +1,78 @@
+// Scaffolding shared by the rendering tests, and the shader texts of
+// ShaderFixtures.h.
+#ifndef THQ_TESTS_ENG_RENDER_RENDERFIXTURES_H
+#define THQ_TESTS_ENG_RENDER_RENDERFIXTURES_H
+
+#include <eng/Camera>
+#include <eng/GL>
+#include <eng/LightManager>
+#include <eng/MaterialType>
+#include <eng/RenderContext>
+#include <eng/ShaderManager>
+#include <eng/Technique>
+
+#include "eng/render/ShaderFixtures.h"
+
+#include <map>
+#include <string>
+
+namespace rendertest {
+
+// A fresh render context with a camera applied, empty shader caches and an
+// empty light list for the life of a test; all three are emptied again at
+// its end.
+class RenderScope {
+public:
+    explicit RenderScope(int width = 32, int height = 32)
+        : camera(new eng::Camera(width, height)) {
+        eng::ShaderManager::clearCaches();
+        eng::LightManager::reset();
+        eng::RenderContext::setCurrent(new eng::RenderContext(eng::Handle<eng::ContextCapabilities>()));
+    }
+    ~RenderScope() {
+        eng::RenderContext::setCurrent(eng::Handle<eng::RenderContext>());
+        eng::ShaderManager::clearCaches();
+        eng::LightManager::reset();
+    }
+    RenderScope(const RenderScope&) = delete;
+    RenderScope& operator=(const RenderScope&) = delete;
+
+    eng::RenderContext& context() { return *eng::RenderContext::current(); }
+
+    eng::Handle<eng::Camera> camera;
+};
+
+// A material type with one technique "default" over the two texts.
+inline eng::Handle<eng::MaterialType> materialType(const char* vertex, const char* fragment) {
+    eng::Handle<eng::MaterialType> type(new eng::MaterialType);
+    eng::Handle<eng::TechniqueType> technique(new eng::TechniqueType("default"));
+    technique->vertexSource = eng::ShaderManager::sourceFromString(vertex, eng::ShaderType::Vertex);
+    technique->fragmentSource = eng::ShaderManager::sourceFromString(fragment, eng::ShaderType::Fragment);
+    type->techniques.push_back(technique);
+    type->updateDefines();
+    return type;
+}
+
+// Forwards every call to the GLEW backend and counts them by name.
+class CountingGL : public eng::GLApi {
+public:
+#define THQ_COUNTING_GL_METHOD(ret, method, entry, params, args) \
+    ret method params override {                                 \
+        ++counts[#method];                                       \
+        return eng::glewGLApi().method args;                     \
+    }
+    ENG_GL_FUNCTIONS(THQ_COUNTING_GL_METHOD)
+#undef THQ_COUNTING_GL_METHOD
+
+    int total() const {
+        int n = 0;
+        for (const auto& c : counts) n += c.second;
+        return n;
+    }
+
+    std::map<std::string, int> counts;
+};
+
+} // namespace rendertest
+
+#endif
