@@ -110,34 +110,11 @@ public:
     void findNeighbours(const SteeringEntity& asker, const glm::vec3& position, float range,
                         std::vector<eng::Handle<SteeringEntity> >& out) override {
         out.clear();
-        if (!m_scene)
+        const Entity* entity = dynamic_cast<const Entity*>(&asker);
+        if (!m_scene || !entity)
             return;
-        const Scene::EntitiesByKind& kinds = m_scene->getEntitiesByKind();
-        const Scene::EntitiesByKind::const_iterator monsters = kinds.find(Scene::KIND_MONSTER);
-        if (monsters == kinds.end())
-            return;
-        const float reach = asker.getRadius() + range + 0.5f;
-        std::vector<std::pair<float, Monster*> > found;
-        for (const eng::Handle<EntityNode>& node : monsters->second) {
-            const eng::Handle<Entity> entity = node->getEntity();
-            Monster* monster = dynamic_cast<Monster*>(entity.get());
-            if (!monster || static_cast<const SteeringEntity*>(monster) == &asker || !monster->isTargetable())
-                continue;
-            const glm::vec3& p = node->getPosition();
-            const float dx = p.x - position.x;
-            const float dz = p.z - position.z;
-            const float d2 = dx * dx + dz * dz;
-            const float r = monster->getRadius();
-            if (d2 < r * r + reach * reach)
-                found.push_back(std::make_pair(d2, monster));
-        }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const std::pair<float, Monster*>& a, const std::pair<float, Monster*>& b) {
-                             return a.first < b.first;
-                         });
-        out.reserve(found.size());
-        for (const std::pair<float, Monster*>& f : found)
-            out.push_back(eng::Handle<SteeringEntity>(f.second));
+        for (Monster* monster : m_scene->nearbyMonsters(eng::Handle<Entity>(const_cast<Entity*>(entity)), position, range))
+            out.push_back(eng::Handle<SteeringEntity>(monster));
     }
 
 private:
