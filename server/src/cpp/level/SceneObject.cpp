@@ -62,23 +62,8 @@ public:
 
     int invoke(const LuaObjectRef& ref, LuaState& state) override {
         SceneObjectBuilder* builder = self<SceneObjectBuilder>(ref);
-        state.expectType(1, LUA_TTABLE);
-        lua_State* L = state.getState();
-        const size_t count = lua_objlen(L, 1);
         std::vector<glm::vec3> points;
-        points.reserve(std::min<size_t>(count, 4096));
-        for (size_t i = 1; i <= count; ++i) {
-            lua_rawgeti(L, 1, static_cast<int>(i));
-            glm::vec3 point(0.0f);
-            try {
-                state.get(lua_gettop(L), point);
-            } catch (...) {
-                lua_pop(L, 1);
-                throw;
-            }
-            lua_pop(L, 1);
-            points.push_back(point);
-        }
+        state.get(1, points);
         builder->setInteractionPoints(points);
         return 0;
     }

@@ -233,6 +233,12 @@ struct LuaValue<std::map<std::string, int> > {
     static void get(LuaState& state, int index, std::map<std::string, int>& out);
     static void push(LuaState& state, const std::map<std::string, int>& value);
 };
+// Lists of points: entries 1 to the table's length, each read as a point (three array entries,
+// or the fields "x", "y" and "z"); an entry that is no point is a type mismatch.
+template <>
+struct LuaValue<std::vector<glm::vec3> > {
+    static void get(LuaState& state, int index, std::vector<glm::vec3>& out);
+};
 template <>
 struct LuaValue<std::vector<int> > {
     static void get(LuaState& state, int index, std::vector<int>& out);

@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -203,6 +204,27 @@ void LuaValue<std::vector<std::string> >::get(LuaState& state, int index, std::v
         lua_rawgeti(L, table, static_cast<int>(i));
         out.push_back(textAt(L, -1));
         lua_pop(L, 1);
+    }
+}
+
+void LuaValue<std::vector<glm::vec3> >::get(LuaState& state, int index, std::vector<glm::vec3>& out) {
+    state.expectType(index, LUA_TTABLE);
+    lua_State* L = state.getState();
+    const int table = absoluteIndex(L, index);
+    const size_t length = lua_objlen(L, table);
+    // The length comes from the script: reserve no more than a plausible list up front.
+    out.reserve(out.size() + std::min<size_t>(length, 4096));
+    for (size_t i = 1; i <= length; ++i) {
+        lua_rawgeti(L, table, static_cast<int>(i));
+        glm::vec3 point(0.0f);
+        try {
+            state.get(lua_gettop(L), point);
+        } catch (...) {
+            lua_pop(L, 1);
+            throw;
+        }
+        lua_pop(L, 1);
+        out.push_back(point);
     }
 }
 

@@ -159,23 +159,8 @@ eng::Handle<Circle> newCircle(LuaState& state) {
 
 // Polygon({point, ...}): entries 1 to the table's length, each a point.
 eng::Handle<Polygon> newPolygon(LuaState& state) {
-    state.expectType(1, LUA_TTABLE);
-    lua_State* L = state.getState();
-    const size_t count = lua_objlen(L, 1);
     std::vector<glm::vec3> vertices;
-    vertices.reserve(count);
-    for (size_t i = 1; i <= count; ++i) {
-        lua_rawgeti(L, 1, static_cast<int>(i));
-        glm::vec3 vertex;
-        try {
-            state.get(-1, vertex);
-        } catch (...) {
-            lua_pop(L, 1);
-            throw;
-        }
-        lua_pop(L, 1);
-        vertices.push_back(vertex);
-    }
+    state.get(1, vertices);
     return new Polygon(vertices);
 }
 
