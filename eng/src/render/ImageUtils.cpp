@@ -24,6 +24,9 @@ namespace eng {
 
 namespace {
 
+// The largest ratio of inflated to deflated bytes zlib can produce.
+const uint64_t MAX_INFLATION = 1032;
+
 // Reads until `count` bytes arrived or the stream ends; the number read.
 // Stream failures (eng::ReadException) pass through.
 size_t readAvailable(InputStream& stream, unsigned char* data, size_t count) {
@@ -73,6 +76,9 @@ struct PngRead {
     int bitDepth;
     int colourType;
     size_t rowBytes;
+    // What the file's compressed stream must inflate to: its rows as stored,
+    // each with its filter byte.
+    uint64_t inflatedBytes;
 };
 
 bool readPngInfo(PngRead& r) {
@@ -87,6 +93,8 @@ bool readPngInfo(PngRead& r) {
     int bitDepth;
     int colourType;
     png_get_IHDR(r.png, r.info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    const unsigned storedPixelBits = static_cast<unsigned>(png_get_channels(r.png, r.info)) * bitDepth;
+    r.inflatedBytes = ((static_cast<uint64_t>(width) * storedPixelBits + 7) / 8 + 1) * height;
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
     png_get_IHDR(r.png, r.info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
@@ -220,9 +228,14 @@ Handle<RawImage> ImageUtils::readPNG(const Handle<InputStream>& streamHandle, bo
     if (!readPngInfo(r)) return Handle<RawImage>();
 
     // Sides are at most MAX_SIDE, but the product is still computed in 64
-    // bits and checked before anything is allocated.
+    // bits and checked before anything is allocated. Deflate cannot expand
+    // data more than 1032 times, so a header that promises more rows than the
+    // stream could hold is refused here rather than after a large allocation.
     const uint64_t size = static_cast<uint64_t>(r.rowBytes) * r.height;
-    if (size == 0 || size > std::numeric_limits<size_t>::max()) return Handle<RawImage>();
+    const int32_t streamBytes = stream.size();
+    if (size == 0 || size > std::numeric_limits<size_t>::max() ||
+        r.inflatedBytes > static_cast<uint64_t>(streamBytes > 0 ? streamBytes : 0) * MAX_INFLATION)
+        return Handle<RawImage>();
     ByteBufferHandle buffer(new Buffer<unsigned char>(static_cast<size_t>(size)));
     std::vector<png_bytep> rows(r.height);
     for (png_uint_32 i = 0; i < r.height; ++i) {

@@ -8,12 +8,14 @@
 
 #include "eng/render/DdsFixtures.h"
 #include "eng/render/TextureFixtures.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -152,6 +154,30 @@ TEST(PngFiles, SidesBeyondTheLimitAreRefusedBeforeAllocating) {
         stream(testsupport::encodePng(side + 8, 1, PNG_COLOR_TYPE_GRAY, 1, Bytes(side / 8 + 1, 0))), false));
     EXPECT_FALSE(ImageUtils::readPNG(
         stream(testsupport::encodePng(1, side + 1, PNG_COLOR_TYPE_GRAY, 1, Bytes(side + 1, 0))), false));
+}
+
+// The file with its header's sides replaced (and its checksum made right again).
+Bytes withSides(Bytes png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    return png;
+}
+
+// Under a 1 GB address space: a size a header promises is refused before it is allocated.
+class HostileImageFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::limitAddressSpace(); }
+};
+
+TEST_F(HostileImageFiles, PngRowsTheFileCannotHoldAreNotAllocated) {
+    const Bytes small = testsupport::encodePng(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 16, Bytes(128, 1));
+    ASSERT_TRUE(ImageUtils::readPNG(stream(withSides(small, 4, 4)), false));
+    // 16384 × 16384 at 8 bytes a pixel is 2 GB, promised by a file of a few dozen bytes.
+    EXPECT_FALSE(ImageUtils::readPNG(stream(withSides(small, 16384, 16384)), false));
 }
 
 std::vector<size_t> levelSizes(const eng::Image& image) {
