@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 // Declared before the database so that it outlives the write at exit.
 static eng::Logger logger("com.corvane.eng.PrecompileDB", __FILE__);

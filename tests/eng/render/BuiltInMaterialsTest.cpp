@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace builtinmaterialtest {
 
@@ -216,7 +219,8 @@ protected:
         gammaScope.reset(new GammaScope);
         // The vertex shaders outlive every cache; compile them in this
         // context, not with whatever GL a previous test had installed.
-        for (const Handle<eng::ShaderSource>& vertex : {eng::defaultColorVertexShader(), eng::defaultTextureVertexShader()}) {
+        for (const Handle<eng::ShaderSource>& vertex :
+             {eng::defaultColorVertexShader(), eng::defaultTextureVertexShader()}) {
             vertex->defaultInstance = nullptr;
             vertex->instances.clear();
         }
@@ -260,7 +264,8 @@ protected:
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         Handle<eng::Mesh> mesh(new eng::Mesh);
-        mesh->getMeshData()->setVertexBuffer(testsupport::floats({-0.5f, -0.5f, 1.5f, 0.5f, -0.5f, 1.5f, 0, 0.5f, 1.5f}));
+        mesh->getMeshData()->setVertexBuffer(
+            testsupport::floats({-0.5f, -0.5f, 1.5f, 0.5f, -0.5f, 1.5f, 0, 0.5f, 1.5f}));
         mesh->defaultColor = eng::ColorRGBA(vertex.r, vertex.g, vertex.b, vertex.a);
         mesh->setMaterial(material, true);
         material->updateUpdaters(*mesh, 0);
@@ -277,7 +282,9 @@ protected:
 
 void expectNear(const std::vector<int>& expected, const std::vector<int>& actual, const std::string& what) {
     ASSERT_GE(actual.size(), 3u) << what;
-    for (int i = 0; i < 3; ++i) EXPECT_LE(std::abs(expected[i] - actual[i]), 2) << what << " channel " << i << ": " << actual[i];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(std::abs(expected[i] - actual[i]), 2) << what << " channel " << i << ": " << actual[i];
+    }
 }
 
 TEST_F(BuiltInMaterialsGLTest, TheTextureTypeDesaturatesTintsFadesAndCorrects) {

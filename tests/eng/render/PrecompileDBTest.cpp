@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace precompiletest {
 
@@ -155,8 +157,9 @@ TEST(PrecompileDB, ShaderCodeReportsCompilesAndLinksOnlyWhileRecording) {
     eng::ScopedGLApi scoped(&gl);
     testsupport::TempDir dir;
     eng::ShaderManager::clearCaches();
-    Handle<eng::ShaderSource> vertex = eng::ShaderManager::loadSource(named(dir.write(
-        "skin.vert", "#ifdef SKINNED\nattribute vec4 eng_JointWeight;\n#endif\nvoid main() { gl_Position = vec4(0.0); }\n")));
+    Handle<eng::ShaderSource> vertex = eng::ShaderManager::loadSource(
+        named(dir.write("skin.vert", "#ifdef SKINNED\nattribute vec4 eng_JointWeight;\n#endif\n"
+                                     "void main() { gl_Position = vec4(0.0); }\n")));
     Handle<eng::ShaderSource> fragment = eng::ShaderManager::loadSource(
         named(dir.write("flat.frag", "void main() { gl_FragColor = vec4(1.0); }\n")));
 
