@@ -24,6 +24,9 @@ namespace eng {
 
 namespace {
 
+// The most libpng may allocate for one chunk's data.
+const png_alloc_size_t MAX_CHUNK_BYTES = 8u << 20;
+
 // The largest ratio of inflated to deflated bytes zlib can produce.
 const uint64_t MAX_INFLATION = 1032;
 
@@ -83,8 +86,15 @@ struct PngRead {
 
 bool readPngInfo(PngRead& r) {
     if (setjmp(png_jmpbuf(r.png))) return false;
-    // Larger sides are refused by libpng before anything is allocated.
+    // Larger sides are refused by libpng before anything is allocated; so
+    // are chunks whose stated length would make libpng buffer more than a
+    // texture file needs.
     png_set_user_limits(r.png, ImageUtils::MAX_SIDE, ImageUtils::MAX_SIDE);
+    png_set_chunk_malloc_max(r.png, MAX_CHUNK_BYTES);
+    // A texture needs the header, palette, transparency and pixel data only;
+    // every other chunk (text, profiles, suggested palettes) is skipped
+    // unread, whatever length it claims.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_sig_bytes(r.png, 8);
     png_read_info(r.png, r.info);
 
@@ -314,12 +324,16 @@ Handle<MipMapImage> ImageUtils::readDDS(const Handle<InputStream>& streamHandle,
 
     // The header is outside data: its sides, level count and the level sizes
     // against the bytes actually present are checked before any allocation.
+    if (width < 1 || height < 1 || width > static_cast<uint32_t>(MAX_SIDE) ||
+        height > static_cast<uint32_t>(MAX_SIDE)) {
+        logFailedDDS(streamHandle);
+        return Handle<MipMapImage>();
+    }
     const uint32_t levels = mipMapCount == 0 ? 1 : mipMapCount;
     const uint32_t maxSide = width > height ? width : height;
     uint32_t maxLevels = 1;
     while ((maxSide >> maxLevels) != 0) ++maxLevels; // floor(log2(maxSide)) + 1
-    if (width < 1 || height < 1 || width > static_cast<uint32_t>(MAX_SIDE) ||
-        height > static_cast<uint32_t>(MAX_SIDE) || levels > maxLevels) {
+    if (levels > maxLevels) {
         logFailedDDS(streamHandle);
         return Handle<MipMapImage>();
     }
