@@ -2,6 +2,7 @@
 // its own storage, the client's callback and the callback bridge, and the answer with the
 // player's whole state, which waits for the level manager when the player may rejoin a lobby.
 #include "session/SessionI.h"
+#include "session/SessionLog.h"
 
 #include "session/SessionCallbackBridgeI.h"
 
@@ -14,7 +15,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+static eng::Logger& logger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
