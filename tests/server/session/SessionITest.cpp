@@ -452,6 +452,19 @@ TEST_F(SessionTest, InitializeMergesTheClientsPlayerDocument) {
     EXPECT_EQ((GameContract::CompletedGoals{{"level.meadow", {"g2"}}}), client.goals);
 }
 
+TEST_F(SessionTest, AClientDocumentThatIsNoPlayerRecordIsIgnored) {
+    testsupport::ScopedLogLevel warn("com.corvane.server.session", eng::LEVEL_WARN);
+    const auto before = folderContents(dir.file("serverDB"));
+    for (const char* document : {"not json", "[1, 2]", "{\"characters\": {\"a\": 1}, \"currencyTotal\": \"lots\"}"}) {
+        GameContract::IPadVariables variables;
+        variables.playerData = document;
+        EXPECT_NO_THROW(client.initialize(GameContract::ProtocolVersion, variables)) << document;
+        EXPECT_EQ(2u, client.characters.size()) << document;
+    }
+    EXPECT_EQ(before, folderContents(dir.file("serverDB")));
+    EXPECT_TRUE(capture.contains("ignoring the client's player document"));
+}
+
 TEST_F(SessionTest, InitializeOffersARejoinableLobby) {
     servant->getPlayer()->setCurrentLevel("level.meadow", "back", server.fakes[0]->self);
     server.fakes[0]->rejoinable = true;
