@@ -1,5 +1,6 @@
 #include <eng/EngineInit>
 
+#include <eng/BuiltInMaterials>
 #include <eng/FocusWrapper>
 #include <eng/GamepadState>
 #include <eng/InputState>
@@ -34,6 +35,7 @@ void shutdownEngine() {
     GamepadState::releaseDefaultState();
     releaseInputLayers();
     MouseCursor::releaseSystemDefault();
+    releaseBuiltInMaterialTypes();
     TextureManager::shutdown();
     RendererUtil::flushExpired();
     shutdownLogging();
