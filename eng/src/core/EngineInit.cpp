@@ -3,6 +3,7 @@
 #include <eng/BuiltInMaterials>
 #include <eng/FocusWrapper>
 #include <eng/GamepadState>
+#include <eng/InputState>
 #include <eng/KeyboardState>
 #include <eng/Logger>
 #include <eng/MouseCursor>
@@ -28,10 +29,11 @@ void shutdownEngine() {
     ShaderManager::clearCaches();
     ResourceLocatorTool::clear();
     RenderContext::setCurrent(Handle<RenderContext>());
-    KeyboardState::releaseEmptyState();
-    TouchState::releaseEmptyState();
-    MouseState::releaseEmptyState();
-    GamepadState::releaseEmptyState();
+    KeyboardState::releaseDefaultState();
+    TouchState::releaseDefaultState();
+    MouseState::releaseDefaultState();
+    GamepadState::releaseDefaultState();
+    releaseInputLayers();
     MouseCursor::releaseSystemDefault();
     releaseBuiltInMaterialTypes();
     TextureManager::shutdown();
