@@ -70,6 +70,19 @@ return { configure = function(builder)
 end }
 )LUA";
 
+// A rat of a crowd: it keeps apart from its neighbours as hard as it pursues its victim.
+const char* const CROWD_RAT = R"LUA(
+return { configure = function(builder)
+    builder:setSpeed(4)
+    builder:setSize(0.4)
+    builder:setVulnerable(true)
+    builder:setMaxAcceleration(20)
+    builder:setMaxPursuitRange(1)
+    builder:setWeightSeparation(1)
+    builder:setWeightPursuit(1)
+end }
+)LUA";
+
 // A level whose players stand near a monster when the test says so.
 class MonsterLevel : public chartest::TestLevel {
 public:
@@ -93,6 +106,7 @@ protected:
             .add("scripts/character/archer.lua", chartest::KNIGHT)
             .add("scripts/monster/rat.lua", RAT)
             .add("scripts/monster/slug.lua", SLUG)
+            .add("scripts/monster/crowdrat.lua", CROWD_RAT)
             .add("scripts/monster/bare.lua", chartest::BARE)
             .add("scripts/monster/broken.lua", "error('the rat is broken', 0)");
         archive.open(zip);
@@ -385,6 +399,45 @@ TEST_F(MonsterTest, PursuingAStandingCharacterEndsOnItsSlotFacingIt) {
     // Letting go gives the slot back.
     rat->destroy(false);
     EXPECT_FALSE(rat->getView());
+}
+
+// Twelve rats around one standing hero: six on its ring, the others on temporary points among
+// them, all pushing one another apart. Those that come no nearer their points settle, so the
+// crowd goes quiet until the hero walks.
+TEST_F(MonsterTest, ACrowdAroundAStandingVictimSettlesUntilItWalks) {
+    const int crowdSize = 12;
+    const eng::Handle<Character> hero = enter(glm::vec3(0.0f));
+    const eng::Handle<listenerstest::RecordingSink> watcher = subscribe("watcher");
+    std::vector<eng::Handle<Monster> > crowd;
+    for (int i = 0; i < crowdSize; ++i) {
+        const float angle = static_cast<float>(i) * 6.2832f / crowdSize;
+        const glm::vec3 at = 6.0f * glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+        crowd.push_back(spawned("rat" + std::to_string(i), at, "monster.crowdrat"));
+        crowd.back()->enableSteering();
+        crowd.back()->startPursue(hero);
+    }
+    monsterLevel->playersNear = true;
+    const auto passAll = [&](int passes) {
+        for (int p = 0; p < passes; ++p) {
+            advance(IceUtil::Time::milliSeconds(250));
+            // Through their nodes, so that each sees where the others stand now.
+            for (const eng::Handle<Monster>& rat : crowd)
+                dynamic_cast<BeingNode&>(*rat->getMonsterView()->getNode())
+                    .update(eng::Handle<LuaBatchRequest>(), 0.25f);
+        }
+    };
+    const auto moves = [&] { return countOf(received(watcher), "SAMonsterMoved"); };
+
+    // Six seconds to close in: no temporary point is drawn anew before ten.
+    passAll(24);
+    size_t before = moves();
+    passAll(16);
+    EXPECT_LE(moves() - before, 2u);
+
+    hero->applyMove(glm::vec3(0.0f, 0.0f, 5.0f), 5.0f, GameContract::WALK, "", 0.0f, 6.0f);
+    before = moves();
+    passAll(4);
+    EXPECT_GE(moves() - before, 12u);
 }
 
 TEST_F(MonsterTest, AWanderFactorOfZeroStopsAndWanderPausesEndOnTheTaskQueue) {

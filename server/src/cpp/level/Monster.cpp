@@ -38,6 +38,11 @@ const float STEP_DISTANCE = 5.0f;
 const int FREE_CELL_RINGS = 4;
 // The longest wander pause that can be scheduled; a script's absurd numbers stop here.
 const double LONGEST_PAUSE_SECONDS = 1e9;
+// A pursuer of a standing target that has come no nearer its approach point by this distance (or
+// a quarter of what it could walk meanwhile, when that is less) for this long is only being
+// jostled by its neighbours: it settles.
+const float SETTLE_PROGRESS = 0.25f;
+const float SETTLE_SECONDS = 1.0f;
 
 class MonsterTraits : public BeingTraits {
 public:
@@ -201,7 +206,8 @@ Monster::Monster(const MonsterBuilder& builder)
       m_scriptedObject(builder.getScriptedObject()), m_directMoveType(GameContract::WALK), m_lastDeltaTime(0.0f),
       m_turnTimer(0.0f), m_turnVariance(0.0f), m_turnInterval(0.0f), m_turnDuration(0.0f), m_wanderTimer(0.0f),
       m_wanderTime(0.0f), m_wanderDuration(0.0f), m_wanderVariance(0.0f), m_pauseTime(0.0f), m_pauseVariance(0.0f),
-      m_velocity(0.0f), m_lastOwnPosition(0.0f), m_lastVictimPosition(0.0f), m_pursuitDistance(0.0f) {
+      m_velocity(0.0f), m_lastOwnPosition(0.0f), m_lastVictimPosition(0.0f), m_pursuitDistance(0.0f),
+      m_settled(false), m_settleTimer(0.0f), m_settleBest(0.0f), m_settledVictim(0.0f), m_settledApproach(0.0f) {
     // The steering and the monster hold each other until destroy.
     m_steering = new SteeringBehavior(eng::Handle<SteeringOwner>(this), builder.getClock());
     m_steering->setPursuitRanges(builder.getMinPursuitRange(), builder.getMaxPursuitRange());
@@ -216,7 +222,8 @@ Monster::Monster(const EntityBuilder& builder)
       m_alignmentIsEvil(true), m_publishDistance(5.0f), m_directMoveType(GameContract::WALK), m_lastDeltaTime(0.0f),
       m_turnTimer(0.0f), m_turnVariance(0.0f), m_turnInterval(0.0f), m_turnDuration(0.0f), m_wanderTimer(0.0f),
       m_wanderTime(0.0f), m_wanderDuration(0.0f), m_wanderVariance(0.0f), m_pauseTime(0.0f), m_pauseVariance(0.0f),
-      m_velocity(0.0f), m_lastOwnPosition(0.0f), m_lastVictimPosition(0.0f), m_pursuitDistance(0.0f) {}
+      m_velocity(0.0f), m_lastOwnPosition(0.0f), m_lastVictimPosition(0.0f), m_pursuitDistance(0.0f),
+      m_settled(false), m_settleTimer(0.0f), m_settleBest(0.0f), m_settledVictim(0.0f), m_settledApproach(0.0f) {}
 
 Monster::~Monster() {}
 
@@ -309,6 +316,9 @@ void Monster::update(const eng::Handle<LuaBatchRequest>& batch, float dt) {
         return;
     }
 
+    if (pursuing ? settle(dt) : (m_settled = false, false))
+        return;
+
     Being::updateSpeed(batch, dt);
     float speedNow = glm::length(m_velocity);
     const float maxSpeed = getSpeed();
@@ -378,6 +388,38 @@ void Monster::update(const eng::Handle<LuaBatchRequest>& batch, float dt) {
     }
     m_view->moved(movement);
     m_publishPending = false;
+}
+
+bool Monster::settle(float dt) {
+    const SteeringBehavior& steering = *m_steering;
+    const eng::Handle<SteeringEntity>& target = steering.getTarget();
+    const glm::vec3 victimAt = target->getPosition();
+    const glm::vec3 approach = steering.hasApproachPoint() ? steering.getApproachPoint() : victimAt;
+    const bool sameGoal = !target->isMoving() && samePoint(victimAt, m_settledVictim) &&
+                          samePoint(approach, m_settledApproach);
+    if (m_settled) {
+        if (sameGoal)
+            return true;
+        m_settled = false;
+    }
+    const float distance = horizontalDistance(getPosition(), approach);
+    // A slow monster needs a smaller step to count as getting nearer.
+    const float progress = std::min(SETTLE_PROGRESS, 0.25f * getSpeed() * SETTLE_SECONDS);
+    if (!sameGoal || distance < m_settleBest - progress) {
+        // A new goal, or progress towards it: a new window.
+        m_settledVictim = victimAt;
+        m_settledApproach = approach;
+        m_settleBest = distance;
+        m_settleTimer = 0.0f;
+        return false;
+    }
+    m_settleTimer += dt;
+    if (m_settleTimer < SETTLE_SECONDS)
+        return false;
+    m_settled = true;
+    stop(true);
+    setOrientation(victimAt, true, true);
+    return true;
 }
 
 void Monster::publishMove() {

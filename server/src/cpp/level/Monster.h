@@ -24,6 +24,12 @@
 // wander every turn interval; a pause ends through a task on the level's task queue. Random draws
 // come from sharedRandom().
 //
+// A pursuing monster whose standing target it cannot reach (its point is taken, its neighbours keep
+// pushing it back) settles: once it has come no nearer its approach point for two seconds, it
+// stops, publishes the stop once and steers no more until its target moves or its approach point
+// changes. Without that, a crowd around a standing player jostles forever and
+// every push is a published move.
+//
 // The monster logs nothing. Used on the level's task-queue thread only.
 #ifndef LEVELSERVER_LEVEL_MONSTER_H
 #define LEVELSERVER_LEVEL_MONSTER_H
@@ -183,6 +189,8 @@ protected:
 
 private:
     bool isPursuing() const;
+    // Tracks the settle window of a pursuer; true when it is settled and this pass steers nothing.
+    bool settle(float dt);
     // base x (1 + variance x (2r - 1)), r a fresh draw.
     static float variedTime(float base, float variance);
     void luaStartDirectMove(const glm::vec3& destination, float speed, const std::string& movement);
@@ -222,6 +230,13 @@ private:
     glm::vec3 m_lastVictimPosition;
     // How far this pass's move may go while pursuing: to the pursuit point, or to the victim.
     float m_pursuitDistance;
+    // Settling of a crowded pursuer: the victim position and approach point of its current
+    // window, how long the window has lasted and the nearest it came to the point in it.
+    bool m_settled;
+    float m_settleTimer;
+    float m_settleBest;
+    glm::vec3 m_settledVictim;
+    glm::vec3 m_settledApproach;
 };
 
 } // namespace LevelServer
