@@ -1,4 +1,5 @@
-// One frame of 1,000 meshes over 20 materials (4 programs, 5 colours each),
+// One frame of 1,000 meshes (cubes with buffers of their own, each placed by
+// its transform) over 20 materials (4 programs, 5 colours each),
 // drawn into a 256 x 256 off-screen target through the canvas renderer
 // (queue, sort, materials, techniques, state records) against a bare GL loop
 // that draws the same buffers with the same programs, grouped by program, with
@@ -77,13 +78,13 @@ struct MeshScene : eng::Scene {
     std::vector<Handle<eng::Mesh> > meshes;
 };
 
-// A cube of side 0.2 centred at c: 8 corners, 36 indices.
-void fillCube(eng::MeshData& data, const glm::vec3& c) {
+// A cube of side 0.2 about the origin: 8 corners, 36 indices.
+void fillCube(eng::MeshData& data) {
     std::vector<float> corners;
     for (int i = 0; i < 8; ++i) {
-        corners.push_back(c.x + (i & 1 ? 0.1f : -0.1f));
-        corners.push_back(c.y + (i & 2 ? 0.1f : -0.1f));
-        corners.push_back(c.z + (i & 4 ? 0.1f : -0.1f));
+        corners.push_back(i & 1 ? 0.1f : -0.1f);
+        corners.push_back(i & 2 ? 0.1f : -0.1f);
+        corners.push_back(i & 4 ? 0.1f : -0.1f);
     }
     data.setVertexBuffer(testsupport::floats(corners));
     const unsigned short faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
@@ -139,8 +140,9 @@ public:
         std::uniform_real_distribution<float> across(-3.0f, 3.0f), deep(-2.0f, 2.0f);
         for (int i = 0; i < MESHES; ++i) {
             Handle<eng::Mesh> mesh(new eng::Mesh);
-            fillCube(*mesh->getMeshData(), glm::vec3(across(random), across(random), deep(random)));
+            fillCube(*mesh->getMeshData());
             mesh->updateModelBound();
+            mesh->setTranslation(glm::vec3(across(random), across(random), deep(random)));
             mesh->setMaterial(materials[i % materials.size()], true);
             mesh->updateGeometricState(0, true);
             m_scene->meshes.push_back(mesh);
