@@ -80,11 +80,12 @@ void AbstractRenderBucket::setTechnique(const std::string& name) {
 
 void KeySortedRenderBucket::sort() {
     if (spatials.size() < 2) return;
+    const Handle<Camera> camera = Camera::getCurrentCamera();
     m_keys.resize(spatials.size());
     for (size_t i = 0; i < spatials.size(); ++i) {
         RenderSortKey& key = m_keys[i].first;
         std::fill(key.fields, key.fields + RenderSortKey::FIELDS, 0);
-        makeKey(*spatials[i], key);
+        makeKey(*spatials[i], camera.get(), key);
         m_keys[i].second = spatials[i];
     }
     std::sort(m_keys.begin(), m_keys.end(),
@@ -100,28 +101,20 @@ void KeySortedRenderBucket::sort() {
 // Greater state keys first: the program variant, then whether the technique
 // has texture settings, then the textures of units 0 to 2. A spatial without
 // a technique has the smallest key. Within equal state, nearer first.
-void OpaqueRenderBucket::makeKey(Spatial& spatial, RenderSortKey& key) {
-    const Handle<Camera> camera = Camera::getCurrentCamera();
-    if (const Technique* technique = techniqueOf(spatial)) {
-        key.fields[0] = descending(addressOf(technique->shaderBundle));
-        const TextureSettings* textures = technique->textureSettings.get();
-        key.fields[1] = descending(textures ? 1 : 0);
-        for (int unit = 0; unit < TextureSettings::UNITS && textures; ++unit) {
-            key.fields[2 + unit] = descending(addressOf(textures->units[unit].texture.get()));
-        }
-        if (!textures) {
-            for (int unit = 0; unit < TextureSettings::UNITS; ++unit) key.fields[2 + unit] = descending(0);
-        }
-    } else {
-        for (int f = 0; f < 5; ++f) key.fields[f] = descending(0);
+void OpaqueRenderBucket::makeKey(Spatial& spatial, const Camera* camera, RenderSortKey& key) {
+    const Technique* technique = techniqueOf(spatial);
+    const TextureSettings* textures = technique ? technique->textureSettings.get() : nullptr;
+    key.fields[0] = descending(technique ? addressOf(technique->shaderBundle) : 0);
+    key.fields[1] = descending(textures ? 1 : 0);
+    for (int unit = 0; unit < TextureSettings::UNITS; ++unit) {
+        key.fields[2 + unit] = descending(textures ? addressOf(textures->units[unit].texture.get()) : 0);
     }
-    key.fields[5] = depthKey(camera.get(), positionOf(spatial));
+    key.fields[5] = depthKey(camera, positionOf(spatial));
 }
 
 // Smaller hints first (a spatial without a technique has the hints of new
 // render settings), then nearer first, then higher first by y, x and z.
-void TransparentRenderBucket::makeKey(Spatial& spatial, RenderSortKey& key) {
-    const Handle<Camera> camera = Camera::getCurrentCamera();
+void TransparentRenderBucket::makeKey(Spatial& spatial, const Camera* camera, RenderSortKey& key) {
     static const RenderSettings defaults;
     const Technique* technique = techniqueOf(spatial);
     const RenderSettings& settings =
@@ -129,13 +122,13 @@ void TransparentRenderBucket::makeKey(Spatial& spatial, RenderSortKey& key) {
     key.fields[0] = ordered(static_cast<int64_t>(settings.blendOrderHint));
     key.fields[1] = ordered(settings.sortHint);
     const glm::vec3 position = positionOf(spatial);
-    key.fields[2] = depthKey(camera.get(), position);
+    key.fields[2] = depthKey(camera, position);
     key.fields[3] = descending(ordered(quantize(position.y)));
     key.fields[4] = descending(ordered(quantize(position.x)));
     key.fields[5] = descending(ordered(quantize(position.z)));
 }
 
-void OrthoRenderBucket::makeKey(Spatial& spatial, RenderSortKey& key) {
+void OrthoRenderBucket::makeKey(Spatial& spatial, const Camera*, RenderSortKey& key) {
     key.fields[0] = ordered(spatial.getSceneHints()->orthoOrder);
 }
 
