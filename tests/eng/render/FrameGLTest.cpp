@@ -205,6 +205,21 @@ TEST_F(FrameGLTest, PixelsOutsideTheClipRectangleStayUntouched) {
     expectImage(outside, pixels, 24, SIZE);
 }
 
+TEST_F(FrameGLTest, ClearingDepthLeavesDepthWritesOn) {
+    // As a technique without depth writes leaves them.
+    const Rect red{-2.0f, -2.0f, 2.0f, 2.0f, 0.0f, Color(1, 0, 0, 1)};
+    rectMesh(red)->getMaterial()->currentTechnique->renderSettings->depthWrite = false;
+    canvas->render();
+    GLint mask = -1;
+    eng::gl().getIntegerv(GL_DEPTH_WRITEMASK, &mask);
+    ASSERT_EQ(GL_FALSE, mask);
+
+    eng::Renderer::clear(2);
+    eng::gl().getIntegerv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(GL_TRUE, mask);
+    EXPECT_TRUE(canvas->context->currentSettings->depthWrite);
+}
+
 TEST_F(FrameGLTest, FrameBuffersAreCompleteAndDrawable) {
     testsupport::CaptureAppender capture;
     eng::FBO fbo;
