@@ -96,10 +96,16 @@ TEST_F(SSInstanceTest, RefusesMissingOrReachableAdapters) {
     EXPECT_THROW(make(adapter, adapter), eng::IllegalArgumentException);
 }
 
+SessionIPtr makeSession(const eng::Handle<SSInstance>& instance) {
+    return new SessionI(instance, Ice::IPConnectionInfoPtr(), Glacier2::IdentitySetPrx(), Database::Player::create(),
+                        Ice::ObjectPrx(), SessionServer::Metrics::SessionObserverPtr(), {}, {}, {}, {}, {},
+                        Database::Account::create());
+}
+
 TEST_F(SSInstanceTest, SessionsAreCopiedForIteration) {
     const eng::Handle<SSInstance> instance = make(adapter, bridgeAdapter);
-    const SessionIPtr first = new SessionI();
-    const SessionIPtr second = new SessionI();
+    const SessionIPtr first = makeSession(instance);
+    const SessionIPtr second = makeSession(instance);
     instance->addSession(first);
     instance->addSession(first);
     const std::set<SessionIPtr> copy = instance->getSessions();

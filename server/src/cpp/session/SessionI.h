@@ -1,17 +1,256 @@
-// The servant of one player's session.
+// The servant of one logged-in player's session.
 //
-// Only what the session-server instance keeps of a session is declared so far: a session is a
-// counted Ice servant that the instance holds in its session set while it lives. Its
-// operations, its state and its construction by the session manager join it with the rest of
-// the session service.
+// The session manager builds one per login, registers it on the session-server instance's
+// adapter and in the instance's session set, and reaps it once it has been idle too long. The
+// session holds the player and account records, the client's callback, the callback bridge
+// through which the level server reports lobby and level events, the player's level session
+// while the player is in a lobby or level, and what it knows of the player's lobbies.
+//
+// Threads and locks: requests arrive on the adapter's dispatch threads, completions of the
+// session's asynchronous calls on Ice client threads. Every operation that reads or changes
+// the session's state takes the session mutex, which is recursive; the bridge's monitor is
+// only ever taken inside it (session mutex, then bridge monitor), and another session's mutex
+// is never taken while this one is held. No operation waits for another server while it
+// holds the mutex: every call to the level server is asynchronous.
+//
+// Records are written at once whenever the session changes them; destroy writes nothing.
 #ifndef SESSIONSERVER_SESSION_SESSIONI_H
 #define SESSIONSERVER_SESSION_SESSIONI_H
 
-#include <Ice/Object.h>
+#include "database/Account.h"
+#include "database/Player.h"
+#include "session/SessionMetrics.h"
+
+#include <eng/Clock>
+#include <eng/Handle>
+
+#include <GameContract/Session.h>
+#include <GameServer/Level.h>
+#include <GameServer/Session.h>
+
+#include <Ice/Connection.h>
+#include <IceUtil/RecMutex.h>
+#include <IceUtil/Time.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace SessionServer {
 
-class SessionI : public virtual Ice::Object {};
+class SSInstance;
+class SessionCallbackBridgeI;
+
+class SessionI : public GameContract::Session {
+public:
+    // `connectionInfo` and `identitySet` may be null (a login without the router has no
+    // identity set); `observer` may be null. `clock` measures activity for the reaper (the
+    // monotonic clock unless a test passes its own).
+    SessionI(const eng::Handle<SSInstance>& instance, const Ice::IPConnectionInfoPtr& connectionInfo,
+             const Glacier2::IdentitySetPrx& identitySet, const Database::PlayerHandle& player,
+             const Ice::ObjectPrx& self, const Metrics::SessionObserverPtr& observer,
+             const Database::StringList& friends, const GameContract::PlayerIdentitySeq& friendRequests,
+             const GameContract::PlayerIdentitySeq& friendInvites, const GameContract::PlayerIdentitySeq& blocked,
+             const Database::StringList& blockedBy, const Database::AccountHandle& account,
+             const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
+    ~SessionI() override;
+    SessionI(const SessionI&) = delete;
+    SessionI& operator=(const SessionI&) = delete;
+
+    // GameContract::Session
+    bool synchronize(const GameContract::IPadVariables&, GameContract::GameInfo&, GameContract::GameInfo&,
+                     const Ice::Current&) override;
+    void initialize_async(const GameContract::AMD_Session_initializePtr& cb, Ice::Int protocolVersion,
+                          const GameContract::SessionCallbackPrx& callback, const std::string& userName, bool flag,
+                          const GameContract::IPadVariables& variables, const GameContract::StringSeq& achievements,
+                          const Ice::Current& current) override;
+    void remoteInitialize_async(const GameContract::AMD_Session_remoteInitializePtr& cb, Ice::Int, const std::string&,
+                                bool, const Ice::Current&) override;
+    GameContract::ActivePlayerSeq getActivePlayers(const Ice::Current&) override;
+    void getActiveLevels_async(const GameContract::AMD_Session_getActiveLevelsPtr& cb, const Ice::Current&) override;
+    void clearRejoinableLevel(const Ice::Current&) override;
+    void getCharacterList(GameContract::CharacterDescSeq& characters, Ice::Int& coins, const Ice::Current&) override;
+    void getFriends_async(const GameContract::AMD_Session_getFriendsPtr& cb, const Ice::Current&) override;
+    void setFriends_async(const GameContract::AMD_Session_setFriendsPtr& cb, const GameContract::StringSeq&,
+                          const Ice::Current&) override;
+    GameContract::PlayerIdentitySeq getFriendRequests(const Ice::Current&) override;
+    void addFriend_async(const GameContract::AMD_Session_addFriendPtr& cb, const std::string&,
+                         const Ice::Current&) override;
+    void removeFriend(const std::string&, const Ice::Current&) override {}
+    void acceptFriendRequest(const std::string&, const Ice::Current&) override {}
+    void rejectFriendRequest(const std::string&, const Ice::Current&) override {}
+    GameContract::PlayerIdentitySeq getBlockedList(const Ice::Current&) override;
+    void block(const std::string&, const std::string&, const Ice::Current&) override {}
+    void unblock(const std::string&, const Ice::Current&) override {}
+    GameContract::StringSeq getUnlockedRelics(const Ice::Current&) override;
+    GameContract::UnlockedLevels getLevels(const Ice::Current&) override;
+    void getJoinableLevels_async(const GameContract::AMD_Session_getJoinableLevelsPtr& cb,
+                                 const Ice::Current&) override;
+    GameContract::CompletedGoals getCompletedGoals(const Ice::Current&) override;
+    void createLobby_async(const GameContract::AMD_Session_createLobbyPtr& cb, const std::string& levelName,
+                           bool production, bool isPublic, bool hardcore, const Ice::Current&) override;
+    void joinLobby_async(const GameContract::AMD_Session_joinLobbyPtr& cb, const std::string& lobbyId,
+                         const Ice::Current&) override;
+    void joinLevel_async(const GameContract::AMD_Session_joinLevelPtr& cb, const std::string& levelName,
+                         bool isPublic, bool hardcore, const std::string&, const Ice::Current&) override;
+    void joinPlayer_async(const GameContract::AMD_Session_joinPlayerPtr& cb, const std::string&,
+                          const Ice::Current&) override;
+    void joinGame_async(const GameContract::AMD_Session_joinGamePtr& cb, const Ice::Current&) override;
+    void groupCreate_async(const GameContract::AMD_Session_groupCreatePtr& cb, const std::string&, bool, bool,
+                           const std::string&, const std::string&, const Ice::Current&) override;
+    void groupInvite_async(const GameContract::AMD_Session_groupInvitePtr& cb, const std::string&,
+                           const std::string&, const Ice::Current&) override;
+    void groupJoin_async(const GameContract::AMD_Session_groupJoinPtr& cb, const std::string&,
+                         const Ice::Current&) override;
+    void groupLeave(const Ice::Current&) override {}
+    void groupChat(const std::string&, const Ice::Current&) override {}
+    void groupSelectLevel(const std::string&, const Ice::Current&) override {}
+    void groupSetPublic(bool, const Ice::Current&) override {}
+    void groupSetHardcore(bool, const Ice::Current&) override {}
+    void submitSurveyResults(const GameContract::StringMap&, const Ice::Current&) override {}
+    void submitCrashLogs(const GameContract::StringMap&, const Ice::Current&) override {}
+    void globalChat(const std::string&, const Ice::Current&) override {}
+    void friendChat_async(const GameContract::AMD_Session_friendChatPtr& cb, const std::string&, const std::string&,
+                          const Ice::Current&) override;
+    void setAvatar(const std::string&, const Ice::Current&) override {}
+    void purchase_async(const GameContract::AMD_Session_purchasePtr& cb, const GameContract::IPadVariables&,
+                        const std::string&, const Ice::Current&) override;
+    void processPurchase(const GameContract::PurchaseResultPtr& result, bool tutorialCompleted,
+                         const Ice::Current&) override;
+    void purchaseCoins_async(const GameContract::AMD_Session_purchaseCoinsPtr& cb, const GameContract::CoinPurchase&,
+                             const Ice::Current&) override;
+    GameContract::IPadVariables resetGame(const Ice::Current&) override;
+    void updatePlayer(const GameContract::IPadVariables& variables, const Ice::Current&) override;
+    void clearRewardedCoins(const Ice::Current&) override;
+    GameContract::IPadVariables getSyncVariables(const Ice::Current& = Ice::emptyCurrent) override;
+    void reviveCharacter_async(const GameContract::AMD_Session_reviveCharacterPtr& cb,
+                               const std::string& characterId, const Ice::Current&) override;
+    void matchMake(const Ice::Current&) override {}
+    void cancelMatchMake(const Ice::Current&) override {}
+    void voip(const std::string&, const std::pair<const Ice::Byte*, const Ice::Byte*>&, const Ice::Current&) override {}
+
+    // Glacier2::Session: ends the session (see the class comment of the header's source).
+    void destroy(const Ice::Current& current) override;
+    // The keep-alive: the only request that counts as activity.
+    void ice_ping(const Ice::Current& current) const override;
+
+    // The catalogue's upgrade costs.
+    std::vector<Ice::Int> getUpgradeCostList() const;
+
+    // Used by the session manager.
+    std::string describe() const;
+    IceUtil::Time getLastActivity() const;
+    // The session's own proxy, made by the session manager.
+    const Ice::ObjectPrx& getProxy() const { return m_self; }
+    Database::PlayerHandle getPlayer() const;
+    Database::AccountHandle getAccount() const { return m_account; }
+
+    // Used by the callback bridge, the join steps and the completions of asynchronous calls.
+    void setLevelSession(const GameServer::LevelSessionPrx& levelSession);
+    GameServer::LevelSessionPrx getLevelSession() const;
+    void rememberLobby(const std::string& lobbyId, const GameServer::LevelManagerPrx& levelManager);
+    void enterLobby(const std::string& levelName, const std::string& lobbyId, const IceUtil::Time& startTime);
+    void leaveLobby(const std::string& lobbyId, bool completed);
+    // Marks the player in the current lobby's level; clears a pending reset.
+    void setInLevel();
+    // The current lobby's level started now (wall clock).
+    void setLevelStarted();
+    void storePlayerEncoding(const std::string& encoding);
+    void adjustLives(int change);
+    void addCoins(int amount);
+    std::string getCurrentLobbyId() const;
+    // Replaces the listed lobbies by the lobbies of the last listing.
+    void setListedLobbies(std::map<std::string, GameServer::LevelManagerPrx>& lobbies);
+    void pingFailed(const Ice::Exception& ex);
+
+    // The join steps; each runs under the session mutex and only starts asynchronous calls.
+    template <class Callback>
+    void startCreate(const std::string& levelName, const Ice::StringSeq& players, bool production, bool isPublic,
+                     bool hardcore, const Callback& cb);
+    void startJoin(const GameServer::LevelManagerPrx& levelManager, const std::string& lobbyId,
+                   const Ice::StringSeq& players, const GameContract::AMD_Session_joinLobbyPtr& cb);
+    void startAccept(const GameServer::LevelManagerPrx& levelManager, const std::string& lobbyId,
+                     const Ice::StringSeq& players, const GameContract::AMD_Session_joinLobbyPtr& cb);
+
+    // Purchases: applied after the level session's copy of the record has come back.
+    void applyPurchase(const GameContract::PurchaseResultPtr& result, bool tutorialCompleted);
+    // Revives the stored character `id` for one life; answers the request.
+    void reviveStoredCharacter(const GameContract::AMD_Session_reviveCharacterPtr& cb, const std::string& id);
+
+    // The session's lobby state, for the bridge's and the tests' eyes.
+    struct LobbyState {
+        std::string lobbyId;
+        std::string levelName;
+        bool inLevel = false;
+        bool levelStarted = false;
+        IceUtil::Time levelStartTime;
+        bool resetPending = false;
+    };
+    LobbyState getLobbyState() const;
+    std::map<std::string, GameServer::LevelManagerPrx> getOfferedLobbies() const;
+    std::map<std::string, GameServer::LevelManagerPrx> getListedLobbies() const;
+    GameServer::SessionCallbackBridgePrx getBridgeProxy() const;
+    GameContract::SessionCallbackPrx getCallback() const;
+
+    // The revival's name rule: the id of variant ".01" of the character.
+    static std::string revivalId(const std::string& characterId);
+
+private:
+    typedef IceUtil::RecMutex::Lock Lock;
+
+    // When `condition` is false: logs, tells the observer, destroys the session and throws
+    // Ice::ObjectNotExistException for the request. The caller holds the mutex.
+    void checkContract(bool condition, const Ice::Current& current, const std::string& message);
+    // "level." + the greatest level unlocked by the restore snapshot, or "". Caller holds the mutex.
+    std::string furthestLevel() const;
+    // Caller holds the mutex.
+    void resetProgress();
+    bool saveAccount();
+    bool savePlayer();
+    void mergeOfflinePlayer(const std::string& document);
+    void applyPurchases();
+    // Takes the bridge and the callback forwarder off their adapters. Caller holds the mutex.
+    void removeBridge();
+    void removeForwarder(const Ice::ObjectAdapterPtr& adapter);
+    GameContract::CharacterDescSeq characterList(Ice::Int& coins) const;
+    GameContract::UnlockedLevels unlockedLevels() const;
+    GameContract::StringSeq unlockedRelics() const;
+    bool isIos() const;
+    // Whether a purchase result names only what the catalogue sells; logs what it refuses.
+    bool isSellable(const GameContract::PurchaseResultPtr& result) const;
+    // The player's user id, for log lines.
+    std::string who() const;
+
+    const eng::Handle<SSInstance> m_instance;
+    const Ice::IPConnectionInfoPtr m_connectionInfo;
+    const Ice::ObjectPrx m_self;
+    const Glacier2::IdentitySetPrx m_identitySet;
+    const eng::Handle<eng::Clock> m_clock;
+    const IceUtil::Time m_creationTime;
+    const Metrics::SessionObserverPtr m_observer;
+
+    mutable IceUtil::RecMutex m_mutex;
+    const Database::StringList m_friends;
+    const GameContract::PlayerIdentitySeq m_friendRequests;
+    const GameContract::PlayerIdentitySeq m_friendInvites;
+    const GameContract::PlayerIdentitySeq m_blocked;
+    const Database::StringList m_blockedBy;
+    Database::PlayerHandle m_player;
+    const Database::AccountHandle m_account;
+    GameServer::LevelSessionPrx m_levelSession;
+    mutable IceUtil::Time m_lastActivity;
+    GameContract::SessionCallbackPrx m_callback;
+    // The adapter owns the bridge servant; this pointer is null once the session is destroyed.
+    SessionCallbackBridgeI* m_bridge;
+    GameServer::SessionCallbackBridgePrx m_bridgeProxy;
+    // The identity of the callback forwarder on the adapter that served initialize.
+    Ice::Identity m_forwarderId;
+    Ice::ObjectAdapterPtr m_forwarderAdapter;
+    std::map<std::string, GameServer::LevelManagerPrx> m_offeredLobbies;
+    LobbyState m_lobby;
+    std::map<std::string, GameServer::LevelManagerPrx> m_listedLobbies;
+    bool m_destroyed;
+};
 
 typedef IceUtil::Handle<SessionI> SessionIPtr;
 

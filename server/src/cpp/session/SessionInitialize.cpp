@@ -1,0 +1,283 @@
+// The first request of a session: the protocol check, the merge of what the client brings from
+// its own storage, the client's callback and the callback bridge, and the answer with the
+// player's whole state, which waits for the level manager when the player may rejoin a lobby.
+#include "session/SessionI.h"
+
+#include "session/SessionCallbackBridgeI.h"
+
+#include "server/SSInstance.h"
+#include "util/ExpiryTable.h"
+
+#include <eng/Logger>
+
+#include <Ice/Ice.h>
+
+#include <algorithm>
+
+static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+
+namespace SessionServer {
+
+namespace {
+
+struct InitialState {
+    GameContract::PlayerProfile profile;
+    GameContract::CharacterDescSeq characters;
+    Ice::Int coins = 0;
+    GameContract::UnlockedLevels levels;
+    GameContract::CompletedGoals goals;
+    GameContract::StringSeq unlockedRelics;
+    GameContract::StringSeq relics;
+    GameContract::StringSeq achievements;
+    GameContract::IPadVariables variables;
+
+    void answer(const GameContract::AMD_Session_initializePtr& cb, const GameContract::RejoinableLevel& rejoin) const {
+        cb->ice_response(profile, characters, coins, levels, goals, unlockedRelics, relics, rejoin, achievements,
+                         variables);
+    }
+};
+
+// Appends the entries of `other` that `mine` lacks, in their order.
+void appendMissing(Database::StringList& mine, const Database::StringList& other) {
+    for (Database::StringList::const_iterator it = other.begin(); it != other.end(); ++it) {
+        if (std::find(mine.begin(), mine.end(), *it) == mine.end()) mine.push_back(*it);
+    }
+}
+
+void mergeCounts(Database::IntMap& mine, const Database::IntMap& other) {
+    for (Database::IntMap::const_iterator it = other.begin(); it != other.end(); ++it) {
+        Database::IntMap::iterator found = mine.find(it->first);
+        if (found == mine.end())
+            mine.insert(*it);
+        else
+            found->second = std::max(found->second, it->second);
+    }
+}
+
+class RejoinableCallback : public IceUtil::Shared {
+public:
+    RejoinableCallback(const SessionIPtr& session, const GameContract::AMD_Session_initializePtr& cb,
+                       const std::string& levelName, const std::string& lobbyId,
+                       const GameServer::LevelManagerPrx& levelManager, const InitialState& state)
+        : m_session(session), m_cb(cb), m_levelName(levelName), m_lobbyId(lobbyId), m_levelManager(levelManager),
+          m_state(state) {}
+
+    void response(bool rejoinable) {
+        try {
+            GameContract::RejoinableLevel rejoin;
+            if (rejoinable) {
+                m_session->rememberLobby(m_lobbyId, m_levelManager);
+                rejoin.level = m_levelName;
+                rejoin.lobby = m_lobbyId;
+            }
+            m_state.answer(m_cb, rejoin);
+        } catch (const std::exception& ex) {
+            failed(ex);
+        }
+    }
+
+    void exception(const Ice::Exception&) {
+        try {
+            m_state.answer(m_cb, GameContract::RejoinableLevel());
+        } catch (const std::exception& ex) {
+            failed(ex);
+        }
+    }
+
+private:
+    void failed(const std::exception& ex) {
+        ENG_LOG_ERROR(logger, "RejoinableCallback: unexpected error\n%s", ex.what());
+        m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+    }
+
+    const SessionIPtr m_session;
+    const GameContract::AMD_Session_initializePtr m_cb;
+    const std::string m_levelName;
+    const std::string m_lobbyId;
+    const GameServer::LevelManagerPrx m_levelManager;
+    const InitialState m_state;
+};
+
+} // namespace
+
+void SessionI::mergeOfflinePlayer(const std::string& document) {
+    const Database::PlayerHandle other = new Database::Player(document);
+    const Database::PlayerHandle& mine = m_player;
+    if (m_instance->getServerKind() != LevelServer::PS4Server) {
+        Database::StringList achievements = mine->getAchievements();
+        appendMissing(achievements, other->getAchievements());
+        mine->setAchievements(achievements);
+    }
+    mine->setRelics(other->getRelics());
+    Database::StringList completed = mine->getCompletedLevels();
+    appendMissing(completed, other->getCompletedLevels());
+    mine->setCompletedLevels(completed);
+    Database::StringList unlocks = mine->getUnlocks();
+    appendMissing(unlocks, other->getUnlocks());
+    mine->setUnlocks(unlocks);
+    mine->setCurrencyCurrent(other->getCurrencyCurrent());
+    mine->setCurrencyAwarded(0);
+
+    std::vector<Database::PlayerCharacter> characters = mine->getCharacters();
+    const std::vector<Database::PlayerCharacter> theirs = other->getCharacters();
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        bool found = false;
+        for (size_t j = 0; j < characters.size(); ++j) {
+            if (characters[j].sgoId != theirs[i].sgoId) continue;
+            characters[j].healthUpgrade = std::max(characters[j].healthUpgrade, theirs[i].healthUpgrade);
+            characters[j].attackUpgrade = std::max(characters[j].attackUpgrade, theirs[i].attackUpgrade);
+            found = true;
+            break;
+        }
+        if (!found) characters.push_back(theirs[i]);
+    }
+    mine->setCharacters(characters);
+
+    Database::StringListMap goals = mine->getGoals();
+    const Database::StringListMap theirGoals = other->getGoals();
+    for (Database::StringListMap::const_iterator it = theirGoals.begin(); it != theirGoals.end(); ++it)
+        appendMissing(goals[it->first], it->second);
+    mine->setGoals(goals);
+
+    Database::IntMap counts = mine->getMonsterKills();
+    mergeCounts(counts, other->getMonsterKills());
+    mine->setMonsterKills(counts);
+    counts = mine->getCharacterLogins();
+    mergeCounts(counts, other->getCharacterLogins());
+    mine->setCharacterLogins(counts);
+    counts = mine->getObjectsUsed();
+    mergeCounts(counts, other->getObjectsUsed());
+    mine->setObjectsUsed(counts);
+    counts = mine->getLevelCounts();
+    mergeCounts(counts, other->getLevelCounts());
+    mine->setLevelCounts(counts);
+
+    mine->setCurrencyTotal(std::max(mine->getCurrencyTotal(), other->getCurrencyTotal()));
+    mine->setChestOpened(std::max(mine->getChestOpened(), other->getChestOpened()));
+    if (other->isHardcore()) mine->setHardcore(true);
+    savePlayer();
+}
+
+void SessionI::applyPurchases() {
+    std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
+    const Database::StringList purchased = m_account->getPurchasedCharacters();
+    for (Database::StringList::const_iterator it = purchased.begin(); it != purchased.end(); ++it) {
+        bool owned = false;
+        for (size_t i = 0; i < characters.size() && !owned; ++i) owned = characters[i].sgoId == *it;
+        if (owned) continue;
+        Database::PlayerCharacter character;
+        character.sgoId = *it;
+        characters.push_back(character);
+    }
+    m_player->setCharacters(characters);
+    Database::StringList unlocks = m_player->getUnlocks();
+    appendMissing(unlocks, m_account->getPurchasedRelics());
+    m_player->setUnlocks(unlocks);
+    m_player->setConsumables(m_account->getPurchasedConsumables());
+}
+
+void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& cb, Ice::Int protocolVersion,
+                                const GameContract::SessionCallbackPrx& callback, const std::string& userName, bool,
+                                const GameContract::IPadVariables& variables,
+                                const GameContract::StringSeq& achievements, const Ice::Current& current) {
+    Lock lock(m_mutex);
+    if (protocolVersion != GameContract::ProtocolVersion) {
+        cb->ice_exception(GameContract::IncompatibleVersionException());
+        return;
+    }
+    const LevelServer::ServerKind kind = m_instance->getServerKind();
+    m_player->setIos(false);
+    if (kind == LevelServer::IosServer) {
+        Json::Value& account = m_account->document();
+        if (!variables.playerData.empty()) {
+            m_player = new Database::Player(variables.playerData);
+            m_player->setConsumables(LevelServer::toExpiryMap(variables.consumables));
+            Database::setMemberInt(account, "coins", std::max(0, variables.coins));
+            Database::setMemberInt(account, "lives", std::max(0, variables.lives));
+            Database::setMemberInt(account, "rewardedCoins", 0);
+            m_account->setPurchasedRelics(variables.purchasedRelics);
+            m_account->setPurchasedCharacters(variables.purchasedCharacters);
+            m_account->setPurchasedConsumables(LevelServer::toExpiryMap(variables.consumables));
+            if (variables.tutorialCompleted) Database::setMemberBool(account, "tutorialCompleted", true);
+        }
+        m_player->setOfflinePlay();
+        if (!userName.empty() && userName != m_player->getUserName()) m_player->setUserName(userName);
+        applyPurchases();
+        savePlayer();
+        saveAccount();
+    } else {
+        if (kind == LevelServer::PS4Server) m_player->setAchievements(achievements);
+        if (kind == LevelServer::SteamServer) m_player->setUserName(userName);
+        if (!variables.playerData.empty()) mergeOfflinePlayer(variables.playerData);
+    }
+
+    InitialState state;
+    state.profile.userName = m_player->getUserName();
+    state.profile.avatar = m_player->getAvatar();
+    state.profile.admin = m_player->isAdmin();
+    state.characters = characterList(state.coins);
+    state.levels = unlockedLevels();
+    state.goals = m_player->getGoals();
+    state.unlockedRelics = unlockedRelics();
+    state.relics = m_player->getRelics();
+    state.achievements = m_player->getAchievements();
+    state.variables.playerData = m_player->toJSON();
+    if (kind == LevelServer::IosServer) {
+        const Json::Value& account = m_account->document();
+        state.variables.lives = account.get("lives", 0).asInt();
+        state.variables.coins = account.get("coins", 0).asInt();
+        state.variables.restoreLevel = furthestLevel();
+        state.variables.consumables = LevelServer::listUnexpired(m_account->getPurchasedConsumables());
+        state.variables.tutorialCoinsPending =
+            m_player->getTutorialCoinsAwarded() && !account.get("tutorialCompleted", false).asBool();
+    }
+
+    checkContract(callback, current, "session callback is null");
+
+    // A second initialize replaces the callback and the bridge: the earlier ones leave their
+    // adapters first, so that nothing keeps reaching this session through them.
+    removeForwarder(Ice::ObjectAdapterPtr());
+    removeBridge();
+
+    Ice::ObjectPrx callbackTarget = callback;
+    if (!m_identitySet && current.con && current.adapter) {
+        // A client without the router serves its callback on the connection it opened.
+        const Ice::ObjectPrx direct = current.con->createProxy(callback->ice_getIdentity());
+        callbackTarget = current.adapter->addWithUUID(new CallbackForwarder(direct));
+        m_forwarderId = callbackTarget->ice_getIdentity();
+        m_forwarderAdapter = current.adapter;
+    }
+    m_callback = GameContract::SessionCallbackPrx::uncheckedCast(callbackTarget->ice_oneway()->ice_collocationOptimized(false));
+
+    SessionCallbackBridgeI* bridge = new SessionCallbackBridgeI(this, m_callback);
+    const Ice::ObjectPtr bridgeServant(bridge);
+    // The bridge's adapter has no endpoints: its proxy reaches it only within the process.
+    m_bridgeProxy = GameServer::SessionCallbackBridgePrx::uncheckedCast(
+        m_instance->getBridgeAdapter()->addWithUUID(bridgeServant));
+    m_bridge = bridge;
+
+    if (kind == LevelServer::PS4Server) {
+        clearRejoinableLevel(current);
+        state.answer(cb, GameContract::RejoinableLevel());
+        return;
+    }
+    std::string levelName;
+    std::string lobbyId;
+    GameServer::LevelManagerPrx levelManager;
+    m_player->getCurrentLevel(m_instance->getAdapter()->getCommunicator(), levelName, lobbyId, levelManager);
+    if (!levelManager) {
+        state.answer(cb, GameContract::RejoinableLevel());
+        return;
+    }
+    const IceUtil::Handle<RejoinableCallback> rejoin =
+        new RejoinableCallback(this, cb, levelName, lobbyId, levelManager, state);
+    try {
+        levelManager->begin_isRejoinable(m_player->getUserId(), lobbyId,
+                                         GameServer::newCallback_LevelManager_isRejoinable(
+                                             rejoin, &RejoinableCallback::response, &RejoinableCallback::exception));
+    } catch (const Ice::Exception& ex) {
+        rejoin->exception(ex);
+    }
+}
+
+} // namespace SessionServer

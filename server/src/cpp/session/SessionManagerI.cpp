@@ -1,0 +1,291 @@
+#include "session/SessionManagerI.h"
+
+#include "database/Connection.h"
+#include "database/RecordFile.h"
+#include "server/SSInstance.h"
+#include "session/Metadata.h"
+#include "util/ExpiryTable.h"
+#include "util/Password.h"
+
+#include <eng/Exception>
+#include <eng/Format>
+#include <eng/Logger>
+
+#include <Ice/Ice.h>
+#include <IceUtil/UUID.h>
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cctype>
+
+static eng::Logger logger("com.corvane.server.session.SessionManagerI", "server/src/cpp/session/SessionManagerI");
+
+namespace SessionServer {
+
+// ---- LocalLogin ------------------------------------------------------------------------
+
+std::string LocalLogin::newSecret() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw eng::Exception(__FILE__, __LINE__, "cannot make a login secret: the random generator failed");
+    static const char digits[] = "0123456789abcdef";
+    std::string secret;
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        secret += digits[bytes[i] >> 4];
+        secret += digits[bytes[i] & 15];
+    }
+    OPENSSL_cleanse(bytes, sizeof bytes);
+    return secret;
+}
+
+void LocalLogin::allow(const std::string& userId, const std::string& secret) {
+    // Exactly the form that names record files, in lower case: the id is compared as sent.
+    if (!Database::isValidUserId(userId) || userId.compare(0, 2, "s:") != 0)
+        throw eng::IllegalArgumentException(__FILE__, __LINE__, "a local login needs a user id of the form s:<digits>");
+    if (secret.empty()) throw eng::IllegalArgumentException(__FILE__, __LINE__, "a local login needs a secret");
+    m_users.push_back(std::make_pair(userId, secret));
+}
+
+bool LocalLogin::accepts(const std::string& userId, const std::string& password) const {
+    bool accepted = false;
+    for (size_t i = 0; i < m_users.size(); ++i) {
+        const std::string& secret = m_users[i].second;
+        // The user id is no secret; the secret's bytes are compared in constant time.
+        const bool sameSize = password.size() == secret.size();
+        const bool sameSecret = sameSize && CRYPTO_memcmp(password.data(), secret.data(), secret.size()) == 0;
+        accepted = accepted || (m_users[i].first == userId && sameSecret);
+    }
+    return accepted;
+}
+
+// ---- CheckSessionTask ------------------------------------------------------------------
+
+CheckSessionTask::CheckSessionTask(SessionManagerImpl* manager, const SessionIPtr& session,
+                                   const IceUtil::Time& timeout)
+    : m_manager(manager), m_session(session), m_threshold(timeout * 2) {}
+
+void CheckSessionTask::runTimerTask() {
+    const IceUtil::Time idle = m_manager->getClock()->now() - m_session->getLastActivity();
+    if (idle > m_threshold) m_manager->reap(this, m_session);
+}
+
+// ---- SessionManagerImpl ----------------------------------------------------------------
+
+SessionManagerImpl::SessionManagerImpl(const eng::Handle<SSInstance>& instance, const eng::Handle<eng::Clock>& clock)
+    : m_instance(instance), m_clock(clock),
+      m_observer(Metrics::SessionManagerObserver::install(instance->getCommunicator(), instance->getName())) {}
+
+SessionManagerImpl::~SessionManagerImpl() {}
+
+Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userName, bool keepCase) {
+    std::string key = userName;
+    if (!keepCase) {
+        for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+    }
+    return m_instance->getConnectionManager()->getConnection()->readAccount(key);
+}
+
+Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<GameMetadata>& metadata,
+                                                          const std::string& userName, bool markEnabled) {
+    ENG_LOG_OUTPUT(logger, "Creating new account for `%s'", userName);
+    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    const Database::AccountHandle account = Database::Account::create();
+    Database::PlayerHandle player = connection->readPlayer(userName);
+    const bool newPlayer = !player;
+    if (newPlayer) player = Database::Player::create();
+
+    Json::Value& document = account->document();
+    Database::setMemberString(document, "userId", userName);
+    Database::setMemberString(document, "playerId", player->getId());
+    player->setAccountId(account->getId());
+    account->setPassword(LevelServer::PasswordHash());
+    Database::setMemberInt(document, "lives", 3);
+    if (markEnabled) Database::setMemberBool(document, "enabled", true);
+    if (!connection->write(Database::ObjectHandle(account.get())))
+        throw Glacier2::CannotCreateSessionException("the account could not be stored");
+
+    if (newPlayer) {
+        player->setUserId(userName);
+        player->setUserName(userName);
+        const std::vector<std::string> starting = metadata->getStartingCharacters();
+        std::vector<Database::PlayerCharacter> characters;
+        for (size_t i = 0; i < starting.size(); ++i) {
+            Database::PlayerCharacter character;
+            character.sgoId = starting[i];
+            characters.push_back(character);
+        }
+        player->setCharacters(characters);
+        if (!starting.empty()) player->setLastCharacterId(starting[0]);
+        if (starting.size() > 1) player->setLastAlternativeCharacterId(starting[1]);
+    }
+    connection->write(Database::ObjectHandle(player.get()));
+    return account;
+}
+
+GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandle& account,
+                                                    const Glacier2::IdentitySetPrx& identitySet,
+                                                    const Ice::IPConnectionInfoPtr& info) {
+    const std::string userId = account->getUserId();
+    ENG_LOG_OUTPUT(logger, "Creating session for %s\n    remote host = %s, port = %d\n    local host = %s, port = %d",
+                   userId, info ? info->remoteAddress : std::string(), info ? info->remotePort : 0,
+                   info ? info->localAddress : std::string(), info ? info->localPort : 0);
+
+    Ice::Identity id;
+    id.name = IceUtil::generateUUID();
+    const Ice::ObjectAdapterPtr& adapter = m_instance->getAdapter();
+    const GameContract::SessionPrx proxy = GameContract::SessionPrx::uncheckedCast(adapter->createProxy(id));
+
+    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    const Database::PlayerHandle player = connection->readPlayer(userId);
+    if (!player) eng::throwNullHandleException(__LINE__);
+    const GameMetadataHandle& metadata = m_instance->getMetadata();
+
+    bool changed = false;
+    if (!player->isInitialized()) {
+        ENG_LOG_OUTPUT(logger, "initializing account for `%s'", player->getUserId());
+        const std::vector<std::string> starting = metadata->getStartingCharacters();
+        std::vector<Database::PlayerCharacter> characters;
+        for (size_t i = 0; i < starting.size(); ++i) {
+            Database::PlayerCharacter character;
+            character.sgoId = starting[i];
+            characters.push_back(character);
+        }
+        player->setInitialized();
+        player->setCharacters(characters);
+        if (!starting.empty()) player->setLastCharacterId(starting[0]);
+        if (starting.size() > 1) player->setLastAlternativeCharacterId(starting[1]);
+        player->setUnlocks(starting);
+        changed = true;
+    }
+
+    if (player->isSuperuser()) {
+        // Super users hold everything the catalogue offers.
+        std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+        Database::StringList unlocks = player->getUnlocks();
+        const std::vector<std::string> catalogue = metadata->getCharacters();
+        bool addedCharacter = false;
+        for (size_t i = 0; i < catalogue.size(); ++i) {
+            bool owned = false;
+            for (size_t j = 0; j < characters.size() && !owned; ++j) owned = characters[j].sgoId == catalogue[i];
+            if (owned) continue;
+            Database::PlayerCharacter character;
+            character.sgoId = catalogue[i];
+            characters.push_back(character);
+            unlocks.push_back(catalogue[i]);
+            addedCharacter = true;
+        }
+        if (addedCharacter) {
+            player->setCharacters(characters);
+            player->setUnlocks(unlocks);
+            changed = true;
+        }
+        Database::StringList held;
+        for (size_t i = 0; i < unlocks.size(); ++i)
+            if (unlocks[i].compare(0, 5, "relic") == 0) held.push_back(unlocks[i]);
+        const std::vector<std::string> relics = metadata->getRelics();
+        bool addedRelic = false;
+        for (size_t i = 0; i < relics.size(); ++i) {
+            if (std::find(held.begin(), held.end(), relics[i]) != held.end()) continue;
+            unlocks.push_back(relics[i]);
+            addedRelic = true;
+        }
+        if (addedRelic) {
+            player->setUnlocks(unlocks);
+            changed = true;
+        }
+    }
+
+    LevelServer::ExpiryMap consumables = player->getConsumables();
+    std::vector<std::string> expired;
+    if (LevelServer::removeExpired(consumables, expired)) {
+        player->setConsumables(consumables);
+        connection->write(Database::ObjectHandle(player.get()));
+    } else if (changed) {
+        connection->write(Database::ObjectHandle(player.get()));
+    }
+
+    Metrics::SessionObserverPtr observer;
+    if (m_observer) observer = m_observer->getSessionObserver(player);
+
+    const SessionIPtr session =
+        new SessionI(m_instance, info, identitySet, player, proxy, observer, account->getFriends(),
+                     account->getFriendRequests(), account->getFriendInvites(), account->getBlocked(),
+                     account->getBlockedBy(), account, m_clock);
+    ENG_LOG_DEBUG(logger, "created session: %s", session->describe());
+    m_instance->addSession(session);
+    adapter->add(session, id);
+    if (identitySet) identitySet->add(Ice::IdentitySeq(1, id));
+
+    const IceUtil::Time timeout = m_instance->getSessionTimeout();
+    if (timeout > IceUtil::Time()) {
+        const CheckSessionTaskPtr task = new CheckSessionTask(this, session, timeout);
+        {
+            IceUtil::Mutex::Lock lock(m_tasksMutex);
+            m_tasks[task.get()] = task;
+        }
+        if (m_instance->getTimer()) m_instance->getTimer()->scheduleRepeated(task, timeout);
+    }
+    return proxy;
+}
+
+void SessionManagerImpl::reap(const CheckSessionTaskPtr& task, const SessionIPtr& session) {
+    if (m_instance->getTimer()) m_instance->getTimer()->cancel(task);
+    {
+        IceUtil::Mutex::Lock lock(m_tasksMutex);
+        m_tasks.erase(task.get());
+    }
+    try {
+        // Through the session's own proxy, as a logout would: the adapter dispatches the destroy.
+        Glacier2::SessionPrx::uncheckedCast(session->getProxy())->destroy();
+        ENG_LOG_DEBUG(logger, "session has timed out: %s", session->describe());
+    } catch (const Ice::ObjectNotExistException&) {
+        ENG_LOG_DEBUG(logger, "session was logged out: %s", session->describe());
+    } catch (const Ice::Exception& ex) {
+        ENG_LOG_DEBUG(logger, "reaping a session failed: %s\n%s", session->describe(), ex.what());
+    }
+}
+
+void SessionManagerImpl::checkSessions() {
+    std::vector<CheckSessionTaskPtr> tasks;
+    {
+        IceUtil::Mutex::Lock lock(m_tasksMutex);
+        for (std::map<CheckSessionTask*, CheckSessionTaskPtr>::const_iterator it = m_tasks.begin(); it != m_tasks.end(); ++it)
+            tasks.push_back(it->second);
+    }
+    for (size_t i = 0; i < tasks.size(); ++i) tasks[i]->runTimerTask();
+}
+
+// ---- DirectSessionManagerI -------------------------------------------------------------
+
+DirectSessionManagerI::DirectSessionManagerI(const eng::Handle<SSInstance>& instance, const LocalLogin& login,
+                                             const eng::Handle<eng::Clock>& clock)
+    : m_instance(instance), m_login(login), m_manager(new SessionManagerImpl(instance, clock)) {}
+
+Ice::Long DirectSessionManagerI::getSessionTimeout(const Ice::Current&) {
+    if (!m_instance) eng::throwNullHandleException(__LINE__);
+    return m_instance->getSessionTimeout().toSeconds();
+}
+
+GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId, const std::string& password,
+                                                       const Ice::Current& current) {
+    if (!current.con) throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    if (!m_login.accepts(userId, password)) {
+        // Neither the password nor its length goes to the log.
+        ENG_LOG_WARN(logger, "refusing a login as `%s': not the local player or not its secret",
+                     Database::isValidUserId(userId) ? userId : std::string("(invalid user id)"));
+        throw Glacier2::CannotCreateSessionException("login refused");
+    }
+    const Ice::IPConnectionInfoPtr info = Ice::IPConnectionInfoPtr::dynamicCast(current.con->getInfo());
+    const bool keepCase = m_instance->getServerKind() == LevelServer::IosServer;
+    Database::AccountHandle account;
+    {
+        IceUtil::Mutex::Lock lock(m_accountMutex);
+        account = m_manager->findAccount(userId, keepCase);
+        if (!account) account = m_manager->createAccount(m_instance->getMetadata(), userId, keepCase);
+    }
+    if (!account) throw Glacier2::CannotCreateSessionException("");
+    return m_manager->create(account, Glacier2::IdentitySetPrx(), info);
+}
+
+} // namespace SessionServer

@@ -1,0 +1,138 @@
+// Login: "Game/SessionManager" turns a user id and a password into a session.
+//
+// Only the local client may log in. The host that starts the in-process server hands the
+// session manager the user id the client was started for and a random secret made for this
+// run (LocalLogin), and the client sends that secret as its password; any other user, or the
+// right user with another password, is refused before a record is read or written. The secret
+// is compared in constant time and is never logged or stored: accounts keep an empty password
+// block.
+//
+// The session manager finds the user's account (creating the account and, when needed, the
+// player on the first login), prepares the player record, builds the session servant,
+// registers it and has it reaped once it has been idle for more than twice the session
+// timeout. Reaping runs on the session-server instance's timer every session timeout; the
+// idle time is read from a clock that tests may set, and checkSessions runs what the timer
+// runs.
+#ifndef SESSIONSERVER_SESSION_SESSIONMANAGERI_H
+#define SESSIONSERVER_SESSION_SESSIONMANAGERI_H
+
+#include "database/Account.h"
+#include "session/SessionI.h"
+#include "session/SessionMetrics.h"
+
+#include <eng/Clock>
+#include <eng/Handle>
+
+#include <GameContract/Session.h>
+
+#include <IceUtil/Mutex.h>
+#include <IceUtil/Timer.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace SessionServer {
+
+class SSInstance;
+class GameMetadata;
+
+// Who may log in: pairs of a user id and the secret that user's client sends.
+class LocalLogin {
+public:
+    // A fresh secret: 32 bytes from OpenSSL's generator, as 64 lower-case hex digits (the form
+    // in which the client sends it). eng::Exception when the generator fails.
+    static std::string newSecret();
+
+    // The user id must be one that names record files ("s:" and 1 to 20 digits) and the secret
+    // must not be empty; eng::IllegalArgumentException otherwise.
+    void allow(const std::string& userId, const std::string& secret);
+
+    // True for an allowed user id (exact text) with its secret; the secret is compared in
+    // constant time.
+    bool accepts(const std::string& userId, const std::string& password) const;
+
+private:
+    std::vector<std::pair<std::string, std::string> > m_users;
+};
+
+class SessionManagerImpl;
+
+// Watches one session: a timer task that reaps it once it has been idle too long.
+class CheckSessionTask : public IceUtil::TimerTask {
+public:
+    CheckSessionTask(SessionManagerImpl* manager, const SessionIPtr& session, const IceUtil::Time& timeout);
+    void runTimerTask() override;
+
+    const SessionIPtr& getSession() const { return m_session; }
+
+private:
+    // Not counted: the host destroys the timer before it releases the manager.
+    SessionManagerImpl* const m_manager;
+    const SessionIPtr m_session;
+    const IceUtil::Time m_threshold;
+};
+
+typedef IceUtil::Handle<CheckSessionTask> CheckSessionTaskPtr;
+
+class SessionManagerImpl : public virtual EngObject {
+public:
+    // `clock` measures idle time (the monotonic clock unless a test passes its own); the
+    // sessions made here read it too.
+    explicit SessionManagerImpl(const eng::Handle<SSInstance>& instance,
+                                const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
+    ~SessionManagerImpl() override;
+
+    // Builds, registers and watches the session of the account. Fails with the engine's
+    // null-handle error, registering nothing, when the account has no player record.
+    GameContract::SessionPrx create(const Database::AccountHandle& account, const Glacier2::IdentitySetPrx& identitySet,
+                                    const Ice::IPConnectionInfoPtr& connectionInfo);
+
+    Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
+    Database::AccountHandle createAccount(const eng::Handle<GameMetadata>& metadata, const std::string& userName,
+                                          bool markEnabled);
+
+    // Cancels the task and destroys its session through the session's proxy.
+    void reap(const CheckSessionTaskPtr& task, const SessionIPtr& session);
+
+    // Runs every watching task once, as the timer does every session timeout.
+    void checkSessions();
+
+    const eng::Handle<eng::Clock>& getClock() const { return m_clock; }
+
+private:
+    const eng::Handle<SSInstance> m_instance;
+    const eng::Handle<eng::Clock> m_clock;
+    const Metrics::SessionManagerObserverPtr m_observer;
+    IceUtil::Mutex m_tasksMutex;
+    std::map<CheckSessionTask*, CheckSessionTaskPtr> m_tasks;
+};
+
+class DirectSessionManagerI : public GameContract::SessionManager {
+public:
+    DirectSessionManagerI(const eng::Handle<SSInstance>& instance, const LocalLogin& login,
+                          const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
+
+    Ice::Long getSessionTimeout(const Ice::Current&) override;
+    // Glacier2::CannotCreateSessionException for a login that LocalLogin refuses or an account
+    // that cannot be made; IceUtil::NullHandleException for a request without a connection.
+    GameContract::SessionPrx create(const std::string& userId, const std::string& password,
+                                    const Ice::Current& current) override;
+
+    const eng::Handle<SessionManagerImpl>& getManager() const { return m_manager; }
+
+private:
+    const eng::Handle<SSInstance> m_instance;
+    const LocalLogin m_login;
+    const eng::Handle<SessionManagerImpl> m_manager;
+    // Held across finding and creating an account, so that two first logins of one user make
+    // one account.
+    IceUtil::Mutex m_accountMutex;
+};
+
+typedef IceUtil::Handle<DirectSessionManagerI> DirectSessionManagerIPtr;
+
+} // namespace SessionServer
+
+#endif
