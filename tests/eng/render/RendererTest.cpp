@@ -72,9 +72,9 @@ TEST_F(RendererTest, SubmitOperations) {
               gl.callsOf("drawElements"));
 }
 
-bool sameBits(const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a[0][0], &b[0][0], sizeof(a)) == 0; }
+bool sameMatrixBits(const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a[0][0], &b[0][0], sizeof(a)) == 0; }
 
-glm::vec4 clipOf(const Renderer& renderer, float x, float y) { return renderer.viewProjection * glm::vec4(x, y, 0, 1); }
+glm::vec4 orthoClipOf(const Renderer& renderer, float x, float y) { return renderer.viewProjection * glm::vec4(x, y, 0, 1); }
 
 TEST_F(RendererTest, OrthographicModeSwitchesOnceAndRestoresBitForBit) {
     Handle<eng::Camera> camera(new eng::Camera(800, 600));
@@ -92,12 +92,12 @@ TEST_F(RendererTest, OrthographicModeSwitchesOnceAndRestoresBitForBit) {
     } catch (const eng::Exception& e) {
         EXPECT_EQ("Not in Orthographic mode.", e.message());
     }
-    EXPECT_TRUE(sameBits(projection, renderer.projection));
+    EXPECT_TRUE(sameMatrixBits(projection, renderer.projection));
 
     renderer.beginOrtho(false);
     EXPECT_TRUE(renderer.orthoMode);
-    EXPECT_EQ(glm::vec4(-1, -1, 0, 1), clipOf(renderer, 0, 0));
-    EXPECT_EQ(glm::vec4(1, 1, 0, 1), clipOf(renderer, 800, 600));
+    EXPECT_EQ(glm::vec4(-1, -1, 0, 1), orthoClipOf(renderer, 0, 0));
+    EXPECT_EQ(glm::vec4(1, 1, 0, 1), orthoClipOf(renderer, 800, 600));
     const glm::mat4 ortho = renderer.projection;
     try {
         renderer.beginOrtho(true);
@@ -105,27 +105,27 @@ TEST_F(RendererTest, OrthographicModeSwitchesOnceAndRestoresBitForBit) {
     } catch (const eng::Exception& e) {
         EXPECT_EQ("Already in Orthographic mode.", e.message());
     }
-    EXPECT_TRUE(sameBits(ortho, renderer.projection)) << "the first orthographic state stays";
+    EXPECT_TRUE(sameMatrixBits(ortho, renderer.projection)) << "the first orthographic state stays";
     EXPECT_EQ(1u, renderer.projectionStack.size());
 
     renderer.endOrtho();
     EXPECT_FALSE(renderer.orthoMode);
-    EXPECT_TRUE(sameBits(projection, renderer.projection));
-    EXPECT_TRUE(sameBits(modelView, renderer.modelView));
-    EXPECT_TRUE(sameBits(product, renderer.viewProjection));
+    EXPECT_TRUE(sameMatrixBits(projection, renderer.projection));
+    EXPECT_TRUE(sameMatrixBits(modelView, renderer.modelView));
+    EXPECT_TRUE(sameMatrixBits(product, renderer.viewProjection));
     EXPECT_TRUE(renderer.projectionStack.empty());
     EXPECT_TRUE(renderer.modelViewStack.empty());
 
     // Top-down: the origin is the upper left corner. The viewport's share of
     // the camera's pixels sets the extent.
     renderer.beginOrtho(true);
-    EXPECT_EQ(glm::vec4(-1, 1, 0, 1), clipOf(renderer, 0, 0));
-    EXPECT_EQ(glm::vec4(1, -1, 0, 1), clipOf(renderer, 800, 600));
+    EXPECT_EQ(glm::vec4(-1, 1, 0, 1), orthoClipOf(renderer, 0, 0));
+    EXPECT_EQ(glm::vec4(1, -1, 0, 1), orthoClipOf(renderer, 800, 600));
     EXPECT_TRUE(std::signbit(renderer.projection[3][2]));
     renderer.endOrtho();
     camera->viewportRight = 0.5f;
     renderer.beginOrtho(false);
-    EXPECT_EQ(glm::vec4(1, 1, 0, 1), clipOf(renderer, 400, 600));
+    EXPECT_EQ(glm::vec4(1, 1, 0, 1), orthoClipOf(renderer, 400, 600));
 }
 
 TEST_F(RendererTest, ClearingTurnsTheWriteMasksOfClearedBuffersBackOn) {
