@@ -1,5 +1,6 @@
 #include <eng/EngineInit>
 
+#include <eng/BuiltInMaterials>
 #include <eng/FocusWrapper>
 #include <eng/GamepadState>
 #include <eng/KeyboardState>
@@ -34,6 +35,7 @@ void shutdownEngine() {
     MouseState::releaseEmptyState();
     GamepadState::releaseEmptyState();
     MouseCursor::releaseSystemDefault();
+    releaseBuiltInMaterialTypes();
     TextureManager::shutdown();
     RendererUtil::flushExpired();
     shutdownLogging();

@@ -3,6 +3,7 @@
 #include <eng/Exception>
 #include <eng/GL>
 #include <eng/Logger>
+#include <eng/PrecompileDB>
 #include <eng/ShaderManager>
 #include <eng/ShaderNames>
 
@@ -18,6 +19,8 @@ void ShaderInstance::compile() {
     const ByteBufferHandle text = source->resource->readAll(true);
     GLApi& g = gl();
     shaderId = g.createShader(glShaderType(kind));
+    PrecompileDB& database = PrecompileDB::global();
+    if (database.isRecording()) database.addShader(Handle<ShaderInstance>(this), source->resource, preamble);
     const GLchar* strings[] = {preamble.c_str(), reinterpret_cast<const GLchar*>(text->data())};
     g.shaderSource(shaderId, 2, strings, nullptr);
     g.compileShader(shaderId);

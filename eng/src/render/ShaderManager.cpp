@@ -1,6 +1,7 @@
 #include <eng/ShaderManager>
 
 #include <eng/Logger>
+#include <eng/PrecompileDB>
 #include <eng/ShaderNames>
 
 #include <functional>
@@ -99,6 +100,10 @@ Handle<ShaderProgram> ShaderManager::getProgram(ShaderInstance* vertexInstance, 
         new ShaderProgram(Handle<ShaderInstance>(vertexInstance), Handle<ShaderInstance>(fragmentInstance)));
     program->link();
     programs()[key] = program;
+    PrecompileDB& database = PrecompileDB::global();
+    if (database.isRecording()) {
+        database.addProgram(Handle<ShaderInstance>(vertexInstance), Handle<ShaderInstance>(fragmentInstance));
+    }
     return program;
 }
 

@@ -31,6 +31,8 @@ TEST(EngineInit, StaticObjectsExistBeforeMainAndMadeNoGLCall) {
     EXPECT_EQ("opacity", eng::opacityUniformName()->name);
     EXPECT_EQ("saturation", eng::saturationUniformName()->name);
     EXPECT_EQ("gamma", eng::gammaUniformName()->name);
+    EXPECT_FALSE(eng::gammaEnabled);
+    EXPECT_EQ(1.0f, eng::gamma);
     // Shared instances made on first use do not exist yet.
     EXPECT_FALSE(eng::MouseCursor::hasSystemDefault());
     EXPECT_FALSE(eng::FocusWrapper::hasDefaultWrapper());
@@ -69,6 +71,8 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     eng::ShaderManager::sourceFromString("void main() {}\n", eng::ShaderType::Vertex);
     eng::Handle<eng::TextureKey> held = eng::TextureKey::newUniqueKey();
     held->textureId = 12;
+    eng::Handle<eng::MaterialType> colorType = eng::defaultColorMaterialType();
+    eng::Handle<eng::MaterialType> textureType = eng::defaultTextureMaterialType();
     {
         eng::RendererRecord record;
         eng::FloatBufferData data(eng::createFloatBuffer(3), 3);
@@ -89,6 +93,9 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     EXPECT_EQ(0u, eng::ShaderManager::sourceCount());
     EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[1])"}), gl.calls());
     EXPECT_EQ(0u, eng::RendererUtil::pendingBuffers());
+    // The built-in types were let go: the next use makes new ones.
+    EXPECT_NE(colorType.get(), eng::defaultColorMaterialType().get());
+    EXPECT_NE(textureType.get(), eng::defaultTextureMaterialType().get());
 
     // A handle released after shutdown still hands its name to the queue,
     // never to GL directly; and the empty keyboard state comes back on demand.
