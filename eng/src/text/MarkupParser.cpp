@@ -2,6 +2,7 @@
 
 #include <eng/Exception>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace eng {
@@ -33,6 +34,14 @@ std::string lowerCase(const std::string& text) {
 
 bool startsWith(const std::string& text, const char* prefix, size_t length) {
     return text.compare(0, length, prefix) == 0;
+}
+
+// atoi's reading without its undefined overflow: sizes saturate.
+int32_t parseSize(const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
 // Span styles carry only the property of their kind; the rest is neutral.
@@ -73,7 +82,7 @@ bool interpret(const std::string& tag, size_t position, std::vector<StyleSpan>& 
     } else if (lower == "/c") {
         closeLatest(spans, StyleSpan::Color, position);
     } else if (startsWith(lower, "size=", 5)) {
-        style.size = std::atoi(tag.c_str() + 5);
+        style.size = parseSize(tag.c_str() + 5);
         spans.push_back(StyleSpan(start, StyleSpan::Size, style));
     } else if (lower == "/size") {
         closeLatest(spans, StyleSpan::Size, position);
