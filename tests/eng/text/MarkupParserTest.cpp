@@ -68,9 +68,10 @@ TEST(MarkupParser, SpanStylesCarryTheirProperty) {
     EXPECT_TRUE(spans[4].style.italic);
     EXPECT_EQ("", spans[3].style.name);
     // A size beyond 32 bits saturates.
-    parser.parse("[size=99999999999]x[size=-99999999999]y", spans, plain);
-    EXPECT_EQ(2147483647, spans[0].style.size);
-    EXPECT_EQ(-2147483647 - 1, spans[1].style.size);
+    std::vector<StyleSpan> huge;
+    parser.parse("[size=99999999999]x[size=-99999999999]y", huge, plain);
+    EXPECT_EQ(2147483647, huge[0].style.size);
+    EXPECT_EQ(-2147483647 - 1, huge[1].style.size);
 
     // Applying a span copies its one property only.
     eng::FontStyle style("base", 16, false, false, eng::ColorRGBA(0, 1, 0, 1));
