@@ -3,11 +3,13 @@
 #include <eng/BuiltInMaterials>
 #include <eng/FocusWrapper>
 #include <eng/GamepadState>
+#include <eng/InputState>
 #include <eng/KeyboardState>
 #include <eng/Logger>
 #include <eng/MouseCursor>
 #include <eng/MouseState>
 #include <eng/RenderContext>
+#include <eng/RenderedText>
 #include <eng/RendererUtil>
 #include <eng/ResourceLocatorTool>
 #include <eng/ShaderManager>
@@ -25,13 +27,15 @@ namespace eng {
 // textures, queued GL deletions, logging.
 void shutdownEngine() {
     FocusWrapper::releaseDefaultWrapper();
+    TextFactory::releaseSharedInstance();
     ShaderManager::clearCaches();
     ResourceLocatorTool::clear();
     RenderContext::setCurrent(Handle<RenderContext>());
-    KeyboardState::releaseEmptyState();
-    TouchState::releaseEmptyState();
-    MouseState::releaseEmptyState();
-    GamepadState::releaseEmptyState();
+    KeyboardState::releaseDefaultState();
+    TouchState::releaseDefaultState();
+    MouseState::releaseDefaultState();
+    GamepadState::releaseDefaultState();
+    releaseInputLayers();
     MouseCursor::releaseSystemDefault();
     releaseBuiltInMaterialTypes();
     TextureManager::shutdown();

@@ -12,6 +12,17 @@ Handle<MouseCursor> sharedDefault;
 
 } // namespace
 
+MouseCursor::MouseCursor(const std::string& name, int32_t hotspotX, int32_t hotspotY)
+    : m_name(name), m_hotspotX(hotspotX), m_hotspotY(hotspotY), m_native(nullptr), m_release(nullptr) {}
+
+MouseCursor::~MouseCursor() { setNativeHandle(nullptr, nullptr); }
+
+void MouseCursor::setNativeHandle(void* native, NativeRelease release) {
+    if (m_native && m_native != native && m_release) m_release(m_native);
+    m_native = native;
+    m_release = release;
+}
+
 Handle<MouseCursor> MouseCursor::systemDefault() {
     if (!sharedDefault) sharedDefault = new MouseCursor("system default");
     return sharedDefault;

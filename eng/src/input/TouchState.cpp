@@ -4,17 +4,17 @@ namespace eng {
 
 namespace {
 
-Handle<TouchState> sharedEmpty;
+Handle<TouchState> sharedDefault;
 
 } // namespace
 
-Handle<TouchState> TouchState::emptyState() {
-    if (!sharedEmpty) sharedEmpty = new TouchState;
-    return sharedEmpty;
+Handle<TouchState> TouchState::defaultState() {
+    if (!sharedDefault) sharedDefault = new TouchState;
+    return sharedDefault;
 }
 
-bool TouchState::hasEmptyState() { return static_cast<bool>(sharedEmpty); }
+bool TouchState::hasDefaultState() { return static_cast<bool>(sharedDefault); }
 
-void TouchState::releaseEmptyState() { sharedEmpty = nullptr; }
+void TouchState::releaseDefaultState() { sharedDefault = nullptr; }
 
 } // namespace eng

@@ -12,6 +12,24 @@ static eng::Logger logger("com.corvane.eng.BIHTreeData", __FILE__);
 
 namespace eng {
 
+void bihLeafSizeRange(const std::vector<BIHNode>& nodes, const std::vector<BIHLeaf>& leaves, int32_t node,
+                      int32_t& smallest, int32_t& largest) {
+    // First children by recursion, second children by the loop: the depth of
+    // recursion grows only along first children.
+    while (node >= 0) {
+        if (static_cast<size_t>(node) >= nodes.size()) return;
+        bihLeafSizeRange(nodes, leaves, nodes[node].left, smallest, largest);
+        node = nodes[node].right;
+    }
+    const size_t leaf = static_cast<size_t>(-(static_cast<int64_t>(node) + 1));
+    if (leaf >= leaves.size()) return;
+    // The span on the low 16 bits, as the 16-bit child references count.
+    const int32_t span = static_cast<uint16_t>(static_cast<uint16_t>(leaves[leaf].last) -
+                                               static_cast<uint16_t>(leaves[leaf].first));
+    if (span < smallest) smallest = span;
+    if (span > largest) largest = span;
+}
+
 BIHTreeData::BIHTreeData(const Handle<FloatBufferData>& vertices, const Handle<IndexBufferData>& indices)
     : m_vertices(vertices), m_indices(indices) {
     const int32_t n = m_indices->getCount() / 3;
@@ -31,13 +49,9 @@ BIHTreeData::BIHTreeData(const Handle<FloatBufferData>& vertices, const Handle<I
         split(0, n - 1, box, box, 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (logger.isEnabled(LEVEL_INFO)) {
-            int minRun = std::numeric_limits<int32_t>::max();
-            int maxRun = std::numeric_limits<int32_t>::min();
-            for (const BIHLeaf& leaf : m_leaves) {
-                const int run = static_cast<uint16_t>(leaf.last - leaf.first);
-                minRun = std::min(minRun, run);
-                maxRun = std::max(maxRun, run);
-            }
+            int32_t minRun = std::numeric_limits<int32_t>::max();
+            int32_t maxRun = std::numeric_limits<int32_t>::min();
+            bihLeafSizeRange(m_nodes, m_leaves, m_nodes.empty() ? -1 : 0, minRun, maxRun);
             ENG_LOG_INFO(logger,
                          "triangles: %d leaf: %d internal: %d in %.4f seconds. leaf node indices min: %d max: %d", n,
                          static_cast<int>(m_leaves.size()), static_cast<int>(m_nodes.size()), seconds, minRun,

@@ -4,6 +4,7 @@
 #include <eng/FocusWrapper>
 #include <eng/GL>
 #include <eng/GamepadState>
+#include <eng/InputState>
 #include <eng/KeyboardState>
 #include <eng/MouseCursor>
 #include <eng/MouseState>
@@ -28,8 +29,8 @@ namespace {
 // Runs first in this program: what main finds already made.
 TEST(EngineInit, StaticObjectsExistBeforeMainAndMadeNoGLCall) {
     EXPECT_EQ(0ul, eng::glCallsWithoutApi());
-    EXPECT_TRUE(eng::KeyboardState::hasEmptyState());
-    EXPECT_TRUE(eng::KeyboardState::emptyState()->getKeysDown().empty());
+    EXPECT_TRUE(eng::KeyboardState::hasDefaultState());
+    EXPECT_TRUE(eng::KeyboardState::defaultState()->getKeys().empty());
     EXPECT_EQ("opacity", eng::opacityUniformName()->name);
     EXPECT_EQ("saturation", eng::saturationUniformName()->name);
     EXPECT_EQ("gamma", eng::gammaUniformName()->name);
@@ -38,7 +39,7 @@ TEST(EngineInit, StaticObjectsExistBeforeMainAndMadeNoGLCall) {
     // Shared instances made on first use do not exist yet.
     EXPECT_FALSE(eng::MouseCursor::hasSystemDefault());
     EXPECT_FALSE(eng::FocusWrapper::hasDefaultWrapper());
-    EXPECT_FALSE(eng::TouchState::hasEmptyState());
+    EXPECT_FALSE(eng::TouchState::hasDefaultState());
     EXPECT_FALSE(eng::RenderContext::current());
     EXPECT_FALSE(eng::TextureManager::defaultTexture());
 }
@@ -46,7 +47,7 @@ TEST(EngineInit, StaticObjectsExistBeforeMainAndMadeNoGLCall) {
 TEST(EngineInit, SharedInstancesAreMadeOnceOnFirstUse) {
     EXPECT_EQ(eng::MouseCursor::systemDefault().get(), eng::MouseCursor::systemDefault().get());
     EXPECT_EQ("system default", eng::MouseCursor::systemDefault()->getName());
-    EXPECT_TRUE(eng::FocusWrapper::defaultWrapper()->hasFocus());
+    EXPECT_FALSE(eng::FocusWrapper::defaultWrapper()->focusLost());
     eng::TextureManager::initDefaultTexture();
     eng::Handle<eng::TextureKey> key = eng::TextureManager::defaultTexture();
     ASSERT_TRUE(key);
@@ -65,9 +66,10 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
 
     eng::FocusWrapper::defaultWrapper();
     eng::MouseCursor::systemDefault();
-    eng::TouchState::emptyState();
-    eng::MouseState::emptyState();
-    eng::GamepadState::emptyState();
+    eng::TouchState::defaultState();
+    eng::MouseState::defaultState();
+    eng::GamepadState::defaultState();
+    eng::InputState::initial();
     eng::RenderContext::setCurrent(new eng::RenderContext(eng::Handle<eng::ContextCapabilities>()));
     eng::ResourceLocatorTool::addLocator(0, new NullLocator);
     eng::ShaderManager::sourceFromString("void main() {}\n", eng::ShaderType::Vertex);
@@ -91,10 +93,11 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
 
     EXPECT_FALSE(eng::FocusWrapper::hasDefaultWrapper());
     EXPECT_FALSE(eng::MouseCursor::hasSystemDefault());
-    EXPECT_FALSE(eng::KeyboardState::hasEmptyState());
-    EXPECT_FALSE(eng::TouchState::hasEmptyState());
-    EXPECT_FALSE(eng::MouseState::hasEmptyState());
-    EXPECT_FALSE(eng::GamepadState::hasEmptyState());
+    EXPECT_FALSE(eng::KeyboardState::hasDefaultState());
+    EXPECT_FALSE(eng::TouchState::hasDefaultState());
+    EXPECT_FALSE(eng::MouseState::hasDefaultState());
+    EXPECT_FALSE(eng::GamepadState::hasDefaultState());
+    EXPECT_FALSE(eng::InputState::hasShared());
     EXPECT_FALSE(eng::RenderContext::current());
     EXPECT_TRUE(eng::ResourceLocatorTool::getLocators(0).empty());
     EXPECT_EQ(0u, eng::ShaderManager::sourceCount());
@@ -111,7 +114,7 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     held->release();
     held = nullptr;
     EXPECT_EQ(1u, eng::RendererUtil::pendingTextures());
-    EXPECT_TRUE(eng::KeyboardState::emptyState());
+    EXPECT_TRUE(eng::KeyboardState::defaultState());
 }
 
 } // namespace

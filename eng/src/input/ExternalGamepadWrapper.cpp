@@ -1,0 +1,45 @@
+#include <eng/InputWrappers>
+
+#include <eng/Logger>
+
+#include <vector>
+
+static eng::Logger logger("com.corvane.eng.ExternalGamepadWrapper", __FILE__);
+
+namespace eng {
+
+namespace {
+
+std::vector<float> controlValues;
+Handle<GamepadState> current;
+float vibrationLeft = 0.0f;
+float vibrationRight = 0.0f;
+
+} // namespace
+
+void ExternalGamepadWrapper::initialize() {
+    controlValues.assign(GAMEPAD_CONTROL_COUNT, 0.0f);
+    current = new GamepadState(controlValues);
+    vibrationLeft = 0.0f;
+    vibrationRight = 0.0f;
+}
+
+Handle<GamepadState> ExternalGamepadWrapper::currentState() { return current; }
+
+Handle<GamepadState> ExternalGamepadWrapper::takeState() { return current; }
+
+void ExternalGamepadWrapper::setVibration(float left, float right) {
+    vibrationLeft = left;
+    vibrationRight = right;
+}
+
+void ExternalGamepadWrapper::setState(const Handle<GamepadState>& state) {
+    current = state;
+    controlValues = state->getValues();
+}
+
+float ExternalGamepadWrapper::leftVibration() { return vibrationLeft; }
+
+float ExternalGamepadWrapper::rightVibration() { return vibrationRight; }
+
+} // namespace eng
