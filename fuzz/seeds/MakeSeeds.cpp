@@ -254,10 +254,31 @@ int shaderSources(const std::string& out) {
     return written;
 }
 
+int markupTexts(const std::string& out) {
+    // Each behind the two bytes of the wrap width (little-endian).
+    const std::vector<std::string> texts = {
+        "[b]Hi[/b] there",
+        "[c=#ff0000]red[/c] and [c=#0f08]faded[/c] [c=red]bad",
+        "[size=24]big [f=Arial]face[/f][/size] small\\n\\[not a tag\\]",
+        "[x]y[b]z[/b][/b][/i][i][i]open",
+        "hello world, a line that wraps at a narrow width\nand\n\nanother\tafter a tab",
+        "[b[c=#fff]]nested[/c]] [size=-5]neg[/size][size=99999999999]huge",
+        "AV AV\\",
+    };
+    int written = 0;
+    for (const std::string& text : texts) {
+        const int wrap = written * 37 % 120;
+        writeText(out, "markup-" + std::to_string(written), std::string(1, static_cast<char>(wrap)) + '\0' + text);
+        ++written;
+    }
+    return written;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: thq_fuzz_seeds asset-containers|asset-payloads <description folder> <out>\n"
-                 "       thq_fuzz_seeds state-update-batches|format-templates|resource-names|logging-configs|shader-sources"
+                 "       thq_fuzz_seeds state-update-batches|format-templates|resource-names|logging-configs|shader-sources|"
+                 "markup-texts"
                  " <out>\n");
     return 2;
 }
@@ -284,6 +305,8 @@ int main(int argc, char** argv) {
             written = loggingConfigs(out);
         else if (kind == "shader-sources")
             written = shaderSources(out);
+        else if (kind == "markup-texts")
+            written = markupTexts(out);
         else
             return usage();
         if (written == 0) {

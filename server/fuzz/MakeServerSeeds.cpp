@@ -6,6 +6,7 @@
 //   thq_server_fuzz_seeds records <out>                player and account files as the database writes them,
 //                                                      and their plain text
 //   thq_server_fuzz_seeds lua-chunks <content> <out>   every script and game-object definition under a folder
+//   thq_server_fuzz_seeds level-specs <out>            level specifications as the session service passes them
 //
 // The path-finding seeds use the layout of the pathfinder_data target: one selector byte (even: the
 // level's grid, odd: a model's cells), the image's length as 4 bytes little-endian, the image, and
@@ -191,8 +192,21 @@ int luaChunks(const std::string& folder, const std::string& out, const std::stri
     return written;
 }
 
+// A level name with or without a checkpoint, and the forms the level manager refuses.
+int levelSpecs(const std::string& out) {
+    const char* const specs[][2] = {
+        {"name", "forest"},           {"checkpoint", "forest:3"},     {"letters", "forest:ab"},
+        {"two-colons", "forest:1:2"}, {"negative", "forest:-1"},      {"overflow", "forest:99999999999"},
+        {"parent", "../forest"},      {"hidden", ".forest"},          {"separator", "levels/forest"},
+        {"quoted", "\"forest:3\""},   {"punctuation", "forest.v2_b-1:  7x"},
+    };
+    for (const auto& spec : specs)
+        writeText(out, spec[0], spec[1]);
+    return static_cast<int>(sizeof(specs) / sizeof(specs[0]));
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: thq_server_fuzz_seeds zip-archives|level-descriptions|pathfinder-data|records <out>\n"
+    std::fprintf(stderr, "usage: thq_server_fuzz_seeds zip-archives|level-descriptions|pathfinder-data|records|level-specs <out>\n"
                          "       thq_server_fuzz_seeds lua-chunks <content folder> <out>\n");
     return 2;
 }
@@ -216,6 +230,8 @@ int main(int argc, char** argv) {
             written = pathfinderData(argv[2]);
         } else if (what == "records") {
             written = records(argv[2]);
+        } else if (what == "level-specs") {
+            written = levelSpecs(argv[2]);
         } else {
             return usage();
         }

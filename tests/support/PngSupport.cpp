@@ -57,6 +57,30 @@ bool writePng(std::vector<unsigned char>* out, uint32_t width, uint32_t height, 
     return true;
 }
 
+// As writePng, for a palette with optional transparency.
+bool writePalettePng(std::vector<unsigned char>* out, uint32_t width, uint32_t height, int bitDepth,
+                     png_colorp colours, int colourCount, png_bytep alphas, int alphaCount, png_bytepp rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, out, appendBytes, flushNothing);
+    png_set_IHDR(png, info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, colourCount);
+    if (alphaCount > 0)
+        png_set_tRNS(png, info, alphas, alphaCount, nullptr);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 } // namespace
 
 const PngPalette& defaultPngPalette() {
@@ -97,6 +121,29 @@ std::vector<unsigned char> encodePng(uint32_t width, uint32_t height, int colour
     std::vector<unsigned char> out;
     if (!writePng(&out, width, height, colourType, bitDepth, interlaced, rows.data()))
         throw std::invalid_argument("encodePng: libpng refused the image");
+    return out;
+}
+
+std::vector<unsigned char> palettePng(uint32_t width, uint32_t height, int bitDepth,
+                                      const std::vector<unsigned char>& indices,
+                                      const std::vector<unsigned char>& palette,
+                                      const std::vector<unsigned char>& alphas) {
+    const size_t rowBytes = (static_cast<size_t>(width) * bitDepth + 7) / 8;
+    if (indices.size() != rowBytes * height || palette.empty() || palette.size() % 3 != 0)
+        throw std::invalid_argument("palettePng: index bytes or palette do not match");
+    std::vector<png_color> colours(palette.size() / 3);
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = png_color{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    std::vector<unsigned char> copy(indices);
+    std::vector<unsigned char> alphaCopy(alphas);
+    std::vector<png_bytep> rows(height);
+    for (uint32_t r = 0; r < height; ++r)
+        rows[r] = copy.data() + r * rowBytes;
+    std::vector<unsigned char> out;
+    if (!writePalettePng(&out, width, height, bitDepth, colours.data(), static_cast<int>(colours.size()),
+                         alphaCopy.empty() ? nullptr : alphaCopy.data(), static_cast<int>(alphaCopy.size()),
+                         rows.data()))
+        throw std::invalid_argument("palettePng: libpng refused the image");
     return out;
 }
 

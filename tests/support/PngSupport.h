@@ -33,6 +33,13 @@ std::vector<unsigned char> rgbaPng(const std::vector<std::string>& rows,
 std::vector<unsigned char> encodePng(uint32_t width, uint32_t height, int colourType, int bitDepth,
                                      const std::vector<unsigned char>& pixels, bool interlaced = false);
 
+// A paletted PNG: `indices` packed at `bitDepth` bits per pixel, rows top to bottom; `palette`
+// holds RGB triples and `alphas` the entries of a tRNS chunk (empty: no such chunk).
+std::vector<unsigned char> palettePng(uint32_t width, uint32_t height, int bitDepth,
+                                      const std::vector<unsigned char>& indices,
+                                      const std::vector<unsigned char>& palette,
+                                      const std::vector<unsigned char>& alphas);
+
 } // namespace testsupport
 
 #endif

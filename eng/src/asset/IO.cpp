@@ -240,7 +240,7 @@ void initAssetReader(const Ice::CommunicatorPtr& communicator) {
     }
 
     // Made without GL calls, so this also works before a context exists.
-    TextureManager::ensureDefaultTexture();
+    TextureManager::initDefaultTexture();
 }
 
 void shutdownAssetReader() {

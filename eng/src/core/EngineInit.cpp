@@ -9,6 +9,7 @@
 #include <eng/MouseCursor>
 #include <eng/MouseState>
 #include <eng/RenderContext>
+#include <eng/RenderedText>
 #include <eng/RendererUtil>
 #include <eng/ResourceLocatorTool>
 #include <eng/ShaderManager>
@@ -26,6 +27,7 @@ namespace eng {
 // textures, queued GL deletions, logging.
 void shutdownEngine() {
     FocusWrapper::releaseDefaultWrapper();
+    TextFactory::releaseSharedInstance();
     ShaderManager::clearCaches();
     ResourceLocatorTool::clear();
     RenderContext::setCurrent(Handle<RenderContext>());

@@ -9,6 +9,7 @@
 #include <eng/Material>
 #include <eng/MeshData>
 #include <eng/PickResults>
+#include <eng/RenderQueue>
 #include <eng/RenderSettings>
 #include <eng/Renderer>
 #include <eng/Technique>
@@ -49,7 +50,16 @@ Mesh::Mesh(const IO::MeshPtr& asset) : Mesh() {
 
 Mesh::~Mesh() {}
 
-void Mesh::draw(Renderer& renderer) { render(renderer); }
+// Queued while the scene is walked, so the bucket can sort it; drawn when the
+// bucket calls again with drawingQueue set. Skip meshes draw at once.
+void Mesh::draw(Renderer& renderer) {
+    const RenderBucketType bucket = getSceneHints()->renderBucketType;
+    if (!renderer.drawingQueue && bucket != RenderBucketType::Skip) {
+        renderer.renderQueue->addToBucket(this, bucket);
+        return;
+    }
+    render(renderer);
+}
 
 void Mesh::render(Renderer& renderer) {
     if (!visible) return;

@@ -46,10 +46,10 @@ TEST(EngineInit, SharedInstancesAreMadeOnceOnFirstUse) {
     EXPECT_EQ(eng::MouseCursor::systemDefault().get(), eng::MouseCursor::systemDefault().get());
     EXPECT_EQ("system default", eng::MouseCursor::systemDefault()->getName());
     EXPECT_FALSE(eng::FocusWrapper::defaultWrapper()->focusLost());
-    eng::TextureManager::ensureDefaultTexture();
+    eng::TextureManager::initDefaultTexture();
     eng::Handle<eng::TextureKey> key = eng::TextureManager::defaultTexture();
     ASSERT_TRUE(key);
-    eng::TextureManager::ensureDefaultTexture();
+    eng::TextureManager::initDefaultTexture();
     EXPECT_EQ(key.get(), eng::TextureManager::defaultTexture().get());
     EXPECT_EQ(0u, key->textureId);
 }
@@ -100,8 +100,9 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     EXPECT_NE(colorType.get(), eng::defaultColorMaterialType().get());
     EXPECT_NE(textureType.get(), eng::defaultTextureMaterialType().get());
 
-    // A handle released after shutdown still hands its name to the queue,
+    // A key released after shutdown still hands its name to the queue,
     // never to GL directly; and the empty keyboard state comes back on demand.
+    held->release();
     held = nullptr;
     EXPECT_EQ(1u, eng::RendererUtil::pendingTextures());
     EXPECT_TRUE(eng::KeyboardState::defaultState());

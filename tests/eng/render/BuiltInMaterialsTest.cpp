@@ -10,6 +10,7 @@
 #include <eng/Renderer>
 #include <eng/RendererUtil>
 #include <eng/Texture>
+#include <eng/TextureSettings>
 
 #include "eng/render/RenderFixtures.h"
 #include "support/EngSupport.h"
@@ -230,14 +231,18 @@ protected:
         scope->camera->apply(renderer);
 
         eng::GLApi& g = eng::gl();
-        texture = eng::TextureKey::newUniqueKey();
-        g.genTextures(1, &texture->textureId);
+        GLuint name = 0;
+        g.genTextures(1, &name);
         g.activeTexture(GL_TEXTURE0);
-        g.bindTexture(GL_TEXTURE_2D, texture->textureId);
+        g.bindTexture(GL_TEXTURE_2D, name);
         g.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         g.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         g.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, TEXEL);
         g.bindTexture(GL_TEXTURE_2D, 0);
+        // A key over the texture made here: never pending, so binding it uploads nothing.
+        texture = new eng::TextureKey(name, 0, eng::MinificationFilter::NearestNeighborNoMipMaps,
+                                      eng::MagnificationFilter::NearestNeighbor, eng::WrapMode::Repeat,
+                                      eng::WrapMode::Repeat);
     }
 
     void TearDown() override {
@@ -249,8 +254,8 @@ protected:
             g.bindTexture(GL_TEXTURE_2D, 0);
             for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE}) g.disable(cap);
             g.depthMask(GL_TRUE);
+            g.deleteTextures(1, &texture->textureId); // made here, not owned by its key
             texture = nullptr;
-            eng::RendererUtil::flushExpired(); // the texture
             target.reset();
             scope.reset();
             gammaScope.reset();

@@ -144,8 +144,10 @@ TEST_F(RenderSettingsTest, ANewContextSendsItsFirstProgramUnitAndBinding) {
     program.apply(*context, false);
     EXPECT_EQ((Calls{glCall("useProgram", 7)}), gl.calls());
 
-    Handle<eng::TextureKey> key = eng::TextureKey::newUniqueKey();
-    key->textureId = 4;
+    // A key over a GL texture made elsewhere, sampled as it was set up: only bound.
+    Handle<eng::TextureKey> key(new eng::TextureKey(4, 0, eng::MinificationFilter::NearestNeighborLinearMipMap,
+                                                    eng::MagnificationFilter::Bilinear, eng::WrapMode::Repeat,
+                                                    eng::WrapMode::Repeat));
     eng::TextureSettings textures;
     textures.units[1].setTexture(key);
     gl.clearCalls();

@@ -1,16 +1,21 @@
 // The renderer's viewport and submit operations against the recording GL
 // stand-in.
 #include <eng/BufferData>
+#include <eng/Camera>
+#include <eng/Exception>
 #include <eng/GL>
 #include <eng/IndexBufferData>
 #include <eng/Logger>
 #include <eng/RenderContext>
 #include <eng/Renderer>
+#include <eng/RendererUtil>
 
 #include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -65,6 +70,114 @@ TEST_F(RendererTest, SubmitOperations) {
     EXPECT_EQ((Calls{glCall("drawElements", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, static_cast<const void*>(nullptr)),
                      glCall("drawElements", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, static_cast<const void*>(nullptr))}),
               gl.callsOf("drawElements"));
+}
+
+bool sameMatrixBits(const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a[0][0], &b[0][0], sizeof(a)) == 0; }
+
+glm::vec4 orthoClipOf(const Renderer& renderer, float x, float y) { return renderer.viewProjection * glm::vec4(x, y, 0, 1); }
+
+TEST_F(RendererTest, OrthographicModeSwitchesOnceAndRestoresBitForBit) {
+    Handle<eng::Camera> camera(new eng::Camera(800, 600));
+    eng::Camera::setCurrentCamera(camera);
+    Renderer renderer;
+    renderer.projection = camera->getProjectionMatrix();
+    renderer.modelView = glm::mat4(1.5f);
+    renderer.modelView[3] = glm::vec4(0.1f, -0.3f, 7.0f, 1.0f);
+    renderer.viewProjection = renderer.projection * renderer.modelView;
+    const glm::mat4 projection = renderer.projection, modelView = renderer.modelView, product = renderer.viewProjection;
+
+    try {
+        renderer.endOrtho();
+        FAIL() << "ended without beginning";
+    } catch (const eng::Exception& e) {
+        EXPECT_EQ("Not in Orthographic mode.", e.message());
+    }
+    EXPECT_TRUE(sameMatrixBits(projection, renderer.projection));
+
+    renderer.beginOrtho(false);
+    EXPECT_TRUE(renderer.orthoMode);
+    EXPECT_EQ(glm::vec4(-1, -1, 0, 1), orthoClipOf(renderer, 0, 0));
+    EXPECT_EQ(glm::vec4(1, 1, 0, 1), orthoClipOf(renderer, 800, 600));
+    const glm::mat4 ortho = renderer.projection;
+    try {
+        renderer.beginOrtho(true);
+        FAIL() << "began twice";
+    } catch (const eng::Exception& e) {
+        EXPECT_EQ("Already in Orthographic mode.", e.message());
+    }
+    EXPECT_TRUE(sameMatrixBits(ortho, renderer.projection)) << "the first orthographic state stays";
+    EXPECT_EQ(1u, renderer.projectionStack.size());
+
+    renderer.endOrtho();
+    EXPECT_FALSE(renderer.orthoMode);
+    EXPECT_TRUE(sameMatrixBits(projection, renderer.projection));
+    EXPECT_TRUE(sameMatrixBits(modelView, renderer.modelView));
+    EXPECT_TRUE(sameMatrixBits(product, renderer.viewProjection));
+    EXPECT_TRUE(renderer.projectionStack.empty());
+    EXPECT_TRUE(renderer.modelViewStack.empty());
+
+    // Top-down: the origin is the upper left corner. The viewport's share of
+    // the camera's pixels sets the extent.
+    renderer.beginOrtho(true);
+    EXPECT_EQ(glm::vec4(-1, 1, 0, 1), orthoClipOf(renderer, 0, 0));
+    EXPECT_EQ(glm::vec4(1, -1, 0, 1), orthoClipOf(renderer, 800, 600));
+    EXPECT_TRUE(std::signbit(renderer.projection[3][2]));
+    renderer.endOrtho();
+    camera->viewportRight = 0.5f;
+    renderer.beginOrtho(false);
+    EXPECT_EQ(glm::vec4(1, 1, 0, 1), orthoClipOf(renderer, 400, 600));
+}
+
+TEST_F(RendererTest, ClearingTurnsTheWriteMasksOfClearedBuffersBackOn) {
+    eng::RenderContext& context = *eng::RenderContext::current();
+    eng::RenderSettings& cached = *context.currentSettings;
+    // Released GL objects are deleted before the frame is cleared.
+    eng::RendererUtil::flushExpired(); // what earlier tests released
+    gl.clearCalls();
+    eng::RendererUtil::bufferExpired(9);
+    Renderer::clear(2);
+    EXPECT_EQ((Calls{"deleteBuffers(1,[9])", glCall("clear", GL_DEPTH_BUFFER_BIT)}), gl.calls());
+
+    cached.depthWrite = false; // as a technique that draws without depth writes leaves it
+    cached.frontStencilWriteMask = 0x0F;
+    const struct {
+        int flags;
+        Calls calls;
+    } cases[] = {
+        {1, {glCall("clear", GL_COLOR_BUFFER_BIT)}},
+        {2 | 4 | 16, {glCall("depthMask", 1), glCall("clear", GL_DEPTH_BUFFER_BIT)}},
+        {2, {glCall("clear", GL_DEPTH_BUFFER_BIT)}},
+        {11, {glCall("stencilMask", ~0u), glCall("clear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)}},
+        {8, {glCall("clear", GL_STENCIL_BUFFER_BIT)}},
+        {0, {glCall("clear", 0)}},
+    };
+    for (const auto& c : cases) {
+        gl.clearCalls();
+        Renderer::clear(c.flags);
+        EXPECT_EQ(c.calls, gl.calls()) << c.flags;
+    }
+    EXPECT_TRUE(cached.depthWrite);
+    EXPECT_EQ(~0u, cached.frontStencilWriteMask);
+    EXPECT_EQ(~0u, cached.backStencilWriteMask);
+}
+
+TEST_F(RendererTest, ClipRectanglesScissorTheTopOfTheStack) {
+    eng::RendererRecord& record = *eng::RenderContext::current()->rendererRecord;
+    Renderer::pushClipRect(eng::ClipRect{10, 20, 100, 50});
+    Renderer::pushClipRect(eng::ClipRect{30, 40, 0, 70}); // nothing wide: clips everything away
+    EXPECT_EQ((eng::ClipRect{30, 40, 0, 0}), record.clipStack.back());
+    Renderer::popClipRect();
+    Renderer::popClipRect();
+    EXPECT_EQ((Calls{glCall("enable", GL_SCISSOR_TEST), glCall("scissor", 10, 20, 100, 50),
+                     glCall("scissor", 30, 40, 0, 0), glCall("scissor", 10, 20, 100, 50),
+                     glCall("disable", GL_SCISSOR_TEST)}),
+              gl.calls());
+
+    testsupport::CaptureAppender capture;
+    gl.clearCalls();
+    Renderer::popClipRect();
+    EXPECT_TRUE(capture.contains("popClipRect on an empty clip stack"));
+    EXPECT_TRUE(gl.calls().empty());
 }
 
 } // namespace

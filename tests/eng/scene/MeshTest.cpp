@@ -164,6 +164,7 @@ TEST(Mesh, RenderingGoesThroughTheMaterial) {
     renderer->modelView = glm::mat4(2.0f);
     renderer->modelView[3][3] = 1.0f;
     const glm::mat4 view = renderer->modelView;
+    renderer->drawingQueue = true; // as the queue's buckets draw
     mesh->draw(*renderer);
     ASSERT_EQ(1u, material->drawn.size());
     EXPECT_EQ(mesh->getMeshData().get(), material->drawn[0]);

@@ -15,7 +15,14 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+namespace SessionServer {
+eng::Logger& sessionLogger() {
+    static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+    return logger;
+}
+} // namespace SessionServer
+
+static eng::Logger& logger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
@@ -253,8 +260,10 @@ private:
         if (++m_received != m_expected) return;
         std::stable_sort(m_levels.begin(), m_levels.end(), byNameThenTime);
         if (m_levels.size() > maxListedLevels) m_levels.resize(maxListedLevels);
-        m_cb->ice_response(m_levels);
+        // The listing is in place before the client hears of it, so that a join sent right after
+        // the answer finds its lobby.
         m_session->setListedLobbies(m_lobbies);
+        m_cb->ice_response(m_levels);
     }
 
     void failed(const std::exception& ex) {
@@ -426,8 +435,13 @@ GameContract::SessionCallbackPrx SessionI::getCallback() const {
 
 void SessionI::storePlayerEncoding(const std::string& encoding) {
     Lock lock(m_mutex);
-    m_player->parse(encoding);
-    if (isIos() && m_lobby.resetPending) resetProgress();
+    // The level server's copy is the newer one; keep it on disk at once, like every change the
+    // session makes to its records.
+    if (!m_player->parse(encoding)) return;
+    if (isIos() && m_lobby.resetPending)
+        resetProgress();
+    else
+        savePlayer();
 }
 
 void SessionI::adjustLives(int change) {

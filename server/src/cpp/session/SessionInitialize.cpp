@@ -2,19 +2,22 @@
 // its own storage, the client's callback and the callback bridge, and the answer with the
 // player's whole state, which waits for the level manager when the player may rejoin a lobby.
 #include "session/SessionI.h"
+#include "session/SessionLog.h"
 
+#include "session/PlayerMerge.h"
 #include "session/SessionCallbackBridgeI.h"
 
 #include "server/SSInstance.h"
 #include "util/ExpiryTable.h"
 
+#include <eng/Exception>
 #include <eng/Logger>
 
 #include <Ice/Ice.h>
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+static eng::Logger& logger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
@@ -41,16 +44,6 @@ struct InitialState {
 void appendMissing(Database::StringList& mine, const Database::StringList& other) {
     for (Database::StringList::const_iterator it = other.begin(); it != other.end(); ++it) {
         if (std::find(mine.begin(), mine.end(), *it) == mine.end()) mine.push_back(*it);
-    }
-}
-
-void mergeCounts(Database::IntMap& mine, const Database::IntMap& other) {
-    for (Database::IntMap::const_iterator it = other.begin(); it != other.end(); ++it) {
-        Database::IntMap::iterator found = mine.find(it->first);
-        if (found == mine.end())
-            mine.insert(*it);
-        else
-            found->second = std::max(found->second, it->second);
     }
 }
 
@@ -101,60 +94,11 @@ private:
 } // namespace
 
 void SessionI::mergeOfflinePlayer(const std::string& document) {
-    const Database::PlayerHandle other = new Database::Player(document);
-    const Database::PlayerHandle& mine = m_player;
-    if (m_instance->getServerKind() != LevelServer::PS4Server) {
-        Database::StringList achievements = mine->getAchievements();
-        appendMissing(achievements, other->getAchievements());
-        mine->setAchievements(achievements);
+    if (!mergePlayerDocument(*m_player, document, m_instance->getServerKind() != LevelServer::PS4Server)) {
+        // The stored record stands; the client's copy is not taken over.
+        ENG_LOG_WARN(logger, "%s: ignoring the client's player document, which is no readable player record", who());
+        return;
     }
-    mine->setRelics(other->getRelics());
-    Database::StringList completed = mine->getCompletedLevels();
-    appendMissing(completed, other->getCompletedLevels());
-    mine->setCompletedLevels(completed);
-    Database::StringList unlocks = mine->getUnlocks();
-    appendMissing(unlocks, other->getUnlocks());
-    mine->setUnlocks(unlocks);
-    mine->setCurrencyCurrent(other->getCurrencyCurrent());
-    mine->setCurrencyAwarded(0);
-
-    std::vector<Database::PlayerCharacter> characters = mine->getCharacters();
-    const std::vector<Database::PlayerCharacter> theirs = other->getCharacters();
-    for (size_t i = 0; i < theirs.size(); ++i) {
-        bool found = false;
-        for (size_t j = 0; j < characters.size(); ++j) {
-            if (characters[j].sgoId != theirs[i].sgoId) continue;
-            characters[j].healthUpgrade = std::max(characters[j].healthUpgrade, theirs[i].healthUpgrade);
-            characters[j].attackUpgrade = std::max(characters[j].attackUpgrade, theirs[i].attackUpgrade);
-            found = true;
-            break;
-        }
-        if (!found) characters.push_back(theirs[i]);
-    }
-    mine->setCharacters(characters);
-
-    Database::StringListMap goals = mine->getGoals();
-    const Database::StringListMap theirGoals = other->getGoals();
-    for (Database::StringListMap::const_iterator it = theirGoals.begin(); it != theirGoals.end(); ++it)
-        appendMissing(goals[it->first], it->second);
-    mine->setGoals(goals);
-
-    Database::IntMap counts = mine->getMonsterKills();
-    mergeCounts(counts, other->getMonsterKills());
-    mine->setMonsterKills(counts);
-    counts = mine->getCharacterLogins();
-    mergeCounts(counts, other->getCharacterLogins());
-    mine->setCharacterLogins(counts);
-    counts = mine->getObjectsUsed();
-    mergeCounts(counts, other->getObjectsUsed());
-    mine->setObjectsUsed(counts);
-    counts = mine->getLevelCounts();
-    mergeCounts(counts, other->getLevelCounts());
-    mine->setLevelCounts(counts);
-
-    mine->setCurrencyTotal(std::max(mine->getCurrencyTotal(), other->getCurrencyTotal()));
-    mine->setChestOpened(std::max(mine->getChestOpened(), other->getChestOpened()));
-    if (other->isHardcore()) mine->setHardcore(true);
     savePlayer();
 }
 
@@ -189,8 +133,16 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
     m_player->setIos(false);
     if (kind == LevelServer::IosServer) {
         Json::Value& account = m_account->document();
+        Database::PlayerHandle device;
         if (!variables.playerData.empty()) {
-            m_player = new Database::Player(variables.playerData);
+            try {
+                device = new Database::Player(variables.playerData);
+            } catch (const eng::ReadException&) {
+                ENG_LOG_WARN(logger, "%s: ignoring the device's player document, which is no player record", who());
+            }
+        }
+        if (device) {
+            m_player = device;
             m_player->setConsumables(LevelServer::toExpiryMap(variables.consumables));
             Database::setMemberInt(account, "coins", std::max(0, variables.coins));
             Database::setMemberInt(account, "lives", std::max(0, variables.lives));

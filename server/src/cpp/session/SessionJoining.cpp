@@ -2,6 +2,7 @@
 // seat the player in one, lets a routed client reach the lobby factory, records the lobby as
 // the current one and hands the client the factory and its entry token.
 #include "session/SessionI.h"
+#include "session/SessionLog.h"
 
 #include "session/SessionCallbackBridgeI.h"
 
@@ -11,7 +12,7 @@
 
 #include <Ice/Ice.h>
 
-static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+static eng::Logger& logger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 

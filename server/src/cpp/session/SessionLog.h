@@ -4,12 +4,18 @@
 #ifndef SESSIONSERVER_SESSION_SESSIONLOG_H
 #define SESSIONSERVER_SESSION_SESSIONLOG_H
 
+#include <eng/Logger>
+
 #include <Ice/Identity.h>
 #include <Ice/Proxy.h>
 
 #include <string>
 
 namespace SessionServer {
+
+// The session servant's one logger, "com.corvane.server.session.SessionI", shared by the files
+// that make up the servant.
+eng::Logger& sessionLogger();
 
 // "category/" (when there is one) and the first 8 characters of the name.
 inline std::string shortIdentity(const Ice::Identity& id) {

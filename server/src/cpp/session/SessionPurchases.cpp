@@ -4,6 +4,7 @@
 // Prices and the store belong to the client; what it reports as bought is checked against
 // the catalogue before anything is granted, since any client can send any result.
 #include "session/SessionI.h"
+#include "session/SessionLog.h"
 
 #include "server/SSInstance.h"
 #include "util/ExpiryTable.h"
@@ -15,7 +16,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+static eng::Logger& logger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 

@@ -1,0 +1,64 @@
+// The DDS reader over arbitrary bytes, as texture files reach it. Besides memory faults, a
+// finding is an image whose levels do not have the sizes their block format and sides give, more
+// bytes than the file holds, or an exception other than the reader's documented one for block
+// formats it does not read. The first byte chooses the flip; the rest is the file.
+#include "FuzzSupport.h"
+
+#include <eng/Exception>
+#include <eng/ImageUtils>
+#include <eng/InputStream>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class BytesStream : public eng::InputStream {
+public:
+    BytesStream(const uint8_t* data, size_t size) : m_data(data), m_size(size), m_position(0) {}
+    int32_t read(void* destination, int32_t count) override {
+        const size_t n = std::min(static_cast<size_t>(count), m_size - m_position);
+        if (n) std::memcpy(destination, m_data + m_position, n);
+        m_position += n;
+        return static_cast<int32_t>(n);
+    }
+    int32_t size() override { return static_cast<int32_t>(m_size); }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_position;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::silenceStandardStreams();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > 1 << 24) return 0;
+    const bool flip = data[0] & 1;
+    eng::Handle<eng::InputStream> stream(new BytesStream(data + 1, size - 1));
+    try {
+        eng::Handle<eng::MipMapImage> image = eng::ImageUtils::readDDS(stream, flip);
+        if (!image) return 0;
+        const size_t block = image->getDataFormat() == eng::ImageDataFormat::DXT1 ? 8 : 16;
+        size_t w = static_cast<size_t>(image->getWidth());
+        size_t h = static_cast<size_t>(image->getHeight());
+        size_t total = 0;
+        for (int32_t level = 0; level < image->getLevelCount(); ++level) {
+            if (image->getDataSize(level) != (w + 3) / 4 * ((h + 3) / 4) * block || !image->getData(level))
+                fuzzsupport::fail("DDS level size does not match its sides");
+            total += image->getDataSize(level);
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+        if (total + 128 > size - 1) fuzzsupport::fail("DDS levels hold more bytes than the file");
+    } catch (const eng::Exception& e) {
+        if (e.message() != "Unsupported png file format") fuzzsupport::fail("unexpected exception: " + e.message());
+    }
+    return 0;
+}

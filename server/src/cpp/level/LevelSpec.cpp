@@ -1,0 +1,43 @@
+#include "level/LevelSpec.h"
+
+#include <IceUtil/StringUtil.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace LevelServer {
+
+void parseLevelSpec(const std::string& spec, std::string& levelName, int& checkpoint) {
+    std::vector<std::string> parts;
+    if (!IceUtilInternal::splitString(spec, ":", parts) || parts.size() != 2) {
+        levelName = spec;
+        checkpoint = 0;
+        return;
+    }
+    levelName = parts[0];
+    const char* text = parts[1].c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text)
+        checkpoint = 0;
+    else if (errno == ERANGE || value > INT_MAX || value < INT_MIN)
+        checkpoint = -1; // refused with the other negative checkpoints
+    else
+        checkpoint = static_cast<int>(value);
+}
+
+bool isValidLevelName(const std::string& levelName) {
+    if (levelName.empty() || levelName[0] == '.' || levelName.find("..") != std::string::npos)
+        return false;
+    for (const char c : levelName) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && c != '.' && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+} // namespace LevelServer

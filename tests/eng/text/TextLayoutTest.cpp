@@ -1,0 +1,197 @@
+#include <eng/MeshData>
+#include <eng/RenderedText>
+#include <eng/TextTypes>
+
+#include "TextFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace textlayouttest {
+
+using eng::Handle;
+using eng::RenderedText;
+using textfixtures::uiFont;
+
+// Letters 10 wide advancing 10, a space advancing 10, line height 12; 'a'
+// and 'b' kern by -3; 'w' is 6 wide but advances 20.
+class TextLayoutTest : public ::testing::Test {
+protected:
+    TextLayoutTest() : provider(new textfixtures::FixedProvider()), factory(provider) {
+        std::vector<std::vector<int> > glyphs;
+        for (char c = 'a'; c <= 'z'; ++c) glyphs.push_back({c, 10, 10});
+        glyphs.push_back({' ', 10, 10});
+        glyphs.push_back({'?', 8, 9});
+        glyphs[22] = {'w', 6, 20};
+        Handle<eng::UIFont> font = uiFont(12, glyphs);
+        font->kernings['a']['b'] = -3;
+        provider->add("arial", 16, font);
+        Handle<eng::UIFont> big = uiFont(20, glyphs);
+        big->kernings['a']['b'] = -3;
+        provider->add("arial", 20, big);
+    }
+
+    Handle<RenderedText> render(const std::string& text, int wrap = 0, bool markup = false, bool yDown = false) {
+        Handle<RenderedText> out;
+        factory.renderText(text, markup, eng::FontStyle(), out, wrap, yDown);
+        return out;
+    }
+    std::pair<int32_t, int32_t> measure(const std::string& text, bool markup = false) {
+        int32_t w = -1, h = -1;
+        factory.measureText(text, markup, eng::FontStyle(), w, h);
+        return {w, h};
+    }
+
+    Handle<textfixtures::FixedProvider> provider;
+    eng::TextFactory factory;
+};
+
+TEST_F(TextLayoutTest, MeasuresLinesAndWidths) {
+    EXPECT_EQ(std::make_pair(0, 0), measure(""));
+    Handle<RenderedText> empty = render("");
+    EXPECT_TRUE(empty->getTextMeshes().empty());
+    EXPECT_EQ(0.0f, empty->width);
+    // The last glyph of a line counts its width, the others their advance.
+    EXPECT_EQ(std::make_pair(16, 12), measure("aw"));
+    EXPECT_EQ(std::make_pair(30, 12), measure("wa"));
+    EXPECT_EQ(std::make_pair(16, 24), measure("aw\nw"));
+}
+
+TEST_F(TextLayoutTest, Newlines) {
+    // A text ending in a newline has no empty last line.
+    Handle<RenderedText> one = render("ab\n");
+    EXPECT_EQ(std::vector<int32_t>{12}, one->lineHeights);
+    EXPECT_EQ(std::vector<int32_t>{1}, one->lineEnds);
+    // A single newline: one line of the base font's height, no glyphs.
+    Handle<RenderedText> single = render("\n");
+    EXPECT_EQ(std::vector<int32_t>{12}, single->lineHeights);
+    EXPECT_EQ(std::vector<int32_t>{-1}, single->lineEnds);
+    EXPECT_EQ(12.0f, single->height);
+    EXPECT_TRUE(single->glyphs.empty());
+    // Two newlines in a row: an empty line of the current font's height.
+    Handle<RenderedText> gap = render("a\n\nb");
+    EXPECT_EQ((std::vector<int32_t>{12, 12, 12}), gap->lineHeights);
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 1}), gap->lineEnds);
+    EXPECT_EQ(36.0f, gap->height);
+    EXPECT_EQ(std::make_pair(10, 36), measure("a\n\nb"));
+}
+
+TEST_F(TextLayoutTest, WrapsBeforeAWordThatDoesNotFit) {
+    // "hello " ends at 60 and "zorld" is 50 wide.
+    Handle<RenderedText> text = render("hello zorld", 100);
+    ASSERT_EQ(2u, text->lineEnds.size());
+    EXPECT_EQ(4, text->lineEnds[0]);  // the space (glyph 5) opens the second line
+    EXPECT_EQ(10, text->lineEnds[1]);
+    EXPECT_EQ(0, text->glyphX[6]);
+    EXPECT_EQ(24.0f, text->height);
+    // Measuring never wraps.
+    EXPECT_EQ(std::make_pair(110, 12), measure("hello zorld"));
+    // It fits at 110.
+    EXPECT_EQ(1u, render("hello zorld", 110)->lineEnds.size());
+}
+
+TEST_F(TextLayoutTest, BreaksLongWordsAndWideGlyphs) {
+    // A word longer than the wrap width breaks before the first glyph that would pass it.
+    Handle<RenderedText> word = render("cdefghi", 45);
+    EXPECT_EQ((std::vector<int32_t>{3, 6}), word->lineEnds);
+    EXPECT_EQ(0, word->glyphX[4]);
+    // A glyph wider than the wrap width at the start of a line ends an empty
+    // line of height 0 before it.
+    Handle<RenderedText> wide = render("a", 5);
+    EXPECT_EQ((std::vector<int32_t>{-1, 0}), wide->lineEnds);
+    EXPECT_EQ((std::vector<int32_t>{0, 12}), wide->lineHeights);
+    EXPECT_EQ(0, wide->glyphX[0]);
+}
+
+TEST_F(TextLayoutTest, MissingGlyphsAndTabs) {
+    // A tab is an ordinary character: without a glyph it is drawn as '?'.
+    Handle<RenderedText> text = render("a\tb");
+    ASSERT_EQ(3u, text->glyphs.size());
+    EXPECT_EQ(8, text->glyphs[1].width);
+    EXPECT_EQ((std::vector<int32_t>{0, 10, 19}), text->glyphX);
+    // Without '?' the character is skipped.
+    provider->add("bare", 16, uiFont(12, {{'a', 10, 10}}));
+    int32_t w = 0, h = 0;
+    factory.measureText("a%a", false, eng::FontStyle("bare", 16, false, false), w, h);
+    EXPECT_EQ(20, w);
+    // An unknown style gives no font: its characters are skipped, newlines too.
+    factory.measureText("ab\ncd", false, eng::FontStyle("none", 16, false, false), w, h);
+    EXPECT_EQ(std::make_pair(0, 0), std::make_pair(w, h));
+}
+
+TEST_F(TextLayoutTest, KerningStopsAtAFontOrSizeChange) {
+    EXPECT_EQ(7, render("ab")->glyphX[1]);
+    // A colour change keeps the font and scale: still kerned.
+    EXPECT_EQ(7, render("[c=#ff0000]a[/c]b", 0, true)->glyphX[1]);
+    // A size change switches the UI font: no kerning across it.
+    Handle<RenderedText> sized = render("[size=20]a[/size]b", 0, true);
+    EXPECT_EQ(10, sized->glyphX[1]);
+    EXPECT_EQ((std::vector<int32_t>{20, 12}), sized->glyphLineHeights);
+    EXPECT_EQ(std::vector<int32_t>{20}, sized->lineHeights);
+    EXPECT_EQ("ab", sized->plainText);
+    EXPECT_EQ("[size=20]a[/size]b", sized->sourceText);
+    EXPECT_TRUE(sized->markup);
+}
+
+TEST_F(TextLayoutTest, GlyphsCarryTheStyleColour) {
+    Handle<RenderedText> text = render("[c=#ff0000]A[/c]B", 0, true);
+    // Capitals are missing: both drawn as '?'.
+    ASSERT_EQ(2u, text->glyphs.size());
+    EXPECT_TRUE(text->glyphs[0].colourSet);
+    EXPECT_EQ(eng::ColorRGBA(1, 0, 0, 1), text->glyphs[0].colour);
+    EXPECT_EQ(eng::ColorRGBA(1, 1, 1, 1), text->glyphs[1].colour);
+}
+
+// Corner heights of every glyph quad of the first mesh.
+std::vector<std::pair<float, float> > glyphSpans(const RenderedText& text) {
+    const eng::MeshData& data = *text.getTextMeshes().at(0)->getMeshData();
+    const eng::Buffer<float>& b = *data.interleavedBuffer->buffer;
+    const int stride = data.interleavedBuffer->getValuesPerTuple();
+    const int y = data.attributeOffset[eng::MeshData::POSITION] + 1;
+    std::vector<std::pair<float, float> > out;
+    for (size_t v = 0; v + 5 < b.limit() / stride; v += 6) {
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t k = v; k < v + 6; ++k) {
+            lo = std::min(lo, b[k * stride + y]);
+            hi = std::max(hi, b[k * stride + y]);
+        }
+        out.push_back({lo, hi});
+    }
+    return out;
+}
+
+TEST_F(TextLayoutTest, YUpAndYDownMirror) {
+    provider->add("arial", 16, uiFont(12, {{'a', 10, 10, 0, 2}, {'b', 4, 10, 1, 5}}));
+    Handle<RenderedText> up = render("ab\nb");
+    Handle<RenderedText> down = render("ab\nb", 0, false, true);
+    std::vector<std::pair<float, float> > u = glyphSpans(*up), d = glyphSpans(*down);
+    ASSERT_EQ(3u, u.size());
+    ASSERT_EQ(3u, d.size());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(24.0f - d[i].second, u[i].first) << i;
+        EXPECT_EQ(24.0f - d[i].first, u[i].second) << i;
+    }
+    // The first line's 'a' in y-down: offset 2 from the top, 12 high.
+    EXPECT_EQ(std::make_pair(2.0f, 14.0f), d[0]);
+}
+
+TEST(Alignment, FactorsAndBadValues) {
+    EXPECT_EQ(0.0f, eng::alignmentFactorX(eng::TopLeft));
+    EXPECT_EQ(1.0f, eng::alignmentFactorY(eng::TopLeft));
+    EXPECT_EQ(0.5f, eng::alignmentFactorX(eng::Center));
+    EXPECT_EQ(0.5f, eng::alignmentFactorY(eng::Center));
+    EXPECT_EQ(1.0f, eng::alignmentFactorX(eng::BottomRight));
+    EXPECT_EQ(0.0f, eng::alignmentFactorY(eng::BottomRight));
+    for (int bad : {0, 10, -1}) {
+        try {
+            eng::alignmentFactorX(bad);
+            ADD_FAILURE() << bad;
+        } catch (const eng::IllegalArgumentException& e) {
+            EXPECT_EQ("Illegal Alignment type", e.message());
+        }
+        EXPECT_THROW(eng::alignmentFactorY(bad), eng::IllegalArgumentException);
+    }
+}
+
+} // namespace textlayouttest

@@ -1,0 +1,233 @@
+// Login through "Game/SessionManager" over loopback, the player database it fills, the local
+// login's refusals and the reaper of idle sessions.
+#include "SessionFixture.h"
+
+#include "session/ServerDatabaseFolder.h"
+
+#include "support/TempDir.h"
+
+#include <eng/Exception>
+#include <eng/Logger>
+
+#include <thread>
+
+using namespace sessiontest;
+
+namespace {
+
+class SessionManagerTest : public ::testing::Test {
+protected:
+    std::string dbFolder() const { return dir.file("serverDB"); }
+
+    testsupport::TempDir dir;
+    testsupport::CaptureAppender capture;
+};
+
+TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
+    std::string playerId;
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        EXPECT_EQ(60, client.manager->getSessionTimeout());
+        ASSERT_TRUE(client.login("s:42", SessionServerFixture::secret()));
+        client.initialize();
+
+        ASSERT_EQ(2u, client.characters.size());
+        EXPECT_EQ("character.mage", client.characters[0].sgoId);
+        EXPECT_EQ("character.knight", client.characters[1].sgoId);
+        EXPECT_EQ("Ada", client.profile.userName);
+        EXPECT_EQ(std::vector<std::string>{"meadow"}, client.levels.levels);
+        EXPECT_TRUE(capture.contains("Creating new account for `s:42'"));
+        EXPECT_TRUE(capture.contains("initializing account for `s:42'"));
+
+        const Database::AccountHandle account = server.session()->getAccount();
+        EXPECT_EQ(3, account->document()["lives"].asInt());
+        EXPECT_FALSE(account->document().isMember("enabled"));
+        const Database::PlayerHandle player = server.session()->getPlayer();
+        EXPECT_EQ("s:42", player->getUserId());
+        EXPECT_EQ("character.mage", player->getLastCharacterId());
+        EXPECT_EQ("character.knight", player->getLastAlternativeCharacterId());
+        EXPECT_TRUE(player->isInitialized());
+        playerId = player->getId();
+        // The secret never reaches the log or the records.
+        for (const std::string& message : capture.messages())
+            EXPECT_EQ(std::string::npos, message.find(SessionServerFixture::secret()));
+        for (const auto& file : folderContents(dbFolder()))
+            EXPECT_EQ(std::string::npos, file.second.find(SessionServerFixture::secret()));
+        EXPECT_TRUE(eng::fileExists(dbFolder() + "/as42"));
+        EXPECT_TRUE(eng::fileExists(dbFolder() + "/ps42"));
+    }
+    capture.clear();
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+    EXPECT_FALSE(capture.contains("Creating new account"));
+    EXPECT_EQ(playerId, server.session()->getPlayer()->getId());
+    EXPECT_EQ(2u, client.characters.size());
+}
+
+TEST_F(SessionManagerTest, AnotherProtocolVersionChangesNoRecord) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    const auto before = folderContents(dbFolder());
+    for (Ice::Int version : {80, 82}) {
+        EXPECT_THROW(client.initialize(version), GameContract::IncompatibleVersionException) << version;
+    }
+    EXPECT_EQ(before, folderContents(dbFolder()));
+    EXPECT_FALSE(server.session()->getBridgeProxy());
+}
+
+TEST_F(SessionManagerTest, OnlyTheLocalPlayerWithItsSecretLogsIn) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    const std::string& secret = SessionServerFixture::secret();
+    const struct {
+        std::string user;
+        std::string password;
+    } refused[] = {
+        {"s:43", secret},                      // another user
+        {"S:42", secret},                      // not the id as the client was started for
+        {"s:42", ""},                          // the empty password of old
+        {"s:42", secret.substr(0, 63) + "x"},  // one character off
+        {"s:42", secret.substr(0, 32)},        // a prefix
+        {"../s:42", secret},
+    };
+    for (const auto& login : refused) {
+        EXPECT_THROW(client.login(login.user, login.password), Glacier2::CannotCreateSessionException)
+            << login.user << " " << login.password.size();
+    }
+    EXPECT_TRUE(folderContents(dbFolder()).empty());
+    EXPECT_TRUE(server.instance->getSessions().empty());
+    EXPECT_NO_THROW(client.login("s:42", secret));
+}
+
+TEST_F(SessionManagerTest, TwoLocalPlayersSeeEachOther) {
+    const std::string other = SessionServer::LocalLogin::newSecret();
+    SessionServerFixture server(dbFolder(), 1, {{"s:42", SessionServerFixture::secret()}, {"s:7", other}});
+    Client first(server.endpoint());
+    Client second(server.endpoint());
+    first.login("s:42", SessionServerFixture::secret());
+    first.initialize();
+    // Each secret admits only its own user.
+    EXPECT_THROW(second.login("s:7", SessionServerFixture::secret()), Glacier2::CannotCreateSessionException);
+    second.login("s:7", other);
+    second.initialize(GameContract::ProtocolVersion, GameContract::IPadVariables(), "Bo");
+
+    const GameContract::ActivePlayerSeq players = first.session->getActivePlayers();
+    ASSERT_EQ(1u, players.size());
+    EXPECT_EQ("s:7", players[0].userId);
+    EXPECT_EQ("Bo", players[0].userName);
+    EXPECT_EQ(GameContract::PlayerStatusPlaying, players[0].status);
+    EXPECT_EQ(0, players[0].elapsedSeconds);
+}
+
+TEST_F(SessionManagerTest, SimultaneousFirstLoginsMakeOneAccount) {
+    SessionServerFixture server(dbFolder());
+    Client a(server.endpoint());
+    Client b(server.endpoint());
+    std::thread first([&] { a.login("s:42", SessionServerFixture::secret()); });
+    std::thread second([&] { b.login("s:42", SessionServerFixture::secret()); });
+    first.join();
+    second.join();
+    EXPECT_EQ(1u, capture.count("Creating new account"));
+    EXPECT_EQ(2u, server.instance->getSessions().size());
+}
+
+TEST_F(SessionManagerTest, AnIdleSessionIsReapedAfterTwiceTheTimeout) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+    const eng::Handle<SessionServer::SessionManagerImpl>& manager = server.managerServant->getManager();
+
+    server.clock->advance(IceUtil::Time::seconds(100));
+    client.session->ice_ping(); // activity: the idle time starts again
+    server.clock->advance(IceUtil::Time::seconds(120));
+    manager->checkSessions();
+    EXPECT_NO_THROW(client.session->getLevels()) << "idle for exactly 120 s survives";
+
+    server.clock->advance(IceUtil::Time::seconds(1));
+    {
+        testsupport::ScopedLogLevel debug("com.corvane.server.session", eng::LEVEL_DEBUG);
+        manager->checkSessions();
+        EXPECT_TRUE(capture.contains("session has timed out: userId=\"s:42\""));
+    }
+    EXPECT_THROW(client.session->getLevels(), Ice::ObjectNotExistException);
+    EXPECT_TRUE(server.instance->getSessions().empty());
+}
+
+TEST_F(SessionManagerTest, ALoggedOutSessionIsForgottenByItsReaper) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+    client.session->destroy();
+    EXPECT_THROW(client.session->ice_ping(), Ice::ObjectNotExistException);
+
+    testsupport::ScopedLogLevel debug("com.corvane.server.session", eng::LEVEL_DEBUG);
+    server.clock->advance(IceUtil::Time::seconds(121));
+    server.managerServant->getManager()->checkSessions();
+    EXPECT_TRUE(capture.contains("session was logged out: userId=\"s:42\""));
+    capture.clear();
+    server.managerServant->getManager()->checkSessions();
+    EXPECT_EQ(0u, capture.size()) << "the task was cancelled";
+}
+
+TEST(LocalLoginTest, SecretsAreFreshHexOf32Bytes) {
+    const std::string a = SessionServer::LocalLogin::newSecret();
+    const std::string b = SessionServer::LocalLogin::newSecret();
+    EXPECT_EQ(64u, a.size());
+    EXPECT_EQ(std::string::npos, a.find_first_not_of("0123456789abcdef"));
+    EXPECT_NE(a, b);
+}
+
+TEST(LocalLoginTest, RefusesUserIdsThatNameNoRecord) {
+    SessionServer::LocalLogin login;
+    for (const char* user : {"", "s:", "S:1", "s:1/..", "42", "s:123456789012345678901"})
+        EXPECT_THROW(login.allow(user, "secret"), eng::IllegalArgumentException) << user;
+    EXPECT_THROW(login.allow("s:1", ""), eng::IllegalArgumentException);
+    EXPECT_FALSE(login.accepts("", ""));
+}
+
+TEST(ServerDatabaseFolderTest, FollowsThePerUserDataFolder) {
+    testsupport::TempDir dir;
+    const std::string tail = "/Brindlemoor/Thornquill/serverDB";
+    {
+        testsupport::ScopedEnv local("LOCALAPPDATA", dir.file("local"));
+        testsupport::ScopedEnv app("APPDATA", dir.file("roaming"));
+        EXPECT_EQ(dir.file("local") + tail, SessionServer::serverDatabaseFolder());
+        EXPECT_EQ(dir.file("local") + tail, SessionServer::prepareServerDatabaseFolder());
+        EXPECT_TRUE(eng::directoryExists(dir.file("local") + tail));
+    }
+    testsupport::ScopedEnv noLocal("LOCALAPPDATA");
+    const struct {
+        const char* app;
+        const char* xdg;
+        const char* home;
+        std::string expected; // empty: refused
+    } cases[] = {
+        {"/r", "/x", "/h", "/r" + tail},
+        {nullptr, "/x", "/h", "/x" + tail},
+        {nullptr, "relative", "/h", "/h/.local/share" + tail},
+        {"/", nullptr, "/h", "/h/.local/share" + tail}, // never the root
+        {nullptr, nullptr, "/", "//.local/share" + tail},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<testsupport::ScopedEnv> app(c.app ? new testsupport::ScopedEnv("APPDATA", c.app)
+                                                          : new testsupport::ScopedEnv("APPDATA"));
+        std::unique_ptr<testsupport::ScopedEnv> xdg(c.xdg ? new testsupport::ScopedEnv("XDG_DATA_HOME", c.xdg)
+                                                          : new testsupport::ScopedEnv("XDG_DATA_HOME"));
+        std::unique_ptr<testsupport::ScopedEnv> home(c.home ? new testsupport::ScopedEnv("HOME", c.home)
+                                                            : new testsupport::ScopedEnv("HOME"));
+        if (c.expected.empty()) {
+            EXPECT_THROW(SessionServer::serverDatabaseFolder(), eng::IOException);
+        } else {
+            EXPECT_EQ(eng::simplifyPath(c.expected), SessionServer::serverDatabaseFolder());
+        }
+    }
+}
+
+} // namespace
