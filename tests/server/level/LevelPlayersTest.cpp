@@ -254,6 +254,43 @@ TEST_F(LevelPlayersTest, OnePlayerRevivesAnotherThroughTheResurrectingEffect) {
     EXPECT_EQ(1u, countOf(received(watcher), "SARemoveEffects"));
 }
 
+TEST_F(LevelPlayersTest, ARevivalEndsWhenTheReviverTurnsToAnotherOrTheTargetLeaves) {
+    make();
+    const eng::Handle<Character> reviver = enter(player(1));
+    const eng::Handle<Character> first = enter(player(2));
+    const eng::Handle<Character> second = enter(player(3));
+    const eng::Handle<listenerstest::RecordingSink> watcher = subscribe();
+    onQueue([&] {
+        first->kill();
+        second->kill();
+        level->startResurrect(reviver, first->getId());
+        level->startResurrect(reviver, second->getId());
+    });
+    EXPECT_THAT(services.client.waitFor(2), ::testing::ElementsAre("resurrect " + first->getId() + " true",
+                                                                   "resurrect " + second->getId() + " true"));
+    std::vector<std::string> shown = received(watcher);
+    EXPECT_EQ(2u, countOf(shown, "SAAddEntityEffects"));
+    EXPECT_EQ(1u, countOf(shown, "SARemoveEffects")); // the first revival's effect
+
+    // The target leaves: nobody goes on reviving it, and the reviver is free again.
+    onQueue([&] { level->leave(player(3), false); });
+    EXPECT_EQ(2u, countOf(received(watcher), "SARemoveEffects"));
+    onQueue([&] { level->endResurrect(reviver); });
+    EXPECT_THAT(calls(), Not(HasSubstr("interaction")));
+}
+
+TEST_F(LevelPlayersTest, ALeavingPlayersRecordLeavesTheDatabaseBatchAfterItsLastWrite) {
+    useDatabase();
+    make();
+    const eng::Handle<Database::Player> record = player(1);
+    levelServer->getDatabaseBatch()->add(record);
+    enter(record);
+    record->setTutorialCoinsAwarded(); // unwritten
+    onQueue([&] { level->leave(record, false); });
+    // No longer in the batch: there is nothing of it left to take out.
+    EXPECT_TRUE(levelServer->getDatabaseBatch()->remove({record}, nullptr));
+}
+
 TEST_F(LevelPlayersTest, TheCheckpointRestoreRevivesTheDeadExceptOnPlatformKind1AndRefillsEveryone) {
     make();
     const eng::Handle<Character> fallen = enter(player(1));
