@@ -51,7 +51,6 @@ eng::Logger levelILogger("com.corvane.server.level.LevelI", "server/src/cpp/leve
 namespace {
 
 eng::Logger& logger = levelILogger;
-eng::Logger builderLogger("com.corvane.server.level.LevelBuilder", "server/src/cpp/level/LevelBuilder");
 
 class LevelITraits : public ScriptableTraits {
 public:
@@ -82,24 +81,6 @@ Ice::Short low16(int value) { return static_cast<Ice::Short>(static_cast<uint16_
 const IceUtil::Time METRICS_PERIOD = IceUtil::Time::seconds(5);
 
 } // namespace
-
-LevelBuilder::LevelBuilder(const std::string& sgoId, const std::string& overrides)
-    : ScriptableBuilder(eng::Handle<LevelI>()), m_sgoId(sgoId), m_overrides(overrides) {}
-
-LevelBuilder::~LevelBuilder() {}
-
-void LevelBuilder::requestScript(const eng::Handle<ScriptLoader>& loader) {
-    loader->loadSGO("level", m_sgoId, m_overrides, this);
-}
-
-void LevelBuilder::onScriptLoaded(const eng::Handle<LuaValueProxy>& script) {
-    m_scriptedObject = new LevelScriptedObject(script);
-}
-
-void LevelBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(builderLogger, "couldn't load script for level '%s': %s", m_id, message);
-    throw ScriptableBuilderException(__FILE__, __LINE__, message);
-}
 
 LevelI::LevelI()
     : Scriptable(std::string(), std::string()), m_publicFlag(false), m_hardcore(false), m_checkpoint(0),
@@ -254,7 +235,7 @@ void LevelI::activation(const eng::Handle<LevelBuilder>& builder) {
 
     // 13: metrics.
     if (builder->metricsObserverFactory) {
-        m_metricsObserver = builder->metricsObserverFactory->getObserver(m_id, m_info.level);
+        m_metricsObserver = builder->metricsObserverFactory->observeLevel(m_id, m_info);
         if (m_metricsObserver) {
             m_metricsObserver->attach();
             const GameTaskPtr task(new GameTaskImpl<LevelI, LevelI>(this, &LevelI::metricsTick));
