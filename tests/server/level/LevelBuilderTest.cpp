@@ -6,6 +6,7 @@
 #include "../scripting/ScriptingTestSupport.h"
 
 #include "level/LevelManagerI.h"
+#include "level/LevelMetrics.h"
 #include "level/MonsterBuilder.h"
 #include "level/Prop.h"
 #include "level/SceneObject.h"
@@ -37,6 +38,8 @@
 
 #include <GameContract/Asset.h>
 
+#include <Ice/Ice.h>
+
 #include <glm/gtc/constants.hpp>
 
 #include <gmock/gmock.h>
@@ -63,6 +66,10 @@ local function make(name, builder)
     return setmetatable({ source = name }, { __index = class })
 end
 function Engine.enter() end
+function Engine.activate() end
+function Engine.activateBatch() end
+function Engine.deactivate() end
+function Engine.deactivateBatch() end
 function Engine.loadSGO(kind, id, extra, builder) return make(id, builder) end
 function Engine.load(kind, name, extra, builder) return make(kind .. "." .. name, builder) end
 return Engine
@@ -115,6 +122,29 @@ const char* const KEEP_LEVEL = R"XML(
 </level>
 )XML";
 
+// A camp of 8 x 8 units with a rat and two props, whose objects do nothing.
+const char* const CAMP_LEVEL = R"XML(
+<level>
+  <monster id='rat' eid='1'><script goId='monster.rat'/><spatial><translation x='4' y='0' z='4'/></spatial></monster>
+  <prop id='coin' eid='2'><script goId='prop.coin'/><spatial><translation x='2' y='0' z='2'/></spatial></prop>
+  <prop id='rock' eid='3'><script goId='prop.coin'/><spatial><translation x='6' y='0' z='6'/></spatial></prop>
+</level>
+)XML";
+
+const char* const CAMP_SCRIPT = R"LUA(
+return { initialize = function() end, tick = function() end, updateScene = function() end }
+)LUA";
+
+const char* const RAT_SCRIPT = R"LUA(
+local Rat = { initialize = function() end }
+function Rat.configure(builder)
+    builder:setSpeed(1)
+    builder:setSize(0.5)
+    builder:setTotalHealth(10)
+end
+return Rat
+)LUA";
+
 std::string asText(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class LevelBuilderTest : public ::testing::Test {
@@ -138,16 +168,31 @@ protected:
         zip.add("scripts/serverengine.lua", ENGINE)
             .add("scripts/level/keep.lua", KEEP_SCRIPT)
             .add("scripts/level/broken.lua", "error('the keep has fallen', 0)")
-            .add("scripts/level/generic.lua", generic);
+            .add("scripts/level/generic.lua", generic)
+            .add("scripts/level/camp.lua", CAMP_SCRIPT)
+            .add("scripts/monster/rat.lua", RAT_SCRIPT)
+            .add("scripts/prop/coin.lua", "return { initialize = function() end }")
+            .add("server_level/camp", CAMP_LEVEL)
+            .add("pathfinding_preprocess/camp.ppp", asText(testsupport::rgbaPng(std::vector<std::string>(
+                                                         64, std::string(64, '.')))))
+            .add("pathfinding_preprocess/camp.afe", elevation(32));
         for (const char* name : {"keep", "broken"}) {
             const std::string prefix = std::string("pathfinding_preprocess/") + name;
             zip.add(std::string("server_level/") + name, name == std::string("keep") ? KEEP_LEVEL : "<level/>")
                 .add(prefix + ".ppp", asText(testsupport::rgbaPng(std::vector<std::string>(8, "........"))))
-                .add(prefix + ".afe", asText(eng::writeAssetContainer(assetc::assetFromJsonText(
-                                          R"({"type": "ElevationData", "heights": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],
-                                              "originX": 0, "maxZ": 4})"))));
+                .add(prefix + ".afe", elevation(4));
         }
         archive.open(zip);
+    }
+
+    // Flat ground under a grid of `cells` x `cells` cells (a quarter unit each) from the origin.
+    static std::string elevation(int cells) {
+        std::string heights;
+        for (int i = 0; i < cells * cells; ++i)
+            heights += i ? ",0" : "0";
+        return asText(eng::writeAssetContainer(assetc::assetFromJsonText(
+            R"({"type": "ElevationData", "heights": [)" + heights + R"(], "originX": 0, "maxZ": )" +
+            std::to_string(cells / 4) + "}")));
     }
 
     static LevelInfo info(const std::string& name, bool production = false, int checkpoint = 0) {
@@ -312,6 +357,53 @@ TEST_F(LevelBuilderTest, MissingServicesEndTheBuild) {
     ASSERT_TRUE(partial->getScene());
     EXPECT_TRUE(partial->getScene()->getNodesByName().empty());
     EXPECT_TRUE(partial->sceneObjectBuilders.empty());
+}
+
+TEST_F(LevelBuilderTest, BuiltLevelsReportTheirCountsToTheLevelMapEveryFiveSeconds) {
+    Ice::InitializationData init;
+    init.properties = Ice::createProperties();
+    init.properties->setProperty("Ice.Admin.Enabled", "1");
+    init.properties->setProperty("IceMX.Metrics.V.Map.Level.GroupBy", "level");
+    Ice::CommunicatorHolder communicator(init);
+    const eng::Handle<Metrics::LevelManagerObserver> metrics =
+        Metrics::LevelManagerObserver::install(communicator.communicator(), "thq");
+    ASSERT_TRUE(metrics);
+
+    std::vector<eng::Handle<LevelI> > camps;
+    for (const char* instance : {"a", "b"}) {
+        LevelInfo i = info("camp");
+        i.instance = instance;
+        const eng::Handle<ScriptingManager> own(new ScriptingManager(new scriptingtest::MapGOLoader(), clock));
+        const eng::Handle<LevelBuilder> b(new LevelBuilder(server, queue, own, metrics));
+        camps.push_back(b->build(i, Ice::ObjectPrx(), false, false, data("camp")));
+        camps.back()->activate(b);
+    }
+    queue->waitUntilIdle();
+    ASSERT_EQ(1u, camps[0]->getMonsters().size());
+
+    const auto camp = [&]() {
+        const IceInternal::MetricsAdminIPtr admin =
+            IceInternal::MetricsAdminIPtr::dynamicCast(communicator->findAdminFacet("Metrics"));
+        Ice::Long timestamp = 0;
+        const IceMX::MetricsMap map = admin->getMetricsView("V", timestamp, Ice::emptyCurrent)["Level"];
+        EXPECT_EQ(1u, map.size());
+        return map.empty() ? GameServer::Metrics::LevelPtr() : GameServer::Metrics::LevelPtr::dynamicCast(map[0]);
+    };
+    // Counted from their start; the gauges follow the first report.
+    EXPECT_EQ(2, camp()->current);
+    EXPECT_EQ(0, camp()->monsters);
+    clock->advance(IceUtil::Time::seconds(5));
+    queue->waitUntilIdle();
+    EXPECT_EQ("camp", camp()->id);
+    EXPECT_EQ(2, camp()->monsters);
+    EXPECT_EQ(4, camp()->props);
+    EXPECT_EQ(0, camp()->players);
+
+    camps[0]->destroy();
+    EXPECT_EQ(1, camp()->current);
+    EXPECT_EQ(1, camp()->monsters);
+    camps[1]->destroy();
+    EXPECT_EQ(0, camp()->props);
 }
 
 } // namespace
