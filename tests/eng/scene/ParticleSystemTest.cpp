@@ -499,6 +499,72 @@ TEST_F(ParticleSystemTest, QuadsThatAreNotWritten) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(7.0f, positions[i]) << i;
 }
 
+TEST_F(ParticleSystemTest, WorldModeLeavesEmittedParticlesBehind) {
+    for (bool world : {true, false}) {
+        Options o;
+        o.pool = 1;
+        o.lifetime = 10000;
+        o.worldCoords = world;
+        Handle<ParticleSystem> system = makeSystem(o);
+        system->setModelBound(Handle<eng::BoundingBox>(new eng::BoundingBox(glm::vec3(0), 1, 1, 1)));
+        system->updateGeometricState(0, true);
+        system->getController()->update(0.1f, system);
+        system->setTranslation(glm::vec3(10, 0, 0));
+        system->updateGeometricState(0, false);
+        system->getController()->update(0.1f, system);
+        Particle& particle = system->particles[0];
+        EXPECT_EQ(world ? glm::vec3(0) : glm::vec3(10, 0, 0), particle.getWorldPosition(*system)) << world;
+
+        const eng::BoundingBox* bound = dynamic_cast<const eng::BoundingBox*>(system->getWorldBound().get());
+        ASSERT_TRUE(bound) << world;
+        if (world) {
+            EXPECT_EQ(glm::vec3(5, 0, 0), bound->center) << "the bound grows over both places";
+            EXPECT_EQ(6.0f, bound->xExtent);
+        } else {
+            EXPECT_EQ(glm::vec3(10, 0, 0), bound->center);
+            EXPECT_EQ(1.0f, bound->xExtent);
+        }
+    }
+}
+
+TEST_F(ParticleControllerTest, ARestartPrewarmsWithCullingOff) {
+    Handle<eng::ParticleSystemManager> manager(new eng::ParticleSystemManager("fx", true));
+    Options o;
+    o.manager = manager.get();
+    Handle<ParticleSystem> system = makeSystem(o);
+    manager->attachChild(system);
+    system->resetParticles();
+    const Handle<ParticleController>& controller = system->getController();
+    EXPECT_NEAR(1.0f, controller->currentTime, 1e-5f) << "ten steps of a tenth of the longest life";
+    EXPECT_EQ(4, alive(*system));
+    EXPECT_NEAR(900.0f, system->particles[0].age, 1e-2f);
+    EXPECT_TRUE(manager->cullSystems) << "culling is switched back on";
+}
+
+TEST_F(ParticleEmitterTest, MeshEmittersStartOnTheMesh) {
+    Handle<eng::Mesh> mesh(new eng::Mesh("emitter"));
+    Handle<eng::MeshData> data(new eng::MeshData);
+    Handle<eng::Buffer<float> > positions = eng::createVector3Buffer(3);
+    const float corners[9] = {2, 0, 0, 2, 0, 0, 2, 0, 0};
+    std::copy(corners, corners + 9, positions->data());
+    data->setVertexBuffer(positions);
+    mesh->setMeshData(data);
+    mesh->setTranslation(glm::vec3(0, 5, 0));
+    mesh->setScale(glm::vec3(2));
+    for (bool world : {true, false}) {
+        Options o;
+        o.pool = 1;
+        o.worldCoords = world;
+        o.emitter = Handle<eng::ParticleEmitter>(new eng::MeshEmitter(mesh, true));
+        Handle<ParticleSystem> system = makeSystem(o);
+        system->updateGeometricState(0, true);
+        EXPECT_EQ(glm::vec3(0, 5, 0), system->getWorldTranslation()) << "the system takes the mesh's place";
+        glm::vec3 point;
+        system->getEmissionPoint(point, 0.5f);
+        EXPECT_EQ(world ? glm::vec3(4, 5, 0) : glm::vec3(4, 0, 0), point) << world;
+    }
+}
+
 TEST_F(ParticleEmitterTest, PointsStayInsideTheirShapes) {
     eng::SphereEmitter hemisphere(2.0f, false, true, false);
     eng::BoxEmitter box(1, 2, 3);
