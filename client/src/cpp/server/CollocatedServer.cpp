@@ -1,0 +1,161 @@
+#include "server/CollocatedServer.h"
+
+#include "database/Connection.h"
+#include "database/Player.h"
+#include "level/LevelBuilder.h"
+#include "level/LevelManagerI.h"
+#include "server/LSInstance.h"
+#include "server/SSInstance.h"
+#include "session/ServerDatabaseFolder.h"
+#include "util/AssetCache.h"
+
+#include <eng/Exception>
+#include <eng/Format>
+#include <eng/Logger>
+
+#include <GameServer/Level.h>
+
+#include <Ice/Communicator.h>
+#include <Ice/Endpoint.h>
+#include <Ice/ObjectAdapter.h>
+#include <Ice/Properties.h>
+#include <IceUtil/Timer.h>
+
+#include <exception>
+#include <vector>
+
+static eng::Logger logger("com.corvane.server.level.Server", "client/src/cpp/server/CollocatedServer");
+
+namespace LevelServer {
+
+namespace {
+
+// The running server. Released at exit in the reverse order of declaration, without any of the
+// stop's destroy calls.
+Ice::CommunicatorPtr serverCommunicator;
+IceUtil::TimerPtr serverTimer;
+eng::Handle<LSInstance> levelServerInstance;
+eng::Handle<SessionServer::SSInstance> sessionServerInstance;
+eng::Handle<AssetCache> serverAssetCache;
+// Held so that the stop can let go of its lobbies once the task queue is gone.
+eng::Handle<LevelManagerI> levelManager;
+
+// A connection to the database folder, on a property set of its own.
+eng::Handle<Database::ConnectionManager> openDatabase() {
+    const Ice::PropertiesPtr properties = Ice::createProperties();
+    properties->setProperty("VQM.ServerDB", serverDatabaseFolder());
+    return new Database::ConnectionManager(properties);
+}
+
+} // namespace
+
+void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& serverLogger,
+                           const std::string& archivePath, const CollocatedServerOptions& options) {
+    ENG_LOG_OUTPUT(logger, "Starting collocated server");
+    if (!init.properties) throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    Ice::InitializationData data;
+    data.properties = init.properties;
+    data.logger = serverLogger;
+
+    const Ice::PropertiesPtr& properties = data.properties;
+    properties->setProperty("VQM.ServerDB", serverDatabaseFolder());
+    properties->setProperty("LevelAdapter.Endpoints", eng::formatString("tcp -h 127.0.0.1 -p %d", options.port));
+    properties->setProperty("LevelAdapter.ThreadPool.Size", "5");
+    properties->setProperty("LevelAdapter.ThreadPool.SizeMax", "20");
+    properties->setProperty("ExternalLevelAdapter.Endpoints", "tcp -h 127.0.0.1");
+    properties->setProperty("ExternalLevelAdapter.ThreadPool.Size", "5");
+    properties->setProperty("ExternalLevelAdapter.ThreadPool.SizeMax", "20");
+    properties->setProperty("Ice.IPv6", "0");
+    // The nameless adapter dispatches on the server pool: a bridge's getCurrentLevel may hold
+    // one of its threads for seconds.
+    properties->setProperty("Ice.ThreadPool.Server.Size", "5");
+    properties->setProperty("Ice.ThreadPool.Server.SizeMax", "20");
+
+    serverCommunicator = Ice::initialize(data, ICE_INT_VERSION);
+    serverAssetCache = new AssetCache(archivePath);
+    serverTimer = new IceUtil::Timer();
+    const eng::Handle<Database::ConnectionManager> connectionManager(new Database::ConnectionManager(properties));
+    const std::string name = properties->getProperty("Ice.ProgramName");
+
+    levelServerInstance = new LSInstance(name, serverCommunicator, serverTimer, connectionManager);
+    // The level manager installs the lobby factory and the per-connection servant locator on the
+    // external adapter; serve() puts it on the nameless adapter and hands the instance its
+    // collocated proxy.
+    levelManager = new LevelManagerI(levelServerInstance, options.levelManagerServices);
+    levelManager->serve();
+    levelServerInstance->getLevelAdapter()->activate();
+    levelServerInstance->getExternalLevelAdapter()->activate();
+    levelServerInstance->getPrivateAdapter()->activate();
+
+    const GameServer::LevelManagerPrx levelManagerProxy = levelServerInstance->getLevelManagerProxy();
+    const std::vector<GameServer::LevelManagerPrx> levelManagers(1, levelManagerProxy);
+    const Ice::Identity sessionManagerId = Ice::stringToIdentity(GameContract::SessionManagerIdentity);
+    sessionServerInstance = new SessionServer::SSInstance(
+        name, levelServerInstance->getLevelAdapter(), levelServerInstance->getPrivateAdapter(), serverTimer,
+        connectionManager, sessionManagerId, levelManagerProxy, levelManagers);
+    // Last: the adapters are active, so logins begin once the whole server is there.
+    levelServerInstance->getLevelAdapter()->add(
+        new SessionServer::DirectSessionManagerI(sessionServerInstance, options.login,
+                                                 options.sessionClock ? options.sessionClock : eng::monotonicClock()),
+        sessionManagerId);
+}
+
+void stopCollocatedServer() {
+    ENG_LOG_OUTPUT(logger, "Stopping collocated server");
+    if (serverTimer) {
+        serverTimer->destroy();
+        serverTimer = 0;
+    }
+    if (sessionServerInstance) {
+        sessionServerInstance->clearSessions();
+        sessionServerInstance = nullptr;
+    }
+    if (levelServerInstance) {
+        levelServerInstance->shutdown();
+        if (levelManager) levelManager->shutdown();
+        levelManager = nullptr;
+        levelServerInstance = nullptr;
+    }
+    levelManager = nullptr;
+    serverAssetCache = nullptr;
+    if (serverCommunicator) {
+        try {
+            serverCommunicator->destroy();
+        } catch (const std::exception&) {
+            // The server is going away whatever its runtime says.
+        }
+        serverCommunicator = 0;
+    }
+}
+
+bool isCollocatedServerRunning() { return serverCommunicator != 0; }
+
+int collocatedServerPort() {
+    if (!levelServerInstance) return 0;
+    for (const Ice::EndpointPtr& endpoint : levelServerInstance->getLevelAdapter()->getEndpoints()) {
+        const Ice::IPEndpointInfoPtr info = Ice::IPEndpointInfoPtr::dynamicCast(endpoint->getInfo());
+        if (info) return info->port;
+    }
+    return 0;
+}
+
+std::string serverDatabaseFolder() { return SessionServer::prepareServerDatabaseFolder(); }
+
+GameContract::IPadVariables loadLocalPlayerRecord(const std::string& playerId) {
+    const eng::Handle<Database::ConnectionManager> database = openDatabase();
+    const eng::Handle<Database::Player> player = database->getConnection()->readPlayer(playerId);
+    GameContract::IPadVariables variables;
+    if (player) variables.playerData = player->toJSON();
+    return variables;
+}
+
+void storeLocalPlayerRecord(const GameContract::IPadVariables& variables) {
+    const eng::Handle<Database::ConnectionManager> database = openDatabase();
+    const eng::Handle<Database::Player> player(new Database::Player(variables.playerData));
+    player->setCurrencyAwarded(0);
+    // The connection logs why; the caller must not take the record for stored.
+    if (!database->getConnection()->write(Database::ObjectHandle(player.get())))
+        throw eng::IOException(__FILE__, __LINE__, "the local player record could not be stored");
+}
+
+} // namespace LevelServer

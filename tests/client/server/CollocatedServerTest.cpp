@@ -1,0 +1,182 @@
+// The in-process server's start and stop, what a client reaches on its adapters, the local
+// login, and the local player's record.
+#include "HostFixture.h"
+#include "LocalClient.h"
+
+#include "support/CaptureAppender.h"
+
+#include <eng/Exception>
+#include <eng/File>
+#include <eng/Logger>
+
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+using hosttest::Host;
+using localclient::LocalClient;
+
+namespace {
+
+class CollocatedServerTest : public ::testing::Test {
+protected:
+    testsupport::CaptureAppender capture;
+};
+
+TEST_F(CollocatedServerTest, StopWithoutAServerOnlyLogs) {
+    LevelServer::stopCollocatedServer();
+    EXPECT_EQ(std::vector<std::string>{"Stopping collocated server"}, capture.messages());
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    EXPECT_EQ(0, LevelServer::collocatedServerPort());
+}
+
+TEST_F(CollocatedServerTest, StartsOnLoopbackWithTheSessionManagerOnlyAndStopsTwice) {
+    Host host;
+    const int port = host.start();
+    ASSERT_GT(port, 0);
+    EXPECT_TRUE(capture.contains("Starting collocated server"));
+
+    // The settings went into the caller's own property set.
+    const Ice::PropertiesPtr& properties = host.init.properties;
+    EXPECT_EQ(host.databaseFolder(), properties->getProperty("VQM.ServerDB"));
+    EXPECT_TRUE(eng::directoryExists(host.databaseFolder()));
+    EXPECT_EQ("tcp -h 127.0.0.1 -p 0", properties->getProperty("LevelAdapter.Endpoints"));
+    EXPECT_EQ("tcp -h 127.0.0.1", properties->getProperty("ExternalLevelAdapter.Endpoints"));
+    EXPECT_EQ("0", properties->getProperty("Ice.IPv6"));
+    for (const char* pool : {"LevelAdapter.ThreadPool", "ExternalLevelAdapter.ThreadPool", "Ice.ThreadPool.Server"}) {
+        EXPECT_EQ("5", properties->getProperty(std::string(pool) + ".Size")) << pool;
+        EXPECT_EQ("20", properties->getProperty(std::string(pool) + ".SizeMax")) << pool;
+    }
+
+    {
+        LocalClient client(port);
+        client.login(hosttest::USER, hosttest::secret());
+        EXPECT_FALSE(client.usedRouter);
+        EXPECT_EQ(60, client.manager->getSessionTimeout());
+        const localclient::InitialState state = client.initialize();
+        EXPECT_FALSE(state.characters.empty());
+
+        // The level adapter serves neither a router nor any server-internal object.
+        const std::string endpoint = ":tcp -h 127.0.0.1 -p " + std::to_string(port);
+        for (const char* identity : {"Game.Glacier2/router", "Game/LevelManagerDirect"}) {
+            EXPECT_THROW(client.communicator->stringToProxy(std::string("\"") + identity + "\"" + endpoint)->ice_ping(),
+                         Ice::ObjectNotExistException)
+                << identity;
+        }
+        // Only the local player with this run's secret logs in.
+        EXPECT_THROW(client.login("s:43", hosttest::secret()), Glacier2::CannotCreateSessionException);
+        EXPECT_THROW(client.login(hosttest::USER, ""),
+                     Glacier2::CannotCreateSessionException);
+    }
+    for (const std::string& message : capture.messages())
+        EXPECT_EQ(std::string::npos, message.find(hosttest::secret())) << message;
+
+    capture.clear();
+    host.stop();
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    EXPECT_TRUE(capture.contains("Stopping collocated server"));
+    capture.clear();
+    host.stop();
+    EXPECT_EQ(std::vector<std::string>{"Stopping collocated server"}, capture.messages());
+
+    LocalClient late(port);
+    EXPECT_THROW(late.login(hosttest::USER, hosttest::secret()), Ice::ConnectFailedException);
+}
+
+TEST_F(CollocatedServerTest, ARestartOverTheSameFolderFindsThePlayer) {
+    Host host;
+    std::string playerRecord;
+    {
+        LocalClient client(host.start());
+        client.login(hosttest::USER, hosttest::secret());
+        client.initialize();
+        playerRecord = LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData;
+    }
+    EXPECT_TRUE(capture.contains("Creating new account for `s:42'"));
+    host.stop();
+    capture.clear();
+
+    LocalClient client(host.start());
+    client.login(hosttest::USER, hosttest::secret());
+    client.initialize();
+    EXPECT_FALSE(capture.contains("Creating new account"));
+    Json::Value before, after;
+    ASSERT_TRUE(Json::Reader().parse(playerRecord, before));
+    ASSERT_TRUE(Json::Reader().parse(LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData, after));
+    EXPECT_EQ(before["id"], after["id"]);
+    EXPECT_FALSE(after["id"].asString().empty());
+}
+
+TEST_F(CollocatedServerTest, AFailedStartIsUndoneByTheStop) {
+    Host host;
+    // Something else holds the port.
+    Ice::CommunicatorPtr other = Ice::initialize();
+    const Ice::ObjectAdapterPtr squatter = other->createObjectAdapterWithEndpoints("Squatter", "tcp -h 127.0.0.1 -p 0");
+    const int taken = Ice::IPEndpointInfoPtr::dynamicCast(squatter->getEndpoints()[0]->getInfo())->port;
+    EXPECT_THROW(host.start(taken), Ice::SocketException);
+    EXPECT_TRUE(LevelServer::isCollocatedServerRunning()) << "what was made stays until the stop";
+    host.stop();
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    other->destroy();
+
+    LocalClient client(host.start());
+    EXPECT_NO_THROW(client.login(hosttest::USER, hosttest::secret()));
+}
+
+TEST_F(CollocatedServerTest, AMissingPropertySetIsRefused) {
+    Ice::InitializationData init;
+    LevelServer::CollocatedServerOptions options;
+    EXPECT_THROW(LevelServer::startCollocatedServer(init, Ice::getProcessLogger(), THQ_CONTENT_ARCHIVE, options),
+                 IceUtil::NullHandleException);
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+}
+
+class LocalPlayerRecordTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv localAppData{"LOCALAPPDATA", dir.path()};
+};
+
+TEST_F(LocalPlayerRecordTest, WithoutAFileEveryMemberKeepsItsDefault) {
+    const GameContract::IPadVariables loaded = LevelServer::loadLocalPlayerRecord("s:42");
+    EXPECT_EQ(0, loaded.lives);
+    EXPECT_EQ(0, loaded.coins);
+    EXPECT_EQ("", loaded.restoreLevel);
+    EXPECT_EQ("", loaded.playerData);
+    EXPECT_TRUE(loaded.consumables.empty() && loaded.purchasedRelics.empty() && loaded.purchasedCharacters.empty() &&
+                loaded.catalogue.empty());
+    EXPECT_FALSE(loaded.tutorialCoinsPending || loaded.tutorialCompleted);
+    EXPECT_TRUE(eng::directoryExists(dir.file("Brindlemoor/Thornquill/serverDB")));
+    EXPECT_THROW(LevelServer::loadLocalPlayerRecord("s:../42"), eng::IllegalArgumentException);
+}
+
+TEST_F(LocalPlayerRecordTest, AStoredRecordHasNoAwardedCurrency) {
+    GameContract::IPadVariables variables;
+    variables.lives = 2;
+    variables.playerData = R"({"id": "p1", "userId": "s:42", "userName": "Ada", "currencyAwarded": 500,
+                               "currency": 70})";
+    LevelServer::storeLocalPlayerRecord(variables);
+    EXPECT_TRUE(eng::fileExists(dir.file("Brindlemoor/Thornquill/serverDB/ps42")));
+
+    const GameContract::IPadVariables loaded = LevelServer::loadLocalPlayerRecord("s:42");
+    Json::Value record;
+    ASSERT_TRUE(Json::Reader().parse(loaded.playerData, record));
+    EXPECT_EQ(0, record["currencyAwarded"].asInt());
+    EXPECT_EQ(70, record["currency"].asInt());
+    EXPECT_EQ("Ada", record["userName"].asString());
+    EXPECT_EQ(0, loaded.lives) << "only the record travels";
+}
+
+TEST_F(LocalPlayerRecordTest, ARecordThatNamesNoPlayerIsNotTakenForStored) {
+    const std::string folder = dir.file("Brindlemoor/Thornquill/serverDB");
+    GameContract::IPadVariables variables;
+    variables.playerData = "not json";
+    EXPECT_THROW(LevelServer::storeLocalPlayerRecord(variables), eng::ReadException);
+    for (const char* text : {R"({"id": "p1", "userId": "../s:42"})", "{}"}) {
+        variables.playerData = text;
+        EXPECT_THROW(LevelServer::storeLocalPlayerRecord(variables), eng::IOException) << text;
+    }
+    EXPECT_TRUE(eng::listDirectory(folder).empty());
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+// A headless client of the in-process server, as the game client talks to it: a communicator of
+// its own, one bidirectional adapter that serves its callbacks on every connection it opens
+// ("s" session callback, "v" lobby observer, "o" level observer, "l" level callback, "a" asset
+// callback), and the login of local play: probe the router, fall back to the session manager.
+//
+// Everything the server sends is recorded, with the raw "u" batches, so that tests wait for it.
+#ifndef THQ_TESTS_CLIENT_SERVER_LOCALCLIENT_H
+#define THQ_TESTS_CLIENT_SERVER_LOCALCLIENT_H
+
+#include <GameContract/Asset.h>
+#include <GameContract/Level.h>
+#include <GameContract/Lobby.h>
+#include <GameContract/Session.h>
+
+#include <Glacier2/Router.h>
+#include <Ice/Ice.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace localclient {
+
+// What reached the client, in order of arrival.
+struct Events : public IceUtil::Shared {
+    void record(const std::string& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(event);
+        changed.notify_all();
+    }
+    std::vector<std::string> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+    // Waits, on real time (the server runs on its own threads), until `condition` holds.
+    bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), condition);
+    }
+    bool waitForPrefix(const std::string& prefix, int milliseconds = 10000) {
+        return waitFor([&] { return findPrefixLocked(prefix) != events.end(); }, milliseconds);
+    }
+    // The first event that begins with `prefix`; empty when none did.
+    std::string find(const std::string& prefix) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = findPrefixLocked(prefix);
+        return it == events.end() ? std::string() : *it;
+    }
+
+    std::vector<std::string>::iterator findPrefixLocked(const std::string& prefix) {
+        return std::find_if(events.begin(), events.end(),
+                            [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    std::vector<GameContract::LobbyInfo> lobbies;
+    std::vector<Ice::ByteSeq> batches;
+    GameContract::LevelFacadePrx facade;
+    GameContract::LevelStatsPtr stats;
+};
+typedef IceUtil::Handle<Events> EventsPtr;
+
+class SessionCallbackI : public GameContract::SessionCallback {
+public:
+    explicit SessionCallbackI(const EventsPtr& events) : m_events(events) {}
+    void lobbyInvite(const GameContract::PlayerIdentity&, const std::string&, const std::string&,
+                     const Ice::Current&) override {}
+    void removeLobbyInvite(const std::string&, const Ice::Current&) override {}
+    void moveToLobby(const std::string& lobbyId, const Ice::Current&) override {
+        m_events->record("moveToLobby " + lobbyId);
+    }
+    void joinLobbyByToken(const GameContract::LobbyFactoryPrx&, const Ice::ByteSeq&, const Ice::Current&) override {}
+    void joinLobbyById(const std::string&, const Ice::Current&) override {}
+    void endLevel(const std::string& next, const GameContract::LevelStatsPtr& stats,
+                  const GameContract::RewardInfoSeq& rewards, const GameContract::LevelGoals&,
+                  const Ice::Current&) override {
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            m_events->stats = stats;
+        }
+        m_events->record("endLevel " + next + " rewards=" + std::to_string(rewards.size()));
+    }
+    void loggedOut(const Ice::Current&) override { m_events->record("loggedOut"); }
+    void groupInvite(const GameContract::PlayerIdentity&, const std::string&, const Ice::Current&) override {}
+    void removeGroupInvite(const std::string&, const Ice::Current&) override {}
+    void groupInit(const GameContract::GroupInfo&, const Ice::Current&) override {}
+    void groupMessage(const std::string&, const std::string&, const Ice::Current&) override {}
+    void groupAdd(const GameContract::GroupMember&, const Ice::Current&) override {}
+    void groupRemove(const std::string&, const Ice::Current&) override {}
+    void groupDestroyed(const Ice::Current&) override {}
+    void groupEnterLobby(const std::string&, const Ice::Current&) override {}
+    void groupSelectLevel(const std::string&, const Ice::Current&) override {}
+    void groupSetPublic(bool, const Ice::Current&) override {}
+    void groupSetHardcore(bool, const Ice::Current&) override {}
+    void groupVoip(const std::string&, const Ice::ByteSeq&, const Ice::Current&) override {}
+    void friendRequest(const GameContract::PlayerIdentity&, const Ice::Current&) override {}
+    void friendAdded(const GameContract::PlayerIdentity&, const Ice::Current&) override {}
+    void globalChat(const std::string&, const std::string&, const std::string&, const Ice::Current&) override {}
+    void friendChat(const std::string&, const std::string&, const std::string&, const Ice::Current&) override {}
+    void synchronize(const GameContract::IPadVariables&, const Ice::Current&) override {
+        m_events->record("synchronize");
+    }
+
+private:
+    const EventsPtr m_events;
+};
+
+class LobbyObserverI : public GameContract::LobbyObserver {
+public:
+    explicit LobbyObserverI(const EventsPtr& events) : m_events(events) {}
+    void initialize(const GameContract::LobbyInfo& info, const Ice::Current&) override {
+        std::string players;
+        for (const GameContract::PlayerInfo& player : info.players) players += " " + player.userId;
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            m_events->lobbies.push_back(info);
+        }
+        m_events->record("lobby " + info.id + players);
+    }
+    void initTimer(Ice::Int, const Ice::Current&) override {}
+    void add(const GameContract::PlayerInfo& player, const Ice::Current&) override {
+        m_events->record("add " + player.userId);
+    }
+    void infoChanged(const GameContract::PlayerInfo&, const Ice::Current&) override {}
+    void remove(const std::string& userId, const Ice::Current&) override { m_events->record("remove " + userId); }
+    void launched(const GameContract::LevelFacadePrx& facade, const Ice::Current&) override {
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            m_events->facade = facade;
+        }
+        m_events->record("launched");
+    }
+    void message(const std::string&, const std::string&, const Ice::Current&) override {}
+    void voip(const std::string&, const Ice::ByteSeq&, const Ice::Current&) override {}
+    void destroyed(const Ice::Current&) override { m_events->record("lobbyDestroyed"); }
+
+private:
+    const EventsPtr m_events;
+};
+
+class LevelObserverI : public GameContract::LevelObserver {
+public:
+    explicit LevelObserverI(const EventsPtr& events) : m_events(events) {}
+    void init(const GameContract::LevelPlayerInfoSeq& players, const GameContract::MonsterInfoSeq& monsters,
+              const GameContract::SceneObjectInfoSeq&, const GameContract::PropInfoSeq& props, const Ice::StringSeq&,
+              const GameContract::LevelEffectSeq&, const GameContract::EntityEffectInfoSeq&, Ice::Float,
+              const GameContract::SAStartCameraPanSeq&, const GameContract::SAAddPolygonAuraSeq&,
+              const GameContract::SAAddEntityAuraSeq&, Ice::Int, bool, const Ice::Current&) override {
+        m_events->record("init players=" + std::to_string(players.size()) +
+                         " monsters=" + std::to_string(monsters.size()) + " props=" + std::to_string(props.size()));
+    }
+    void u(const std::pair<const Ice::Byte*, const Ice::Byte*>& data, const Ice::Current&) override {
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            m_events->batches.emplace_back(data.first, data.second);
+        }
+        m_events->record("u");
+    }
+    void destroy(const Ice::Current&) override { m_events->record("observerDestroyed"); }
+
+private:
+    const EventsPtr m_events;
+};
+
+class LevelCallbackI : public GameContract::LevelCallback {
+public:
+    explicit LevelCallbackI(const EventsPtr& events) : m_events(events) {}
+    void message(const std::string& text, const Ice::Current&) override { m_events->record("message " + text); }
+    void updateHealth(Ice::Int, const std::string&, const Ice::Current&) override {}
+    void updateEnergy(Ice::Int, const std::string&, const Ice::Current&) override {}
+    void updateModeAbilityState(Ice::Byte, bool, const Ice::Current&) override {}
+    void givePowerup(const std::string&, const Ice::Current&) override {}
+    void moveFailed(const std::string& reason, const Ice::Current&) override { m_events->record("moveFailed " + reason); }
+    void moveTo(const GameContract::Vector&, const Ice::Current&) override { m_events->record("moveTo"); }
+    void updateCurrency(Ice::Int, const Ice::Current&) override {}
+    void achievementCompleted(const std::string&, Ice::Int, Ice::Int, const Ice::Current&) override {}
+    void achievementFailed(const std::string&, const Ice::Current&) override {}
+    void achievementUpdated(const std::string&, Ice::Int, Ice::Int, const Ice::Current&) override {}
+    void goalState(const GameContract::GoalInfoSeq&, const Ice::Current&) override {}
+    void usePowerupResponse(bool, const Ice::Current&) override {}
+    void applyEnergyPowerup(const Ice::Current&) override {}
+    void resurrect(const std::string&, bool, const Ice::Current&) override {}
+    void exitLevel(const Ice::Current&) override { m_events->record("exitLevel"); }
+    void checkpoint(const Ice::Current&) override {}
+    void swapPending(const std::string&, const Ice::Current&) override {}
+    void airlockPending(Ice::Int, const Ice::Current&) override {}
+    void airlockCanceled(const Ice::Current&) override {}
+    void resetAbilityCooldown(Ice::Byte, const Ice::Current&) override {}
+    void addLives(Ice::Int, const Ice::Current&) override {}
+    void addCoins(Ice::Int, const Ice::Current&) override {}
+
+private:
+    const EventsPtr m_events;
+};
+
+class AssetCallbackI : public GameContract::AssetCallback {
+public:
+    void stream(const GameContract::AssetId&, Ice::Int, const std::pair<const Ice::Byte*, const Ice::Byte*>&,
+                const Ice::Current&) override {}
+    void error(const GameContract::AssetId&, const std::string&, const Ice::Current&) override {}
+};
+
+// The whole state `initialize` answers.
+struct InitialState {
+    GameContract::PlayerProfile profile;
+    GameContract::CharacterDescSeq characters;
+    Ice::Int coins = 0;
+    GameContract::UnlockedLevels levels;
+    GameContract::CompletedGoals goals;
+    GameContract::StringSeq unlockedRelics;
+    GameContract::StringSeq relics;
+    GameContract::RejoinableLevel rejoin;
+    GameContract::StringSeq achievements;
+    GameContract::IPadVariables variables;
+};
+
+class LocalClient {
+public:
+    explicit LocalClient(int port) : m_endpoint("tcp -h 127.0.0.1 -p " + std::to_string(port)) {
+        Ice::InitializationData init;
+        init.properties = Ice::createProperties();
+        // Idle lobby and level connections must stay open.
+        init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
+        init.properties->setProperty("Ice.ACM.Client.Close", "0");
+        communicator = Ice::initialize(init);
+        adapter = communicator->createObjectAdapter("");
+        events = new Events();
+        adapter->add(new SessionCallbackI(events), Ice::stringToIdentity("s"));
+        adapter->add(new LobbyObserverI(events), Ice::stringToIdentity("v"));
+        adapter->add(new LevelObserverI(events), Ice::stringToIdentity("o"));
+        adapter->add(new LevelCallbackI(events), Ice::stringToIdentity("l"));
+        adapter->add(new AssetCallbackI(), Ice::stringToIdentity("a"));
+        adapter->activate();
+    }
+    ~LocalClient() { communicator->destroy(); }
+    LocalClient(const LocalClient&) = delete;
+    LocalClient& operator=(const LocalClient&) = delete;
+
+    // The login of local play: a router at the local endpoint would take the login; without one
+    // (ObjectNotExistException, or an object that is no router) the session manager does.
+    GameContract::SessionPrx login(const std::string& userId, const std::string& secret) {
+        Glacier2::RouterPrx router;
+        try {
+            router = Glacier2::RouterPrx::checkedCast(
+                communicator->stringToProxy("\"Game.Glacier2/router\":" + m_endpoint));
+        } catch (const Ice::ObjectNotExistException&) {
+        }
+        if (router) {
+            usedRouter = true;
+            session = GameContract::SessionPrx::uncheckedCast(router->createSession(userId, secret));
+        } else {
+            manager = GameContract::SessionManagerPrx::uncheckedCast(
+                communicator->stringToProxy("\"" + GameContract::SessionManagerIdentity + "\":" + m_endpoint));
+            session = manager->create(userId, secret);
+        }
+        session->ice_getConnection()->setAdapter(adapter);
+        return session;
+    }
+
+    // In local play the client sends a default record and stores nothing.
+    InitialState initialize(const std::string& userName = "Ada") {
+        InitialState state;
+        session->initialize(GameContract::ProtocolVersion, callback(), userName, false, GameContract::IPadVariables(),
+                            GameContract::StringSeq(), state.profile, state.characters, state.coins, state.levels,
+                            state.goals, state.unlockedRelics, state.relics, state.rejoin, state.achievements,
+                            state.variables);
+        return state;
+    }
+
+    // Presents the token on a connection of its own to the lobby factory, whose callbacks reach
+    // this client's adapter.
+    GameContract::LobbyPrx redeem(const GameContract::LobbyFactoryPrx& factory, const Ice::ByteSeq& token) {
+        lobbyFactory = factory;
+        factory->ice_getConnection()->setAdapter(adapter);
+        factory->create(token, lobby);
+        return lobby;
+    }
+
+    GameContract::SessionCallbackPrx callback() const {
+        return GameContract::SessionCallbackPrx::uncheckedCast(adapter->createProxy(Ice::stringToIdentity("s")));
+    }
+
+    GameContract::LevelFacadePrx facade() {
+        std::lock_guard<std::mutex> lock(events->mutex);
+        return events->facade;
+    }
+
+    Ice::CommunicatorPtr communicator;
+    Ice::ObjectAdapterPtr adapter;
+    EventsPtr events;
+    GameContract::SessionManagerPrx manager;
+    GameContract::SessionPrx session;
+    GameContract::LobbyFactoryPrx lobbyFactory;
+    GameContract::LobbyPrx lobby;
+    bool usedRouter = false;
+
+private:
+    const std::string m_endpoint;
+};
+
+} // namespace localclient
+
+#endif
