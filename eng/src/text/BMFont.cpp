@@ -188,10 +188,10 @@ void BMFont::read(const char* text) {
 void BMFont::loadFirstPage(const ResourceSource& source) {
     // Only the first page is ever drawn; the others stay in the list. The key
     // stays pending until it is first bound on the GL thread, so fonts can be
-    // read (and laid out) before a context exists.
+    // read (and laid out) before a context exists. A page that cannot be
+    // found or read leaves the font without texture (logged by the cache).
     const std::string& file = m_pages.front()->file;
-    Handle<ResourceSource> page = source.getRelativeSource(file);
-    (void)page;
+    m_texture = TextureManager::add(file, source.getRelativeSource(file), false);
 }
 
 Handle<BMFontChar> BMFont::getChar(int32_t id) const {

@@ -10,6 +10,7 @@
 #include <eng/Material>
 #include <eng/MarkupParser>
 #include <eng/MeshData>
+#include <eng/RenderQueue>
 #include <eng/Renderer>
 
 #include <algorithm>
@@ -32,7 +33,16 @@ void RenderedText::setWorldTransform(const EngTransform& transform) {
     for (size_t i = 0; i < textMeshes.size(); ++i) textMeshes[i]->setWorldTransform(transform);
 }
 
-void RenderedText::draw(Renderer& renderer) { render(renderer); }
+// Queued in its bucket like a mesh; drawn at once while the queue draws, and
+// for the Skip bucket.
+void RenderedText::draw(Renderer& renderer) {
+    const RenderBucketType bucket = m_sceneHints.renderBucketType;
+    if (!renderer.drawingQueue && bucket != RenderBucketType::Skip) {
+        renderer.renderQueue->addToBucket(this, bucket);
+    } else {
+        render(renderer);
+    }
+}
 
 void RenderedText::updateWorldBound(bool) { m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound); }
 
