@@ -1,4 +1,5 @@
 #include <eng/Exception>
+#include <eng/InputConditions>
 #include <eng/InputState>
 #include <eng/PhysicalLayer>
 #include <eng/UIHud>
@@ -152,31 +153,58 @@ TEST_F(UIHudTest, PressOnEmptySpaceClearsFocusAndClosesFrames) {
     }
 }
 
+// Counts the steps in which its trigger fired.
+class CountingAction : public eng::TriggerAction {
+public:
+    void perform(const Handle<EngObject>&, const TwoInputStates&, float) override { ++count; }
+    int count = 0;
+};
+
 TEST_F(UIHudTest, ConsumedInputIsNotForwarded) {
-    // A key the focused component consumes: the forward layer sees the
-    // previous keyboard again, but the mouse still.
+    // The game's layer listens for key 30, a press of button 1 and mouse movement.
+    Handle<CountingAction> keyPressed(new CountingAction()), buttonPressed(new CountingAction()),
+        moved(new CountingAction());
+    forward->registerTrigger(new eng::InputTrigger(new eng::KeyPressedCondition(30), keyPressed));
+    forward->registerTrigger(new eng::InputTrigger(new eng::MouseButtonPressedCondition(1), buttonPressed));
+    forward->registerTrigger(new eng::InputTrigger(new eng::MouseMovedCondition(), moved));
     step(state(mouse(2, 2, 0, 0, true)));
     step(state(mouse(2, 2, 0, 0, false)));
+    EXPECT_EQ(1, buttonPressed->count); // a press on a component that does not consume it
+
+    // A key the focused component consumes: the forward layer sees the
+    // previous keyboard again, but the mouse still.
     a->consumesKeys = true;
     seeing->seen.clear();
     step(state(mouse(3, 2, 1, 0, false), keys({30})));
     ASSERT_EQ(1u, seeing->seen.size());
     EXPECT_FALSE(seeing->seen[0].keyChanged);
-    EXPECT_TRUE(seeing->seen[0].moved);
-    // Not consumed: the key goes through.
+    EXPECT_EQ(0, keyPressed->count);
+    EXPECT_EQ(1, moved->count);
+    // Released and pressed again without the component consuming it: it goes through.
     a->consumesKeys = false;
-    step(state(mouse(3, 2, 0, 0, false), keys({30, 31})));
+    step(state(mouse(3, 2, 0, 0, false), keys({})));
+    step(state(mouse(3, 2, 0, 0, false), keys({30})));
+    EXPECT_EQ(1, keyPressed->count);
     EXPECT_TRUE(seeing->seen.back().keyChanged);
     // A consumed click: no button, but the pointer still moves.
     a->consumesMouse = true;
-    step(state(mouse(4, 2, 1, 0, true), keys({30, 31})));
+    step(state(mouse(4, 2, 1, 0, true), keys({30})));
     EXPECT_FALSE(seeing->seen.back().button);
-    EXPECT_TRUE(seeing->seen.back().moved);
+    EXPECT_EQ(1, buttonPressed->count);
+    EXPECT_EQ(2, moved->count);
     // Outside any component nothing is consumed.
-    step(state(mouse(300, 2, 296, 0, true), keys({30, 31})));
+    step(state(mouse(300, 2, 296, 0, false), keys({30})));
+    step(state(mouse(300, 2, 0, 0, true), keys({30})));
+    EXPECT_EQ(2, buttonPressed->count);
     EXPECT_TRUE(seeing->seen.back().button);
     EXPECT_FALSE(hud->mouseConsumed);
     EXPECT_FALSE(hud->keysConsumed);
+    // Both consumed: nothing reaches the game's layer.
+    a->consumesKeys = true;
+    step(state(mouse(2, 2, 0, 0, false), keys({30})));
+    const size_t before = seeing->seen.size();
+    step(state(mouse(3, 2, 1, 0, true), keys({30, 31})));
+    EXPECT_EQ(before, seeing->seen.size());
 }
 
 TEST_F(UIHudTest, KeysReachOnlyTheFocusedComponent) {
