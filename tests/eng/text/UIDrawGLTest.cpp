@@ -1,5 +1,7 @@
 // The UI drawn on a real GL context (Mesa under a virtual display): a label
 // with markup through the hud, and a component that fails while it draws.
+#include <eng/BMText>
+#include <eng/Camera>
 #include <eng/CanvasRenderer>
 #include <eng/Exception>
 #include <eng/Logger>
@@ -31,10 +33,15 @@ struct HudScene : eng::Scene {
     bool render(eng::Renderer& renderer) override {
         hud->updateGeometricState(0.0f, true);
         hud->onDraw(renderer);
+        if (text) {
+            text->updateGeometricState(0.0f, true);
+            text->onDraw(renderer);
+        }
         return true;
     }
     void update(float, float) override {}
     Handle<eng::UIHud> hud{new eng::UIHud()};
+    Handle<eng::BMText> text;
 };
 
 // Fails in the middle of its drawing, with a clip rectangle pushed.
@@ -138,6 +145,36 @@ TEST_F(UIDrawGLTest, AFailingComponentEndsTheFrameCleanly) {
     // The next frame draws again.
     ASSERT_TRUE(canvas->render());
     EXPECT_EQ(2u, capture.count("draw(Renderer)"));
+}
+
+// A glyph white in its upper half and black in its lower half, at the
+// origin, seen from a camera going round it (and over it): the white half
+// stays above the black one on the screen.
+TEST_F(UIDrawGLTest, ThreeDimensionalTextStaysUprightAsTheCameraOrbits) {
+    const std::vector<unsigned char> page = testsupport::rgbaPng({"....", "....", "####", "####"});
+    (*folder.files)["up_0.png"] = std::string(page.begin(), page.end());
+    (*folder.files)["up.fnt"] = textfixtures::fntXml({{'A', 0, 0, 4, 4, 0, 0, 4}}, {"up_0.png"}, {},
+                                                      "face=\"up\" size=\"4\"",
+                                                      "lineHeight=\"4\" base=\"4\" scaleW=\"4\" scaleH=\"4\"");
+    Handle<eng::BMFont> font(new eng::BMFont(folder.source("up.fnt")));
+    scene->text = new eng::BMText("up", "A", font, eng::BMText::Center, eng::BMText::Left, true);
+    scene->text->autoScale = eng::BMText::Fixed;
+    scene->text->autoFade = eng::BMText::NoFade;
+    scene->text->setTextSize(2.0f); // two world units high
+    eng::Camera& camera = *canvas->camera;
+    for (int step = 0; step < 6; ++step) {
+        const float around = step * 1.1f, over = step == 5 ? 1.0f : 0.0f;
+        camera.location = 5.0f * glm::vec3(std::sin(around) * std::cos(over), std::sin(over),
+                                           std::cos(around) * std::cos(over));
+        camera.lookAt(glm::vec3(0.0f), glm::vec3(0, 1, 0));
+        camera.update();
+        eng::gl().clearColor(0, 0, 1, 1);
+        ASSERT_TRUE(canvas->render());
+        const std::vector<unsigned char> image = target->readPixels();
+        EXPECT_EQ((std::vector<int>{255, 255, 255}), pixel(image, 32, 40)) << step;
+        EXPECT_EQ((std::vector<int>{0, 0, 0}), pixel(image, 32, 24)) << step;
+        EXPECT_EQ((std::vector<int>{0, 0, 255}), pixel(image, 32, 56)) << step;
+    }
 }
 
 } // namespace uidrawgltest
