@@ -46,9 +46,23 @@ void readInt(const TiXmlElement& element, const char* name, int32_t& field) {
     if (value) scanInt(value, field);
 }
 
+bool startsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+    }
+    return true;
+}
+
+// TinyXML's boolean query ("true", "yes", "1" or "false", "no", "0" at the
+// start, in any case), read here because the library's own asserts on an
+// empty value and would end the process.
 void readBool(const TiXmlElement& element, const char* name, bool& field) {
-    bool value = false;
-    if (element.QueryBoolAttribute(name, &value) == TIXML_SUCCESS) field = value;
+    const char* value = element.Attribute(name);
+    if (!value) return;
+    if (startsWithNoCase(value, "true") || startsWithNoCase(value, "yes") || startsWithNoCase(value, "1"))
+        field = true;
+    else if (startsWithNoCase(value, "false") || startsWithNoCase(value, "no") || startsWithNoCase(value, "0"))
+        field = false;
 }
 
 void readString(const TiXmlElement& element, const char* name, std::string& field) {

@@ -158,17 +158,17 @@ void buildMesh(const text::Layout& layout, const std::vector<int32_t>& indices, 
         if (yDown) {
             const long long y = lineTop[line];
             top = y + text::nearest(g.yoffset * s);
-            bottom = y + text::nearest((g.yoffset + g.height) * s);
+            bottom = y + text::nearest((static_cast<float>(g.yoffset) + g.height) * s);
         } else {
             const long long q = line < layout.lineHeights.size() ? layout.lineHeights[line] : 0;
             const long long y = layout.height - lineTop[std::min(line + 1, layout.lineHeights.size())];
-            bottom = y + q - text::nearest((g.height + g.yoffset) * s);
+            bottom = y + q - text::nearest((static_cast<float>(g.height) + g.yoffset) * s);
             top = y + q - text::nearest(g.yoffset * s);
         }
         const float L = static_cast<float>(left), R = static_cast<float>(right);
         const float T = static_cast<float>(top), B = static_cast<float>(bottom);
-        const float uL = g.x / textureWidth, uR = (g.x + g.width) / textureWidth;
-        const float vT = g.y / textureHeight, vB = (g.y + g.height) / textureHeight;
+        const float uL = g.x / textureWidth, uR = (static_cast<float>(g.x) + g.width) / textureWidth;
+        const float vT = g.y / textureHeight, vB = (static_cast<float>(g.y) + g.height) / textureHeight;
         // y-down lists (L,B) (L,T) (R,B) (R,B) (L,T) (R,T); y-up the mirror.
         const float ys[6] = {yDown ? B : T, yDown ? T : B, yDown ? B : T, yDown ? B : T, yDown ? T : B, yDown ? T : B};
         const bool isTop[6] = {!yDown, yDown, !yDown, !yDown, yDown, yDown};
