@@ -1,6 +1,7 @@
 #include <eng/Exception>
 #include <eng/InputConditions>
 #include <eng/InputState>
+#include <eng/InputWrappers>
 #include <eng/PhysicalLayer>
 #include <eng/UIHud>
 
@@ -254,6 +255,36 @@ TEST_F(UIHudTest, DragHandlers) {
     EXPECT_FALSE(hud->activeDrag);
     EXPECT_TRUE(hud->removeDragHandler(drag));
     EXPECT_FALSE(hud->removeDragHandler(drag));
+}
+
+// The whole road: mouse states pushed into the external wrapper, folded by a
+// physical layer, seen by the hud's layer, and what is left forwarded.
+TEST_F(UIHudTest, PushedMouseStatesReachComponentsThroughTheLayers) {
+    Handle<eng::PhysicalLayer> physical(new eng::PhysicalLayer(
+        nullptr, Handle<eng::MouseWrapper>(new eng::ExternalMouseWrapper()), nullptr));
+    hud->connectInput(Handle<EngObject>(), physical, forward);
+    Handle<CountingAction> moved(new CountingAction()), pressed(new CountingAction());
+    forward->registerTrigger(new eng::InputTrigger(new eng::MouseMovedCondition(), moved));
+    forward->registerTrigger(new eng::InputTrigger(new eng::MouseButtonPressedCondition(1), pressed));
+    hud->inputLayer->checkTriggers(0.016f); // the first poll initialises the wrappers
+    log.clear();
+    eng::ExternalMouseWrapper::pushState(mouse(2, 2, 0, 0, true));
+    eng::ExternalMouseWrapper::pushState(mouse(3, 2, 1, 0, false));
+    hud->inputLayer->checkTriggers(0.016f);
+    EXPECT_EQ((std::vector<std::string>{"a.focus", "a.pressed 1", "panel.pressed 1", "a.released 1",
+                                        "panel.released 1", "a.clicked 1", "panel.clicked 1", "a.entered", "a.moved",
+                                        "panel.moved"}),
+              log);
+    EXPECT_EQ(1, pressed->count);
+    EXPECT_EQ(1, moved->count);
+    // The component takes the next press: the game's layer sees only the move.
+    a->consumesMouse = true;
+    eng::ExternalMouseWrapper::pushState(mouse(4, 2, 1, 0, true));
+    hud->inputLayer->checkTriggers(0.016f);
+    EXPECT_EQ(1, pressed->count);
+    EXPECT_EQ(2, moved->count);
+    eng::ExternalMouseWrapper::releaseAllButtons();
+    hud->inputLayer->checkTriggers(0.016f);
 }
 
 } // namespace uihudtest
