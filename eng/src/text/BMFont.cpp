@@ -70,7 +70,7 @@ void readString(const TiXmlElement& element, const char* name, std::string& fiel
     if (value) field = value;
 }
 
-// "2,,3" gives 2, 3: empty pieces are skipped, a piece without leading digits
+// "2,,3" gives 2, 3: empty items are skipped, an item without leading digits
 // counts 0; a missing or empty list is the single value 0.
 void readList(const TiXmlElement& element, const char* name, std::vector<int32_t>& field) {
     field.clear();
@@ -82,9 +82,9 @@ void readList(const TiXmlElement& element, const char* name, std::vector<int32_t
             size_t end = text.find(',', begin);
             if (end == std::string::npos) end = text.size();
             if (end > begin) {
-                int32_t piece = 0;
-                if (!scanInt(text.substr(begin, end - begin).c_str(), piece)) piece = 0;
-                field.push_back(piece);
+                int32_t item = 0;
+                if (!scanInt(text.substr(begin, end - begin).c_str(), item)) item = 0;
+                field.push_back(item);
             }
             begin = end + 1;
         }
