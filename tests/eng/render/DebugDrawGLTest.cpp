@@ -7,6 +7,9 @@
 #include <eng/Camera>
 #include <eng/CanvasRenderer>
 #include <eng/Debugger>
+#include <eng/Material>
+#include <eng/MaterialType>
+#include <eng/Mesh>
 #include <eng/OrientedBoundingBox>
 #include <eng/OrientedBox>
 #include <eng/Renderer>
@@ -192,6 +195,34 @@ TEST_F(DebugDrawGLTest, EachKindOfBoundReshapesItsOwnMesh) {
     for (int y = 0; y < SIZE; ++y)
         for (int x = 0; x < SIZE; ++x) lit += !isBlack(after, x, y);
     EXPECT_EQ(0, lit);
+}
+
+// Notes, when the render queue draws its mesh, what the debugger has done by then.
+struct OrderMaterial : eng::Material {
+    explicit OrderMaterial(eng::CanvasRenderer& canvas)
+        : eng::Material(Handle<eng::MaterialType>(new eng::MaterialType)), canvas(canvas) {}
+    void apply(eng::Renderer& renderer, eng::Mesh&, eng::MeshData&) override {
+        drawnFromQueue = renderer.drawingQueue;
+        pendingThen = canvas.getDebugger()->getPendingCount();
+        boxCenterThen = canvas.getDebugger()->getShared().boxMesh->center;
+    }
+    eng::CanvasRenderer& canvas;
+    bool drawnFromQueue = false;
+    size_t pendingThen = 99;
+    glm::vec3 boxCenterThen;
+};
+
+TEST_F(DebugDrawGLTest, BoundsAreDrawnAfterTheSceneAndBeforeTheRenderQueue) {
+    addLeaf(new eng::BoundingBox(glm::vec3(1, 2, 0), 0.5f, 0.5f, 0.5f));
+    Handle<eng::Mesh> queued(new eng::Mesh("queued"));
+    queued->getSceneHints()->cullHint = eng::CullHint::Never;
+    Handle<OrderMaterial> material(new OrderMaterial(*canvas));
+    queued->setMaterial(material, true);
+    scene->spatials.push_back(queued);
+    ASSERT_TRUE(canvas->render());
+    ASSERT_TRUE(material->drawnFromQueue);
+    EXPECT_EQ(0u, material->pendingThen);
+    EXPECT_EQ(glm::vec3(1, 2, 0), material->boxCenterThen);
 }
 
 TEST_F(DebugDrawGLTest, NoDebuggerUntilOneIsAskedFor) {
