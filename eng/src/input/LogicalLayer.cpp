@@ -27,9 +27,10 @@ void LogicalLayer::unregisterTrigger(const Handle<InputTrigger>& trigger) { m_tr
 void LogicalLayer::checkTriggers(float tpf) {
     std::vector<Handle<InputState> > states;
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        // Copies: an action may register or unregister triggers attach
-        // sources or install another applier while the walk runs, which must not pull the set or the
-        // source out from under it. Changes count from the next application.
+        // Copies: an action may register or unregister triggers, attach
+        // sources or install another applier while the walk runs, which must
+        // not pull the set or the source out from under it. Such changes
+        // count from the next application.
         const Handle<EngObject> context = m_sources[i].context;
         const Handle<PhysicalLayer> layer = m_sources[i].layer;
         layer->poll();

@@ -1,5 +1,6 @@
 #include <eng/MouseCursor>
 
+#include <eng/Image>
 #include <eng/Logger>
 
 static eng::Logger logger("com.corvane.eng.MouseCursor", __FILE__);
@@ -12,8 +13,8 @@ Handle<MouseCursor> sharedDefault;
 
 } // namespace
 
-MouseCursor::MouseCursor(const std::string& name, int32_t hotspotX, int32_t hotspotY)
-    : m_name(name), m_hotspotX(hotspotX), m_hotspotY(hotspotY), m_native(nullptr), m_release(nullptr) {}
+MouseCursor::MouseCursor(const std::string& name, const Handle<Image>& image, int32_t hotspotX, int32_t hotspotY)
+    : m_name(name), m_image(image), m_hotspotX(hotspotX), m_hotspotY(hotspotY), m_native(nullptr), m_release(nullptr) {}
 
 MouseCursor::~MouseCursor() { setNativeHandle(nullptr, nullptr); }
 

@@ -15,6 +15,8 @@
 #include <eng/TextureManager>
 #include <eng/TouchState>
 
+#include "eng/render/TextureFixtures.h"
+#include "support/PngSupport.h"
 #include "support/RecordingGL.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,11 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     eng::ShaderManager::sourceFromString("void main() {}\n", eng::ShaderType::Vertex);
     eng::Handle<eng::TextureKey> held = eng::TextureKey::newUniqueKey();
     held->textureId = 12;
+    // A cached texture with a GL name: the cache lets go of it before the flush deletes queued names.
+    eng::Handle<eng::TextureKey> cached = eng::TextureManager::add(
+        "cached", new texturetest::BytesSource("cached.png", testsupport::rgbaPng({".."})), false);
+    ASSERT_TRUE(cached);
+    cached->textureId = 11;
     eng::Handle<eng::MaterialType> colorType = eng::defaultColorMaterialType();
     eng::Handle<eng::MaterialType> textureType = eng::defaultTextureMaterialType();
     {
@@ -94,7 +101,9 @@ TEST(EngineInit, ShutdownEmptiesSharedStateAndDeletesQueuedGLObjects) {
     EXPECT_FALSE(eng::RenderContext::current());
     EXPECT_TRUE(eng::ResourceLocatorTool::getLocators(0).empty());
     EXPECT_EQ(0u, eng::ShaderManager::sourceCount());
-    EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[1])"}), gl.calls());
+    EXPECT_EQ((std::vector<std::string>{"deleteBuffers(1,[1])", "deleteTextures(1,[11])"}), gl.calls());
+    EXPECT_EQ(0u, eng::TextureManager::cacheSize());
+    EXPECT_EQ(0u, cached->textureId);
     EXPECT_EQ(0u, eng::RendererUtil::pendingBuffers());
     // The built-in types were let go: the next use makes new ones.
     EXPECT_NE(colorType.get(), eng::defaultColorMaterialType().get());

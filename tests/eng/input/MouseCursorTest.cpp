@@ -1,3 +1,5 @@
+#include <eng/Buffer>
+#include <eng/Image>
 #include <eng/MouseCursor>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,10 @@ TEST(MouseCursor, OwnsItsNativeCursor) {
     int first = 0;
     int second = 0;
     {
-        eng::Handle<eng::MouseCursor> cursor = new eng::MouseCursor("hand", 3, 4);
+        eng::Handle<eng::Image> image = new eng::RawImage(eng::ImageDataFormat::RGBA, eng::ImageDataType::UnsignedByte,
+                                                          32, 32, eng::ByteBufferHandle(new eng::Buffer<unsigned char>(4096)));
+        eng::Handle<eng::MouseCursor> cursor = new eng::MouseCursor("hand", image, 3, 4);
+        EXPECT_EQ(image.get(), cursor->getImage().get());
         EXPECT_EQ(3, cursor->getHotspotX());
         EXPECT_EQ(4, cursor->getHotspotY());
         EXPECT_EQ(nullptr, cursor->getNativeHandle());
@@ -31,6 +36,7 @@ TEST(MouseCursor, OwnsItsNativeCursor) {
     eng::Handle<eng::MouseCursor> arrow = eng::MouseCursor::systemDefault();
     EXPECT_EQ("system default", arrow->getName());
     EXPECT_EQ(0, arrow->getHotspotX());
+    EXPECT_FALSE(arrow->getImage());
     EXPECT_EQ(nullptr, arrow->getNativeHandle());
 }
 

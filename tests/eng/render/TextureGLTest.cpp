@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace textureglest {
+namespace textureglcases {
 
 using eng::Handle;
 using texturetest::Bytes;
@@ -188,4 +188,4 @@ TEST_F(TextureGLTest, ADxt1FileDrawsUprightFromItsFirstLevel) {
         "DXT1 blocks");
 }
 
-} // namespace textureglest
+} // namespace textureglcases

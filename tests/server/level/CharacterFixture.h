@@ -182,6 +182,11 @@ public:
         m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_lines.size() >= count; });
         return m_lines;
     }
+    // Forgets the lines so far.
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
 
 private:
     std::mutex m_mutex;

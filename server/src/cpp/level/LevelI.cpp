@@ -2,6 +2,8 @@
 
 #include "level/Character.h"
 #include "level/LevelBuilder.h"
+#include "level/LevelILog.h"
+#include "level/Lobby.h"
 #include "level/Monster.h"
 #include "level/Path.h"
 #include "level/MonsterBuilder.h"
@@ -44,9 +46,11 @@
 
 namespace LevelServer {
 
+eng::Logger levelILogger("com.corvane.server.level.LevelI", "server/src/cpp/level/LevelI");
+
 namespace {
 
-eng::Logger logger("com.corvane.server.level.LevelI", "server/src/cpp/level/LevelI");
+eng::Logger& logger = levelILogger;
 eng::Logger builderLogger("com.corvane.server.level.LevelBuilder", "server/src/cpp/level/LevelBuilder");
 
 class LevelITraits : public ScriptableTraits {
@@ -55,7 +59,7 @@ public:
     const char* className() const override { return "LevelI"; }
     void getMethods(LuaMethodArrays& arrays) const override {
         ScriptableTraits::getMethods(arrays);
-        arrays.push_back(LevelI::luaMethods);
+        arrays.push_back(LevelI::luaMethods); // LevelLua.cpp
     }
 };
 
@@ -79,61 +83,6 @@ const IceUtil::Time METRICS_PERIOD = IceUtil::Time::seconds(5);
 
 } // namespace
 
-// What scripts receive of the level's asset id: a table {name = ..., type = "<kind name>"}.
-template <>
-struct LuaValue<GameContract::AssetId> {
-    static void push(LuaState& state, const GameContract::AssetId& id) {
-        lua_State* L = state.getState();
-        lua_createtable(L, 0, 2);
-        lua_pushlstring(L, id.name.data(), id.name.size());
-        lua_setfield(L, -2, "name");
-        const std::string type = GameContract::assetTypeName(id.type);
-        lua_pushlstring(L, type.data(), type.size());
-        lua_setfield(L, -2, "type");
-    }
-};
-
-// A model's animation durations: a table keyed by the animation names.
-template <>
-struct LuaValue<std::map<std::string, float> > {
-    static void push(LuaState& state, const std::map<std::string, float>& durations) {
-        lua_State* L = state.getState();
-        lua_createtable(L, 0, static_cast<int>(durations.size()));
-        for (const auto& entry : durations) {
-            lua_pushlstring(L, entry.first.data(), entry.first.size());
-            lua_pushnumber(L, entry.second);
-            lua_settable(L, -3);
-        }
-    }
-};
-
-LuaInvocation* LevelI::luaMethods[] = {
-    luaMethod("getLevelAssetId", &LevelI::getLevelAssetId),
-    luaMethod("getAnimationDurations", &LevelI::getAnimationDurations),
-    luaMethod("generateId", &LevelI::generateId),
-    luaMethod("getInstanceName", &LevelI::getInstanceName),
-    luaMethod("getAchievementList", &LevelI::getAchievementList),
-    luaMethod("getPathFinder", &LevelI::getPathFinder),
-    luaMethod("setMonsterMovement", &LevelI::setMonsterMovement),
-    luaMethod("logPlayerDeath", &LevelI::logPlayerDeath),
-    luaMethod("getSaveState", &LevelI::getSaveState),
-    luaMethod("addLevelEffects", &LevelI::addLevelEffects),
-    luaMethod("addEntityEffects", &LevelI::addEntityEffects),
-    luaMethod("updateEffects", &LevelI::updateEffects),
-    luaMethod("removeEffects", &LevelI::removeEffects),
-    luaMethod("addPolygonAura", &LevelI::addPolygonAura),
-    luaMethod("addEntityAura", &LevelI::addEntityAura),
-    luaMethod("removeAura", &LevelI::removeAura),
-    luaMethod("forceToPolygonAura", &LevelI::forceToPolygonAura),
-    luaMethod("setCameraZoom", &LevelI::setCameraZoom),
-    luaMethod("startCameraPan", &LevelI::startCameraPan),
-    luaMethod("stopCameraPan", &LevelI::stopCameraPan),
-    luaMethod("broadcastMessage", &LevelI::broadcastMessage),
-    luaMethod("serverMessage", &LevelI::serverMessage),
-    luaMethod("displayGoal", &LevelI::displayGoal),
-    luaMethod("notifyHitConfirm", &LevelI::notifyHitConfirm),
-    nullptr};
-
 LevelBuilder::LevelBuilder(const std::string& sgoId, const std::string& overrides)
     : ScriptableBuilder(eng::Handle<LevelI>()), m_sgoId(sgoId), m_overrides(overrides) {}
 
@@ -156,8 +105,8 @@ LevelI::LevelI()
     : Scriptable(std::string(), std::string()), m_publicFlag(false), m_hardcore(false), m_checkpoint(0),
       m_restoreRequested(false), m_subscriberInitialised(false), m_cameraZoom(0.0f), m_destroyed(false),
       m_activationFailed(false), m_ending(false), m_scriptsDeactivated(false), m_monsterAiStarted(false),
-      m_monsterMovement(true), m_nextEntranceGroup(0), m_startOrientation(0.0f), m_joinable(true),
-      m_unlocked(false) {}
+      m_monsterMovement(true), m_nextEntranceGroup(0), m_statsIndex(0), m_startOrientation(0.0f),
+      m_joinable(true), m_unlocked(false) {}
 
 LevelI::LevelI(const LevelBuilder& builder, const eng::Handle<LSInstance>& levelServer,
                const eng::Handle<Scene>& scene, const Ice::ObjectPrx& levelProxy, const LevelInfo& info,
@@ -170,8 +119,8 @@ LevelI::LevelI(const LevelBuilder& builder, const eng::Handle<LSInstance>& level
       m_checkpoint(info.checkpoint), m_restoreRequested(false), m_subscriberInitialised(false), m_topic(topic),
       m_scriptingManager(scriptingManager), m_assetCache(assetCache), m_cameraZoom(0.0f), m_destroyed(false),
       m_activationFailed(false), m_ending(false), m_scriptsDeactivated(false), m_monsterAiStarted(false),
-      m_monsterMovement(true), m_pathFinder(pathFinder), m_nextEntranceGroup(0), m_startOrientation(0.0f),
-      m_joinable(true), m_unlocked(false), m_animationDurations(animationDurations) {
+      m_monsterMovement(true), m_pathFinder(pathFinder), m_nextEntranceGroup(0), m_statsIndex(0),
+      m_startOrientation(0.0f), m_joinable(true), m_unlocked(false), m_animationDurations(animationDurations) {
     m_eid = builder.getEid();
     m_id = instanceKey(m_info);
     m_assetId.name = m_info.level;
@@ -384,6 +333,9 @@ void LevelI::teardown() {
     for (const auto& entry : players)
         entry.second->removeFromLevel(false, false);
     m_players.clear();
+    m_resurrections.clear();
+    // The lobby holds the level: let go of it to end the cycle.
+    m_lobby = nullptr;
 
     if (m_scriptingManager)
         m_scriptingManager->deactivate(eng::Handle<LevelI>(), this);
@@ -492,10 +444,6 @@ eng::Handle<ScriptingManager> LevelI::getScriptingManager() const { return m_scr
 
 eng::Handle<GameTaskQueue> LevelI::getTaskQueue() const { return m_taskQueue; }
 
-void LevelI::abortResurrect(const eng::Handle<Character>&) {}
-
-void LevelI::cancelResurrectionsOf(const eng::Handle<Character>&) {}
-
 void LevelI::deactivateScripts() {
     try {
         m_scriptsDeactivated = true;
@@ -549,27 +497,6 @@ void LevelI::removeProp(const std::string& id) {
     if (found->second->isEmbedded())
         m_destroyedProps.push_back(id);
     m_props.erase(found);
-}
-
-void LevelI::validatePaths() {
-    const std::map<std::string, eng::Handle<Character> > players = m_players;
-    for (const auto& entry : players)
-        entry.second->clipMove();
-    const std::map<std::string, eng::Handle<Monster> > monsters = m_monsters;
-    for (const auto& entry : monsters)
-        entry.second->clipMove();
-}
-
-void LevelI::sweepBuriedLoot() {
-    if (!m_pathFinder)
-        return;
-    // Destroying a prop takes it out of the map: walk a copy.
-    const std::map<std::string, eng::Handle<Prop> > props = m_props;
-    for (const auto& entry : props) {
-        const eng::Handle<Prop>& prop = entry.second;
-        if (prop->isLootable() && m_pathFinder->isBlocked(prop->getPosition(), PathFinder::MONSTER))
-            prop->destroy(true);
-    }
 }
 
 void LevelI::unlock(bool publish) {

@@ -24,6 +24,7 @@
 #include <eng/Handle>
 
 #include <GameContract/Level.h>
+#include <GameContract/Session.h>
 
 #include <Ice/ProxyF.h>
 #include <IceUtil/Time.h>
@@ -34,16 +35,23 @@
 #include <string>
 #include <vector>
 
+namespace Database {
+class Player;
+}
+
 namespace LevelServer {
 
 class AnimationDurations;
 class Character;
+class CharacterFacade;
 class GameTask;
 class GameTaskQueue;
 class LSInstance;
 class LevelBuilder;
 class LevelMetricsObserver;
+class LevelObserver;
 class LevelTopic;
+class Lobby;
 class LevelView;
 class LuaInvocation;
 class Monster;
@@ -107,10 +115,118 @@ public:
     virtual eng::Handle<ScriptingManager> getScriptingManager() const;
     // The queue on which every task of the level runs.
     virtual eng::Handle<GameTaskQueue> getTaskQueue() const;
+
+    // Players (LevelPlayers.cpp).
+    //
+    // Enters the player with the record's last main and alternate characters: checks both
+    // (GameContract::FailureException "Selected characters are not valid: %s/%s" for an unknown
+    // game object, "Selected characters are not both unlocked: %s/%s" for one the record does not
+    // hold, "The level is full" when four other players are in), replaces an older character of
+    // the same player, picks the start position and the lowest free player index, builds and
+    // initialises the character and files it under the player's id (the record's user id). A
+    // refused player leaves the level as it was; a torn-down level does nothing.
+    void enter(const eng::Handle<Database::Player>& player, const eng::Handle<CharacterFacade>& levelFacade,
+               const GameContract::LevelCallbackPrx& levelCallback, eng::Handle<Character>& character);
+    // Where the next player starts (and getStartOrientation its facing): a random entrance of the
+    // first non-empty group from nextEntranceGroup on; without entrances, near a living player
+    // (up to 5 random tries within 5 units on a clear grid line), else on that player, else the
+    // origin. `advance` uses the choice up: the next group comes first next time, and the only
+    // non-empty group is emptied. The first call starts the monsters' AI.
+    glm::vec3 getStartPosition(bool advance);
+    float getStartOrientation() const { return m_startOrientation; }
+    // The player's character leaves the level (removeFromLevel with `flag`), ends the
+    // resurrections it takes part in, and its record leaves the database batch after a last
+    // write. The last player out leaves an entrance where it stood when no group has one.
+    void leave(const eng::Handle<Database::Player>& player, bool flag);
+    // Subscribes the client's observer to the level's topic; `observer` receives the new one.
+    void subscribe(const GameContract::LevelObserverPrx& proxy, eng::Handle<LevelObserver>& observer);
+    // The player character whose id is exactly `id`, or null.
+    eng::Handle<Character> findPlayerByName(const std::string& id) const;
+    // Automatic revival: ends a resurrection aimed at the character, then its script's
+    // "resurrect" at getRevivePosition with cause "automatic".
+    void revive(const eng::Handle<Character>& character);
+    // One player reviving another: accepted only for a dead target that nobody revives yet; the
+    // reviver is rooted and the target shows the "resurrecting" effect until abortResurrect or
+    // endResurrect. The reviver's client is told whether it was accepted.
+    void startResurrect(const eng::Handle<Character>& reviver, const std::string& targetId);
     // A character that is killed stops reviving anybody.
     virtual void abortResurrect(const eng::Handle<Character>& reviver);
+    void endResurrect(const eng::Handle<Character>& reviver);
     // A character that is resurrected is no longer anybody's target.
     virtual void cancelResurrectionsOf(const eng::Handle<Character>& target);
+    // Where a dead character comes back: where it was last, when a living player is reachable
+    // from there on a straight grid line (or nobody else lives); else near the nearest living
+    // player.
+    glm::vec3 getRevivePosition(const eng::Handle<Character>& character);
+    // Adds the entrance to group 1..4 when it belongs to the current checkpoint.
+    void registerEntrance(int group, const eng::Handle<AccessPoint>& entrance);
+    // Removes the first entrance of the group with that id.
+    void deregisterEntrance(int group, const std::string& id);
+    // The checkpoint restore of every character: the dead come back (not on platform kind 1),
+    // health and energy refill, and the players see SAFullRestore.
+    void restoreCharacters();
+
+    // Checkpoints, timer and end (LevelCheckpoints.cpp).
+    int getCheckpoint() const { return m_checkpoint; }
+    void setCheckpoint(int checkpoint) { m_checkpoint = checkpoint; }
+    // Asks the level manager, once, to restart the level at checkpoint `c` (-1: the current one)
+    // with the restore data. Nothing on platform kind 1.
+    void restoreFromCheckpoint(int c, bool timerRunning, int elapsedTime, const std::string& saveState);
+    // The restore data the level was made with.
+    bool isTimerRunning() const { return m_info.timerRunning; }
+    int getElapsedTime() const { return m_info.elapsedTime; }
+    // SASetLevelTimer to every player; nothing is kept.
+    void setLevelTimer(bool running, int seconds);
+    // SAFailLevel to every player.
+    void failLevel(const std::string& messageCgo);
+    // Posts the end of the level on the level's queue (see LevelCheckpoints.cpp).
+    void luaEndLevel(const std::string& nextLevel, int result, const GameContract::LevelStatsPtr& stats,
+                     const GameContract::RewardInfoSeq& rewards, const GameContract::LevelGoals& goals,
+                     const std::map<std::string, std::vector<float> >& values);
+    void setLevelStats(int index, const GameContract::LevelStatsPtr& stats);
+    // The lobby records the start of the level; then whether others may still join.
+    void setJoinable(bool joinable);
+    // The lobby that runs the level; it sets itself.
+    void setLobby(const eng::Handle<Lobby>& lobby);
+    const eng::Handle<Lobby>& getLobby() const { return m_lobby; }
+    bool isEnding() const { return m_ending; }
+    bool isRestoreRequested() const { return m_restoreRequested; }
+    int getStatsIndex() const { return m_statsIndex; }
+    const GameContract::LevelStatsPtr& getStats() const { return m_stats; }
+
+    // Spawning (LevelSpawning.cpp).
+    //
+    // A prop of game object `sgoId` on the ground under the position, initialised, filed, given
+    // its view (SAAddProp when `announce`) and, with `activateScript`, activated. Null, without
+    // drawing an id, once the level is torn down or its scripts are deactivated; null when the
+    // script does not load.
+    eng::Handle<Prop> createProp(const glm::vec3& position, float orientation, const std::string& sgoId,
+                                 int quantity, bool activateScript, bool announce, const std::string& announceText,
+                                 const glm::vec3& sourcePos, bool useSourcePos);
+    void activateProp(const eng::Handle<Prop>& prop, bool announce);
+    void activatePropScripting(const eng::Handle<Prop>& prop);
+    // Files the prop of `oldId` under `newId`, moves it exactly to the position and announces it
+    // again with the text.
+    void recreateProp(const std::string& oldId, const std::string& newId, const glm::vec3& position,
+                      const std::string& announceText);
+    // A monster built, activated and filed but unseen until spawn; null as createProp.
+    // `extraPosition` is read and not used.
+    eng::Handle<Monster> createMonster(const std::string& sgoId, const glm::vec3& position, float orientation,
+                                       const glm::vec3& extraPosition, const std::string& spawnAnimation,
+                                       float spawnDuration, const std::string& overrides,
+                                       const std::string& parentSpawn, const std::string& parentBeing);
+    void spawn(const eng::Handle<Monster>& monster, const std::string& animation, float time);
+    void despawn(const eng::Handle<Monster>& monster, const std::string& animation, float time);
+    // SAMonsterDied, then the monster leaves the level and is destroyed (SARemoveMonster when
+    // `publishRemoval`).
+    void killMonster(const eng::Handle<Monster>& monster, bool publishRemoval);
+    void deactivateMonster(const eng::Handle<Monster>& monster);
+    void destroySceneObject(const eng::Handle<SceneObject>& sceneObject);
+    // The named path; empty when unknown.
+    std::vector<glm::vec3> getPath(const std::string& name) const;
+    eng::Handle<Shape> getShape(const std::string& name) const;
+    // Files the shape under a new UUID, which becomes its id.
+    void addShape(const eng::Handle<Shape>& shape);
 
     // What props and scene objects ask of their level.
     //
@@ -118,9 +234,10 @@ public:
     // remembered among the destroyed props); an unknown id changes nothing.
     virtual void removeProp(const std::string& id);
     // Every character and monster re-checks its move under way against the grid, after a scene
-    // object changed its obstruction.
+    // object changed its obstruction (LevelSpawning.cpp).
     virtual void validatePaths();
-    // Destroys, with publishing, every lootable prop whose cell is now blocked for monsters.
+    // Removes and destroys, with publishing, every lootable prop whose cell is now blocked for
+    // monsters.
     virtual void sweepBuriedLoot();
 
     // Operator commands and lookups.
@@ -179,6 +296,8 @@ public:
     // End of the lobby's launch countdown on the task queue's clock; zero until it starts.
     void setCountdownEnd(const IceUtil::Time& end) { m_countdownEnd = end; }
     const std::vector<eng::Handle<AccessPoint> >& getEntranceGroup(int group) const;
+    int getNextEntranceGroup() const { return m_nextEntranceGroup; }
+    const std::vector<std::string>& getDestroyedProps() const { return m_destroyedProps; }
     const std::map<std::string, eng::Handle<Script> >& getScripts() const { return m_scripts; }
     const std::map<std::string, eng::Handle<SceneObject> >& getSceneObjects() const { return m_sceneObjects; }
     const std::map<std::string, eng::Handle<Monster> >& getMonsters() const { return m_monsters; }
@@ -190,10 +309,23 @@ public:
     static LuaInvocation* luaMethods[];
 
 private:
+    struct Resurrection {
+        eng::Handle<Character> target;
+        std::string effectId;
+    };
+    struct EndLevelRequest;
+
     void runActivation(bool cancelled, eng::Handle<LevelBuilder> builder);
     void activation(const eng::Handle<LevelBuilder>& builder);
     void teardown();
     void metricsTick(bool cancelled);
+    void runEndLevel(bool cancelled, EndLevelRequest request);
+    void endLevel(const EndLevelRequest& request);
+    // The character's scripted object as a character's; null without one.
+    static CharacterScriptedObject* characterScript(const eng::Handle<Character>& character);
+    // The start position near a living player, or the origin without players.
+    glm::vec3 startNearPlayers();
+    std::map<eng::Handle<Character>, Resurrection>::iterator findResurrectionOf(const eng::Handle<Character>& target);
     // Posts through the level's view; the null-handle failure without one.
     LevelView& view() const;
     // The level topic; the null-handle failure without one.
@@ -227,6 +359,10 @@ private:
     IdGenerator m_idGenerator;
     eng::Handle<LevelView> m_view;
     std::map<std::string, eng::Handle<Character> > m_players;
+    std::map<eng::Handle<Character>, Resurrection> m_resurrections;
+    eng::Handle<Lobby> m_lobby;
+    int32_t m_statsIndex;
+    GameContract::LevelStatsPtr m_stats;
     std::map<std::string, eng::Handle<Monster> > m_monsters;
     std::map<std::string, eng::Handle<Script> > m_scripts;
     std::map<std::string, eng::Handle<SceneObject> > m_sceneObjects;
