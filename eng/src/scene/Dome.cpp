@@ -25,7 +25,8 @@ Dome::Dome(const std::string& name, int planes, int radialSamples, float radius)
 void Dome::setGeometryData(const glm::vec3& center) {
     const int P = planes;
     const int R = radialSamples;
-    const int vertexCount = shape::checkedCount(int64_t(P - 1) * (R + 1) + 1, "dome vertex count", __FILE__, __LINE__);
+    const int vertexCount =
+        shape::checkedCount(int64_t(P - 1) * (int64_t(R) + 1) + 1, "dome vertex count", __FILE__, __LINE__);
     MeshData& data = *m_meshData;
     Handle<Buffer<float> > positions = createVector3Buffer(vertexCount);
     Handle<Buffer<float> > normals = createVector3Buffer(vertexCount);
@@ -70,7 +71,8 @@ void Dome::setIndexData() {
     const int P = planes;
     const int R = radialSamples;
     const int apex = (P - 1) * (R + 1);
-    const int count = shape::checkedCount(int64_t(3) * R * (2 * int64_t(P) - 3), "dome index count", __FILE__, __LINE__);
+    const int count =
+        shape::checkedCount(int64_t(3) * R * (2 * int64_t(P) - 3), "dome index count", __FILE__, __LINE__);
     MeshData& data = *m_meshData;
     data.indexBuffer = new IndexBufferData(count, apex);
     shape::TriangleWriter out(*data.indexBuffer);

@@ -56,7 +56,8 @@ void Sphere::updateGeometry(const glm::vec3& newCenter, int newZSamples, int new
 void Sphere::setGeometryData() {
     const int Z = zSamples;
     const int R = radialSamples;
-    const int vertexCount = shape::checkedCount(int64_t(Z - 2) * (R + 1) + 2, "sphere vertex count", __FILE__, __LINE__);
+    const int vertexCount =
+        shape::checkedCount(int64_t(Z - 2) * (int64_t(R) + 1) + 2, "sphere vertex count", __FILE__, __LINE__);
     MeshData& data = *m_meshData;
     if (!data.vertexBuffer) {
         data.setVertexBuffer(createVector3Buffer(vertexCount));

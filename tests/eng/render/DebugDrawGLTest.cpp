@@ -144,7 +144,8 @@ TEST_F(DebugDrawGLTest, ABoxBoundShowsWhereItsEdgesProject) {
             const glm::vec2 p(x + 0.5f, y + 0.5f);
             float nearest = 1e9f;
             for (int a = 0; a < 8; ++a)
-                for (int b = a + 1; b < 8; ++b) nearest = std::min(nearest, distanceToSegment(p, corners[a], corners[b]));
+                for (int b = a + 1; b < 8; ++b)
+                    nearest = std::min(nearest, distanceToSegment(p, corners[a], corners[b]));
             if (nearest < 2.0f) continue;
             ++blank;
             EXPECT_TRUE(isBlack(pixels, x, y)) << x << ", " << y;
@@ -157,9 +158,9 @@ TEST_F(DebugDrawGLTest, ABoxBoundShowsWhereItsEdgesProject) {
 TEST_F(DebugDrawGLTest, EachKindOfBoundReshapesItsOwnMesh) {
     const Handle<scenetest::Leaf> sphere = addLeaf(new eng::BoundingSphere(1.5f, glm::vec3(-2, 1, 0)));
     addLeaf(new eng::BoundingBox(glm::vec3(2, 1, 0), 0.5f, 0.75f, 1.0f));
-    const Handle<scenetest::Leaf> oriented = addLeaf(new eng::OrientedBoundingBox(glm::vec3(0, -2, 0), glm::vec3(0.70710677f, 0.70710677f, 0),
-                                         glm::vec3(-0.70710677f, 0.70710677f, 0), glm::vec3(0, 0, 1),
-                                         glm::vec3(1, 0.5f, 0.5f)));
+    const Handle<scenetest::Leaf> oriented = addLeaf(new eng::OrientedBoundingBox(
+        glm::vec3(0, -2, 0), glm::vec3(0.70710677f, 0.70710677f, 0), glm::vec3(-0.70710677f, 0.70710677f, 0),
+        glm::vec3(0, 0, 1), glm::vec3(1, 0.5f, 0.5f)));
     ASSERT_TRUE(canvas->render());
     const eng::Debugger::Shared& shared = canvas->getDebugger()->getShared();
     EXPECT_EQ(glm::vec3(-2, 1, 0), shared.sphereMesh->center);
