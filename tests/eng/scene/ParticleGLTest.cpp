@@ -1,0 +1,118 @@
+// A particle system drawn on a real GL context (Mesa under a virtual display).
+#include <eng/Material>
+#include <eng/Mesh>
+#include <eng/ParticleAnimation>
+#include <eng/ParticleController>
+#include <eng/ParticleEmitter>
+#include <eng/ParticleRamp>
+#include <eng/ParticleSystem>
+#include <eng/Random>
+#include <eng/Renderer>
+#include <eng/RendererUtil>
+
+#include "eng/render/RenderFixtures.h"
+#include "support/GLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace particlegltest {
+
+using eng::Handle;
+
+// The vertex colour, flat.
+constexpr const char* COLOR_VERTEX = "attribute vec4 eng_Position;\n"
+                                     "attribute vec4 eng_Color;\n"
+                                     "uniform mat4 eng_WorldViewProjectionMatrix;\n"
+                                     "varying vec4 shade;\n"
+                                     "void main() {\n"
+                                     "    shade = eng_Color;\n"
+                                     "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
+                                     "}\n";
+
+class ParticleGLTest : public testsupport::GLContextTest {
+protected:
+    void SetUp() override {
+        testsupport::GLContextTest::SetUp();
+        if (IsSkipped()) return;
+        eng::globalRandom().setSeed(7);
+        scope.reset(new rendertest::RenderScope(32, 32));
+        target.reset(new testsupport::OffscreenTarget(32, 32));
+        ASSERT_TRUE(target->complete());
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        scope->camera->apply(renderer);
+    }
+    void TearDown() override {
+        if (scope) {
+            eng::GLApi& g = eng::gl();
+            g.useProgram(0);
+            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
+            g.bindBuffer(GL_ARRAY_BUFFER, 0);
+            g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST}) g.disable(cap);
+            g.depthMask(GL_TRUE);
+            system = Handle<eng::ParticleSystem>();
+            eng::RendererUtil::flushExpired();
+            target.reset();
+            scope.reset();
+        }
+        testsupport::GLContextTest::TearDown();
+    }
+
+    std::unique_ptr<rendertest::RenderScope> scope;
+    std::unique_ptr<testsupport::OffscreenTarget> target;
+    eng::Renderer renderer;
+    Handle<eng::ParticleSystem> system;
+};
+
+bool lit(const std::vector<int>& pixel) { return pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200; }
+
+TEST_F(ParticleGLTest, TheWholePoolIsOneDrawCall) {
+    Handle<eng::ParticleRamp> ramp(new eng::ParticleRamp);
+    ramp->validate();
+    ramp->compile();
+    Handle<eng::ParticleAnimation> animation(new eng::ParticleAnimation);
+    animation->validate();
+    Handle<eng::ParticleController> controller(new eng::ParticleController);
+    // Six particles of half-width 0.05 in front of the camera, which looks along +z.
+    system = Handle<eng::ParticleSystem>(new eng::ParticleSystem(
+        nullptr, "sparks", 6, 1.0f / 60, Handle<eng::ParticleEmitter>(new eng::PointEmitter),
+        eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0, ramp,
+        animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false, false, false, 1,
+        1, false, 1, 1, glm::vec3(0), controller));
+    Handle<eng::Material> material(new eng::Material(rendertest::materialType(COLOR_VERTEX, rendertest::SHADE_FRAGMENT)));
+    material->setTechnique("default");
+    system->setMaterial(material, true);
+    system->setTranslation(glm::vec3(0, 0, 1.5f));
+    system->updateGeometricState(0, true);
+    controller->update(0.1f, system);
+    // Spread them along x; the last one dies and must not show.
+    for (int i = 0; i < 6; ++i) {
+        system->particles[i].position = glm::vec3(-0.6f + 0.25f * i, 0, 0);
+        system->particles[i].flags |= eng::Particle::WorldPositionStale;
+    }
+    system->particles[5].kill(*system);
+
+    rendertest::CountingGL counting;
+    {
+        eng::ScopedGLApi scoped(&counting);
+        renderer.drawingQueue = true;
+        system->draw(renderer);
+    }
+    EXPECT_EQ(1, counting.counts["drawElements"] + counting.counts["drawRangeElements"] + counting.counts["drawArrays"]);
+
+    // Each living particle shows at its place: columns from left to right on screen.
+    int litColumns = 0;
+    bool wasLit = false;
+    for (int x = 0; x < 32; ++x) {
+        const bool on = lit(target->pixel(x, 16));
+        if (on && !wasLit) ++litColumns;
+        wasLit = on;
+    }
+    EXPECT_EQ(5, litColumns);
+    EXPECT_FALSE(lit(target->pixel(16, 2))) << "nothing above or below the row";
+}
+
+} // namespace particlegltest
