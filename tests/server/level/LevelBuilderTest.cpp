@@ -341,14 +341,14 @@ TEST_F(LevelBuilderTest, MissingServicesEndTheBuild) {
     // The scene cannot be made over a closed scripting manager.
     const eng::Handle<ScriptingManager> closed(new ScriptingManager(new scriptingtest::MapGOLoader(), clock));
     closed->close();
-    EXPECT_THROW(LevelBuilder(server, queue, closed, nullptr).build(info("keep"), Ice::ObjectPrx(), false, false, keep),
-                 SceneBuilderException);
-
-    EXPECT_THROW(LevelBuilder(nullptr, queue, manager, nullptr).build(info("keep"), Ice::ObjectPrx(), false, false, keep),
-                 eng::NullHandleException);
-    EXPECT_THROW(LevelBuilder(server, queue, manager, nullptr).build(info("keep"), Ice::ObjectPrx(), false, false,
-                                                                     nullptr),
-                 eng::NullHandleException);
+    const auto attempt = [&](const eng::Handle<LSInstance>& on, const eng::Handle<ScriptingManager>& scripting,
+                             const eng::Handle<LevelData>& levelData) {
+        const eng::Handle<LevelBuilder> b(new LevelBuilder(on, queue, scripting, nullptr));
+        b->build(info("keep"), Ice::ObjectPrx(), false, false, levelData);
+    };
+    EXPECT_THROW(attempt(server, closed, keep), SceneBuilderException);
+    EXPECT_THROW(attempt(nullptr, manager, keep), eng::NullHandleException);
+    EXPECT_THROW(attempt(server, manager, nullptr), eng::NullHandleException);
 
     // Without a path-finder factory the walk ends; the scene made before it is let go.
     const eng::Handle<LSInstance> noFactory(new LSInstance(new AssetLoader(), nullptr));

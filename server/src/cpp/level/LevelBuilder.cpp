@@ -108,7 +108,8 @@ public:
         // A model without a game object is scenery, which the scene's static geometry covers.
         if (element.getGoId().empty())
             return;
-        const eng::Handle<SceneObjectNode> node(dynamic_cast<SceneObjectNode*>(m_sceneBuilder.findNode(element.getId())));
+        const eng::Handle<SceneObjectNode> node(
+            dynamic_cast<SceneObjectNode*>(m_sceneBuilder.findNode(element.getId())));
         m_builder.sceneObjectBuilders.push_back(new SceneObjectBuilder(
             eng::Handle<ModelElement>(&element), m_builder.m_pathFinder, m_builder.m_topic, node, m_builder.m_scene));
     }
@@ -117,7 +118,9 @@ public:
 
     void visit(PropElement& element) override { props.push_back(&element); }
 
-    void visit(PathElement& element) override { m_builder.paths.push_back(std::make_pair(element.getId(), element.getPoints())); }
+    void visit(PathElement& element) override {
+        m_builder.paths.push_back(std::make_pair(element.getId(), element.getPoints()));
+    }
 
     void visit(ScriptInstanceElement& element) override {
         const eng::Handle<ScriptNode> node(dynamic_cast<ScriptNode*>(m_sceneBuilder.findNode(element.getId())));

@@ -107,7 +107,8 @@ public:
     // Failures: SceneBuilderException when the scene cannot be built (level/LevelManagerI.h);
     // a missing server, task queue, scripting manager, level data or path-finder factory is the
     // null-handle failure; the failures of the path finder and the entity builders pass out.
-    // Nothing made so far is kept then.
+    // What was made by then is let go: the builders' lists are emptied, and the level is torn
+    // down or, before it was made, the scene shut down.
     eng::Handle<LevelI> build(const LevelInfo& info, const Ice::ObjectPrx& levelProxy, bool publicFlag, bool hardcore,
                               const eng::Handle<LevelData>& levelData);
 
