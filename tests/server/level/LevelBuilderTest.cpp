@@ -369,14 +369,20 @@ TEST_F(LevelBuilderTest, BuiltLevelsReportTheirCountsToTheLevelMapEveryFiveSecon
         Metrics::LevelManagerObserver::install(communicator.communicator(), "thq");
     ASSERT_TRUE(metrics);
 
+    // Built as the level manager builds them.
     std::vector<eng::Handle<LevelI> > camps;
     for (const char* instance : {"a", "b"}) {
         LevelInfo i = info("camp");
         i.instance = instance;
-        const eng::Handle<ScriptingManager> own(new ScriptingManager(new scriptingtest::MapGOLoader(), clock));
-        const eng::Handle<LevelBuilder> b(new LevelBuilder(server, queue, own, metrics));
-        camps.push_back(b->build(i, Ice::ObjectPrx(), false, false, data("camp")));
-        camps.back()->activate(b);
+        LevelBuildContext context;
+        context.instance = server;
+        context.taskQueue = queue;
+        context.scriptingManager = new ScriptingManager(new scriptingtest::MapGOLoader(), clock);
+        context.metricsObserverFactory = metrics;
+        const BuiltLevel built = LevelBuilder::buildLevel(context, i, Ice::ObjectPrx(), false, false, data("camp"));
+        EXPECT_EQ(metrics.get(), built.builder->metricsObserverFactory.get());
+        camps.push_back(built.level);
+        built.level->activate(built.builder);
     }
     queue->waitUntilIdle();
     ASSERT_EQ(1u, camps[0]->getMonsters().size());

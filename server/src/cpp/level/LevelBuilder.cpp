@@ -216,6 +216,16 @@ eng::Handle<LevelI> LevelBuilder::build(const LevelInfo& info, const Ice::Object
     return level;
 }
 
+BuiltLevel LevelBuilder::buildLevel(const LevelBuildContext& context, const LevelInfo& info,
+                                    const Ice::ObjectPrx& levelProxy, bool publicFlag, bool hardcore,
+                                    const eng::Handle<LevelData>& levelData) {
+    BuiltLevel built;
+    built.builder = new LevelBuilder(context.instance, context.taskQueue, context.scriptingManager,
+                                     context.metricsObserverFactory);
+    built.level = built.builder->build(info, levelProxy, publicFlag, hardcore, levelData);
+    return built;
+}
+
 void LevelBuilder::requestScript(const eng::Handle<ScriptLoader>& loader) {
     loader->loadSGO("level", m_sgoId, m_overrides, this);
 }
