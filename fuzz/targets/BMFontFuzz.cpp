@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eng::Handle<eng::BMFont> font(new eng::BMFont(eng::Handle<eng::ResourceSource>(new BytesSource(locator->bytes))));
         std::vector<int32_t> ids;
         font->getCharIds(ids);
-        for (size_t i = 0; i < ids.size() && i < 64; ++i) font->getKerning(ids[i], font->getChar(ids[i] + 1) ? 1 : 0);
+        for (size_t i = 0; i < ids.size() && i < 64; ++i) font->getKerning(ids[i], font->getChar(ids[i])->id);
 
         eng::Handle<eng::BMFontProvider> provider(new eng::BMFontProvider());
         provider->addFont(eng::FontStyle("f", 16, false, false), "f");

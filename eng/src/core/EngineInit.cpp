@@ -15,6 +15,7 @@
 #include <eng/ShaderManager>
 #include <eng/TextureManager>
 #include <eng/TouchState>
+#include <eng/UIComponent>
 
 namespace eng {
 
@@ -28,6 +29,7 @@ namespace eng {
 void shutdownEngine() {
     FocusWrapper::releaseDefaultWrapper();
     TextFactory::releaseSharedInstance();
+    UIVisitor::defaultVisitor = nullptr;
     ShaderManager::clearCaches();
     ResourceLocatorTool::clear();
     RenderContext::setCurrent(Handle<RenderContext>());

@@ -2,6 +2,7 @@
 
 #include <eng/Camera>
 #include <eng/ContextCapabilities>
+#include <eng/Debugger>
 #include <eng/Pass>
 #include <eng/RenderContext>
 #include <eng/Renderer>
@@ -82,9 +83,14 @@ bool CanvasRenderer::render() {
     Renderer& r = *renderer;
     Renderer::clear(clearFlags);
     const bool result = scene->render(r);
-    // The debug bounds would be drawn here, once debug drawing exists.
+    if (debugger) debugger->render(r);
     renderQueuedBuckets(r);
     return result;
+}
+
+const Handle<Debugger>& CanvasRenderer::getDebugger() {
+    if (!debugger) debugger = new Debugger;
+    return debugger;
 }
 
 } // namespace eng

@@ -46,9 +46,23 @@ void readInt(const TiXmlElement& element, const char* name, int32_t& field) {
     if (value) scanInt(value, field);
 }
 
+bool startsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+    }
+    return true;
+}
+
+// TinyXML's boolean query ("true", "yes", "1" or "false", "no", "0" at the
+// start, in any case), read here because the library's own asserts on an
+// empty value and would end the process.
 void readBool(const TiXmlElement& element, const char* name, bool& field) {
-    bool value = false;
-    if (element.QueryBoolAttribute(name, &value) == TIXML_SUCCESS) field = value;
+    const char* value = element.Attribute(name);
+    if (!value) return;
+    if (startsWithNoCase(value, "true") || startsWithNoCase(value, "yes") || startsWithNoCase(value, "1"))
+        field = true;
+    else if (startsWithNoCase(value, "false") || startsWithNoCase(value, "no") || startsWithNoCase(value, "0"))
+        field = false;
 }
 
 void readString(const TiXmlElement& element, const char* name, std::string& field) {
@@ -56,7 +70,7 @@ void readString(const TiXmlElement& element, const char* name, std::string& fiel
     if (value) field = value;
 }
 
-// "2,,3" gives 2, 3: empty pieces are skipped, a piece without leading digits
+// "2,,3" gives 2, 3: empty items are skipped, an item without leading digits
 // counts 0; a missing or empty list is the single value 0.
 void readList(const TiXmlElement& element, const char* name, std::vector<int32_t>& field) {
     field.clear();
@@ -68,9 +82,9 @@ void readList(const TiXmlElement& element, const char* name, std::vector<int32_t
             size_t end = text.find(',', begin);
             if (end == std::string::npos) end = text.size();
             if (end > begin) {
-                int32_t piece = 0;
-                if (!scanInt(text.substr(begin, end - begin).c_str(), piece)) piece = 0;
-                field.push_back(piece);
+                int32_t item = 0;
+                if (!scanInt(text.substr(begin, end - begin).c_str(), item)) item = 0;
+                field.push_back(item);
             }
             begin = end + 1;
         }
@@ -188,10 +202,10 @@ void BMFont::read(const char* text) {
 void BMFont::loadFirstPage(const ResourceSource& source) {
     // Only the first page is ever drawn; the others stay in the list. The key
     // stays pending until it is first bound on the GL thread, so fonts can be
-    // read (and laid out) before a context exists.
+    // read (and laid out) before a context exists. A page that cannot be
+    // found or read leaves the font without texture (logged by the cache).
     const std::string& file = m_pages.front()->file;
-    Handle<ResourceSource> page = source.getRelativeSource(file);
-    (void)page;
+    m_texture = TextureManager::add(file, source.getRelativeSource(file), false);
 }
 
 Handle<BMFontChar> BMFont::getChar(int32_t id) const {

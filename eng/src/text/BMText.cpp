@@ -80,7 +80,8 @@ void BMText::computeLineWidths() {
             pen = nextTabStop(pen);
         } else {
             const signed char next = i + 1 < m_text.size() ? static_cast<signed char>(m_text[i + 1]) : 0;
-            pen += static_cast<float>(font.getKerning(c, next) + m_spacing + glyph(c).xadvance);
+            pen += static_cast<float>(font.getKerning(c, next)) + static_cast<float>(m_spacing) +
+                   static_cast<float>(glyph(c).xadvance);
         }
     }
     if (line >= m_lineWidths.size()) m_lineWidths.resize(line + 1, 0.0f);
@@ -166,11 +167,11 @@ void BMText::setText(const std::string& value) {
         }
         const BMFontChar& g = glyph(c);
         const float left = x0 + pen + g.xoffset, top = y0 + lineOffset + g.yoffset;
-        const float right = left + g.width, bottom = top + g.height;
+        const float right = left + static_cast<float>(g.width), bottom = top + static_cast<float>(g.height);
         const float xs[6] = {left, left, right, right, left, right};
         const float zs[6] = {top, bottom, top, top, bottom, bottom};
-        const float uL = g.x / atlasW, uR = (g.x + g.width) / atlasW;
-        const float vT = g.y / atlasH, vB = (g.y + g.height) / atlasH;
+        const float uL = g.x / atlasW, uR = (static_cast<float>(g.x) + g.width) / atlasW;
+        const float vT = g.y / atlasH, vB = (static_cast<float>(g.y) + g.height) / atlasH;
         const float us[6] = {uL, uL, uR, uR, uL, uR};
         const float vs[6] = {vT, vB, vT, vT, vB, vB};
         for (int v = 0; v < 6; ++v) {
@@ -181,7 +182,8 @@ void BMText::setText(const std::string& value) {
             *t++ = vs[v];
         }
         const signed char next = i + 1 < n ? static_cast<signed char>(m_text[i + 1]) : 0;
-        pen += static_cast<float>(m_font->getKerning(c, next) + g.xadvance + m_spacing);
+        pen += static_cast<float>(m_font->getKerning(c, next)) + static_cast<float>(g.xadvance) +
+               static_cast<float>(m_spacing);
     }
     data.vertexBuffer->dirty = true;
     data.textureCoords[0]->dirty = true;

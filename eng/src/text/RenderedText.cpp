@@ -10,6 +10,7 @@
 #include <eng/Material>
 #include <eng/MarkupParser>
 #include <eng/MeshData>
+#include <eng/RenderQueue>
 #include <eng/Renderer>
 
 #include <algorithm>
@@ -32,7 +33,16 @@ void RenderedText::setWorldTransform(const EngTransform& transform) {
     for (size_t i = 0; i < textMeshes.size(); ++i) textMeshes[i]->setWorldTransform(transform);
 }
 
-void RenderedText::draw(Renderer& renderer) { render(renderer); }
+// Queued in its bucket like a mesh; drawn at once while the queue draws, and
+// for the Skip bucket.
+void RenderedText::draw(Renderer& renderer) {
+    const RenderBucketType bucket = m_sceneHints.renderBucketType;
+    if (!renderer.drawingQueue && bucket != RenderBucketType::Skip) {
+        renderer.renderQueue->addToBucket(this, bucket);
+    } else {
+        render(renderer);
+    }
+}
 
 void RenderedText::updateWorldBound(bool) { m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound); }
 
@@ -148,17 +158,17 @@ void buildMesh(const text::Layout& layout, const std::vector<int32_t>& indices, 
         if (yDown) {
             const long long y = lineTop[line];
             top = y + text::nearest(g.yoffset * s);
-            bottom = y + text::nearest((g.yoffset + g.height) * s);
+            bottom = y + text::nearest((static_cast<float>(g.yoffset) + g.height) * s);
         } else {
             const long long q = line < layout.lineHeights.size() ? layout.lineHeights[line] : 0;
             const long long y = layout.height - lineTop[std::min(line + 1, layout.lineHeights.size())];
-            bottom = y + q - text::nearest((g.height + g.yoffset) * s);
+            bottom = y + q - text::nearest((static_cast<float>(g.height) + g.yoffset) * s);
             top = y + q - text::nearest(g.yoffset * s);
         }
         const float L = static_cast<float>(left), R = static_cast<float>(right);
         const float T = static_cast<float>(top), B = static_cast<float>(bottom);
-        const float uL = g.x / textureWidth, uR = (g.x + g.width) / textureWidth;
-        const float vT = g.y / textureHeight, vB = (g.y + g.height) / textureHeight;
+        const float uL = g.x / textureWidth, uR = (static_cast<float>(g.x) + g.width) / textureWidth;
+        const float vT = g.y / textureHeight, vB = (static_cast<float>(g.y) + g.height) / textureHeight;
         // y-down lists (L,B) (L,T) (R,B) (R,B) (L,T) (R,T); y-up the mirror.
         const float ys[6] = {yDown ? B : T, yDown ? T : B, yDown ? B : T, yDown ? B : T, yDown ? T : B, yDown ? T : B};
         const bool isTop[6] = {!yDown, yDown, !yDown, !yDown, yDown, yDown};

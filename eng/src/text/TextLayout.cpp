@@ -24,6 +24,14 @@ namespace {
 
 // Pen positions add up in 64 bits so that hostile metrics cannot overflow;
 // what is stored is clamped to 32 bits.
+// Toward zero, saturating (NaN gives 0).
+int32_t truncate32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= INT_MAX) return INT_MAX;
+    if (v <= INT_MIN) return INT_MIN;
+    return static_cast<int32_t>(v);
+}
+
 int32_t clamp32(long long v) { return static_cast<int32_t>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); }
 
 class LayoutPass {
@@ -65,7 +73,7 @@ public:
             m_out.glyphs.push_back(glyph);
 
             if (m_lineStart) {
-                m_penX = clamp32(static_cast<long long>(m_penX - glyph.xoffset * m_scale));
+                m_penX = truncate32(static_cast<double>(m_penX) - static_cast<double>(glyph.xoffset) * m_scale);
                 m_lineStart = false;
             }
             if (m_previousFont == m_font.get() && m_previousScale == m_scale) {
@@ -73,7 +81,7 @@ public:
                                  nearest(m_font->getKerning(m_previousChar, c) * m_scale));
             }
             if (wrapWidth > 0 &&
-                static_cast<long long>(m_penX) + nearest((glyph.xoffset + glyph.width) * m_scale) > wrapWidth) {
+                static_cast<long long>(m_penX) + nearest((static_cast<float>(glyph.xoffset) + glyph.width) * m_scale) > wrapWidth) {
                 // The new glyph moves to the next line, without a line-start offset.
                 endLine(static_cast<int32_t>(m_out.glyphs.size()) - 2);
                 m_lineHeight = 0;

@@ -20,9 +20,9 @@ Handle<Material> newColorMaterial() {
     return material;
 }
 
-void textureSize(const Handle<TextureKey>&, float& width, float& height) {
-    width = 0.0f;
-    height = 0.0f;
+void textureSize(const Handle<TextureKey>& texture, float& width, float& height) {
+    width = texture ? static_cast<float>(texture->width) : 0.0f;
+    height = texture ? static_cast<float>(texture->height) : 0.0f;
 }
 
 } // namespace text

@@ -76,6 +76,13 @@ TEST_F(BMFontTest, AttributeRules) {
     EXPECT_EQ(2147483647, info.outline); // saturates rather than overflowing
     EXPECT_EQ(0, info.stretchH);
     EXPECT_EQ("Sans-12-medium-italic", font->getStyleName());
+
+    // An empty boolean leaves the field as it is (the library's own query
+    // would assert on it).
+    Handle<BMFont> empty = load(fntXml({}, {}, {}, "face=\"E\" bold=\"\" italic=\"Yes, really\" aa=\"0x\""));
+    EXPECT_FALSE(empty->getInfo()->bold);
+    EXPECT_TRUE(empty->getInfo()->italic);
+    EXPECT_FALSE(empty->getInfo()->aa);
 }
 
 TEST_F(BMFontTest, WithoutInfoItIsNoFont) {

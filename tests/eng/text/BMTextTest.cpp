@@ -77,6 +77,23 @@ TEST_F(BMTextTest, QuadsAndAlignment) {
     for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(uv[i], t[i]) << i;
 }
 
+TEST_F(BMTextTest, CentresAHundredByTwentyText) {
+    (*folder.files)["plain.fnt"] = textfixtures::fntXml({{'a', 0, 0, 50, 20, 0, 0, 50}}, {}, {}, "face=\"P\" size=\"20\"",
+                                                         "lineHeight=\"20\" base=\"16\" scaleW=\"100\" scaleH=\"40\"");
+    Handle<BMText> text(new BMText("t", "aa", new eng::BMFont(folder.source("plain.fnt")), BMText::Center,
+                                   BMText::Left, false));
+    EXPECT_EQ(100.0f, text->getWidth());
+    EXPECT_EQ(20.0f, text->getHeight());
+    EXPECT_EQ(-50.0f, text->getAlignOffsetX());
+    EXPECT_EQ(-10.0f, text->getAlignOffsetY());
+    const eng::Buffer<float>& p = positions(*text);
+    EXPECT_EQ(-50.0f, p[0]);  // left of the first quad
+    EXPECT_EQ(-10.0f, p[2]);  // its top
+    EXPECT_EQ(50.0f, p[18 + 6]); // right of the second
+    EXPECT_EQ(10.0f, p[18 + 5]); // its bottom
+    EXPECT_EQ(eng::RenderBucketType::Opaque, text->getSceneHints()->renderBucketType);
+}
+
 TEST_F(BMTextTest, LinesTabsAndKerning) {
     // Kerning a-b: -5.
     EXPECT_EQ(50.0f - 5 + 2 + 10 + 2, make("ab")->getWidth());

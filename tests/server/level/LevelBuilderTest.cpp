@@ -119,6 +119,8 @@ const char* const KEEP_LEVEL = R"XML(
   </children></tripZone>
   <script id='intro' eid='11'><spatial><translation x='4' y='0' z='4'/></spatial>
     <instances goId='script.intro'><i index='1'/></instances></script>
+  <model id='watch.1' eid='12'><script goId='sceneObject.tower'/></model>
+  <script id='watch' eid='13'><instances goId='script.watch'><i index='1'/></instances></script>
 </level>
 )XML";
 
@@ -132,7 +134,8 @@ const char* const CAMP_LEVEL = R"XML(
 )XML";
 
 const char* const CAMP_SCRIPT = R"LUA(
-return { initialize = function() end, tick = function() end, updateScene = function() end }
+return { configure = function(builder) builder:setZoom(3) end, initialize = function() end,
+         tick = function() end, updateScene = function() end }
 )LUA";
 
 const char* const RAT_SCRIPT = R"LUA(
@@ -239,17 +242,23 @@ TEST_F(LevelBuilderTest, BuildMakesTheLevelAndTheBuildersOfItsElementsInOrder) {
     EXPECT_EQ(glm::vec3(2.0f, 0.0f, 3.0f), entrance.position);
     EXPECT_NEAR(glm::half_pi<float>(), entrance.orientation, 1e-5f);
 
-    // Only the model with a game object gets a builder, with its scene node.
-    ASSERT_EQ(1u, builder->sceneObjectBuilders.size());
+    // Only the models with a game object get a builder, with their scene nodes.
+    ASSERT_EQ(2u, builder->sceneObjectBuilders.size());
     const SceneObjectBuilder& gate = *builder->sceneObjectBuilders[0];
     EXPECT_EQ("gate", gate.getId());
     EXPECT_EQ("sceneObject.gate", gate.getSgoId());
     ASSERT_TRUE(gate.getNode());
     EXPECT_EQ(builder->getScene()->findNode("gate"), static_cast<SceneNode*>(gate.getNode().get()));
 
-    ASSERT_EQ(1u, builder->scriptBuilders.size());
+    EXPECT_EQ("watch.1", builder->sceneObjectBuilders[1]->getId());
+
+    // A script instance whose id names the node of a model still gets its builder, without a
+    // node.
+    ASSERT_EQ(2u, builder->scriptBuilders.size());
     EXPECT_EQ("intro.1", builder->scriptBuilders[0]->getId());
     EXPECT_TRUE(builder->scriptBuilders[0]->getNode());
+    EXPECT_EQ("watch.1", builder->scriptBuilders[1]->getId());
+    EXPECT_FALSE(builder->scriptBuilders[1]->getNode());
 
     ASSERT_EQ(1u, builder->monsterBuilders.size());
     const MonsterBuilder& rat = *builder->monsterBuilders[0];
@@ -341,14 +350,14 @@ TEST_F(LevelBuilderTest, MissingServicesEndTheBuild) {
     // The scene cannot be made over a closed scripting manager.
     const eng::Handle<ScriptingManager> closed(new ScriptingManager(new scriptingtest::MapGOLoader(), clock));
     closed->close();
-    EXPECT_THROW(LevelBuilder(server, queue, closed, nullptr).build(info("keep"), Ice::ObjectPrx(), false, false, keep),
-                 SceneBuilderException);
-
-    EXPECT_THROW(LevelBuilder(nullptr, queue, manager, nullptr).build(info("keep"), Ice::ObjectPrx(), false, false, keep),
-                 eng::NullHandleException);
-    EXPECT_THROW(LevelBuilder(server, queue, manager, nullptr).build(info("keep"), Ice::ObjectPrx(), false, false,
-                                                                     nullptr),
-                 eng::NullHandleException);
+    const auto attempt = [&](const eng::Handle<LSInstance>& on, const eng::Handle<ScriptingManager>& scripting,
+                             const eng::Handle<LevelData>& levelData) {
+        const eng::Handle<LevelBuilder> b(new LevelBuilder(on, queue, scripting, nullptr));
+        b->build(info("keep"), Ice::ObjectPrx(), false, false, levelData);
+    };
+    EXPECT_THROW(attempt(server, closed, keep), SceneBuilderException);
+    EXPECT_THROW(attempt(nullptr, manager, keep), eng::NullHandleException);
+    EXPECT_THROW(attempt(server, manager, nullptr), eng::NullHandleException);
 
     // Without a path-finder factory the walk ends; the scene made before it is let go.
     const eng::Handle<LSInstance> noFactory(new LSInstance(new AssetLoader(), nullptr));
@@ -369,17 +378,25 @@ TEST_F(LevelBuilderTest, BuiltLevelsReportTheirCountsToTheLevelMapEveryFiveSecon
         Metrics::LevelManagerObserver::install(communicator.communicator(), "thq");
     ASSERT_TRUE(metrics);
 
+    // Built as the level manager builds them.
     std::vector<eng::Handle<LevelI> > camps;
     for (const char* instance : {"a", "b"}) {
         LevelInfo i = info("camp");
         i.instance = instance;
-        const eng::Handle<ScriptingManager> own(new ScriptingManager(new scriptingtest::MapGOLoader(), clock));
-        const eng::Handle<LevelBuilder> b(new LevelBuilder(server, queue, own, metrics));
-        camps.push_back(b->build(i, Ice::ObjectPrx(), false, false, data("camp")));
-        camps.back()->activate(b);
+        LevelBuildContext context;
+        context.instance = server;
+        context.taskQueue = queue;
+        context.scriptingManager = new ScriptingManager(new scriptingtest::MapGOLoader(), clock);
+        context.metricsObserverFactory = metrics;
+        const BuiltLevel built = LevelBuilder::buildLevel(context, i, Ice::ObjectPrx(), false, false, data("camp"));
+        EXPECT_EQ(metrics.get(), built.builder->metricsObserverFactory.get());
+        camps.push_back(built.level);
+        built.level->activate(built.builder);
     }
     queue->waitUntilIdle();
     ASSERT_EQ(1u, camps[0]->getMonsters().size());
+    // The zoom that the level script set while it was made.
+    EXPECT_EQ(3.0f, camps[0]->getCameraZoom());
 
     const auto camp = [&]() {
         const IceInternal::MetricsAdminIPtr admin =

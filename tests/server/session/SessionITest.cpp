@@ -321,6 +321,23 @@ TEST_F(SessionTest, ASecondInitializeTakesTheFirstBridgeAway) {
     EXPECT_FALSE(server.bridgeAdapter->find(second->ice_getIdentity()));
 }
 
+TEST_F(SessionTest, InitializeWithoutACallbackEndsTheSession) {
+    GameContract::PlayerProfile profile;
+    GameContract::CharacterDescSeq characters;
+    Ice::Int coins;
+    GameContract::UnlockedLevels levels;
+    GameContract::CompletedGoals goals;
+    GameContract::StringSeq unlocked, relics, achievements;
+    GameContract::RejoinableLevel rejoin;
+    GameContract::IPadVariables variables;
+    EXPECT_THROW(client.session->initialize(81, GameContract::SessionCallbackPrx(), "Ada", false, variables, {},
+                                            profile, characters, coins, levels, goals, unlocked, relics, rejoin,
+                                            achievements, variables),
+                 Ice::ObjectNotExistException);
+    EXPECT_THROW(client.session->getLevels(), Ice::ObjectNotExistException);
+    EXPECT_TRUE(server.instance->getSessions().empty());
+}
+
 TEST_F(SessionTest, PurchasesGrantOnlyWhatTheCatalogueSells) {
     GameContract::RelicPurchaseResultPtr relic = new GameContract::RelicPurchaseResult();
     relic->relic = "relic.fang";

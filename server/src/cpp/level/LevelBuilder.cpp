@@ -108,7 +108,8 @@ public:
         // A model without a game object is scenery, which the scene's static geometry covers.
         if (element.getGoId().empty())
             return;
-        const eng::Handle<SceneObjectNode> node(dynamic_cast<SceneObjectNode*>(m_sceneBuilder.findNode(element.getId())));
+        const eng::Handle<SceneObjectNode> node(
+            dynamic_cast<SceneObjectNode*>(m_sceneBuilder.findNode(element.getId())));
         m_builder.sceneObjectBuilders.push_back(new SceneObjectBuilder(
             eng::Handle<ModelElement>(&element), m_builder.m_pathFinder, m_builder.m_topic, node, m_builder.m_scene));
     }
@@ -117,7 +118,9 @@ public:
 
     void visit(PropElement& element) override { props.push_back(&element); }
 
-    void visit(PathElement& element) override { m_builder.paths.push_back(std::make_pair(element.getId(), element.getPoints())); }
+    void visit(PathElement& element) override {
+        m_builder.paths.push_back(std::make_pair(element.getId(), element.getPoints()));
+    }
 
     void visit(ScriptInstanceElement& element) override {
         const eng::Handle<ScriptNode> node(dynamic_cast<ScriptNode*>(m_sceneBuilder.findNode(element.getId())));
@@ -211,6 +214,16 @@ eng::Handle<LevelI> LevelBuilder::build(const LevelInfo& info, const Ice::Object
         throw;
     }
     return level;
+}
+
+BuiltLevel LevelBuilder::buildLevel(const LevelBuildContext& context, const LevelInfo& info,
+                                    const Ice::ObjectPrx& levelProxy, bool publicFlag, bool hardcore,
+                                    const eng::Handle<LevelData>& levelData) {
+    BuiltLevel built;
+    built.builder = new LevelBuilder(context.instance, context.taskQueue, context.scriptingManager,
+                                     context.metricsObserverFactory);
+    built.level = built.builder->build(info, levelProxy, publicFlag, hardcore, levelData);
+    return built;
 }
 
 void LevelBuilder::requestScript(const eng::Handle<ScriptLoader>& loader) {

@@ -44,6 +44,8 @@ namespace LevelServer {
 
 class GameTaskQueue;
 class LSInstance;
+struct BuiltLevel;
+struct LevelBuildContext;
 class LevelData;
 class LevelI;
 class LevelTopic;
@@ -107,9 +109,16 @@ public:
     // Failures: SceneBuilderException when the scene cannot be built (level/LevelManagerI.h);
     // a missing server, task queue, scripting manager, level data or path-finder factory is the
     // null-handle failure; the failures of the path finder and the entity builders pass out.
-    // Nothing made so far is kept then.
+    // What was made by then is let go: the builders' lists are emptied, and the level is torn
+    // down or, before it was made, the scene shut down.
     eng::Handle<LevelI> build(const LevelInfo& info, const Ice::ObjectPrx& levelProxy, bool publicFlag, bool hardcore,
                               const eng::Handle<LevelData>& levelData);
+
+    // The level manager's build of a level (level/LevelManagerI.h): a builder over the
+    // context's server, queue, scripting manager and metrics factory, and the level it builds.
+    static BuiltLevel buildLevel(const LevelBuildContext& context, const LevelInfo& info,
+                                 const Ice::ObjectPrx& levelProxy, bool publicFlag, bool hardcore,
+                                 const eng::Handle<LevelData>& levelData);
 
     // Asks the loader for the level script (kind "level", the game-object id, the overrides).
     void requestScript(const eng::Handle<ScriptLoader>& loader) override;

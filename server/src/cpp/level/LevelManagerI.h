@@ -178,6 +178,8 @@ public:
     size_t tokenCount() const { return m_tokens.size(); }
     const GameContract::LobbyFactoryPrx& getLobbyFactory() const { return m_lobbyFactory; }
     const ServantLocatorIPtr& getServantLocator() const { return m_servantLocator; }
+    // Null: no level metrics.
+    const eng::Handle<LevelMetricsObserverFactory>& getMetricsObserverFactory() const { return m_observer; }
 
 private:
     // The level session waiting under a token; filled once the lobby has seated the player.

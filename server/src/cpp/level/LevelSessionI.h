@@ -98,6 +98,8 @@ public:
     bool checkState(const IceUtil::Time& now);
     // The session service's keep-alive.
     void ping();
+    // The servant's ping: nothing once the lobby closed or the session ended.
+    void pinged(bool cancelled);
     // Ends the session once: the facade goes, the client is told, the level lets go of the
     // player and the bridge gets the record (leaveLevel). Without `keep` the record forgets
     // where the player was. The servants are withdrawn.
@@ -118,6 +120,9 @@ public:
     void getPlayerEncoding(bool cancelled, const GameServer::AMD_LevelSession_getPlayerEncodingPtr& callback);
     // The record takes the document through its parse, which keeps who the player is.
     void setPlayerEncoding(bool cancelled, const std::string& encoding);
+
+    // A call on the client's lobby observer failed after it was sent.
+    void observerCallFailed(bool cancelled, std::string what);
 
     // The client's lobby observer. Each call is skipped once a call failed or before connect;
     // a local failure is logged and marks the session failed.
@@ -155,7 +160,10 @@ public:
 
 private:
     // Logs a failed observer call and marks the session failed.
-    void observerFailed(const std::exception& e);
+    void observerFailed(const std::string& what);
+    // Sends one call to the client's lobby observer, unless an earlier call failed.
+    template <class Send>
+    void toObserver(const Send& send);
     void reportFailure(const std::string& reason);
     void withdrawServants();
 

@@ -72,7 +72,7 @@ public:
     IceUtil::Time getGameStartTime() const override;
     int getCapacity() const override { return m_capacity; }
     int getTakenPlaces() const override;
-    LevelInfo getLevelInfo() const override { return m_levelInfo; }
+    LevelInfo getLevelInfo() const override;
     eng::Handle<GameTaskQueue> getTaskQueue() const override { return m_queue; }
     eng::Handle<ScriptingManager> getScriptingManager() const override;
     GameContract::LobbyInfo getLobbyInfo() const override { return getInfo(); }
@@ -106,6 +106,8 @@ public:
     void destroy();
     // Every 5 s on the queue: expires places and drops members whose sessions must go.
     void maintain(bool cancelled);
+    // One pass of the maintenance at `time` on the queue's clock, due or not.
+    void maintenancePass(const IceUtil::Time& time);
 
     // The tasks of a member's lobby servant.
     void invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callback, eng::Handle<LevelSessionImpl> session,

@@ -116,6 +116,9 @@ public:
                           bool& listed);
     void getUpgradeCosts(const std::string& id, const std::string& text, std::vector<int>& costs);
 
+    // The loader the manager reads game-object definitions through.
+    const eng::Handle<AbstractGOLoader>& getLoader() const { return m_loader; }
+
     // The characters that the engine script accepts, filled by the game-object loader.
     void addCharacter(const std::string& id);
     bool hasCharacter(const std::string& id) const;

@@ -129,7 +129,8 @@ public:
     void cancelMatchMake(const Ice::Current&) override {}
     void voip(const std::string&, const std::pair<const Ice::Byte*, const Ice::Byte*>&, const Ice::Current&) override {}
 
-    // Glacier2::Session: ends the session (see the class comment of the header's source).
+    // Glacier2::Session: takes the session, its callback forwarder and its bridge off their
+    // adapters, ends the level session and leaves the instance's set. Writes no record.
     void destroy(const Ice::Current& current) override;
     // The keep-alive: the only request that counts as activity.
     void ice_ping(const Ice::Current& current) const override;

@@ -1,0 +1,847 @@
+#include "level/LobbyI.h"
+
+#include "database/Player.h"
+#include "level/LevelBuilder.h"
+#include "level/LobbyLog.h"
+#include "scripting/AbstractGOLoader.h"
+#include "scripting/LevelI.h"
+#include "scripting/ScriptedObject.h"
+#include "scripting/ScriptingManager.h"
+#include "listeners/Views.h"
+#include "server/LSInstance.h"
+
+#include <GameContract/Failure.h>
+
+#include <eng/Exception>
+#include <eng/Format>
+
+#include <Ice/LocalException.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+namespace LevelServer {
+
+eng::Logger lobbyLogger("com.corvane.server.lobby.LobbyI", "server/src/cpp/level/LobbyI");
+
+namespace {
+
+const IceUtil::Time MAINTENANCE_PERIOD = IceUtil::Time::seconds(5);
+// The maintenance does its work once more than this has passed since its last pass.
+const IceUtil::Time MAINTENANCE_PASS = IceUtil::Time::seconds(60);
+const IceUtil::Time RESERVATION_LIFETIME = IceUtil::Time::seconds(30);
+const IceUtil::Time PLACE_LIFETIME = IceUtil::Time::seconds(300);
+// The highest level of an upgradable stat.
+const int MAX_STAT_LEVEL = 5;
+const char* const UPGRADE_COSTS = "config.upgrades";
+
+GameContract::FailureException failure(const std::string& reason) {
+    GameContract::FailureException e;
+    e.reason = reason;
+    return e;
+}
+
+GameContract::InvitationFailedException invitationFailed(const std::string& reason) {
+    GameContract::InvitationFailedException e;
+    e.reason = reason;
+    return e;
+}
+
+std::string toLower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The servant of one member's lobby: every request becomes one task on the level's queue, with
+// the member's level session as the sender.
+class LobbyTie : public GameContract::Lobby {
+public:
+    LobbyTie(const eng::Handle<GameTaskQueue>& queue, const eng::Handle<LobbyImpl>& lobby,
+             const eng::Handle<LevelSessionImpl>& session)
+        : m_queue(queue), m_lobby(lobby), m_session(session) {}
+
+    void invite_async(const GameContract::AMD_Lobby_invitePtr& cb, const std::string& playerId,
+                      const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::invite, cb, m_session, playerId));
+    }
+    void selectCharacter(const std::string& characterId, const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectCharacter, m_session, characterId));
+    }
+    void selectAlternateCharacter(const std::string& characterId, const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectAlternateCharacter, m_session, characterId));
+    }
+    void swapCharacters(const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::swapCharacters, m_session));
+    }
+    void message(const std::string& text, const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::message, m_session, text));
+    }
+    void voip(const std::string& playerId, const std::pair<const Ice::Byte*, const Ice::Byte*>& data,
+              const Ice::Current&) override {
+        m_queue->execute(
+            makeGameTask(m_lobby, &LobbyImpl::voip, m_session, playerId, Ice::ByteSeq(data.first, data.second)));
+    }
+    void setReady(const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::setReady, m_session));
+    }
+    void launch(const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::launch, m_session));
+    }
+    void destroy(const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::requestDestroy, m_session, false));
+    }
+    void setRelics_async(const GameContract::AMD_Lobby_setRelicsPtr& cb, const Ice::StringSeq& relics,
+                         const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::setRelics, m_session, cb, relics));
+    }
+    void setSkin_async(const GameContract::AMD_Lobby_setSkinPtr& cb, const std::string& characterId,
+                       const std::string& skin, const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::setSkin, m_session, cb, characterId, skin));
+    }
+    void upgradeStat_async(const GameContract::AMD_Lobby_upgradeStatPtr& cb, const std::string& characterId,
+                           const std::string& stat, Ice::Int amount, Ice::Int cost, const Ice::Current&) override {
+        m_queue->execute(
+            makeGameTask(m_lobby, &LobbyImpl::upgradeStat, m_session, cb, characterId, stat, amount, cost));
+    }
+    void setLevel(Ice::Int level, const Ice::Current&) override {
+        m_queue->execute(makeGameTask(m_session, &LevelSessionImpl::setLevel, level));
+    }
+
+private:
+    eng::Handle<GameTaskQueue> m_queue;
+    eng::Handle<LobbyImpl> m_lobby;
+    eng::Handle<LevelSessionImpl> m_session;
+};
+
+template <class List>
+void erasePlayer(List& list, const std::string& playerId) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&playerId](const typename List::value_type& place) {
+                                  return place.playerId == playerId;
+                              }),
+               list.end());
+}
+
+} // namespace
+
+LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<SessionFacadeFactory>& facades)
+    : m_instance(parameters.instance), m_servantLocator(parameters.servantLocator),
+      m_levelManager(parameters.manager), m_id(parameters.lobbyId), m_levelName(parameters.levelName),
+      m_production(parameters.production), m_level(parameters.level), m_queue(parameters.taskQueue),
+      m_hardcore(parameters.hardcore), m_public(parameters.level && parameters.level->isPublic()),
+      m_text(parameters.lobbyText), m_closed(false), m_capacity(4), m_launched(false),
+      m_scriptingManager(parameters.scriptingManager), m_facades(facades) {
+    if (m_level)
+        m_levelInfo = m_level->getInfo();
+    if (m_instance && m_instance->getPlatformKind() == LSInstance::PLATFORM_IOS)
+        m_capacity = 3;
+    m_createdAt = now();
+    ENG_LOG_DEBUG(lobbyLogger, "%s: lobby created. level=`%s' production=%d", m_id, m_levelName,
+                  m_production ? 1 : 0);
+    if (m_level) {
+        m_level->setLobby(this);
+        unlockLevel();
+    }
+    m_maintenanceTask = makeGameTask(this, &LobbyImpl::maintain);
+    m_queue->scheduleRepeated(m_maintenanceTask, MAINTENANCE_PERIOD);
+    m_lastMaintenance = m_createdAt;
+}
+
+LobbyImpl::~LobbyImpl() {}
+
+IceUtil::Time LobbyImpl::now() const { return m_queue->clock()->now(); }
+
+eng::Handle<ScriptingManager> LobbyImpl::getScriptingManager() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_scriptingManager;
+}
+
+LevelInfo LobbyImpl::getLevelInfo() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_levelInfo;
+}
+
+bool LobbyImpl::isClosed() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_closed;
+}
+
+bool LobbyImpl::isStarted() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_launched;
+}
+
+IceUtil::Time LobbyImpl::getGameStartTime() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_launchTime;
+}
+
+Ice::Long LobbyImpl::getStartTimeSeconds() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_startTime.toSeconds();
+}
+
+int LobbyImpl::getTakenPlaces() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return static_cast<int>(m_members.size() + m_reservations.size() + m_rejoinables.size());
+}
+
+bool LobbyImpl::hasSpace(int extra) const { return m_capacity >= getTakenPlaces() + extra; }
+
+bool LobbyImpl::hasPlace(const std::string& playerId) const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    for (const Place& place : m_reservations)
+        if (place.playerId == playerId)
+            return true;
+    for (const Rejoinable& place : m_rejoinables)
+        if (place.info.userId == playerId)
+            return true;
+    return false;
+}
+
+bool LobbyImpl::knowsPlayer(const std::string& userId) const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    for (const Place& place : m_returning)
+        if (place.playerId == userId)
+            return true;
+    return hasPlace(userId);
+}
+
+bool LobbyImpl::isJoinable(const std::string&, int, bool) const { return false; }
+
+bool LobbyImpl::describeForListing(GameContract::ActiveLevel&) const { return false; }
+
+std::vector<eng::Handle<LevelSessionImpl> > LobbyImpl::getMembers() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    std::vector<eng::Handle<LevelSessionImpl> > members;
+    for (const auto& entry : m_members)
+        members.push_back(entry.second);
+    return members;
+}
+
+eng::Handle<LevelSessionImpl> LobbyImpl::findMember(const std::string& userId) const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    for (const auto& entry : m_members)
+        if (entry.second->getUserId() == userId)
+            return entry.second;
+    return nullptr;
+}
+
+void LobbyImpl::unlockLevel() {
+    // The level script's unlock; nothing is published, nobody is subscribed yet.
+    if (!m_level->isUnlocked())
+        m_level->unlock(false);
+}
+
+void LobbyImpl::removeFromView(const std::string& playerId) {
+    if (m_level && m_level->getView())
+        m_level->getView()->removePlayer(playerId);
+}
+
+GameContract::LobbyInfo LobbyImpl::getInfo() const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    GameContract::LobbyInfo info;
+    info.id = m_id;
+    info.level = m_levelName;
+    info.production = m_production;
+    info.hasTimer = false;
+    info.hardcore = m_hardcore;
+    for (const auto& entry : m_members)
+        info.players.push_back(entry.second->getPlayerInfo());
+    for (const Rejoinable& place : m_rejoinables)
+        info.players.push_back(place.info);
+    info.timer = 0;
+    info.note = m_text;
+    return info;
+}
+
+LobbyImpl::Joined LobbyImpl::join(const Ice::ByteSeq& token, int sessionTimeout,
+                                  const eng::Handle<Database::Player>& player,
+                                  const GameServer::SessionCallbackBridgePrx& bridge) {
+    const std::string userId = player->getUserId();
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (m_closed)
+            throw failure("The lobby no longer exists");
+        // The place is used up here, even by a player who turns out to be a member already.
+        auto returning = std::find_if(m_returning.begin(), m_returning.end(),
+                                      [&userId](const Place& place) { return place.playerId == userId; });
+        auto reserved = std::find_if(m_reservations.begin(), m_reservations.end(),
+                                     [&userId](const Place& place) { return place.playerId == userId; });
+        auto rejoining = std::find_if(m_rejoinables.begin(), m_rejoinables.end(),
+                                      [&userId](const Rejoinable& place) { return place.info.userId == userId; });
+        if (returning != m_returning.end()) {
+            m_returning.erase(returning);
+        } else if (reserved != m_reservations.end()) {
+            m_reservations.erase(reserved);
+        } else if (rejoining != m_rejoinables.end()) {
+            removeFromView(userId);
+            m_rejoinables.erase(rejoining);
+        } else {
+            throw failure("You are no longer invited to this lobby");
+        }
+    }
+
+    Joined joined;
+    const std::map<std::string, eng::Handle<LevelSessionImpl> >::const_iterator existing =
+        m_members.find(player->getId());
+    if (existing != m_members.end()) {
+        lobbyLogger.log(eng::LEVEL_OUTPUT, lobbyLogger.sourcePath(), __LINE__,
+                        eng::formatString("%s: Attempt to enter lobby twice, ignoring", userId));
+        joined.proxy = existing->second->getProxy();
+        joined.session = existing->second;
+        return joined;
+    }
+
+    Ice::Instrumentation::ObserverPtr observer;
+    if (m_levelManager && m_levelManager->getMetricsObserverFactory())
+        observer = m_levelManager->getMetricsObserverFactory()->observeLevelSession(player, m_levelInfo);
+    const eng::Handle<LevelSessionImpl> session(new LevelSessionImpl(this, m_instance, m_servantLocator, m_level,
+                                                                     m_queue, token, sessionTimeout, player, bridge,
+                                                                     observer));
+    const GameContract::PlayerInfo info = session->getPlayerInfo();
+    for (const auto& entry : m_members)
+        entry.second->add(info);
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_members[player->getId()] = session;
+    }
+    player->setCurrentLevel(m_levelName, m_id,
+                            m_instance ? m_instance->getLevelManagerProxy() : GameServer::LevelManagerPrx());
+    joined.proxy = session->getProxy();
+    joined.session = session;
+    return joined;
+}
+
+void LobbyImpl::reservePlace(const std::string& playerId) {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    erasePlayer(m_reservations, playerId);
+    m_reservations.push_back(Place{playerId, now()});
+}
+
+void LobbyImpl::joinPlayer(const std::string& friendId, const std::string& joiningId) {
+    if (findMember(joiningId))
+        throw failure("You are already in this lobby.");
+    if (!findMember(friendId))
+        throw failure("The player has left the lobby");
+    if (hasPlace(joiningId))
+        return;
+    if (!hasSpace(1))
+        throw failure("There is no space available in this lobby");
+    reservePlace(joiningId);
+}
+
+bool LobbyImpl::isRejoinable(const std::string& playerId) const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_closed)
+        return false;
+    for (const Rejoinable& place : m_rejoinables)
+        if (place.info.userId == playerId)
+            return true;
+    for (const Place& place : m_returning)
+        if (place.playerId == playerId)
+            return hasSpace(1);
+    return false;
+}
+
+void LobbyImpl::clearRejoinable(const std::string& playerId) {
+    bool wasRejoinable = false;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        auto found = std::find_if(m_rejoinables.begin(), m_rejoinables.end(),
+                                  [&playerId](const Rejoinable& place) { return place.info.userId == playerId; });
+        if (found != m_rejoinables.end()) {
+            removeFromView(playerId);
+            m_rejoinables.erase(found);
+            wasRejoinable = true;
+        }
+    }
+    if (wasRejoinable) {
+        for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+            member->remove(playerId);
+    } else if (const eng::Handle<LevelSessionImpl> member = findMember(playerId)) {
+        sessionDestroyed(member, false);
+    }
+    // Not under the lobby's lock: destroy tells the level manager, whose lock comes first.
+    bool abandoned = false;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        abandoned = !m_closed && m_members.empty() && m_rejoinables.empty();
+    }
+    if (abandoned)
+        destroy();
+}
+
+std::vector<GameServer::SessionCallbackBridgePrx> LobbyImpl::getMemberBridges() {
+    std::vector<GameServer::SessionCallbackBridgePrx> bridges;
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+        bridges.push_back(member->getBridge());
+    return bridges;
+}
+
+void LobbyImpl::startLevel() {
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_startTime = m_instance ? m_instance->getWallClock()->now() : IceUtil::Time::now();
+    }
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+        if (member->getBridge())
+            member->getBridge()->begin_startLevel();
+}
+
+void LobbyImpl::disband() {
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_returning.clear();
+        m_rejoinables.clear();
+        m_reservations.clear();
+    }
+    // Without places left, the last member out destroys the lobby.
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+        sessionDestroyed(member, false);
+}
+
+void LobbyImpl::broadcastInfoChanged(const GameContract::PlayerInfo& info) {
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+        member->infoChanged(info);
+}
+
+void LobbyImpl::broadcastIfSelected(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) {
+    const eng::Handle<Database::Player>& player = session->getPlayer();
+    if (characterId == player->getLastCharacterId() || characterId == player->getLastAlternativeCharacterId())
+        broadcastInfoChanged(session->getPlayerInfo());
+}
+
+void LobbyImpl::sessionDestroyed(const eng::Handle<LevelSessionImpl>& session, bool rejoin) {
+    if (isClosed() || session->isDestroyed())
+        return;
+    const std::string key = session->getRecordId();
+    const std::string userId = session->getUserId();
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (m_members.find(key) == m_members.end()) {
+            ENG_LOG_DEBUG(lobbyLogger, "%s: sessionDestroyed: missing session playerId=`%s'", m_id, userId);
+            return;
+        }
+    }
+
+    bool keep = true;
+    if (m_level && m_level->isEnding()) {
+        keep = false;
+    } else if (m_members.size() == 1) {
+        if (m_instance && m_instance->getPlatformKind() == LSInstance::PLATFORM_PS4)
+            keep = false;
+        else if (m_rejoinables.empty() && m_level && m_level->getCheckpoint() == 0)
+            keep = false;
+    }
+
+    GameContract::PlayerInfo info = session->getPlayerInfo();
+    if (keep) {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (rejoin) {
+            m_rejoinables.erase(std::remove_if(m_rejoinables.begin(), m_rejoinables.end(),
+                                               [&userId](const Rejoinable& place) {
+                                                   return place.info.userId == userId;
+                                               }),
+                                m_rejoinables.end());
+            info.state = GameContract::LobbyPlayerStateDisconnected;
+            m_rejoinables.push_back(Rejoinable{info, now()});
+        } else {
+            erasePlayer(m_returning, userId);
+            m_returning.push_back(Place{userId, now()});
+        }
+    }
+
+    session->destroy(keep);
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_members.erase(key);
+    }
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers()) {
+        if (rejoin && keep)
+            member->infoChanged(info);
+        else
+            member->remove(userId);
+    }
+
+    bool empty = false;
+    bool noRejoinables = false;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        empty = m_members.empty();
+        noRejoinables = m_rejoinables.empty();
+    }
+    if (!empty)
+        return;
+    if (noRejoinables) {
+        destroy();
+    } else if (m_level && !m_level->isEnding() && !m_level->isRestoreRequested()) {
+        // The level waits at its last checkpoint for the players who lost their sessions.
+        if (LevelScriptedObject* script = m_level->getScriptedObject())
+            script->restoreFromCheckpoint(m_level->getCheckpoint());
+    }
+}
+
+void LobbyImpl::requestDestroy(bool cancelled, eng::Handle<LevelSessionImpl> session, bool rejoin) {
+    if (cancelled || isClosed() || session->isDestroyed())
+        return;
+    sessionDestroyed(session, rejoin);
+}
+
+void LobbyImpl::maintain(bool cancelled) {
+    if (cancelled || isClosed() || !m_maintenanceTask)
+        return;
+    const IceUtil::Time time = now();
+    if (time - m_lastMaintenance <= MAINTENANCE_PASS)
+        return;
+    maintenancePass(time);
+}
+
+void LobbyImpl::maintenancePass(const IceUtil::Time& time) {
+    if (isClosed())
+        return;
+    m_lastMaintenance = time;
+
+    std::vector<std::string> expired;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        for (auto it = m_returning.begin(); it != m_returning.end();) {
+            if (time - it->since > PLACE_LIFETIME) {
+                lobbyLogger.log(eng::LEVEL_OUTPUT, lobbyLogger.sourcePath(), __LINE__,
+                                eng::formatString("%s: removing pending invitation for playerId=`%s'", m_id,
+                                                  it->playerId));
+                it = m_returning.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = m_reservations.begin(); it != m_reservations.end();) {
+            if (time - it->since > RESERVATION_LIFETIME) {
+                lobbyLogger.log(eng::LEVEL_OUTPUT, lobbyLogger.sourcePath(), __LINE__,
+                                eng::formatString("%s: removing reserved pending invitation for playerId=`%s'", m_id,
+                                                  it->playerId));
+                it = m_reservations.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = m_rejoinables.begin(); it != m_rejoinables.end();) {
+            if (time - it->since > PLACE_LIFETIME) {
+                lobbyLogger.log(eng::LEVEL_OUTPUT, lobbyLogger.sourcePath(), __LINE__,
+                                eng::formatString("%s: removing pending invitation for playerId=`%s'", m_id,
+                                                  it->info.userId));
+                removeFromView(it->info.userId);
+                it = m_rejoinables.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::vector<eng::Handle<LevelSessionImpl> > dropped;
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers()) {
+        if (!member->checkState(time))
+            continue;
+        lobbyLogger.log(eng::LEVEL_OUTPUT, lobbyLogger.sourcePath(), __LINE__,
+                        eng::formatString("%s: timeout/error for playerId=`%s'", m_id, member->getRecordId()));
+        // A token never redeemed must not let a late client in.
+        if (!member->isConnected() && m_levelManager)
+            m_levelManager->removeToken(member->getToken());
+        dropped.push_back(member);
+    }
+    for (const eng::Handle<LevelSessionImpl>& member : dropped)
+        sessionDestroyed(member, true);
+
+    bool abandoned = false;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        abandoned = !m_closed && m_members.empty() && m_rejoinables.empty() && m_reservations.empty();
+    }
+    if (abandoned)
+        destroy();
+}
+
+void LobbyImpl::destroy() {
+    std::vector<eng::Handle<LevelSessionImpl> > members;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (m_closed)
+            return;
+        ENG_LOG_DEBUG(lobbyLogger, "%s: lobby destroyed", m_id);
+        m_closed = true;
+        members = getMembers();
+    }
+    if (m_maintenanceTask) {
+        m_queue->cancel(m_maintenanceTask);
+        m_maintenanceTask = nullptr;
+    }
+    for (const eng::Handle<LevelSessionImpl>& member : members)
+        member->destroy(false);
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_members.clear();
+        m_returning.clear();
+    }
+    // The level and the lobby hold each other: the level's teardown lets go of its lobby.
+    const eng::Handle<LevelI> level = m_level;
+    m_level = nullptr;
+    if (level)
+        level->destroy();
+    if (m_levelManager)
+        m_levelManager->lobbyDestroyed(m_id);
+}
+
+void LobbyImpl::invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callback,
+                       eng::Handle<LevelSessionImpl> session, std::string playerId) {
+    if (cancelled || isClosed()) {
+        // The client waits for an answer: the lobby it asked is gone.
+        callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+        return;
+    }
+    ENG_LOG_DEBUG(lobbyLogger, "%s: issue invitation to playerId='%s'", m_id, playerId);
+    if (findMember(playerId)) {
+        callback->ice_exception(invitationFailed("Player is already in lobby"));
+        return;
+    }
+    bool rejoining = false;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        erasePlayer(m_returning, playerId);
+        erasePlayer(m_reservations, playerId);
+        for (const Rejoinable& place : m_rejoinables)
+            rejoining = rejoining || place.info.userId == playerId;
+    }
+    if (rejoining)
+        callback->ice_exception(invitationFailed("player disconnected, waiting for rejoin"));
+    else
+        callback->ice_response();
+}
+
+void LobbyImpl::selectCharacter(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string characterId) {
+    if (cancelled || isClosed())
+        return;
+    session->getPlayer()->setLastCharacterId(characterId);
+    broadcastInfoChanged(session->getPlayerInfo());
+}
+
+void LobbyImpl::selectAlternateCharacter(bool cancelled, eng::Handle<LevelSessionImpl> session,
+                                         std::string characterId) {
+    if (cancelled || isClosed())
+        return;
+    session->getPlayer()->setLastAlternativeCharacterId(characterId);
+    broadcastInfoChanged(session->getPlayerInfo());
+}
+
+void LobbyImpl::swapCharacters(bool cancelled, eng::Handle<LevelSessionImpl> session) {
+    if (cancelled || isClosed())
+        return;
+    const eng::Handle<Database::Player>& player = session->getPlayer();
+    const std::string main = player->getLastCharacterId();
+    const std::string alternative = player->getLastAlternativeCharacterId();
+    player->setLastCharacterId(alternative);
+    player->setLastAlternativeCharacterId(main);
+    broadcastInfoChanged(session->getPlayerInfo());
+}
+
+void LobbyImpl::message(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string text) {
+    if (cancelled || isClosed() || session->isDestroyed())
+        return;
+    const std::string senderId = session->getUserId();
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+        member->message(senderId, text);
+}
+
+void LobbyImpl::voip(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string playerId,
+                     Ice::ByteSeq data) {
+    if (cancelled || isClosed() || session->isDestroyed())
+        return;
+    if (const eng::Handle<LevelSessionImpl> receiver = findMember(playerId))
+        receiver->voip(session->getUserId(), data);
+}
+
+void LobbyImpl::setReady(bool cancelled, eng::Handle<LevelSessionImpl> session) {
+    if (cancelled || isClosed())
+        return;
+    ENG_LOG_DEBUG(lobbyLogger, "%s: ready. playerId=`%s'", m_id, session->getUserId());
+}
+
+void LobbyImpl::launch(bool cancelled, eng::Handle<LevelSessionImpl> session) {
+    if (cancelled || isClosed())
+        return;
+    ENG_LOG_DEBUG(lobbyLogger, "%s: launch for %d players", m_id, static_cast<int>(getMembers().size()));
+    session->setState(GameContract::LobbyPlayerStateLaunched);
+    broadcastInfoChanged(session->getPlayerInfo());
+    if (m_level)
+        session->enterLevel();
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (!m_launched) {
+        m_launched = true;
+        m_launchTime = now();
+    }
+}
+
+void LobbyImpl::setRelics(bool cancelled, eng::Handle<LevelSessionImpl> session,
+                          GameContract::AMD_Lobby_setRelicsPtr callback, Ice::StringSeq relics) {
+    if (cancelled || isClosed()) {
+        callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+        return;
+    }
+    // Only relics the player has unlocked are kept; any other slot is left empty.
+    const eng::Handle<Database::Player>& player = session->getPlayer();
+    const Database::StringList unlocks = player->getUnlocks();
+    for (std::string& relic : relics)
+        if (std::find(unlocks.begin(), unlocks.end(), relic) == unlocks.end())
+            relic.clear();
+    player->setRelics(Database::StringList(relics.begin(), relics.end()));
+    callback->ice_response(relics);
+    broadcastInfoChanged(session->getPlayerInfo());
+}
+
+void LobbyImpl::setSkin(bool cancelled, eng::Handle<LevelSessionImpl> session,
+                        GameContract::AMD_Lobby_setSkinPtr callback, std::string characterId, std::string skin) {
+    if (cancelled || isClosed()) {
+        callback->ice_exception(failure("The lobby no longer exists"));
+        return;
+    }
+    const eng::Handle<Database::Player>& player = session->getPlayer();
+    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+    auto found = std::find_if(characters.begin(), characters.end(),
+                              [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+    if (found == characters.end()) {
+        callback->ice_exception(failure("No such character available"));
+    } else {
+        found->skin = skin;
+        callback->ice_response(characterId, skin);
+        player->setCharacters(characters);
+    }
+    broadcastIfSelected(session, characterId);
+}
+
+bool LobbyImpl::upgradePrice(int from, int to, int& price) {
+    // The level's own scripting manager knows the catalogue; a replaced level brings its own.
+    const eng::Handle<ScriptingManager> scripting = m_level ? m_level->getScriptingManager() : m_scriptingManager;
+    if (!scripting || !scripting->getLoader())
+        return false;
+    std::vector<int> costs;
+    try {
+        scripting->getUpgradeCosts(UPGRADE_COSTS, scripting->getLoader()->loadSGO(UPGRADE_COSTS), costs);
+    } catch (const std::exception& e) {
+        ENG_LOG_ERROR(lobbyLogger, "%s: cannot read the upgrade costs: %s", m_id, e.what());
+        return false;
+    }
+    // Entry i is the price of level i + 1.
+    int64_t total = 0;
+    for (int level = from; level < to; ++level) {
+        if (level < 0 || level >= static_cast<int>(costs.size()) || costs[level] < 0)
+            return false;
+        total += costs[level];
+    }
+    if (total > std::numeric_limits<int>::max())
+        return false;
+    price = static_cast<int>(total);
+    return true;
+}
+
+void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> session,
+                            GameContract::AMD_Lobby_upgradeStatPtr callback, std::string characterId,
+                            std::string stat, int amount, int cost) {
+    if (cancelled || isClosed()) {
+        callback->ice_exception(failure("The lobby no longer exists"));
+        return;
+    }
+    const eng::Handle<Database::Player>& player = session->getPlayer();
+    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+    auto found = std::find_if(characters.begin(), characters.end(),
+                              [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+    if (found == characters.end()) {
+        callback->ice_exception(failure("No such character available"));
+        broadcastIfSelected(session, characterId);
+        return;
+    }
+    const std::string name = toLower(stat);
+    int32_t* level = nullptr;
+    if (name == "health")
+        level = &found->healthUpgrade;
+    else if (name == "attack")
+        level = &found->attackUpgrade;
+    else {
+        callback->ice_exception(failure("No such stat"));
+        return;
+    }
+    // The client's price is only a sanity check: the catalogue's price is what is charged. A step
+    // down costs and refunds nothing.
+    const int64_t target = static_cast<int64_t>(*level) + amount;
+    int price = 0;
+    if (amount == 0 || target < 0 || target > MAX_STAT_LEVEL || cost < 0 ||
+        (target > *level && !upgradePrice(*level, static_cast<int>(target), price))) {
+        callback->ice_exception(failure("Stat is not upgradable"));
+        broadcastIfSelected(session, characterId);
+        return;
+    }
+    int coins = player->getCurrencyCurrent();
+    if (static_cast<int64_t>(coins) - price >= 0) {
+        player->setCurrencyCurrent(coins - price);
+        player->setCurrencyAwarded(player->getCurrencyAwarded() - price);
+        *level = static_cast<int32_t>(target);
+        player->setCharacters(characters);
+        coins -= price;
+    }
+    callback->ice_response(characterId, name, *level, coins);
+    broadcastIfSelected(session, characterId);
+}
+
+void LobbyImpl::destroyLevel() {
+    if (isClosed())
+        return;
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers()) {
+        const eng::Handle<SessionFacade> facade = member->getFacade();
+        if (!facade)
+            continue;
+        try {
+            if (const GameContract::LevelCallbackPrx callback = facade->getLevelCallback())
+                callback->begin_checkpoint();
+        } catch (const Ice::LocalException& e) {
+            ENG_LOG_DEBUG(lobbyLogger, "%s: error. playerId='%s'. exception\n%s", m_id, member->getUserId(), e.what());
+        }
+        member->dropFacade();
+    }
+    const eng::Handle<LevelI> level = m_level;
+    m_level = nullptr;
+    if (level)
+        level->destroy();
+}
+
+void LobbyImpl::setLevel(const eng::Handle<LevelI>& level) {
+    if (isClosed()) {
+        level->destroy();
+        return;
+    }
+    m_level = level;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_levelInfo = level->getInfo();
+        m_scriptingManager = level->getScriptingManager();
+    }
+    level->setLobby(this);
+    unlockLevel();
+    // Records the start (startLevel to every bridge) and closes the level to joiners.
+    level->setJoinable(false);
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers()) {
+        member->setCurrentLevel(level);
+        member->enterLevel();
+    }
+}
+
+Ice::ObjectPtr LobbyImpl::createServant(const eng::Handle<LevelSessionImpl>& session) {
+    return new LobbyTie(m_queue, this, session);
+}
+
+eng::Handle<ManagedLobby> makeLobbyI(const LobbyParameters& parameters,
+                                     const eng::Handle<SessionFacadeFactory>& facades) {
+    return new LobbyImpl(parameters, facades);
+}
+
+} // namespace LevelServer

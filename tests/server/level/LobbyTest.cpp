@@ -1,0 +1,285 @@
+// The lobby over loopback: members' clients redeem their tokens, talk to their lobby "l" and
+// hear from it on their observer "v"; the session bridge hears the lobby's news.
+#include "LobbyFixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace lobbytest;
+using ::testing::HasSubstr;
+
+namespace {
+
+// What an asynchronous request was answered, as text.
+std::string failureText(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const GameContract::FailureException*>(&e))
+        return "failure " + f->reason;
+    if (const auto* f = dynamic_cast<const GameContract::InvitationFailedException*>(&e))
+        return "invitation " + f->reason;
+    if (dynamic_cast<const Ice::ObjectNotExistException*>(&e))
+        return "not exist";
+    return std::string("other ") + e.what();
+}
+
+template <class Base>
+class Answer : public Base {
+public:
+    explicit Answer(std::string& out) : out(out) {}
+    void ice_exception(const std::exception& e) override { out = failureText(e); }
+    void ice_exception() override { out = "unknown"; }
+    std::string& out;
+};
+
+struct SkinAnswer : Answer<GameContract::AMD_Lobby_setSkin> {
+    using Answer::Answer;
+    void ice_response(const std::string& id, const std::string& skin) override { out = id + " " + skin; }
+};
+struct UpgradeAnswer : Answer<GameContract::AMD_Lobby_upgradeStat> {
+    using Answer::Answer;
+    void ice_response(const std::string& id, const std::string& stat, Ice::Int level, Ice::Int coins) override {
+        out = id + " " + stat + " " + std::to_string(level) + " " + std::to_string(coins);
+    }
+};
+struct InviteAnswer : Answer<GameContract::AMD_Lobby_invite> {
+    using Answer::Answer;
+    void ice_response() override { out = "invited"; }
+};
+struct RelicsAnswer : Answer<GameContract::AMD_Lobby_setRelics> {
+    using Answer::Answer;
+    void ice_response(const Ice::StringSeq& relics) override { out = "relics " + std::to_string(relics.size()); }
+};
+
+// The reason of the failure that `call` raises over the wire, or "(none)".
+template <class F>
+std::string reasonOf(F call) {
+    try {
+        call();
+    } catch (const GameContract::FailureException& e) {
+        return "failure " + e.reason;
+    } catch (const GameContract::InvitationFailedException& e) {
+        return "invitation " + e.reason;
+    }
+    return "(none)";
+}
+
+class LobbyTest : public LobbyFixture {};
+
+TEST_F(LobbyTest, RedeemingATokenInitialisesTheClientAndTellsTheBridgeAndTheOtherMembers) {
+    Client& first = create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    EXPECT_TRUE(first.observer->journal.waitFor("initialize " + lobbyId + " forest [s:1]"));
+    EXPECT_TRUE(bridgeJournal.waitFor("enterLobby " + lobbyId + " forest manager start=0"));
+
+    // A second player: the first hears of it as soon as it is seated, before it connects.
+    Client& second = accept("s:2", playerRecord("s:2"));
+    EXPECT_TRUE(first.observer->journal.waitFor("add s:2 c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"));
+    EXPECT_TRUE(second.observer->journal.waitFor("initialize " + lobbyId + " forest [s:1] [s:2]"));
+    EXPECT_FALSE(second.observer->journal.has("add s:2 c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"));
+    EXPECT_EQ(2, lobby().getTakenPlaces());
+}
+
+TEST_F(LobbyTest, AcceptingAPlayerWithoutAPlaceIsRefusedAndEnteringTwiceKeepsTheSession) {
+    create("s:1", playerRecord("s:1"));
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    std::string level;
+    EXPECT_EQ("failure You are no longer invited to this lobby", reasonOf([&] {
+                  proxy->accept(playerRecord("s:2"), bridge, {}, 60, lobbyId, factory, token, level);
+              }));
+    // A member with a fresh place gets its own session back; nobody hears of it again.
+    onQueue([&] { lobby().reservePlace("s:1"); });
+    const eng::Handle<LevelSessionImpl> before = member("s:1");
+    const GameServer::LevelSessionPrx again =
+        proxy->accept(playerRecord("s:1"), bridge, {}, 60, lobbyId, factory, token, level);
+    idle();
+    EXPECT_EQ(before->getProxy()->ice_getIdentity(), again->ice_getIdentity());
+    EXPECT_EQ(1u, lobby().getMembers().size());
+    EXPECT_FALSE(lobby().hasPlace("s:1"));
+    EXPECT_TRUE(capture.contains("s:1: Attempt to enter lobby twice, ignoring"));
+}
+
+TEST_F(LobbyTest, ChatSkipsTheMembersWhoBlockTheSender) {
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2", "s:3"});
+    Client& b = accept("s:2", playerRecord("s:2"));
+    Client& c = accept("s:3", playerRecord("s:3"));
+    b.session->updateBlocked({"s:1"}, {});
+    idle();
+
+    a.lobby->message("hello");
+    c.lobby->message("later");
+    EXPECT_TRUE(a.observer->journal.waitFor("message s:1 hello"));
+    EXPECT_TRUE(c.observer->journal.waitFor("message s:1 hello"));
+    // One connection keeps its order: once "later" is in, "hello" would have been before it.
+    EXPECT_TRUE(b.observer->journal.waitFor("message s:3 later"));
+    EXPECT_FALSE(b.observer->journal.has("message s:1 hello"));
+}
+
+TEST_F(LobbyTest, LaunchSendsTheMemberIntoTheLevelAndTheOthersSeeIt) {
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    Client& b = accept("s:2", playerRecord("s:2"));
+    a.lobby->launch();
+    idle();
+    EXPECT_TRUE(a.observer->journal.waitFor("launched f"));
+    EXPECT_TRUE(b.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=0 state=1 relics=0"));
+    EXPECT_TRUE(bridgeJournal.waitFor("enterLevel"));
+    EXPECT_TRUE(facadeJournal.has("makeFacade s:1"));
+    EXPECT_TRUE(lobby().isStarted());
+    // The session service's keep-alive reaches the facade.
+    a.session->ice_ping();
+    idle();
+    EXPECT_TRUE(facadeJournal.has("facade ping s:1"));
+}
+
+TEST_F(LobbyTest, APaidUpgradeChargesTheCataloguePriceAndTheBatchWritesIt) {
+    Client& a = create("s:1", playerRecord("s:1", 100));
+    std::string id, stat;
+    Ice::Int level = 0, coins = 0;
+    // The client claims a price of 1; levels 2 and 3 cost 25 + 50 in the catalogue.
+    a.lobby->upgradeStat("c.knight", "health", 2, 1, id, stat, level, coins);
+    EXPECT_EQ("c.knight health 3 25", id + " " + stat + " " + std::to_string(level) + " " + std::to_string(coins));
+    EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=3 a=0 state=0 relics=0"));
+
+    instance->getDatabaseBatch()->close();
+    const eng::Handle<Database::Player> stored = connections->getConnection()->readPlayer("s:1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(25, stored->getCurrencyCurrent());
+    EXPECT_EQ(25, stored->getCurrencyAwarded());
+    EXPECT_EQ(3, stored->getCharacters()[0].healthUpgrade);
+}
+
+TEST_F(LobbyTest, UpgradeStatRefusalsAndEdges) {
+    // Knight and mage start at health 1 and attack 0; the player has 100 coins; the catalogue
+    // asks 10, 25, 50, 100 and 200 for levels 1 to 5. The cases run in order on one record.
+    Client& a = create("s:1", playerRecord("s:1", 100));
+    struct Case {
+        const char* character;
+        const char* stat;
+        int amount;
+        int price;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"c.knight", "health", 0, 10, "failure Stat is not upgradable"},
+        {"c.knight", "health", 5, 10, "failure Stat is not upgradable"},
+        {"c.knight", "attack", -1, 0, "failure Stat is not upgradable"},
+        {"c.knight", "health", 1, -5, "failure Stat is not upgradable"},
+        {"c.knight", "speed", 1, 10, "failure No such stat"},
+        {"c.nobody", "health", 1, 10, "failure No such character available"},
+        {"c.knight", "ATTACK", 1, 10, "c.knight attack 1 90"},
+        // 25 + 50 + 100 + 200 is more than the player has: a success that changes nothing.
+        {"c.mage", "Health", 4, 0, "c.mage health 1 90"},
+        // A step down is free and refunds nothing.
+        {"c.knight", "attack", -1, 0, "c.knight attack 0 90"},
+    };
+    for (const Case& c : cases) {
+        std::string answer = "(none)";
+        onQueue([&] {
+            lobby().upgradeStat(false, member("s:1"), new UpgradeAnswer(answer), c.character, c.stat, c.amount,
+                                c.price);
+        });
+        EXPECT_EQ(c.answer, answer) << c.character << " " << c.stat << " " << c.amount;
+    }
+    const eng::Handle<Database::Player> player = member("s:1")->getPlayer();
+    EXPECT_EQ(90, player->getCurrencyCurrent());
+    EXPECT_EQ(90, player->getCurrencyAwarded());
+    // Only the changes to a selected character are broadcast; "No such stat" broadcasts nothing.
+    EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=1 state=0 relics=0"));
+}
+
+TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    const Ice::StringSeq stored = [&] {
+        Ice::StringSeq out;
+        a.lobby->setRelics({"relic.fang", "relic.stolen", ""}, out);
+        return out;
+    }();
+    EXPECT_EQ((Ice::StringSeq{"relic.fang", "", ""}), stored);
+    EXPECT_EQ((Database::StringList{"relic.fang", "", ""}), member("s:1")->getPlayer()->getRelics());
+
+    std::string id, skin;
+    a.lobby->setSkin("c.rogue", "gold", id, skin);
+    EXPECT_EQ("c.rogue gold", id + " " + skin);
+    EXPECT_EQ("failure No such character available",
+              reasonOf([&] { a.lobby->setSkin("c.nobody", "gold", id, skin); }));
+    a.lobby->setSkin("c.knight", "silver", id, skin);
+    // The rogue is neither chosen character: only the knight's skin reached the observer.
+    EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=silver h=1 a=0 state=0 relics=3"));
+    for (const std::string& line : a.observer->journal.lines())
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("gold")));
+}
+
+TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected) {
+    // s:1 is to ping every 60 s, s:2 every 600 s; s:3 is seated but never connects.
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2", "s:3"});
+    Client& b = accept("s:2", playerRecord("s:2"), 600);
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    std::string level;
+    proxy->accept(playerRecord("s:3"), bridge, {}, 600, lobbyId, factory, token, level);
+    idle();
+    EXPECT_EQ(1u, manager->tokenCount());
+
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(61)); });
+    EXPECT_TRUE(b.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=0 state=2 relics=0"));
+    EXPECT_TRUE(a.observer->journal.waitFor("destroyed"));
+    EXPECT_TRUE(bridgeJournal.waitFor("leaveLevel " + lobbyId + " s:1"));
+    EXPECT_TRUE(capture.contains("s:1: level session refresh timeout"));
+    EXPECT_TRUE(capture.contains("s:3: level session not connected after 30 seconds"));
+    // The token of the player who never came is withdrawn.
+    EXPECT_EQ(0u, manager->tokenCount());
+    ASSERT_EQ(1u, lobby().getMembers().size());
+    EXPECT_TRUE(lobby().isRejoinable("s:1"));
+    const GameContract::LobbyInfo info = lobby().getInfo();
+    ASSERT_EQ(3u, info.players.size());
+    EXPECT_EQ("s:2", info.players[0].userId);
+    EXPECT_EQ(GameContract::LobbyPlayerStateDisconnected, info.players[1].state);
+
+    // Invitations of a member, of a player waiting to rejoin, and of a stranger.
+    EXPECT_EQ("invitation Player is already in lobby", reasonOf([&] { b.lobby->invite("s:2"); }));
+    EXPECT_EQ("invitation player disconnected, waiting for rejoin", reasonOf([&] { b.lobby->invite("s:1"); }));
+    EXPECT_EQ("(none)", reasonOf([&] { b.lobby->invite("s:9"); }));
+
+    // Rejoin places go after 300 s, and the lobby with its last member only when none is left.
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(301)); });
+    EXPECT_FALSE(lobby().isRejoinable("s:1"));
+    EXPECT_EQ(1u, manager->lobbyCount());
+}
+
+TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    const eng::Handle<LevelI> level = lobby().getLevel();
+    a.lobby->destroy();
+    idle();
+    EXPECT_TRUE(a.observer->journal.waitFor("destroyed"));
+    EXPECT_TRUE(bridgeJournal.waitFor("leaveLevel " + lobbyId + " s:1"));
+    EXPECT_EQ(0u, manager->lobbyCount());
+    EXPECT_TRUE(level->isDestroyed());
+    EXPECT_TRUE(capture.contains(lobbyId + ": lobby destroyed"));
+    // Its connection's lobby is gone with it.
+    EXPECT_THROW(a.lobby->setReady(), Ice::LocalException);
+}
+
+TEST_F(LobbyTest, RequestsOfAGoneLobbyAreStillAnswered) {
+    create("s:1", playerRecord("s:1"));
+    const eng::Handle<LevelSessionImpl> session = member("s:1");
+    eng::Handle<LobbyImpl> gone(&lobby());
+    std::string skin, upgrade, invite, relics;
+    // A cancelled task (the queue going away) and a destroyed lobby answer alike.
+    onQueue([&] {
+        gone->setSkin(true, session, new SkinAnswer(skin), "c.knight", "x");
+        gone->upgradeStat(true, session, new UpgradeAnswer(upgrade), "c.knight", "health", 1, 10);
+        gone->destroy();
+        gone->invite(false, new InviteAnswer(invite), session, "s:2");
+        gone->setRelics(false, session, new RelicsAnswer(relics), {"relic.fang"});
+    });
+    EXPECT_EQ("failure The lobby no longer exists", skin);
+    EXPECT_EQ("failure The lobby no longer exists", upgrade);
+    EXPECT_EQ("not exist", invite);
+    EXPECT_EQ("not exist", relics);
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    std::string level;
+    EXPECT_EQ("failure The lobby no longer exists", reasonOf([&] {
+                  proxy->accept(playerRecord("s:2"), bridge, {}, 60, lobbyId, factory, token, level);
+              }));
+}
+
+} // namespace
