@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -83,6 +85,54 @@ TEST_F(ContentPackTest, PacksEachFolderWithDescriptionsDecoded) {
         EXPECT_EQ(expected[i].second, entries[i].data);
         EXPECT_EQ(8, entries[i].method);
         EXPECT_EQ(entries[0].mtime, entries[i].mtime);
+    }
+}
+
+// The pixels of an 8-bit RGBA PNG, row by row; empty when it is no such PNG.
+std::vector<unsigned char> rgbaPixels(const std::string& png, unsigned& width, unsigned& height) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+    width = image.width;
+    height = image.height;
+    const bool rgba = image.format == PNG_FORMAT_RGBA;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) || !rgba) return {};
+    return pixels;
+}
+
+TEST_F(ContentPackTest, ObstructionMapsBecomeImagesOfTwoByTwoPixelsACell) {
+    dir.write("content/pathfinding_preprocess/level.b.ppp.txt", "#.c\r\n...\n");
+    ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("00000000")));
+    std::string png;
+    for (const testsupport::ZipEntryContent& entry : testsupport::readZip(dir.file("00000000")))
+        if (entry.name == "pathfinding_preprocess/level.b.ppp") png = entry.data;
+    unsigned width = 0, height = 0;
+    const std::vector<unsigned char> pixels = rgbaPixels(png, width, height);
+    ASSERT_EQ(6u, width);
+    ASSERT_EQ(4u, height);
+    const unsigned char black[4] = {0, 0, 0, 255}, white[4] = {255, 255, 255, 255}, blue[4] = {0, 0, 255, 255};
+    const unsigned char* const cells[2][3] = {{black, white, blue}, {white, white, white}};
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* expected = cells[y / 2][x / 2];
+            EXPECT_TRUE(std::equal(expected, expected + 4, &pixels[(y * width + x) * 4])) << x << "," << y;
+        }
+    }
+
+    const struct {
+        const char* map;
+        const char* fault;
+    } refused[] = {{"..\n.\n", "line 2 of the obstruction map has 1 cells, not 2"},
+                   {".x\n", "`x' is no cell"},
+                   {"\n", "at least one line"}};
+    for (const auto& r : refused) {
+        dir.write("content/pathfinding_preprocess/level.b.ppp.txt", r.map);
+        std::string errors;
+        EXPECT_EQ(1, pack(dir, dir.file("content"), dir.file("refused"), &errors)) << r.map;
+        EXPECT_NE(std::string::npos, errors.find(r.fault)) << errors;
+        EXPECT_NE(std::string::npos, errors.find("level.b.ppp.txt")) << errors;
     }
 }
 

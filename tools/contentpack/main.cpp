@@ -11,7 +11,10 @@
 // is an asset description: it enters the archive without ".json". Models and
 // obstruction models go in as the decoded asset stream that the server's local
 // loader reads; elevation assets (".afe") go in as asset containers, which the
-// path-finding grid builder decompresses.
+// path-finding grid builder decompresses. In pathfinding_preprocess, a file
+// ending in ".ppp.txt" is an obstruction map in text: it enters the archive
+// without ".txt" as the 8-bit RGBA PNG that the grid builder reads (see
+// obstructionImage below).
 //
 // The same sources always give the same bytes: entries in byte order of their
 // names, one fixed time, every entry deflated. Since the server finds entries
@@ -23,6 +26,7 @@
 
 #include <Ice/Exception.h>
 
+#include <png.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -84,6 +88,74 @@ void addEntry(Entries& entries, std::map<std::string, std::string>& byLowerName,
     entries[name] = bytes;
 }
 
+// The obstruction image of a text map: one line per grid cell along x, one character per
+// cell along z, the first character being the highest z (the grid builder reads z from the
+// image's right edge leftwards). Each cell becomes a block of 2 x 2 pixels: '.' opaque white
+// (free), 'c' opaque blue (closed to characters only), '#' opaque black (terrain). Lines must
+// be equally long; a trailing '\r' is dropped.
+assetc::Bytes obstructionImage(const std::string& text) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(start, end - start);
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (!row.empty()) rows.push_back(row);
+        start = end + 1;
+    }
+    if (rows.empty()) throw Failure{"an obstruction map needs at least one line"};
+    const size_t depth = rows[0].size();
+    if (depth > 4096 || rows.size() > 4096) throw Failure{"an obstruction map has at most 4096 cells a side"};
+    std::vector<std::vector<png_byte> > pixels(rows.size() * 2, std::vector<png_byte>(depth * 8));
+    for (size_t x = 0; x < rows.size(); ++x) {
+        if (rows[x].size() != depth)
+            throw Failure{eng::formatString("line %d of the obstruction map has %d cells, not %d", static_cast<int>(x + 1),
+                                            static_cast<int>(rows[x].size()), static_cast<int>(depth))};
+        for (size_t z = 0; z < depth; ++z) {
+            png_byte rgba[4] = {0, 0, 0, 255};
+            switch (rows[x][z]) {
+            case '.': rgba[0] = rgba[1] = rgba[2] = 255; break;
+            case 'c': rgba[2] = 255; break;
+            case '#': break;
+            default:
+                throw Failure{eng::formatString("line %d of the obstruction map: `%c' is no cell ('.', 'c' or '#')",
+                                                static_cast<int>(x + 1), rows[x][z])};
+            }
+            for (size_t dy = 0; dy < 2; ++dy)
+                for (size_t dx = 0; dx < 2; ++dx)
+                    std::copy(rgba, rgba + 4, &pixels[x * 2 + dy][(z * 2 + dx) * 4]);
+        }
+    }
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw Failure{"cannot make a PNG writer"};
+    }
+    assetc::Bytes bytes;
+    std::vector<png_bytep> rowPointers;
+    for (std::vector<png_byte>& row : pixels) rowPointers.push_back(row.data());
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw Failure{"cannot write the obstruction image"};
+    }
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            assetc::Bytes* out = static_cast<assetc::Bytes*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(depth * 2), static_cast<png_uint_32>(rows.size() * 2), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rowPointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
 Entries collect(const fs::path& root) {
     if (!fs::is_directory(root)) throw Failure{eng::formatString("%s: not a folder", root.string())};
     Entries entries;
@@ -116,6 +188,14 @@ Entries collect(const fs::path& root) {
                     throw Failure{eng::formatString("%s: %s", it->path().string(), e.message())};
                 } catch (const Ice::Exception& e) {
                     throw Failure{eng::formatString("%s: %s", it->path().string(), e.what())};
+                }
+            } else if (folder == "pathfinding_preprocess" && endsWith(name, ".ppp.txt")) {
+                name.resize(name.size() - 4);
+                try {
+                    addEntry(entries, byLowerName, name, obstructionImage(assetc::readTextFile(it->path().string())),
+                             it->path());
+                } catch (const Failure& f) {
+                    throw Failure{eng::formatString("%s: %s", it->path().string(), f.message)};
                 }
             } else {
                 addEntry(entries, byLowerName, name, fileBytes(it->path()), it->path());
