@@ -33,6 +33,9 @@ struct Targets {
 struct Object {
     const eng::Handle<Scriptable>& object;
 };
+struct Strings {
+    const std::vector<std::string>& list;
+};
 // A position, or nil when there is none.
 struct OptionalPosition {
     const glm::vec3* position;
@@ -51,6 +54,15 @@ void pushArgument(LuaState& state, const OptionalPosition& value) {
         state.pushVector(*value.position);
     else
         lua_pushnil(state.getState());
+}
+
+void pushArgument(LuaState& state, const Strings& value) {
+    lua_State* L = state.getState();
+    lua_createtable(L, static_cast<int>(value.list.size()), 0);
+    for (size_t i = 0; i < value.list.size(); ++i) {
+        lua_pushstring(L, value.list[i].c_str());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
 }
 
 // { { id = "...", timeToHit = seconds, splashTargets = { "...", ... } }, ... }
@@ -215,6 +227,10 @@ void CharacterScriptedObject::setStatus(const std::string& status) { callScript(
 
 void CharacterScriptedObject::slashCommand(const std::string& command) {
     callScript(getScript(), "slashCommand", command);
+}
+
+void CharacterScriptedObject::slashCommand(const std::vector<std::string>& words) {
+    callScript(getScript(), "slashCommand", Strings{words});
 }
 
 void CharacterScriptedObject::updateOngoingAbility(const std::vector<GameContract::HitInfo>& targets,

@@ -122,6 +122,8 @@ public:
     virtual void resurrectFinished();
     virtual void setStatus(const std::string& status);
     virtual void slashCommand(const std::string& command);
+    // The words of a chat command, the command word first, as a Lua array of strings.
+    virtual void slashCommand(const std::vector<std::string>& words);
     virtual void updateOngoingAbility(const std::vector<GameContract::HitInfo>& targets, unsigned char abilityIndex,
                                       const glm::vec3& pickPosition);
     virtual void endOngoingAbility(unsigned char abilityIndex);
