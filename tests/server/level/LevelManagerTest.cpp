@@ -200,7 +200,7 @@ public:
                 const GameServer::SessionCallbackBridgePrx& bridge) override {
         const std::string id = player->getUserId();
         journal.add("join " + id + " timeout " + std::to_string(timeout) +
-                    (bridge && !bridge->ice_isCollocationOptimized() ? " bridge direct" : ""));
+                    (bridge && bridge->ice_isCollocationOptimized() ? " bridge collocated" : ""));
         reserved.erase(std::remove(reserved.begin(), reserved.end(), id), reserved.end());
         members.push_back(id);
         Joined joined;
@@ -477,12 +477,12 @@ TEST_F(LevelManagerTest, CreateSeatsTheCreatorAndItsTokenBindsOneConnection) {
     const FakeLobby& made = lobby(c.lobbyId);
     EXPECT_EQ(c.lobbyId, made.parameters.level->getLobbyId());
     EXPECT_EQ(3, made.parameters.level->getInfo().checkpoint);
-    // Places for the creator and the invited before the creator joins; the bridge is called
-    // over a real connection.
+    // Places for the creator and the invited before the creator joins; the bridge, which has no
+    // endpoints, is called in-process.
     EXPECT_THAT(journal.lines(),
                 ElementsAre("build master/forest/3/" + made.parameters.level->getInfo().instance + " public with data",
                             "lobby forest text ''", "reserve s:1", "reserve s:7", "reserve s:8",
-                            "join s:1 timeout 60 bridge direct"));
+                            "join s:1 timeout 60 bridge collocated"));
     EXPECT_EQ(1u, manager->tokenCount());
 
     // The token binds the connection it is redeemed on: "f" answers there, not elsewhere.

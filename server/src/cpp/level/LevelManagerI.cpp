@@ -226,8 +226,9 @@ void LevelManagerI::create(const GameServer::AMD_LevelManager_createPtr& cb, con
 
         const eng::Handle<GameTaskQueue> queue = m_instance->nextQueue();
         request->level = createLevel(info, queue, isPublic, hardcore);
-        request->bridge = GameServer::SessionCallbackBridgePrx::uncheckedCast(
-            bridge ? bridge->ice_collocationOptimized(false) : bridge);
+        // The bridges live on the session server's adapter without endpoints: only a collocated
+        // call reaches them, so the proxy is kept as given.
+        request->bridge = bridge;
         request->invited = invited;
         request->sessionTimeout = sessionTimeout;
         request->levelName = info.level;
@@ -296,8 +297,7 @@ void LevelManagerI::accept(const GameServer::AMD_LevelManager_acceptPtr& cb, con
         std::shared_ptr<AcceptRequest> request(new AcceptRequest());
         request->cb = cb;
         request->player = readPlayer(playerRecord);
-        request->bridge = GameServer::SessionCallbackBridgePrx::uncheckedCast(
-            bridge ? bridge->ice_collocationOptimized(false) : bridge);
+        request->bridge = bridge;
         request->companions = companions;
         request->sessionTimeout = sessionTimeout;
 
