@@ -5,7 +5,12 @@
 -- Scripts are files "<kind>/<name>.lua" of the script folders (level/generic.lua,
 -- character/knight.lua). A script returns its class: a table of the callbacks that differ from
 -- the defaults of ScriptObject below. Engine.load makes an instance of a class for a builder;
--- the server then calls the instance's callbacks with the instance as self.
+-- the server then calls the instance's callbacks with the instance as self. A class may also
+-- define configure(builder), called once while its object is built (before the object exists),
+-- to set what the builder holds: speed, size, health, abilities and so on.
+--
+-- Each level runs in a Lua state of its own. The instance of the level's own script is what
+-- currentLevel() answers there, so that other scripts can report to it (nil while there is none).
 --
 -- Game-object definitions (the folder sgo) are Lua table chunks, run in text mode without
 -- access to any global:
@@ -156,11 +161,23 @@ local function loadClass(kind, name)
     return class, path
 end
 
+local levelScript
+
+function currentLevel()
+    return levelScript
+end
+
 local function newInstance(kind, name, extra, builder)
     local class, path = loadClass(kind, name)
     local instance = setmetatable({ kind = kind, script = path, extra = extra, properties = {} }, class)
     if builder ~= nil then
         instance.id = builder:getId()
+        if class.configure then
+            class.configure(builder)
+        end
+    end
+    if kind == "level" then
+        levelScript = instance
     end
     return instance
 end

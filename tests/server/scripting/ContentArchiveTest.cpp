@@ -1,5 +1,5 @@
 // The server's own content, packed by the build into the archive "00000000": its script
-// engine, the generic level script and the sample character, through the real loaders.
+// engine, the generic level script, the sample level and character, through the real loaders.
 #include "ScriptingTestSupport.h"
 
 #include "lua/LuaValueProxy.h"
@@ -62,15 +62,15 @@ TEST_F(ContentArchiveTest, TheEngineLoadsAndAnswersWithoutErrors) {
     manager->profile();
     for (const testsupport::CapturedLine& line : capture.lines())
         EXPECT_LT(line.level, eng::LEVEL_ERROR) << line.message;
-    // The engine's profile counts what ran: the loader's query and the three calls above, each
-    // after an enter.
-    EXPECT_TRUE(capture.contains("Engine.enter: 4 calls"));
-    EXPECT_TRUE(capture.contains("Engine.getCharacterMetadata: 1 calls"));
+    // The engine's profile counts what ran: the loader's query of each of the two sample
+    // characters and the three calls above, each after an enter.
+    EXPECT_TRUE(capture.contains("Engine.enter: 5 calls"));
+    EXPECT_TRUE(capture.contains("Engine.getCharacterMetadata: 2 calls"));
 
     // The sample character is a starting character open to everyone.
-    EXPECT_TRUE(manager->hasCharacter("character.knight"));
+    EXPECT_TRUE(manager->hasCharacter("character.knight1"));
     bool starting = false, available = false;
-    manager->getCharacterMetadata("character.knight", loader->loadSGO("character.knight"), starting, available);
+    manager->getCharacterMetadata("character.knight1", loader->loadSGO("character.knight1"), starting, available);
     EXPECT_TRUE(starting && available);
 
     // The engine defines Vector for the server's positions.
@@ -84,24 +84,25 @@ TEST_F(ContentArchiveTest, TheEngineLoadsAndAnswersWithoutErrors) {
 }
 
 TEST_F(ContentArchiveTest, ScriptsOfDefinitionsAndTheGenericLevelLoad) {
-    eng::Handle<TestBuilder> knight(new TestBuilder(levelObject, "character", "character.knight"));
+    // The field's script sets nothing on its builder, which a test builder could not take.
+    eng::Handle<TestBuilder> field(new TestBuilder(levelObject, "level", "level.field"));
     eng::Handle<TestBuilder> castle(new TestBuilder(levelObject, "script", "level.castle"));
     eng::Handle<TestBuilder> goblin(new TestBuilder(levelObject, "monster", "monster.goblin"));
 
-    EXPECT_TRUE(manager->buildScriptable(knight));
+    EXPECT_TRUE(manager->buildScriptable(field));
     EXPECT_TRUE(manager->buildScriptable(castle));
     EXPECT_FALSE(manager->buildScriptable(goblin));
 
-    ASSERT_TRUE(knight->script && castle->script);
-    EXPECT_EQ("knight", answer(knight->script, "describe"));
-    EXPECT_EQ("character.knight", answer(knight->script, "getSGO"));
+    ASSERT_TRUE(field->script && castle->script);
+    EXPECT_EQ("field", answer(field->script, "describe"));
+    EXPECT_EQ("level.field", answer(field->script, "getSGO"));
     EXPECT_EQ("generic level", answer(castle->script, "describe"));
     EXPECT_EQ("", answer(castle->script, "getSGO"));
     ASSERT_EQ(1u, goblin->errors.size());
     EXPECT_NE(std::string::npos, goblin->errors[0].find("no definition for 'monster.goblin'"));
     EXPECT_TRUE(capture.contains("falling back to 'level/generic' script."));
 
-    knight->script = nullptr;
+    field->script = nullptr;
     castle->script = nullptr;
 }
 
