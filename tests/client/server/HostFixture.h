@@ -1,6 +1,7 @@
 // The in-process server started as the client starts it: its own per-user data folder
 // (LOCALAPPDATA set to a temporary folder), the client's property set and Ice logger, the content
-// archive the build packs from content/server, and the local login of one or more players. The
+// archive the build packs from content/server, and the local login of one or more players. As the
+// client's start-up does, the fixture reads assets through a communicator of the client's. The
 // server is stopped when the fixture goes.
 #ifndef THQ_TESTS_CLIENT_SERVER_HOSTFIXTURE_H
 #define THQ_TESTS_CLIENT_SERVER_HOSTFIXTURE_H
@@ -8,6 +9,8 @@
 #include "server/CollocatedServer.h"
 
 #include "support/TempDir.h"
+
+#include <eng/IO>
 
 #include <Ice/Ice.h>
 
@@ -27,8 +30,14 @@ inline const std::string& secret() {
 
 class Host {
 public:
-    Host() : m_localAppData("LOCALAPPDATA", m_dir.path()) {}
-    ~Host() { LevelServer::stopCollocatedServer(); }
+    Host() : m_localAppData("LOCALAPPDATA", m_dir.path()), m_client(Ice::initialize()) {
+        eng::initAssetReader(m_client);
+    }
+    ~Host() {
+        LevelServer::stopCollocatedServer();
+        eng::shutdownAssetReader();
+        m_client->destroy();
+    }
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -56,6 +65,7 @@ public:
 private:
     testsupport::TempDir m_dir;
     testsupport::ScopedEnv m_localAppData;
+    Ice::CommunicatorPtr m_client;
 };
 
 } // namespace hosttest

@@ -25,6 +25,16 @@
 
 namespace localclient {
 
+// Polls, on real time (the server runs on threads of its own), until `condition` holds.
+inline bool eventually(const std::function<bool()>& condition, int milliseconds = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(5));
+    }
+    return true;
+}
+
 // What reached the client, in order of arrival.
 struct Events : public IceUtil::Shared {
     void record(const std::string& event) {
@@ -61,6 +71,8 @@ struct Events : public IceUtil::Shared {
     std::vector<std::string> events;
     std::vector<GameContract::LobbyInfo> lobbies;
     std::vector<Ice::ByteSeq> batches;
+    GameContract::LevelPlayerInfoSeq players;   // of the last init
+    GameContract::MonsterInfoSeq monsters;      // of the last init
     GameContract::LevelFacadePrx facade;
     GameContract::LevelStatsPtr stats;
 };
@@ -152,6 +164,11 @@ public:
               const GameContract::LevelEffectSeq&, const GameContract::EntityEffectInfoSeq&, Ice::Float,
               const GameContract::SAStartCameraPanSeq&, const GameContract::SAAddPolygonAuraSeq&,
               const GameContract::SAAddEntityAuraSeq&, Ice::Int, bool, const Ice::Current&) override {
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            m_events->players = players;
+            m_events->monsters = monsters;
+        }
         m_events->record("init players=" + std::to_string(players.size()) +
                          " monsters=" + std::to_string(monsters.size()) + " props=" + std::to_string(props.size()));
     }

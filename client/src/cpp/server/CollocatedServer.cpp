@@ -3,7 +3,11 @@
 #include "database/Connection.h"
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
+#include "level/LevelFacadeI.h"
 #include "level/LevelManagerI.h"
+#include "level/LobbyI.h"
+#include "leveldata/LevelData.h"
+#include "scripting/LevelI.h"
 #include "server/LSInstance.h"
 #include "server/SSInstance.h"
 #include "session/ServerDatabaseFolder.h"
@@ -39,6 +43,25 @@ eng::Handle<SessionServer::SSInstance> sessionServerInstance;
 eng::Handle<AssetCache> serverAssetCache;
 // Held so that the stop can let go of its lobbies once the task queue is gone.
 eng::Handle<LevelManagerI> levelManager;
+
+// The level manager's levels come from the level builder, its lobbies are the lobby servants,
+// and their players act through level facades.
+class ServerLevelServices : public LevelManagerServices {
+public:
+    ServerLevelServices() : m_facades(new LevelFacadeFactory()) {}
+
+    BuiltLevel buildLevel(const LevelBuildContext& context, const LevelInfo& info,
+                          const GameServer::LevelPrx& levelProxy, bool publicFlag, bool hardcore,
+                          const eng::Handle<LevelData>& levelData) override {
+        return LevelBuilder::buildLevel(context, info, levelProxy, publicFlag, hardcore, levelData);
+    }
+    eng::Handle<ManagedLobby> makeLobby(const LobbyParameters& parameters) override {
+        return makeLobbyI(parameters, m_facades);
+    }
+
+private:
+    const eng::Handle<SessionFacadeFactory> m_facades;
+};
 
 // A connection to the database folder, on a property set of its own.
 eng::Handle<Database::ConnectionManager> openDatabase() {
@@ -81,7 +104,9 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     // The level manager installs the lobby factory and the per-connection servant locator on the
     // external adapter; serve() puts it on the nameless adapter and hands the instance its
     // collocated proxy.
-    levelManager = new LevelManagerI(levelServerInstance, options.levelManagerServices);
+    levelManager = new LevelManagerI(levelServerInstance, options.levelManagerServices
+                                                              ? options.levelManagerServices
+                                                              : eng::Handle<LevelManagerServices>(new ServerLevelServices()));
     levelManager->serve();
     levelServerInstance->getLevelAdapter()->activate();
     levelServerInstance->getExternalLevelAdapter()->activate();

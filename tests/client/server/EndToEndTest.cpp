@@ -1,0 +1,256 @@
+// Local play from login to the end of a level, over real Ice loopback, with the in-process
+// server started as the client starts it and the sample content the build packs: the field,
+// the knight with its slash, the wolf and the coin.
+#include "HostFixture.h"
+#include "LocalClient.h"
+
+#include "support/CaptureAppender.h"
+
+#include <eng/Logger>
+
+#include <GameContract/Packing.h>
+#include <GameContract/StateUpdateBatch.h>
+
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+using localclient::LocalClient;
+
+namespace {
+
+// What the decoded "u" batches said about moves and actions.
+struct Stream {
+    std::vector<GameContract::SAAddCharacter> characters;
+    std::vector<GameContract::SAAddMonster> monsters;
+    std::vector<GameContract::SAMoved> moved;
+    std::vector<GameContract::SAActionPerformed> actions;
+
+    void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMoved& m) { moved.push_back(m); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAActionPerformed& a) { actions.push_back(a); }
+    template <class T>
+    void operator()(GameContract::StateActionCode, const T&) {}
+    void operator()(GameContract::StateActionCode) {}
+};
+
+Stream decode(LocalClient& client) {
+    std::vector<Ice::ByteSeq> batches;
+    {
+        std::lock_guard<std::mutex> lock(client.events->mutex);
+        batches = client.events->batches;
+    }
+    Stream stream;
+    for (const Ice::ByteSeq& batch : batches)
+        GameContract::readStateUpdateBatch(client.communicator,
+                                           std::make_pair(batch.data(), batch.data() + batch.size()), stream);
+    return stream;
+}
+
+// Who the record file of the player says it is and what it has done.
+Json::Value storedPlayer(const std::string& userId) {
+    Json::Value record;
+    Json::Reader().parse(LevelServer::loadLocalPlayerRecord(userId).playerData, record);
+    return record;
+}
+
+const char* const BO = "s:7";
+
+// The server's log, shown when the test has failed.
+struct LogOnFailure {
+    ~LogOnFailure() {
+        if (!::testing::Test::HasFailure() && !std::uncaught_exceptions()) return;
+        for (const std::string& message : capture.messages()) std::cerr << message << "\n";
+    }
+    testsupport::CaptureAppender capture;
+};
+
+TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
+    // The server's whole story, for a failure.
+    testsupport::ScopedLogLevel serverLog("com.corvane.server", eng::LEVEL_DEBUG);
+    testsupport::ScopedLogLevel scriptLog("scripts", eng::LEVEL_DEBUG);
+    LogOnFailure log;
+    testsupport::CaptureAppender& capture = log.capture;
+    hosttest::Host host;
+    const int port = host.start();
+
+    LocalClient ada(port);
+    ada.login(hosttest::USER, hosttest::secret());
+    EXPECT_FALSE(ada.usedRouter) << "there is no router in local play";
+    const localclient::InitialState state = ada.initialize("Ada");
+    ASSERT_FALSE(state.characters.empty());
+    EXPECT_EQ("character.knight1", state.characters[0].sgoId);
+    EXPECT_NE(state.levels.levels.end(), std::find(state.levels.levels.begin(), state.levels.levels.end(), "field"));
+
+    // The lobby: the token is redeemed on a connection of the client's own.
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, false, false, factory, token);
+    EXPECT_EQ(256u, token.size());
+    ada.redeem(factory, token);
+    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+    std::string lobbyId;
+    {
+        std::lock_guard<std::mutex> lock(ada.events->mutex);
+        lobbyId = ada.events->lobbies.at(0).id;
+    }
+    EXPECT_NE(std::string::npos, ada.events->find("lobby ").find(hosttest::USER));
+
+    // Into the level.
+    ada.lobby->launch();
+    ASSERT_TRUE(ada.events->waitForPrefix("launched"));
+    const GameContract::LevelFacadePrx facade = ada.facade();
+    facade->subscribe();
+    facade->activate();
+    facade->enterLevel();
+    ASSERT_TRUE(ada.events->waitForPrefix("init "));
+    // The character and the wolf come in through the stream.
+    Stream stream;
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.characters.empty() && !stream.monsters.empty();
+    })) << "no SAAddCharacter and SAAddMonster";
+    const GameContract::LevelPlayerInfo& player = stream.characters[0].info;
+    EXPECT_EQ(hosttest::USER, player.playerId);
+    EXPECT_EQ("character.knight1", player.state.sgoId);
+    const std::string characterId = player.characterId;
+    const GameContract::Vector at = player.state.position;
+    ASSERT_EQ(1u, stream.monsters.size());
+    const std::string wolfId = stream.monsters[0].info.id;
+    const GameContract::Vector wolfAt = stream.monsters[0].info.position;
+
+    // A move and a slash at the wolf, as the stream shows them.
+    const Ice::Byte heading = GameContract::packAngle(1.5707964f);
+    const Ice::Byte speed = GameContract::packRate(6.0f);
+    // The character was placed at its entrance: the first move after that is dropped, as a
+    // client's moves come one after the other.
+    facade->move(at, heading, speed, GameContract::WALK, "");
+    facade->move(at, heading, speed, GameContract::WALK, "");
+    GameContract::HitInfo hit;
+    hit.id = wolfId;
+    facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, wolfAt), false);
+
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.actions.empty();
+    })) << "no SAActionPerformed";
+    const GameContract::SAActionPerformed& slash = stream.actions.back();
+    EXPECT_EQ(characterId, slash.actorId);
+    EXPECT_EQ(0, slash.abilityIndex);
+    EXPECT_EQ("overhead", slash.variation);
+    EXPECT_EQ(wolfId, slash.targetId);
+
+    // The level script ends the level: the results reach the session and its client.
+    ASSERT_TRUE(ada.events->waitForPrefix("endLevel")) << "the end of the level never reached the client";
+    // The level's last write of the record follows on the database batch.
+    Json::Value played;
+    ASSERT_TRUE(localclient::eventually([&] {
+        played = storedPlayer(hosttest::USER);
+        return played["completedLevels"].size() == 1;
+    })) << played.toStyledString();
+    EXPECT_EQ("field", played["completedLevels"][0].asString());
+    EXPECT_EQ("", played["currentLevel"].asString());
+
+    // After a restart over the same folder the player and its progress are there.
+    const std::string playerId = played["id"].asString();
+    ASSERT_FALSE(playerId.empty());
+    host.stop();
+    capture.clear();
+    LocalClient again(host.start());
+    again.login(hosttest::USER, hosttest::secret());
+    const localclient::InitialState restarted = again.initialize("Ada");
+    EXPECT_FALSE(capture.contains("Creating new account"));
+    const Json::Value after = storedPlayer(hosttest::USER);
+    EXPECT_EQ(playerId, after["id"].asString());
+    EXPECT_EQ(played["completedLevels"], after["completedLevels"]);
+    EXPECT_EQ(state.characters.size(), restarted.characters.size());
+}
+
+} // namespace
+
+namespace {
+
+// Waits for a way into another player's lobby. The lobbies the level server makes now are
+// closed: getActiveLevels never lists them, they admit only players that hold a place, and no
+// session operation gives a second player a place (joinPlayer answers empty; the level
+// manager's findPlayer, which would reserve one, has no caller). Once public lobbies are open
+// (listed, admitting players without a place) or joinPlayer reserves through findPlayer, enable
+// this test.
+TEST(EndToEndTest, DISABLED_ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
+    testsupport::ScopedLogLevel serverLog("com.corvane.server", eng::LEVEL_DEBUG);
+    LogOnFailure log;
+    const std::string boSecret = SessionServer::LocalLogin::newSecret();
+    hosttest::Host host;
+    const int port = host.start(0, {{hosttest::USER, hosttest::secret()}, {BO, boSecret}});
+
+    LocalClient ada(port);
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, true, false, factory, token);
+    ada.redeem(factory, token);
+    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+    std::string lobbyId;
+    {
+        std::lock_guard<std::mutex> lock(ada.events->mutex);
+        lobbyId = ada.events->lobbies.at(0).id;
+    }
+
+    // The second player finds the public lobby, joins it through its own session and sees the
+    // first in it.
+    LocalClient bo(port);
+    bo.login(BO, boSecret);
+    bo.initialize("Bo");
+    const GameContract::ActiveLevelSeq active = bo.session->getActiveLevels();
+    ASSERT_EQ(1u, active.size());
+    EXPECT_EQ(lobbyId, active[0].lobbyId);
+    GameContract::LobbyFactoryPrx boFactory;
+    Ice::ByteSeq boToken;
+    bo.session->joinLobby(lobbyId, boFactory, boToken);
+    bo.redeem(boFactory, boToken);
+    ASSERT_TRUE(bo.events->waitForPrefix("lobby " + lobbyId));
+    EXPECT_NE(std::string::npos, bo.events->find("lobby " + lobbyId).find(hosttest::USER));
+    EXPECT_TRUE(ada.events->waitForPrefix(std::string("add ") + BO));
+
+    // Both in the level; the first moves, and the second's stream shows it (a mover's own
+    // moves go to the others only).
+    for (LocalClient* client : {&ada, &bo}) {
+        client->lobby->launch();
+        ASSERT_TRUE(client->events->waitForPrefix("launched"));
+        const GameContract::LevelFacadePrx facade = client->facade();
+        facade->subscribe();
+        facade->activate();
+        facade->enterLevel();
+    }
+    Stream seen;
+    ASSERT_TRUE(localclient::eventually([&] {
+        seen = decode(bo);
+        return seen.characters.size() >= 2;
+    }));
+    const auto first = std::find_if(seen.characters.begin(), seen.characters.end(),
+                                    [](const GameContract::SAAddCharacter& c) {
+                                        return c.info.playerId == hosttest::USER;
+                                    });
+    ASSERT_NE(seen.characters.end(), first);
+    const Ice::Byte heading = GameContract::packAngle(1.5707964f);
+    // The first move after the character was placed is dropped.
+    for (int i = 0; i < 2; ++i)
+        ada.facade()->move(first->info.state.position, heading, GameContract::packRate(6.0f), GameContract::WALK, "");
+    ASSERT_TRUE(localclient::eventually([&] {
+        seen = decode(bo);
+        return std::any_of(seen.moved.begin(), seen.moved.end(),
+                           [&](const GameContract::SAMoved& m) { return m.id == first->info.characterId; });
+    })) << "no SAMoved of the first player's character";
+    const auto move = std::find_if(seen.moved.begin(), seen.moved.end(),
+                                   [&](const GameContract::SAMoved& m) { return m.id == first->info.characterId; });
+    EXPECT_EQ(GameContract::WALK, move->type);
+    EXPECT_EQ(heading, move->direction);
+}
+
+} // namespace
