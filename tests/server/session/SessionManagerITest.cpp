@@ -56,6 +56,10 @@ TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
             EXPECT_EQ(std::string::npos, file.second.find(SessionServerFixture::secret()));
         EXPECT_TRUE(eng::fileExists(dbFolder() + "/as42"));
         EXPECT_TRUE(eng::fileExists(dbFolder() + "/ps42"));
+        // The look-up lower-cases the name, and finds the file named from the lower-cased key.
+        const Database::AccountHandle found = server.managerServant->getManager()->findAccount("S:42", false);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(account->getId(), found->getId());
     }
     capture.clear();
     SessionServerFixture server(dbFolder());
