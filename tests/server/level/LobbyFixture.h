@@ -14,6 +14,7 @@
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
 #include "level/LevelManagerI.h"
+#include "level/LevelServices.h"
 #include "level/LobbyI.h"
 #include "levelscene/Munge.h"
 #include "levelscene/Scene.h"
@@ -118,6 +119,13 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
             return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+        });
+    }
+    // True once the line is recorded `count` times.
+    bool waitForCount(const std::string& line, long count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::count(m_lines.begin(), m_lines.end(), line) >= count;
         });
     }
     void clear() {
@@ -260,10 +268,11 @@ private:
     Journal& m_journal;
 };
 
-// Levels put together in code over the manager's scripting manager and queue; real lobbies.
-class Services : public LevelManagerServices {
+// Levels put together in code over the manager's scripting manager and queue; the server's
+// lobbies.
+class Services : public LevelServices {
 public:
-    Services(const eng::Handle<SessionFacadeFactory>& facades) : m_facades(facades) {}
+    explicit Services(const eng::Handle<SessionFacadeFactory>& facades) : LevelServices(facades) {}
 
     BuiltLevel buildLevel(const LevelBuildContext& context, const LevelInfo& info, const GameServer::LevelPrx& proxy,
                           bool publicFlag, bool hardcore, const eng::Handle<LevelData>&) override {
@@ -282,15 +291,8 @@ public:
         return built;
     }
 
-    eng::Handle<ManagedLobby> makeLobby(const LobbyParameters& parameters) override {
-        return makeLobbyI(parameters, m_facades);
-    }
-
     std::mutex mutex;
     std::vector<eng::Handle<LevelI> > levels;
-
-private:
-    eng::Handle<SessionFacadeFactory> m_facades;
 };
 
 // One player's client: its communicator, its connection's lobby and what its observer heard.
