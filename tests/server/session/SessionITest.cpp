@@ -409,6 +409,33 @@ TEST_F(SessionTest, ARevivalNeedsADevicesServer) {
     EXPECT_EQ("s:42", Database::Player(sync.playerData).getUserId());
 }
 
+TEST_F(SessionTest, ResetGameKeepsOnlyWhatWasBought) {
+    GameContract::RelicPurchaseResultPtr relic = new GameContract::RelicPurchaseResult();
+    relic->relic = "relic.fang";
+    client.session->processPurchase(relic, false);
+    Database::PlayerHandle player = servant->getPlayer();
+    player->setUnlocks({"character.mage", "relic.fang", "relic.crown", "level.castle", "character.knight"});
+    player->setCompletedLevels({"level.meadow"});
+    player->setGoals({{"level.meadow", {"g1"}}});
+    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+    characters[1].dead = true;
+    player->setCharacters(characters);
+    servant->adjustLives(-3);
+
+    const GameContract::IPadVariables variables = client.session->resetGame();
+    const Database::PlayerHandle stored = storedPlayer();
+    EXPECT_EQ((Database::StringList{"character.mage", "relic.fang", "character.knight"}), stored->getUnlocks());
+    EXPECT_TRUE(stored->getCompletedLevels().empty());
+    EXPECT_TRUE(stored->getGoals().empty());
+    for (const Database::PlayerCharacter& character : stored->getCharacters()) EXPECT_FALSE(character.dead);
+    EXPECT_EQ(3, storedAccount()->document()["lives"].asInt());
+    EXPECT_TRUE(servant->getLobbyState().resetPending);
+    EXPECT_EQ(stored->getUnlocks(), Database::Player(variables.playerData).getUnlocks());
+    // Entering a level ends the pending reset.
+    bridge()->enterLevel();
+    EXPECT_FALSE(servant->getLobbyState().resetPending);
+}
+
 TEST(RevivalIdTest, EveryVariantNamesTheFirst) {
     const struct {
         const char* id;
