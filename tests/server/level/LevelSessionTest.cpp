@@ -125,4 +125,41 @@ TEST_F(LevelSessionTest, ALostSubscriptionOrAFailedClientDropsTheMember) {
     onQueue([&] { EXPECT_TRUE(member("s:2")->checkState(now())); });
 }
 
+class LevelSessionMetricsTest : public LobbyFixture {
+protected:
+    LevelSessionMetricsTest() : LobbyFixture(true) {}
+
+    // The "LevelSession" entry of the level "forest" in the view "V".
+    GameServer::Metrics::LevelSessionPtr forest() {
+        const IceInternal::MetricsAdminIPtr admin = Metrics::findMetricsAdmin(server);
+        Ice::Long timestamp = 0;
+        const IceMX::MetricsView view = admin->getMetricsView("V", timestamp, Ice::emptyCurrent);
+        const IceMX::MetricsView::const_iterator map = view.find("LevelSession");
+        if (map == view.end())
+            return nullptr;
+        for (const IceMX::MetricsPtr& entry : map->second)
+            if (entry->id == "forest")
+                return GameServer::Metrics::LevelSessionPtr::dynamicCast(entry);
+        return nullptr;
+    }
+};
+
+TEST_F(LevelSessionMetricsTest, SessionsCountWhileTheyLastAndTheirTimeoutsAsFailures) {
+    create("s:1", playerRecord("s:1", 100, R"(, "admin": true, "superuser": true)"), 60, {"s:2"});
+    accept("s:2", playerRecord("s:2"), 600);
+    GameServer::Metrics::LevelSessionPtr entry = forest();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(2, entry->current);
+    EXPECT_EQ(1, entry->admins);
+    EXPECT_EQ(1, entry->superUsers);
+
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(61)); });
+    entry = forest();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(1, entry->current);
+    EXPECT_EQ(0, entry->admins);
+    EXPECT_EQ(0, entry->superUsers);
+    EXPECT_EQ(1, entry->failures);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
 #include "level/LevelManagerI.h"
+#include "level/LevelMetrics.h"
 #include "level/LevelServices.h"
 #include "level/LobbyI.h"
 #include "levelscene/Munge.h"
@@ -307,7 +308,9 @@ struct Client {
 
 class LobbyFixture : public ::testing::Test {
 protected:
-    LobbyFixture() {
+    // With `metrics`, the server offers its metrics administration, a view "V" groups the level
+    // sessions by level, and the level manager feeds it.
+    explicit LobbyFixture(bool metrics = false) {
         testsupport::ZipBuilder zip;
         zip.add("scripts/serverengine.lua", ENGINE)
             .add("sgo/config.upgrades", "costs: 10 25 50 100 200")
@@ -328,10 +331,16 @@ protected:
         init.properties->setProperty("Ice.Warn.Connections", "0");
         init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
         init.properties->setProperty("Ice.ACM.Client.Close", "0");
+        if (metrics) {
+            init.properties->setProperty("Ice.Admin.Enabled", "1");
+            init.properties->setProperty("IceMX.Metrics.V.Map.LevelSession.GroupBy", "level");
+        }
         server = Ice::initialize(init);
         connections = new Database::ConnectionManager(init.properties);
         instance = new LSInstance("level", server, nullptr, connections);
-        manager = new LevelManagerI(instance, services);
+        if (metrics)
+            metricsObserver = Metrics::LevelManagerObserver::install(server, "level");
+        manager = new LevelManagerI(instance, services, metricsObserver);
         manager->serve();
         instance->getPrivateAdapter()->activate();
         instance->getExternalLevelAdapter()->activate();
@@ -467,6 +476,7 @@ protected:
     Ice::CommunicatorPtr server;
     eng::Handle<Database::ConnectionManager> connections;
     eng::Handle<LSInstance> instance;
+    eng::Handle<Metrics::LevelManagerObserver> metricsObserver;
     eng::Handle<LevelManagerI> manager;
     GameServer::LevelManagerPrx proxy;
     Ice::CommunicatorPtr bridgeCommunicator;
