@@ -285,6 +285,19 @@ TEST_F(LevelFacadeTest, CallsOutOfOrderTearTheFacadeDown) {
     EXPECT_TRUE(facade->isSubscriptionLost());
 }
 
+TEST_F(LevelFacadeTest, AnActivationTheLevelRefusesFailsWithItsReason) {
+    open(record(1, "character.nobody"));
+    f->subscribe();
+    try {
+        f->activate();
+        FAIL() << "activate succeeded";
+    } catch (const GameContract::FailureException& e) {
+        EXPECT_THAT(e.reason, StartsWith("Selected characters are not valid: character.nobody/"));
+    }
+    EXPECT_FALSE(facade->getCharacter());
+    EXPECT_TRUE(session->events.empty());
+}
+
 TEST_F(LevelFacadeTest, MovesFollowTheSpeedByteAndOneIsDroppedAfterAnInterruption) {
     const eng::Handle<Character> hero = play();
     LevelServer::Path& path = *hero->getPath();

@@ -450,7 +450,12 @@ void LevelFacadeI::runCommand(const std::string& line) {
     handler(command);
 }
 
-void LevelFacadeI::slash(bool, const GameContract::AMD_LevelFacade_slashPtr& cb, const std::string& line) {
+void LevelFacadeI::slash(bool cancelled, const GameContract::AMD_LevelFacade_slashPtr& cb, const std::string& line) {
+    // The queue is being torn down: no level is left to talk to.
+    if (cancelled) {
+        cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+        return;
+    }
     if (!m_player->isAdmin()) {
         if (m_session)
             m_session->say(eng::formatString("/%s", line));

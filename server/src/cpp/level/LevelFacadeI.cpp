@@ -228,9 +228,6 @@ void LevelFacadeI::destroyFacade() {
     }
     m_character = nullptr;
     m_level = nullptr;
-    // The session holds the facade until it lets go of it; the facade lets go of the session
-    // here so that neither keeps the other.
-    m_session = nullptr;
 }
 
 void LevelFacadeI::ping() {
