@@ -162,4 +162,32 @@ TEST_F(LevelSessionMetricsTest, SessionsCountWhileTheyLastAndTheirTimeoutsAsFail
     EXPECT_EQ(1, entry->failures);
 }
 
+// The session and the server's own level facade, as a launched client uses them.
+class LevelSessionFacadeTest : public LobbyFixture {
+protected:
+    LevelSessionFacadeTest() : LobbyFixture(false, true) {}
+};
+
+TEST_F(LevelSessionFacadeTest, TheFacadeSpeaksAndLeavesThroughItsSession) {
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    Client& b = accept("s:2", playerRecord("s:2"));
+    a.lobby->launch();
+    idle();
+    ASSERT_TRUE(a.observer->journal.waitFor("launched f"));
+    const GameContract::LevelFacadePrx facade =
+        GameContract::LevelFacadePrx::uncheckedCast(a.lobby->ice_identity(Ice::stringToIdentity("f")));
+
+    facade->say("from the level");
+    EXPECT_TRUE(b.observer->journal.waitFor("message s:1 from the level"));
+
+    // Leaving the level leaves the lobby with a place to come back to.
+    facade->destroy();
+    idle();
+    EXPECT_TRUE(b.observer->journal.waitFor("remove s:1"));
+    EXPECT_TRUE(bridgeJournal.waitFor("leaveLevel " + lobbyId + " s:1"));
+    EXPECT_EQ(1u, lobby().getMembers().size());
+    EXPECT_TRUE(lobby().knowsPlayer("s:1"));
+    EXPECT_TRUE(lobby().isRejoinable("s:1"));
+}
+
 } // namespace

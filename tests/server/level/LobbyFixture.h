@@ -13,6 +13,7 @@
 #include "database/DatabaseBatch.h"
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
+#include "level/LevelFacadeI.h"
 #include "level/LevelManagerI.h"
 #include "level/LevelMetrics.h"
 #include "level/LevelServices.h"
@@ -309,8 +310,13 @@ struct Client {
 class LobbyFixture : public ::testing::Test {
 protected:
     // With `metrics`, the server offers its metrics administration, a view "V" groups the level
-    // sessions by level, and the level manager feeds it.
-    explicit LobbyFixture(bool metrics = false) {
+    // sessions by level, and the level manager feeds it. With `realFacades` the members get the
+    // server's level facades instead of recording ones.
+    explicit LobbyFixture(bool metrics = false, bool realFacades = false) {
+        if (realFacades)
+            services = new Services(new LevelFacadeFactory());
+        else
+            services = new Services(new RecordingFacades(facadeJournal));
         testsupport::ZipBuilder zip;
         zip.add("scripts/serverengine.lua", ENGINE)
             .add("sgo/config.upgrades", "costs: 10 25 50 100 200")
@@ -472,7 +478,7 @@ protected:
     scriptingtest::ScriptArchive archive;
     Journal facadeJournal;
     Journal bridgeJournal;
-    eng::Handle<Services> services{new Services(new RecordingFacades(facadeJournal))};
+    eng::Handle<Services> services;
     Ice::CommunicatorPtr server;
     eng::Handle<Database::ConnectionManager> connections;
     eng::Handle<LSInstance> instance;
