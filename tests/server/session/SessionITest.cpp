@@ -436,6 +436,25 @@ TEST_F(SessionTest, ResetGameKeepsOnlyWhatWasBought) {
     EXPECT_FALSE(servant->getLobbyState().resetPending);
 }
 
+TEST_F(SessionTest, TheForwarderRelaysRepliesAndUserExceptionsUnchanged) {
+    const GameServer::LevelManagerPrx forwarder = GameServer::LevelManagerPrx::uncheckedCast(
+        server.adapter->addWithUUID(new SessionServer::CallbackForwarder(server.fakes[0]->self))
+            ->ice_collocationOptimized(false));
+    server.fakes[0]->rejoinable = true;
+    EXPECT_TRUE(forwarder->isRejoinable("s:42", "lobby"));
+    server.fakes[0]->failure = "The lobby is full";
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    std::string levelName;
+    try {
+        forwarder->accept("{}", bridge(), {}, 60, "lobby", factory, token, levelName);
+        ADD_FAILURE();
+    } catch (const GameContract::FailureException& ex) {
+        EXPECT_EQ("The lobby is full", ex.reason);
+    }
+    EXPECT_EQ((std::vector<std::string>{"isRejoinable lobby", "accept lobby 60"}), server.fakes[0]->getCalls());
+}
+
 TEST(RevivalIdTest, EveryVariantNamesTheFirst) {
     const struct {
         const char* id;
