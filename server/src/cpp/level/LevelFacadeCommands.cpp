@@ -277,8 +277,9 @@ void helpCommand(const Command& c) { c.message(HELP_TEXT); }
 void setSpeedCommand(const Command& c) {
     if (c.count() != 2)
         fail("command `setSpeed' accepts only a single argument: setSpeed speed");
+    // A negative speed would turn every move around.
     if (c.character)
-        c.character->setBaseSpeed(c.floatArgument(5.0f));
+        c.character->setBaseSpeed(std::max(0.0f, c.floatArgument(5.0f)));
 }
 
 void checkpointCommand(const Command& c) {
