@@ -337,6 +337,12 @@ TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected)
     EXPECT_EQ("invitation player disconnected, waiting for rejoin", reasonOf([&] { b.lobby->invite("s:1"); }));
     EXPECT_EQ("(none)", reasonOf([&] { b.lobby->invite("s:9"); }));
 
+    // The session service gives up a rejoin place; the others see the player go.
+    manager->clearRejoinable("s:3", lobbyId);
+    idle();
+    EXPECT_TRUE(b.observer->journal.waitFor("remove s:3"));
+    EXPECT_FALSE(lobby().isRejoinable("s:3"));
+
     // Rejoin places go after 300 s, and the lobby with its last member only when none is left.
     onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(301)); });
     EXPECT_FALSE(lobby().isRejoinable("s:1"));
@@ -344,6 +350,7 @@ TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected)
 }
 
 TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
+    testsupport::ScopedLogLevel batchLog{"com.corvane.server.database.DatabaseBatch", eng::LEVEL_DEBUG};
     Client& a = create("s:1", playerRecord("s:1"));
     const eng::Handle<LevelI> level = lobby().getLevel();
     a.lobby->destroy();
@@ -353,6 +360,8 @@ TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
     EXPECT_EQ(0u, manager->lobbyCount());
     EXPECT_TRUE(level->isDestroyed());
     EXPECT_TRUE(capture.contains(lobbyId + ": lobby destroyed"));
+    // The player never entered the level, and its record leaves the batch all the same.
+    EXPECT_TRUE(capture.contains("remove: id=`ps:1'"));
     // Its connection's lobby is gone with it.
     EXPECT_THROW(a.lobby->setReady(), Ice::LocalException);
 }

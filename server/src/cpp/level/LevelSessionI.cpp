@@ -311,6 +311,11 @@ void LevelSessionImpl::destroy(bool keep) {
         if (m_bridge)
             m_bridge->begin_leaveLevel(lobbyId, m_player->toJSON(), m_level->isEnding());
     }
+    // The level takes out the records of the players in it; a player who never got that far
+    // must not stay in the batch, where a later write of this copy could overwrite the record
+    // of the player's next session.
+    if (m_instance->getDatabaseBatch())
+        m_instance->getDatabaseBatch()->remove(std::vector<eng::Handle<Database::Object> >(1, m_player), nullptr);
     withdrawServants();
 }
 
