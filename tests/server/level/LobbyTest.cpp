@@ -74,6 +74,21 @@ TEST_F(LobbyTest, RedeemingATokenInitialisesTheClientAndTellsTheBridgeAndTheOthe
     EXPECT_TRUE(second.observer->journal.waitFor("initialize " + lobbyId + " forest [s:1] [s:2]"));
     EXPECT_FALSE(second.observer->journal.has("add s:2 c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"));
     EXPECT_EQ(2, lobby().getTakenPlaces());
+
+    EXPECT_TRUE(capture.contains(lobbyId + ": connect playerId=`s:2'"));
+    // The level sessions live in the process only, and their identities, their only guard, stay
+    // out of the log, as do the players' documents.
+    for (const Client* c : {&first, &second}) {
+        const Ice::Identity id = c->session->ice_getIdentity();
+        EXPECT_TRUE(c->session->ice_getEndpoints().empty());
+        EXPECT_TRUE(instance->getPrivateAdapter()->find(id));
+        EXPECT_FALSE(instance->getExternalLevelAdapter()->find(id));
+        EXPECT_FALSE(instance->getLevelAdapter()->find(id));
+        for (const std::string& line : capture.messages()) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(id.name)));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("characters")));
+        }
+    }
 }
 
 TEST_F(LobbyTest, AcceptingAPlayerWithoutAPlaceIsRefusedAndEnteringTwiceKeepsTheSession) {
