@@ -299,6 +299,17 @@ TEST_F(LobbyTest, UpgradeStatRefusalsAndEdges) {
     EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=1 state=0 relics=0"));
 }
 
+TEST_F(LobbyTest, ARequestThatFailsUnexpectedlyIsStillAnswered) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    // A record whose upgrade levels are no numbers cannot be read.
+    member("s:1")->getPlayer()->parse(R"({"characters": [{"sgoId": "c.knight", "healthUpgrade": "high"}]})");
+    std::string id, stat;
+    Ice::Int level = 0, coins = 0;
+    EXPECT_THROW(a.lobby->upgradeStat("c.knight", "health", 1, 10, id, stat, level, coins), Ice::UnknownException);
+    EXPECT_THROW(a.session->reviveCharacter("c.knight"), Ice::UnknownException);
+    EXPECT_TRUE(capture.contains(lobbyId + ": request failed: "));
+}
+
 TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {
     Client& a = create("s:1", playerRecord("s:1"));
     const Ice::StringSeq stored = [&] {

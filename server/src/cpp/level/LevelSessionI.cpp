@@ -354,20 +354,27 @@ bool LevelSessionImpl::isBlocked(const std::string& playerId) const {
 
 void LevelSessionImpl::reviveCharacter(bool, const GameServer::AMD_LevelSession_reviveCharacterPtr& callback,
                                        const std::string& characterId) {
-    std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
-    auto found = std::find_if(characters.begin(), characters.end(),
-                              [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
-    bool revived = false;
-    if (found != characters.end() && found->dead) {
-        found->dead = false;
-        revived = true;
-    } else {
-        logOutput(eng::formatString("%s: Attempt to revive a live character: %s", getUserId(), characterId));
+    try {
+        std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
+        auto found = std::find_if(characters.begin(), characters.end(),
+                                  [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+        bool revived = false;
+        if (found != characters.end() && found->dead) {
+            found->dead = false;
+            revived = true;
+        } else {
+            logOutput(eng::formatString("%s: Attempt to revive a live character: %s", getUserId(), characterId));
+        }
+        m_player->setCharacters(characters);
+        if (m_facade)
+            m_facade->reviveCharacter(characterId);
+        callback->ice_response(revived ? m_player->toJSON() : std::string());
+    } catch (const std::exception& e) {
+        // The session service waits for the answer.
+        ENG_LOG_ERROR(lobbyLogger, "%s: revive failed for playerId=`%s': %s", m_lobby->getLobbyId(), getUserId(),
+                      e.what());
+        callback->ice_exception(e);
     }
-    m_player->setCharacters(characters);
-    if (m_facade)
-        m_facade->reviveCharacter(characterId);
-    callback->ice_response(revived ? m_player->toJSON() : std::string());
 }
 
 void LevelSessionImpl::setLevel(bool, int level) {
