@@ -425,6 +425,31 @@ TEST_F(LevelFacadeTest, DestroyLeavesTheSessionOnceAndAnswersEveryTime) {
     EXPECT_THAT(calls(), Not(HasSubstr("kill")));
 }
 
+TEST_F(LevelFacadeTest, PickupReachesThePropUntilTheLevelIsDeactivated) {
+    const eng::Handle<Character> hero = play();
+    std::string coin;
+    onQueue([&] {
+        coin = level->createProp(glm::vec3(8.0f, 0.0f, 8.0f), 0.0f, "prop.coin", 1, true, true, "",
+                                 glm::vec3(8.0f, 0.0f, 8.0f), false)
+                   ->getId();
+    });
+    request([&] { f->pickup("no-such-prop"); });
+    EXPECT_THAT(calls(), Not(HasSubstr("pickup")));
+    request([&] { f->pickup(coin); });
+    EXPECT_THAT(calls(), HasSubstr("pickup " + hero->getId()));
+    onQueue([&] { level->deactivateScripts(); });
+    const std::string before = calls();
+    request([&] { f->pickup(coin); });
+    EXPECT_EQ(before, calls());
+}
+
+TEST_F(LevelFacadeTest, EnterLevelBeforeActivateStillMovesTheCamera) {
+    open(record(1));
+    f->enterLevel();
+    EXPECT_THAT(fromLevel.waitFor(1), ElementsAre("moveTo"));
+    EXPECT_FALSE(facade->getCharacter());
+}
+
 TEST_F(LevelFacadeTest, AssetRequestsAreAnsweredEmpty) {
     open(record(1));
     GameContract::AssetDescSeq assets{GameContract::AssetDesc()}, others{GameContract::AssetDesc()};
