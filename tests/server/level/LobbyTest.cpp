@@ -308,6 +308,10 @@ TEST_F(LobbyTest, ARequestThatFailsUnexpectedlyIsStillAnswered) {
     EXPECT_THROW(a.lobby->upgradeStat("c.knight", "health", 1, 10, id, stat, level, coins), Ice::UnknownException);
     EXPECT_THROW(a.session->reviveCharacter("c.knight"), Ice::UnknownException);
     EXPECT_TRUE(capture.contains(lobbyId + ": request failed: "));
+    // The others still see the member, without its characters.
+    const GameContract::LobbyInfo info = lobby().getInfo();
+    ASSERT_EQ(1u, info.players.size());
+    EXPECT_EQ(0, info.players[0].healthUpgrade);
 }
 
 TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {

@@ -145,7 +145,15 @@ GameContract::PlayerInfo LevelSessionImpl::getPlayerInfo() const {
     GameContract::PlayerInfo info;
     info.userId = m_player->getUserId();
     info.userName = m_player->getUserName();
-    const std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
+    // What the others see of a member must not fail with one unreadable member of its record:
+    // the broadcasts and the lobby's description would stop there for everybody.
+    std::vector<Database::PlayerCharacter> characters;
+    try {
+        characters = m_player->getCharacters();
+    } catch (const std::exception& e) {
+        ENG_LOG_DEBUG(lobbyLogger, "%s: unreadable characters of playerId=`%s': %s", m_lobby->getLobbyId(),
+                      info.userId, e.what());
+    }
     info.characterId = m_player->getLastCharacterId();
     describeCharacter(characters, info.characterId, info.skin, info.healthUpgrade, info.attackUpgrade);
     info.alternateCharacterId = m_player->getLastAlternativeCharacterId();
