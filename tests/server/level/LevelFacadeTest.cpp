@@ -382,7 +382,7 @@ TEST_F(LevelFacadeTest, HealthFromTheClientKillsAtZeroAndIsHeldToTheMaximum) {
     request([&] { f->publishHealth(500, "m1"); });
     EXPECT_EQ(100, hero->getCurrentHealth());
     EXPECT_THAT(calls(), Not(HasSubstr("kill")));
-    request([&] { f->publishHealth(0, "m1"); });
+    request([&] { f->publishHealth(-5, "m1"); });
     EXPECT_THAT(calls(), HasSubstr("kill false"));
     EXPECT_EQ(0, hero->getCurrentHealth());
 
