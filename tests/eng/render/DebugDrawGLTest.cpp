@@ -72,14 +72,7 @@ protected:
 
     void TearDown() override {
         if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            g.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            rendertest::restoreDefaultGLState();
             scene = nullptr;
             canvas = nullptr;
             eng::RendererUtil::flushExpired();

@@ -42,6 +42,23 @@ public:
     eng::Handle<eng::Camera> camera;
 };
 
+// Puts the GL state the drawing tests may have changed back to OpenGL's
+// defaults through eng::gl(), bypassing the engine's state cache: the tests
+// share one context, and the next test's fresh RenderContext assumes them.
+inline void restoreDefaultGLState() {
+    eng::GLApi& g = eng::gl();
+    g.useProgram(0);
+    for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
+    g.activeTexture(GL_TEXTURE0);
+    g.bindTexture(GL_TEXTURE_2D, 0);
+    g.bindBuffer(GL_ARRAY_BUFFER, 0);
+    g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST}) g.disable(cap);
+    g.depthMask(GL_TRUE);
+    g.blendFunc(GL_ONE, GL_ZERO);
+    g.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 // A material type with one technique "default" over the two texts.
 inline eng::Handle<eng::MaterialType> materialType(const char* vertex, const char* fragment) {
     eng::Handle<eng::MaterialType> type(new eng::MaterialType);

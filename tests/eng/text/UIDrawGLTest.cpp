@@ -77,13 +77,7 @@ protected:
 
     void TearDown() override {
         if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            g.blendFunc(GL_ONE, GL_ZERO);
+            rendertest::restoreDefaultGLState();
             eng::TextFactory::releaseSharedInstance();
             scene = nullptr;
             canvas = nullptr;
