@@ -2,34 +2,15 @@
 // Besides memory faults, a finding is an image whose stored bytes do not match its size and
 // layout, or an exception other than the reader's documented "Unsupported png file format".
 // The first byte chooses the flip; the rest is the file.
+#include "BytesStream.h"
 #include "FuzzSupport.h"
 
 #include <eng/Exception>
 #include <eng/ImageUtils>
-#include <eng/InputStream>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
-
-class BytesStream : public eng::InputStream {
-public:
-    BytesStream(const uint8_t* data, size_t size) : m_data(data), m_size(size), m_position(0) {}
-    int32_t read(void* destination, int32_t count) override {
-        const size_t n = std::min(static_cast<size_t>(count), m_size - m_position);
-        if (n) std::memcpy(destination, m_data + m_position, n);
-        m_position += n;
-        return static_cast<int32_t>(n);
-    }
-    int32_t size() override { return static_cast<int32_t>(m_size); }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position;
-};
 
 size_t bytesPerPixel(eng::ImageDataFormat format, eng::ImageDataType type) {
     const size_t channels = format == eng::ImageDataFormat::RGB    ? 3
@@ -49,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 1 << 24) return 0;
     const bool flip = data[0] & 1;
-    eng::Handle<eng::InputStream> stream(new BytesStream(data + 1, size - 1));
+    eng::Handle<eng::InputStream> stream(new fuzzsupport::BytesStream(data + 1, size - 1));
     try {
         eng::Handle<eng::RawImage> image = eng::ImageUtils::readPNG(stream, flip);
         if (!image) return 0;
