@@ -101,9 +101,7 @@ void Sphere::setGeometryData() {
             put3(normals, vertex, normalizeSafe(p - center));
             put2(texture, vertex, static_cast<float>(i) / R, v);
         }
-        put3(positions, vertex, shape::get3(positions, first));
-        put3(normals, vertex, shape::get3(normals, first));
-        put2(texture, vertex, 1.0f, v);
+        shape::closeRing(positions, normals, texture, vertex, first, v);
         ++vertex;
     }
     put3(positions, vertex, glm::vec3(center.x, center.y, center.z - r));
