@@ -19,23 +19,6 @@ using scene::rotateVector;
 
 namespace {
 
-// One slab clip of [t0, t1] with denominator q and numerator r; false when
-// the ray is clipped away.
-bool clip(float q, float r, float& t0, float& t1) {
-    if (q > 0.0f) {
-        if (r > q * t1) return false;
-        if (r > q * t0) t0 = r / q;
-    } else if (q < 0.0f) {
-        if (r > q * t0) return false;
-        if (r > q * t1) t1 = r / q;
-    } else if (r > 0.0f) {
-        return false;
-    }
-    return true;
-}
-
-float flatToThin(float extent) { return (extent >= 0.0f && extent < 1e-4f) ? 1e-4f : extent; }
-
 BoundingBox* reuseBox(Handle<BoundingVolume>& store) {
     if (store && store->getType() == BoundingVolume::AABB) {
         if (BoundingBox* box = dynamic_cast<BoundingBox*>(store.get())) return box;
@@ -235,15 +218,7 @@ float BoundingBox::distanceToBound(const glm::vec3& point) const {
 }
 
 bool BoundingBox::clipRay(const Ray& ray, float& t0, float& t1) const {
-    const float x = flatToThin(xExtent);
-    const float y = flatToThin(yExtent);
-    const float z = flatToThin(zExtent);
-    const glm::vec3 diff = ray.origin - center;
-    const glm::vec3& d = ray.direction;
-    t0 = 0.0f;
-    t1 = std::numeric_limits<float>::infinity();
-    return clip(d.x, -diff.x - x, t0, t1) && clip(-d.x, diff.x - x, t0, t1) && clip(d.y, -diff.y - y, t0, t1) &&
-           clip(-d.y, diff.y - y, t0, t1) && clip(d.z, -diff.z - z, t0, t1) && clip(-d.z, diff.z - z, t0, t1);
+    return scene::clipRayToBox(ray.origin - center, ray.direction, glm::vec3(xExtent, yExtent, zExtent), t0, t1);
 }
 
 bool BoundingBox::intersectsRay(const Ray& ray) const {

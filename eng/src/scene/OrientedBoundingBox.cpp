@@ -22,23 +22,6 @@ namespace {
 
 const float INFINITY_F = std::numeric_limits<float>::infinity();
 
-// One slab clip of [t0, t1]; false when the ray is clipped away.
-bool clip(float q, float r, float& t0, float& t1) {
-    if (q > 0.0f) {
-        if (r > q * t1) return false;
-        if (r > q * t0) t0 = r / q;
-    } else if (q < 0.0f) {
-        if (r > q * t0) return false;
-        if (r > q * t1) t1 = r / q;
-    } else if (r > 0.0f) {
-        return false;
-    }
-    return true;
-}
-
-// A flat box still has a thickness for rays.
-float flatToThin(float e) { return (e >= 0.0f && e < 1e-4f) ? 1e-4f : e; }
-
 // |a| * e, where an axis at right angles to an infinite extent adds nothing.
 float reach(float a, float e) { return a == 0.0f ? 0.0f : std::fabs(a) * e; }
 
@@ -247,11 +230,7 @@ float OrientedBoundingBox::distanceToBound(const glm::vec3& point) const {
 bool OrientedBoundingBox::clipRay(const Ray& ray, float& t0, float& t1) const {
     const glm::vec3 diff = toLocal(ray.origin);
     const glm::vec3 d(glm::dot(ray.direction, xAxis), glm::dot(ray.direction, yAxis), glm::dot(ray.direction, zAxis));
-    const glm::vec3 e(flatToThin(extent.x), flatToThin(extent.y), flatToThin(extent.z));
-    t0 = 0.0f;
-    t1 = INFINITY_F;
-    return clip(d.x, -diff.x - e.x, t0, t1) && clip(-d.x, diff.x - e.x, t0, t1) && clip(d.y, -diff.y - e.y, t0, t1) &&
-           clip(-d.y, diff.y - e.y, t0, t1) && clip(d.z, -diff.z - e.z, t0, t1) && clip(-d.z, diff.z - e.z, t0, t1);
+    return scene::clipRayToBox(diff, d, extent, t0, t1);
 }
 
 bool OrientedBoundingBox::intersectsRay(const Ray& ray) const {
