@@ -308,15 +308,7 @@ TEST_F(FrameGLTest, GpuSkinningDrawsWhatCpuSkinningComputes) {
     IO::AnimationChannelPtr turn = new IO::AnimationChannel("_jnt1", {0, 1}, floats({2, 0, 0, 2, 0, 0}), IceUtil::None,
                                                             floats({1, 0, 0, 0, s, 0, 0, s}));
     Handle<eng::AnimationClip> clip = eng::createAnimationClip(new IO::AnimationClip("bend", {turn}));
-    eng::PoseSample sample(clip->getMaxJoint() + 1);
-    sample.time = 1.0f;
-    clip->sample(sample);
-    for (const eng::JointSample& joint : sample.joints) {
-        if (!joint.set) continue;
-        pose->localTransforms[joint.joint].translation = joint.translation;
-        pose->localTransforms[joint.joint].rotation = joint.rotation;
-    }
-    pose->update();
+    testsupport::poseFromClip(*pose, *clip, 1.0f);
 
     canvas->render();
     const std::vector<unsigned char> onGpu = target->readPixels();
