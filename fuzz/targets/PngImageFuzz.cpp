@@ -2,13 +2,10 @@
 // Besides memory faults, a finding is an image whose stored bytes do not match its size and
 // layout, or an exception other than the reader's documented "Unsupported png file format".
 // The first byte chooses the flip; the rest is the file.
-#include "BytesStream.h"
 #include "FuzzSupport.h"
+#include "ImageInput.h"
 
-#include <eng/Exception>
 #include <eng/ImageUtils>
-
-#include <string>
 
 namespace {
 
@@ -28,12 +25,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > 1 << 24) return 0;
-    const bool flip = data[0] & 1;
-    eng::Handle<eng::InputStream> stream(new fuzzsupport::BytesStream(data + 1, size - 1));
-    try {
+    fuzzsupport::readImageInput(data, size, [](const eng::Handle<eng::InputStream>& stream, bool flip) {
         eng::Handle<eng::RawImage> image = eng::ImageUtils::readPNG(stream, flip);
-        if (!image) return 0;
+        if (!image) return;
         const size_t expected = static_cast<size_t>(image->getWidth()) * image->getHeight() *
                                 bytesPerPixel(image->getDataFormat(), image->getDataType());
         if (image->getWidth() < 1 || image->getHeight() < 1 || image->getWidth() > eng::ImageUtils::MAX_SIDE ||
@@ -44,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned sum = 0;
         for (size_t i = 0; i < image->getDataSize(0); ++i) sum += bytes[i];
         (void)sum;
-    } catch (const eng::Exception& e) {
-        if (e.message() != "Unsupported png file format") fuzzsupport::fail("unexpected exception: " + e.message());
-    }
+    });
     return 0;
 }
