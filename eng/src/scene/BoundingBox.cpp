@@ -5,6 +5,7 @@
 
 #include <eng/Format>
 
+#include "RayHits.h"
 #include "SceneMath.h"
 
 #include <algorithm>
@@ -222,9 +223,9 @@ bool BoundingBox::clipRay(const Ray& ray, float& t0, float& t1) const {
 }
 
 bool BoundingBox::intersectsRay(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1)) return false;
-    return t0 != 0.0f || t1 != std::numeric_limits<float>::infinity();
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::boxRayHits(clipped, t[0], t[1]) > 0;
 }
 
 bool BoundingBox::intersects(const Handle<BoundingVolume>& other) const {
@@ -233,29 +234,15 @@ bool BoundingBox::intersects(const Handle<BoundingVolume>& other) const {
 }
 
 Handle<IntersectionRecord> BoundingBox::rayIntersection(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == std::numeric_limits<float>::infinity()))
-        return Handle<IntersectionRecord>();
-    std::vector<float> distances;
-    std::vector<glm::vec3> points;
-    distances.push_back(t0);
-    points.push_back(ray.origin + ray.direction * t0);
-    if (t0 < t1) {
-        distances.push_back(t1);
-        points.push_back(ray.origin + ray.direction * t1);
-    }
-    return Handle<IntersectionRecord>(new IntersectionRecord(distances, points));
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::rayRecord(ray, t, scene::boxRayHits(clipped, t[0], t[1]));
 }
 
 int BoundingBox::addRayPicks(const Ray& ray, PickResults& results) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == std::numeric_limits<float>::infinity())) return 0;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t0, t0));
-    results.sorted = false;
-    if (!(t0 < t1)) return 1;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t1, t1));
-    results.sorted = false;
-    return 2;
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::addRayPicks(ray, t, scene::boxRayHits(clipped, t[0], t[1]), results);
 }
 
 bool BoundingBox::intersectsSphere(const BoundingSphere* sphere) const {

@@ -7,6 +7,7 @@
 #include <eng/IntersectionRecord>
 #include <eng/PickResults>
 
+#include "RayHits.h"
 #include "SceneMath.h"
 
 #include <algorithm>
@@ -234,9 +235,9 @@ bool OrientedBoundingBox::clipRay(const Ray& ray, float& t0, float& t1) const {
 }
 
 bool OrientedBoundingBox::intersectsRay(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1)) return false;
-    return t0 != 0.0f || t1 != INFINITY_F;
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::boxRayHits(clipped, t[0], t[1]) > 0;
 }
 
 bool OrientedBoundingBox::intersects(const Handle<BoundingVolume>& other) const {
@@ -245,25 +246,15 @@ bool OrientedBoundingBox::intersects(const Handle<BoundingVolume>& other) const 
 }
 
 Handle<IntersectionRecord> OrientedBoundingBox::rayIntersection(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == INFINITY_F)) return Handle<IntersectionRecord>();
-    std::vector<float> distances(1, t0);
-    std::vector<glm::vec3> points(1, ray.origin + ray.direction * t0);
-    if (t0 < t1) {
-        distances.push_back(t1);
-        points.push_back(ray.origin + ray.direction * t1);
-    }
-    return Handle<IntersectionRecord>(new IntersectionRecord(distances, points));
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::rayRecord(ray, t, scene::boxRayHits(clipped, t[0], t[1]));
 }
 
 int OrientedBoundingBox::addRayPicks(const Ray& ray, PickResults& results) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == INFINITY_F)) return 0;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t0, t0));
-    results.sorted = false;
-    if (!(t0 < t1)) return 1;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t1, t1));
-    return 2;
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::addRayPicks(ray, t, scene::boxRayHits(clipped, t[0], t[1]), results);
 }
 
 bool OrientedBoundingBox::intersectsSphere(const BoundingSphere* sphere) const {
