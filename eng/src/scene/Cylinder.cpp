@@ -50,15 +50,8 @@ void Cylinder::setGeometryData() {
     const float zBottom = centered ? -height / 2.0f : 0.0f;
     const float zTop = centered ? height / 2.0f : height;
 
-    std::vector<float> cosTable(R + 1), sinTable(R + 1);
-    const float step = TWO_PI * inverseRadial;
-    for (int i = 0; i < R; ++i) {
-        const float angle = i * step;
-        cosTable[i] = fastCos(angle);
-        sinTable[i] = fastSin(angle);
-    }
-    cosTable[R] = cosTable[0];
-    sinTable[R] = sinTable[0];
+    std::vector<float> cosTable, sinTable;
+    shape::ringTables(R, cosTable, sinTable);
 
     int vertex = 0;
     for (int ring = 0; ring < A; ++ring) {

@@ -33,12 +33,8 @@ void Dome::setGeometryData(const glm::vec3& center) {
     Buffer<float>& normals = *data.normalBuffer->buffer;
     Buffer<float>& texture = *data.textureCoords[0]->buffer;
 
-    std::vector<float> cosTable(R), sinTable(R);
-    const float step = TWO_PI * (1.0f / R);
-    for (int i = 0; i < R; ++i) {
-        cosTable[i] = fastCos(i * step);
-        sinTable[i] = fastSin(i * step);
-    }
+    std::vector<float> cosTable, sinTable;
+    shape::ringTables(R, cosTable, sinTable);
 
     const float r = radius;
     const float inversePlanes = 1.0f / (P - 1);

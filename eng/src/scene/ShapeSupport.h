@@ -7,6 +7,7 @@
 
 #include <eng/Buffer>
 #include <eng/BufferData>
+#include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Format>
 #include <eng/GraphicsTypes>
@@ -17,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace eng {
 namespace shape {
@@ -87,6 +89,20 @@ inline void refitTriangleBuffers(MeshData& data, int vertexCount, int indexCount
     data.setTextureBuffer(createVector2Buffer(vertexCount));
     reuseIndices(data, indexCount, vertexCount - 1);
     data.indexMode = static_cast<int>(IndexMode::Triangles);
+}
+
+// The fast cosines and sines of `samples` angles evenly round the circle from
+// 0, with the first repeated at index `samples` for the ring's seam.
+inline void ringTables(int samples, std::vector<float>& cosTable, std::vector<float>& sinTable) {
+    cosTable.assign(samples + 1, 0.0f);
+    sinTable.assign(samples + 1, 0.0f);
+    const float step = TWO_PI * (1.0f / samples);
+    for (int i = 0; i < samples; ++i) {
+        cosTable[i] = fastCos(i * step);
+        sinTable[i] = fastSin(i * step);
+    }
+    cosTable[samples] = cosTable[0];
+    sinTable[samples] = sinTable[0];
 }
 
 // Closes a ring of vertices around an axis: the vertex at `seam` repeats the

@@ -76,14 +76,8 @@ void Sphere::setGeometryData() {
     Buffer<float>& texture = *data.textureCoords[0]->buffer;
 
     const float zFactor = static_cast<float>(2.0 / (Z - 1));
-    std::vector<float> cosTable(R + 1), sinTable(R + 1);
-    const float step = TWO_PI * (1.0f / R);
-    for (int i = 0; i < R; ++i) {
-        cosTable[i] = fastCos(i * step);
-        sinTable[i] = fastSin(i * step);
-    }
-    cosTable[R] = cosTable[0];
-    sinTable[R] = sinTable[0];
+    std::vector<float> cosTable, sinTable;
+    shape::ringTables(R, cosTable, sinTable);
 
     const float r = radius;
     int vertex = 0;
