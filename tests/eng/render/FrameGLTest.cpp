@@ -108,14 +108,13 @@ void expectImage(const Reference& reference, const std::vector<unsigned char>& a
     EXPECT_EQ(0, mismatches);
 }
 
-class FrameGLTest : public testsupport::GLContextTest {
+class FrameGLTest : public rendertest::OffscreenGLTest {
 protected:
+    FrameGLTest() : rendertest::OffscreenGLTest(SIZE) {}
+
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(SIZE, SIZE));
-        target.reset(new testsupport::OffscreenTarget(SIZE, SIZE));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         canvas = new eng::CanvasRenderer;
         canvas->setCanvas(eng::Canvas{SIZE, SIZE, false});
         scene = new SpatialScene;
@@ -126,15 +125,9 @@ protected:
     }
 
     void TearDown() override {
-        if (scope) {
-            rendertest::restoreDefaultGLState();
-            eng::RendererUtil::flushExpired();
-            scene = nullptr;
-            canvas = nullptr;
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
+        scene = nullptr;
+        canvas = nullptr;
+        rendertest::OffscreenGLTest::TearDown();
     }
 
     Handle<eng::Mesh> rectMesh(const Rect& r) {
@@ -150,8 +143,6 @@ protected:
         return mesh;
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     Handle<eng::CanvasRenderer> canvas;
     Handle<SpatialScene> scene;
     Handle<eng::MaterialUniformName> colorName;

@@ -78,27 +78,14 @@ void expectPixel(const std::vector<int>& pixel, int r, int g, int b) {
 // applied; the GL state the engine turned on is put back at the end, since
 // the tests share one context. Programs and shaders stay, as the engine's
 // caches keep theirs for the life of the context.
-class RenderGLTest : public testsupport::GLContextTest {
+class RenderGLTest : public rendertest::OffscreenGLTest {
 protected:
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(32, 32));
-        target.reset(new testsupport::OffscreenTarget(32, 32));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         scope->camera->apply(renderer);
-    }
-
-    void TearDown() override {
-        if (scope) {
-            rendertest::restoreDefaultGLState();
-            eng::RendererUtil::flushExpired(); // the buffer objects of the tests' meshes
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
     }
 
     Handle<eng::Material> material(const char* vertex, const char* fragment) {
@@ -107,8 +94,6 @@ protected:
         return m;
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     eng::Renderer renderer;
 };
 

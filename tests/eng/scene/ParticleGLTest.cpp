@@ -31,32 +31,21 @@ constexpr const char* COLOR_VERTEX = "attribute vec4 eng_Position;\n"
                                      "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
                                      "}\n";
 
-class ParticleGLTest : public testsupport::GLContextTest {
+class ParticleGLTest : public rendertest::OffscreenGLTest {
 protected:
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         eng::globalRandom().setSeed(7);
-        scope.reset(new rendertest::RenderScope(32, 32));
-        target.reset(new testsupport::OffscreenTarget(32, 32));
-        ASSERT_TRUE(target->complete());
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         scope->camera->apply(renderer);
     }
     void TearDown() override {
-        if (scope) {
-            rendertest::restoreDefaultGLState();
-            system = Handle<eng::ParticleSystem>();
-            eng::RendererUtil::flushExpired();
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
+        system = Handle<eng::ParticleSystem>();
+        rendertest::OffscreenGLTest::TearDown();
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     eng::Renderer renderer;
     Handle<eng::ParticleSystem> system;
 };

@@ -53,14 +53,13 @@ public:
 
 // A font of two solid white 4 x 4 glyphs, 'A' and 'B', drawn at size 32
 // (scale 8).
-class UIDrawGLTest : public testsupport::GLContextTest {
+class UIDrawGLTest : public rendertest::OffscreenGLTest {
 protected:
+    UIDrawGLTest() : rendertest::OffscreenGLTest(SIZE) {}
+
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(SIZE, SIZE));
-        target.reset(new testsupport::OffscreenTarget(SIZE, SIZE));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const std::vector<unsigned char> page = testsupport::rgbaPng({"........", "........", "........", "........"});
         (*folder.files)["ab_0.png"] = std::string(page.begin(), page.end());
         (*folder.files)["ab.fnt"] = textfixtures::fntXml({{'A', 0, 0, 4, 4, 0, 0, 4}, {'B', 4, 0, 4, 4, 0, 0, 4}},
@@ -77,16 +76,12 @@ protected:
 
     void TearDown() override {
         if (scope) {
-            rendertest::restoreDefaultGLState();
             eng::TextFactory::releaseSharedInstance();
             scene = nullptr;
             canvas = nullptr;
             eng::TextureManager::clear();
-            eng::RendererUtil::flushExpired();
-            target.reset();
-            scope.reset();
         }
-        testsupport::GLContextTest::TearDown();
+        rendertest::OffscreenGLTest::TearDown();
     }
 
     std::vector<int> pixel(const std::vector<unsigned char>& image, int x, int y) {
@@ -95,8 +90,6 @@ protected:
     }
 
     textfixtures::ScopedFontFolder folder;
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     Handle<eng::CanvasRenderer> canvas;
     Handle<HudScene> scene;
 };
