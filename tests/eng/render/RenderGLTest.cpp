@@ -30,16 +30,6 @@ using eng::ShaderManager;
 using eng::ShaderType;
 using testsupport::floats;
 
-// The vertex colour, flat.
-constexpr const char* DEFAULT_COLOR_VERTEX = "attribute vec4 eng_Position;\n"
-                                     "attribute vec4 eng_Color;\n"
-                                     "uniform mat4 eng_WorldViewProjectionMatrix;\n"
-                                     "varying vec4 shade;\n"
-                                     "void main() {\n"
-                                     "    shade = eng_Color;\n"
-                                     "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
-                                     "}\n";
-
 // Declares eng_Position last; the program must still find it at location 0.
 constexpr const char* POSITION_LAST_VERTEX = "attribute vec4 eng_Normal;\n"
                                              "attribute vec4 eng_Position;\n"
@@ -206,7 +196,7 @@ TEST_F(RenderGLTest, LightsReachTheUniformsInOrder) {
 TEST_F(RenderGLTest, AMeshWithoutColoursFeedsItsDefaultColour) {
     Handle<eng::Mesh> mesh(new eng::Mesh);
     fillTriangle(*mesh);
-    mesh->setMaterial(material(DEFAULT_COLOR_VERTEX, rendertest::SHADE_FRAGMENT), true);
+    mesh->setMaterial(material(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT), true);
     // SHADE_FRAGMENT scales by 1000: a thousandth of green.
     mesh->defaultColor = eng::ColorRGBA(0.0f, 0.001f, 0.0f, 0.001f);
     mesh->render(renderer);

@@ -21,16 +21,6 @@ namespace particlegltest {
 
 using eng::Handle;
 
-// The vertex colour, flat.
-constexpr const char* COLOR_VERTEX = "attribute vec4 eng_Position;\n"
-                                     "attribute vec4 eng_Color;\n"
-                                     "uniform mat4 eng_WorldViewProjectionMatrix;\n"
-                                     "varying vec4 shade;\n"
-                                     "void main() {\n"
-                                     "    shade = eng_Color;\n"
-                                     "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
-                                     "}\n";
-
 class ParticleGLTest : public rendertest::OffscreenGLTest {
 protected:
     void SetUp() override {
@@ -65,7 +55,7 @@ TEST_F(ParticleGLTest, TheWholePoolIsOneDrawCall) {
         eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0, ramp,
         animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false, false, false, 1,
         1, false, 1, 1, glm::vec3(0), controller));
-    Handle<eng::Material> material(new eng::Material(rendertest::materialType(COLOR_VERTEX, rendertest::SHADE_FRAGMENT)));
+    Handle<eng::Material> material(new eng::Material(rendertest::materialType(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT)));
     material->setTechnique("default");
     system->setMaterial(material, true);
     system->setTranslation(glm::vec3(0, 0, 1.5f));
