@@ -16,7 +16,6 @@
 #include "level/Monster.h"
 #include "level/Prop.h"
 #include "levelscene/Scene.h"
-#include "lua/LuaState.h"
 #include "pathfinder/PathFinder.h"
 #include "scripting/LevelI.h"
 #include "scripting/ScriptedObject.h"
@@ -35,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace LevelServer {
 
@@ -91,9 +91,9 @@ const char* const HELP_TEXT = "Available slash commands: \n"
                               "root \n";
 
 // Commands that the character script interprets itself; the whole word list goes to it.
-const char* const SCRIPT_COMMANDS[] = {"restore", "immortal", "root",         "noaggro",           "power",
-                                       "hate",    "rage",     "release",      "achievements",      "clearachievements",
-                                       "relics",  "stats",    "scale",        "swap"};
+const char* const SCRIPT_COMMANDS[] = {"restore", "immortal", "root",    "noaggro",      "power",
+                                       "hate",    "rage",     "release", "achievements", "clearachievements",
+                                       "relics",  "stats",    "scale",   "swap"};
 
 [[noreturn]] void fail(const std::string& text) { throw GameContract::CommandFailedException(text); }
 
