@@ -3,35 +3,9 @@
 // bytes than the file holds, or an exception other than the reader's documented one for block
 // formats it does not read. The first byte chooses the flip; the rest is the file.
 #include "FuzzSupport.h"
+#include "ImageInput.h"
 
-#include <eng/Exception>
 #include <eng/ImageUtils>
-#include <eng/InputStream>
-
-#include <algorithm>
-#include <cstring>
-#include <string>
-
-namespace {
-
-class BytesStream : public eng::InputStream {
-public:
-    BytesStream(const uint8_t* data, size_t size) : m_data(data), m_size(size), m_position(0) {}
-    int32_t read(void* destination, int32_t count) override {
-        const size_t n = std::min(static_cast<size_t>(count), m_size - m_position);
-        if (n) std::memcpy(destination, m_data + m_position, n);
-        m_position += n;
-        return static_cast<int32_t>(n);
-    }
-    int32_t size() override { return static_cast<int32_t>(m_size); }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::silenceStandardStreams();
@@ -39,12 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > 1 << 24) return 0;
-    const bool flip = data[0] & 1;
-    eng::Handle<eng::InputStream> stream(new BytesStream(data + 1, size - 1));
-    try {
+    fuzzsupport::readImageInput(data, size, [size](const eng::Handle<eng::InputStream>& stream, bool flip) {
         eng::Handle<eng::MipMapImage> image = eng::ImageUtils::readDDS(stream, flip);
-        if (!image) return 0;
+        if (!image) return;
         const size_t block = image->getDataFormat() == eng::ImageDataFormat::DXT1 ? 8 : 16;
         size_t w = static_cast<size_t>(image->getWidth());
         size_t h = static_cast<size_t>(image->getHeight());
@@ -57,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             h = h > 1 ? h / 2 : 1;
         }
         if (total + 128 > size - 1) fuzzsupport::fail("DDS levels hold more bytes than the file");
-    } catch (const eng::Exception& e) {
-        if (e.message() != "Unsupported png file format") fuzzsupport::fail("unexpected exception: " + e.message());
-    }
+    });
     return 0;
 }

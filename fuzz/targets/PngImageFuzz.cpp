@@ -3,33 +3,11 @@
 // layout, or an exception other than the reader's documented "Unsupported png file format".
 // The first byte chooses the flip; the rest is the file.
 #include "FuzzSupport.h"
+#include "ImageInput.h"
 
-#include <eng/Exception>
 #include <eng/ImageUtils>
-#include <eng/InputStream>
-
-#include <algorithm>
-#include <cstring>
-#include <string>
 
 namespace {
-
-class BytesStream : public eng::InputStream {
-public:
-    BytesStream(const uint8_t* data, size_t size) : m_data(data), m_size(size), m_position(0) {}
-    int32_t read(void* destination, int32_t count) override {
-        const size_t n = std::min(static_cast<size_t>(count), m_size - m_position);
-        if (n) std::memcpy(destination, m_data + m_position, n);
-        m_position += n;
-        return static_cast<int32_t>(n);
-    }
-    int32_t size() override { return static_cast<int32_t>(m_size); }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position;
-};
 
 size_t bytesPerPixel(eng::ImageDataFormat format, eng::ImageDataType type) {
     const size_t channels = format == eng::ImageDataFormat::RGB    ? 3
@@ -47,12 +25,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > 1 << 24) return 0;
-    const bool flip = data[0] & 1;
-    eng::Handle<eng::InputStream> stream(new BytesStream(data + 1, size - 1));
-    try {
+    fuzzsupport::readImageInput(data, size, [](const eng::Handle<eng::InputStream>& stream, bool flip) {
         eng::Handle<eng::RawImage> image = eng::ImageUtils::readPNG(stream, flip);
-        if (!image) return 0;
+        if (!image) return;
         const size_t expected = static_cast<size_t>(image->getWidth()) * image->getHeight() *
                                 bytesPerPixel(image->getDataFormat(), image->getDataType());
         if (image->getWidth() < 1 || image->getHeight() < 1 || image->getWidth() > eng::ImageUtils::MAX_SIDE ||
@@ -63,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned sum = 0;
         for (size_t i = 0; i < image->getDataSize(0); ++i) sum += bytes[i];
         (void)sum;
-    } catch (const eng::Exception& e) {
-        if (e.message() != "Unsupported png file format") fuzzsupport::fail("unexpected exception: " + e.message());
-    }
+    });
     return 0;
 }

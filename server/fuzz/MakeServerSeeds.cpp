@@ -7,6 +7,7 @@
 //                                                      and their plain text
 //   thq_server_fuzz_seeds lua-chunks <content> <out>   every script and game-object definition under a folder
 //   thq_server_fuzz_seeds level-specs <out>            level specifications as the session service passes them
+//   thq_server_fuzz_seeds chat-commands <out>          chat command lines as players type them
 //
 // The path-finding seeds use the layout of the pathfinder_data target: one selector byte (even: the
 // level's grid, odd: a model's cells), the image's length as 4 bytes little-endian, the image, and
@@ -205,8 +206,29 @@ int levelSpecs(const std::string& out) {
     return static_cast<int>(sizeof(specs) / sizeof(specs[0]));
 }
 
+// Administrators' command lines: quoted words, codes, numbers that are and are not numbers.
+int chatCommands(const std::string& out) {
+    const char* const lines[][2] = {
+        {"spawn", "SPAWN 2 kk"},
+        {"spawn-id", "spawn 2 monster.vampire.common.male.01"},
+        {"spawn-negative", "spawn -3"},
+        {"create-prop", "createProp prop.powerUp.t1.life.single.01 abc"},
+        {"status-quoted", "status \"ready to go\""},
+        {"status-single", "status 'a b' c"},
+        {"unclosed", "status \"ready"},
+        {"blanks", "   "},
+        {"speed", "setSpeed 1e40"},
+        {"checkpoint", "checkpoint 3x"},
+        {"los", "los door.1 monster.7"},
+        {"help", "Help"},
+    };
+    for (const auto& line : lines)
+        writeText(out, line[0], line[1]);
+    return static_cast<int>(sizeof(lines) / sizeof(lines[0]));
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: thq_server_fuzz_seeds zip-archives|level-descriptions|pathfinder-data|records|level-specs <out>\n"
+    std::fprintf(stderr, "usage: thq_server_fuzz_seeds zip-archives|level-descriptions|pathfinder-data|records|level-specs|chat-commands <out>\n"
                          "       thq_server_fuzz_seeds lua-chunks <content folder> <out>\n");
     return 2;
 }
@@ -232,6 +254,8 @@ int main(int argc, char** argv) {
             written = records(argv[2]);
         } else if (what == "level-specs") {
             written = levelSpecs(argv[2]);
+        } else if (what == "chat-commands") {
+            written = chatCommands(argv[2]);
         } else {
             return usage();
         }

@@ -31,9 +31,11 @@ int channelsOf(int colourType) {
     }
 }
 
-// Every libpng call here sits in this function, which holds no object with a destructor.
+// Every libpng call here sits in this function, which holds no object with a destructor. A palette
+// image gets the colourCount colours and, when alphaCount > 0, that many alphas for its first entries.
 bool writePng(std::vector<unsigned char>* out, uint32_t width, uint32_t height, int colourType, int bitDepth,
-              bool interlaced, png_bytepp rows) {
+              bool interlaced, png_colorp colours, int colourCount, png_bytep alphas, int alphaCount,
+              png_bytepp rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -47,33 +49,10 @@ bool writePng(std::vector<unsigned char>* out, uint32_t width, uint32_t height, 
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_color colours[2] = {{0, 0, 0}, {255, 255, 255}};
-        png_set_PLTE(png, info, colours, 2);
+        png_set_PLTE(png, info, colours, colourCount);
+        if (alphaCount > 0)
+            png_set_tRNS(png, info, alphas, alphaCount, nullptr);
     }
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// As writePng, for a palette with optional transparency.
-bool writePalettePng(std::vector<unsigned char>* out, uint32_t width, uint32_t height, int bitDepth,
-                     png_colorp colours, int colourCount, png_bytep alphas, int alphaCount, png_bytepp rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, colourCount);
-    if (alphaCount > 0)
-        png_set_tRNS(png, info, alphas, alphaCount, nullptr);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
@@ -118,8 +97,10 @@ std::vector<unsigned char> encodePng(uint32_t width, uint32_t height, int colour
     std::vector<png_bytep> rows(height);
     for (uint32_t r = 0; r < height; ++r)
         rows[r] = copy.data() + r * rowBytes;
+    // Palette images made here have two entries, black and white.
+    png_color blackAndWhite[2] = {{0, 0, 0}, {255, 255, 255}};
     std::vector<unsigned char> out;
-    if (!writePng(&out, width, height, colourType, bitDepth, interlaced, rows.data()))
+    if (!writePng(&out, width, height, colourType, bitDepth, interlaced, blackAndWhite, 2, nullptr, 0, rows.data()))
         throw std::invalid_argument("encodePng: libpng refused the image");
     return out;
 }
@@ -140,9 +121,9 @@ std::vector<unsigned char> palettePng(uint32_t width, uint32_t height, int bitDe
     for (uint32_t r = 0; r < height; ++r)
         rows[r] = copy.data() + r * rowBytes;
     std::vector<unsigned char> out;
-    if (!writePalettePng(&out, width, height, bitDepth, colours.data(), static_cast<int>(colours.size()),
-                         alphaCopy.empty() ? nullptr : alphaCopy.data(), static_cast<int>(alphaCopy.size()),
-                         rows.data()))
+    if (!writePng(&out, width, height, PNG_COLOR_TYPE_PALETTE, bitDepth, false, colours.data(),
+                  static_cast<int>(colours.size()), alphaCopy.empty() ? nullptr : alphaCopy.data(),
+                  static_cast<int>(alphaCopy.size()), rows.data()))
         throw std::invalid_argument("palettePng: libpng refused the image");
     return out;
 }

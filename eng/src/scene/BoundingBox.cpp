@@ -5,6 +5,7 @@
 
 #include <eng/Format>
 
+#include "RayHits.h"
 #include "SceneMath.h"
 
 #include <algorithm>
@@ -18,23 +19,6 @@ using scene::isInfiniteValue;
 using scene::rotateVector;
 
 namespace {
-
-// One slab clip of [t0, t1] with denominator q and numerator r; false when
-// the ray is clipped away.
-bool clip(float q, float r, float& t0, float& t1) {
-    if (q > 0.0f) {
-        if (r > q * t1) return false;
-        if (r > q * t0) t0 = r / q;
-    } else if (q < 0.0f) {
-        if (r > q * t0) return false;
-        if (r > q * t1) t1 = r / q;
-    } else if (r > 0.0f) {
-        return false;
-    }
-    return true;
-}
-
-float flatToThin(float extent) { return (extent >= 0.0f && extent < 1e-4f) ? 1e-4f : extent; }
 
 BoundingBox* reuseBox(Handle<BoundingVolume>& store) {
     if (store && store->getType() == BoundingVolume::AABB) {
@@ -235,21 +219,13 @@ float BoundingBox::distanceToBound(const glm::vec3& point) const {
 }
 
 bool BoundingBox::clipRay(const Ray& ray, float& t0, float& t1) const {
-    const float x = flatToThin(xExtent);
-    const float y = flatToThin(yExtent);
-    const float z = flatToThin(zExtent);
-    const glm::vec3 diff = ray.origin - center;
-    const glm::vec3& d = ray.direction;
-    t0 = 0.0f;
-    t1 = std::numeric_limits<float>::infinity();
-    return clip(d.x, -diff.x - x, t0, t1) && clip(-d.x, diff.x - x, t0, t1) && clip(d.y, -diff.y - y, t0, t1) &&
-           clip(-d.y, diff.y - y, t0, t1) && clip(d.z, -diff.z - z, t0, t1) && clip(-d.z, diff.z - z, t0, t1);
+    return scene::clipRayToBox(ray.origin - center, ray.direction, glm::vec3(xExtent, yExtent, zExtent), t0, t1);
 }
 
 bool BoundingBox::intersectsRay(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1)) return false;
-    return t0 != 0.0f || t1 != std::numeric_limits<float>::infinity();
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::boxRayHits(clipped, t[0], t[1]) > 0;
 }
 
 bool BoundingBox::intersects(const Handle<BoundingVolume>& other) const {
@@ -258,29 +234,15 @@ bool BoundingBox::intersects(const Handle<BoundingVolume>& other) const {
 }
 
 Handle<IntersectionRecord> BoundingBox::rayIntersection(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == std::numeric_limits<float>::infinity()))
-        return Handle<IntersectionRecord>();
-    std::vector<float> distances;
-    std::vector<glm::vec3> points;
-    distances.push_back(t0);
-    points.push_back(ray.origin + ray.direction * t0);
-    if (t0 < t1) {
-        distances.push_back(t1);
-        points.push_back(ray.origin + ray.direction * t1);
-    }
-    return Handle<IntersectionRecord>(new IntersectionRecord(distances, points));
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::rayRecord(ray, t, scene::boxRayHits(clipped, t[0], t[1]));
 }
 
 int BoundingBox::addRayPicks(const Ray& ray, PickResults& results) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == std::numeric_limits<float>::infinity())) return 0;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t0, t0));
-    results.sorted = false;
-    if (!(t0 < t1)) return 1;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t1, t1));
-    results.sorted = false;
-    return 2;
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::addRayPicks(ray, t, scene::boxRayHits(clipped, t[0], t[1]), results);
 }
 
 bool BoundingBox::intersectsSphere(const BoundingSphere* sphere) const {

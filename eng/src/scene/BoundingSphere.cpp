@@ -6,6 +6,7 @@
 #include <eng/Logger>
 #include <eng/PickResults>
 
+#include "RayHits.h"
 #include "SceneMath.h"
 
 #include <algorithm>
@@ -324,21 +325,13 @@ int sphereRayDistances(const glm::vec3& center, float radius, const Ray& ray, fl
 Handle<IntersectionRecord> BoundingSphere::rayIntersection(const Ray& ray) const {
     float distances[2];
     const int hits = sphereRayDistances(center, radius, ray, distances);
-    if (hits == 0) return Handle<IntersectionRecord>();
-    std::vector<float> d(distances, distances + hits);
-    std::vector<glm::vec3> points;
-    for (int i = 0; i < hits; ++i) points.push_back(ray.origin + ray.direction * distances[i]);
-    return Handle<IntersectionRecord>(new IntersectionRecord(d, points));
+    return scene::rayRecord(ray, distances, hits);
 }
 
 int BoundingSphere::addRayPicks(const Ray& ray, PickResults& results) const {
     float distances[2];
     const int hits = sphereRayDistances(center, radius, ray, distances);
-    for (int i = 0; i < hits; ++i) {
-        results.addRecord(PickRecord(ray.origin + ray.direction * distances[i], distances[i]));
-        results.sorted = false;
-    }
-    return hits;
+    return scene::addRayPicks(ray, distances, hits, results);
 }
 
 bool BoundingSphere::intersectsSphere(const BoundingSphere* sphere) const {

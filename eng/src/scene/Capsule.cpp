@@ -35,14 +35,7 @@ void Capsule::updateGeometry() {
     const int64_t R = radialSamples;
     const int vertexCount = shape::checkedCount(rings * (R + 1) + 2, "capsule vertex count", __FILE__, __LINE__);
     const int indexCount = shape::checkedCount(6 * R * rings, "capsule index count", __FILE__, __LINE__);
-    MeshData& data = *m_meshData;
-    data.setVertexBuffer(
-        ensureVector3Buffer(data.vertexBuffer ? data.vertexBuffer->buffer : Handle<Buffer<float> >(), vertexCount));
-    data.setNormalBuffer(
-        ensureVector3Buffer(data.normalBuffer ? data.normalBuffer->buffer : Handle<Buffer<float> >(), vertexCount));
-    data.setTextureBuffer(createVector2Buffer(vertexCount));
-    shape::reuseIndices(data, indexCount, vertexCount - 1);
-    data.indexMode = static_cast<int>(IndexMode::Triangles);
+    shape::refitTriangleBuffers(*m_meshData, vertexCount, indexCount);
     setGeometryData();
     setIndexData();
 }

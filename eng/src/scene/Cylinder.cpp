@@ -31,14 +31,7 @@ void Cylinder::updateGeometry() {
                                                 __LINE__);
     const int indexCount = shape::checkedCount(6 * r * (a - 1) - (closed ? 6 * r : 0), "cylinder index count",
                                                __FILE__, __LINE__);
-    MeshData& data = *m_meshData;
-    data.setVertexBuffer(
-        ensureVector3Buffer(data.vertexBuffer ? data.vertexBuffer->buffer : Handle<Buffer<float> >(), vertexCount));
-    data.setNormalBuffer(
-        ensureVector3Buffer(data.normalBuffer ? data.normalBuffer->buffer : Handle<Buffer<float> >(), vertexCount));
-    data.setTextureBuffer(createVector2Buffer(vertexCount));
-    shape::reuseIndices(data, indexCount, vertexCount - 1);
-    data.indexMode = static_cast<int>(IndexMode::Triangles);
+    shape::refitTriangleBuffers(*m_meshData, vertexCount, indexCount);
     setGeometryData();
     setIndexData();
 }
@@ -57,15 +50,8 @@ void Cylinder::setGeometryData() {
     const float zBottom = centered ? -height / 2.0f : 0.0f;
     const float zTop = centered ? height / 2.0f : height;
 
-    std::vector<float> cosTable(R + 1), sinTable(R + 1);
-    const float step = TWO_PI * inverseRadial;
-    for (int i = 0; i < R; ++i) {
-        const float angle = i * step;
-        cosTable[i] = fastCos(angle);
-        sinTable[i] = fastSin(angle);
-    }
-    cosTable[R] = cosTable[0];
-    sinTable[R] = sinTable[0];
+    std::vector<float> cosTable, sinTable;
+    shape::ringTables(R, cosTable, sinTable);
 
     int vertex = 0;
     for (int ring = 0; ring < A; ++ring) {
@@ -96,9 +82,7 @@ void Cylinder::setGeometryData() {
                  cap == 0 ? glm::vec3(cosTable[i], sinTable[i], 0.0f) : glm::vec3(0.0f, 0.0f, float(cap)));
             put2(texture, vertex, i * inverseRadial, texV);
         }
-        put3(positions, vertex, shape::get3(positions, first));
-        put3(normals, vertex, shape::get3(normals, first));
-        put2(texture, vertex, 1.0f, texV);
+        shape::closeRing(positions, normals, texture, vertex, first, texV);
         ++vertex;
     }
     if (closed) {

@@ -28,20 +28,13 @@ void Dome::setGeometryData(const glm::vec3& center) {
     const int vertexCount =
         shape::checkedCount(int64_t(P - 1) * (int64_t(R) + 1) + 1, "dome vertex count", __FILE__, __LINE__);
     MeshData& data = *m_meshData;
-    Handle<Buffer<float> > positions = createVector3Buffer(vertexCount);
-    Handle<Buffer<float> > normals = createVector3Buffer(vertexCount);
-    Handle<Buffer<float> > texture = createVector2Buffer(vertexCount);
-    data.setVertexBuffer(positions);
-    data.setNormalBuffer(normals);
-    data.setTextureBuffer(texture);
-    data.indexMode = static_cast<int>(IndexMode::Triangles);
+    shape::freshTriangleBuffers(data, vertexCount);
+    Buffer<float>& positions = *data.vertexBuffer->buffer;
+    Buffer<float>& normals = *data.normalBuffer->buffer;
+    Buffer<float>& texture = *data.textureCoords[0]->buffer;
 
-    std::vector<float> cosTable(R), sinTable(R);
-    const float step = TWO_PI * (1.0f / R);
-    for (int i = 0; i < R; ++i) {
-        cosTable[i] = fastCos(i * step);
-        sinTable[i] = fastSin(i * step);
-    }
+    std::vector<float> cosTable, sinTable;
+    shape::ringTables(R, cosTable, sinTable);
 
     const float r = radius;
     const float inversePlanes = 1.0f / (P - 1);
@@ -53,18 +46,16 @@ void Dome::setGeometryData(const glm::vec3& center) {
         const int first = vertex;
         for (int i = 0; i < R; ++i, ++vertex) {
             const glm::vec3 offset(cosTable[i] * ringRadius, y, sinTable[i] * ringRadius);
-            put3(*positions, vertex, center + offset);
-            put3(*normals, vertex, normalizeSafe(offset));
-            put2(*texture, vertex, static_cast<float>(i) / R, g);
+            put3(positions, vertex, center + offset);
+            put3(normals, vertex, normalizeSafe(offset));
+            put2(texture, vertex, static_cast<float>(i) / R, g);
         }
-        put3(*positions, vertex, shape::get3(*positions, first));
-        put3(*normals, vertex, shape::get3(*normals, first));
-        put2(*texture, vertex, 1.0f, g);
+        shape::closeRing(positions, normals, texture, vertex, first, g);
         ++vertex;
     }
-    put3(*positions, vertex, center + glm::vec3(0.0f, r, 0.0f));
-    put3(*normals, vertex, glm::vec3(0.0f, 1.0f, 0.0f));
-    put2(*texture, vertex, 0.5f, 1.0f);
+    put3(positions, vertex, center + glm::vec3(0.0f, r, 0.0f));
+    put3(normals, vertex, glm::vec3(0.0f, 1.0f, 0.0f));
+    put2(texture, vertex, 0.5f, 1.0f);
 }
 
 void Dome::setIndexData() {

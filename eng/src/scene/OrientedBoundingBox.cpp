@@ -7,6 +7,7 @@
 #include <eng/IntersectionRecord>
 #include <eng/PickResults>
 
+#include "RayHits.h"
 #include "SceneMath.h"
 
 #include <algorithm>
@@ -21,23 +22,6 @@ using scene::rotateVector;
 namespace {
 
 const float INFINITY_F = std::numeric_limits<float>::infinity();
-
-// One slab clip of [t0, t1]; false when the ray is clipped away.
-bool clip(float q, float r, float& t0, float& t1) {
-    if (q > 0.0f) {
-        if (r > q * t1) return false;
-        if (r > q * t0) t0 = r / q;
-    } else if (q < 0.0f) {
-        if (r > q * t0) return false;
-        if (r > q * t1) t1 = r / q;
-    } else if (r > 0.0f) {
-        return false;
-    }
-    return true;
-}
-
-// A flat box still has a thickness for rays.
-float flatToThin(float e) { return (e >= 0.0f && e < 1e-4f) ? 1e-4f : e; }
 
 // |a| * e, where an axis at right angles to an infinite extent adds nothing.
 float reach(float a, float e) { return a == 0.0f ? 0.0f : std::fabs(a) * e; }
@@ -247,17 +231,13 @@ float OrientedBoundingBox::distanceToBound(const glm::vec3& point) const {
 bool OrientedBoundingBox::clipRay(const Ray& ray, float& t0, float& t1) const {
     const glm::vec3 diff = toLocal(ray.origin);
     const glm::vec3 d(glm::dot(ray.direction, xAxis), glm::dot(ray.direction, yAxis), glm::dot(ray.direction, zAxis));
-    const glm::vec3 e(flatToThin(extent.x), flatToThin(extent.y), flatToThin(extent.z));
-    t0 = 0.0f;
-    t1 = INFINITY_F;
-    return clip(d.x, -diff.x - e.x, t0, t1) && clip(-d.x, diff.x - e.x, t0, t1) && clip(d.y, -diff.y - e.y, t0, t1) &&
-           clip(-d.y, diff.y - e.y, t0, t1) && clip(d.z, -diff.z - e.z, t0, t1) && clip(-d.z, diff.z - e.z, t0, t1);
+    return scene::clipRayToBox(diff, d, extent, t0, t1);
 }
 
 bool OrientedBoundingBox::intersectsRay(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1)) return false;
-    return t0 != 0.0f || t1 != INFINITY_F;
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::boxRayHits(clipped, t[0], t[1]) > 0;
 }
 
 bool OrientedBoundingBox::intersects(const Handle<BoundingVolume>& other) const {
@@ -266,25 +246,15 @@ bool OrientedBoundingBox::intersects(const Handle<BoundingVolume>& other) const 
 }
 
 Handle<IntersectionRecord> OrientedBoundingBox::rayIntersection(const Ray& ray) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == INFINITY_F)) return Handle<IntersectionRecord>();
-    std::vector<float> distances(1, t0);
-    std::vector<glm::vec3> points(1, ray.origin + ray.direction * t0);
-    if (t0 < t1) {
-        distances.push_back(t1);
-        points.push_back(ray.origin + ray.direction * t1);
-    }
-    return Handle<IntersectionRecord>(new IntersectionRecord(distances, points));
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::rayRecord(ray, t, scene::boxRayHits(clipped, t[0], t[1]));
 }
 
 int OrientedBoundingBox::addRayPicks(const Ray& ray, PickResults& results) const {
-    float t0, t1;
-    if (!clipRay(ray, t0, t1) || (t0 == 0.0f && t1 == INFINITY_F)) return 0;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t0, t0));
-    results.sorted = false;
-    if (!(t0 < t1)) return 1;
-    results.addRecord(PickRecord(ray.origin + ray.direction * t1, t1));
-    return 2;
+    float t[2];
+    const bool clipped = clipRay(ray, t[0], t[1]);
+    return scene::addRayPicks(ray, t, scene::boxRayHits(clipped, t[0], t[1]), results);
 }
 
 bool OrientedBoundingBox::intersectsSphere(const BoundingSphere* sphere) const {

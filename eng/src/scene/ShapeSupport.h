@@ -1,12 +1,16 @@
 // Helpers shared by the procedural shapes: refusing sample counts that would
 // divide by zero, keeping vertex and index counts within what the buffers
-// address, and writing tuples into float arrays.
+// address, sizing the buffers, writing tuples into float arrays and closing
+// the seams of rings.
 #ifndef ENG_SRC_SHAPESUPPORT_H
 #define ENG_SRC_SHAPESUPPORT_H
 
 #include <eng/Buffer>
+#include <eng/BufferData>
+#include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Format>
+#include <eng/GraphicsTypes>
 #include <eng/IndexBufferData>
 #include <eng/MeshData>
 
@@ -14,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace eng {
 namespace shape {
@@ -63,6 +68,51 @@ inline IndexBufferData& reuseIndices(MeshData& data, int count, int maxIndex) {
     else
         data.indexBuffer->dirty = true;
     return *data.indexBuffer;
+}
+
+// New position, normal and texture buffers of vertexCount each become the
+// mesh's, drawn as indexed triangles.
+inline void freshTriangleBuffers(MeshData& data, int vertexCount) {
+    data.setVertexBuffer(createVector3Buffer(vertexCount));
+    data.setNormalBuffer(createVector3Buffer(vertexCount));
+    data.setTextureBuffer(createVector2Buffer(vertexCount));
+    data.indexMode = static_cast<int>(IndexMode::Triangles);
+}
+
+// As freshTriangleBuffers for a mesh built again in place: the position and
+// normal storage and the index data are kept where they still fit.
+inline void refitTriangleBuffers(MeshData& data, int vertexCount, int indexCount) {
+    data.setVertexBuffer(
+        ensureVector3Buffer(data.vertexBuffer ? data.vertexBuffer->buffer : Handle<Buffer<float> >(), vertexCount));
+    data.setNormalBuffer(
+        ensureVector3Buffer(data.normalBuffer ? data.normalBuffer->buffer : Handle<Buffer<float> >(), vertexCount));
+    data.setTextureBuffer(createVector2Buffer(vertexCount));
+    reuseIndices(data, indexCount, vertexCount - 1);
+    data.indexMode = static_cast<int>(IndexMode::Triangles);
+}
+
+// The fast cosines and sines of `samples` angles evenly round the circle from
+// 0, with the first repeated at index `samples` for the ring's seam.
+inline void ringTables(int samples, std::vector<float>& cosTable, std::vector<float>& sinTable) {
+    cosTable.assign(samples + 1, 0.0f);
+    sinTable.assign(samples + 1, 0.0f);
+    const float step = TWO_PI * (1.0f / samples);
+    for (int i = 0; i < samples; ++i) {
+        cosTable[i] = fastCos(i * step);
+        sinTable[i] = fastSin(i * step);
+    }
+    cosTable[samples] = cosTable[0];
+    sinTable[samples] = sinTable[0];
+}
+
+// Closes a ring of vertices around an axis: the vertex at `seam` repeats the
+// ring's first vertex with the texture's u at 1, so that the texture wraps
+// once instead of running back across the last face.
+inline void closeRing(Buffer<float>& positions, Buffer<float>& normals, Buffer<float>& texture, int seam, int first,
+                      float v) {
+    put3(positions, seam, get3(positions, first));
+    put3(normals, seam, get3(normals, first));
+    put2(texture, seam, 1.0f, v);
 }
 
 // Writes triangles as consecutive index triples.

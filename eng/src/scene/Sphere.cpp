@@ -76,14 +76,8 @@ void Sphere::setGeometryData() {
     Buffer<float>& texture = *data.textureCoords[0]->buffer;
 
     const float zFactor = static_cast<float>(2.0 / (Z - 1));
-    std::vector<float> cosTable(R + 1), sinTable(R + 1);
-    const float step = TWO_PI * (1.0f / R);
-    for (int i = 0; i < R; ++i) {
-        cosTable[i] = fastCos(i * step);
-        sinTable[i] = fastSin(i * step);
-    }
-    cosTable[R] = cosTable[0];
-    sinTable[R] = sinTable[0];
+    std::vector<float> cosTable, sinTable;
+    shape::ringTables(R, cosTable, sinTable);
 
     const float r = radius;
     int vertex = 0;
@@ -101,9 +95,7 @@ void Sphere::setGeometryData() {
             put3(normals, vertex, normalizeSafe(p - center));
             put2(texture, vertex, static_cast<float>(i) / R, v);
         }
-        put3(positions, vertex, shape::get3(positions, first));
-        put3(normals, vertex, shape::get3(normals, first));
-        put2(texture, vertex, 1.0f, v);
+        shape::closeRing(positions, normals, texture, vertex, first, v);
         ++vertex;
     }
     put3(positions, vertex, glm::vec3(center.x, center.y, center.z - r));

@@ -26,13 +26,10 @@ void Torus::setGeometryData() {
     const int vertexCount =
         shape::checkedCount((int64_t(C) + 1) * (int64_t(R) + 1), "torus vertex count", __FILE__, __LINE__);
     MeshData& data = *m_meshData;
-    Handle<Buffer<float> > positions = createVector3Buffer(vertexCount);
-    Handle<Buffer<float> > normals = createVector3Buffer(vertexCount);
-    Handle<Buffer<float> > texture = createVector2Buffer(vertexCount);
-    data.setVertexBuffer(positions);
-    data.setNormalBuffer(normals);
-    data.setTextureBuffer(texture);
-    data.indexMode = static_cast<int>(IndexMode::Triangles);
+    shape::freshTriangleBuffers(data, vertexCount);
+    Buffer<float>& positions = *data.vertexBuffer->buffer;
+    Buffer<float>& normals = *data.normalBuffer->buffer;
+    Buffer<float>& texture = *data.textureCoords[0]->buffer;
 
     const float inverseC = 1.0f / C;
     const float inverseR = 1.0f / R;
@@ -49,20 +46,18 @@ void Torus::setGeometryData() {
             const float theta = TWO_PI * (i * inverseR);
             const float c = fastCos(theta);
             const glm::vec3 n = normalizeSafe(glm::vec3(c * axis.x, c * axis.y, fastSin(theta)));
-            put3(*normals, vertex, n);
-            put3(*positions, vertex, middle + tubeRadius * n);
-            put2(*texture, vertex, static_cast<float>(i) / R, v);
+            put3(normals, vertex, n);
+            put3(positions, vertex, middle + tubeRadius * n);
+            put2(texture, vertex, static_cast<float>(i) / R, v);
         }
-        put3(*positions, vertex, shape::get3(*positions, first));
-        put3(*normals, vertex, shape::get3(*normals, first));
-        put2(*texture, vertex, 1.0f, v);
+        shape::closeRing(positions, normals, texture, vertex, first, v);
         ++vertex;
     }
     // The last circle closes the ring over the first.
     for (int i = 0; i <= R; ++i, ++vertex) {
-        put3(*positions, vertex, shape::get3(*positions, i));
-        put3(*normals, vertex, shape::get3(*normals, i));
-        put2(*texture, vertex, (*texture)[2 * i], 1.0f);
+        put3(positions, vertex, shape::get3(positions, i));
+        put3(normals, vertex, shape::get3(normals, i));
+        put2(texture, vertex, texture[2 * i], 1.0f);
     }
 }
 

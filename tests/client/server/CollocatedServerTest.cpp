@@ -68,8 +68,11 @@ TEST_F(CollocatedServerTest, StartsOnLoopbackWithTheSessionManagerOnlyAndStopsTw
         EXPECT_THROW(client.login(hosttest::USER, ""),
                      Glacier2::CannotCreateSessionException);
     }
+    // The secret went to neither the log nor the settings.
     for (const std::string& message : capture.messages())
         EXPECT_EQ(std::string::npos, message.find(hosttest::secret())) << message;
+    for (const auto& property : properties->getPropertiesForPrefix(""))
+        EXPECT_EQ(std::string::npos, property.second.find(hosttest::secret())) << property.first;
 
     capture.clear();
     host.stop();

@@ -247,14 +247,8 @@ protected:
 
     void TearDown() override {
         if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.activeTexture(GL_TEXTURE0);
-            g.bindTexture(GL_TEXTURE_2D, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            g.deleteTextures(1, &texture->textureId); // made here, not owned by its key
+            rendertest::restoreDefaultGLState();
+            eng::gl().deleteTextures(1, &texture->textureId); // made here, not owned by its key
             texture = nullptr;
             target.reset();
             scope.reset();

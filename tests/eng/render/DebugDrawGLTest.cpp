@@ -55,14 +55,13 @@ float distanceToSegment(const glm::vec2& p, const glm::vec2& a, const glm::vec2&
     return glm::length(p - (a + t * ab));
 }
 
-class DebugDrawGLTest : public testsupport::GLContextTest {
+class DebugDrawGLTest : public rendertest::OffscreenGLTest {
 protected:
+    DebugDrawGLTest() : rendertest::OffscreenGLTest(SIZE) {}
+
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(SIZE, SIZE));
-        target.reset(new testsupport::OffscreenTarget(SIZE, SIZE));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         canvas = new eng::CanvasRenderer;
         canvas->setCanvas(eng::Canvas{SIZE, SIZE, false});
         scene = new DebugScene(*canvas);
@@ -71,22 +70,9 @@ protected:
     }
 
     void TearDown() override {
-        if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            g.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
-            scene = nullptr;
-            canvas = nullptr;
-            eng::RendererUtil::flushExpired();
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
+        scene = nullptr;
+        canvas = nullptr;
+        rendertest::OffscreenGLTest::TearDown();
     }
 
     Handle<scenetest::Leaf> addLeaf(const Handle<eng::BoundingVolume>& bound) {
@@ -111,8 +97,6 @@ protected:
         return p[0] < 30 && p[1] < 30 && p[2] < 30;
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     Handle<eng::CanvasRenderer> canvas;
     Handle<DebugScene> scene;
 };

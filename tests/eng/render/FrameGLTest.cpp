@@ -108,14 +108,13 @@ void expectImage(const Reference& reference, const std::vector<unsigned char>& a
     EXPECT_EQ(0, mismatches);
 }
 
-class FrameGLTest : public testsupport::GLContextTest {
+class FrameGLTest : public rendertest::OffscreenGLTest {
 protected:
+    FrameGLTest() : rendertest::OffscreenGLTest(SIZE) {}
+
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(SIZE, SIZE));
-        target.reset(new testsupport::OffscreenTarget(SIZE, SIZE));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         canvas = new eng::CanvasRenderer;
         canvas->setCanvas(eng::Canvas{SIZE, SIZE, false});
         scene = new SpatialScene;
@@ -126,22 +125,9 @@ protected:
     }
 
     void TearDown() override {
-        if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            g.blendFunc(GL_ONE, GL_ZERO);
-            eng::RendererUtil::flushExpired();
-            scene = nullptr;
-            canvas = nullptr;
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
+        scene = nullptr;
+        canvas = nullptr;
+        rendertest::OffscreenGLTest::TearDown();
     }
 
     Handle<eng::Mesh> rectMesh(const Rect& r) {
@@ -157,8 +143,6 @@ protected:
         return mesh;
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     Handle<eng::CanvasRenderer> canvas;
     Handle<SpatialScene> scene;
     Handle<eng::MaterialUniformName> colorName;
@@ -315,15 +299,7 @@ TEST_F(FrameGLTest, GpuSkinningDrawsWhatCpuSkinningComputes) {
     IO::AnimationChannelPtr turn = new IO::AnimationChannel("_jnt1", {0, 1}, floats({2, 0, 0, 2, 0, 0}), IceUtil::None,
                                                             floats({1, 0, 0, 0, s, 0, 0, s}));
     Handle<eng::AnimationClip> clip = eng::createAnimationClip(new IO::AnimationClip("bend", {turn}));
-    eng::PoseSample sample(clip->getMaxJoint() + 1);
-    sample.time = 1.0f;
-    clip->sample(sample);
-    for (const eng::JointSample& joint : sample.joints) {
-        if (!joint.set) continue;
-        pose->localTransforms[joint.joint].translation = joint.translation;
-        pose->localTransforms[joint.joint].rotation = joint.rotation;
-    }
-    pose->update();
+    testsupport::poseFromClip(*pose, *clip, 1.0f);
 
     canvas->render();
     const std::vector<unsigned char> onGpu = target->readPixels();

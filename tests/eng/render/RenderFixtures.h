@@ -8,12 +8,15 @@
 #include <eng/LightManager>
 #include <eng/MaterialType>
 #include <eng/RenderContext>
+#include <eng/RendererUtil>
 #include <eng/ShaderManager>
 #include <eng/Technique>
 
 #include "eng/render/ShaderFixtures.h"
+#include "support/GLContext.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace rendertest {
@@ -40,6 +43,58 @@ public:
     eng::RenderContext& context() { return *eng::RenderContext::current(); }
 
     eng::Handle<eng::Camera> camera;
+};
+
+// Puts the GL state the drawing tests may have changed back to OpenGL's
+// defaults through eng::gl(), bypassing the engine's state cache: the tests
+// share one context, and the next test's fresh RenderContext assumes them.
+inline void restoreDefaultGLState() {
+    eng::GLApi& g = eng::gl();
+    g.useProgram(0);
+    for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
+    g.activeTexture(GL_TEXTURE0);
+    g.bindTexture(GL_TEXTURE_2D, 0);
+    g.bindBuffer(GL_ARRAY_BUFFER, 0);
+    g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST}) g.disable(cap);
+    g.depthMask(GL_TRUE);
+    g.blendFunc(GL_ONE, GL_ZERO);
+    g.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// A GL test drawing into an off-screen target of side x side pixels under a
+// fresh render scope. A derived fixture's SetUp calls this one first and
+// returns when the test was skipped or the target failed; its TearDown lets go
+// of what it made and then calls this one, which puts the GL state back and
+// frees the buffer objects the engine released before the target and the
+// scope go.
+class OffscreenGLTest : public testsupport::GLContextTest {
+protected:
+    explicit OffscreenGLTest(int side = 32) : m_side(side) {}
+
+    void SetUp() override {
+        testsupport::GLContextTest::SetUp();
+        if (IsSkipped()) return;
+        scope.reset(new RenderScope(m_side, m_side));
+        target.reset(new testsupport::OffscreenTarget(m_side, m_side));
+        ASSERT_TRUE(target->complete());
+    }
+
+    void TearDown() override {
+        if (scope) {
+            restoreDefaultGLState();
+            eng::RendererUtil::flushExpired();
+            target.reset();
+            scope.reset();
+        }
+        testsupport::GLContextTest::TearDown();
+    }
+
+    std::unique_ptr<RenderScope> scope;
+    std::unique_ptr<testsupport::OffscreenTarget> target;
+
+private:
+    int m_side;
 };
 
 // A material type with one technique "default" over the two texts.

@@ -30,16 +30,6 @@ using eng::ShaderManager;
 using eng::ShaderType;
 using testsupport::floats;
 
-// The vertex colour, flat.
-constexpr const char* DEFAULT_COLOR_VERTEX = "attribute vec4 eng_Position;\n"
-                                     "attribute vec4 eng_Color;\n"
-                                     "uniform mat4 eng_WorldViewProjectionMatrix;\n"
-                                     "varying vec4 shade;\n"
-                                     "void main() {\n"
-                                     "    shade = eng_Color;\n"
-                                     "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
-                                     "}\n";
-
 // Declares eng_Position last; the program must still find it at location 0.
 constexpr const char* POSITION_LAST_VERTEX = "attribute vec4 eng_Normal;\n"
                                              "attribute vec4 eng_Position;\n"
@@ -78,33 +68,14 @@ void expectPixel(const std::vector<int>& pixel, int r, int g, int b) {
 // applied; the GL state the engine turned on is put back at the end, since
 // the tests share one context. Programs and shaders stay, as the engine's
 // caches keep theirs for the life of the context.
-class RenderGLTest : public testsupport::GLContextTest {
+class RenderGLTest : public rendertest::OffscreenGLTest {
 protected:
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(32, 32));
-        target.reset(new testsupport::OffscreenTarget(32, 32));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         scope->camera->apply(renderer);
-    }
-
-    void TearDown() override {
-        if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            eng::RendererUtil::flushExpired(); // the buffer objects of the tests' meshes
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
     }
 
     Handle<eng::Material> material(const char* vertex, const char* fragment) {
@@ -113,8 +84,6 @@ protected:
         return m;
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     eng::Renderer renderer;
 };
 
@@ -227,7 +196,7 @@ TEST_F(RenderGLTest, LightsReachTheUniformsInOrder) {
 TEST_F(RenderGLTest, AMeshWithoutColoursFeedsItsDefaultColour) {
     Handle<eng::Mesh> mesh(new eng::Mesh);
     fillTriangle(*mesh);
-    mesh->setMaterial(material(DEFAULT_COLOR_VERTEX, rendertest::SHADE_FRAGMENT), true);
+    mesh->setMaterial(material(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT), true);
     // SHADE_FRAGMENT scales by 1000: a thousandth of green.
     mesh->defaultColor = eng::ColorRGBA(0.0f, 0.001f, 0.0f, 0.001f);
     mesh->render(renderer);

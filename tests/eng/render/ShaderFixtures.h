@@ -65,6 +65,16 @@ constexpr const char* LIGHTING_VERTEX = "attribute vec4 eng_Position;\n"
                                         "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
                                         "}\n";
 
+// Hands the vertex colour on to SHADE_FRAGMENT, flat.
+constexpr const char* SHADE_VERTEX = "attribute vec4 eng_Position;\n"
+                                     "attribute vec4 eng_Color;\n"
+                                     "uniform mat4 eng_WorldViewProjectionMatrix;\n"
+                                     "varying vec4 shade;\n"
+                                     "void main() {\n"
+                                     "    shade = eng_Color;\n"
+                                     "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
+                                     "}\n";
+
 // Shows the vertex colour (and, faintly, the lighting inputs).
 constexpr const char* SHADE_FRAGMENT = "varying vec4 shade;\n"
                                        "void main() { gl_FragColor = shade * 1000.0; }\n";

@@ -21,48 +21,21 @@ namespace particlegltest {
 
 using eng::Handle;
 
-// The vertex colour, flat.
-constexpr const char* COLOR_VERTEX = "attribute vec4 eng_Position;\n"
-                                     "attribute vec4 eng_Color;\n"
-                                     "uniform mat4 eng_WorldViewProjectionMatrix;\n"
-                                     "varying vec4 shade;\n"
-                                     "void main() {\n"
-                                     "    shade = eng_Color;\n"
-                                     "    gl_Position = eng_WorldViewProjectionMatrix * eng_Position;\n"
-                                     "}\n";
-
-class ParticleGLTest : public testsupport::GLContextTest {
+class ParticleGLTest : public rendertest::OffscreenGLTest {
 protected:
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         eng::globalRandom().setSeed(7);
-        scope.reset(new rendertest::RenderScope(32, 32));
-        target.reset(new testsupport::OffscreenTarget(32, 32));
-        ASSERT_TRUE(target->complete());
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         scope->camera->apply(renderer);
     }
     void TearDown() override {
-        if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            system = Handle<eng::ParticleSystem>();
-            eng::RendererUtil::flushExpired();
-            target.reset();
-            scope.reset();
-        }
-        testsupport::GLContextTest::TearDown();
+        system = Handle<eng::ParticleSystem>();
+        rendertest::OffscreenGLTest::TearDown();
     }
 
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     eng::Renderer renderer;
     Handle<eng::ParticleSystem> system;
 };
@@ -82,7 +55,7 @@ TEST_F(ParticleGLTest, TheWholePoolIsOneDrawCall) {
         eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0, ramp,
         animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false, false, false, 1,
         1, false, 1, 1, glm::vec3(0), controller));
-    Handle<eng::Material> material(new eng::Material(rendertest::materialType(COLOR_VERTEX, rendertest::SHADE_FRAGMENT)));
+    Handle<eng::Material> material(new eng::Material(rendertest::materialType(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT)));
     material->setTechnique("default");
     system->setMaterial(material, true);
     system->setTranslation(glm::vec3(0, 0, 1.5f));

@@ -78,15 +78,7 @@ TEST(SkinnedMesh, AClipTurningOneJointSkinsHalfWeightedVerticesHalfway) {
     IO::AnimationChannelPtr turn = new IO::AnimationChannel(
         "_jnt1", {0, 1}, floats({1, 0, 0, 1, 0, 0}), IceUtil::None, floats({1, 0, 0, 0, S, 0, 0, S}));
     Handle<eng::AnimationClip> clip = eng::createAnimationClip(new IO::AnimationClip("bend", {turn}));
-    eng::PoseSample sample(clip->getMaxJoint() + 1);
-    sample.time = 1.0f;
-    clip->sample(sample);
-    for (const eng::JointSample& joint : sample.joints) {
-        if (!joint.set) continue;
-        pose->localTransforms[joint.joint].translation = joint.translation;
-        pose->localTransforms[joint.joint].rotation = joint.rotation;
-    }
-    pose->update();
+    testsupport::poseFromClip(*pose, *clip, 1.0f);
 
     const eng::MeshData& skinned = *mesh->getSkinnedData();
     expectVec(glm::vec3(0.5f, 0, 0), vertex(skinned, 0)); // on the root only

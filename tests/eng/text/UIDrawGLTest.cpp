@@ -53,14 +53,13 @@ public:
 
 // A font of two solid white 4 x 4 glyphs, 'A' and 'B', drawn at size 32
 // (scale 8).
-class UIDrawGLTest : public testsupport::GLContextTest {
+class UIDrawGLTest : public rendertest::OffscreenGLTest {
 protected:
+    UIDrawGLTest() : rendertest::OffscreenGLTest(SIZE) {}
+
     void SetUp() override {
-        testsupport::GLContextTest::SetUp();
-        if (IsSkipped()) return;
-        scope.reset(new rendertest::RenderScope(SIZE, SIZE));
-        target.reset(new testsupport::OffscreenTarget(SIZE, SIZE));
-        ASSERT_TRUE(target->complete());
+        rendertest::OffscreenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const std::vector<unsigned char> page = testsupport::rgbaPng({"........", "........", "........", "........"});
         (*folder.files)["ab_0.png"] = std::string(page.begin(), page.end());
         (*folder.files)["ab.fnt"] = textfixtures::fntXml({{'A', 0, 0, 4, 4, 0, 0, 4}, {'B', 4, 0, 4, 4, 0, 0, 4}},
@@ -77,22 +76,12 @@ protected:
 
     void TearDown() override {
         if (scope) {
-            eng::GLApi& g = eng::gl();
-            g.useProgram(0);
-            for (GLuint i = 0; i < 16; ++i) g.disableVertexAttribArray(i);
-            g.bindBuffer(GL_ARRAY_BUFFER, 0);
-            for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST}) g.disable(cap);
-            g.depthMask(GL_TRUE);
-            g.blendFunc(GL_ONE, GL_ZERO);
             eng::TextFactory::releaseSharedInstance();
             scene = nullptr;
             canvas = nullptr;
             eng::TextureManager::clear();
-            eng::RendererUtil::flushExpired();
-            target.reset();
-            scope.reset();
         }
-        testsupport::GLContextTest::TearDown();
+        rendertest::OffscreenGLTest::TearDown();
     }
 
     std::vector<int> pixel(const std::vector<unsigned char>& image, int x, int y) {
@@ -101,8 +90,6 @@ protected:
     }
 
     textfixtures::ScopedFontFolder folder;
-    std::unique_ptr<rendertest::RenderScope> scope;
-    std::unique_ptr<testsupport::OffscreenTarget> target;
     Handle<eng::CanvasRenderer> canvas;
     Handle<HudScene> scene;
 };

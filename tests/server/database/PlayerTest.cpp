@@ -280,6 +280,14 @@ TEST(PlayerRecord, CurrentLevelStoresTheProxyAsTextAndRebuildsIt) {
     EXPECT_EQ(5000, manager->ice_getTimeout().get());
     EXPECT_TRUE(documentOf(p)["inlevel"].asBool());
 
+    // A level manager on an adapter without endpoints is reachable only in this process.
+    p.setCurrentLevel("level.a", "lobby-1",
+                      GameServer::LevelManagerPrx::uncheckedCast(communicator->stringToProxy("Game/LevelManagerDirect")));
+    p.getCurrentLevel(communicator, level, lobby, manager);
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->ice_isCollocationOptimized());
+    EXPECT_EQ(5000, manager->ice_getTimeout().get());
+
     p.setCurrentLevel("", "", 0);
     Json::Value document = documentOf(p);
     EXPECT_EQ("", document["currentLevelManager"].asString());

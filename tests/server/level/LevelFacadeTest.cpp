@@ -5,6 +5,7 @@
 #include "LevelInstanceFixture.h"
 
 #include "level/LevelFacadeI.h"
+#include "level/LobbyI.h"
 #include "level/Monster.h"
 #include "level/Path.h"
 #include "server/ServantLocatorI.h"
@@ -13,7 +14,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 using testing::ElementsAre;
@@ -125,6 +128,36 @@ public:
     }
     std::mutex mutex;
     Ice::ConnectionPtr connection;
+};
+
+// A client's lobby observer "v": records the operation, with sender and text of a message.
+class LobbyObserverServant : public Ice::Blobject {
+public:
+    explicit LobbyObserverServant(chartest::Recorder& recorder) : m_recorder(recorder) {}
+    bool ice_invoke(const std::vector<Ice::Byte>& in, std::vector<Ice::Byte>& out, const Ice::Current& current) override {
+        std::string line = current.operation;
+        if (current.operation == "message") {
+            const std::vector<std::string> words = leadingStrings(current, in, 2);
+            line += " " + words[0] + " " + words[1];
+        }
+        Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
+        result.startEncapsulation();
+        result.endEncapsulation();
+        result.finished(out);
+        m_recorder.add(line);
+        return true;
+    }
+
+private:
+    chartest::Recorder& m_recorder;
+};
+
+// The lobby factory's answer, which the test does not need.
+class IgnoredCreate : public GameContract::AMD_LobbyFactory_create {
+public:
+    void ice_response(const GameContract::LobbyPrx&) override {}
+    void ice_exception(const std::exception&) override {}
+    void ice_exception() override {}
 };
 
 class RecordingSession : public LevelServer::FacadeSession {
@@ -285,6 +318,19 @@ TEST_F(LevelFacadeTest, CallsOutOfOrderTearTheFacadeDown) {
     EXPECT_TRUE(facade->isSubscriptionLost());
 }
 
+TEST_F(LevelFacadeTest, AnActivationTheLevelRefusesFailsWithItsReason) {
+    open(record(1, "character.nobody"));
+    f->subscribe();
+    try {
+        f->activate();
+        FAIL() << "activate succeeded";
+    } catch (const GameContract::FailureException& e) {
+        EXPECT_THAT(e.reason, StartsWith("Selected characters are not valid: character.nobody/"));
+    }
+    EXPECT_FALSE(facade->getCharacter());
+    EXPECT_TRUE(session->events.empty());
+}
+
 TEST_F(LevelFacadeTest, MovesFollowTheSpeedByteAndOneIsDroppedAfterAnInterruption) {
     const eng::Handle<Character> hero = play();
     LevelServer::Path& path = *hero->getPath();
@@ -336,7 +382,7 @@ TEST_F(LevelFacadeTest, HealthFromTheClientKillsAtZeroAndIsHeldToTheMaximum) {
     request([&] { f->publishHealth(500, "m1"); });
     EXPECT_EQ(100, hero->getCurrentHealth());
     EXPECT_THAT(calls(), Not(HasSubstr("kill")));
-    request([&] { f->publishHealth(0, "m1"); });
+    request([&] { f->publishHealth(-5, "m1"); });
     EXPECT_THAT(calls(), HasSubstr("kill false"));
     EXPECT_EQ(0, hero->getCurrentHealth());
 
@@ -379,6 +425,31 @@ TEST_F(LevelFacadeTest, DestroyLeavesTheSessionOnceAndAnswersEveryTime) {
     EXPECT_THAT(calls(), Not(HasSubstr("kill")));
 }
 
+TEST_F(LevelFacadeTest, PickupReachesThePropUntilTheLevelIsDeactivated) {
+    const eng::Handle<Character> hero = play();
+    std::string coin;
+    onQueue([&] {
+        coin = level->createProp(glm::vec3(8.0f, 0.0f, 8.0f), 0.0f, "prop.coin", 1, true, true, "",
+                                 glm::vec3(8.0f, 0.0f, 8.0f), false)
+                   ->getId();
+    });
+    request([&] { f->pickup("no-such-prop"); });
+    EXPECT_THAT(calls(), Not(HasSubstr("pickup")));
+    request([&] { f->pickup(coin); });
+    EXPECT_THAT(calls(), HasSubstr("pickup " + hero->getId()));
+    onQueue([&] { level->deactivateScripts(); });
+    const std::string before = calls();
+    request([&] { f->pickup(coin); });
+    EXPECT_EQ(before, calls());
+}
+
+TEST_F(LevelFacadeTest, EnterLevelBeforeActivateStillMovesTheCamera) {
+    open(record(1));
+    f->enterLevel();
+    EXPECT_THAT(fromLevel.waitFor(1), ElementsAre("moveTo"));
+    EXPECT_FALSE(facade->getCharacter());
+}
+
 TEST_F(LevelFacadeTest, AssetRequestsAreAnsweredEmpty) {
     open(record(1));
     GameContract::AssetDescSeq assets{GameContract::AssetDesc()}, others{GameContract::AssetDesc()};
@@ -390,6 +461,116 @@ TEST_F(LevelFacadeTest, AssetRequestsAreAnsweredEmpty) {
     EXPECT_EQ(GameContract::AssetId(), asset);
     EXPECT_TRUE(f->getAssetDependencies({asset}).empty());
     f->streamAssets({asset});
+}
+
+// The server's own lobby and level sessions, whose members get their facades from the server's
+// factory.
+class LevelFacadeLobbyTest : public LevelFacadeTest {
+protected:
+    struct Player {
+        Ice::CommunicatorPtr communicator{listenerstest::makeCommunicator()};
+        Ice::ConnectionPtr connection;
+        chartest::Recorder lobby;
+        chartest::Recorder level;
+        eng::Handle<LevelServer::LevelSessionImpl> session;
+        GameContract::LevelFacadePrx facade;
+    };
+
+    LevelFacadeLobbyTest() {
+        onQueue([&] {
+            LevelServer::LobbyParameters parameters;
+            parameters.instance = levelServer;
+            parameters.servantLocator = locator;
+            parameters.lobbyId = "lobby-1";
+            parameters.levelName = "flat";
+            parameters.level = level;
+            parameters.taskQueue = queue;
+            parameters.scriptingManager = manager;
+            serverLobby = new LevelServer::LobbyImpl(parameters, new LevelServer::LevelFacadeFactory());
+        });
+    }
+    ~LevelFacadeLobbyTest() override {
+        onQueue([&] { serverLobby->destroy(); });
+        for (Player& p : players)
+            p.communicator->destroy();
+    }
+
+    // The player joins the lobby and its client connects.
+    Player& join(const std::string& text) {
+        players.emplace_back();
+        Player& p = players.back();
+        const eng::Handle<Database::Player> record(new Database::Player(text));
+        onQueue([&] {
+            serverLobby->reservePlace(record->getUserId());
+            const eng::Handle<LevelServer::PlayerSession> joined =
+                serverLobby->join(Ice::ByteSeq{1}, 60, record, services.bridges[0]).session;
+            p.session = dynamic_cast<LevelServer::LevelSessionImpl*>(joined.get());
+        });
+        const Ice::ObjectAdapterPtr adapter = p.communicator->createObjectAdapter("");
+        adapter->add(new LobbyObserverServant(p.lobby), Ice::stringToIdentity("v"));
+        adapter->add(new chartest::RecordingCallback(p.level), Ice::stringToIdentity("l"));
+        adapter->add(new RecordingServant(observed), Ice::stringToIdentity("o"));
+        const Ice::ObjectPrx bell = p.communicator->stringToProxy(
+            "doorbell:" + levelServer->getExternalLevelAdapter()->getEndpoints()[0]->toString());
+        p.connection = bell->ice_getConnection();
+        p.connection->setAdapter(adapter);
+        bell->ice_ping();
+        Ice::ConnectionPtr server;
+        {
+            std::lock_guard<std::mutex> lock(doorbell->mutex);
+            server = doorbell->connection;
+        }
+        onQueue([&] { p.session->connect(new IgnoredCreate(), server); });
+        p.facade = GameContract::LevelFacadePrx::uncheckedCast(p.connection->createProxy(Ice::stringToIdentity("f")));
+        return p;
+    }
+
+    void launch(Player& p) {
+        onQueue([&] { serverLobby->launch(false, p.session); });
+    }
+
+    static bool has(chartest::Recorder& recorder, const std::string& line) {
+        for (size_t want = 1;; ++want) {
+            const std::vector<std::string> lines = recorder.waitFor(want);
+            if (std::find(lines.begin(), lines.end(), line) != lines.end())
+                return true;
+            if (lines.size() < want)
+                return false;
+        }
+    }
+
+    eng::Handle<LevelServer::LobbyImpl> serverLobby;
+    std::deque<Player> players;
+};
+
+TEST_F(LevelFacadeLobbyTest, LaunchedPlayersPlayThroughTheirFacadeAndChatThroughTheLobby) {
+    Player& admin = join(adminRecord(1));
+    Player& guest = join(record(2));
+    launch(admin);
+    launch(guest);
+    EXPECT_TRUE(has(admin.lobby, "launched"));
+    EXPECT_TRUE(has(guest.lobby, "launched"));
+
+    admin.facade->subscribe();
+    admin.facade->activate();
+    admin.facade->enterLevel();
+    EXPECT_TRUE(has(admin.level, "moveTo"));
+    EXPECT_EQ(1u, level->getPlayers().count("s:1"));
+    EXPECT_TRUE(admin.session->isActivated());
+
+    // A guest's command is chat for everybody; an administrator's runs.
+    guest.facade->slash("spawn");
+    EXPECT_TRUE(has(admin.lobby, "message s:2 /spawn"));
+    guest.facade->say("hello");
+    EXPECT_TRUE(has(admin.lobby, "message s:2 hello"));
+    admin.facade->slash("spawn 2");
+    queue->waitUntilIdle();
+    EXPECT_EQ(2u, monsterCount());
+
+    // The client's destroy takes the member out of the lobby.
+    admin.facade->destroy();
+    queue->waitUntilIdle();
+    EXPECT_EQ(1u, serverLobby->getMembers().size());
 }
 
 class LevelFacadeChatTest : public LevelFacadeTest {};

@@ -125,4 +125,69 @@ TEST_F(LevelSessionTest, ALostSubscriptionOrAFailedClientDropsTheMember) {
     onQueue([&] { EXPECT_TRUE(member("s:2")->checkState(now())); });
 }
 
+class LevelSessionMetricsTest : public LobbyFixture {
+protected:
+    LevelSessionMetricsTest() : LobbyFixture(true) {}
+
+    // The "LevelSession" entry of the level "forest" in the view "V".
+    GameServer::Metrics::LevelSessionPtr forest() {
+        const IceInternal::MetricsAdminIPtr admin = Metrics::findMetricsAdmin(server);
+        Ice::Long timestamp = 0;
+        const IceMX::MetricsView view = admin->getMetricsView("V", timestamp, Ice::emptyCurrent);
+        const IceMX::MetricsView::const_iterator map = view.find("LevelSession");
+        if (map == view.end())
+            return nullptr;
+        for (const IceMX::MetricsPtr& entry : map->second)
+            if (entry->id == "forest")
+                return GameServer::Metrics::LevelSessionPtr::dynamicCast(entry);
+        return nullptr;
+    }
+};
+
+TEST_F(LevelSessionMetricsTest, SessionsCountWhileTheyLastAndTheirTimeoutsAsFailures) {
+    create("s:1", playerRecord("s:1", 100, R"(, "admin": true, "superuser": true)"), 60, {"s:2"});
+    accept("s:2", playerRecord("s:2"), 600);
+    GameServer::Metrics::LevelSessionPtr entry = forest();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(2, entry->current);
+    EXPECT_EQ(1, entry->admins);
+    EXPECT_EQ(1, entry->superUsers);
+
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(61)); });
+    entry = forest();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(1, entry->current);
+    EXPECT_EQ(0, entry->admins);
+    EXPECT_EQ(0, entry->superUsers);
+    EXPECT_EQ(1, entry->failures);
+}
+
+// The session and the server's own level facade, as a launched client uses them.
+class LevelSessionFacadeTest : public LobbyFixture {
+protected:
+    LevelSessionFacadeTest() : LobbyFixture(false, true) {}
+};
+
+TEST_F(LevelSessionFacadeTest, TheFacadeSpeaksAndLeavesThroughItsSession) {
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    Client& b = accept("s:2", playerRecord("s:2"));
+    a.lobby->launch();
+    idle();
+    ASSERT_TRUE(a.observer->journal.waitFor("launched f"));
+    const GameContract::LevelFacadePrx facade =
+        GameContract::LevelFacadePrx::uncheckedCast(a.lobby->ice_identity(Ice::stringToIdentity("f")));
+
+    facade->say("from the level");
+    EXPECT_TRUE(b.observer->journal.waitFor("message s:1 from the level"));
+
+    // Leaving the level leaves the lobby with a place to come back to.
+    facade->destroy();
+    idle();
+    EXPECT_TRUE(b.observer->journal.waitFor("remove s:1"));
+    EXPECT_TRUE(bridgeJournal.waitFor("leaveLevel " + lobbyId + " s:1"));
+    EXPECT_EQ(1u, lobby().getMembers().size());
+    EXPECT_TRUE(lobby().knowsPlayer("s:1"));
+    EXPECT_TRUE(lobby().isRejoinable("s:1"));
+}
+
 } // namespace

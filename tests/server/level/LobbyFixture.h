@@ -13,7 +13,10 @@
 #include "database/DatabaseBatch.h"
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
+#include "level/LevelFacadeI.h"
 #include "level/LevelManagerI.h"
+#include "level/LevelMetrics.h"
+#include "level/LevelServices.h"
 #include "level/LobbyI.h"
 #include "levelscene/Munge.h"
 #include "levelscene/Scene.h"
@@ -118,6 +121,13 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
             return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+        });
+    }
+    // True once the line is recorded `count` times.
+    bool waitForCount(const std::string& line, long count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::count(m_lines.begin(), m_lines.end(), line) >= count;
         });
     }
     void clear() {
@@ -260,10 +270,11 @@ private:
     Journal& m_journal;
 };
 
-// Levels put together in code over the manager's scripting manager and queue; real lobbies.
-class Services : public LevelManagerServices {
+// Levels put together in code over the manager's scripting manager and queue; the server's
+// lobbies.
+class Services : public LevelServices {
 public:
-    Services(const eng::Handle<SessionFacadeFactory>& facades) : m_facades(facades) {}
+    explicit Services(const eng::Handle<SessionFacadeFactory>& facades) : LevelServices(facades) {}
 
     BuiltLevel buildLevel(const LevelBuildContext& context, const LevelInfo& info, const GameServer::LevelPrx& proxy,
                           bool publicFlag, bool hardcore, const eng::Handle<LevelData>&) override {
@@ -282,15 +293,8 @@ public:
         return built;
     }
 
-    eng::Handle<ManagedLobby> makeLobby(const LobbyParameters& parameters) override {
-        return makeLobbyI(parameters, m_facades);
-    }
-
     std::mutex mutex;
     std::vector<eng::Handle<LevelI> > levels;
-
-private:
-    eng::Handle<SessionFacadeFactory> m_facades;
 };
 
 // One player's client: its communicator, its connection's lobby and what its observer heard.
@@ -305,7 +309,14 @@ struct Client {
 
 class LobbyFixture : public ::testing::Test {
 protected:
-    LobbyFixture() {
+    // With `metrics`, the server offers its metrics administration, a view "V" groups the level
+    // sessions by level, and the level manager feeds it. With `realFacades` the members get the
+    // server's level facades instead of recording ones.
+    explicit LobbyFixture(bool metrics = false, bool realFacades = false) {
+        if (realFacades)
+            services = new Services(new LevelFacadeFactory());
+        else
+            services = new Services(new RecordingFacades(facadeJournal));
         testsupport::ZipBuilder zip;
         zip.add("scripts/serverengine.lua", ENGINE)
             .add("sgo/config.upgrades", "costs: 10 25 50 100 200")
@@ -326,10 +337,16 @@ protected:
         init.properties->setProperty("Ice.Warn.Connections", "0");
         init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
         init.properties->setProperty("Ice.ACM.Client.Close", "0");
+        if (metrics) {
+            init.properties->setProperty("Ice.Admin.Enabled", "1");
+            init.properties->setProperty("IceMX.Metrics.V.Map.LevelSession.GroupBy", "level");
+        }
         server = Ice::initialize(init);
         connections = new Database::ConnectionManager(init.properties);
         instance = new LSInstance("level", server, nullptr, connections);
-        manager = new LevelManagerI(instance, services);
+        if (metrics)
+            metricsObserver = Metrics::LevelManagerObserver::install(server, "level");
+        manager = new LevelManagerI(instance, services, metricsObserver);
         manager->serve();
         instance->getPrivateAdapter()->activate();
         instance->getExternalLevelAdapter()->activate();
@@ -461,10 +478,11 @@ protected:
     scriptingtest::ScriptArchive archive;
     Journal facadeJournal;
     Journal bridgeJournal;
-    eng::Handle<Services> services{new Services(new RecordingFacades(facadeJournal))};
+    eng::Handle<Services> services;
     Ice::CommunicatorPtr server;
     eng::Handle<Database::ConnectionManager> connections;
     eng::Handle<LSInstance> instance;
+    eng::Handle<Metrics::LevelManagerObserver> metricsObserver;
     eng::Handle<LevelManagerI> manager;
     GameServer::LevelManagerPrx proxy;
     Ice::CommunicatorPtr bridgeCommunicator;

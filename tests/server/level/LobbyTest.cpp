@@ -74,6 +74,21 @@ TEST_F(LobbyTest, RedeemingATokenInitialisesTheClientAndTellsTheBridgeAndTheOthe
     EXPECT_TRUE(second.observer->journal.waitFor("initialize " + lobbyId + " forest [s:1] [s:2]"));
     EXPECT_FALSE(second.observer->journal.has("add s:2 c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"));
     EXPECT_EQ(2, lobby().getTakenPlaces());
+
+    EXPECT_TRUE(capture.contains(lobbyId + ": connect playerId=`s:2'"));
+    // The level sessions live in the process only, and their identities, their only guard, stay
+    // out of the log, as do the players' documents.
+    for (const Client* c : {&first, &second}) {
+        const Ice::Identity id = c->session->ice_getIdentity();
+        EXPECT_TRUE(c->session->ice_getEndpoints().empty());
+        EXPECT_TRUE(instance->getPrivateAdapter()->find(id));
+        EXPECT_FALSE(instance->getExternalLevelAdapter()->find(id));
+        EXPECT_FALSE(instance->getLevelAdapter()->find(id));
+        for (const std::string& line : capture.messages()) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(id.name)));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("characters")));
+        }
+    }
 }
 
 TEST_F(LobbyTest, AcceptingAPlayerWithoutAPlaceIsRefusedAndEnteringTwiceKeepsTheSession) {
@@ -110,6 +125,106 @@ TEST_F(LobbyTest, ChatSkipsTheMembersWhoBlockTheSender) {
     // One connection keeps its order: once "later" is in, "hello" would have been before it.
     EXPECT_TRUE(b.observer->journal.waitFor("message s:3 later"));
     EXPECT_FALSE(b.observer->journal.has("message s:1 hello"));
+
+    // Voice goes to the one member named, whatever it blocks.
+    const Ice::Byte voice[] = {1, 2, 3};
+    a.lobby->voip("s:2", std::make_pair(voice, voice + 3));
+    EXPECT_TRUE(b.observer->journal.waitFor("voip s:1 3"));
+}
+
+TEST_F(LobbyTest, CharacterChoicesReachEveryMember) {
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    Client& b = accept("s:2", playerRecord("s:2"));
+    a.lobby->selectCharacter("c.rogue");
+    a.lobby->selectAlternateCharacter("c.knight");
+    a.lobby->swapCharacters();
+    for (Client* c : {&a, &b}) {
+        EXPECT_TRUE(c->observer->journal.waitFor("infoChanged s:1 c.rogue/c.mage skin= h=0 a=0 state=0 relics=0"));
+        EXPECT_TRUE(c->observer->journal.waitFor("infoChanged s:1 c.rogue/c.knight skin= h=0 a=0 state=0 relics=0"));
+        EXPECT_TRUE(
+            c->observer->journal.waitFor("infoChanged s:1 c.knight/c.rogue skin=plain h=1 a=0 state=0 relics=0"));
+    }
+}
+
+TEST_F(LobbyTest, FollowingAFriendNeedsTheFriendInTheLobbyAndAFreePlace) {
+    // An iOS server's lobbies hold three players.
+    instance->setPlatformKind(LSInstance::PLATFORM_IOS);
+    create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    EXPECT_EQ(3, lobby().getCapacity());
+    struct Case {
+        const char* friendId;
+        const char* joiningId;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"s:1", "s:1", "You are already in this lobby."},
+        {"s:2", "s:3", "The player has left the lobby"},
+        {"s:1", "s:3", ""},
+        {"s:1", "s:3", ""}, // already holds a place
+        {"s:1", "s:4", "There is no space available in this lobby"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        onQueue([&] {
+            try {
+                lobby().joinPlayer(c.friendId, c.joiningId);
+            } catch (const GameContract::FailureException& e) {
+                answer = e.reason;
+            }
+        });
+        EXPECT_EQ(c.answer, answer) << c.friendId << " " << c.joiningId;
+    }
+    EXPECT_EQ(3, lobby().getTakenPlaces());
+}
+
+TEST_F(LobbyTest, ACheckpointSendsTheMembersIntoTheNewLevel) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    a.lobby->launch();
+    idle();
+    const eng::Handle<LevelI> first = lobby().getLevel();
+    manager->checkpoint(lobbyId, 2, false, 0, "");
+    idle();
+    const eng::Handle<LevelI> second = lobby().getLevel();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_EQ(2, lobby().getLevelInfo().checkpoint);
+    EXPECT_FALSE(second->isJoinable());
+    EXPECT_EQ((std::vector<std::string>{"makeFacade s:1", "destroyFacade s:1", "makeFacade s:1"}),
+              facadeJournal.lines());
+    EXPECT_TRUE(bridgeJournal.waitFor("startLevel"));
+    EXPECT_TRUE(a.observer->journal.waitForCount("launched f", 2));
+}
+
+TEST_F(LobbyTest, TheEndOfTheLevelRemovesEveryMemberAndTheLobby) {
+    Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2"});
+    Client& b = accept("s:2", playerRecord("s:2"));
+    onQueue([&] { lobby().disband(); });
+    EXPECT_TRUE(a.observer->journal.waitFor("destroyed"));
+    EXPECT_TRUE(b.observer->journal.waitFor("destroyed"));
+    EXPECT_EQ(0u, manager->lobbyCount());
+}
+
+TEST_F(LobbyTest, TheLastMemberLostPastACheckpointKeepsItsPlaceExceptOnAPs4Server) {
+    struct Case {
+        int platform;
+        bool kept;
+    };
+    for (const Case c : {Case{LSInstance::PLATFORM_STEAM, true}, Case{LSInstance::PLATFORM_PS4, false}}) {
+        instance->setPlatformKind(c.platform);
+        create("s:1", playerRecord("s:1"));
+        const std::string id = lobbyId;
+        onQueue([&] {
+            lobby().getLevel()->setCheckpoint(1);
+            lobby().maintenancePass(now() + IceUtil::Time::seconds(61));
+        });
+        const eng::Handle<ManagedLobby> left = manager->findLobby(id);
+        EXPECT_EQ(c.kept, left != nullptr) << c.platform;
+        if (left) {
+            EXPECT_TRUE(left->isRejoinable("s:1"));
+            EXPECT_EQ(1, left->getTakenPlaces());
+        }
+    }
 }
 
 TEST_F(LobbyTest, LaunchSendsTheMemberIntoTheLevelAndTheOthersSeeIt) {
@@ -184,6 +299,21 @@ TEST_F(LobbyTest, UpgradeStatRefusalsAndEdges) {
     EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=1 state=0 relics=0"));
 }
 
+TEST_F(LobbyTest, ARequestThatFailsUnexpectedlyIsStillAnswered) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    // A record whose upgrade levels are no numbers cannot be read.
+    member("s:1")->getPlayer()->parse(R"({"characters": [{"sgoId": "c.knight", "healthUpgrade": "high"}]})");
+    std::string id, stat;
+    Ice::Int level = 0, coins = 0;
+    EXPECT_THROW(a.lobby->upgradeStat("c.knight", "health", 1, 10, id, stat, level, coins), Ice::UnknownException);
+    EXPECT_THROW(a.session->reviveCharacter("c.knight"), Ice::UnknownException);
+    EXPECT_TRUE(capture.contains(lobbyId + ": request failed: "));
+    // The others still see the member, without its characters.
+    const GameContract::LobbyInfo info = lobby().getInfo();
+    ASSERT_EQ(1u, info.players.size());
+    EXPECT_EQ(0, info.players[0].healthUpgrade);
+}
+
 TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {
     Client& a = create("s:1", playerRecord("s:1"));
     const Ice::StringSeq stored = [&] {
@@ -237,6 +367,12 @@ TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected)
     EXPECT_EQ("invitation player disconnected, waiting for rejoin", reasonOf([&] { b.lobby->invite("s:1"); }));
     EXPECT_EQ("(none)", reasonOf([&] { b.lobby->invite("s:9"); }));
 
+    // The session service gives up a rejoin place; the others see the player go.
+    manager->clearRejoinable("s:3", lobbyId);
+    idle();
+    EXPECT_TRUE(b.observer->journal.waitFor("remove s:3"));
+    EXPECT_FALSE(lobby().isRejoinable("s:3"));
+
     // Rejoin places go after 300 s, and the lobby with its last member only when none is left.
     onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(301)); });
     EXPECT_FALSE(lobby().isRejoinable("s:1"));
@@ -244,6 +380,7 @@ TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected)
 }
 
 TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
+    testsupport::ScopedLogLevel batchLog{"com.corvane.server.database.DatabaseBatch", eng::LEVEL_DEBUG};
     Client& a = create("s:1", playerRecord("s:1"));
     const eng::Handle<LevelI> level = lobby().getLevel();
     a.lobby->destroy();
@@ -253,6 +390,8 @@ TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
     EXPECT_EQ(0u, manager->lobbyCount());
     EXPECT_TRUE(level->isDestroyed());
     EXPECT_TRUE(capture.contains(lobbyId + ": lobby destroyed"));
+    // The player never entered the level, and its record leaves the batch all the same.
+    EXPECT_TRUE(capture.contains("remove: id=`ps:1'"));
     // Its connection's lobby is gone with it.
     EXPECT_THROW(a.lobby->setReady(), Ice::LocalException);
 }

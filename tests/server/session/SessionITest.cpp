@@ -409,6 +409,52 @@ TEST_F(SessionTest, ARevivalNeedsADevicesServer) {
     EXPECT_EQ("s:42", Database::Player(sync.playerData).getUserId());
 }
 
+TEST_F(SessionTest, ResetGameKeepsOnlyWhatWasBought) {
+    GameContract::RelicPurchaseResultPtr relic = new GameContract::RelicPurchaseResult();
+    relic->relic = "relic.fang";
+    client.session->processPurchase(relic, false);
+    Database::PlayerHandle player = servant->getPlayer();
+    player->setUnlocks({"character.mage", "relic.fang", "relic.crown", "level.castle", "character.knight"});
+    player->setCompletedLevels({"level.meadow"});
+    player->setGoals({{"level.meadow", {"g1"}}});
+    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+    characters[1].dead = true;
+    player->setCharacters(characters);
+    servant->adjustLives(-3);
+
+    const GameContract::IPadVariables variables = client.session->resetGame();
+    const Database::PlayerHandle stored = storedPlayer();
+    EXPECT_EQ((Database::StringList{"character.mage", "relic.fang", "character.knight"}), stored->getUnlocks());
+    EXPECT_TRUE(stored->getCompletedLevels().empty());
+    EXPECT_TRUE(stored->getGoals().empty());
+    for (const Database::PlayerCharacter& character : stored->getCharacters()) EXPECT_FALSE(character.dead);
+    EXPECT_EQ(3, storedAccount()->document()["lives"].asInt());
+    EXPECT_TRUE(servant->getLobbyState().resetPending);
+    EXPECT_EQ(stored->getUnlocks(), Database::Player(variables.playerData).getUnlocks());
+    // Entering a level ends the pending reset.
+    bridge()->enterLevel();
+    EXPECT_FALSE(servant->getLobbyState().resetPending);
+}
+
+TEST_F(SessionTest, TheForwarderRelaysRepliesAndUserExceptionsUnchanged) {
+    const GameServer::LevelManagerPrx forwarder = GameServer::LevelManagerPrx::uncheckedCast(
+        server.adapter->addWithUUID(new SessionServer::CallbackForwarder(server.fakes[0]->self))
+            ->ice_collocationOptimized(false));
+    server.fakes[0]->rejoinable = true;
+    EXPECT_TRUE(forwarder->isRejoinable("s:42", "lobby"));
+    server.fakes[0]->failure = "The lobby is full";
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    std::string levelName;
+    try {
+        forwarder->accept("{}", bridge(), {}, 60, "lobby", factory, token, levelName);
+        ADD_FAILURE();
+    } catch (const GameContract::FailureException& ex) {
+        EXPECT_EQ("The lobby is full", ex.reason);
+    }
+    EXPECT_EQ((std::vector<std::string>{"isRejoinable lobby", "accept lobby 60"}), server.fakes[0]->getCalls());
+}
+
 TEST(RevivalIdTest, EveryVariantNamesTheFirst) {
     const struct {
         const char* id;

@@ -56,6 +56,10 @@ TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
             EXPECT_EQ(std::string::npos, file.second.find(SessionServerFixture::secret()));
         EXPECT_TRUE(eng::fileExists(dbFolder() + "/as42"));
         EXPECT_TRUE(eng::fileExists(dbFolder() + "/ps42"));
+        // The look-up lower-cases the name, and finds the file named from the lower-cased key.
+        const Database::AccountHandle found = server.managerServant->getManager()->findAccount("S:42", false);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(account->getId(), found->getId());
     }
     capture.clear();
     SessionServerFixture server(dbFolder());
@@ -121,6 +125,20 @@ TEST_F(SessionManagerTest, TwoLocalPlayersSeeEachOther) {
     EXPECT_EQ("Bo", players[0].userName);
     EXPECT_EQ(GameContract::PlayerStatusPlaying, players[0].status);
     EXPECT_EQ(0, players[0].elapsedSeconds);
+
+    // In a lobby whose level started half a minute ago, then in that level.
+    const SessionServer::SessionIPtr bo = server.session("s:7");
+    bo->enterLobby("level.castle", "L", IceUtil::Time::now() - IceUtil::Time::seconds(30));
+    GameContract::ActivePlayer seen = first.session->getActivePlayers().at(0);
+    EXPECT_EQ(GameContract::PlayerStatusInLobby, seen.status);
+    EXPECT_EQ("level.castle", seen.location);
+    EXPECT_NEAR(30, seen.elapsedSeconds, 2);
+    bo->setInLevel();
+    EXPECT_EQ(GameContract::PlayerStatusInGame, first.session->getActivePlayers().at(0).status);
+    bo->enterLobby("level.castle", "M", IceUtil::Time());
+    seen = first.session->getActivePlayers().at(0);
+    EXPECT_EQ(GameContract::PlayerStatusInLobby, seen.status);
+    EXPECT_EQ(0, seen.elapsedSeconds) << "a level that has not started";
 }
 
 TEST_F(SessionManagerTest, SimultaneousFirstLoginsMakeOneAccount) {

@@ -5,9 +5,7 @@
 #include "level/LevelBuilder.h"
 #include "level/LevelFacadeI.h"
 #include "level/LevelManagerI.h"
-#include "level/LobbyI.h"
-#include "leveldata/LevelData.h"
-#include "scripting/LevelI.h"
+#include "level/LevelServices.h"
 #include "server/LSInstance.h"
 #include "server/SSInstance.h"
 #include "session/ServerDatabaseFolder.h"
@@ -43,25 +41,6 @@ eng::Handle<SessionServer::SSInstance> sessionServerInstance;
 eng::Handle<AssetCache> serverAssetCache;
 // Held so that the stop can let go of its lobbies once the task queue is gone.
 eng::Handle<LevelManagerI> levelManager;
-
-// The level manager's levels come from the level builder, its lobbies are the lobby servants,
-// and their players act through level facades.
-class ServerLevelServices : public LevelManagerServices {
-public:
-    ServerLevelServices() : m_facades(new LevelFacadeFactory()) {}
-
-    BuiltLevel buildLevel(const LevelBuildContext& context, const LevelInfo& info,
-                          const GameServer::LevelPrx& levelProxy, bool publicFlag, bool hardcore,
-                          const eng::Handle<LevelData>& levelData) override {
-        return LevelBuilder::buildLevel(context, info, levelProxy, publicFlag, hardcore, levelData);
-    }
-    eng::Handle<ManagedLobby> makeLobby(const LobbyParameters& parameters) override {
-        return makeLobbyI(parameters, m_facades);
-    }
-
-private:
-    const eng::Handle<SessionFacadeFactory> m_facades;
-};
 
 // A connection to the database folder, on a property set of its own.
 eng::Handle<Database::ConnectionManager> openDatabase() {
@@ -101,12 +80,13 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     const std::string name = properties->getProperty("Ice.ProgramName");
 
     levelServerInstance = new LSInstance(name, serverCommunicator, serverTimer, connectionManager);
+    // Levels from the level builder, lobby servants, and players acting through level facades.
     // The level manager installs the lobby factory and the per-connection servant locator on the
     // external adapter; serve() puts it on the nameless adapter and hands the instance its
     // collocated proxy.
-    levelManager = new LevelManagerI(levelServerInstance, options.levelManagerServices
-                                                              ? options.levelManagerServices
-                                                              : eng::Handle<LevelManagerServices>(new ServerLevelServices()));
+    eng::Handle<LevelManagerServices> services = options.levelManagerServices;
+    if (!services) services = new LevelServices(new LevelFacadeFactory());
+    levelManager = new LevelManagerI(levelServerInstance, services);
     levelManager->serve();
     levelServerInstance->getLevelAdapter()->activate();
     levelServerInstance->getExternalLevelAdapter()->activate();

@@ -351,10 +351,13 @@ void Player::getCurrentLevel(const Ice::CommunicatorPtr& communicator, std::stri
     if (!manager.isNull()) {
         GameServer::LevelManagerPrx proxy =
             GameServer::LevelManagerPrx::uncheckedCast(communicator->stringToProxy(manager.asString()));
-        if (proxy) {
+        // A level manager stored with endpoints is called like any other server. One stored without
+        // any lives on an adapter without endpoints in this process and is reachable only through
+        // collocation, so that one keeps it.
+        if (proxy && !proxy->ice_getEndpoints().empty())
             proxy = GameServer::LevelManagerPrx::uncheckedCast(proxy->ice_collocationOptimized(false));
+        if (proxy)
             proxy = GameServer::LevelManagerPrx::uncheckedCast(proxy->ice_timeout(LEVEL_MANAGER_TIMEOUT_MS));
-        }
         levelManager = proxy;
     }
 }

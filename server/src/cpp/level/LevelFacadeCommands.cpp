@@ -10,12 +10,12 @@
 #include "level/LevelFacadeLog.h"
 
 #include "database/Player.h"
+#include "level/ChatCommandLine.h"
 #include "level/Character.h"
 #include "level/LevelManagerI.h"
 #include "level/Monster.h"
 #include "level/Prop.h"
 #include "levelscene/Scene.h"
-#include "lua/LuaState.h"
 #include "pathfinder/PathFinder.h"
 #include "scripting/LevelI.h"
 #include "scripting/ScriptedObject.h"
@@ -29,15 +29,12 @@
 #include <eng/Random>
 #include <eng/StringUtil>
 
-#include <IceUtil/StringUtil.h>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <sstream>
+#include <functional>
 
 namespace LevelServer {
 
@@ -70,45 +67,6 @@ const char* const POWERUPS[] = {"prop.powerUp.t1.bombsAway.01",
                                 "prop.powerUp.t1.energy.single.small.01",
                                 "prop.powerUp.t1.brutalize.01"};
 
-// Short names of monster definitions for spawn (case-sensitive).
-const struct {
-    const char* code;
-    const char* definition;
-} SPAWN_CODES[] = {
-    {"ranged", "monster.zombie.common.rangedSkinny.male.01"},
-    {"ah", "monster.zombie.specialty.amazingHead.male.01"},
-    {"kk", "monster.zombie.common.karateKlutz.male.01"},
-    {"kkb", "monster.zombie.specialty.karateKlutz.male.01"},
-    {"dvg", "monster.zombie.common.deathValleyGirl.female.01"},
-    {"dvgb", "monster.zombie.specialty.deathValleyGirl.female.01"},
-    {"tg", "monster.zombie.specialty.theGeneral.male.01"},
-    {"zb", "monster.zombie.boss.zombilly.male.01"},
-    {"walrus", "monster.zombie.boss.walrus.male.01"},
-    {"ha", "monster.zombie.specialty.heartAttacker.male.01"},
-    {"goat", "monster.zombie.specialty.goat.male.01"},
-    {"ccl", "monster.zombie.specialty.crazyCatLady.female.01"},
-    {"zhw", "monster.zombie.common.zombieHoboWarrior.male.01"},
-    {"bsb", "monster.zombie.boss.beelsteambub.male.01"},
-    {"burglar", "monster.zombie.specialty.theBurglar.male.01"},
-    {"skinny", "monster.zombie.common.skinny.male.01"},
-    {"mm", "monster.zombie.boss.madMulligan.male.01"},
-    {"rk", "monster.zombie.common.roachKnight.male.01"},
-    {"nibbles", "monster.alien.common.nibbles.male.01"},
-    {"goo", "monster.zombie.common.fatGooZombie.male.01"},
-    {"bt", "monster.zombie.specialty.bloodTop.male.01"},
-    {"tripper", "monster.zombie.specialty.tripper.male.01"},
-    {"turtle", "monster.zombie.specialty.theTurtle.female.01"},
-    {"bp", "monster.zombie.common.bodyParts.male.01"},
-    {"cb", "monster.zombie.common.cheeseburger.male.01"},
-    {"comm", "monster.zombie.common.commando.male.01"},
-    {"cp", "monster.zombie.specialty.corpsepile.male.01"},
-    {"jhl", "monster.zombie.boss.johnnyHollowlegs.male.01"},
-    {"hybrid", "monster.alien.common.alienZombieHybrid.male.01"},
-    {"mama", "monster.alien.boss.mamaNibbles.female.01"},
-    {"vampire", "monster.vampire.common.male.01"},
-    {"charlie", "monster.zombie.common.charlie.male.01"},
-};
-
 // The text is fixed: some of the words it names are not commands.
 const char* const HELP_TEXT = "Available slash commands: \n"
                               "levels \n"
@@ -133,9 +91,9 @@ const char* const HELP_TEXT = "Available slash commands: \n"
                               "root \n";
 
 // Commands that the character script interprets itself; the whole word list goes to it.
-const char* const SCRIPT_COMMANDS[] = {"restore", "immortal", "root",         "noaggro",           "power",
-                                       "hate",    "rage",     "release",      "achievements",      "clearachievements",
-                                       "relics",  "stats",    "scale",        "swap"};
+const char* const SCRIPT_COMMANDS[] = {"restore", "immortal", "root",    "noaggro",      "power",
+                                       "hate",    "rage",     "release", "achievements", "clearachievements",
+                                       "relics",  "stats",    "scale",   "swap"};
 
 [[noreturn]] void fail(const std::string& text) { throw GameContract::CommandFailedException(text); }
 
@@ -156,26 +114,8 @@ struct Command {
         return character ? dynamic_cast<CharacterScriptedObject*>(character->getScriptedObject()) : nullptr;
     }
 
-    // The word at `index` as a whole decimal integer; `fallback` when it is missing or not one.
-    int intArgument(size_t index, int fallback) const {
-        if (index >= args.size())
-            return fallback;
-        std::istringstream in(args[index]);
-        int value = 0;
-        if ((in >> value) && in.eof())
-            return value;
-        return fallback;
-    }
-
-    float floatArgument(float fallback) const {
-        if (args.size() < 2)
-            return fallback;
-        std::istringstream in(args[1]);
-        float value = 0.0f;
-        if ((in >> value) && in.eof() && std::isfinite(value))
-            return value;
-        return fallback;
-    }
+    int intArgument(size_t index, int fallback) const { return LevelServer::intArgument(args, index, fallback); }
+    float floatArgument(float fallback) const { return LevelServer::floatArgument(args, fallback); }
 
     // A monster or else a prop of the level.
     eng::Handle<Entity> entityArgument(size_t index) const {
@@ -302,15 +242,7 @@ void spawnCommand(const Command& c) {
     if (c.count() > 3)
         fail("command `spawn' accepts zero, one or two arguments: spawn [<quantity> [<sgoId>]}");
     const int quantity = std::max(1, std::min(c.intArgument(1, 1), MAX_CREATED));
-    std::string definition = c.count() > 2 ? c.args[2] : std::string(DEFAULT_MONSTER);
-    if (!eng::startsWith(definition, "monster.")) {
-        for (const auto& code : SPAWN_CODES) {
-            if (definition == code.code) {
-                definition = code.definition;
-                break;
-            }
-        }
-    }
+    const std::string definition = monsterDefinition(c.count() > 2 ? c.args[2] : std::string(DEFAULT_MONSTER));
     if (!c.character)
         return;
     const glm::vec3 origin = c.character->getPosition();
@@ -345,8 +277,9 @@ void helpCommand(const Command& c) { c.message(HELP_TEXT); }
 void setSpeedCommand(const Command& c) {
     if (c.count() != 2)
         fail("command `setSpeed' accepts only a single argument: setSpeed speed");
+    // A negative speed would turn every move around.
     if (c.character)
-        c.character->setBaseSpeed(c.floatArgument(5.0f));
+        c.character->setBaseSpeed(std::max(0.0f, c.floatArgument(5.0f)));
 }
 
 void checkpointCommand(const Command& c) {
@@ -503,14 +436,11 @@ Handler findHandler(const std::string& word) {
 
 void LevelFacadeI::runCommand(const std::string& line) {
     std::vector<std::string> args;
-    if (!IceUtilInternal::splitString(line, " ", args))
+    if (!splitCommandLine(line, args))
         fail("invalid command");
     if (args.empty())
         return;
-    std::string word = args[0];
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    const Handler handler = findHandler(word);
+    const Handler handler = findHandler(commandName(args[0]));
     if (!handler)
         fail("unknown command `" + args[0] + "'");
     // Torn down: there is no level left to act on.
@@ -521,7 +451,12 @@ void LevelFacadeI::runCommand(const std::string& line) {
     handler(command);
 }
 
-void LevelFacadeI::slash(bool, const GameContract::AMD_LevelFacade_slashPtr& cb, const std::string& line) {
+void LevelFacadeI::slash(bool cancelled, const GameContract::AMD_LevelFacade_slashPtr& cb, const std::string& line) {
+    // The queue is being torn down: no level is left to talk to.
+    if (cancelled) {
+        cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+        return;
+    }
     if (!m_player->isAdmin()) {
         if (m_session)
             m_session->say(eng::formatString("/%s", line));

@@ -228,9 +228,6 @@ void LevelFacadeI::destroyFacade() {
     }
     m_character = nullptr;
     m_level = nullptr;
-    // The session holds the facade until it lets go of it; the facade lets go of the session
-    // here so that neither keeps the other.
-    m_session = nullptr;
 }
 
 void LevelFacadeI::ping() {
@@ -366,10 +363,11 @@ void LevelFacadeI::swap(bool, const GameContract::Vector& position, int health, 
     // Held by a handle: the script may take the character out of the level.
     const eng::Handle<Character> character = m_character;
     Path& path = *character->getPath();
+    const int32_t current = clampHealth(*character, health);
     path.placeIfFree(decodePosition(position), false);
-    if (health == 0)
+    if (current == 0)
         path.placeIfFree(m_level->getRevivePosition(character), false);
-    character->setCurrentHealth(clampHealth(*character, health), std::string());
+    character->setCurrentHealth(current, std::string());
     // The character keeps no energy of its own: the script learns whether any is left.
     script->swap(energy <= 0);
 }
@@ -495,9 +493,11 @@ void LevelFacadeI::publishHealth(bool, int health, const std::string& sourceId) 
     if (!script)
         return;
     const eng::Handle<Character> character = m_character;
-    if (health == 0)
+    // A negative health counts as none.
+    const int32_t current = clampHealth(*character, health);
+    if (current == 0)
         script->kill(false);
-    character->setCurrentHealth(clampHealth(*character, health), sourceId);
+    character->setCurrentHealth(current, sourceId);
 }
 
 void LevelFacadeI::cameraPanArrived(bool cancelled, const std::string& panId) {

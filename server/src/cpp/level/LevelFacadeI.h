@@ -85,7 +85,8 @@ public:
     // The servant of GameContract::LevelFacade over this facade and the level's queue.
     Ice::ObjectPtr createServant() override;
     // The teardown, once: the asset callback is withdrawn, the subscription marked lost and the
-    // level, the character and the session let go.
+    // level and the character let go. The session is kept (the session calls this from its own
+    // teardown, and lets go of the facade itself).
     void destroyFacade() override;
     // The session service's keep-alive: the character script's "ping".
     void ping() override;

@@ -145,7 +145,15 @@ GameContract::PlayerInfo LevelSessionImpl::getPlayerInfo() const {
     GameContract::PlayerInfo info;
     info.userId = m_player->getUserId();
     info.userName = m_player->getUserName();
-    const std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
+    // What the others see of a member must not fail with one unreadable member of its record:
+    // the broadcasts and the lobby's description would stop there for everybody.
+    std::vector<Database::PlayerCharacter> characters;
+    try {
+        characters = m_player->getCharacters();
+    } catch (const std::exception& e) {
+        ENG_LOG_DEBUG(lobbyLogger, "%s: unreadable characters of playerId=`%s': %s", m_lobby->getLobbyId(),
+                      info.userId, e.what());
+    }
     info.characterId = m_player->getLastCharacterId();
     describeCharacter(characters, info.characterId, info.skin, info.healthUpgrade, info.attackUpgrade);
     info.alternateCharacterId = m_player->getLastAlternativeCharacterId();
@@ -311,6 +319,11 @@ void LevelSessionImpl::destroy(bool keep) {
         if (m_bridge)
             m_bridge->begin_leaveLevel(lobbyId, m_player->toJSON(), m_level->isEnding());
     }
+    // The level takes out the records of the players in it; a player who never got that far
+    // must not stay in the batch, where a later write of this copy could overwrite the record
+    // of the player's next session.
+    if (m_instance->getDatabaseBatch())
+        m_instance->getDatabaseBatch()->remove(std::vector<eng::Handle<Database::Object> >(1, m_player), nullptr);
     withdrawServants();
 }
 
@@ -349,20 +362,27 @@ bool LevelSessionImpl::isBlocked(const std::string& playerId) const {
 
 void LevelSessionImpl::reviveCharacter(bool, const GameServer::AMD_LevelSession_reviveCharacterPtr& callback,
                                        const std::string& characterId) {
-    std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
-    auto found = std::find_if(characters.begin(), characters.end(),
-                              [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
-    bool revived = false;
-    if (found != characters.end() && found->dead) {
-        found->dead = false;
-        revived = true;
-    } else {
-        logOutput(eng::formatString("%s: Attempt to revive a live character: %s", getUserId(), characterId));
+    try {
+        std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
+        auto found = std::find_if(characters.begin(), characters.end(),
+                                  [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+        bool revived = false;
+        if (found != characters.end() && found->dead) {
+            found->dead = false;
+            revived = true;
+        } else {
+            logOutput(eng::formatString("%s: Attempt to revive a live character: %s", getUserId(), characterId));
+        }
+        m_player->setCharacters(characters);
+        if (m_facade)
+            m_facade->reviveCharacter(characterId);
+        callback->ice_response(revived ? m_player->toJSON() : std::string());
+    } catch (const std::exception& e) {
+        // The session service waits for the answer.
+        ENG_LOG_ERROR(lobbyLogger, "%s: revive failed for playerId=`%s': %s", m_lobby->getLobbyId(), getUserId(),
+                      e.what());
+        callback->ice_exception(e);
     }
-    m_player->setCharacters(characters);
-    if (m_facade)
-        m_facade->reviveCharacter(characterId);
-    callback->ice_response(revived ? m_player->toJSON() : std::string());
 }
 
 void LevelSessionImpl::setLevel(bool, int level) {

@@ -29,6 +29,7 @@
 #include <Ice/Instrumentation.h>
 #include <IceUtil/Time.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,8 @@ private:
     Ice::ConnectionPtr m_connection;
     GameContract::LobbyPrx m_lobbyProxy;
     GameContract::LobbyObserverPrx m_observer;
-    GameContract::LobbyPlayerState m_state;
+    // Read by the lobby's description, which the level manager asks for from its own threads.
+    std::atomic<GameContract::LobbyPlayerState> m_state;
     GameServer::SessionCallbackBridgePrx m_bridge;
     IceUtil::Time m_lastPing;
     eng::Handle<SessionFacade> m_facade;

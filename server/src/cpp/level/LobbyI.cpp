@@ -116,6 +116,22 @@ private:
     eng::Handle<LevelSessionImpl> m_session;
 };
 
+// Runs the work of an asynchronous request so that the request is answered whatever happens: an
+// unexpected exception (a record member of the wrong kind, say) is logged and becomes the answer.
+template <class Callback, class Work>
+void answered(const Callback& callback, const std::string& lobbyId, const Work& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ENG_LOG_ERROR(lobbyLogger, "%s: request failed: %s", lobbyId, e.what());
+        try {
+            callback->ice_exception(e);
+        } catch (const Ice::ResponseSentException&) {
+            // Answered before the failure.
+        }
+    }
+}
+
 template <class List>
 void erasePlayer(List& list, const std::string& playerId) {
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -596,28 +612,30 @@ void LobbyImpl::destroy() {
 
 void LobbyImpl::invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callback,
                        eng::Handle<LevelSessionImpl> session, std::string playerId) {
-    if (cancelled || isClosed()) {
-        // The client waits for an answer: the lobby it asked is gone.
-        callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
-        return;
-    }
-    ENG_LOG_DEBUG(lobbyLogger, "%s: issue invitation to playerId='%s'", m_id, playerId);
-    if (findMember(playerId)) {
-        callback->ice_exception(invitationFailed("Player is already in lobby"));
-        return;
-    }
-    bool rejoining = false;
-    {
-        IceUtil::RecMutex::Lock lock(m_mutex);
-        erasePlayer(m_returning, playerId);
-        erasePlayer(m_reservations, playerId);
-        for (const Rejoinable& place : m_rejoinables)
-            rejoining = rejoining || place.info.userId == playerId;
-    }
-    if (rejoining)
-        callback->ice_exception(invitationFailed("player disconnected, waiting for rejoin"));
-    else
-        callback->ice_response();
+    answered(callback, m_id, [&] {
+        if (cancelled || isClosed()) {
+            // The client waits for an answer: the lobby it asked is gone.
+            callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+            return;
+        }
+        ENG_LOG_DEBUG(lobbyLogger, "%s: issue invitation to playerId='%s'", m_id, playerId);
+        if (findMember(playerId)) {
+            callback->ice_exception(invitationFailed("Player is already in lobby"));
+            return;
+        }
+        bool rejoining = false;
+        {
+            IceUtil::RecMutex::Lock lock(m_mutex);
+            erasePlayer(m_returning, playerId);
+            erasePlayer(m_reservations, playerId);
+            for (const Rejoinable& place : m_rejoinables)
+                rejoining = rejoining || place.info.userId == playerId;
+        }
+        if (rejoining)
+            callback->ice_exception(invitationFailed("player disconnected, waiting for rejoin"));
+        else
+            callback->ice_response();
+    });
 }
 
 void LobbyImpl::selectCharacter(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string characterId) {
@@ -685,39 +703,43 @@ void LobbyImpl::launch(bool cancelled, eng::Handle<LevelSessionImpl> session) {
 
 void LobbyImpl::setRelics(bool cancelled, eng::Handle<LevelSessionImpl> session,
                           GameContract::AMD_Lobby_setRelicsPtr callback, Ice::StringSeq relics) {
-    if (cancelled || isClosed()) {
-        callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
-        return;
-    }
-    // Only relics the player has unlocked are kept; any other slot is left empty.
-    const eng::Handle<Database::Player>& player = session->getPlayer();
-    const Database::StringList unlocks = player->getUnlocks();
-    for (std::string& relic : relics)
-        if (std::find(unlocks.begin(), unlocks.end(), relic) == unlocks.end())
-            relic.clear();
-    player->setRelics(Database::StringList(relics.begin(), relics.end()));
-    callback->ice_response(relics);
-    broadcastInfoChanged(session->getPlayerInfo());
+    answered(callback, m_id, [&] {
+        if (cancelled || isClosed()) {
+            callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+            return;
+        }
+        // Only relics the player has unlocked are kept; any other slot is left empty.
+        const eng::Handle<Database::Player>& player = session->getPlayer();
+        const Database::StringList unlocks = player->getUnlocks();
+        for (std::string& relic : relics)
+            if (std::find(unlocks.begin(), unlocks.end(), relic) == unlocks.end())
+                relic.clear();
+        player->setRelics(Database::StringList(relics.begin(), relics.end()));
+        callback->ice_response(relics);
+        broadcastInfoChanged(session->getPlayerInfo());
+    });
 }
 
 void LobbyImpl::setSkin(bool cancelled, eng::Handle<LevelSessionImpl> session,
                         GameContract::AMD_Lobby_setSkinPtr callback, std::string characterId, std::string skin) {
-    if (cancelled || isClosed()) {
-        callback->ice_exception(failure("The lobby no longer exists"));
-        return;
-    }
-    const eng::Handle<Database::Player>& player = session->getPlayer();
-    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
-    auto found = std::find_if(characters.begin(), characters.end(),
-                              [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
-    if (found == characters.end()) {
-        callback->ice_exception(failure("No such character available"));
-    } else {
-        found->skin = skin;
-        callback->ice_response(characterId, skin);
-        player->setCharacters(characters);
-    }
-    broadcastIfSelected(session, characterId);
+    answered(callback, m_id, [&] {
+        if (cancelled || isClosed()) {
+            callback->ice_exception(failure("The lobby no longer exists"));
+            return;
+        }
+        const eng::Handle<Database::Player>& player = session->getPlayer();
+        std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+        auto found = std::find_if(characters.begin(), characters.end(),
+                                  [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+        if (found == characters.end()) {
+            callback->ice_exception(failure("No such character available"));
+        } else {
+            found->skin = skin;
+            callback->ice_response(characterId, skin);
+            player->setCharacters(characters);
+        }
+        broadcastIfSelected(session, characterId);
+    });
 }
 
 bool LobbyImpl::upgradePrice(int from, int to, int& price) {
@@ -748,49 +770,51 @@ bool LobbyImpl::upgradePrice(int from, int to, int& price) {
 void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> session,
                             GameContract::AMD_Lobby_upgradeStatPtr callback, std::string characterId,
                             std::string stat, int amount, int cost) {
-    if (cancelled || isClosed()) {
-        callback->ice_exception(failure("The lobby no longer exists"));
-        return;
-    }
-    const eng::Handle<Database::Player>& player = session->getPlayer();
-    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
-    auto found = std::find_if(characters.begin(), characters.end(),
-                              [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
-    if (found == characters.end()) {
-        callback->ice_exception(failure("No such character available"));
+    answered(callback, m_id, [&] {
+        if (cancelled || isClosed()) {
+            callback->ice_exception(failure("The lobby no longer exists"));
+            return;
+        }
+        const eng::Handle<Database::Player>& player = session->getPlayer();
+        std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+        auto found = std::find_if(characters.begin(), characters.end(),
+                                  [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+        if (found == characters.end()) {
+            callback->ice_exception(failure("No such character available"));
+            broadcastIfSelected(session, characterId);
+            return;
+        }
+        const std::string name = toLower(stat);
+        int32_t* level = nullptr;
+        if (name == "health")
+            level = &found->healthUpgrade;
+        else if (name == "attack")
+            level = &found->attackUpgrade;
+        else {
+            callback->ice_exception(failure("No such stat"));
+            return;
+        }
+        // The client's price is only a sanity check: the catalogue's price is what is charged. A step
+        // down costs and refunds nothing.
+        const int64_t target = static_cast<int64_t>(*level) + amount;
+        int price = 0;
+        if (amount == 0 || target < 0 || target > MAX_STAT_LEVEL || cost < 0 ||
+            (target > *level && !upgradePrice(*level, static_cast<int>(target), price))) {
+            callback->ice_exception(failure("Stat is not upgradable"));
+            broadcastIfSelected(session, characterId);
+            return;
+        }
+        int coins = player->getCurrencyCurrent();
+        if (static_cast<int64_t>(coins) - price >= 0) {
+            player->setCurrencyCurrent(coins - price);
+            player->setCurrencyAwarded(player->getCurrencyAwarded() - price);
+            *level = static_cast<int32_t>(target);
+            player->setCharacters(characters);
+            coins -= price;
+        }
+        callback->ice_response(characterId, name, *level, coins);
         broadcastIfSelected(session, characterId);
-        return;
-    }
-    const std::string name = toLower(stat);
-    int32_t* level = nullptr;
-    if (name == "health")
-        level = &found->healthUpgrade;
-    else if (name == "attack")
-        level = &found->attackUpgrade;
-    else {
-        callback->ice_exception(failure("No such stat"));
-        return;
-    }
-    // The client's price is only a sanity check: the catalogue's price is what is charged. A step
-    // down costs and refunds nothing.
-    const int64_t target = static_cast<int64_t>(*level) + amount;
-    int price = 0;
-    if (amount == 0 || target < 0 || target > MAX_STAT_LEVEL || cost < 0 ||
-        (target > *level && !upgradePrice(*level, static_cast<int>(target), price))) {
-        callback->ice_exception(failure("Stat is not upgradable"));
-        broadcastIfSelected(session, characterId);
-        return;
-    }
-    int coins = player->getCurrencyCurrent();
-    if (static_cast<int64_t>(coins) - price >= 0) {
-        player->setCurrencyCurrent(coins - price);
-        player->setCurrencyAwarded(player->getCurrencyAwarded() - price);
-        *level = static_cast<int32_t>(target);
-        player->setCharacters(characters);
-        coins -= price;
-    }
-    callback->ice_response(characterId, name, *level, coins);
-    broadcastIfSelected(session, characterId);
+    });
 }
 
 void LobbyImpl::destroyLevel() {

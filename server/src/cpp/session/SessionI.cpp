@@ -48,7 +48,10 @@ SessionI::SessionI(const eng::Handle<SSInstance>& instance, const Ice::IPConnect
 
 SessionI::~SessionI() {}
 
-std::string SessionI::who() const { return m_player ? m_player->getUserId() : std::string(); }
+std::string SessionI::who() const {
+    Lock lock(m_mutex);
+    return m_player ? m_player->getUserId() : std::string();
+}
 
 Database::PlayerHandle SessionI::getPlayer() const {
     // initialize may replace the record on a device's server.
