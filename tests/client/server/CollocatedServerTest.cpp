@@ -43,6 +43,7 @@ TEST_F(CollocatedServerTest, StartsOnLoopbackWithTheSessionManagerOnlyAndStopsTw
     EXPECT_EQ("tcp -h 127.0.0.1 -p 0", properties->getProperty("LevelAdapter.Endpoints"));
     EXPECT_EQ("tcp -h 127.0.0.1", properties->getProperty("ExternalLevelAdapter.Endpoints"));
     EXPECT_EQ("0", properties->getProperty("Ice.IPv6"));
+    EXPECT_EQ("0", properties->getProperty("Ice.ACM.Server.Timeout")) << "idle lobby connections stay open";
     for (const char* pool : {"LevelAdapter.ThreadPool", "ExternalLevelAdapter.ThreadPool", "Ice.ThreadPool.Server"}) {
         EXPECT_EQ("5", properties->getProperty(std::string(pool) + ".Size")) << pool;
         EXPECT_EQ("20", properties->getProperty(std::string(pool) + ".SizeMax")) << pool;

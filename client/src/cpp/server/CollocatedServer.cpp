@@ -72,6 +72,10 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     // one of its threads for seconds.
     properties->setProperty("Ice.ThreadPool.Server.Size", "5");
     properties->setProperty("Ice.ThreadPool.Server.SizeMax", "20");
+    // Ice 3.7 closes server connections idle for 60 s, which earlier versions did not: a player
+    // waiting in a lobby sends nothing on its lobby connection, whose callbacks must stay.
+    if (properties->getProperty("Ice.ACM.Server.Timeout").empty())
+        properties->setProperty("Ice.ACM.Server.Timeout", "0");
 
     serverCommunicator = Ice::initialize(data, ICE_INT_VERSION);
     serverAssetCache = new AssetCache(archivePath);

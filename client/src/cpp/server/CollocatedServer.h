@@ -58,7 +58,7 @@ struct CollocatedServerOptions {
 };
 
 // Starts the server. `init.properties` is written into (the settings of the server, among them
-// "VQM.ServerDB" with serverDatabaseFolder()) and becomes the server communicator's property set;
+// "VQM.ServerDB" with serverDatabaseFolder(), and "Ice.ACM.Server.Timeout" 0 unless set) and becomes the server communicator's property set;
 // `logger` is what the server's Ice runtime logs through. `archivePath` is the server content
 // archive; one that cannot be opened is logged and the server starts without content. Any failure
 // passes out; what was made by then stays until stopCollocatedServer. A missing property set
