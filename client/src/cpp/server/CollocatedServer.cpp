@@ -121,11 +121,13 @@ void stopCollocatedServer() {
     }
     if (levelServerInstance) {
         levelServerInstance->shutdown();
-        if (levelManager) levelManager->shutdown();
-        levelManager = nullptr;
         levelServerInstance = nullptr;
     }
-    levelManager = nullptr;
+    // Its lobbies go once no task of theirs can run any more.
+    if (levelManager) {
+        levelManager->shutdown();
+        levelManager = nullptr;
+    }
     serverAssetCache = nullptr;
     if (serverCommunicator) {
         try {
