@@ -254,3 +254,41 @@ TEST(EndToEndTest, DISABLED_ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EndToEndTest, AStopWhileAPlayerIsInTheFieldKeepsItsRecordAndLetsItBackIn) {
+    LogOnFailure log;
+    hosttest::Host host;
+    {
+        LocalClient ada(host.start());
+        ada.login(hosttest::USER, hosttest::secret());
+        ada.initialize("Ada");
+        GameContract::LobbyFactoryPrx factory;
+        Ice::ByteSeq token;
+        ada.session->createLobby("field", false, false, false, factory, token);
+        ada.redeem(factory, token);
+        ada.lobby->launch();
+        ASSERT_TRUE(ada.events->waitForPrefix("launched"));
+        const GameContract::LevelFacadePrx facade = ada.facade();
+        facade->subscribe();
+        facade->activate();
+        facade->enterLevel();
+        ASSERT_TRUE(localclient::eventually([&] { return !decode(ada).characters.empty(); }));
+        // The server goes while the client still holds its session and lobby.
+        host.stop();
+    }
+    // The stop's last write of the dirty records has the player in the field.
+    const Json::Value stored = storedPlayer(hosttest::USER);
+    EXPECT_EQ("field", stored["currentLevel"].asString());
+    EXPECT_TRUE(stored["inlevel"].asBool());
+
+    // The level went with the server: the player logs in again and is offered no rejoin.
+    LocalClient again(host.start());
+    again.login(hosttest::USER, hosttest::secret());
+    const localclient::InitialState state = again.initialize("Ada");
+    EXPECT_EQ("", state.rejoin.lobby);
+    EXPECT_EQ(2u, state.characters.size());
+}
+
+} // namespace
