@@ -204,6 +204,12 @@ private:
     GameServer::LevelSessionPrx seatPlayer(const eng::Handle<ManagedLobby>& lobby, Ice::ByteSeq& token,
                                            int sessionTimeout, const eng::Handle<Database::Player>& player,
                                            const GameServer::SessionCallbackBridgePrx& bridge);
+    // Joins the player to the lobby under the seat's token and keeps the session in the seat;
+    // the token is withdrawn when the join fails.
+    GameServer::LevelSessionPrx joinSeat(const eng::Handle<ManagedLobby>& lobby, const SeatPtr& seat,
+                                         const Ice::ByteSeq& token, int sessionTimeout,
+                                         const eng::Handle<Database::Player>& player,
+                                         const GameServer::SessionCallbackBridgePrx& bridge);
     eng::Handle<ManagedLobby> makeLobby(const eng::Handle<LevelI>& level, const std::string& levelName,
                                         bool production, bool hardcore, bool prepared, const std::string& lobbyText);
     eng::Handle<ManagedLobby> lookUp(const std::string& lobbyId);
