@@ -572,18 +572,7 @@ void LevelManagerI::findGame(const GameServer::AMD_LevelManager_findGamePtr& cb,
             return !a.started;
         return a.started ? a.age < b.age : a.age > b.age;
     });
-    if (candidates->empty()) {
-        cb->ice_response(false, std::string(), std::string());
-        return;
-    }
-    eng::Handle<LevelManagerI> self(this);
-    try {
-        post(candidates->front().lobby->getTaskQueue(), [self, cb, candidates, playerIds](bool cancelled) {
-            self->tryCandidates(cancelled, cb, candidates, playerIds);
-        });
-    } catch (const GameContract::FailureException&) {
-        cb->ice_response(false, std::string(), std::string());
-    }
+    tryNextCandidate(cb, candidates, playerIds);
 }
 
 void LevelManagerI::tryCandidates(bool cancelled, const GameServer::AMD_LevelManager_findGamePtr& cb,
@@ -602,6 +591,12 @@ void LevelManagerI::tryCandidates(bool cancelled, const GameServer::AMD_LevelMan
         cb->ice_response(true, lobby->getLevelName(), lobby->getLobbyId());
         return;
     }
+    tryNextCandidate(cb, candidates, playerIds);
+}
+
+void LevelManagerI::tryNextCandidate(const GameServer::AMD_LevelManager_findGamePtr& cb,
+                                     const std::shared_ptr<std::vector<Candidate> >& candidates,
+                                     const Ice::StringSeq& playerIds) {
     if (candidates->empty()) {
         cb->ice_response(false, std::string(), std::string());
         return;

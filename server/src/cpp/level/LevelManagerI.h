@@ -198,6 +198,10 @@ private:
     void runPrepare(bool cancelled, const std::shared_ptr<PrepareRequest>& request);
     void tryCandidates(bool cancelled, const GameServer::AMD_LevelManager_findGamePtr& cb,
                        const std::shared_ptr<std::vector<Candidate> >& candidates, const Ice::StringSeq& playerIds);
+    // Tries the first of the candidates on its lobby's queue; with none left, or the server going
+    // away, no game is found.
+    void tryNextCandidate(const GameServer::AMD_LevelManager_findGamePtr& cb,
+                          const std::shared_ptr<std::vector<Candidate> >& candidates, const Ice::StringSeq& playerIds);
     // A fresh token with its empty seat; GameContract::FailureException when the generator fails.
     Ice::ByteSeq issueToken(SeatPtr& seat);
     // Seats the player in the lobby under a fresh token: the player's level session proxy.
