@@ -524,24 +524,25 @@ void LevelFacadeI::streamAssets(bool, const GameContract::AMD_LevelFacade_stream
     cb->ice_response();
 }
 
+CharacterScriptedObject* LevelFacadeI::characterScriptAt(const GameContract::Vector& position) {
+    CharacterScriptedObject* script = characterScript();
+    if (script)
+        m_character->setPosition(decodePosition(position));
+    return script;
+}
+
 void LevelFacadeI::auraEnter(bool cancelled, const std::string& auraId, const GameContract::Vector& position) {
     if (cancelled)
         return;
-    CharacterScriptedObject* script = characterScript();
-    if (!script)
-        return;
-    m_character->setPosition(decodePosition(position));
-    script->auraEnter(auraId);
+    if (CharacterScriptedObject* script = characterScriptAt(position))
+        script->auraEnter(auraId);
 }
 
 void LevelFacadeI::auraLeave(bool cancelled, const std::string& auraId, const GameContract::Vector& position) {
     if (cancelled)
         return;
-    CharacterScriptedObject* script = characterScript();
-    if (!script)
-        return;
-    m_character->setPosition(decodePosition(position));
-    script->auraLeave(auraId);
+    if (CharacterScriptedObject* script = characterScriptAt(position))
+        script->auraLeave(auraId);
 }
 
 void LevelFacadeI::getGoalState(bool cancelled) {

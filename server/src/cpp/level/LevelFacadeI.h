@@ -161,6 +161,9 @@ private:
     std::string userId() const;
     // The character's script object, or null.
     CharacterScriptedObject* characterScript() const;
+    // The character's script object, the character first placed where the client reports it; null
+    // when there is none (the character is not moved then).
+    CharacterScriptedObject* characterScriptAt(const GameContract::Vector& position);
     // Runs one administrator's command line (LevelFacadeCommands.cpp); usage errors raise
     // GameContract::CommandFailedException.
     void runCommand(const std::string& line);
