@@ -16,8 +16,8 @@
 
 #ifdef THQ_SANITIZER_RESERVES_ADDRESS_SPACE
 // Read by the sanitizer run time at start-up in every program that links this helper: a single
-// allocation above 1 GB is reported as an error rather than served.
-extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=1024"; }
+// allocation above 1 GB is reported as an error rather than served. (AddressSanitizer builds set
+// the same limit for every test program, in tests/AsanDefaults.cpp.)
 extern "C" const char* __tsan_default_options() { return "max_allocation_size_mb=1024"; }
 #endif
 

@@ -45,6 +45,17 @@ void expectFrameLines(const std::string& trace) {
     }
 }
 
+// The first frame of a trace that belongs to the program. AddressSanitizer intercepts
+// backtrace(), and its interceptor's own frame, in the sanitizer's run-time library, is recorded
+// before the caller's; the plain library leaves its own frame out.
+std::size_t firstOwnFrame(const std::vector<std::string>& lines) {
+    std::size_t first = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    while (first + 1 < lines.size() && lines[first].find("libasan") != std::string::npos) ++first;
+#endif
+    return first;
+}
+
 eng::Exception buildElsewhere() { return eng::Exception("Elsewhere.cpp", 3, "first"); }
 
 std::string traceAtDepth(int depth) {
@@ -135,7 +146,8 @@ TEST(Exception, StackTraceLines) {
     const eng::Exception e("T.cpp", 1, "m");
     expectFrameLines(e.stackTrace());
     // The innermost frame is the capture itself.
-    EXPECT_NE(std::string::npos, traceLines(e.stackTrace())[0].find("captureStackTrace")) << e.stackTrace();
+    const std::vector<std::string> own = traceLines(e.stackTrace());
+    EXPECT_NE(std::string::npos, own[firstOwnFrame(own)].find("captureStackTrace")) << e.stackTrace();
 
     // A deep stack is cut to its 20 innermost frames, numbered 19 down to 0.
     const std::string deep = traceAtDepth(40);
