@@ -225,6 +225,7 @@ public:
         journal.add("destroyLevel " + parameters.level->getInfo().instance);
         parameters.level->destroy();
     }
+    void abandon() override { journal.add("abandon " + parameters.lobbyId); }
 
     LobbyParameters parameters;
     Journal& journal;
@@ -330,8 +331,10 @@ protected:
         idle();
         for (const eng::Handle<LevelI>& level : services->levels)
             onQueue([&] { level->destroy(); });
-        manager->shutdown();
+        // As the server stops: the queues first, so that no lobby task runs while the manager
+        // abandons its lobbies.
         instance->shutdown();
+        manager->shutdown();
         for (const Ice::CommunicatorPtr& client : clients)
             client->destroy();
         server->destroy();
@@ -497,6 +500,19 @@ TEST_F(LevelManagerTest, EachCreateMakesItsOwnInstanceAndLobby) {
     EXPECT_NE(lobby(a.lobbyId).getLevelInfo().instance, lobby(b.lobbyId).getLevelInfo().instance);
     EXPECT_NE(a.token, b.token);
     EXPECT_EQ(2u, manager->lobbyCount());
+}
+
+// A lobby and its members' sessions hold each other: the shutdown ends every lobby still there.
+TEST_F(LevelManagerTest, ShutdownAbandonsEveryLobbyItStillHolds) {
+    const Created a = create("forest");
+    const Created b = create("forest", "s:2");
+    idle();
+    instance->shutdown();
+    manager->shutdown();
+    EXPECT_EQ(0u, manager->lobbyCount());
+    const std::vector<std::string> lines = journal.lines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "abandon " + a.lobbyId));
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "abandon " + b.lobbyId));
 }
 
 TEST_F(LevelManagerTest, ALevelThatCannotBeBuiltLeavesBothTablesUnchanged) {

@@ -370,8 +370,10 @@ protected:
             for (const eng::Handle<LevelI>& level : services->levels)
                 level->destroy();
         });
-        manager->shutdown();
+        // As the server stops: the queues first, so that no lobby task runs while the manager
+        // abandons its lobbies.
         instance->shutdown();
+        manager->shutdown();
         for (const Client& c : clients)
             c.communicator->destroy();
         bridgeCommunicator->destroy();

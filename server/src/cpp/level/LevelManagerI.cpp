@@ -168,6 +168,8 @@ void LevelManagerI::shutdown() {
         lobbies.swap(m_lobbies);
     }
     m_tokens.revokeIf([](const SeatPtr&) { return true; });
+    for (const auto& entry : lobbies)
+        entry.second->abandon();
 }
 
 eng::Handle<LevelI> LevelManagerI::createLevel(const LevelInfo& info, const eng::Handle<GameTaskQueue>& taskQueue,

@@ -610,6 +610,28 @@ void LobbyImpl::destroy() {
         m_levelManager->lobbyDestroyed(m_id);
 }
 
+void LobbyImpl::abandon() {
+    std::vector<eng::Handle<LevelSessionImpl> > members;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (m_closed)
+            return;
+        m_closed = true;
+        members = getMembers();
+        m_members.clear();
+        m_returning.clear();
+        m_reservations.clear();
+        m_rejoinables.clear();
+    }
+    m_maintenanceTask = nullptr;
+    for (const eng::Handle<LevelSessionImpl>& member : members)
+        member->destroy(true);
+    const eng::Handle<LevelI> level = m_level;
+    m_level = nullptr;
+    if (level)
+        level->destroy();
+}
+
 void LobbyImpl::invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callback,
                        eng::Handle<LevelSessionImpl> session, std::string playerId) {
     answered(callback, m_id, [&] {

@@ -104,6 +104,7 @@ public:
     void requestDestroy(bool cancelled, eng::Handle<LevelSessionImpl> session, bool rejoin);
     // Destroys the lobby, its members' sessions and its level.
     void destroy();
+    void abandon() override;
     // Every 5 s on the queue: expires places and drops members whose sessions must go.
     void maintain(bool cancelled);
     // One pass of the maintenance at `time` on the queue's clock, due or not.

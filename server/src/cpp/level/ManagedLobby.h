@@ -106,6 +106,12 @@ public:
     virtual void setLevel(const eng::Handle<LevelI>& level) = 0;
     // Tears the current level down and forgets it.
     virtual void destroyLevel() = 0;
+
+    // The server stops: the lobby closes, its members' sessions end as lost ones (their records
+    // keep the level they were in, as after a lost connection) and its level is torn down. The
+    // level manager's shutdown calls it once no task of the lobby can run any more; the lobby,
+    // its level and its members' sessions hold each other until then.
+    virtual void abandon() = 0;
 };
 
 } // namespace LevelServer
