@@ -568,30 +568,9 @@ TEST_F(LobbyCountdownTest, APreparedLobbyCountsDownFromItsFirstReadyPlayerAndIsO
     EXPECT_TRUE(lobby().getLevel()->isUnlocked());
 }
 
-TEST_F(LobbyCountdownTest, AFullLobbyStartsOnceEveryMemberIsInTheLevel) {
-    create("s:1", playerRecord("s:1"));
-    for (const char* id : {"s:2", "s:3", "s:4"})
-        accept(id, playerRecord(id));
-    const eng::Handle<LevelI> level = lobby().getLevel();
-    // What each member's facade reports once its character is in the level.
-    const auto activate = [&](const std::string& id) {
-        onQueue([&] {
-            member(id)->setActivated();
-            lobby().memberActivated(member(id));
-        });
-    };
-    for (const char* id : {"s:1", "s:2", "s:3"})
-        activate(id);
-    EXPECT_FALSE(level->isUnlocked());
-    activate("s:4");
-    EXPECT_TRUE(level->isUnlocked());
-    EXPECT_EQ(0, timer());
-    // The countdown has nothing left to do.
-    advance(IceUtil::Time::seconds(60));
-    EXPECT_EQ(1u, capture.count(lobbyId + ": level unlocked"));
-}
-
 TEST_F(LobbyCountdownTest, ALobbyWithRoomWaitsForItsCountdownWithEveryMemberIn) {
+    // What the member's facade reports once its character is in the level (a full lobby starts
+    // at that moment: LevelFacadeOpenLobbyTest).
     create("s:1", playerRecord("s:1"));
     onQueue([&] {
         member("s:1")->setActivated();
