@@ -17,6 +17,7 @@
 //     that as a share of the 50 ms tick;
 //   - the bytes per second each observer receives: the `u` payloads, plus an estimate of Ice's
 //     framing of the one batch message that carries them per flush.
+#include "server/level/LevelScriptEngine.h"
 #include "server/pathfinder/GridSupport.h"
 #include "server/scripting/ScriptingTestSupport.h"
 
@@ -81,30 +82,6 @@ const float HALF_LEVEL = 32.0f;
 // identity (a 36-character name, no category) 38, facet 1, operation 2, mode 1, context 1,
 // encapsulation header 6, byte-sequence size 5.
 const std::size_t FRAMING_BYTES = 72;
-
-const char* const ENGINE = R"LUA(
-function Vector(x, y, z)
-    return { x = x, y = y, z = z }
-end
-local Engine = {}
-function Engine.enter() end
-function Engine.activate(level, scriptable) end
-function Engine.deactivate(level, scriptable) end
-function Engine.activateBatch(level, list) end
-function Engine.deactivateBatch(level, list) end
-function Engine.loadSGO(kind, id, extra, builder)
-    local chunk, message = kvx.loadresource(id)
-    if not chunk then
-        error(message, 0)
-    end
-    local class = chunk()
-    if class.configure then
-        class.configure(builder)
-    end
-    return setmetatable({}, { __index = class })
-end
-return Engine
-)LUA";
 
 const char* const KNIGHT = R"LUA(
 local Knight = {}
@@ -238,7 +215,7 @@ public:
         linkContractBindings();
         sharedRandom().setSeed(SEED);
         archive.open(testsupport::ZipBuilder()
-                         .add("scripts/serverengine.lua", ENGINE)
+                         .add("scripts/serverengine.lua", levelsupport::ENGINE)
                          .add("scripts/character/knight.lua", KNIGHT)
                          .add("scripts/monster/rat.lua", eng::formatString(RAT, separationWeight))
                          .add("scripts/level/bench.lua", LEVEL_SCRIPT));

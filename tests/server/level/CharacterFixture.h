@@ -16,9 +16,9 @@
 #ifndef THQ_TESTS_SERVER_LEVEL_CHARACTERFIXTURE_H
 #define THQ_TESTS_SERVER_LEVEL_CHARACTERFIXTURE_H
 
-#include "../listeners/ListenersTestSupport.h"
+#include "LevelTestSupport.h"
+
 #include "../pathfinder/GridSupport.h"
-#include "../scripting/ScriptingTestSupport.h"
 
 #include "database/Player.h"
 #include "level/Character.h"
@@ -53,41 +53,6 @@
 #include <vector>
 
 namespace chartest {
-
-// The script engine of the tests: the game-object id names the script, whose class may
-// configure the builder; every activation and every callback of the character scripts is
-// appended to the global `calls`.
-const char* const ENGINE = R"LUA(
-calls = {}
-
-function Vector(x, y, z)
-    return { x = x, y = y, z = z }
-end
-
-local function note(text)
-    calls[#calls + 1] = text
-end
-
-local Engine = {}
-function Engine.enter() end
-function Engine.activate(level, scriptable) note("activate " .. scriptable:getId()) end
-function Engine.deactivate(level, scriptable) note("deactivate " .. scriptable:getId()) end
-function Engine.activateBatch(level, list) end
-function Engine.deactivateBatch(level, list) end
-function Engine.loadSGO(kind, id, extra, builder)
-    local chunk, message = kvx.loadresource(id)
-    if not chunk then
-        error(message, 0)
-    end
-    local class = chunk()
-    if class.configure then
-        class.configure(builder)
-    end
-    note("load " .. kind .. " " .. id .. " for " .. builder:getId())
-    return setmetatable({ sgo = id }, { __index = class })
-end
-return Engine
-)LUA";
 
 // A knight: speed 6, size 0.5, height 2, health 100; its alternate has 60.
 const char* const KNIGHT = R"LUA(
@@ -268,10 +233,7 @@ public:
             stream.endEncapsulation();
             line += " " + std::to_string(value);
         }
-        Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
-        result.startEncapsulation();
-        result.endEncapsulation();
-        result.finished(out);
+        levelsupport::emptyReply(current, out);
         m_recorder.add(line);
         return true;
     }
@@ -309,20 +271,18 @@ private:
     Ice::CommunicatorPtr m_level{listenerstest::makeCommunicator()};
 };
 
-class CharacterFixture : public ::testing::Test {
+class CharacterFixture : public levelsupport::LevelTestBase {
 protected:
     CharacterFixture() {
-        LevelServer::linkContractBindings();
-        LevelServer::sharedRandom().setSeed(SEED);
         instance->setWallClock(wall);
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", ENGINE)
+        zip.add("scripts/serverengine.lua", levelsupport::ENGINE)
             .add("scripts/character/knight.lua", KNIGHT)
             .add("scripts/character/archer.lua", KNIGHT)
             .add("scripts/character/bare.lua", BARE)
             .add("scripts/character/broken.lua", "error('the knight is broken', 0)");
-        archive.open(zip);
-        manager = new LevelServer::ScriptingManager(new scriptingtest::MapGOLoader(), clock);
+        openScripts(zip);
+        topic = new LevelServer::LevelTopic("master/forest/0/1", scene);
         level->manager = manager;
         level->queue = queue;
         levelView = topic->createLevelView(*level);
@@ -340,8 +300,6 @@ protected:
         level->manager = nullptr;
         communicator->destroy();
     }
-
-    static const uint64_t SEED = 20261214;
 
     eng::Handle<Database::Player> record(const std::string& text = RECORD) { return new Database::Player(text); }
 
@@ -375,52 +333,15 @@ protected:
         return character;
     }
 
-    // A subscriber, activated as the character `entityId`.
-    eng::Handle<listenerstest::RecordingSink> subscribe(const std::string& entityId) {
-        eng::Handle<listenerstest::RecordingSink> sink(new listenerstest::RecordingSink(communicator));
-        eng::Handle<LevelServer::LevelObserver> observer = topic->subscribe(sink);
-        observer->setEntityId(entityId);
-        observer->setPlayerId("s:" + entityId);
-        return sink;
-    }
-
-    // Every update the sink has received so far, after a flush.
-    std::vector<std::string> received(const eng::Handle<listenerstest::RecordingSink>& sink) {
-        topic->flushObservers();
-        return sink->updates();
-    }
-
-    std::string calls() { return scriptingtest::evalText(*manager, "return table.concat(calls, '; ')"); }
-    std::string lua(const std::string& code) { return scriptingtest::evalText(*manager, code); }
-    // Makes the object the Lua global `name`.
-    template <class T>
-    void setGlobal(const char* name, const eng::Handle<T>& object) {
-        lua_State* L = manager->getLuaState().getState();
-        LevelServer::pushLuaObject(L, object);
-        lua_setglobal(L, name);
-    }
-
-    void advance(const IceUtil::Time& t) {
-        clock->advance(t);
-        queue->waitUntilIdle();
-    }
-
-    eng::Handle<eng::ManualClock> clock{new eng::ManualClock(IceUtil::Time::seconds(100))};
     eng::Handle<eng::ManualClock> wall{new eng::ManualClock(IceUtil::Time::seconds(1800000000))};
-    eng::Handle<LevelServer::GameTaskQueue> queue{new LevelServer::GameTaskQueue(clock)};
-    eng::Handle<LevelServer::LSInstance> instance{new LevelServer::LSInstance(nullptr, nullptr)};
     eng::Handle<LevelServer::Scene> scene{new LevelServer::Scene(
         instance, queue, nullptr, "forest",
         LevelServer::buildLevelCollisionTree(eng::Handle<eng::Spatial>(new eng::Node())), {})};
-    eng::Handle<LevelServer::LevelTopic> topic{new LevelServer::LevelTopic("master/forest/0/1", scene)};
     eng::Handle<TestLevel> level{new TestLevel()};
     eng::Handle<LevelServer::LevelView> levelView;
     eng::Handle<LevelServer::PathFinder> grid{gridtest::openGrid(160, 160, -20.0f, -20.0f)};
-    scriptingtest::ScriptArchive archive;
-    eng::Handle<LevelServer::ScriptingManager> manager;
     eng::Handle<TestFacade> facade{new TestFacade()};
     GameContract::LevelCallbackPrx callbackProxy;
-    Ice::CommunicatorPtr communicator{listenerstest::makeCommunicator()};
     std::vector<eng::Handle<LevelServer::Character> > characters;
 };
 

@@ -26,7 +26,7 @@ protected:
         lobby->bridges = services.bridges;
     }
 
-    void withManager() { levelServer->setLevelManager(nullptr, services.managerProxy); }
+    void withManager() { instance->setLevelManager(nullptr, services.managerProxy); }
 
     // Everything the recorder has, once `line` (sent after what came before) is among it; the
     // sentinels left out.
@@ -75,7 +75,7 @@ TEST_F(LevelCheckpointsTest, ARestartAtTheCurrentCheckpointIsAskedOfTheManagerOn
 
 TEST_F(LevelCheckpointsTest, PlatformKind1NeverRestarts) {
     withManager();
-    levelServer->setPlatformKind(LSInstance::PLATFORM_IOS);
+    instance->setPlatformKind(LSInstance::PLATFORM_IOS);
     make();
     onQueue([&] { level->restoreFromCheckpoint(2, true, 5, "x"); });
     EXPECT_FALSE(level->isRestoreRequested());
@@ -156,7 +156,7 @@ protected:
         make();
         for (int id : {1, 2}) {
             records.push_back(player(id));
-            levelServer->getDatabaseBatch()->add(records.back());
+            instance->getDatabaseBatch()->add(records.back());
             enter(records.back());
         }
     }
@@ -174,7 +174,7 @@ protected:
 TEST_F(LevelEndTest, PlayersMoveToTheNextLobbyOnceTheRecordsAreWrittenAndThenThePrepareAnswers) {
     endLevel("level.next");
     EXPECT_THAT(managerCalls(), ElementsAre("prepare [s:1 s:2] level.next master private normal [come along]"));
-    levelServer->getDatabaseBatch()->update(); // the records' last write, confirmed here
+    instance->getDatabaseBatch()->update(); // the records' last write, confirmed here
     EXPECT_EQ(0u, moves());
 
     services.answerPrepare("lobby-2");
@@ -212,7 +212,7 @@ TEST_F(LevelCheckpointsTest, TheMembersMoveWhenTheSecondCompletionComesInWhichev
 TEST_F(LevelEndTest, AFailedPrepareIsLoggedAndMovesNobody) {
     endLevel("level.next");
     managerCalls();
-    levelServer->getDatabaseBatch()->update();
+    instance->getDatabaseBatch()->update();
     services.managerServant->failPrepare();
     for (int i = 0; i < 500 && !capture.contains("prepare generated exception"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

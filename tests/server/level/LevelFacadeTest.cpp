@@ -99,10 +99,7 @@ class RecordingServant : public Ice::Blobject {
 public:
     explicit RecordingServant(chartest::Recorder& recorder) : m_recorder(recorder) {}
     bool ice_invoke(const std::vector<Ice::Byte>&, std::vector<Ice::Byte>& out, const Ice::Current& current) override {
-        Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
-        result.startEncapsulation();
-        result.endEncapsulation();
-        result.finished(out);
+        levelsupport::emptyReply(current, out);
         m_recorder.add(current.operation);
         return true;
     }
@@ -120,10 +117,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             connection = current.con;
         }
-        Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
-        result.startEncapsulation();
-        result.endEncapsulation();
-        result.finished(out);
+        levelsupport::emptyReply(current, out);
         return true;
     }
     std::mutex mutex;
@@ -140,10 +134,7 @@ public:
             const std::vector<std::string> words = leadingStrings(current, in, 2);
             line += " " + words[0] + " " + words[1];
         }
-        Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
-        result.startEncapsulation();
-        result.endEncapsulation();
-        result.finished(out);
+        levelsupport::emptyReply(current, out);
         m_recorder.add(line);
         return true;
     }
@@ -172,7 +163,7 @@ class LevelFacadeTest : public LevelInstanceFixture {
 protected:
     LevelFacadeTest() : m_facadeLog("com.corvane.server.level.LevelFacade", eng::LEVEL_DEBUG) {
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", ENGINE)
+        zip.add("scripts/serverengine.lua", levelsupport::ENGINE)
             .add("scripts/level/flat.lua", LEVEL)
             .add("scripts/character/hero1.lua", HERO)
             .add("scripts/character/hero2.lua", HERO)
@@ -183,7 +174,7 @@ protected:
         useDatabase();
         make();
 
-        const Ice::ObjectAdapterPtr external = levelServer->getExternalLevelAdapter();
+        const Ice::ObjectAdapterPtr external = instance->getExternalLevelAdapter();
         external->addServantLocator(locator, "");
         external->add(doorbell, Ice::stringToIdentity("doorbell"));
         external->activate();
@@ -209,7 +200,7 @@ protected:
     void open(const std::string& text) {
         player = new Database::Player(text);
         onQueue([&] {
-            facade = new LevelFacadeI(levelServer, session, level, player, serverConnection, services.bridges[0]);
+            facade = new LevelFacadeI(instance, session, level, player, serverConnection, services.bridges[0]);
             locator->add(serverConnection, "f", facade->createServant());
         });
         f = GameContract::LevelFacadePrx::uncheckedCast(clientConnection->createProxy(Ice::stringToIdentity("f")));
@@ -309,7 +300,7 @@ TEST_F(LevelFacadeTest, CallsOutOfOrderTearTheFacadeDown) {
     EXPECT_TRUE(capture.contains("invalid call `subscribe not called'"));
     EXPECT_TRUE(level->getPlayers().empty());
     // The asset callback is withdrawn with the facade.
-    EXPECT_FALSE(levelServer->getPrivateAdapter()->find(facade->getAssetCallbackIdentity()));
+    EXPECT_FALSE(instance->getPrivateAdapter()->find(facade->getAssetCallbackIdentity()));
 
     open(record(2));
     f->subscribe();
@@ -398,10 +389,10 @@ TEST_F(LevelFacadeTest, HealthFromTheClientKillsAtZeroAndIsHeldToTheMaximum) {
 
 TEST_F(LevelFacadeTest, TheLastCheckpointIsRestoredExceptOnPlatformKind1) {
     play();
-    levelServer->setPlatformKind(LevelServer::LSInstance::PLATFORM_IOS);
+    instance->setPlatformKind(LevelServer::LSInstance::PLATFORM_IOS);
     request([&] { f->loadLastCheckpoint(); });
     EXPECT_THAT(calls(), Not(HasSubstr("restoreFromCheckpoint")));
-    levelServer->setPlatformKind(LevelServer::LSInstance::PLATFORM_STEAM);
+    instance->setPlatformKind(LevelServer::LSInstance::PLATFORM_STEAM);
     request([&] { f->loadLastCheckpoint(); });
     EXPECT_THAT(calls(), HasSubstr("restoreFromCheckpoint -1"));
 }
@@ -414,7 +405,7 @@ TEST_F(LevelFacadeTest, DestroyLeavesTheSessionOnceAndAnswersEveryTime) {
     f->destroy();
     EXPECT_TRUE(facade->isDestroyed());
     EXPECT_FALSE(facade->getCharacter());
-    EXPECT_FALSE(levelServer->getPrivateAdapter()->find(facade->getAssetCallbackIdentity()));
+    EXPECT_FALSE(instance->getPrivateAdapter()->find(facade->getAssetCallbackIdentity()));
     f->destroy();
     EXPECT_THAT(session->events, ElementsAre("activated", "leave"));
     EXPECT_EQ(2u, capture.count("LevelFacade::destroy start - s:1"));
@@ -481,7 +472,7 @@ protected:
         onQueue([&] {
             LevelServer::LobbyParameters parameters;
             parameters.open = open;
-            parameters.instance = levelServer;
+            parameters.instance = instance;
             parameters.servantLocator = locator;
             parameters.lobbyId = "lobby-1";
             parameters.levelName = "flat";
@@ -513,7 +504,7 @@ protected:
         adapter->add(new chartest::RecordingCallback(p.level), Ice::stringToIdentity("l"));
         adapter->add(new RecordingServant(observed), Ice::stringToIdentity("o"));
         const Ice::ObjectPrx bell = p.communicator->stringToProxy(
-            "doorbell:" + levelServer->getExternalLevelAdapter()->getEndpoints()[0]->toString());
+            "doorbell:" + instance->getExternalLevelAdapter()->getEndpoints()[0]->toString());
         p.connection = bell->ice_getConnection();
         p.connection->setAdapter(adapter);
         bell->ice_ping();
@@ -685,7 +676,7 @@ TEST_F(LevelFacadeChatTest, CommandsReachTheLevelTheScriptsAndThePlayer) {
     // A consumable added twice keeps its first expiry.
     EXPECT_EQ("", slash("addConsumable tonic"));
     const IceUtil::Time expiry = player->getConsumables().at("tonic");
-    levelServer->setWallClock(new eng::ManualClock(levelServer->getWallClock()->now() + IceUtil::Time::seconds(100)));
+    instance->setWallClock(new eng::ManualClock(instance->getWallClock()->now() + IceUtil::Time::seconds(100)));
     EXPECT_EQ("", slash("addConsumable tonic"));
     EXPECT_EQ(expiry, player->getConsumables().at("tonic"));
     EXPECT_EQ("", slash("removeConsumable tonic"));

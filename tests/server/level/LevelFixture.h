@@ -43,8 +43,8 @@
 
 namespace levelfixture {
 
-// The script engine of chartest::ENGINE (load logs "load <kind> <id> for <builder id>", Engine
-// activate and deactivate log too) with the fixture's game objects.
+// The fixture's game objects, loaded by levelsupport::ENGINE (load logs "load <kind> <id> for
+// <builder id>", Engine activate and deactivate log too).
 const char* const COIN = R"LUA(
 local Coin = {}
 local function note(text) calls[#calls + 1] = text end
@@ -166,14 +166,12 @@ public:
     std::vector<eng::Handle<LevelServer::Character> > players;
 };
 
-class LevelFixture : public ::testing::Test {
+class LevelFixture : public levelsupport::LevelTestBase {
 protected:
     LevelFixture() {
-        LevelServer::linkContractBindings();
-        LevelServer::sharedRandom().setSeed(20261214);
         instance->setWallClock(wall);
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", chartest::ENGINE)
+        zip.add("scripts/serverengine.lua", levelsupport::ENGINE)
             .add("scripts/character/knight.lua", chartest::KNIGHT)
             .add("scripts/character/archer.lua", chartest::KNIGHT)
             .add("scripts/prop/coin.lua", COIN)
@@ -183,8 +181,7 @@ protected:
             .add("scripts/sceneobject/broken.lua", "error('the gate is broken', 0)")
             .add("scripts/monster/rat.lua", RAT)
             .add("scripts/script/trigger.lua", TRIGGER);
-        archive.open(zip);
-        manager = new LevelServer::ScriptingManager(new scriptingtest::MapGOLoader(), clock);
+        openScripts(zip);
 
         eng::Handle<eng::Node> doorSpatial(new eng::Node());
         doorSpatial->setTranslation(DOOR);
@@ -323,21 +320,6 @@ protected:
         return made;
     }
 
-    // A subscriber, activated as the character `entityId`.
-    eng::Handle<listenerstest::RecordingSink> subscribe(const std::string& entityId) {
-        eng::Handle<listenerstest::RecordingSink> sink(new listenerstest::RecordingSink(communicator));
-        eng::Handle<LevelServer::LevelObserver> observer = topic->subscribe(sink);
-        observer->setEntityId(entityId);
-        observer->setPlayerId("s:" + entityId);
-        return sink;
-    }
-
-    // Every update the sink has received so far, after a flush.
-    std::vector<std::string> received(const eng::Handle<listenerstest::RecordingSink>& sink) {
-        topic->flushObservers();
-        return sink->updates();
-    }
-
     // The updates the sink has received since the previous call for it, after a flush.
     std::vector<std::string> newUpdates(const eng::Handle<listenerstest::RecordingSink>& sink) {
         const std::vector<std::string> all = received(sink);
@@ -348,40 +330,17 @@ protected:
         return fresh;
     }
 
-    // The fixture scripts' callbacks so far, joined by "; ".
-    std::string calls() { return scriptingtest::evalText(*manager, "return table.concat(calls, '; ')"); }
-    std::string lua(const std::string& code) { return scriptingtest::evalText(*manager, code); }
-    // Makes the object the Lua global `name`.
-    template <class T>
-    void setGlobal(const char* name, const eng::Handle<T>& object) {
-        lua_State* L = manager->getLuaState().getState();
-        LevelServer::pushLuaObject(L, object);
-        lua_setglobal(L, name);
-    }
-
-    void advance(const IceUtil::Time& t) {
-        clock->advance(t);
-        queue->waitUntilIdle();
-    }
-
-    eng::Handle<eng::ManualClock> clock{new eng::ManualClock(IceUtil::Time::seconds(100))};
     eng::Handle<eng::ManualClock> wall{new eng::ManualClock(IceUtil::Time::seconds(1800000000))};
-    eng::Handle<LevelServer::GameTaskQueue> queue{new LevelServer::GameTaskQueue(clock)};
-    eng::Handle<LevelServer::LSInstance> instance{new LevelServer::LSInstance(nullptr, nullptr)};
     eng::Handle<LevelServer::PathFinder> grid{gridtest::openGrid(64, 64, 0.0f, 0.0f)};
-    scriptingtest::ScriptArchive archive;
-    eng::Handle<LevelServer::ScriptingManager> manager;
     eng::Handle<LevelServer::RootElement> root;
     eng::Handle<LevelServer::ScriptInstanceElement> triggerElement;
     eng::Handle<LevelServer::ScriptNode> triggerNode;
     eng::Handle<LevelServer::SceneObjectNode> doorNode;
     eng::Handle<LevelServer::Scene> scene;
-    eng::Handle<LevelServer::LevelTopic> topic;
     eng::Handle<FixtureLevel> level{new FixtureLevel()};
     eng::Handle<LevelServer::LevelView> levelView;
     eng::Handle<chartest::TestFacade> facade{new chartest::TestFacade()};
     GameContract::LevelCallbackPrx callbackProxy;
-    Ice::CommunicatorPtr communicator{listenerstest::makeCommunicator()};
     std::vector<eng::Handle<LevelServer::Monster> > monstersMade;
     std::vector<eng::Handle<LevelServer::Prop> > propsMade;
     std::vector<eng::Handle<LevelServer::SceneObject> > sceneObjectsMade;

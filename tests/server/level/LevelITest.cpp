@@ -4,9 +4,9 @@
 // script drives.
 #include "scripting/LevelI.h"
 
-#include "../listeners/ListenersTestSupport.h"
+#include "LevelTestSupport.h"
+
 #include "../pathfinder/GridSupport.h"
-#include "../scripting/ScriptingTestSupport.h"
 
 #include "database/Connection.h"
 #include "level/LevelBuilder.h"
@@ -160,14 +160,12 @@ GameContract::EntityEffectPtr entityEffect(const std::string& id, const std::str
     return e;
 }
 
-class LevelITest : public ::testing::Test {
+class LevelITest : public levelsupport::LevelTestBase {
 protected:
     LevelITest() : level("com.corvane.server.level.LevelI", eng::LEVEL_DEBUG) {
-        linkContractBindings();
         testsupport::ZipBuilder zip;
         zip.add("scripts/serverengine.lua", ENGINE);
-        archive.open(zip);
-        manager = new ScriptingManager(new scriptingtest::MapGOLoader(), clock);
+        openScripts(zip);
         scene = new Scene(instance, queue, manager->getLuaState().getState(), "forest",
                           buildLevelCollisionTree(eng::Handle<eng::Spatial>(new eng::Node())),
                           {{"broken", new ScriptNode("broken", new eng::Node())}});
@@ -206,21 +204,6 @@ protected:
                                false, topic, "", true);
     }
 
-    // Runs `work` on the level's queue and waits for it.
-    template <class F>
-    void onQueue(F work) {
-        struct Task : GameTask {
-            explicit Task(F f) : f(f) {}
-            void run(bool cancelled) override {
-                if (!cancelled)
-                    f();
-            }
-            F f;
-        };
-        queue->execute(new Task(work));
-        queue->waitUntilIdle();
-    }
-
     eng::Handle<LevelI> activated() {
         eng::Handle<LevelI> l = make(info(false, 0));
         builder->propBuilders = {prop("coin", "prop.coin")};
@@ -240,21 +223,12 @@ protected:
         return sink->updates();
     }
 
-    std::string calls() { return scriptingtest::evalText(*manager, "return table.concat(calls, '; ')"); }
-
     testsupport::ScopedLogLevel level;
     testsupport::CaptureAppender capture;
-    eng::Handle<eng::ManualClock> clock{new eng::ManualClock(IceUtil::Time::seconds(100))};
-    eng::Handle<GameTaskQueue> queue{new GameTaskQueue(clock)};
-    eng::Handle<LSInstance> instance{new LSInstance(nullptr, nullptr)};
     eng::Handle<PathFinder> grid{gridtest::openGrid(64, 64, 0.0f, 0.0f)};
-    scriptingtest::ScriptArchive archive;
-    eng::Handle<ScriptingManager> manager;
     eng::Handle<Scene> scene;
-    eng::Handle<LevelTopic> topic;
     eng::Handle<LevelBuilder> builder;
     eng::Handle<LevelI> made;
-    Ice::CommunicatorPtr communicator{listenerstest::makeCommunicator()};
 };
 
 TEST(LevelInstanceKey, NamesTheContentLevelCheckpointAndInstance) {

@@ -40,38 +40,6 @@
 
 namespace levelinstance {
 
-const char* const ENGINE = R"LUA(
-calls = {}
-
-function Vector(x, y, z)
-    return { x = x, y = y, z = z }
-end
-
-local function note(text)
-    calls[#calls + 1] = text
-end
-
-local Engine = {}
-function Engine.enter() end
-function Engine.activate(level, scriptable) note("activate " .. scriptable:getId()) end
-function Engine.deactivate(level, scriptable) note("deactivate " .. scriptable:getId()) end
-function Engine.activateBatch(level, list) end
-function Engine.deactivateBatch(level, list) end
-function Engine.loadSGO(kind, id, extra, builder)
-    local chunk, message = kvx.loadresource(id)
-    if not chunk then
-        error(message, 0)
-    end
-    local class = chunk()
-    if class.configure and builder then
-        class.configure(builder)
-    end
-    note("load " .. kind .. " " .. id)
-    return setmetatable({ sgo = id }, { __index = class })
-end
-return Engine
-)LUA";
-
 const char* const LEVEL_SCRIPT = R"LUA(
 local Level = {}
 local function note(text) calls[#calls + 1] = text end
@@ -162,10 +130,7 @@ public:
         if (current.operation == "endLevel" || current.operation == "moveToLobby" ||
             current.operation == "removeLobbyInvite" || current.operation == "leaveLevel")
             line += " " + leadingStrings(current, in, 1)[0];
-        Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
-        result.startEncapsulation();
-        result.endEncapsulation();
-        result.finished(out);
+        levelsupport::emptyReply(current, out);
         m_recorder.add(line);
         return true;
     }
@@ -222,11 +187,8 @@ public:
         }
         // The rest of the arguments is left unread.
         if (current.operation != "prepare") {
-            Ice::OutputStream result(current.adapter->getCommunicator(), current.encoding);
-            result.startEncapsulation();
-            result.endEncapsulation();
             std::vector<Ice::Byte> out;
-            result.finished(out);
+            levelsupport::emptyReply(current, out);
             cb->ice_response(true, out);
         }
         m_recorder.add(line);
@@ -310,14 +272,12 @@ public:
     std::vector<std::string> events;
 };
 
-class LevelInstanceFixture : public ::testing::Test {
+class LevelInstanceFixture : public levelsupport::LevelTestBase {
 protected:
     LevelInstanceFixture() : m_logLevel("com.corvane.server.level.LevelI", eng::LEVEL_DEBUG) {
-        LevelServer::linkContractBindings();
-        LevelServer::sharedRandom().setSeed(SEED);
         const std::string hero = heroScript();
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", ENGINE)
+        zip.add("scripts/serverengine.lua", levelsupport::ENGINE)
             .add("scripts/level/flat.lua", LEVEL_SCRIPT)
             .add("scripts/character/hero1.lua", hero)
             .add("scripts/character/hero2.lua", hero)
@@ -328,11 +288,10 @@ protected:
             .add("scripts/prop/broken.lua", "error('the chest is broken', 0)")
             .add("scripts/monster/rat.lua", levelfixture::RAT)
             .add("scripts/monster/hunter.lua", HUNTER);
-        archive.open(zip);
-        manager = new LevelServer::ScriptingManager(new scriptingtest::MapGOLoader(), clock);
+        openScripts(zip);
         for (const char* id : {"character.hero1", "character.hero2", "character.hero3"})
             manager->addCharacter(id);
-        scene = new LevelServer::Scene(levelServer, queue, manager->getLuaState().getState(), "flat",
+        scene = new LevelServer::Scene(instance, queue, manager->getLuaState().getState(), "flat",
                                        LevelServer::buildLevelCollisionTree(eng::Handle<eng::Spatial>(new eng::Node())),
                                        {});
         topic = new LevelServer::LevelTopic("master/flat/0/i1", scene);
@@ -349,13 +308,11 @@ protected:
         queue->destroy();
         manager->close();
         if (m_database) {
-            levelServer->shutdown();
+            instance->shutdown();
             m_database->destroy();
         }
         communicator->destroy();
     }
-
-    static constexpr uint64_t SEED = 20261214;
 
     static LevelServer::LevelInfo info(int checkpoint = 0) {
         LevelServer::LevelInfo i;
@@ -375,15 +332,15 @@ protected:
         init.properties->setProperty("LevelAdapter.Endpoints", "tcp -h 127.0.0.1 -p 0");
         init.properties->setProperty("ExternalLevelAdapter.Endpoints", "tcp -h 127.0.0.1 -p 0");
         m_database = Ice::initialize(init);
-        levelServer = new LevelServer::LSInstance("level", m_database, nullptr,
-                                                  new Database::ConnectionManager(init.properties));
+        instance = new LevelServer::LSInstance("level", m_database, nullptr,
+                                               new Database::ConnectionManager(init.properties));
     }
 
     // The level, built from the builder's parts and activated.
     eng::Handle<LevelServer::LevelI> make(const LevelServer::LevelInfo& i = info(), bool activate = true) {
         std::vector<eng::Handle<LevelServer::AccessPoint> > entrances{
             new LevelServer::AccessPoint("a", ENTRANCE_A, 0.5f), new LevelServer::AccessPoint("b", ENTRANCE_B, 1.5f)};
-        level = new LevelServer::LevelI(*builder, levelServer, scene, Ice::ObjectPrx(), i, false, false, topic,
+        level = new LevelServer::LevelI(*builder, instance, scene, Ice::ObjectPrx(), i, false, false, topic,
                                         manager, Ice::ObjectPrx(), grid, nullptr, entrances);
         level->setLobby(lobby);
         if (activate) {
@@ -391,21 +348,6 @@ protected:
             queue->waitUntilIdle();
         }
         return level;
-    }
-
-    // Runs `work` on the level's queue and waits for it.
-    void onQueue(const std::function<void()>& work) {
-        std::exception_ptr failure;
-        queue->execute(new Work([&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }));
-        queue->waitUntilIdle();
-        if (failure)
-            std::rethrow_exception(failure);
     }
 
     eng::Handle<Database::Player> player(int userId) { return new Database::Player(record(userId)); }
@@ -428,54 +370,33 @@ protected:
         return sink;
     }
 
+    // On the level's queue, where its scripts run.
     std::vector<std::string> received(const eng::Handle<listenerstest::RecordingSink>& sink) {
         onQueue([&] { topic->flushObservers(); });
         return sink->updates();
     }
-
     std::string calls() {
         std::string text;
-        onQueue([&] { text = scriptingtest::evalText(*manager, "return table.concat(calls, '; ')"); });
+        onQueue([&] { text = LevelTestBase::calls(); });
         return text;
     }
     std::string lua(const std::string& code) {
         std::string text;
-        onQueue([&] { text = scriptingtest::evalText(*manager, code); });
+        onQueue([&] { text = LevelTestBase::lua(code); });
         return text;
     }
-
-    void advance(const IceUtil::Time& t) {
-        clock->advance(t);
-        queue->waitUntilIdle();
-    }
-
-    struct Work : LevelServer::GameTask {
-        explicit Work(std::function<void()> f) : f(std::move(f)) {}
-        void run(bool cancelled) override {
-            if (!cancelled)
-                f();
-        }
-        std::function<void()> f;
-    };
 
     testsupport::TempDir m_temp;
     Ice::CommunicatorPtr m_database;
     testsupport::ScopedLogLevel m_logLevel;
     testsupport::CaptureAppender capture;
     Services services;
-    eng::Handle<eng::ManualClock> clock{new eng::ManualClock(IceUtil::Time::seconds(100))};
-    eng::Handle<LevelServer::GameTaskQueue> queue{new LevelServer::GameTaskQueue(clock)};
-    eng::Handle<LevelServer::LSInstance> levelServer{new LevelServer::LSInstance(nullptr, nullptr)};
     eng::Handle<LevelServer::PathFinder> grid{gridtest::openGrid(64, 64, 0.0f, 0.0f)};
-    scriptingtest::ScriptArchive archive;
-    eng::Handle<LevelServer::ScriptingManager> manager;
     eng::Handle<LevelServer::Scene> scene;
-    eng::Handle<LevelServer::LevelTopic> topic;
     eng::Handle<LevelServer::LevelBuilder> builder;
     eng::Handle<RecordingLobby> lobby{new RecordingLobby()};
     eng::Handle<LevelServer::LevelI> level;
     eng::Handle<chartest::TestFacade> facade{new chartest::TestFacade()};
-    Ice::CommunicatorPtr communicator{listenerstest::makeCommunicator()};
 };
 
 } // namespace levelinstance

@@ -4,9 +4,9 @@
 // and built by a stand-in for the level builder; lobbies and level sessions are recording fakes.
 #include "level/LevelManagerI.h"
 
-#include "../listeners/ListenersTestSupport.h"
+#include "LevelTestSupport.h"
+
 #include "../pathfinder/GridSupport.h"
-#include "../scripting/ScriptingTestSupport.h"
 
 #include "database/Connection.h"
 #include "database/Player.h"
@@ -351,21 +351,10 @@ protected:
         return GameContract::LobbyFactoryPrx::uncheckedCast(c->stringToProxy(manager->getLobbyFactory()->ice_toString()));
     }
 
-    template <class F>
-    void onQueue(F work) {
-        struct Task : GameTask {
-            explicit Task(F f) : f(f) {}
-            void run(bool cancelled) override {
-                if (!cancelled)
-                    f();
-            }
-            F f;
-        };
+    void onQueue(const std::function<void()>& work) {
         const eng::Handle<GameTaskQueue> queue = instance->nextQueue();
-        if (!queue)
-            return;
-        queue->execute(new Task(work));
-        queue->waitUntilIdle();
+        if (queue)
+            levelsupport::runOnQueue(*queue, work);
     }
 
     void idle() {

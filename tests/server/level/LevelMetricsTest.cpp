@@ -2,10 +2,7 @@
 // administration and read back in the process through its views.
 #include "level/LevelMetrics.h"
 
-#include "database/Player.h"
-
-#include <Ice/Ice.h>
-#include <IceUtil/Mutex.h>
+#include "../support/MetricsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +16,6 @@ using LevelServer::Metrics::LevelObserverPtr;
 using LevelServer::Metrics::LevelSessionObserverPtr;
 
 namespace {
-
-// Keeps what the communicator logs as errors.
-class RecordingLogger : public Ice::Logger {
-public:
-    void print(const std::string&) override {}
-    void trace(const std::string&, const std::string&) override {}
-    void warning(const std::string&) override {}
-    void error(const std::string& message) override {
-        IceUtil::Mutex::Lock lock(m_mutex);
-        m_errors.push_back(message);
-    }
-    std::string getPrefix() override { return std::string(); }
-    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return this; }
-
-    std::vector<std::string> errors() const {
-        IceUtil::Mutex::Lock lock(m_mutex);
-        return m_errors;
-    }
-
-private:
-    IceUtil::Mutex m_mutex;
-    std::vector<std::string> m_errors;
-};
 
 LevelInfo info(const std::string& level, const std::string& instance, bool production = false, int checkpoint = 0) {
     LevelInfo i;
@@ -62,61 +36,24 @@ GameServer::Metrics::LevelPtr report(int players, int monsters) {
     return r;
 }
 
-class LevelMetricsTest : public ::testing::Test {
+class LevelMetricsTest : public metricstest::MetricsFixture {
 protected:
     // A communicator with the metrics administration (unless `admin` is false) and the given
     // metrics properties, and the manager observer over it.
     void start(const std::map<std::string, std::string>& metrics, bool admin = true) {
-        Ice::InitializationData init;
-        init.properties = Ice::createProperties();
-        if (admin)
-            init.properties->setProperty("Ice.Admin.Enabled", "1");
-        for (const auto& property : metrics)
-            init.properties->setProperty(property.first, property.second);
-        logger = new RecordingLogger();
-        init.logger = logger;
         manager = nullptr;
-        holder = Ice::initialize(init);
+        MetricsFixture::start(metrics, admin);
         manager = LevelManagerObserver::install(holder.communicator(), "thq");
     }
 
-    // The entries of the view's map by id; `present` tells whether the view has the map.
-    template <class Record>
-    std::map<std::string, IceInternal::Handle<Record> > entries(const std::string& view, const std::string& map,
-                                                                bool* present = nullptr) {
-        const IceInternal::MetricsAdminIPtr admin =
-            IceInternal::MetricsAdminIPtr::dynamicCast(holder.communicator()->findAdminFacet("Metrics"));
-        Ice::Long timestamp = 0;
-        const IceMX::MetricsView maps = admin->getMetricsView(view, timestamp, Ice::emptyCurrent);
-        std::map<std::string, IceInternal::Handle<Record> > result;
-        const IceMX::MetricsView::const_iterator found = maps.find(map);
-        if (present)
-            *present = found != maps.end();
-        if (found == maps.end())
-            return result;
-        for (const IceMX::MetricsPtr& entry : found->second) {
-            const IceInternal::Handle<Record> record = IceInternal::Handle<Record>::dynamicCast(entry);
-            EXPECT_TRUE(record) << "entry of another type in " << map;
-            if (record)
-                result[record->id] = record;
-        }
-        return result;
-    }
-
     std::map<std::string, GameServer::Metrics::LevelPtr> levels(const std::string& view, bool* present = nullptr) {
-        return entries<GameServer::Metrics::Level>(view, "Level", present);
+        return mapEntries<GameServer::Metrics::Level>(view, "Level", present);
     }
     std::map<std::string, GameServer::Metrics::LevelSessionPtr> sessions(const std::string& view,
                                                                          bool* present = nullptr) {
-        return entries<GameServer::Metrics::LevelSession>(view, "LevelSession", present);
+        return mapEntries<GameServer::Metrics::LevelSession>(view, "LevelSession", present);
     }
 
-    static eng::Handle<Database::Player> player(const std::string& members) {
-        return new Database::Player(R"({"id": "player-1", "userName": "Ann")" + members + "}");
-    }
-
-    IceUtil::Handle<RecordingLogger> logger;
-    Ice::CommunicatorHolder holder;
     eng::Handle<LevelManagerObserver> manager;
 };
 

@@ -283,12 +283,12 @@ TEST_F(LevelPlayersTest, ALeavingPlayersRecordLeavesTheDatabaseBatchAfterItsLast
     useDatabase();
     make();
     const eng::Handle<Database::Player> record = player(1);
-    levelServer->getDatabaseBatch()->add(record);
+    instance->getDatabaseBatch()->add(record);
     enter(record);
     record->setTutorialCoinsAwarded(); // unwritten
     onQueue([&] { level->leave(record, false); });
     // No longer in the batch: there is nothing of it left to take out.
-    EXPECT_TRUE(levelServer->getDatabaseBatch()->remove({record}, nullptr));
+    EXPECT_TRUE(instance->getDatabaseBatch()->remove({record}, nullptr));
 }
 
 TEST_F(LevelPlayersTest, TheCheckpointRestoreRevivesTheDeadExceptOnPlatformKind1AndRefillsEveryone) {
@@ -303,7 +303,7 @@ TEST_F(LevelPlayersTest, TheCheckpointRestoreRevivesTheDeadExceptOnPlatformKind1
     EXPECT_EQ(fallen->getTotalHealth(), fallen->getCurrentHealth());
     EXPECT_THAT(received(watcher).back(), HasSubstr("SAFullRestore"));
 
-    levelServer->setPlatformKind(LSInstance::PLATFORM_IOS);
+    instance->setPlatformKind(LSInstance::PLATFORM_IOS);
     const size_t before = calls().size();
     onQueue([&] { level->restoreCharacters(); });
     EXPECT_THAT(calls().substr(before), Not(HasSubstr("checkpoint")));

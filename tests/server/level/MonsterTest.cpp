@@ -101,7 +101,7 @@ class MonsterTest : public chartest::CharacterFixture {
 protected:
     MonsterTest() {
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", chartest::ENGINE)
+        zip.add("scripts/serverengine.lua", levelsupport::ENGINE)
             .add("scripts/character/knight.lua", chartest::KNIGHT)
             .add("scripts/character/archer.lua", chartest::KNIGHT)
             .add("scripts/monster/rat.lua", RAT)

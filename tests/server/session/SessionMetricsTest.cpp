@@ -2,8 +2,7 @@
 // and read back through its views.
 #include "session/SessionMetrics.h"
 
-#include <Ice/Ice.h>
-#include <IceUtil/Mutex.h>
+#include "../support/MetricsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,78 +16,13 @@ using SessionServer::Metrics::SessionObserverPtr;
 
 namespace {
 
-// Keeps what the communicator logs as errors.
-class RecordingLogger : public Ice::Logger {
-public:
-    void print(const std::string&) override {}
-    void trace(const std::string&, const std::string&) override {}
-    void warning(const std::string&) override {}
-    void error(const std::string& message) override {
-        IceUtil::Mutex::Lock lock(m_mutex);
-        m_errors.push_back(message);
-    }
-    std::string getPrefix() override { return std::string(); }
-    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return this; }
-
-    std::vector<std::string> errors() const {
-        IceUtil::Mutex::Lock lock(m_mutex);
-        return m_errors;
-    }
-
-private:
-    IceUtil::Mutex m_mutex;
-    std::vector<std::string> m_errors;
-};
-typedef IceUtil::Handle<RecordingLogger> RecordingLoggerPtr;
-
-class SessionMetricsTest : public ::testing::Test {
+class SessionMetricsTest : public metricstest::MetricsFixture {
 protected:
-    // A communicator with the metrics administration (unless `admin` is false) and the given
-    // metrics properties.
-    void start(const std::map<std::string, std::string>& metrics, bool admin = true) {
-        Ice::InitializationData init;
-        init.properties = Ice::createProperties();
-        if (admin)
-            init.properties->setProperty("Ice.Admin.Enabled", "1");
-        for (std::map<std::string, std::string>::const_iterator p = metrics.begin(); p != metrics.end(); ++p)
-            init.properties->setProperty(p->first, p->second);
-        logger = new RecordingLogger();
-        init.logger = logger;
-        holder = Ice::initialize(init);
-    }
-
-    Ice::CommunicatorPtr communicator() const { return holder.communicator(); }
-
-    IceInternal::MetricsAdminIPtr metricsAdmin() const {
-        return IceInternal::MetricsAdminIPtr::dynamicCast(communicator()->findAdminFacet("Metrics"));
-    }
-
     // The entries of the view's "GameSession" map by id; `present` tells whether the view has
     // the map at all.
     std::map<std::string, GameServer::Metrics::SessionPtr> entries(const std::string& view, bool* present = 0) {
-        Ice::Long timestamp = 0;
-        const IceMX::MetricsView maps = metricsAdmin()->getMetricsView(view, timestamp, Ice::emptyCurrent);
-        std::map<std::string, GameServer::Metrics::SessionPtr> result;
-        const IceMX::MetricsView::const_iterator map = maps.find("GameSession");
-        if (present)
-            *present = map != maps.end();
-        if (map == maps.end())
-            return result;
-        for (size_t i = 0; i < map->second.size(); ++i) {
-            const GameServer::Metrics::SessionPtr entry = GameServer::Metrics::SessionPtr::dynamicCast(map->second[i]);
-            EXPECT_TRUE(entry) << "entry of another type in GameSession";
-            if (entry)
-                result[entry->id] = entry;
-        }
-        return result;
+        return mapEntries<GameServer::Metrics::Session>(view, "GameSession", present);
     }
-
-    static Database::PlayerHandle player(const std::string& members) {
-        return new Database::Player(R"({"id": "player-1", "userName": "Ann")" + members + "}");
-    }
-
-    RecordingLoggerPtr logger;
-    Ice::CommunicatorHolder holder;
 };
 
 TEST_F(SessionMetricsTest, GroupsBySuperUserAndCountsWhileAttached) {

@@ -250,6 +250,23 @@ void LevelFacadeI::checkCall(bool condition, const char* callName, int line) {
     throw Ice::ObjectNotExistException(__FILE__, line);
 }
 
+template <class Callback, class Work>
+void LevelFacadeI::answer(const char* operation, const Callback& cb, const Work& work) {
+    try {
+        work();
+    } catch (const IceUtil::Exception& e) {
+        cb->ice_exception(e);
+        return;
+    } catch (const std::exception& e) {
+        // Answered all the same: the client must not wait for a reply that never comes.
+        ENG_LOG_ERROR(logger, "%p: %s of player `%s' failed: %s", static_cast<const void*>(this), operation, userId(),
+                      e.what());
+        cb->ice_exception(e);
+        return;
+    }
+    cb->ice_response();
+}
+
 void LevelFacadeI::activate(bool cancelled, const GameContract::AMD_LevelFacade_activatePtr& cb) {
     ENG_LOG_DEBUG(logger, "%p: activate playerId=`%s'", static_cast<const void*>(this), userId());
     if (cancelled) {
@@ -262,7 +279,7 @@ void LevelFacadeI::activate(bool cancelled, const GameContract::AMD_LevelFacade_
         cb->ice_response();
         return;
     }
-    try {
+    answer("activate", cb, [&] {
         checkCall(m_subscriber != nullptr, "subscribe not called", __LINE__);
         if (m_level && !m_level->isDestroyed()) {
             eng::Handle<Character> character;
@@ -276,17 +293,7 @@ void LevelFacadeI::activate(bool cancelled, const GameContract::AMD_LevelFacade_
                 m_subscriber->setEntityId(character->getId());
             }
         }
-    } catch (const IceUtil::Exception& e) {
-        cb->ice_exception(e);
-        return;
-    } catch (const std::exception& e) {
-        // Answered all the same: the client must not wait for a reply that never comes.
-        ENG_LOG_ERROR(logger, "%p: activate of player `%s' failed: %s", static_cast<const void*>(this), userId(),
-                      e.what());
-        cb->ice_exception(e);
-        return;
-    }
-    cb->ice_response();
+    });
 }
 
 void LevelFacadeI::enterLevel(bool) {
@@ -302,19 +309,10 @@ void LevelFacadeI::subscribe(bool cancelled, const GameContract::AMD_LevelFacade
         cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
         return;
     }
-    try {
+    answer("subscribe", cb, [&] {
         checkCall(m_subscriber == nullptr && !m_destroyed, "subscribe already called", __LINE__);
         m_level->subscribe(m_observer, m_subscriber);
-    } catch (const IceUtil::Exception& e) {
-        cb->ice_exception(e);
-        return;
-    } catch (const std::exception& e) {
-        ENG_LOG_ERROR(logger, "%p: subscribe of player `%s' failed: %s", static_cast<const void*>(this), userId(),
-                      e.what());
-        cb->ice_exception(e);
-        return;
-    }
-    cb->ice_response();
+    });
 }
 
 void LevelFacadeI::interact(bool, const std::string& objectId) {
@@ -526,24 +524,25 @@ void LevelFacadeI::streamAssets(bool, const GameContract::AMD_LevelFacade_stream
     cb->ice_response();
 }
 
+CharacterScriptedObject* LevelFacadeI::characterScriptAt(const GameContract::Vector& position) {
+    CharacterScriptedObject* script = characterScript();
+    if (script)
+        m_character->setPosition(decodePosition(position));
+    return script;
+}
+
 void LevelFacadeI::auraEnter(bool cancelled, const std::string& auraId, const GameContract::Vector& position) {
     if (cancelled)
         return;
-    CharacterScriptedObject* script = characterScript();
-    if (!script)
-        return;
-    m_character->setPosition(decodePosition(position));
-    script->auraEnter(auraId);
+    if (CharacterScriptedObject* script = characterScriptAt(position))
+        script->auraEnter(auraId);
 }
 
 void LevelFacadeI::auraLeave(bool cancelled, const std::string& auraId, const GameContract::Vector& position) {
     if (cancelled)
         return;
-    CharacterScriptedObject* script = characterScript();
-    if (!script)
-        return;
-    m_character->setPosition(decodePosition(position));
-    script->auraLeave(auraId);
+    if (CharacterScriptedObject* script = characterScriptAt(position))
+        script->auraLeave(auraId);
 }
 
 void LevelFacadeI::getGoalState(bool cancelled) {

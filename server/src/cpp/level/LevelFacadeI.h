@@ -150,6 +150,10 @@ public:
 private:
     // Tears the facade down and throws Ice::ObjectNotExistException unless the condition holds.
     void checkCall(bool condition, const char* callName, int line);
+    // Runs the work of an asynchronous request and answers it: with success, or with the work's
+    // failure, logged unless it is Ice's own.
+    template <class Callback, class Work>
+    void answer(const char* operation, const Callback& cb, const Work& work);
     // Whether the client's moves are refused now: while the character is teleporting, and once
     // after its path was interrupted (that mark is used up by the test).
     bool isMoveBlocked();
@@ -157,6 +161,9 @@ private:
     std::string userId() const;
     // The character's script object, or null.
     CharacterScriptedObject* characterScript() const;
+    // The character's script object, the character first placed where the client reports it; null
+    // when there is none (the character is not moved then).
+    CharacterScriptedObject* characterScriptAt(const GameContract::Vector& position);
     // Runs one administrator's command line (LevelFacadeCommands.cpp); usage errors raise
     // GameContract::CommandFailedException.
     void runCommand(const std::string& line);

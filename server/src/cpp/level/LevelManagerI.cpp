@@ -58,6 +58,21 @@ void post(const eng::Handle<GameTaskQueue>& queue, std::function<void(bool)> wor
     queue->execute(new FunctionTask(std::move(work)));
 }
 
+// Runs a request's work on its queue and answers its failure: a cancelled task means the server
+// is going away, and the caller waits for an answer whatever went wrong.
+template <class Callback, class Work>
+void answerFailures(bool cancelled, const Callback& cb, const Work& work) {
+    if (cancelled) {
+        cb->ice_exception(failure("The level server is shutting down"));
+        return;
+    }
+    try {
+        work();
+    } catch (const std::exception& e) {
+        cb->ice_exception(e);
+    }
+}
+
 eng::Handle<Database::Player> readPlayer(const std::string& record) {
     try {
         return new Database::Player(record);
@@ -243,11 +258,7 @@ void LevelManagerI::create(const GameServer::AMD_LevelManager_createPtr& cb, con
 }
 
 void LevelManagerI::runCreate(bool cancelled, const std::shared_ptr<CreateRequest>& request) {
-    if (cancelled) {
-        request->cb->ice_exception(failure("The level server is shutting down"));
-        return;
-    }
-    try {
+    answerFailures(cancelled, request->cb, [&] {
         const std::string lobbyId = request->level->getLobbyId();
         SeatPtr seat;
         Ice::ByteSeq token;
@@ -270,24 +281,10 @@ void LevelManagerI::runCreate(bool cancelled, const std::shared_ptr<CreateReques
             IceUtil::Mutex::Lock lock(m_mutex);
             m_lobbies.insert(std::make_pair(lobbyId, lobby));
         }
-        ManagedLobby::Joined joined;
-        try {
-            joined = lobby->join(token, request->sessionTimeout, request->player, request->bridge);
-        } catch (...) {
-            m_tokens.consume(token);
-            throw;
-        }
-        {
-            IceUtil::Mutex::Lock lock(m_mutex);
-            seat->session = joined.session;
-        }
-        request->cb->ice_response(joined.proxy, m_lobbyFactory, token, lobbyId, m_instance->getLevelManagerProxy());
-    } catch (const GameContract::FailureException& e) {
-        request->cb->ice_exception(e);
-    } catch (const std::exception& e) {
-        // The caller waits for an answer whatever went wrong.
-        request->cb->ice_exception(e);
-    }
+        const GameServer::LevelSessionPrx proxy =
+            joinSeat(lobby, seat, token, request->sessionTimeout, request->player, request->bridge);
+        request->cb->ice_response(proxy, m_lobbyFactory, token, lobbyId, m_instance->getLevelManagerProxy());
+    });
 }
 
 void LevelManagerI::accept(const GameServer::AMD_LevelManager_acceptPtr& cb, const std::string& playerRecord,
@@ -317,11 +314,7 @@ void LevelManagerI::accept(const GameServer::AMD_LevelManager_acceptPtr& cb, con
 }
 
 void LevelManagerI::runAccept(bool cancelled, const std::shared_ptr<AcceptRequest>& request) {
-    if (cancelled) {
-        request->cb->ice_exception(failure("The level server is shutting down"));
-        return;
-    }
-    try {
+    answerFailures(cancelled, request->cb, [&] {
         ManagedLobby& lobby = *request->lobby;
         int newcomers = static_cast<int>(request->companions.size()) + 1;
         if (lobby.hasPlace(request->player->getUserId()))
@@ -337,12 +330,7 @@ void LevelManagerI::runAccept(bool cancelled, const std::shared_ptr<AcceptReques
         const GameServer::LevelSessionPrx proxy =
             seatPlayer(request->lobby, token, request->sessionTimeout, request->player, request->bridge);
         request->cb->ice_response(proxy, m_lobbyFactory, token, lobby.getLevelName());
-    } catch (const GameContract::FailureException& e) {
-        request->cb->ice_exception(e);
-    } catch (const std::exception& e) {
-        // The caller waits for an answer whatever went wrong.
-        request->cb->ice_exception(e);
-    }
+    });
 }
 
 void LevelManagerI::prepare(const GameServer::AMD_LevelManager_preparePtr& cb, const Ice::StringSeq& playerIds,
@@ -372,11 +360,7 @@ void LevelManagerI::prepare(const GameServer::AMD_LevelManager_preparePtr& cb, c
 }
 
 void LevelManagerI::runPrepare(bool cancelled, const std::shared_ptr<PrepareRequest>& request) {
-    if (cancelled) {
-        request->cb->ice_exception(failure("The level server is shutting down"));
-        return;
-    }
-    try {
+    answerFailures(cancelled, request->cb, [&] {
         const std::string lobbyId = request->level->getLobbyId();
         eng::Handle<ManagedLobby> lobby;
         try {
@@ -393,12 +377,7 @@ void LevelManagerI::runPrepare(bool cancelled, const std::shared_ptr<PrepareRequ
         for (const std::string& id : request->playerIds)
             lobby->reservePlace(id);
         request->cb->ice_response(lobbyId);
-    } catch (const GameContract::FailureException& e) {
-        request->cb->ice_exception(e);
-    } catch (const std::exception& e) {
-        // The caller waits for an answer whatever went wrong.
-        request->cb->ice_exception(e);
-    }
+    });
 }
 
 eng::Handle<ManagedLobby> LevelManagerI::makeLobby(const eng::Handle<LevelI>& level, const std::string& levelName,
@@ -440,10 +419,18 @@ GameServer::LevelSessionPrx LevelManagerI::seatPlayer(const eng::Handle<ManagedL
                                                       const GameServer::SessionCallbackBridgePrx& bridge) {
     SeatPtr seat;
     token = issueToken(seat);
+    return joinSeat(lobby, seat, token, sessionTimeout, player, bridge);
+}
+
+GameServer::LevelSessionPrx LevelManagerI::joinSeat(const eng::Handle<ManagedLobby>& lobby, const SeatPtr& seat,
+                                                    const Ice::ByteSeq& token, int sessionTimeout,
+                                                    const eng::Handle<Database::Player>& player,
+                                                    const GameServer::SessionCallbackBridgePrx& bridge) {
     ManagedLobby::Joined joined;
     try {
         joined = lobby->join(token, sessionTimeout, player, bridge);
     } catch (...) {
+        // The token admits nobody once the join has failed.
         m_tokens.consume(token);
         throw;
     }
@@ -588,18 +575,7 @@ void LevelManagerI::findGame(const GameServer::AMD_LevelManager_findGamePtr& cb,
             return !a.started;
         return a.started ? a.age < b.age : a.age > b.age;
     });
-    if (candidates->empty()) {
-        cb->ice_response(false, std::string(), std::string());
-        return;
-    }
-    eng::Handle<LevelManagerI> self(this);
-    try {
-        post(candidates->front().lobby->getTaskQueue(), [self, cb, candidates, playerIds](bool cancelled) {
-            self->tryCandidates(cancelled, cb, candidates, playerIds);
-        });
-    } catch (const GameContract::FailureException&) {
-        cb->ice_response(false, std::string(), std::string());
-    }
+    tryNextCandidate(cb, candidates, playerIds);
 }
 
 void LevelManagerI::tryCandidates(bool cancelled, const GameServer::AMD_LevelManager_findGamePtr& cb,
@@ -618,6 +594,12 @@ void LevelManagerI::tryCandidates(bool cancelled, const GameServer::AMD_LevelMan
         cb->ice_response(true, lobby->getLevelName(), lobby->getLobbyId());
         return;
     }
+    tryNextCandidate(cb, candidates, playerIds);
+}
+
+void LevelManagerI::tryNextCandidate(const GameServer::AMD_LevelManager_findGamePtr& cb,
+                                     const std::shared_ptr<std::vector<Candidate> >& candidates,
+                                     const Ice::StringSeq& playerIds) {
     if (candidates->empty()) {
         cb->ice_response(false, std::string(), std::string());
         return;

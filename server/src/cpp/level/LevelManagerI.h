@@ -202,12 +202,22 @@ private:
     void runPrepare(bool cancelled, const std::shared_ptr<PrepareRequest>& request);
     void tryCandidates(bool cancelled, const GameServer::AMD_LevelManager_findGamePtr& cb,
                        const std::shared_ptr<std::vector<Candidate> >& candidates, const Ice::StringSeq& playerIds);
+    // Tries the first of the candidates on its lobby's queue; with none left, or the server going
+    // away, no game is found.
+    void tryNextCandidate(const GameServer::AMD_LevelManager_findGamePtr& cb,
+                          const std::shared_ptr<std::vector<Candidate> >& candidates, const Ice::StringSeq& playerIds);
     // A fresh token with its empty seat; GameContract::FailureException when the generator fails.
     Ice::ByteSeq issueToken(SeatPtr& seat);
     // Seats the player in the lobby under a fresh token: the player's level session proxy.
     GameServer::LevelSessionPrx seatPlayer(const eng::Handle<ManagedLobby>& lobby, Ice::ByteSeq& token,
                                            int sessionTimeout, const eng::Handle<Database::Player>& player,
                                            const GameServer::SessionCallbackBridgePrx& bridge);
+    // Joins the player to the lobby under the seat's token and keeps the session in the seat;
+    // the token is withdrawn when the join fails.
+    GameServer::LevelSessionPrx joinSeat(const eng::Handle<ManagedLobby>& lobby, const SeatPtr& seat,
+                                         const Ice::ByteSeq& token, int sessionTimeout,
+                                         const eng::Handle<Database::Player>& player,
+                                         const GameServer::SessionCallbackBridgePrx& bridge);
     eng::Handle<ManagedLobby> makeLobby(const eng::Handle<LevelI>& level, const std::string& levelName,
                                         bool production, bool hardcore, bool prepared, const std::string& lobbyText);
     eng::Handle<ManagedLobby> lookUp(const std::string& lobbyId);

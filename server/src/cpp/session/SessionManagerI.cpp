@@ -23,6 +23,26 @@ static eng::Logger logger("com.corvane.server.session.SessionManagerI", "server/
 
 namespace SessionServer {
 
+namespace {
+
+// Gives the player the game's starting characters, the first as its main character and the
+// second as its alternative; the ids of the starting characters.
+std::vector<std::string> giveStartingCharacters(Database::Player& player, const GameMetadata& metadata) {
+    const std::vector<std::string> starting = metadata.getStartingCharacters();
+    std::vector<Database::PlayerCharacter> characters;
+    for (size_t i = 0; i < starting.size(); ++i) {
+        Database::PlayerCharacter character;
+        character.sgoId = starting[i];
+        characters.push_back(character);
+    }
+    player.setCharacters(characters);
+    if (!starting.empty()) player.setLastCharacterId(starting[0]);
+    if (starting.size() > 1) player.setLastAlternativeCharacterId(starting[1]);
+    return starting;
+}
+
+} // namespace
+
 // ---- LocalLogin ------------------------------------------------------------------------
 
 std::string LocalLogin::newSecret() {
@@ -108,16 +128,7 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
     if (newPlayer) {
         player->setUserId(userName);
         player->setUserName(userName);
-        const std::vector<std::string> starting = metadata->getStartingCharacters();
-        std::vector<Database::PlayerCharacter> characters;
-        for (size_t i = 0; i < starting.size(); ++i) {
-            Database::PlayerCharacter character;
-            character.sgoId = starting[i];
-            characters.push_back(character);
-        }
-        player->setCharacters(characters);
-        if (!starting.empty()) player->setLastCharacterId(starting[0]);
-        if (starting.size() > 1) player->setLastAlternativeCharacterId(starting[1]);
+        giveStartingCharacters(*player, *metadata);
     }
     connection->write(Database::ObjectHandle(player.get()));
     return account;
@@ -144,18 +155,8 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
     bool changed = false;
     if (!player->isInitialized()) {
         ENG_LOG_OUTPUT(logger, "initializing account for `%s'", player->getUserId());
-        const std::vector<std::string> starting = metadata->getStartingCharacters();
-        std::vector<Database::PlayerCharacter> characters;
-        for (size_t i = 0; i < starting.size(); ++i) {
-            Database::PlayerCharacter character;
-            character.sgoId = starting[i];
-            characters.push_back(character);
-        }
         player->setInitialized();
-        player->setCharacters(characters);
-        if (!starting.empty()) player->setLastCharacterId(starting[0]);
-        if (starting.size() > 1) player->setLastAlternativeCharacterId(starting[1]);
-        player->setUnlocks(starting);
+        player->setUnlocks(giveStartingCharacters(*player, *metadata));
         changed = true;
     }
 
