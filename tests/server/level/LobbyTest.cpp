@@ -2,6 +2,8 @@
 // hear from it on their observer "v"; the session bridge hears the lobby's news.
 #include "LobbyFixture.h"
 
+#include "../listeners/ListenersTestSupport.h"
+
 #include <gmock/gmock.h>
 
 using namespace lobbytest;
@@ -531,6 +533,11 @@ TEST_F(LobbyCountdownTest, TheLevelOfANewLobbyStartsWhenItsCountdownEnds) {
 
     advance(IceUtil::Time::milliSeconds(20500));
     EXPECT_EQ(39, timer());
+    // A player who comes into the level now is told as much.
+    const eng::Handle<listenerstest::RecordingSink> sink(new listenerstest::RecordingSink(server));
+    onQueue([&] { level->getTopic()->subscribe(eng::Handle<ObserverSink>(sink)); });
+    ASSERT_EQ(1u, sink->snapshots.size());
+    EXPECT_THAT(sink->snapshots[0], ::testing::Contains("timer 39 joinable true"));
     advance(IceUtil::Time::milliSeconds(39499));
     EXPECT_FALSE(level->isUnlocked());
     EXPECT_EQ(0, timer());
@@ -538,6 +545,9 @@ TEST_F(LobbyCountdownTest, TheLevelOfANewLobbyStartsWhenItsCountdownEnds) {
     advance(IceUtil::Time::milliSeconds(1));
     EXPECT_TRUE(level->isUnlocked());
     EXPECT_EQ(0, timer());
+    // The players in the level hear of it.
+    onQueue([&] { level->getTopic()->flushObservers(); });
+    EXPECT_THAT(sink->updates(), ::testing::Contains(HasSubstr("SAUnlockLevel")));
     EXPECT_TRUE(capture.contains(lobbyId + ": level unlocked"));
     EXPECT_FALSE(capture.contains("unlocking the level failed"));
 }
