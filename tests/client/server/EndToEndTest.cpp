@@ -175,13 +175,9 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
 
 namespace {
 
-// Waits for a way into another player's lobby. The lobbies the level server makes now are
-// closed: getActiveLevels never lists them, they admit only players that hold a place, and no
-// session operation gives a second player a place (joinPlayer answers empty; the level
-// manager's findPlayer, which would reserve one, has no caller). Once public lobbies are open
-// (listed, admitting players without a place) or joinPlayer reserves through findPlayer, enable
-// this test.
-TEST(EndToEndTest, DISABLED_ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
+// The lobbies of the level server are open: a public one is listed while it has room and takes
+// a player who holds no place.
+TEST(EndToEndTest, ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
     testsupport::ScopedLogLevel serverLog("com.corvane.server", eng::LEVEL_DEBUG);
     LogOnFailure log;
     const std::string boSecret = SessionServer::LocalLogin::newSecret();
@@ -228,27 +224,36 @@ TEST(EndToEndTest, DISABLED_ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
         facade->activate();
         facade->enterLevel();
     }
-    Stream seen;
+    // The second sees the first's character: in the init of its level when the first came in
+    // before it, otherwise added through the stream.
+    GameContract::LevelPlayerInfo first;
     ASSERT_TRUE(localclient::eventually([&] {
-        seen = decode(bo);
-        return seen.characters.size() >= 2;
-    }));
-    const auto first = std::find_if(seen.characters.begin(), seen.characters.end(),
-                                    [](const GameContract::SAAddCharacter& c) {
-                                        return c.info.playerId == hosttest::USER;
-                                    });
-    ASSERT_NE(seen.characters.end(), first);
+        GameContract::LevelPlayerInfoSeq known;
+        {
+            std::lock_guard<std::mutex> lock(bo.events->mutex);
+            known = bo.events->players;
+        }
+        for (const GameContract::SAAddCharacter& c : decode(bo).characters)
+            known.push_back(c.info);
+        for (const GameContract::LevelPlayerInfo& p : known)
+            if (p.playerId == hosttest::USER) {
+                first = p;
+                return true;
+            }
+        return false;
+    })) << "the second player never saw the first";
     const Ice::Byte heading = GameContract::packAngle(1.5707964f);
     // The first move after the character was placed is dropped.
     for (int i = 0; i < 2; ++i)
-        ada.facade()->move(first->info.state.position, heading, GameContract::packRate(6.0f), GameContract::WALK, "");
+        ada.facade()->move(first.state.position, heading, GameContract::packRate(6.0f), GameContract::WALK, "");
+    Stream seen;
     ASSERT_TRUE(localclient::eventually([&] {
         seen = decode(bo);
         return std::any_of(seen.moved.begin(), seen.moved.end(),
-                           [&](const GameContract::SAMoved& m) { return m.id == first->info.characterId; });
+                           [&](const GameContract::SAMoved& m) { return m.id == first.characterId; });
     })) << "no SAMoved of the first player's character";
     const auto move = std::find_if(seen.moved.begin(), seen.moved.end(),
-                                   [&](const GameContract::SAMoved& m) { return m.id == first->info.characterId; });
+                                   [&](const GameContract::SAMoved& m) { return m.id == first.characterId; });
     EXPECT_EQ(GameContract::WALK, move->type);
     EXPECT_EQ(heading, move->direction);
 }

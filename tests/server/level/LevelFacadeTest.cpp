@@ -467,9 +467,11 @@ protected:
         GameContract::LevelFacadePrx facade;
     };
 
-    LevelFacadeLobbyTest() {
+    // `open`: the lobby takes players without a place and starts its level after its countdown.
+    explicit LevelFacadeLobbyTest(bool open = false) {
         onQueue([&] {
             LevelServer::LobbyParameters parameters;
+            parameters.open = open;
             parameters.instance = instance;
             parameters.servantLocator = locator;
             parameters.lobbyId = "lobby-1";
@@ -562,6 +564,26 @@ TEST_F(LevelFacadeLobbyTest, LaunchedPlayersPlayThroughTheirFacadeAndChatThrough
     admin.facade->destroy();
     queue->waitUntilIdle();
     EXPECT_EQ(1u, serverLobby->getMembers().size());
+}
+
+class LevelFacadeOpenLobbyTest : public LevelFacadeLobbyTest {
+protected:
+    LevelFacadeOpenLobbyTest() : LevelFacadeLobbyTest(true) {}
+};
+
+TEST_F(LevelFacadeOpenLobbyTest, TheLastFacadeActivatedInAFullLobbyStartsTheLevel) {
+    std::vector<Player*> members;
+    for (int id = 1; id <= 4; ++id)
+        members.push_back(&join(record(id)));
+    for (Player* p : members) {
+        EXPECT_FALSE(level->isUnlocked());
+        launch(*p);
+        ASSERT_TRUE(has(p->lobby, "launched"));
+        p->facade->subscribe();
+        p->facade->activate();
+        queue->waitUntilIdle();
+    }
+    EXPECT_TRUE(level->isUnlocked());
 }
 
 class LevelFacadeChatTest : public LevelFacadeTest {};

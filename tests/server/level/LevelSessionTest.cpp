@@ -104,6 +104,8 @@ TEST_F(LevelSessionTest, ALostSubscriptionOrAFailedClientDropsTheMember) {
     a.lobby->launch();
     idle();
     onQueue([&] {
+        // A started game that takes nobody new: the lost member keeps a place.
+        lobby().getLevel()->setJoinable(false);
         dynamic_cast<RecordingFacade&>(*member("s:1")->getFacade()).lost = true;
         lobby().maintenancePass(now() + IceUtil::Time::seconds(61));
     });
@@ -180,7 +182,8 @@ TEST_F(LevelSessionFacadeTest, TheFacadeSpeaksAndLeavesThroughItsSession) {
     facade->say("from the level");
     EXPECT_TRUE(b.observer->journal.waitFor("message s:1 from the level"));
 
-    // Leaving the level leaves the lobby with a place to come back to.
+    // Leaving a started game that takes nobody new leaves the lobby with a place to come back to.
+    onQueue([&] { lobby().getLevel()->setJoinable(false); });
     facade->destroy();
     idle();
     EXPECT_TRUE(b.observer->journal.waitFor("remove s:1"));

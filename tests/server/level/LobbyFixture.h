@@ -42,6 +42,7 @@
 
 #include <Ice/Ice.h>
 
+#include <eng/Clock>
 #include <eng/IOWriter>
 #include <eng/Node>
 
@@ -311,8 +312,11 @@ class LobbyFixture : public ::testing::Test {
 protected:
     // With `metrics`, the server offers its metrics administration, a view "V" groups the level
     // sessions by level, and the level manager feeds it. With `realFacades` the members get the
-    // server's level facades instead of recording ones.
-    explicit LobbyFixture(bool metrics = false, bool realFacades = false) {
+    // server's level facades instead of recording ones. With `manualClock` the server's task
+    // queue reads `clock`, which only the test moves.
+    explicit LobbyFixture(bool metrics = false, bool realFacades = false, bool manualClock = false) {
+        if (manualClock)
+            clock = new eng::ManualClock(IceUtil::Time::seconds(1000));
         if (realFacades)
             services = new Services(new LevelFacadeFactory());
         else
@@ -343,7 +347,7 @@ protected:
         }
         server = Ice::initialize(init);
         connections = new Database::ConnectionManager(init.properties);
-        instance = new LSInstance("level", server, nullptr, connections);
+        instance = new LSInstance("level", server, nullptr, connections, clock);
         if (metrics)
             metricsObserver = Metrics::LevelManagerObserver::install(server, "level");
         manager = new LevelManagerI(instance, services, metricsObserver);
@@ -473,6 +477,13 @@ protected:
 
     IceUtil::Time now() { return instance->nextQueue()->clock()->now(); }
 
+    // Moves the manual clock on and waits for what fell due.
+    void advance(const IceUtil::Time& by) {
+        clock->advance(by);
+        idle();
+    }
+
+    eng::Handle<eng::ManualClock> clock;
     testsupport::AssetReaderScope reader;
     testsupport::ScopedLogLevel logLevel{"com.corvane.server.lobby.LobbyI", eng::LEVEL_DEBUG};
     testsupport::CaptureAppender capture;

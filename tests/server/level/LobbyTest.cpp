@@ -2,6 +2,8 @@
 // hear from it on their observer "v"; the session bridge hears the lobby's news.
 #include "LobbyFixture.h"
 
+#include "../listeners/ListenersTestSupport.h"
+
 #include <gmock/gmock.h>
 
 using namespace lobbytest;
@@ -91,15 +93,13 @@ TEST_F(LobbyTest, RedeemingATokenInitialisesTheClientAndTellsTheBridgeAndTheOthe
     }
 }
 
-TEST_F(LobbyTest, AcceptingAPlayerWithoutAPlaceIsRefusedAndEnteringTwiceKeepsTheSession) {
-    create("s:1", playerRecord("s:1"));
+TEST_F(LobbyTest, AnOpenLobbyTakesPlayersWithoutAPlaceUntilItIsFullAndEnteringTwiceKeepsTheSession) {
+    Client& first = create("s:1", playerRecord("s:1"));
     GameContract::LobbyFactoryPrx factory;
     Ice::ByteSeq token;
     std::string level;
-    EXPECT_EQ("failure You are no longer invited to this lobby", reasonOf([&] {
-                  proxy->accept(playerRecord("s:2"), bridge, {}, 60, lobbyId, factory, token, level);
-              }));
-    // A member with a fresh place gets its own session back; nobody hears of it again.
+    // A member with a fresh place gets its own session back, the place used up; nobody hears of
+    // it again.
     onQueue([&] { lobby().reservePlace("s:1"); });
     const eng::Handle<LevelSessionImpl> before = member("s:1");
     const GameServer::LevelSessionPrx again =
@@ -109,6 +109,91 @@ TEST_F(LobbyTest, AcceptingAPlayerWithoutAPlaceIsRefusedAndEnteringTwiceKeepsThe
     EXPECT_EQ(1u, lobby().getMembers().size());
     EXPECT_FALSE(lobby().hasPlace("s:1"));
     EXPECT_TRUE(capture.contains("s:1: Attempt to enter lobby twice, ignoring"));
+
+    // Strangers come in while there is room; the members hear of each.
+    for (const char* id : {"s:2", "s:3", "s:4"}) {
+        Client& c = accept(id, playerRecord(id));
+        EXPECT_TRUE(c.observer->journal.waitFor("initialize " + lobbyId + " forest [s:1]" +
+                                                (std::string(id) >= "s:3" ? " [s:2]" : "") +
+                                                (std::string(id) >= "s:4" ? " [s:3]" : "") + " [" + id + "]"));
+        EXPECT_TRUE(first.observer->journal.waitFor(std::string("add ") + id +
+                                                    " c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"));
+    }
+    EXPECT_EQ(4, lobby().getTakenPlaces());
+    EXPECT_EQ("failure The lobby is full", reasonOf([&] {
+                  proxy->accept(playerRecord("s:5"), bridge, {}, 60, lobbyId, factory, token, level);
+              }));
+    // The lobby itself refuses a fifth player, whoever asks it.
+    std::string refused;
+    onQueue([&] {
+        try {
+            lobby().join(Ice::ByteSeq{1}, 60, new Database::Player(playerRecord("s:5")), bridge);
+        } catch (const GameContract::FailureException& e) {
+            refused = e.reason;
+        }
+    });
+    EXPECT_EQ("There is no space available in this lobby", refused);
+    EXPECT_EQ(4u, lobby().getMembers().size());
+}
+
+TEST_F(LobbyTest, AnOpenPublicLobbyIsListedAndFoundWhileItHasRoom) {
+    const eng::Handle<eng::ManualClock> date(new eng::ManualClock(IceUtil::Time::seconds(1700000000)));
+    instance->setWallClock(date);
+    create("s:1", playerRecord("s:1"));
+    GameContract::ActiveLevelSeq games = proxy->getActiveLevels("zzz");
+    ASSERT_EQ(1u, games.size());
+    EXPECT_EQ("forest", games[0].levelName);
+    EXPECT_EQ(lobbyId, games[0].lobbyId);
+    EXPECT_FALSE(games[0].hardcore);
+    EXPECT_EQ(0, games[0].elapsedSeconds);
+    ASSERT_EQ(1u, games[0].players.size());
+    EXPECT_EQ("s:1", games[0].players[0].userId);
+    EXPECT_EQ("name s:1", games[0].players[0].userName);
+    EXPECT_EQ(Ice::StringSeq{"forest"}, proxy->getJoinableLevels(3));
+    EXPECT_TRUE(proxy->getJoinableLevels(4).empty());
+    EXPECT_EQ(1u, proxy->find("forest", 1, false).size());
+    EXPECT_TRUE(proxy->find("forest", 1, true).empty());
+    EXPECT_TRUE(proxy->find("meadow", 1, false).empty());
+
+    // The level script has started the game and takes no more players: the game is still listed,
+    // with its age, but matchmaking passes it by.
+    onQueue([&] { lobby().getLevel()->setJoinable(false); });
+    date->advance(IceUtil::Time::seconds(42));
+    games = proxy->getActiveLevels("zzz");
+    ASSERT_EQ(1u, games.size());
+    EXPECT_EQ(42, games[0].elapsedSeconds);
+    EXPECT_TRUE(proxy->find("forest", 1, false).empty());
+    std::string level, id;
+    EXPECT_FALSE(proxy->findGame({"s:9"}, "zzz", level, id));
+
+    // A full lobby is listed no more.
+    for (const char* other : {"s:2", "s:3", "s:4"})
+        accept(other, playerRecord(other));
+    EXPECT_TRUE(proxy->getActiveLevels("zzz").empty());
+
+    // A game its creator kept private is offered to nobody.
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    std::string privateId;
+    GameServer::LevelManagerPrx owner;
+    proxy->create(playerRecord("s:6"), bridge, {}, 60, "forest", false, false, false, "", factory, token, privateId,
+                  owner);
+    idle();
+    ASSERT_EQ(2u, manager->lobbyCount());
+    EXPECT_TRUE(proxy->getActiveLevels("zzz").empty());
+    EXPECT_TRUE(proxy->getJoinableLevels(1).empty());
+}
+
+TEST_F(LobbyTest, AMemberLostFromAJoinableLevelLeavesItsPlaceToNewcomers) {
+    // s:1 is to ping every 60 s, s:2 every 600 s.
+    Client& a = create("s:1", playerRecord("s:1"));
+    Client& b = accept("s:2", playerRecord("s:2"), 600);
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(61)); });
+    EXPECT_TRUE(a.observer->journal.waitFor("destroyed"));
+    EXPECT_TRUE(b.observer->journal.waitFor("remove s:1"));
+    EXPECT_FALSE(lobby().isRejoinable("s:1"));
+    EXPECT_EQ(1, lobby().getTakenPlaces());
+    EXPECT_EQ(1u, lobby().getInfo().players.size());
 }
 
 TEST_F(LobbyTest, ChatSkipsTheMembersWhoBlockTheSender) {
@@ -215,6 +300,8 @@ TEST_F(LobbyTest, TheLastMemberLostPastACheckpointKeepsItsPlaceExceptOnAPs4Serve
         create("s:1", playerRecord("s:1"));
         const std::string id = lobbyId;
         onQueue([&] {
+            // A started game that takes nobody new: the place waits for the player.
+            lobby().getLevel()->setJoinable(false);
             lobby().getLevel()->setCheckpoint(1);
             lobby().maintenancePass(now() + IceUtil::Time::seconds(61));
         });
@@ -346,6 +433,8 @@ TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected)
     proxy->accept(playerRecord("s:3"), bridge, {}, 600, lobbyId, factory, token, level);
     idle();
     EXPECT_EQ(1u, manager->tokenCount());
+    // A started game that takes nobody new: the places wait for the players.
+    onQueue([&] { lobby().getLevel()->setJoinable(false); });
 
     onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(61)); });
     EXPECT_TRUE(b.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=0 state=2 relics=0"));
@@ -419,6 +508,87 @@ TEST_F(LobbyTest, RequestsOfAGoneLobbyAreStillAnswered) {
     EXPECT_EQ("failure The lobby no longer exists", reasonOf([&] {
                   proxy->accept(playerRecord("s:2"), bridge, {}, 60, lobbyId, factory, token, level);
               }));
+}
+
+} // namespace
+
+namespace {
+
+// The level starts after the lobby's countdown, on the server's task-queue clock.
+class LobbyCountdownTest : public LobbyFixture {
+protected:
+    LobbyCountdownTest() : LobbyFixture(false, false, true) {}
+
+    // What the lobby tells a client that connects now: the countdown, -1 while a prepared lobby
+    // waits, 0 once the level runs.
+    int timer() { return lobby().getInfo().timer; }
+};
+
+TEST_F(LobbyCountdownTest, TheLevelOfANewLobbyStartsWhenItsCountdownEnds) {
+    create("s:1", playerRecord("s:1"));
+    const eng::Handle<LevelI> level = lobby().getLevel();
+    EXPECT_TRUE(lobby().getInfo().hasTimer);
+    EXPECT_EQ(60, timer());
+    EXPECT_FALSE(level->isUnlocked());
+
+    advance(IceUtil::Time::milliSeconds(20500));
+    EXPECT_EQ(39, timer());
+    // A player who comes into the level now is told as much.
+    const eng::Handle<listenerstest::RecordingSink> sink(new listenerstest::RecordingSink(server));
+    onQueue([&] { level->getTopic()->subscribe(eng::Handle<ObserverSink>(sink)); });
+    ASSERT_EQ(1u, sink->snapshots.size());
+    EXPECT_THAT(sink->snapshots[0], ::testing::Contains("timer 39 joinable true"));
+    advance(IceUtil::Time::milliSeconds(39499));
+    EXPECT_FALSE(level->isUnlocked());
+    EXPECT_EQ(0, timer());
+
+    advance(IceUtil::Time::milliSeconds(1));
+    EXPECT_TRUE(level->isUnlocked());
+    EXPECT_EQ(0, timer());
+    // The players in the level hear of it.
+    onQueue([&] { level->getTopic()->flushObservers(); });
+    EXPECT_THAT(sink->updates(), ::testing::Contains(HasSubstr("SAUnlockLevel")));
+    EXPECT_TRUE(capture.contains(lobbyId + ": level unlocked"));
+    EXPECT_FALSE(capture.contains("unlocking the level failed"));
+}
+
+TEST_F(LobbyCountdownTest, APreparedLobbyCountsDownFromItsFirstReadyPlayerAndIsOfferedFromThen) {
+    lobbyId = proxy->prepare({"s:1", "s:2"}, "forest", false, true, false, "");
+    idle();
+    Client& a = accept("s:1", playerRecord("s:1"));
+    Client& b = accept("s:2", playerRecord("s:2"));
+    EXPECT_EQ(-1, timer());
+    EXPECT_TRUE(proxy->getActiveLevels("zzz").empty());
+    EXPECT_FALSE(lobby().getLevel()->isUnlocked());
+
+    b.lobby->setReady();
+    for (Client* c : {&a, &b})
+        EXPECT_TRUE(c->observer->journal.waitFor("initTimer 60"));
+    EXPECT_EQ(60, timer());
+    EXPECT_EQ(1u, proxy->getActiveLevels("zzz").size());
+    // A second ready player does not start it again.
+    advance(IceUtil::Time::seconds(10));
+    a.lobby->setReady();
+    idle();
+    EXPECT_EQ(50, timer());
+    const std::vector<std::string> heard = a.observer->journal.lines();
+    EXPECT_EQ(1, std::count(heard.begin(), heard.end(), "initTimer 60"));
+
+    advance(IceUtil::Time::seconds(50));
+    EXPECT_TRUE(lobby().getLevel()->isUnlocked());
+}
+
+TEST_F(LobbyCountdownTest, ALobbyWithRoomWaitsForItsCountdownWithEveryMemberIn) {
+    // What the member's facade reports once its character is in the level (a full lobby starts
+    // at that moment: LevelFacadeOpenLobbyTest).
+    create("s:1", playerRecord("s:1"));
+    onQueue([&] {
+        member("s:1")->setActivated();
+        lobby().memberActivated(member("s:1"));
+    });
+    EXPECT_FALSE(lobby().getLevel()->isUnlocked());
+    advance(IceUtil::Time::seconds(60));
+    EXPECT_TRUE(lobby().getLevel()->isUnlocked());
 }
 
 } // namespace

@@ -12,9 +12,12 @@ public:
     explicit SessionLink(const eng::Handle<LevelSessionImpl>& session) : m_session(session) {}
 
     void leave() override { m_session->leave(); }
-    // The lobby's question whether every member is in does not change anything for the lobbies
-    // this server makes.
-    void activated() override { m_session->setActivated(); }
+    // An open lobby that is full starts its level once every member is in.
+    void activated() override {
+        m_session->setActivated();
+        if (const eng::Handle<LobbyImpl>& lobby = m_session->getLobby())
+            lobby->memberActivated(m_session);
+    }
     void say(const std::string& text) override {
         if (const eng::Handle<LobbyImpl>& lobby = m_session->getLobby())
             lobby->message(false, m_session, text);

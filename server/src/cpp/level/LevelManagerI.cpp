@@ -394,6 +394,9 @@ eng::Handle<ManagedLobby> LevelManagerI::makeLobby(const eng::Handle<LevelI>& le
     parameters.production = production;
     parameters.hardcore = hardcore;
     parameters.prepared = prepared;
+    // Every lobby of this manager takes players who hold no place: a second player finds a game
+    // through the listing and joins it.
+    parameters.open = true;
     parameters.lobbyText = lobbyText;
     parameters.level = level;
     parameters.taskQueue = level->getTaskQueue();

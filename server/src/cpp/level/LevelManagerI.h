@@ -89,6 +89,9 @@ struct LobbyParameters {
     bool hardcore = false;
     // Made for the next level of a finished one, with places for its players and nobody joined.
     bool prepared = false;
+    // Open to players who hold no place: listed and joinable while there is room, and its level
+    // starts after a launch countdown instead of at once (level/LobbyI.h).
+    bool open = false;
     std::string lobbyText;
     eng::Handle<LevelI> level;
     eng::Handle<GameTaskQueue> taskQueue;
@@ -103,7 +106,8 @@ public:
     virtual BuiltLevel buildLevel(const LevelBuildContext& context, const LevelInfo& info,
                                   const GameServer::LevelPrx& levelProxy, bool publicFlag, bool hardcore,
                                   const eng::Handle<LevelData>& levelData) = 0;
-    // A new lobby (capacity 4) that takes the level over and opens its start gate.
+    // A new lobby (capacity 4) that takes the level over; a closed one opens the level's start
+    // gate at once, an open one at the end of its countdown.
     virtual eng::Handle<ManagedLobby> makeLobby(const LobbyParameters& parameters) = 0;
 };
 

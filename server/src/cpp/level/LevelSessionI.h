@@ -155,7 +155,7 @@ public:
     bool isFailed() const { return m_failed; }
     GameContract::LobbyPlayerState getState() const { return m_state; }
     void setState(GameContract::LobbyPlayerState state) { m_state = state; }
-    // The facade's activation; read by nothing else here.
+    // The facade's activation: a full open lobby starts its level once every member has it.
     bool isActivated() const { return m_activated; }
     void setActivated() { m_activated = true; }
 

@@ -33,6 +33,9 @@ const IceUtil::Time MAINTENANCE_PERIOD = IceUtil::Time::seconds(5);
 const IceUtil::Time MAINTENANCE_PASS = IceUtil::Time::seconds(60);
 const IceUtil::Time RESERVATION_LIFETIME = IceUtil::Time::seconds(30);
 const IceUtil::Time PLACE_LIFETIME = IceUtil::Time::seconds(300);
+// An open lobby's wait for players before its level starts.
+const int COUNTDOWN_SECONDS = 60;
+const IceUtil::Time COUNTDOWN = IceUtil::Time::seconds(COUNTDOWN_SECONDS);
 // The highest level of an upgradable stat.
 const int MAX_STAT_LEVEL = 5;
 const char* const UPGRADE_COSTS = "config.upgrades";
@@ -148,8 +151,9 @@ LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<Sessio
       m_levelManager(parameters.manager), m_id(parameters.lobbyId), m_levelName(parameters.levelName),
       m_production(parameters.production), m_level(parameters.level), m_queue(parameters.taskQueue),
       m_hardcore(parameters.hardcore), m_public(parameters.level && parameters.level->isPublic()),
-      m_text(parameters.lobbyText), m_closed(false), m_capacity(4), m_launched(false),
-      m_scriptingManager(parameters.scriptingManager), m_facades(facades) {
+      m_open(parameters.open), m_prepared(parameters.prepared), m_text(parameters.lobbyText), m_closed(false),
+      m_capacity(4), m_launched(false), m_countdownStarted(false), m_scriptingManager(parameters.scriptingManager),
+      m_facades(facades) {
     if (m_level)
         m_levelInfo = m_level->getInfo();
     if (m_instance && m_instance->getPlatformKind() == LSInstance::PLATFORM_IOS)
@@ -159,11 +163,16 @@ LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<Sessio
                   m_production ? 1 : 0);
     if (m_level) {
         m_level->setLobby(this);
-        unlockLevel();
+        // An open lobby's level waits for its players: the countdown opens it.
+        if (!m_open)
+            unlockLevel();
     }
     m_maintenanceTask = makeGameTask(this, &LobbyImpl::maintain);
     m_queue->scheduleRepeated(m_maintenanceTask, MAINTENANCE_PERIOD);
     m_lastMaintenance = m_createdAt;
+    // A prepared lobby waits for its players to say they go on (setReady).
+    if (m_open && !m_prepared)
+        startCountdown();
 }
 
 LobbyImpl::~LobbyImpl() {}
@@ -226,9 +235,43 @@ bool LobbyImpl::knowsPlayer(const std::string& userId) const {
     return hasPlace(userId);
 }
 
-bool LobbyImpl::isJoinable(const std::string&, int, bool) const { return false; }
+bool LobbyImpl::isOffered() const {
+    // Only a game its creator made public is offered to strangers.
+    return m_open && m_public && (!m_prepared || m_countdownStarted);
+}
 
-bool LobbyImpl::describeForListing(GameContract::ActiveLevel&) const { return false; }
+bool LobbyImpl::isJoinable(const std::string& levelName, int groupSize, bool hardcore) const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_closed || !isOffered() || levelName != m_levelName || hardcore != m_hardcore)
+        return false;
+    if (m_members.empty() || !hasSpace(groupSize))
+        return false;
+    return m_level && m_level->isJoinable();
+}
+
+bool LobbyImpl::describeForListing(GameContract::ActiveLevel& description) const {
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_closed || !isOffered() || !hasSpace(1))
+        return false;
+    description.levelName = m_levelName;
+    description.hardcore = m_hardcore;
+    description.lobbyId = m_id;
+    description.elapsedSeconds = 0;
+    if (m_startTime != IceUtil::Time()) {
+        const IceUtil::Time now = m_instance ? m_instance->getWallClock()->now() : IceUtil::Time::now();
+        const Ice::Long seconds = (now - m_startTime).toSeconds();
+        const Ice::Long most = std::numeric_limits<Ice::Int>::max();
+        description.elapsedSeconds = static_cast<Ice::Int>(std::max<Ice::Long>(0, std::min(seconds, most)));
+    }
+    description.players.clear();
+    for (const auto& entry : m_members) {
+        GameContract::PlayerName name;
+        name.userId = entry.second->getUserId();
+        name.userName = entry.second->getUserName();
+        description.players.push_back(name);
+    }
+    return true;
+}
 
 std::vector<eng::Handle<LevelSessionImpl> > LobbyImpl::getMembers() const {
     IceUtil::RecMutex::Lock lock(m_mutex);
@@ -252,6 +295,66 @@ void LobbyImpl::unlockLevel() {
         m_level->unlock(false);
 }
 
+void LobbyImpl::openLevel() {
+    if (!m_level || m_level->isUnlocked() || m_level->isDestroyed())
+        return;
+    ENG_LOG_DEBUG(lobbyLogger, "%s: level unlocked", m_id);
+    try {
+        m_level->unlock(true);
+    } catch (const std::exception& e) {
+        // The level's script or its view failed; the level goes on.
+        ENG_LOG_ERROR(lobbyLogger, "%s: unlocking the level failed: %s", m_id, e.what());
+    }
+}
+
+void LobbyImpl::startCountdown() {
+    const IceUtil::Time start = now();
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        m_countdownStarted = true;
+        m_countdownStart = start;
+    }
+    ENG_LOG_DEBUG(lobbyLogger, "%s: countdown started", m_id);
+    m_countdownTask = makeGameTask(this, &LobbyImpl::countdownEnded);
+    m_queue->schedule(m_countdownTask, COUNTDOWN);
+    // The level tells the players who subscribe meanwhile how long they wait.
+    if (m_level)
+        m_level->setCountdownEnd(start + COUNTDOWN);
+}
+
+void LobbyImpl::countdownEnded(bool cancelled) {
+    if (cancelled || isClosed())
+        return;
+    m_countdownTask = nullptr;
+    openLevel();
+}
+
+void LobbyImpl::memberActivated(const eng::Handle<LevelSessionImpl>&) {
+    if (!m_open || isClosed() || !m_level || m_level->isUnlocked())
+        return;
+    const std::vector<eng::Handle<LevelSessionImpl> > members = getMembers();
+    if (static_cast<int>(members.size()) < m_capacity)
+        return;
+    for (const eng::Handle<LevelSessionImpl>& member : members)
+        if (!member->isActivated())
+            return;
+    // Nobody else can come: there is no one left to wait for.
+    if (m_countdownTask) {
+        m_queue->cancel(m_countdownTask);
+        m_countdownTask = nullptr;
+    }
+    openLevel();
+}
+
+int LobbyImpl::countdownSeconds() const {
+    if (m_level && m_level->isUnlocked())
+        return 0;
+    if (!m_countdownStarted)
+        return m_prepared ? -1 : 0;
+    const IceUtil::Time left = m_countdownStart + COUNTDOWN - now();
+    return left > IceUtil::Time() ? static_cast<int>(left.toSeconds()) : 0;
+}
+
 void LobbyImpl::removeFromView(const std::string& playerId) {
     if (m_level && m_level->getView())
         m_level->getView()->removePlayer(playerId);
@@ -263,13 +366,13 @@ GameContract::LobbyInfo LobbyImpl::getInfo() const {
     info.id = m_id;
     info.level = m_levelName;
     info.production = m_production;
-    info.hasTimer = false;
+    info.hasTimer = m_open;
     info.hardcore = m_hardcore;
     for (const auto& entry : m_members)
         info.players.push_back(entry.second->getPlayerInfo());
     for (const Rejoinable& place : m_rejoinables)
         info.players.push_back(place.info);
-    info.timer = 0;
+    info.timer = m_open ? countdownSeconds() : 0;
     info.note = m_text;
     return info;
 }
@@ -296,8 +399,11 @@ LobbyImpl::Joined LobbyImpl::join(const Ice::ByteSeq& token, int sessionTimeout,
         } else if (rejoining != m_rejoinables.end()) {
             removeFromView(userId);
             m_rejoinables.erase(rejoining);
-        } else {
+        } else if (!m_open) {
             throw failure("You are no longer invited to this lobby");
+        } else if (m_members.find(player->getId()) == m_members.end() && !hasSpace(1)) {
+            // An open lobby takes a player without a place only into a free one.
+            throw failure("There is no space available in this lobby");
         }
     }
 
@@ -447,6 +553,9 @@ void LobbyImpl::sessionDestroyed(const eng::Handle<LevelSessionImpl>& session, b
     bool keep = true;
     if (m_level && m_level->isEnding()) {
         keep = false;
+    } else if (m_open && m_level && m_level->isJoinable()) {
+        // Anybody may take the place of a player who left a level that still takes newcomers.
+        keep = false;
     } else if (m_members.size() == 1) {
         if (m_instance && m_instance->getPlatformKind() == LSInstance::PLATFORM_PS4)
             keep = false;
@@ -590,20 +699,23 @@ void LobbyImpl::destroy() {
         m_closed = true;
         members = getMembers();
     }
-    if (m_maintenanceTask) {
-        m_queue->cancel(m_maintenanceTask);
-        m_maintenanceTask = nullptr;
+    for (GameTaskPtr* task : {&m_maintenanceTask, &m_countdownTask}) {
+        if (*task) {
+            m_queue->cancel(*task);
+            *task = nullptr;
+        }
     }
     for (const eng::Handle<LevelSessionImpl>& member : members)
         member->destroy(false);
+    // The level and the lobby hold each other: the level's teardown lets go of its lobby.
+    eng::Handle<LevelI> level;
     {
         IceUtil::RecMutex::Lock lock(m_mutex);
         m_members.clear();
         m_returning.clear();
+        level = m_level;
+        m_level = nullptr;
     }
-    // The level and the lobby hold each other: the level's teardown lets go of its lobby.
-    const eng::Handle<LevelI> level = m_level;
-    m_level = nullptr;
     if (level)
         level->destroy();
     if (m_levelManager)
@@ -706,6 +818,11 @@ void LobbyImpl::setReady(bool cancelled, eng::Handle<LevelSessionImpl> session) 
     if (cancelled || isClosed())
         return;
     ENG_LOG_DEBUG(lobbyLogger, "%s: ready. playerId=`%s'", m_id, session->getUserId());
+    if (!m_open || !m_prepared || !m_level || m_level->isUnlocked() || m_countdownStarted)
+        return;
+    startCountdown();
+    for (const eng::Handle<LevelSessionImpl>& member : getMembers())
+        member->initTimer(COUNTDOWN_SECONDS);
 }
 
 void LobbyImpl::launch(bool cancelled, eng::Handle<LevelSessionImpl> session) {
@@ -854,8 +971,12 @@ void LobbyImpl::destroyLevel() {
         }
         member->dropFacade();
     }
-    const eng::Handle<LevelI> level = m_level;
-    m_level = nullptr;
+    eng::Handle<LevelI> level;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        level = m_level;
+        m_level = nullptr;
+    }
     if (level)
         level->destroy();
 }
@@ -865,13 +986,15 @@ void LobbyImpl::setLevel(const eng::Handle<LevelI>& level) {
         level->destroy();
         return;
     }
-    m_level = level;
     {
         IceUtil::RecMutex::Lock lock(m_mutex);
+        m_level = level;
         m_levelInfo = level->getInfo();
         m_scriptingManager = level->getScriptingManager();
     }
     level->setLobby(this);
+    // A level that replaces another at a checkpoint continues a game under way: its gate opens at
+    // once, open lobby or not.
     unlockLevel();
     // Records the start (startLevel to every bridge) and closes the level to joiners.
     level->setJoinable(false);

@@ -13,14 +13,23 @@
 // others with state Disconnected, 300 s). Members, reservations and rejoin places count against
 // the capacity; returning places do not.
 //
+// Open lobbies (the level manager's) also take players who hold no place, while there is room.
+// A public one is listed for the session service and offered to its matchmaking; a prepared one
+// (made for the next level of a finished one) only once its countdown has started. Their level
+// does not start with the lobby: a 60 s countdown opens its start gate, at once for a lobby made
+// to be played, on the first member's setReady for a prepared one; a full lobby whose members
+// are all in the level opens it earlier. A closed lobby admits only players with a place and
+// opens its level's start gate when it takes the level over.
+//
 // Times come from the level's task queue's clock (ages of places, the maintenance rhythm, the
-// launch), except the level's start time, which is a date from the level-server instance's wall
-// clock. The maintenance task runs every 5 s and does its work once more than 60 s have passed
-// since its last pass.
+// launch, the countdown), except the level's start time, which is a date from the level-server
+// instance's wall clock. The maintenance task runs every 5 s and does its work once more than
+// 60 s have passed since its last pass.
 //
 // Threads: the servants only post tasks; every operation runs on the level's task-queue thread,
 // except the accessors and checks that ManagedLobby marks "any thread". The lobby's recursive
-// mutex guards `closed` and the place lists against those.
+// mutex guards `closed`, the place lists, the members, the level handle and the countdown's start
+// against those; the queue thread changes them only under it.
 //
 // Every log line begins with the lobby id.
 #ifndef LEVELSERVER_LEVEL_LOBBYI_H
@@ -46,8 +55,9 @@ namespace LevelServer {
 
 class LobbyImpl : public ManagedLobby {
 public:
-    // Takes the level over (its lobby, its start gate opened) and starts the maintenance. Logs
-    // "lobby created" at Debug. `facades` makes the members' level facades.
+    // Takes the level over (its lobby; the start gate opened when closed, the countdown started
+    // when open and not prepared) and starts the maintenance. Logs "lobby created" at Debug.
+    // `facades` makes the members' level facades.
     LobbyImpl(const LobbyParameters& parameters, const eng::Handle<SessionFacadeFactory>& facades);
     ~LobbyImpl() override;
     LobbyImpl(const LobbyImpl&) = delete;
@@ -80,8 +90,8 @@ public:
     bool hasPlace(const std::string& playerId) const override;
     // A returning, reserved or rejoin place.
     bool knowsPlayer(const std::string& userId) const override;
-    // This lobby never takes strangers: false.
     bool isJoinable(const std::string& levelName, int groupSize, bool hardcore) const override;
+    // Open, offered and not closed, with room for one more.
     bool describeForListing(GameContract::ActiveLevel& description) const override;
     void reservePlace(const std::string& playerId) override;
     bool isRejoinable(const std::string& playerId) const override;
@@ -119,6 +129,7 @@ public:
     // Also the chat of a member's level facade.
     void message(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string text);
     void voip(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string playerId, Ice::ByteSeq data);
+    // An open prepared lobby whose level waits starts its countdown and tells every member.
     void setReady(bool cancelled, eng::Handle<LevelSessionImpl> session);
     void launch(bool cancelled, eng::Handle<LevelSessionImpl> session);
     void setRelics(bool cancelled, eng::Handle<LevelSessionImpl> session, GameContract::AMD_Lobby_setRelicsPtr callback,
@@ -128,6 +139,12 @@ public:
     void upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> session,
                      GameContract::AMD_Lobby_upgradeStatPtr callback, std::string characterId, std::string stat,
                      int amount, int cost);
+
+    // A member's character is in the level (its facade was activated): an open lobby that is
+    // full, with every member in, opens its level's start gate without waiting for the countdown.
+    void memberActivated(const eng::Handle<LevelSessionImpl>& session);
+    // The countdown's task: opens the level's start gate and tells the subscribers.
+    void countdownEnded(bool cancelled);
 
     // The servant of a member's lobby, bound as "l" on the member's connection.
     Ice::ObjectPtr createServant(const eng::Handle<LevelSessionImpl>& session);
@@ -160,6 +177,13 @@ private:
     // When the character is one of the two the member plays, the others see the change.
     void broadcastIfSelected(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId);
     void unlockLevel();
+    // Opens the level's start gate and tells its subscribers (SAUnlockLevel).
+    void openLevel();
+    void startCountdown();
+    // Listed and offered to players without a place; the caller holds the mutex.
+    bool isOffered() const;
+    // LobbyInfo's countdown; the caller holds the mutex.
+    int countdownSeconds() const;
     void removeFromView(const std::string& playerId);
     // The catalogue price of taking a stat from `from` to `to` levels; false when the
     // catalogue cannot say.
@@ -176,6 +200,8 @@ private:
     eng::Handle<GameTaskQueue> m_queue;
     bool m_hardcore;
     bool m_public;
+    bool m_open;
+    bool m_prepared;
     std::string m_text;
     bool m_closed;
     IceUtil::Time m_startTime;
@@ -189,6 +215,11 @@ private:
     IceUtil::Time m_createdAt;
     bool m_launched;
     IceUtil::Time m_launchTime;
+    // The countdown runs from its start until its task opens the level; once started it is never
+    // started again.
+    bool m_countdownStarted;
+    IceUtil::Time m_countdownStart;
+    GameTaskPtr m_countdownTask;
     eng::Handle<ScriptingManager> m_scriptingManager;
     eng::Handle<SessionFacadeFactory> m_facades;
     mutable IceUtil::RecMutex m_mutex;

@@ -31,6 +31,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -289,6 +290,7 @@ public:
     bool isDestroyed() const { return m_destroyed; }
     bool isActivationFailed() const { return m_activationFailed; }
     bool isUnlocked() const { return m_unlocked; }
+    // Any thread: the level manager asks its lobbies from the threads that dispatch its requests.
     bool isJoinable() const { return m_joinable; }
     bool areScriptsDeactivated() const { return m_scriptsDeactivated; }
     float getCameraZoom() const { return m_cameraZoom; }
@@ -379,7 +381,7 @@ private:
     GameContract::AssetId m_assetId;
     std::vector<eng::Handle<AccessPoint> > m_entranceGroups[4];
     float m_startOrientation;
-    bool m_joinable;
+    std::atomic<bool> m_joinable;
     bool m_unlocked;
     IceUtil::Time m_countdownEnd;
     eng::Handle<AnimationDurations> m_animationDurations;

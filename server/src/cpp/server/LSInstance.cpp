@@ -19,7 +19,8 @@ Ice::CommunicatorPtr requireCommunicator(const Ice::CommunicatorPtr& communicato
 } // namespace
 
 LSInstance::LSInstance(const std::string& name, const Ice::CommunicatorPtr& communicator,
-                       const IceUtil::TimerPtr& timer, const eng::Handle<Database::ConnectionManager>& connectionManager)
+                       const IceUtil::TimerPtr& timer, const eng::Handle<Database::ConnectionManager>& connectionManager,
+                       const eng::Handle<eng::Clock>& queueClock)
     : m_name(name), m_communicator(requireCommunicator(communicator)), m_timer(timer),
       m_connectionManager(connectionManager),
       m_databaseBatch(new Database::DatabaseBatch(connectionManager->getConnection(), timer)),
@@ -33,7 +34,7 @@ LSInstance::LSInstance(const std::string& name, const Ice::CommunicatorPtr& comm
         m_staticSceneManager = new StaticSceneManager();
         m_pathFinderFactory = new PathFinderFactory();
         m_assetLoader = new AssetLoader();
-        m_pool.push_back(new GameTaskQueue());
+        m_pool.push_back(new GameTaskQueue(queueClock));
     } catch (...) {
         m_databaseBatch->close();
         for (const Ice::ObjectAdapterPtr& adapter : {m_privateAdapter, m_externalLevelAdapter, m_levelAdapter}) {

@@ -55,8 +55,11 @@ public:
     // The level server's own instance (on the thread of the server start). The adapters'
     // endpoints and thread pools come from the communicator's properties. A null communicator
     // raises IceUtil::NullHandleException; a null connection manager the null-handle failure.
+    // The task queues read `queueClock` (the monotonic clock when empty): a test sets the time
+    // of the levels and lobbies with it.
     LSInstance(const std::string& name, const Ice::CommunicatorPtr& communicator, const IceUtil::TimerPtr& timer,
-               const eng::Handle<Database::ConnectionManager>& connectionManager);
+               const eng::Handle<Database::ConnectionManager>& connectionManager,
+               const eng::Handle<eng::Clock>& queueClock = eng::Handle<eng::Clock>());
     // Level data and simulation only: no name, Ice, database batch or task queue. Either handle
     // may be empty; the level data then fails with the null-handle failure when it needs the
     // missing service.
