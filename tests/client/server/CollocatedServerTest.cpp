@@ -9,9 +9,15 @@
 #include <eng/File>
 #include <eng/Logger>
 
+#include <Ice/MetricsAdminI.h>
+
 #include <gtest/gtest.h>
 
 #include <json/json.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using hosttest::Host;
 using localclient::LocalClient;
@@ -109,6 +115,32 @@ TEST_F(CollocatedServerTest, ARestartOverTheSameFolderFindsThePlayer) {
     ASSERT_TRUE(Json::Reader().parse(LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData, after));
     EXPECT_EQ(before["id"], after["id"]);
     EXPECT_FALSE(after["id"].asString().empty());
+}
+
+// With a metrics view that names them, the level server's maps are offered through the
+// communicator's metrics administration; without one, none is.
+TEST_F(CollocatedServerTest, TheLevelMetricsMapsFollowTheMetricsSettings) {
+    const auto mapsOfView = [] {
+        const IceInternal::MetricsAdminIPtr admin = IceInternal::MetricsAdminIPtr::dynamicCast(
+            LevelServer::collocatedServerCommunicator()->findAdminFacet("Metrics"));
+        std::vector<std::string> maps;
+        if (!admin) return maps;
+        Ice::Long timestamp = 0;
+        for (const auto& map : admin->getMetricsView("V", timestamp, Ice::emptyCurrent)) maps.push_back(map.first);
+        return maps;
+    };
+    {
+        Host host;
+        host.properties = {{"Ice.Admin.Enabled", "1"}, {"IceMX.Metrics.V.Map.Level.GroupBy", "level"},
+                           {"IceMX.Metrics.V.Map.LevelSession.GroupBy", "level"}};
+        host.start();
+        const std::vector<std::string> maps = mapsOfView();
+        EXPECT_NE(maps.end(), std::find(maps.begin(), maps.end(), "Level"));
+        EXPECT_NE(maps.end(), std::find(maps.begin(), maps.end(), "LevelSession"));
+    }
+    Host host;
+    host.start();
+    EXPECT_TRUE(mapsOfView().empty());
 }
 
 TEST_F(CollocatedServerTest, AFailedStartIsUndoneByTheStop) {

@@ -14,6 +14,7 @@
 
 #include <Ice/Ice.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,7 @@ public:
         init.properties = Ice::createProperties();
         init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
         init.properties->setProperty("Ice.ACM.Client.Close", "0");
+        for (const auto& property : properties) init.properties->setProperty(property.first, property.second);
         LevelServer::startCollocatedServer(init, Ice::getProcessLogger(), THQ_CONTENT_ARCHIVE, options);
         return LevelServer::collocatedServerPort();
     }
@@ -59,6 +61,8 @@ public:
     const testsupport::TempDir& dir() const { return m_dir; }
 
     Ice::InitializationData init;
+    // Further settings of the server's property set.
+    std::map<std::string, std::string> properties;
     // Null: the server's own.
     eng::Handle<LevelServer::LevelManagerServices> services;
 

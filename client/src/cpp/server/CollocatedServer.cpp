@@ -5,6 +5,7 @@
 #include "level/LevelBuilder.h"
 #include "level/LevelFacadeI.h"
 #include "level/LevelManagerI.h"
+#include "level/LevelMetrics.h"
 #include "level/LevelServices.h"
 #include "server/LSInstance.h"
 #include "server/SSInstance.h"
@@ -90,7 +91,10 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     // collocated proxy.
     eng::Handle<LevelManagerServices> services = options.levelManagerServices;
     if (!services) services = new LevelServices(new LevelFacadeFactory());
-    levelManager = new LevelManagerI(levelServerInstance, services);
+    // The "Level" and "LevelSession" metrics maps, when the communicator's metrics administration
+    // has views for them; otherwise no observer and no level reports.
+    levelManager = new LevelManagerI(levelServerInstance, services,
+                                     Metrics::LevelManagerObserver::install(serverCommunicator, name));
     levelManager->serve();
     levelServerInstance->getLevelAdapter()->activate();
     levelServerInstance->getExternalLevelAdapter()->activate();
@@ -140,6 +144,8 @@ void stopCollocatedServer() {
 }
 
 bool isCollocatedServerRunning() { return serverCommunicator != 0; }
+
+Ice::CommunicatorPtr collocatedServerCommunicator() { return serverCommunicator; }
 
 int collocatedServerPort() {
     if (!levelServerInstance) return 0;

@@ -74,6 +74,9 @@ void stopCollocatedServer();
 // True between a start and the stop.
 bool isCollocatedServerRunning();
 
+// The running server's communicator (its administration, for tests and tools), or null.
+Ice::CommunicatorPtr collocatedServerCommunicator();
+
 // The port the level adapter listens on; 0 without a server.
 int collocatedServerPort();
 
