@@ -225,7 +225,10 @@ public:
         journal.add("destroyLevel " + parameters.level->getInfo().instance);
         parameters.level->destroy();
     }
-    void abandon() override { journal.add("abandon " + parameters.lobbyId); }
+    void abandon() override {
+        journal.add("abandon " + parameters.lobbyId);
+        parameters.level->destroy();
+    }
 
     LobbyParameters parameters;
     Journal& journal;

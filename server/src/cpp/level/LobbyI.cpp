@@ -735,11 +735,17 @@ void LobbyImpl::abandon() {
         m_reservations.clear();
         m_rejoinables.clear();
     }
+    // The queue is gone with its schedule; the tasks the lobby keeps still hold the lobby.
     m_maintenanceTask = nullptr;
+    m_countdownTask = nullptr;
     for (const eng::Handle<LevelSessionImpl>& member : members)
         member->destroy(true);
-    const eng::Handle<LevelI> level = m_level;
-    m_level = nullptr;
+    eng::Handle<LevelI> level;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        level = m_level;
+        m_level = nullptr;
+    }
     if (level)
         level->destroy();
 }
