@@ -165,11 +165,12 @@ void ParticleSystem::markColorsDirty() { m_particleMesh->getMeshData()->colorBuf
 void ParticleSystem::markTexCoordsDirty() { m_particleMesh->getMeshData()->textureCoords.at(0)->dirty = true; }
 
 void ParticleSystem::draw(Renderer& renderer) {
-    if (numParticles > 0) {
-        const Handle<Camera> camera = Camera::getCurrentCamera();
-        for (Particle& particle : particles) {
-            if (particle.state == Particle::Alive) particle.writeQuad(*this, camera.get());
-        }
+    // An empty pool has a mesh without vertex data: there is nothing to draw,
+    // and handing it to the material would fail on the missing buffers.
+    if (numParticles <= 0) return;
+    const Handle<Camera> camera = Camera::getCurrentCamera();
+    for (Particle& particle : particles) {
+        if (particle.state == Particle::Alive) particle.writeQuad(*this, camera.get());
     }
     m_particleMesh->draw(renderer);
 }

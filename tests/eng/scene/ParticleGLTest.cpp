@@ -88,4 +88,33 @@ TEST_F(ParticleGLTest, TheWholePoolIsOneDrawCall) {
     EXPECT_FALSE(lit(target->pixel(16, 2))) << "nothing above or below the row";
 }
 
+// A pool of 0 has a mesh without buffers: drawing it must neither fail nor
+// issue a draw call.
+TEST_F(ParticleGLTest, AnEmptyPoolDrawsNothing) {
+    Handle<eng::ParticleRamp> ramp(new eng::ParticleRamp);
+    ramp->validate();
+    ramp->compile();
+    Handle<eng::ParticleAnimation> animation(new eng::ParticleAnimation);
+    animation->validate();
+    Handle<eng::ParticleController> controller(new eng::ParticleController);
+    system = Handle<eng::ParticleSystem>(new eng::ParticleSystem(
+        nullptr, "none", 0, 1.0f / 60, Handle<eng::ParticleEmitter>(new eng::PointEmitter),
+        eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0, ramp,
+        animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false, false, false, 1,
+        1, false, 1, 1, glm::vec3(0), controller));
+    Handle<eng::Material> material(new eng::Material(rendertest::materialType(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT)));
+    material->setTechnique("default");
+    system->setMaterial(material, true);
+    system->updateGeometricState(0, true);
+    controller->update(0.1f, system);
+
+    rendertest::CountingGL counting;
+    {
+        eng::ScopedGLApi scoped(&counting);
+        renderer.drawingQueue = true;
+        EXPECT_NO_THROW(system->draw(renderer));
+    }
+    EXPECT_EQ(0, counting.counts["drawElements"] + counting.counts["drawRangeElements"] + counting.counts["drawArrays"]);
+}
+
 } // namespace particlegltest
