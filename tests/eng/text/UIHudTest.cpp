@@ -154,6 +154,30 @@ TEST_F(UIHudTest, PressOnEmptySpaceClearsFocusAndClosesFrames) {
     }
 }
 
+TEST_F(UIHudTest, PressesBringTheirRootToFrontUnlessInAPopupMenu) {
+    Handle<uifixtures::Recording<eng::UIPopupMenu> > menu(new uifixtures::Recording<eng::UIPopupMenu>(&log, "menu"));
+    menu->layout = nullptr;
+    menu->setLocation(100, 0);
+    hud->addComponent(menu);
+    Handle<eng::UIFrame> frame(new eng::UIFrame());
+    frame->setLocation(200, 200);
+    hud->openFrame(frame);
+    hud->updateGeometricState(0.0f, true);
+    // A press inside a pop-up menu leaves the frames open and the order alone.
+    step(state(mouse(102, 2, 0, 0, true)));
+    EXPECT_EQ(menu.get(), hud->focused.get());
+    EXPECT_EQ(1u, hud->frames.size());
+    EXPECT_EQ(menu.get(), hud->getChildren().back().get());
+    // A press below another root moves that root last (drawn last, hit first)
+    // and closes the frames.
+    step(state(mouse(102, 2, 0, 0, false)));
+    step(state(mouse(2, 2, 0, 0, true)));
+    EXPECT_TRUE(hud->frames.empty());
+    ASSERT_EQ(2u, hud->getChildren().size());
+    EXPECT_EQ(panel.get(), hud->getChildren().back().get());
+    EXPECT_EQ(menu.get(), hud->getChildren().front().get());
+}
+
 // Counts the steps in which its trigger fired.
 class CountingAction : public eng::TriggerAction {
 public:
