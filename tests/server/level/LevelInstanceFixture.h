@@ -6,7 +6,8 @@
 //   - the level script "level.flat" (makes the level the Lua global `theLevel`), the hero
 //     characters "character.hero1".."hero3" (the knight of chartest with "resurrect" and
 //     "setRooted"), the coin and rock props and the rat of levelfixture, and "prop.gem" (loot
-//     that does not obstruct) and "monster.hunter" (pursues its victim);
+//     that does not obstruct), "monster.hunter" (pursues its victim) and the door of
+//     levelfixture;
 //   - player records with hero1 (main) and hero2 (alternate) entries (record());
 //   - the player's ends over loopback Ice (Services): a recording LevelCallback, recording
 //     session bridges and a level manager that records checkpoint and prepare and answers
@@ -287,7 +288,8 @@ protected:
             .add("scripts/prop/gem.lua", GEM)
             .add("scripts/prop/broken.lua", "error('the chest is broken', 0)")
             .add("scripts/monster/rat.lua", levelfixture::RAT)
-            .add("scripts/monster/hunter.lua", HUNTER);
+            .add("scripts/monster/hunter.lua", HUNTER)
+            .add("scripts/sceneobject/door.lua", levelfixture::DOOR_SCRIPT);
         openScripts(zip);
         for (const char* id : {"character.hero1", "character.hero2", "character.hero3"})
             manager->addCharacter(id);

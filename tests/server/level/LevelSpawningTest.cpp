@@ -5,6 +5,8 @@
 
 #include "level/Monster.h"
 #include "level/Prop.h"
+#include "level/SceneObject.h"
+#include "levelscene/SceneObjectNode.h"
 
 #include <gmock/gmock.h>
 
@@ -174,6 +176,53 @@ TEST_F(LevelSpawningTest, BuriedLootIsSweptAndOtherPropsStay) {
     EXPECT_EQ(free, level->findProp(free->getId()));
     EXPECT_EQ(rock, level->findProp(rock->getId()));
     EXPECT_EQ(1u, countOf(received(watcher), "SARemoveProp"));
+}
+
+TEST_F(LevelSpawningTest, DespawnedMonstersDestroyedSceneObjectsAndDescribedPropsLeaveTheLevel) {
+    // The level description brings a door, which obstructs its cells, and a rock.
+    eng::Handle<eng::Node> doorSpatial(new eng::Node());
+    doorSpatial->setTranslation(levelfixture::DOOR);
+    doorSpatial->updateGeometricState(0.0f, true);
+    const eng::Handle<SceneObjectNode> doorNode(
+        new SceneObjectNode("door", doorSpatial, nullptr, nullptr, SceneObjectNode::PartList()));
+    builder->sceneObjectBuilders.push_back(new SceneObjectBuilder("door", "7", "sceneobject.door", "",
+                                                                  levelfixture::DOOR, 0.0f, {},
+                                                                  levelfixture::doorCells(), grid, topic, doorNode,
+                                                                  scene));
+    builder->propBuilders.push_back(new PropBuilder(nullptr, grid, "described", "", "prop.rock", 1,
+                                                    glm::vec3(2.0f, 0.0f, 2.0f), glm::vec3(1.0f), 0.0f,
+                                                    glm::vec3(0.0f), false, topic, "", true));
+    make();
+    const eng::Handle<SceneObject> door = level->getSceneObjects().at("door");
+    ASSERT_TRUE(grid->isBlocked(levelfixture::DOOR, PathFinder::CHARACTER));
+    const eng::Handle<listenerstest::RecordingSink> watcher = subscribe();
+
+    // A despawn is the monster's last word: unfiled, deactivated, gone with its animation.
+    const eng::Handle<Monster> rat = createRat(glm::vec3(3.0f, 0.0f, 3.0f));
+    onQueue([&] {
+        level->spawn(rat, "rise", 0.5f);
+        level->despawn(rat, "burrow", 1.0f);
+    });
+    const std::vector<std::string> lines = received(watcher);
+    EXPECT_EQ(1u, countOf(lines, "SARemoveMonster \"" + rat->getId() + "\" \"burrow\""));
+    EXPECT_EQ(0u, countOf(lines, "SAMonsterDied"));
+    EXPECT_FALSE(level->findMonster(rat->getId()));
+    EXPECT_TRUE(rat->isDestroyed());
+    EXPECT_THAT(calls(), HasSubstr("deactivate " + rat->getId()));
+
+    // A destroyed scene object frees its cells and leaves the registry.
+    onQueue([&] { level->destroySceneObject(door); });
+    EXPECT_FALSE(grid->isBlocked(levelfixture::DOOR, PathFinder::CHARACTER));
+    EXPECT_THAT(level->getSceneObjects(), IsEmpty());
+    EXPECT_THAT(calls(), HasSubstr("deactivate door"));
+    EXPECT_THROW(level->destroySceneObject(nullptr), eng::NullHandleException);
+
+    // A described prop that goes is remembered for later subscribers.
+    const eng::Handle<Prop> rock = level->findProp("described");
+    ASSERT_TRUE(rock);
+    onQueue([&] { rock->destroy(true); });
+    EXPECT_FALSE(level->findProp("described"));
+    EXPECT_EQ(std::vector<std::string>{"described"}, level->getDestroyedProps());
 }
 
 TEST_F(LevelSpawningTest, ScriptsReadPathsAndShapesByName) {
