@@ -468,6 +468,38 @@ TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected)
     EXPECT_EQ(1u, manager->lobbyCount());
 }
 
+TEST_F(LobbyTest, AMemberWhoLeavesMayComeBackWhileThereIsRoomAndUnusedPlacesExpireAtTheirAges) {
+    Client& a = create("s:1", playerRecord("s:1"), 600, {"s:3"});
+    Client& b = accept("s:2", playerRecord("s:2"), 600);
+    // A started game that takes nobody new: a player who leaves keeps a way back.
+    onQueue([&] { lobby().getLevel()->setJoinable(false); });
+    b.lobby->destroy();
+    idle();
+    EXPECT_TRUE(a.observer->journal.waitFor("remove s:2"));
+    // The returning record takes no place: s:1 and the reservation of s:3 do.
+    EXPECT_EQ(2, lobby().getTakenPlaces());
+    EXPECT_TRUE(lobby().knowsPlayer("s:2"));
+    EXPECT_TRUE(lobby().isRejoinable("s:2"));
+
+    // Reservations go after 30 s, returning records only after 300 s.
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(31)); });
+    EXPECT_TRUE(capture.contains(lobbyId + ": removing reserved pending invitation for playerId=`s:3'"));
+    EXPECT_EQ(1, lobby().getTakenPlaces());
+    EXPECT_TRUE(lobby().isRejoinable("s:2"));
+    // A full lobby has no room for the way back.
+    onQueue([&] {
+        for (const char* id : {"s:4", "s:5", "s:6"})
+            lobby().reservePlace(id);
+    });
+    EXPECT_FALSE(lobby().isRejoinable("s:2"));
+    EXPECT_TRUE(lobby().knowsPlayer("s:2"));
+
+    onQueue([&] { lobby().maintenancePass(now() + IceUtil::Time::seconds(301)); });
+    EXPECT_TRUE(capture.contains(lobbyId + ": removing pending invitation for playerId=`s:2'"));
+    EXPECT_FALSE(lobby().knowsPlayer("s:2"));
+    EXPECT_EQ(1u, lobby().getMembers().size());
+}
+
 TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
     testsupport::ScopedLogLevel batchLog{"com.corvane.server.database.DatabaseBatch", eng::LEVEL_DEBUG};
     Client& a = create("s:1", playerRecord("s:1"));
