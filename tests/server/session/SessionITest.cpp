@@ -268,6 +268,48 @@ TEST_F(SessionTest, TheBridgeFollowsTheLevelServersEvents) {
     EXPECT_EQ(0, storedAccount()->document()["rewardedCoins"].asInt());
 }
 
+// The level server may report leaving a lobby that is no longer the recorded one (a later lobby
+// was entered meanwhile): the record and the client are brought up to date all the same, while
+// the lobby the player is in stays.
+TEST_F(SessionTest, LeavingAnEarlierLobbyKeepsTheCurrentOne) {
+    GameServer::SessionCallbackBridgePrx bridge = this->bridge();
+    bridge->enterLobby("current", "level.castle", server.fakes[0]->self, 0);
+    Database::PlayerHandle record = new Database::Player(servant->getPlayer()->toJSON());
+    record->setCompletedLevels({"level.meadow"});
+    bridge->leaveLevel("earlier", record->toJSON(), true);
+
+    EXPECT_EQ(Database::StringList{"level.meadow"}, storedPlayer()->getCompletedLevels());
+    EXPECT_EQ("current", servant->getLobbyState().lobbyId);
+    std::string levelName, lobbyId;
+    GameServer::LevelManagerPrx manager;
+    GameServer::GroupPrx group;
+    bridge->getCurrentLevel(levelName, lobbyId, manager, group);
+    EXPECT_EQ("level.castle/current", levelName + "/" + lobbyId);
+    EXPECT_TRUE(client.events->received("synchronize"));
+}
+
+// A level manager that answers with the level session the player already has keeps it alive;
+// one with another identity, or none, ends the held one.
+TEST_F(SessionTest, OnlyAnotherLevelSessionEndsTheHeldOne) {
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    client.session->createLobby("level.meadow", false, false, false, factory, token);
+    const IceUtil::Handle<FakeLevelSession> held = server.fakes[0]->levelSessionServant;
+    const GameServer::LevelSessionPrx proxy = servant->getLevelSession();
+    auto destroyed = [&] {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        return held->destroyed;
+    };
+    servant->setLevelSession(GameServer::LevelSessionPrx::uncheckedCast(proxy->ice_oneway()));
+    servant->setLevelSession(proxy);
+    servant->setLevelSession(GameServer::LevelSessionPrx());
+    // Only the last change ends it, once.
+    ASSERT_TRUE(eventually([&] { return !destroyed().empty(); }));
+    EXPECT_FALSE(eventually([&] { return destroyed().size() > 1; }, 200));
+    EXPECT_EQ(std::vector<bool>{false}, destroyed());
+    EXPECT_FALSE(servant->getLevelSession());
+}
+
 class CurrentLevelAnswer : public GameServer::AMD_SessionCallbackBridge_getCurrentLevel {
 public:
     void ice_response(const std::string& level, const std::string& lobby, const GameServer::LevelManagerPrx&,

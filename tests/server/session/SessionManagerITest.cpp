@@ -2,12 +2,15 @@
 // login's refusals and the reaper of idle sessions.
 #include "SessionFixture.h"
 
+#include "database/Document.h"
 #include "session/ServerDatabaseFolder.h"
 
 #include "support/TempDir.h"
 
 #include <eng/Exception>
 #include <eng/Logger>
+
+#include <json/json.h>
 
 #include <thread>
 
@@ -105,6 +108,80 @@ TEST_F(SessionManagerTest, OnlyTheLocalPlayerWithItsSecretLogsIn) {
     EXPECT_TRUE(folderContents(dbFolder()).empty());
     EXPECT_TRUE(server.instance->getSessions().empty());
     EXPECT_NO_THROW(client.login("s:42", secret));
+}
+
+// A superuser holds the whole catalogue: what its record lacks is added at login, in catalogue
+// order and without repeating what it has. The stored right counts by the JSON truth rule, so a
+// non-empty text or a number other than 0 grants it as well as true does.
+TEST_F(SessionManagerTest, ASuperuserGetsTheMissingCatalogueEntriesAtLogin) {
+    SessionServerFixture server(dbFolder());
+    const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.session->destroy();
+
+    const std::vector<std::string> catalogue = server.instance->getMetadata()->getCharacters();
+    const std::vector<std::string> relics = server.instance->getMetadata()->getRelics();
+    ASSERT_NE(catalogue.end(), std::find(catalogue.begin(), catalogue.end(), "character.knight"));
+    ASSERT_LT(1u, catalogue.size());
+    ASSERT_FALSE(relics.empty());
+    // The stored player owns the knight and a relic the catalogue does not sell.
+    Database::StringList expectedCharacters{"character.knight"};
+    Database::StringList expectedUnlocks{"character.knight", "relic.crown"};
+    for (const std::string& id : catalogue) {
+        if (id == "character.knight") continue;
+        expectedCharacters.push_back(id);
+        expectedUnlocks.push_back(id);
+    }
+    for (const std::string& id : relics)
+        if (id != "relic.crown") expectedUnlocks.push_back(id);
+
+    // The stored record with the given characters, unlocks and superuser right.
+    auto store = [&](const Database::StringList& owned, const Database::StringList& unlocks, const Json::Value& right) {
+        Database::PlayerHandle stored = connection->readPlayer("s:42");
+        std::vector<Database::PlayerCharacter> characters;
+        for (const std::string& id : owned) {
+            Database::PlayerCharacter character;
+            character.sgoId = id;
+            characters.push_back(character);
+        }
+        stored->setCharacters(characters);
+        stored->setUnlocks(unlocks);
+        Json::Value document;
+        ASSERT_TRUE(Database::parseDocument(stored->toJSON(), document));
+        document["superuser"] = right;
+        ASSERT_TRUE(connection->write(
+            Database::ObjectHandle(new Database::Player(Json::writeString(Json::StreamWriterBuilder(), document)))));
+    };
+    const struct {
+        Json::Value right;
+        bool superuser;
+    } cases[] = {{Json::Value(true), true},  {Json::Value("yes"), true}, {Json::Value(2), true},
+                 {Json::Value(false), false}, {Json::Value(""), false},   {Json::Value(0), false},
+                 {Json::Value(), false}};
+    for (const auto& c : cases) {
+        const std::string right = c.right.toStyledString();
+        store({"character.knight"}, {"character.knight", "relic.crown"}, c.right);
+        const auto before = folderContents(dbFolder());
+
+        ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << right;
+        const Database::PlayerHandle player = connection->readPlayer("s:42");
+        std::vector<std::string> characters;
+        for (const Database::PlayerCharacter& character : player->getCharacters()) characters.push_back(character.sgoId);
+        if (c.superuser) {
+            EXPECT_EQ(expectedCharacters, characters) << right;
+            EXPECT_EQ(expectedUnlocks, player->getUnlocks()) << right;
+        } else {
+            EXPECT_EQ(before, folderContents(dbFolder())) << right << ": nothing to add, nothing written";
+        }
+        client.session->destroy();
+    }
+
+    // A superuser who has everything is not written again.
+    store(expectedCharacters, expectedUnlocks, Json::Value(true));
+    const auto before = folderContents(dbFolder());
+    client.login("s:42", SessionServerFixture::secret());
+    EXPECT_EQ(before, folderContents(dbFolder()));
 }
 
 TEST_F(SessionManagerTest, TwoLocalPlayersSeeEachOther) {

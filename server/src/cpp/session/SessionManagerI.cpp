@@ -1,6 +1,7 @@
 #include "session/SessionManagerI.h"
 
 #include "database/Connection.h"
+#include "database/Document.h"
 #include "database/RecordFile.h"
 #include "server/SSInstance.h"
 #include "session/Metadata.h"
@@ -39,6 +40,29 @@ std::vector<std::string> giveStartingCharacters(Database::Player& player, const 
     if (!starting.empty()) player.setLastCharacterId(starting[0]);
     if (starting.size() > 1) player.setLastAlternativeCharacterId(starting[1]);
     return starting;
+}
+
+// The superuser right as the record stores it, by the JSON truth rule: true, a number other
+// than 0, or a non-empty text, array or object grant it; absent, null, false, 0 and empty values
+// do not. A right stored as text must neither be missed nor fail the login.
+bool hasSuperuserRight(const Database::Player& player) {
+    Json::Value document;
+    if (!Database::parseDocument(player.toJSON(), document)) return false;
+    const Json::Value& right = document["superuser"];
+    switch (right.type()) {
+    case Json::booleanValue:
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+        return right.asBool();
+    case Json::stringValue:
+        return !right.asString().empty();
+    case Json::arrayValue:
+    case Json::objectValue:
+        return !right.empty();
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -160,7 +184,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
         changed = true;
     }
 
-    if (player->isSuperuser()) {
+    if (hasSuperuserRight(*player)) {
         // Super users hold everything the catalogue offers.
         std::vector<Database::PlayerCharacter> characters = player->getCharacters();
         Database::StringList unlocks = player->getUnlocks();
