@@ -288,6 +288,16 @@ TEST(PlayerRecord, CurrentLevelStoresTheProxyAsTextAndRebuildsIt) {
     EXPECT_TRUE(manager->ice_isCollocationOptimized());
     EXPECT_EQ(5000, manager->ice_getTimeout().get());
 
+    // A damaged record names no level manager; the level and lobby still read.
+    Player damaged(R"({"userId": "s:7", "currentLevel": "level.a", "currentLobby": "lobby-1",
+                       "currentLevelManager": "Game/LevelManagerDirect:tcp -p notaport"})");
+    GameServer::LevelManagerPrx none;
+    level = lobby = "";
+    damaged.getCurrentLevel(communicator, level, lobby, none);
+    EXPECT_EQ("level.a", level);
+    EXPECT_EQ("lobby-1", lobby);
+    EXPECT_FALSE(none);
+
     p.setCurrentLevel("", "", 0);
     Json::Value document = documentOf(p);
     EXPECT_EQ("", document["currentLevelManager"].asString());

@@ -349,8 +349,16 @@ void Player::getCurrentLevel(const Ice::CommunicatorPtr& communicator, std::stri
     if (!lobbyValue.isNull()) lobby = lobbyValue.asString();
     Json::Value manager = lookup(CURRENT_LEVEL_MANAGER);
     if (!manager.isNull()) {
-        GameServer::LevelManagerPrx proxy =
-            GameServer::LevelManagerPrx::uncheckedCast(communicator->stringToProxy(manager.asString()));
+        const std::string text = manager.asString();
+        GameServer::LevelManagerPrx proxy;
+        try {
+            proxy = GameServer::LevelManagerPrx::uncheckedCast(communicator->stringToProxy(text));
+        } catch (const Ice::LocalException&) {
+            // A record edited by hand or damaged: it names no level manager that can be reached.
+            const Json::Value id = lookup(USER_ID);
+            ENG_LOG_WARN(logger, "Player %s: the stored level manager is no proxy: %s", id.isString() ? id.asString() : "",
+                         text);
+        }
         // A level manager stored with endpoints is called like any other server. One stored without
         // any lives on an adapter without endpoints in this process and is reachable only through
         // collocation, so that one keeps it.
