@@ -6,7 +6,7 @@
 //   thq_server_fuzz_seeds records <out>                player and account files as the database writes them,
 //                                                      and their plain text
 //   thq_server_fuzz_seeds lua-chunks <content> <out>   every script and game-object definition under a folder
-//   thq_server_fuzz_seeds level-specs <out>            level specifications as the session service passes them
+//   thq_server_fuzz_seeds level-requests <out>         level requests as the session service passes them
 //   thq_server_fuzz_seeds chat-commands <out>          chat command lines as players type them
 //
 // The path-finding seeds use the layout of the pathfinder_data target: one selector byte (even: the
@@ -194,16 +194,16 @@ int luaChunks(const std::string& folder, const std::string& out, const std::stri
 }
 
 // A level name with or without a checkpoint, and the forms the level manager refuses.
-int levelSpecs(const std::string& out) {
-    const char* const specs[][2] = {
+int levelRequests(const std::string& out) {
+    const char* const requests[][2] = {
         {"name", "forest"},           {"checkpoint", "forest:3"},     {"letters", "forest:ab"},
         {"two-colons", "forest:1:2"}, {"negative", "forest:-1"},      {"overflow", "forest:99999999999"},
         {"parent", "../forest"},      {"hidden", ".forest"},          {"separator", "levels/forest"},
         {"quoted", "\"forest:3\""},   {"punctuation", "forest.v2_b-1:  7x"},
     };
-    for (const auto& spec : specs)
-        writeText(out, spec[0], spec[1]);
-    return static_cast<int>(sizeof(specs) / sizeof(specs[0]));
+    for (const auto& request : requests)
+        writeText(out, request[0], request[1]);
+    return static_cast<int>(sizeof(requests) / sizeof(requests[0]));
 }
 
 // Administrators' command lines: quoted words, codes, numbers that are and are not numbers.
@@ -228,7 +228,7 @@ int chatCommands(const std::string& out) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: thq_server_fuzz_seeds zip-archives|level-descriptions|pathfinder-data|records|level-specs|chat-commands <out>\n"
+    std::fprintf(stderr, "usage: thq_server_fuzz_seeds zip-archives|level-descriptions|pathfinder-data|records|level-requests|chat-commands <out>\n"
                          "       thq_server_fuzz_seeds lua-chunks <content folder> <out>\n");
     return 2;
 }
@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
             written = pathfinderData(argv[2]);
         } else if (what == "records") {
             written = records(argv[2]);
-        } else if (what == "level-specs") {
-            written = levelSpecs(argv[2]);
+        } else if (what == "level-requests") {
+            written = levelRequests(argv[2]);
         } else if (what == "chat-commands") {
             written = chatCommands(argv[2]);
         } else {

@@ -11,7 +11,7 @@
 #include "database/Connection.h"
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
-#include "level/LevelSpec.h"
+#include "level/LevelRequest.h"
 #include "levelscene/Munge.h"
 #include "levelscene/Scene.h"
 #include "listeners/LevelTopic.h"
@@ -377,10 +377,10 @@ protected:
         GameServer::LevelManagerPrx owner;
     };
 
-    Created create(const std::string& spec, const std::string& userId = "s:1", const Ice::StringSeq& invited = {},
+    Created create(const std::string& request, const std::string& userId = "s:1", const Ice::StringSeq& invited = {},
                    bool production = false) {
         Created c;
-        c.session = proxy->create(record(userId), bridge, invited, 60, spec, production, true, false, "", c.factory,
+        c.session = proxy->create(record(userId), bridge, invited, 60, request, production, true, false, "", c.factory,
                                   c.token, c.lobbyId, c.owner);
         idle();
         return c;
@@ -428,9 +428,9 @@ protected:
     std::vector<Ice::CommunicatorPtr> clients;
 };
 
-TEST(LevelSpec, NameAndCheckpointAreReadAndTheNameChecked) {
+TEST(LevelRequest, NameAndCheckpointAreReadAndTheNameChecked) {
     struct Case {
-        const char* spec;
+        const char* request;
         const char* name;
         int checkpoint;
         bool valid;
@@ -455,10 +455,10 @@ TEST(LevelSpec, NameAndCheckpointAreReadAndTheNameChecked) {
     for (const Case& c : cases) {
         std::string name;
         int checkpoint = 42;
-        parseLevelSpec(c.spec, name, checkpoint);
-        EXPECT_EQ(c.name, name) << c.spec;
-        EXPECT_EQ(c.checkpoint, checkpoint) << c.spec;
-        EXPECT_EQ(c.valid, isValidLevelName(name)) << c.spec;
+        parseLevelRequest(c.request, name, checkpoint);
+        EXPECT_EQ(c.name, name) << c.request;
+        EXPECT_EQ(c.checkpoint, checkpoint) << c.request;
+        EXPECT_EQ(c.valid, isValidLevelName(name)) << c.request;
     }
 }
 
@@ -521,7 +521,7 @@ TEST_F(LevelManagerTest, ShutdownAbandonsEveryLobbyItStillHolds) {
 TEST_F(LevelManagerTest, ALevelThatCannotBeBuiltLeavesBothTablesUnchanged) {
     struct Case {
         const char* failWith;
-        const char* spec;
+        const char* request;
         bool production;
         const char* reason;
     };
@@ -532,8 +532,8 @@ TEST_F(LevelManagerTest, ALevelThatCannotBeBuiltLeavesBothTablesUnchanged) {
     };
     for (const Case& c : cases) {
         services->failWith = c.failWith;
-        const std::string reason = reasonOf([&] { create(c.spec, "s:1", {}, c.production); });
-        EXPECT_THAT(reason, StartsWith(c.reason)) << c.spec;
+        const std::string reason = reasonOf([&] { create(c.request, "s:1", {}, c.production); });
+        EXPECT_THAT(reason, StartsWith(c.reason)) << c.request;
         EXPECT_EQ(0u, manager->lobbyCount());
         EXPECT_EQ(0u, manager->tokenCount());
     }
@@ -541,10 +541,10 @@ TEST_F(LevelManagerTest, ALevelThatCannotBeBuiltLeavesBothTablesUnchanged) {
 }
 
 TEST_F(LevelManagerTest, RefusedNamesAndCheckpointsFailBeforeAnythingIsRead) {
-    for (const char* spec : {"../forest", "x:1:2", "forest/../forest", ".forest", "forest:-1"}) {
-        const std::string reason = reasonOf([&] { create(spec); });
+    for (const char* request : {"../forest", "x:1:2", "forest/../forest", ".forest", "forest:-1"}) {
+        const std::string reason = reasonOf([&] { create(request); });
         EXPECT_TRUE(reason == "The level name is not valid" || reason == "The checkpoint must be 0 or more")
-            << spec << ": " << reason;
+            << request << ": " << reason;
     }
     EXPECT_EQ("The level name is not valid",
               reasonOf([&] { proxy->prepare({"s:1"}, "..", false, true, false, ""); }));

@@ -2,7 +2,7 @@
 
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
-#include "level/LevelSpec.h"
+#include "level/LevelRequest.h"
 #include "leveldata/LevelData.h"
 #include "levelscene/Scene.h"
 #include "scripting/LevelI.h"
@@ -228,7 +228,7 @@ eng::Handle<LevelI> LevelManagerI::createLevel(const LevelInfo& info, const eng:
 
 void LevelManagerI::create(const GameServer::AMD_LevelManager_createPtr& cb, const std::string& playerRecord,
                            const GameServer::SessionCallbackBridgePrx& bridge, const Ice::StringSeq& invited,
-                           int sessionTimeout, const std::string& levelSpec, bool production, bool isPublic,
+                           int sessionTimeout, const std::string& levelRequest, bool production, bool isPublic,
                            bool hardcore, const std::string& lobbyText) {
     try {
         std::shared_ptr<CreateRequest> request(new CreateRequest());
@@ -236,7 +236,7 @@ void LevelManagerI::create(const GameServer::AMD_LevelManager_createPtr& cb, con
         request->player = readPlayer(playerRecord);
 
         LevelInfo info;
-        parseLevelSpec(levelSpec, info.level, info.checkpoint);
+        parseLevelRequest(levelRequest, info.level, info.checkpoint);
         info.production = production;
         info.instance = IceUtil::generateUUID();
         info.lobbyId = IceUtil::generateUUID();

@@ -130,7 +130,7 @@ public:
     // GameServer::LevelManager: levels, lobbies and joining.
     void create(const GameServer::AMD_LevelManager_createPtr& cb, const std::string& playerRecord,
                 const GameServer::SessionCallbackBridgePrx& bridge, const Ice::StringSeq& invited, int sessionTimeout,
-                const std::string& levelSpec, bool production, bool isPublic, bool hardcore,
+                const std::string& levelRequest, bool production, bool isPublic, bool hardcore,
                 const std::string& lobbyText);
     void accept(const GameServer::AMD_LevelManager_acceptPtr& cb, const std::string& playerRecord,
                 const GameServer::SessionCallbackBridgePrx& bridge, const Ice::StringSeq& companions,

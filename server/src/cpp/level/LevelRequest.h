@@ -1,18 +1,18 @@
-// The level specification that the session service passes to the level manager's create: a level
+// The level request that the session service passes to the level manager's create: a level
 // name, optionally followed by ":" and the checkpoint to start from. The name becomes the name of
 // local asset files, so it is checked before anything is opened.
-#ifndef LEVELSERVER_LEVEL_LEVELSPEC_H
-#define LEVELSERVER_LEVEL_LEVELSPEC_H
+#ifndef LEVELSERVER_LEVEL_LEVELREQUEST_H
+#define LEVELSERVER_LEVEL_LEVELREQUEST_H
 
 #include <string>
 
 namespace LevelServer {
 
-// Splits the specification at ':' (quoted parts are not split). Exactly two parts: the name and
+// Splits the request at ':' (quoted parts are not split). Exactly two parts: the name and
 // the checkpoint read from the second (leading blanks skipped, trailing text ignored, 0 when no
 // number can be read, -1 when the number is beyond the int range). Otherwise the whole
-// specification is the name, at checkpoint 0.
-void parseLevelSpec(const std::string& spec, std::string& levelName, int& checkpoint);
+// request is the name, at checkpoint 0.
+void parseLevelRequest(const std::string& request, std::string& levelName, int& checkpoint);
 
 // Letters, digits, '.', '_' and '-' only; not empty, not starting with '.', no "..".
 bool isValidLevelName(const std::string& levelName);

@@ -1,4 +1,4 @@
-#include "level/LevelSpec.h"
+#include "level/LevelRequest.h"
 
 #include <IceUtil/StringUtil.h>
 
@@ -9,10 +9,10 @@
 
 namespace LevelServer {
 
-void parseLevelSpec(const std::string& spec, std::string& levelName, int& checkpoint) {
+void parseLevelRequest(const std::string& request, std::string& levelName, int& checkpoint) {
     std::vector<std::string> parts;
-    if (!IceUtilInternal::splitString(spec, ":", parts) || parts.size() != 2) {
-        levelName = spec;
+    if (!IceUtilInternal::splitString(request, ":", parts) || parts.size() != 2) {
+        levelName = request;
         checkpoint = 0;
         return;
     }
