@@ -36,6 +36,29 @@ protected:
         rendertest::OffscreenGLTest::TearDown();
     }
 
+    // An additive billboard system of `pool` particles of half-width 0.05 at `at`, drawn with
+    // vertex colours, its controller run once.
+    void build(const char* name, int pool, const glm::vec3& at) {
+        Handle<eng::ParticleRamp> ramp(new eng::ParticleRamp);
+        ramp->validate();
+        ramp->compile();
+        Handle<eng::ParticleAnimation> animation(new eng::ParticleAnimation);
+        animation->validate();
+        Handle<eng::ParticleController> controller(new eng::ParticleController);
+        system = Handle<eng::ParticleSystem>(new eng::ParticleSystem(
+            nullptr, name, pool, 1.0f / 60, Handle<eng::ParticleEmitter>(new eng::PointEmitter),
+            eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0,
+            ramp, animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false,
+            false, false, 1, 1, false, 1, 1, glm::vec3(0), controller));
+        Handle<eng::Material> material(
+            new eng::Material(rendertest::materialType(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT)));
+        material->setTechnique("default");
+        system->setMaterial(material, true);
+        system->setTranslation(at);
+        system->updateGeometricState(0, true);
+        controller->update(0.1f, system);
+    }
+
     eng::Renderer renderer;
     Handle<eng::ParticleSystem> system;
 };
@@ -43,24 +66,8 @@ protected:
 bool lit(const std::vector<int>& pixel) { return pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200; }
 
 TEST_F(ParticleGLTest, TheWholePoolIsOneDrawCall) {
-    Handle<eng::ParticleRamp> ramp(new eng::ParticleRamp);
-    ramp->validate();
-    ramp->compile();
-    Handle<eng::ParticleAnimation> animation(new eng::ParticleAnimation);
-    animation->validate();
-    Handle<eng::ParticleController> controller(new eng::ParticleController);
     // Six particles of half-width 0.05 in front of the camera, which looks along +z.
-    system = Handle<eng::ParticleSystem>(new eng::ParticleSystem(
-        nullptr, "sparks", 6, 1.0f / 60, Handle<eng::ParticleEmitter>(new eng::PointEmitter),
-        eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0, ramp,
-        animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false, false, false, 1,
-        1, false, 1, 1, glm::vec3(0), controller));
-    Handle<eng::Material> material(new eng::Material(rendertest::materialType(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT)));
-    material->setTechnique("default");
-    system->setMaterial(material, true);
-    system->setTranslation(glm::vec3(0, 0, 1.5f));
-    system->updateGeometricState(0, true);
-    controller->update(0.1f, system);
+    build("sparks", 6, glm::vec3(0, 0, 1.5f));
     // Spread them along x; the last one dies and must not show.
     for (int i = 0; i < 6; ++i) {
         system->particles[i].position = glm::vec3(-0.6f + 0.25f * i, 0, 0);
@@ -91,22 +98,7 @@ TEST_F(ParticleGLTest, TheWholePoolIsOneDrawCall) {
 // A pool of 0 has a mesh without buffers: drawing it must neither fail nor
 // issue a draw call.
 TEST_F(ParticleGLTest, AnEmptyPoolDrawsNothing) {
-    Handle<eng::ParticleRamp> ramp(new eng::ParticleRamp);
-    ramp->validate();
-    ramp->compile();
-    Handle<eng::ParticleAnimation> animation(new eng::ParticleAnimation);
-    animation->validate();
-    Handle<eng::ParticleController> controller(new eng::ParticleController);
-    system = Handle<eng::ParticleSystem>(new eng::ParticleSystem(
-        nullptr, "none", 0, 1.0f / 60, Handle<eng::ParticleEmitter>(new eng::PointEmitter),
-        eng::ParticleRenderMode::Billboard, eng::ParticleBlendMode::Additive, eng::ParticleProjectionMode::None, 0, ramp,
-        animation, false, false, false, 0, 0, 0.05f, 0.05f, 0, 0, 1000, 1000, 0, 0, 0, false, 0, 0, false, false, false, 1,
-        1, false, 1, 1, glm::vec3(0), controller));
-    Handle<eng::Material> material(new eng::Material(rendertest::materialType(rendertest::SHADE_VERTEX, rendertest::SHADE_FRAGMENT)));
-    material->setTechnique("default");
-    system->setMaterial(material, true);
-    system->updateGeometricState(0, true);
-    controller->update(0.1f, system);
+    build("none", 0, glm::vec3(0));
 
     rendertest::CountingGL counting;
     {

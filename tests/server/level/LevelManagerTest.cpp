@@ -95,26 +95,7 @@ GameContract::FailureException failure(const std::string& reason) {
     return e;
 }
 
-// What the fakes did, in order, from whichever thread.
-class Journal {
-public:
-    void add(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using levelsupport::Journal;
 
 class Servant : public GameServer::Level {};
 

@@ -1,7 +1,8 @@
 // What the level fixtures share: the recording script engine of their content archives
-// (LevelScriptEngine.h), the empty reply of a recording Ice servant, running work on a level's queue, and LevelTestBase,
-// the manual server clock with its task queue, the level-server instance, the content archive
-// with its scripting manager, the level's topic and a communicator for the subscribers' sinks.
+// (LevelScriptEngine.h), a journal of lines recorded from any thread, the empty reply of a
+// recording Ice servant, running work on a level's queue, and LevelTestBase, the manual server
+// clock with its task queue, the level-server instance, the content archive with its scripting
+// manager, the level's topic and a communicator for the subscribers' sinks.
 //
 //     class MyFixture : public levelsupport::LevelTestBase {
 //         MyFixture() {
@@ -39,13 +40,59 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace levelsupport {
+
+// Lines recorded from any thread, and a wait for one to arrive over the network.
+class Journal {
+public:
+    void add(const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+        m_changed.notify_all();
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    bool has(const std::string& line) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+    }
+    // True once the line is recorded; false after a generous bound (a broken test fails, it
+    // does not hang).
+    bool waitFor(const std::string& line) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+        });
+    }
+    // True once the line is recorded `count` times.
+    bool waitForCount(const std::string& line, long count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::count(m_lines.begin(), m_lines.end(), line) >= count;
+        });
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
 
 // Answers a request taken by a Blobject servant with an empty reply.
 inline void emptyReply(const Ice::Current& current, std::vector<Ice::Byte>& out) {

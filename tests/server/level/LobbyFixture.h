@@ -6,6 +6,8 @@
 #ifndef TESTS_SERVER_LEVEL_LOBBYFIXTURE_H
 #define TESTS_SERVER_LEVEL_LOBBYFIXTURE_H
 
+#include "LevelTestSupport.h"
+
 #include "../pathfinder/GridSupport.h"
 #include "../scripting/ScriptingTestSupport.h"
 
@@ -60,6 +62,7 @@
 namespace lobbytest {
 
 using namespace LevelServer;
+using levelsupport::Journal;
 
 // Every game object is a table whose callbacks do nothing; the upgrade costs are the numbers of
 // "config.upgrades".
@@ -100,47 +103,6 @@ inline std::string playerRecord(const std::string& userId, int coins = 100, cons
            extra + "}";
 }
 
-// Lines recorded from any thread, and a wait for one to arrive over the network.
-class Journal {
-public:
-    void add(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-        m_changed.notify_all();
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    bool has(const std::string& line) const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
-    }
-    // True once the line is recorded; false after a generous bound (a broken test fails, it
-    // does not hang).
-    bool waitFor(const std::string& line) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-            return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
-        });
-    }
-    // True once the line is recorded `count` times.
-    bool waitForCount(const std::string& line, long count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-            return std::count(m_lines.begin(), m_lines.end(), line) >= count;
-        });
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
 
 inline std::string describe(const GameContract::PlayerInfo& p) {
     return p.userId + " " + p.characterId + "/" + p.alternateCharacterId + " skin=" + p.skin +
@@ -385,21 +347,10 @@ protected:
         services->levels.clear();
     }
 
-    template <class F>
-    void onQueue(F work) {
-        struct Task : GameTask {
-            explicit Task(F f) : f(f) {}
-            void run(bool cancelled) override {
-                if (!cancelled)
-                    f();
-            }
-            F f;
-        };
+    void onQueue(const std::function<void()>& work) {
         const eng::Handle<GameTaskQueue> queue = instance->nextQueue();
-        if (!queue)
-            return;
-        queue->execute(new Task(work));
-        queue->waitUntilIdle();
+        if (queue)
+            levelsupport::runOnQueue(*queue, work);
     }
 
     void idle() {
