@@ -7,6 +7,8 @@
 //   thq_fuzz_seeds resource-names <out>
 //   thq_fuzz_seeds logging-configs <out>
 //   thq_fuzz_seeds shader-sources <out>                          the rendering tests' shader texts
+//   thq_fuzz_seeds markup-texts <out>
+//   thq_fuzz_seeds itineraries <out>                             the asset cache tests' itineraries
 //
 // Asset descriptions are JSON files (tools/assetc/README.md); each gives one seed. Every batch
 // seed is written by StateUpdateBatchWriter: one per state-update code with its structure as
@@ -20,6 +22,7 @@
 #include <eng/File>
 #include <eng/IOWriter>
 
+#include "client/util/ItineraryFixtures.h"
 #include "eng/render/ShaderFixtures.h"
 
 #include <GameContract/Packing.h>
@@ -274,11 +277,17 @@ int markupTexts(const std::string& out) {
     return written;
 }
 
+int itineraries(const std::string& out) {
+    int written = 0;
+    for (const char* text : itineraryfixture::ALL) writeText(out, "itinerary-" + std::to_string(written++), text);
+    return written;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: thq_fuzz_seeds asset-containers|asset-payloads <description folder> <out>\n"
                  "       thq_fuzz_seeds state-update-batches|format-templates|resource-names|logging-configs|shader-sources|"
-                 "markup-texts"
+                 "markup-texts|itineraries"
                  " <out>\n");
     return 2;
 }
@@ -307,6 +316,8 @@ int main(int argc, char** argv) {
             written = shaderSources(out);
         else if (kind == "markup-texts")
             written = markupTexts(out);
+        else if (kind == "itineraries")
+            written = itineraries(out);
         else
             return usage();
         if (written == 0) {
