@@ -57,16 +57,28 @@ std::string displayOf(const NameTextRow& row) {
 
 } // namespace
 
-int lookupEnumName(const EnumNameTable& table, const std::string& name, const char* sourceFile, int line) {
+bool findEnumName(const EnumNameTable& table, const std::string& name, int& value) {
     std::size_t i = lowerBound(table.size, name, [&](std::size_t k) { return table.names[k]; });
-    if (i == table.size || !sameName(table.names[i], name)) unknownName(name, sourceFile, line);
-    return table.values[i];
+    if (i == table.size || !sameName(table.names[i], name)) return false;
+    value = table.values[i];
+    return true;
 }
 
-const char* lookupEnumValue(const EnumNameTable& table, int value, const char* sourceFile, int line) {
+const char* findEnumValue(const EnumNameTable& table, int value) {
     for (std::size_t i = 0; i < table.size; ++i) {
         if (table.values[i] == value) return table.names[i];
     }
+    return nullptr;
+}
+
+int lookupEnumName(const EnumNameTable& table, const std::string& name, const char* sourceFile, int line) {
+    int value = 0;
+    if (!findEnumName(table, name, value)) unknownName(name, sourceFile, line);
+    return value;
+}
+
+const char* lookupEnumValue(const EnumNameTable& table, int value, const char* sourceFile, int line) {
+    if (const char* name = findEnumValue(table, value)) return name;
     throw IllegalArgumentException(sourceFile, line, formatString("unknown enumeration value %d", value));
 }
 

@@ -178,6 +178,24 @@ TEST(EnumNames, NumbersWithoutNameAreRefused) {
     }
 }
 
+// The quiet look-ups agree with the throwing ones and leave the caller's default alone.
+TEST(EnumNames, FindAnswersMissingEntriesWithoutAFailure) {
+    for (const TableCase& t : allTables()) {
+        SCOPED_TRACE(t.enumeration);
+        for (const auto& pair : t.pairs) {
+            int value = -99;
+            EXPECT_TRUE(eng::findEnumName(t.table, pair.first, value));
+            EXPECT_EQ(pair.second, value);
+            EXPECT_EQ(t.toName(pair.second), eng::findEnumValue(t.table, pair.second));
+        }
+        int untouched = -99;
+        for (const std::string& name : {std::string(), std::string("~~~"), t.pairs[0].first + "x"})
+            EXPECT_FALSE(eng::findEnumName(t.table, name, untouched)) << name;
+        EXPECT_EQ(-99, untouched);
+        EXPECT_EQ(nullptr, eng::findEnumValue(t.table, 100));
+    }
+}
+
 TEST(EnumNames, LookalikeNamesOfOneTable) {
     EXPECT_EQ(eng::TestFunction::GreaterThanOrEqualTo, eng::enumFromName<eng::TestFunction>("GreaterThanOrEqualTo"));
     EXPECT_EQ(eng::TestFunction::GreaterThan, eng::enumFromName<eng::TestFunction>("GreaterThan"));

@@ -1,10 +1,8 @@
 // Where the in-process server keeps its player database: the "serverDB" folder in the
 // player's per-user data folder.
 //
-// The per-user data folder is the first of LOCALAPPDATA, APPDATA and XDG_DATA_HOME that is set
-// to an absolute path, else $HOME/.local/share; below it, "Brindlemoor/Thornquill". A base that
-// is the file-system root is refused, so the database never lands in a folder shared by the
-// whole system.
+// The per-user data folder is the client's own (eng/UserDataFolder): the same rule finds the
+// log, the properties file and the database.
 #ifndef SESSIONSERVER_SESSION_SERVERDATABASEFOLDER_H
 #define SESSIONSERVER_SESSION_SERVERDATABASEFOLDER_H
 
