@@ -55,11 +55,8 @@ const char UNSET[] = "UNSET";
 // engine's own conversion would throw.
 template <class E>
 std::string nameOrUnset(E value) {
-    const eng::EnumNameTable& table = eng::enumNameTable<E>();
-    for (std::size_t i = 0; i < table.size; ++i) {
-        if (table.values[i] == static_cast<int>(value)) return table.names[i];
-    }
-    return UNSET;
+    const char* name = eng::findEnumValue(eng::enumNameTable<E>(), static_cast<int>(value));
+    return name ? name : UNSET;
 }
 
 template <class E>
