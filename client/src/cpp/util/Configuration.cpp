@@ -33,9 +33,9 @@ namespace {
 const char* const displayModeNames[] = {"BORDERLESS_WINDOWED", "FULLSCREEN", "WINDOWED"};
 const int displayModeValues[] = {3, 1, 2};
 
-const char* const playerActionNames[] = {"CHEER",   "DASH",      "GATHER",  "HELLO",        "HELP",   "MOVE_DOWN",
-                                         "MOVE_LEFT", "MOVE_RIGHT", "MOVE_UP", "POWERUP",      "PRIMARY", "PUSH_TO_TALK",
-                                         "RELIC1",  "RELIC2",    "RELIC3",  "SECONDARY",    "SWAP",   "USE"};
+const char* const playerActionNames[] = {
+    "CHEER",   "DASH",    "GATHER",       "HELLO",  "HELP",   "MOVE_DOWN", "MOVE_LEFT", "MOVE_RIGHT", "MOVE_UP",
+    "POWERUP", "PRIMARY", "PUSH_TO_TALK", "RELIC1", "RELIC2", "RELIC3",    "SECONDARY", "SWAP",       "USE"};
 const int playerActionValues[] = {11, 7, 10, 9, 8, 4, 5, 6, 3, 15, 1, 18, 12, 13, 14, 2, 17, 16};
 
 } // namespace
@@ -61,7 +61,7 @@ std::string nameOrUnset(E value) {
 
 template <class E>
 bool hasName(E value) {
-    return nameOrUnset(value) != UNSET;
+    return eng::findEnumValue(eng::enumNameTable<E>(), static_cast<int>(value)) != nullptr;
 }
 
 struct ActionDefaults {
@@ -270,8 +270,8 @@ void Configuration::restoreState(const ConfigurationState& state) {
 
 void Configuration::store(const std::string& key, const std::string& value) {
     if (holdsLineBreak(key) || holdsLineBreak(value))
-        throw eng::IllegalArgumentException(__FILE__, __LINE__,
-                                            eng::formatString("a setting may not hold a line break: %s", printable(key)));
+        throw eng::IllegalArgumentException(
+            __FILE__, __LINE__, eng::formatString("a setting may not hold a line break: %s", printable(key)));
     m_properties->setProperty(key, value);
     m_dirty = true;
 }
