@@ -1,0 +1,314 @@
+// The configuration over the per-user properties file: defaults, the setters' dirty flag, the
+// file as written and read back, failed writes, refused line breaks and secrets, logging reloads
+// and snapshots.
+#include "ConfigurationFixture.h"
+
+#include <eng/Exception>
+#include <eng/File>
+#include <eng/Logger>
+
+#include "support/CaptureAppender.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace configurationtest {
+
+using GameClient::Configuration;
+using GameClient::DisplayMode;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+} // namespace
+
+TEST_F(ConfigurationFixture, WithoutAFileEveryGetterGivesItsDefaultAndSaveWritesNothing) {
+    testsupport::CaptureAppender capture;
+    eng::Handle<Configuration> config = make();
+    EXPECT_TRUE(capture.contains("error reading tqv.properties"));
+
+    EXPECT_EQ("", config->getAudioDevice());
+    EXPECT_EQ(DisplayMode::FULLSCREEN, config->getDisplayMode());
+    EXPECT_EQ(768, config->getScreenHeight());
+    EXPECT_EQ("4:3", config->getAspectRatio());
+    EXPECT_EQ("", config->getHost());
+    EXPECT_TRUE(config->isProduction());
+    EXPECT_EQ("", config->getLastLevel());
+    EXPECT_EQ(60000, config->getSessionTimeout());
+    EXPECT_EQ("HIGH", config->getLod());
+    EXPECT_TRUE(config->isPreload());
+    EXPECT_FALSE(config->isStaticCacheZip());
+    EXPECT_FLOAT_EQ(1.0f, config->getFloat(Configuration::AUDIO_GAIN, 1.0f));
+
+    config->save();
+    EXPECT_FALSE(std::filesystem::exists(filePath()));
+}
+
+TEST_F(ConfigurationFixture, SettersMarkDirtyOnlyWhenTheyChangeAValueUnlessTheyAlwaysWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(Configuration&)> call;
+        bool marksDirty;
+    };
+    const std::vector<Case> cases = {
+        // Set on change, given the value in effect (the default).
+        {"setAudioMute(false)", [](Configuration& c) { c.setAudioMute(false); }, false},
+        {"setScreenWidth(1024)", [](Configuration& c) { c.setScreenWidth(1024); }, false},
+        {"setScreenHeight(768)", [](Configuration& c) { c.setScreenHeight(768); }, false},
+        {"setAspectRatio(4:3)", [](Configuration& c) { c.setAspectRatio("4:3"); }, false},
+        {"setGammaCorrected(false)", [](Configuration& c) { c.setGammaCorrected(false); }, false},
+        {"setVsync(true)", [](Configuration& c) { c.setVsync(true); }, false},
+        {"setBloom(false)", [](Configuration& c) { c.setBloom(false); }, false},
+        {"setSSAO(false)", [](Configuration& c) { c.setSSAO(false); }, false},
+        {"setFXAA(false)", [](Configuration& c) { c.setFXAA(false); }, false},
+        {"setHost()", [](Configuration& c) { c.setHost(""); }, false},
+        {"setLastLevel()", [](Configuration& c) { c.setLastLevel(""); }, false},
+        {"setHardcore(false)", [](Configuration& c) { c.setHardcore(false); }, false},
+        {"clearRunStatus", [](Configuration& c) { c.clearRunStatus(); }, false},
+        {"resetGamma (absent)", [](Configuration& c) { c.resetGamma(); }, false},
+        {"resetDisplayMode (absent)", [](Configuration& c) { c.resetDisplayMode(); }, false},
+        // The same setters given another value.
+        {"setAudioMute(true)", [](Configuration& c) { c.setAudioMute(true); }, true},
+        {"setScreenHeight(600)", [](Configuration& c) { c.setScreenHeight(600); }, true},
+        {"setVsync(false)", [](Configuration& c) { c.setVsync(false); }, true},
+        {"setHost(h)", [](Configuration& c) { c.setHost("h"); }, true},
+        // Flags that change once.
+        {"clearFirstLogin", [](Configuration& c) { c.clearFirstLogin(); }, true},
+        {"setScreenAuto", [](Configuration& c) { c.setScreenAuto(); }, true},
+        // Always written.
+        {"setAudioDevice()", [](Configuration& c) { c.setAudioDevice(""); }, true},
+        {"setDisplayMode(FULLSCREEN)", [](Configuration& c) { c.setDisplayMode(DisplayMode::FULLSCREEN); }, true},
+        {"setBool", [](Configuration& c) { c.setBool(Configuration::PUSH_TO_TALK, true); }, true},
+        {"setInt", [](Configuration& c) { c.setInt(Configuration::AUDIO_MAX_CHANNELS, 32); }, true},
+        {"setFloat", [](Configuration& c) { c.setFloat(Configuration::GAMMA, 1.0f); }, true},
+        {"resetProperty", [](Configuration& c) { c.resetProperty(Configuration::GAMMA); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        eng::Handle<Configuration> config = make();
+        test.call(*config);
+        EXPECT_EQ(test.marksDirty, dirty(*config));
+    }
+
+    // A flag, once set, stays clean when set again.
+    eng::Handle<Configuration> config = make();
+    config->clearFirstLogin();
+    config->setScreenAuto();
+    config->save();
+    config->clearFirstLogin();
+    config->setScreenAuto();
+    EXPECT_FALSE(dirty(*config));
+}
+
+TEST_F(ConfigurationFixture, SavedFileIsSortedWithoutSecretsAndReadsBackToTheSameValues) {
+    communicator->setProperty("Ice.Default.Host", "127.0.0.1");
+    communicator->setProperty("Ice.NullHandleAbort", "1");
+    communicator->setProperty("IceSSL.Password", "p1");
+    communicator->setProperty("IceSSL.KeystorePassword", "p2");
+    communicator->setProperty("Game.LoginSecret", "s1");
+    communicator->setProperty("log4j.logger", "WARN");
+    eng::Handle<Configuration> config = make();
+    config->setHost("srv#1 \\share");
+    config->setAudioDevice("  padded device ");
+    config->setFloat(Configuration::GAMMA, 1.25f);
+    config->setDisplayMode(DisplayMode::WINDOWED);
+    config->setBool("odd=key#", true);
+    config->save();
+    EXPECT_FALSE(dirty(*config));
+
+    EXPECT_EQ("Ice.Default.Host=127.0.0.1\n"
+              "audio.device=\\ \\ padded device\\ \n"
+              "displaymode=WINDOWED\n"
+              "gamma=1.2500\n"
+              "host=srv\\#1 \\\\share\n"
+              "log4j.logger=WARN\n"
+              "odd\\=key\\#=1\n",
+              readFile());
+
+    // Read back by a configuration made from an empty property set.
+    communicator = Ice::createProperties();
+    eng::Handle<Configuration> reread = make();
+    EXPECT_EQ("srv#1 \\share", reread->getHost());
+    EXPECT_EQ("  padded device ", reread->getAudioDevice());
+    EXPECT_FLOAT_EQ(1.25f, reread->getFloat(Configuration::GAMMA, 1.0f));
+    EXPECT_EQ(DisplayMode::WINDOWED, reread->getDisplayMode());
+    Ice::PropertyDict expected = config->getProperties()->getPropertiesForPrefix("");
+    for (const char* left : {"Ice.NullHandleAbort", "IceSSL.Password", "IceSSL.KeystorePassword", "Game.LoginSecret"})
+        expected.erase(left);
+    EXPECT_EQ(expected, reread->getProperties()->getPropertiesForPrefix(""));
+    EXPECT_FALSE(dirty(*reread));
+}
+
+TEST_F(ConfigurationFixture, AFailedWriteKeepsTheChangesDirtyAndTheNextSaveWritesThem) {
+    eng::Handle<Configuration> config = make();
+    config->setHost("first");
+    config->save();
+    config->setHost("second");
+
+    // A folder where the file should be: the rename over it fails.
+    std::filesystem::remove(filePath());
+    std::filesystem::create_directories(filePath() + "/blocked");
+    {
+        testsupport::CaptureAppender capture;
+        config->save();
+        EXPECT_TRUE(capture.contains("Cannot write " + eng::simplifyPath(filePath())));
+    }
+    EXPECT_TRUE(dirty(*config));
+    // No temporary file is left behind.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.file(folder())),
+                               std::filesystem::directory_iterator()));
+
+    std::filesystem::remove_all(filePath());
+    config->save();
+    EXPECT_FALSE(dirty(*config));
+    EXPECT_EQ("host=second\n", readFile());
+}
+
+TEST_F(ConfigurationFixture, LineBreaksAreRefusedBySettersAndLeftOutOfTheFile) {
+    eng::Handle<Configuration> config = make();
+    const std::vector<std::function<void()>> setters = {
+        [&] { config->setHost("a\nb"); },
+        [&] { config->setAudioDevice("a\rb"); },
+        [&] { config->setAspectRatio("16:9\n"); },
+        [&] { config->setLastLevel("\rlevel"); },
+        [&] { config->setBool("key\nwith.break", true); },
+    };
+    for (const auto& set : setters) EXPECT_THROW(set(), eng::IllegalArgumentException);
+    EXPECT_FALSE(dirty(*config));
+    EXPECT_EQ("", config->getHost());
+    EXPECT_EQ("4:3", config->getAspectRatio());
+
+    // A value put on the property set directly is left out when saving, with a warning.
+    config->getProperties()->setProperty("injected", "x\nhost=evil");
+    config->setHost("good");
+    testsupport::ScopedLogLevel warn("", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    config->save();
+    EXPECT_TRUE(capture.contains("not saving property injected"));
+    EXPECT_FALSE(capture.contains("evil"));
+    EXPECT_EQ("host=good\n", readFile());
+}
+
+TEST_F(ConfigurationFixture, LoadingReplacesLoggingLevelsAndAppendersAsAWhole) {
+    struct Case {
+        const char* line;
+        const char* logger;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {"log4j.logger=DEBUG", "", eng::LEVEL_DEBUG},
+        {"log4j.logger=dEbUg", "", eng::LEVEL_DEBUG},
+        {"log4j.logger.com.corvane.client=off", "com.corvane.client", eng::LEVEL_OFF},
+        {"log4j.logger.com.corvane.client=", "com.corvane.client", eng::LEVEL_UNSET},
+        {"log4j.logger.com.corvane.client=loud", "com.corvane.client", eng::LEVEL_UNSET},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.line);
+        writeFile(std::string(test.line) + "\n");
+        make();
+        EXPECT_EQ(test.level, eng::configuredLoggerLevel(test.logger));
+    }
+
+    // A reload takes the appenders' new settings and forgets levels no longer in the file.
+    static eng::Logger probe("com.corvane.client.util.ConfigurationProbe", __FILE__);
+    writeFile("log4j.logger.com.corvane.client.a=off\n"
+              "log4j.appender.F=FileAppender\n"
+              "log4j.appender.F.File=" + dir.file("one.log") + "\n");
+    eng::Handle<Configuration> config = make();
+    ENG_LOG_ERROR(probe, "first line");
+    writeFile("log4j.appender.F=FileAppender\n"
+              "log4j.appender.F.File=" + dir.file("two.log") + "\n");
+    config->load();
+    ENG_LOG_ERROR(probe, "second line");
+    EXPECT_EQ(eng::LEVEL_UNSET, eng::configuredLoggerLevel("com.corvane.client.a"));
+    EXPECT_NE(std::string::npos, readText(dir.file("one.log")).find("first line"));
+    EXPECT_EQ(std::string::npos, readText(dir.file("one.log")).find("second line"));
+    EXPECT_NE(std::string::npos, readText(dir.file("two.log")).find("second line"));
+
+    // The null-handle abort flag follows "NullHandleAbort".
+    writeFile("NullHandleAbort=1\n");
+    config->load();
+    EXPECT_TRUE(eng::nullHandleAbort());
+    writeFile("NullHandleAbort=0\n");
+    config->load();
+    EXPECT_FALSE(eng::nullHandleAbort());
+}
+
+TEST_F(ConfigurationFixture, WorksOnItsOwnCopyAndLoadDropsUnsavedChanges) {
+    communicator->setProperty("host", "from.command.line");
+    writeFile("lastLevel=level.b\n");
+    eng::Handle<Configuration> config = make();
+    EXPECT_EQ("from.command.line", config->getHost());
+    EXPECT_EQ("level.b", config->getLastLevel());
+    config->setHost("typed.host");
+    EXPECT_EQ("from.command.line", communicator->getProperty("host"));
+    EXPECT_EQ("", communicator->getProperty("lastLevel"));
+
+    config->load();
+    EXPECT_EQ("from.command.line", config->getHost());
+    EXPECT_TRUE(dirty(*config)); // load leaves the flag alone
+}
+
+TEST_F(ConfigurationFixture, ReadersParseAndFallBackAsTheirKeysSay) {
+    writeFile("displaymode=WINDOWD\n"
+              "gamma=bright\n"
+              "audio.gain=0.5\n"
+              "timeout.session=5\n"
+              "staticCache=ZIP\n");
+    eng::Handle<Configuration> config = make();
+    try {
+        config->getDisplayMode();
+        ADD_FAILURE() << "no exception";
+    } catch (const eng::IllegalArgumentException& e) {
+        EXPECT_EQ("unknown enumeration value WINDOWD", e.message());
+    }
+    EXPECT_FLOAT_EQ(1.0f, config->getFloat(Configuration::GAMMA, 1.0f));
+    EXPECT_FLOAT_EQ(0.5f, config->getFloat(Configuration::AUDIO_GAIN, 1.0f));
+    EXPECT_EQ(5000, config->getSessionTimeout());
+    EXPECT_FALSE(config->isStaticCacheZip());
+    config->getProperties()->setProperty(Configuration::STATIC_CACHE, "zip");
+    EXPECT_TRUE(config->isStaticCacheZip());
+
+    for (DisplayMode mode : {DisplayMode::FULLSCREEN, DisplayMode::WINDOWED, DisplayMode::BORDERLESS_WINDOWED}) {
+        config->setDisplayMode(mode);
+        EXPECT_EQ(mode, config->getDisplayMode());
+    }
+    config->resetDisplayMode();
+    EXPECT_EQ(DisplayMode::FULLSCREEN, config->getDisplayMode());
+    // A mode without a name is refused rather than stored as text that cannot be read back.
+    EXPECT_THROW(config->setDisplayMode(static_cast<DisplayMode>(7)), eng::IllegalArgumentException);
+    EXPECT_TRUE(eng::isEnumTableSorted(eng::enumNameTable<DisplayMode>()));
+}
+
+TEST_F(ConfigurationFixture, RestoreStateBringsBackTheSnapshotsValuesAndDirtyFlag) {
+    eng::Handle<Configuration> config = make();
+    config->setHost("snapshot.host");
+    const GameClient::ConfigurationState state = config->saveState();
+    config->save();
+    config->setHost("changed.host");
+    config->setBloom(true);
+
+    config->restoreState(state);
+    EXPECT_EQ("snapshot.host", config->getHost());
+    EXPECT_EQ("0", config->getProperties()->getPropertyWithDefault(Configuration::BLOOM, "0"));
+    EXPECT_TRUE(dirty(*config));
+
+    // The snapshot is not changed by what follows its restore.
+    config->setHost("again");
+    config->save();
+    config->restoreState(state);
+    EXPECT_EQ("snapshot.host", config->getHost());
+    EXPECT_TRUE(dirty(*config));
+}
+
+} // namespace configurationtest
