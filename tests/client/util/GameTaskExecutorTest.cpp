@@ -131,7 +131,10 @@ TEST(GameTaskExecutor, DestroyRunsPendingTasksCancelledAndReturnsOnceTheThreadHa
     gate.waitEntered();
     executor->execute(named(journal, "x"));
     executor->execute(task([](bool) { throw std::runtime_error("cancelled run failed"); }));
-    executor->execute(named(journal, "y"));
+    executor->execute(task([&](bool cancelled) {
+        journal.add(cancelled ? "y!" : "y");
+        executor->execute(named(journal, "posted by y")); // neither deadlocks nor ever runs
+    }));
 
     std::future<void> destroyed = std::async(std::launch::async, [&] { executor->destroy(); });
     journal.waitForSize(2);

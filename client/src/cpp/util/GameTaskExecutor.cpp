@@ -17,13 +17,19 @@ void GameTaskExecutorImpl::execute(const GameTaskPtr& task) {
 }
 
 bool GameTaskExecutorImpl::destroy() {
-    Lock lock(*this);
-    if (m_stop) return false;
-    m_stop = true;
-    notify();
-    // Under the monitor, so tasks handed over meanwhile wait until these have had their run.
-    // They stay in m_pending: the worker leaves at its next look at the flag and never runs them.
-    for (std::vector<GameTaskPtr>::const_iterator it = m_pending.begin(); it != m_pending.end(); ++it) {
+    std::vector<GameTaskPtr> cancelled;
+    {
+        Lock lock(*this);
+        if (m_stop) return false;
+        m_stop = true;
+        notify();
+        // The tasks stay in m_pending as well: the worker leaves at its next look at the flag
+        // and never runs them, and they are released with the executor.
+        cancelled = m_pending;
+    }
+    // Without the monitor, which is not recursive: a cancelled task that hands work to this
+    // executor (never run now) must not deadlock the shutdown.
+    for (std::vector<GameTaskPtr>::const_iterator it = cancelled.begin(); it != cancelled.end(); ++it) {
         runGameTask(logger, *it, true);
     }
     return true;
