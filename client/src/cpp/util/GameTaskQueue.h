@@ -17,11 +17,11 @@
 #include <eng/Clock>
 #include <eng/Handle>
 
-#include <IceUtil/RecMutex.h>
 #include <IceUtil/Time.h>
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -70,7 +70,7 @@ private:
         }
     };
     typedef std::set<ScheduleEntry, EntryOrder> Schedule;
-    typedef IceUtil::RecMutex::Lock Lock;
+    typedef std::lock_guard<std::recursive_mutex> Lock;
 
     GameTaskQueue(const GameTaskQueue&) = delete;
     GameTaskQueue& operator=(const GameTaskQueue&) = delete;
@@ -80,8 +80,9 @@ private:
     void rearm(const std::vector<ScheduleEntry>& ran);
 
     const eng::Handle<eng::Clock> m_clock;
-    // Recursive: destroy runs the cancelled tasks under it, and they may call the queue.
-    IceUtil::RecMutex m_mutex;
+    // Recursive: destroy runs the cancelled tasks under it, and they may call the queue. A
+    // standard one, whose locking the thread checker sees (Ice's is locked inside its library).
+    std::recursive_mutex m_mutex;
     std::vector<GameTaskPtr> m_immediate;
     // The emptied buffer of the last run, handed to m_immediate at the next, so that posting in
     // a steady frame does not grow a fresh vector (copying every handle) each time. Only run
