@@ -1,0 +1,180 @@
+// The worker executor on its real thread: batches, failures, and destroy with work in hand.
+#include "util/GameTaskExecutor.h"
+
+#include "support/CaptureAppender.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gametaskexecutortest {
+
+using GameClient::GameTask;
+using GameClient::GameTaskExecutor;
+using GameClient::GameTaskExecutorPtr;
+using GameClient::GameTaskPtr;
+
+class FnTask : public GameTask {
+public:
+    explicit FnTask(std::function<void(bool)> fn) : m_fn(std::move(fn)) {}
+    void run(bool cancelled) override { m_fn(cancelled); }
+
+private:
+    std::function<void(bool)> m_fn;
+};
+
+GameTaskPtr task(std::function<void(bool)> fn) { return GameTaskPtr(new FnTask(std::move(fn))); }
+
+// What the tasks did, from whichever thread they ran on, with the thread they ran on.
+class Journal {
+public:
+    void add(const std::string& entry) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back(entry);
+        m_threads.push_back(std::this_thread::get_id());
+        m_changed.notify_all();
+    }
+    std::vector<std::string> entries() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries;
+    }
+    std::vector<std::thread::id> threads() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads;
+    }
+    void waitForSize(size_t n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_entries.size() >= n; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_entries;
+    std::vector<std::thread::id> m_threads;
+};
+
+GameTaskPtr named(Journal& journal, const std::string& name) {
+    return task([&journal, name](bool cancelled) { journal.add(cancelled ? name + "!" : name); });
+}
+
+// Holds the worker inside a task until opened.
+class Gate {
+public:
+    GameTaskPtr task() {
+        return GameTaskPtr(new FnTask([this](bool) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_entered = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }));
+    }
+    void waitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_entered; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+TEST(GameTaskExecutor, TasksHandedOverDuringABatchFormTheNextOneAndFailuresDoNotStopIt) {
+    testsupport::CaptureAppender capture;
+    Journal journal;
+    Gate gate;
+    GameTaskExecutorPtr executor(new GameTaskExecutor);
+    // Handed over before the start: one batch.
+    executor->execute(gate.task());
+    executor->execute(task([](bool) { throw std::runtime_error("load failed"); }));
+    executor->execute(named(journal, "a"));
+    executor->start();
+    gate.waitEntered();
+
+    executor->execute(named(journal, "b"));
+    executor->impl()->execute(task([&](bool) {
+        journal.add("c");
+        executor->execute(named(journal, "posted by c")); // a task may use its own executor
+    }));
+    executor->execute(GameTaskPtr());
+    gate.open();
+    journal.waitForSize(4);
+    executor->destroy();
+
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "posted by c"}), journal.entries());
+    for (const std::thread::id& id : journal.threads()) EXPECT_NE(std::this_thread::get_id(), id);
+    EXPECT_EQ(1u, capture.count("uncaught exception:\nload failed"));
+    EXPECT_TRUE(capture.contains("NullHandleException"));
+}
+
+TEST(GameTaskExecutor, DestroyRunsPendingTasksCancelledAndReturnsOnceTheThreadHasEnded) {
+    Journal journal;
+    Gate gate;
+    GameTaskExecutorPtr executor(new GameTaskExecutor);
+    executor->start();
+    executor->execute(gate.task());
+    gate.waitEntered();
+    executor->execute(named(journal, "x"));
+    executor->execute(task([](bool) { throw std::runtime_error("cancelled run failed"); }));
+    executor->execute(task([&](bool cancelled) {
+        journal.add(cancelled ? "y!" : "y");
+        executor->execute(named(journal, "posted by y")); // neither deadlocks nor ever runs
+    }));
+
+    std::future<void> destroyed = std::async(std::launch::async, [&] { executor->destroy(); });
+    journal.waitForSize(2);
+    EXPECT_EQ((std::vector<std::string>{"x!", "y!"}), journal.entries());
+    // The worker is still inside the gate's task, so destroy cannot have joined it.
+    EXPECT_EQ(std::future_status::timeout, destroyed.wait_for(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(executor->impl()->isAlive());
+    gate.open();
+    destroyed.get();
+    EXPECT_FALSE(executor->impl()->isAlive());
+
+    executor->execute(named(journal, "later"));
+    executor->destroy(); // again: nothing runs a second time
+    EXPECT_EQ((std::vector<std::string>{"x!", "y!"}), journal.entries());
+}
+
+TEST(GameTaskExecutor, DestroyOfAnIdleWorkerWakesItAndEveryTaskRunsExactlyOnce) {
+    // A task handed over just before destroy may reach the worker or be cancelled by destroy,
+    // whichever takes the monitor first; either way it gets one run. Repeated to meet both.
+    for (int round = 0; round < 50; ++round) {
+        Journal journal;
+        GameTaskExecutorPtr executor(new GameTaskExecutor);
+        executor->start();
+        executor->execute(named(journal, "first"));
+        journal.waitForSize(1); // the worker is idle or about to wait
+        executor->execute(named(journal, "last"));
+        executor->destroy();
+        ASSERT_FALSE(executor->impl()->isAlive());
+        const std::vector<std::string> entries = journal.entries();
+        ASSERT_EQ(2u, entries.size()) << "round " << round;
+        ASSERT_TRUE(entries[1] == "last" || entries[1] == "last!") << entries[1];
+    }
+}
+
+TEST(GameTaskExecutor, DestroyBeforeStartRunsTheTasksCancelled) {
+    Journal journal;
+    GameTaskExecutorPtr executor(new GameTaskExecutor);
+    executor->execute(named(journal, "never started"));
+    executor->destroy();
+    EXPECT_EQ((std::vector<std::string>{"never started!"}), journal.entries());
+}
+
+} // namespace gametaskexecutortest
