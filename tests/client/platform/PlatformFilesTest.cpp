@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <iterator>
 
 namespace platformfilestest {
 
@@ -140,22 +138,21 @@ TEST(PlatformFiles, AvatarsOfEveryLayoutBecomeRgba) {
     EXPECT_FALSE(files::decodeAvatar("\x89PNG", image, problem));
 }
 
-TEST(PlatformFiles, AFailedWriteLeavesTheOldFile) {
+TEST(PlatformFiles, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
     testsupport::TempDir dir;
     const std::string path = dir.write("tqv.properties", "old\n");
     files::writeFileAtomically(path, "new\n");
     EXPECT_EQ("new\n", dir.read("tqv.properties"));
 
-    // A folder that cannot take the temporary file.
-    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0500));
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        ::chmod(dir.path().c_str(), 0700);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    EXPECT_THROW(files::writeFileAtomically(path, "newer\n"), eng::IOException);
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ("new\n", dir.read("tqv.properties"));
-    EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()));
+    // A folder in the file's place cannot be renamed over, whatever the process's rights.
+    dir.write("taken/inside", "kept\n");
+    EXPECT_THROW(files::writeFileAtomically(dir.file("taken"), "lost\n"), eng::IOException);
+    EXPECT_EQ("kept\n", dir.read("taken/inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"taken", "tqv.properties"}), names);
 }
 
 } // namespace platformfilestest

@@ -1,7 +1,7 @@
 // Makes the seed inputs of the platform_input fuzz target at build time, with the platform
 // service's own writers (and the tests' PNG builder for avatars):
 //
-//   thq_platform_fuzz_seeds <out>
+//   thq_platform_fuzz_seeds platform-input <out>
 //
 // Each seed is one selector byte (PlatformInputFuzz.cpp) followed by the bytes of that kind.
 #include "platform/PlatformFiles.h"
@@ -32,11 +32,11 @@ std::string text(const std::vector<unsigned char>& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: thq_platform_fuzz_seeds <out>\n");
+    if (argc != 3 || std::string(argv[1]) != "platform-input") {
+        std::fprintf(stderr, "usage: thq_platform_fuzz_seeds platform-input <out>\n");
         return 2;
     }
-    const std::string out = argv[1];
+    const std::string out = argv[2];
     bool ok = true;
 
     files::Datagram datagram;
