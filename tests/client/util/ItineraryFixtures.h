@@ -8,17 +8,18 @@ namespace itineraryfixture {
 // in "blobs/7"), texture "moved" (its file named by "short"), "plain" listed twice (the second
 // would point elsewhere), texture "gone" (listed, no file), a texture in a sub-folder, entries
 // that the cache skips (unknown and absent type, names and files outside the root), and the
-// shapes that also count as assets: a later element of any tag after comments and text.
+// shapes that also count as assets: a later element of any tag after comments and text. "z" is
+// true only for a value that begins with "true", "yes" or "1" in any letter case; empty is false.
 const char* const FULL =
     "<?xml version=\"1.0\"?>\n"
     "<!-- the tests' asset cache -->\n"
     "<itinerary>\n"
     "  <asset name=\"plain.png\" type=\"TEXTURE\" checksum=\"0A1b\" bytes=\"5\"/>\n"
-    "  <asset name=\"packed\" type=\"MODEL\" short=\"blobs/7\" z=\"true\" bytes=\"123\"/>\n"
+    "  <asset name=\"packed\" type=\"MODEL\" short=\"blobs/7\" z=\"TRUE\" bytes=\"123\"/>\n"
     "  <asset name=\"moved.png\" type=\"TEXTURE\" short=\"files//moved.bin\" z=\"no\"/>\n"
     "  <asset name=\"plain.png\" type=\"TEXTURE\" short=\"elsewhere.png\"/>\n"
-    "  <asset name=\"gone.png\" type=\"TEXTURE\"/>\n"
-    "  <asset name=\"deep/inner.png\" type=\"TEXTURE\"/>\n"
+    "  <asset name=\"gone.png\" type=\"TEXTURE\" z=\"\"/>\n"
+    "  <asset name=\"deep/inner.png\" type=\"TEXTURE\" z=\"No\"/>\n"
     "  <asset name=\"odd\" type=\"texture\"/>\n"
     "  <asset name=\"untyped\"/>\n"
     "  <asset name=\"../../escape\" type=\"TEXTURE\"/>\n"

@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -48,6 +49,24 @@ int32_t parseDecimal(const char* text) {
 std::string attribute(const TiXmlElement& element, const char* name) {
     const char* value = element.Attribute(name);
     return value ? std::string(value) : std::string();
+}
+
+bool startsWithIgnoringCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    }
+    return true;
+}
+
+// What TinyXML's QueryBoolAttribute takes as true: a value that begins with "true", "yes" or "1"
+// in any letter case. That function itself asserts on an empty value, which aborts the process
+// with the library as installed, so it is never called.
+bool booleanAttribute(const TiXmlElement& element, const char* name) {
+    const char* value = element.Attribute(name);
+    if (!value || !*value) return false;
+    return startsWithIgnoringCase(value, "true") || startsWithIgnoringCase(value, "yes") ||
+           startsWithIgnoringCase(value, "1");
 }
 
 // A file of the cache, asked for under `name` (a key) and found at `path`.
@@ -236,8 +255,7 @@ std::vector<ItineraryEntry> parseItinerary(const char* text, const AssetTypeFold
                          entry.shortName);
             continue;
         }
-        bool compressed = false;
-        if (asset->QueryBoolAttribute("z", &compressed) == TIXML_SUCCESS) entry.compressed = compressed;
+        entry.compressed = booleanAttribute(*asset, "z");
         entries.push_back(entry);
     }
     return entries;
