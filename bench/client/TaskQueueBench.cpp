@@ -10,7 +10,7 @@
 //                             made beforehand) until the owner has run the last closure.
 //                             Counters: the median time of a round of each and their ratio
 //                             (goal: the game task queue takes at most twice the deque's time).
-#include "util/GameTaskQueue.h"
+#include "util/GameTask.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The main thread's task queue: what one run does, the timer rules, destroy, and posting from
 // other threads while the owner runs. Time comes from a manual clock.
-#include "util/GameTaskQueue.h"
+#include "util/GameTask.h"
 
 #include "support/CaptureAppender.h"
 

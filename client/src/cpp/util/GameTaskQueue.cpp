@@ -1,4 +1,4 @@
-#include "util/GameTaskQueue.h"
+#include "util/GameTask.h"
 
 #include <eng/Exception>
 #include <eng/Logger>
