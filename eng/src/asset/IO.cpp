@@ -16,11 +16,7 @@
 
 #include <zlib.h>
 
-#include <sys/mman.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -78,42 +74,6 @@ uint32_t readLittleEndian32(const unsigned char* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// A payload of many MiB is written once, front to back, by inflate. Taken in 4 KiB pages, fresh from
-// the kernel on every read, it faults once per page (a 56 MB mesh: some 14,000 faults), which costs
-// more than half of the read where the kernel gives huge pages only on request. Such a payload lives
-// in 2 MiB-aligned storage that asks for huge pages and has its pages faulted in one call; where the
-// kernel gives neither, it is ordinary memory and the read is as before.
-const size_t LARGE_PAYLOAD = size_t(4) << 20;
-const size_t HUGE_PAGE = size_t(2) << 20;
-
-class LargePayloadStorage : public EngObject {
-public:
-    explicit LargePayloadStorage(size_t size) : m_data(nullptr) {
-        void* p = nullptr;
-        if (posix_memalign(&p, HUGE_PAGE, size) != 0) throw std::bad_alloc();
-        m_data = static_cast<unsigned char*>(p);
-        // Both are advice: an older kernel, or one that gives no huge pages, refuses them harmlessly.
-        madvise(p, size, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-        madvise(p, size, MADV_POPULATE_WRITE);
-#endif
-    }
-    ~LargePayloadStorage() override { std::free(m_data); }
-    LargePayloadStorage(const LargePayloadStorage&) = delete;
-    LargePayloadStorage& operator=(const LargePayloadStorage&) = delete;
-
-    unsigned char* data() const { return m_data; }
-
-private:
-    unsigned char* m_data;
-};
-
-Handle<Buffer<unsigned char> > newPayloadBuffer(size_t size) {
-    if (size < LARGE_PAYLOAD) return Handle<Buffer<unsigned char> >(new Buffer<unsigned char>(size));
-    Handle<LargePayloadStorage> storage(new LargePayloadStorage(size));
-    return Handle<Buffer<unsigned char> >(new Buffer<unsigned char>(storage->data(), size, storage));
-}
-
 // The stream's input and output counts are 32-bit; feed larger inputs in slices.
 uInt clampToUInt(size_t n) {
     return n > static_cast<size_t>(0xffffffffu) ? 0xffffffffu : static_cast<uInt>(n);
@@ -134,7 +94,7 @@ Handle<Buffer<unsigned char> > decompressAsset(const unsigned char* bytes, size_
                           -1);
     }
 
-    Handle<Buffer<unsigned char> > payload = newPayloadBuffer(declared);
+    Handle<Buffer<unsigned char> > payload(new Buffer<unsigned char>(declared));
     const int status = inflateAsset(bytes + ASSET_HEADER_SIZE, compressed, payload);
     if (status != Z_OK) {
         throw IOException(__FILE__, LINE_CORRUPT,

@@ -61,17 +61,6 @@ TEST(Buffer, ViewsKeepTheirOwnerAndLentElementsOutliveDiscard) {
     view->discardData();
     EXPECT_FALSE(view->hasData());
     EXPECT_EQ(2u, view->limit());
-
-    // A view that has lent its elements in turn (a large asset payload over storage of its own)
-    // keeps its owner through discardData: the views decoded from it still read the owner's storage.
-    eng::Handle<eng::Buffer<float> > storage = floats({5, 6, 7});
-    eng::Handle<eng::Buffer<float> > lentView(new eng::Buffer<float>(storage->data(), 3, storage));
-    eng::Buffer<float>* storageRaw = storage.get();
-    storage = nullptr;
-    EXPECT_TRUE(lentView->lend());
-    lentView->discardData();
-    EXPECT_FALSE(lentView->hasData());
-    EXPECT_EQ(1, storageRaw->getRefCount()) << "the lent view still holds its owner";
 }
 
 TEST(BufferFactories, SizeInWholeTuples) {
