@@ -1,14 +1,17 @@
 # Precompiled headers, built once per kind and reused by every target of that kind.
 #
-#   thq_use_pch(<target> ENG|ICE|TEST)
+#   thq_use_pch(<target> ENG|ICE|CLIENT|TEST)
 #
-#   ENG   the engine, the tools and the benchmarks: the standard library, GLM and the engine's
-#         most included headers
-#   ICE   code that uses Ice (contracts, server areas): the standard library and <Ice/Ice.h>
-#   TEST  test executables and test helpers: ICE plus GLM, the engine's core headers,
-#         GoogleTest and GoogleMock; test code is also compiled with THQ_TEST_COMPILE_OPTIONS
+#   ENG     the engine, the tools and the benchmarks: the standard library, GLM and the engine's
+#           most included headers
+#   ICE     code that uses Ice (contracts, server areas): the standard library and <Ice/Ice.h>
+#   CLIENT  the client's areas: ENG plus <Ice/Ice.h> and the generated contract the client speaks
+#           (GameContract's Level and Session, with what they include); the target is linked
+#           with that contract (session_contract), whose generated headers the holder needs
+#   TEST    test executables and test helpers: ICE plus GLM, the engine's core headers,
+#           GoogleTest and GoogleMock; test code is also compiled with THQ_TEST_COMPILE_OPTIONS
 #
-# Each kind is compiled by one holder target (thq_pch_eng, thq_pch_ice, thq_pch_test) and every
+# Each kind is compiled by one holder target (thq_pch_eng, thq_pch_ice, ...) and every
 # user takes it with REUSE_FROM, so a new library costs no header compile of its own. GCC accepts
 # a precompiled header only when the macros and code-generation flags match, so the holders are
 # made here, at the top level, with the flags every target shares; a target whose own definitions
@@ -44,6 +47,12 @@ if(THQ_PCH)
   thq_add_pch_holder(ICE ${THQ_PCH_STD_HEADERS} <Ice/Ice.h>)
   target_link_libraries(thq_pch_ice PRIVATE Ice::Ice)
 
+  # The contract's targets are defined later (slice/); the link resolves when CMake generates.
+  thq_add_pch_holder(CLIENT ${THQ_PCH_STD_HEADERS} ${THQ_PCH_ENG_HEADERS} <Ice/Ice.h>
+                     <GameContract/Level.h> <GameContract/Session.h>)
+  target_include_directories(thq_pch_client PRIVATE ${PROJECT_SOURCE_DIR}/eng/include)
+  target_link_libraries(thq_pch_client PRIVATE session_contract)
+
   if(THQ_BUILD_TESTS)
     thq_add_pch_holder(TEST ${THQ_PCH_STD_HEADERS} <Ice/Ice.h> ${THQ_PCH_ENG_HEADERS}
                        <gtest/gtest.h> <gmock/gmock.h>)
@@ -54,8 +63,13 @@ if(THQ_PCH)
 endif()
 
 function(thq_use_pch target kind)
-  if(NOT kind MATCHES "^(ENG|ICE|TEST)$")
-    message(FATAL_ERROR "thq_use_pch(${target} ${kind}): the kind is ENG, ICE or TEST")
+  if(NOT kind MATCHES "^(ENG|ICE|CLIENT|TEST)$")
+    message(FATAL_ERROR "thq_use_pch(${target} ${kind}): the kind is ENG, ICE, CLIENT or TEST")
+  endif()
+  if(kind STREQUAL "CLIENT")
+    # Its code sees the contract's headers through the precompiled header (and without one, with
+    # -DTHQ_PCH=OFF, includes them itself).
+    target_link_libraries(${target} PRIVATE session_contract)
   endif()
   if(kind STREQUAL "TEST")
     target_compile_options(${target} PRIVATE ${THQ_TEST_COMPILE_OPTIONS})

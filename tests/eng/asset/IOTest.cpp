@@ -135,8 +135,12 @@ TEST(AssetContainer, MalformedContainersAreRefusedWithTheirLines) {
     }
 }
 
-TEST(AssetContainer, PayloadsAroundTheChunkSizeInflateWhole) {
-    for (size_t size : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(40000)}) {
+// Payloads from 4 MiB on live in storage aligned for huge pages (sparing the fresh buffer a fault per
+// 4 KiB page); their bytes and sizes are the same either way.
+TEST(AssetContainer, PayloadsAroundTheChunkSizeAndTheLargeSizeInflateWhole) {
+    const size_t large = size_t(4) << 20;
+    for (size_t size : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(40000),
+                        large - 1, large, large + (size_t(2) << 20) + 3}) {
         SCOPED_TRACE(size);
         const Bytes payload = pseudoRandomBytes(size, static_cast<unsigned>(size));
         const Bytes bytes = eng::containerFromPayload(payload);
@@ -144,6 +148,8 @@ TEST(AssetContainer, PayloadsAroundTheChunkSizeInflateWhole) {
         ASSERT_EQ(size, inflated->limit());
         EXPECT_EQ(size, inflated->capacity());
         EXPECT_TRUE(std::equal(payload.begin(), payload.end(), inflated->begin()));
+        const bool hugeAligned = reinterpret_cast<std::uintptr_t>(inflated->data()) % (size_t(2) << 20) == 0;
+        if (size >= large) EXPECT_TRUE(hugeAligned);
     }
 }
 
@@ -597,6 +603,34 @@ TEST(AssetReader, AlignedArraysShareThePayloadOnceAndKeepItAlive) {
         payload = nullptr;
         (*translations)[0] = 0.5f;
         EXPECT_EQ(values, std::vector<float>(translations->begin(), translations->end()));
+    }
+    EXPECT_EQ(1, views);
+}
+
+// A payload of several MiB lives in storage of its own (see above); the arrays decoded as views of it
+// keep that storage, through the payload, after every other handle has gone.
+TEST(AssetReader, ViewsOfALargePayloadKeepItsStorage) {
+    testsupport::AssetReaderScope reader;
+    std::vector<float> values(size_t(5) << 18); // 5 MiB of floats
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1009);
+    int views = 0;
+    for (const char* name : {"", "a", "ab", "abc"}) {
+        SCOPED_TRACE(name);
+        IO::AnimationChannelPtr asset = new IO::AnimationChannel;
+        asset->name = name;
+        asset->translations = new eng::Buffer<float>(values.data(), values.data() + values.size());
+        asset->rotations = floats({});
+        const Bytes container = eng::containerFromPayload(eng::encodeAsset(asset));
+        asset = nullptr;
+
+        IO::AnimationChannelPtr read = IO::AnimationChannelPtr::dynamicCast(
+            testsupport::unwrap(eng::readAsset(eng::decompressAsset(container.data(), container.size()))));
+        ASSERT_TRUE(read);
+        eng::Handle<eng::Buffer<float> > translations = read->translations;
+        read = nullptr;
+        ASSERT_TRUE(translations);
+        views += translations->isView() ? 1 : 0;
+        EXPECT_TRUE(std::equal(values.begin(), values.end(), translations->begin(), translations->end()));
     }
     EXPECT_EQ(1, views);
 }
