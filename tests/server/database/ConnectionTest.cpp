@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Database;
 using dbtest::json;
@@ -266,6 +268,60 @@ TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
     testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_OFF);
     EXPECT_THROW(connection.readPlayer("s:8"), eng::ReadException);
     EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
+}
+
+// A record whose text carries comments reads, and what is written back from it reads again: the
+// comments are dropped, never written. The text is a fuzz finding; documents that a client sends
+// go through the same reader.
+TEST_F(ConnectionTest, CommentsAreReadButNeverWritten) {
+    const std::string text = "/* c */ {\"id\": \"x+\", // li \n\"netype\": \"player\"}";
+    const std::string plain = "{\n   \"id\" : \"x+\",\n   \"netype\" : \"player\"\n}\n";
+    EXPECT_EQ(plain, decodePlayerRecord(encodeRecord(text))->toJSON());
+    EXPECT_EQ(plain, decodeAccountRecord(encodeRecord(text))->toJSON());
+    const eng::Handle<Player> sent = new Player("{\"id\": \"x+\"}");
+    ASSERT_TRUE(sent->parse(text));
+    EXPECT_EQ(plain, sent->toJSON());
+
+    Connection connection(folder);
+    eng::Handle<Player> player = decodePlayerRecord(encodeRecord(text));
+    player->setUserId("s:9");
+    ASSERT_TRUE(connection.write(player));
+    EXPECT_EQ(player->toJSON(), connection.readPlayer("s:9")->toJSON());
+}
+
+// A crash in the middle of a write leaves its temporary file: the next start removes those older
+// than their record, and only those, since a newer one or one without a record may belong to a
+// write under way.
+TEST_F(ConnectionTest, TemporaryFilesOlderThanTheirRecordAreRemovedAtStart) {
+    {
+        Connection connection(folder);
+        ASSERT_TRUE(connection.write(playerFor("s:12")));
+        eng::Handle<Account> account = Account::create();
+        setMemberString(account->document(), "userId", "s:12");
+        ASSERT_TRUE(connection.write(account));
+    }
+    const auto age = [&](const std::string& name, int seconds) {
+        const std::string path = temp.file("serverDB/" + name);
+        struct stat info;
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        struct timespec times[2] = {info.st_atim, info.st_mtim};
+        times[1].tv_sec += seconds;
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+    };
+    for (const char* name : {".ps12.Ab3dE9", ".as12.zzzzzz", ".ps12.newer1", ".ps77.noRec1", ".other", ".pfile"})
+        temp.write(std::string("serverDB/") + name, "partial");
+    age(".ps12.Ab3dE9", -60);
+    age(".as12.zzzzzz", -1);
+    age(".ps12.newer1", 60);
+    age(".ps77.noRec1", -60);
+
+    CaptureAppender capture;
+    testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_INFO);
+    Connection connection(folder);
+    EXPECT_EQ((std::vector<std::string>{".other", ".pfile", ".ps12.newer1", ".ps77.noRec1", "as12", "ps12"}),
+              folderEntries(folder));
+    EXPECT_EQ(2u, capture.count("Removed the temporary file of an interrupted write: " + folder + "/."));
+    EXPECT_TRUE(connection.readPlayer("s:12"));
 }
 
 TEST_F(ConnectionTest, RecordKeyComesFromTheServerSettings) {

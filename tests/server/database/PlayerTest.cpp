@@ -63,6 +63,8 @@ TEST(PlayerRecord, CreateHoldsOnlyIdTypeAndCreateTime) {
     EXPECT_LE(document["createTime"].asInt64(), after);
     EXPECT_FALSE(p->isDirty());
     EXPECT_NE(p->getId(), Player::create()->getId());
+    // A record made afresh under an id it is to keep (a player whose file was lost).
+    EXPECT_EQ("p-7", Player::create("p-7")->getId());
     // Without a user id the record names no file.
     EXPECT_THROW(p->getFileName(), eng::IllegalArgumentException);
 }

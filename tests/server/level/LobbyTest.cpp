@@ -3,6 +3,7 @@
 #include "LobbyFixture.h"
 
 #include "../listeners/ListenersTestSupport.h"
+#include "util/ClientFailure.h"
 
 #include <gmock/gmock.h>
 
@@ -392,9 +393,15 @@ TEST_F(LobbyTest, ARequestThatFailsUnexpectedlyIsStillAnswered) {
     member("s:1")->getPlayer()->parse(R"({"characters": [{"sgoId": "c.knight", "healthUpgrade": "high"}]})");
     std::string id, stat;
     Ice::Int level = 0, coins = 0;
-    EXPECT_THROW(a.lobby->upgradeStat("c.knight", "health", 1, 10, id, stat, level, coins), Ice::UnknownException);
+    // The client is told the operation's own refusal with a plain sentence; the details go to the log.
+    try {
+        a.lobby->upgradeStat("c.knight", "health", 1, 10, id, stat, level, coins);
+        ADD_FAILURE() << "upgradeStat succeeded";
+    } catch (const GameContract::FailureException& e) {
+        EXPECT_EQ(LevelServer::UNEXPECTED_FAILURE, e.reason);
+    }
     EXPECT_THROW(a.session->reviveCharacter("c.knight"), Ice::UnknownException);
-    EXPECT_TRUE(capture.contains(lobbyId + ": request failed: "));
+    EXPECT_TRUE(capture.contains(lobbyId + ": request failed unexpectedly: "));
     // The others still see the member, without its characters.
     const GameContract::LobbyInfo info = lobby().getInfo();
     ASSERT_EQ(1u, info.players.size());

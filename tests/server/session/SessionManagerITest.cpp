@@ -4,6 +4,7 @@
 
 #include "database/Document.h"
 #include "session/ServerDatabaseFolder.h"
+#include "util/ClientFailure.h"
 
 #include "support/TempDir.h"
 
@@ -12,7 +13,9 @@
 
 #include <json/json.h>
 
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using namespace sessiontest;
 
@@ -228,6 +231,108 @@ TEST_F(SessionManagerTest, SimultaneousFirstLoginsMakeOneAccount) {
     second.join();
     EXPECT_EQ(1u, capture.count("Creating new account"));
     EXPECT_EQ(2u, server.instance->getSessions().size());
+}
+
+// A first login cut short between its two writes, or a player file lost or damaged since, never
+// keeps the player out: the player is written before the account that names it, and an account
+// without a readable player gets a fresh one under the id it names.
+TEST_F(SessionManagerTest, AMissingOrDamagedPlayerRecordGetsAFreshPlayerAtLogin) {
+    std::string playerId;
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        client.login("s:42", SessionServerFixture::secret());
+        playerId = server.session()->getPlayer()->getId();
+    }
+    const struct {
+        const char* name;
+        bool damaged; // else missing
+    } cases[] = {{"missing", false}, {"damaged", true}};
+    for (const auto& c : cases) {
+        const std::string file = dbFolder() + "/ps42";
+        const std::string garbage = "{\"id\": ";
+        if (c.damaged)
+            dir.write("serverDB/ps42", garbage);
+        else
+            ASSERT_EQ(0, std::remove(file.c_str()));
+        capture.clear();
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << c.name;
+        ASSERT_NO_THROW(client.initialize()) << c.name;
+        EXPECT_TRUE(capture.contains("has no readable player record")) << c.name;
+        EXPECT_EQ(c.damaged, capture.contains("cannot be read; it is set aside as damaged")) << c.name;
+        const Database::PlayerHandle player = server.session()->getPlayer();
+        EXPECT_EQ(playerId, player->getId()) << c.name;
+        EXPECT_EQ(server.session()->getAccount()->getId(), player->getAccountId()) << c.name;
+        EXPECT_TRUE(player->isInitialized()) << c.name;
+        EXPECT_EQ(2u, client.characters.size()) << c.name;
+        // The fresh player is on disk, and a damaged file's bytes are kept beside it.
+        const Database::PlayerHandle stored = server.connectionManager->getConnection()->readPlayer("s:42");
+        ASSERT_TRUE(stored) << c.name;
+        EXPECT_EQ(playerId, stored->getId()) << c.name;
+        if (c.damaged) EXPECT_EQ(garbage, dir.read("serverDB/ps42.damaged")) << c.name;
+    }
+}
+
+TEST_F(SessionManagerTest, AFirstLoginWritesThePlayerBeforeTheAccount) {
+    // A folder where the account file should go makes its write fail, as a crash at that point
+    // would leave it: the player is stored already.
+    eng::createDirectories(dbFolder() + "/as42");
+    std::string playerId;
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        try {
+            client.login("s:42", SessionServerFixture::secret());
+            ADD_FAILURE() << "logged in without an account";
+        } catch (const Glacier2::CannotCreateSessionException& e) {
+            EXPECT_EQ("The account could not be stored", e.reason);
+        }
+        const Database::PlayerHandle player = server.connectionManager->getConnection()->readPlayer("s:42");
+        ASSERT_TRUE(player);
+        playerId = player->getId();
+    }
+    ASSERT_EQ(0, ::rmdir((dbFolder() + "/as42").c_str()));
+    // The next login makes the account and links the player it finds.
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret()));
+    EXPECT_EQ(playerId, server.session()->getPlayer()->getId());
+    EXPECT_EQ(playerId, server.session()->getAccount()->document()["playerId"].asString());
+}
+
+// Failures of the server's own reach the client as a plain sentence, never with a source path, an
+// address or a stack; the details are in the log.
+TEST_F(SessionManagerTest, UnexpectedFailuresReachTheClientAsAPlainSentence) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+
+    // A session request over a record member the library cannot convert.
+    ASSERT_TRUE(server.session()->getPlayer()->parse(R"({"currencyCurrent": {"a": 1}})"));
+    capture.clear();
+    GameContract::CharacterDescSeq characters;
+    Ice::Int coins = 0;
+    try {
+        client.session->getCharacterList(characters, coins);
+        ADD_FAILURE() << "no failure";
+    } catch (const Ice::UnknownException& e) {
+        EXPECT_EQ(LevelServer::UNEXPECTED_FAILURE, e.unknown);
+    }
+    EXPECT_TRUE(capture.contains("getCharacterList failed unexpectedly"));
+
+    // A login over a damaged account file.
+    dir.write("serverDB/as42", "not a record");
+    capture.clear();
+    try {
+        client.login("s:42", SessionServerFixture::secret());
+        ADD_FAILURE() << "logged in over a damaged account";
+    } catch (const Glacier2::CannotCreateSessionException& e) {
+        EXPECT_EQ(LevelServer::UNEXPECTED_FAILURE, e.reason);
+    }
+    EXPECT_TRUE(capture.contains("Damaged database file: " + dbFolder() + "/as42"));
 }
 
 TEST_F(SessionManagerTest, AnIdleSessionIsReapedAfterTwiceTheTimeout) {

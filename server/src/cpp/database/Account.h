@@ -34,7 +34,7 @@ namespace Database {
 
 class Account : public Object {
 public:
-    // Builds a record from document text (comments allowed). Text that is not a
+    // Builds a record from document text (comments are read and dropped). Text that is not a
     // JSON object, or whose "id" is no text, is refused with eng::ReadException
     // ("Account: bad json"); only its size is logged.
     explicit Account(const std::string& text);

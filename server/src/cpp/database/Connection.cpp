@@ -11,6 +11,7 @@
 #include <Ice/Properties.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -54,6 +55,24 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
+// The length of mkstemp's unique part ("XXXXXX").
+const size_t TEMP_SUFFIX_LENGTH = 6;
+
+// The record a temporary file of write was to replace: "." + record name + "." + six
+// characters, for an account or player record name; empty for any other name.
+std::string recordOfTemporary(const std::string& name) {
+    if (name.size() < 3 + TEMP_SUFFIX_LENGTH || name[0] != '.' || (name[1] != 'a' && name[1] != 'p')) return "";
+    const size_t dot = name.size() - TEMP_SUFFIX_LENGTH - 1;
+    if (name[dot] != '.') return "";
+    const std::string record = name.substr(1, dot - 1);
+    return isSafeRecordName(record) ? record : "";
+}
+
+bool olderThan(const struct stat& a, const struct stat& b) {
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 Connection::Connection(const std::string& folder, const std::string& key) : m_folder(folder), m_key(key) {
@@ -63,6 +82,35 @@ Connection::Connection(const std::string& folder, const std::string& key) : m_fo
     std::string path = eng::simplifyPath(m_folder);
     // Only the last level: a missing parent means a wrong setting, not a new database.
     if (!eng::directoryExists(path)) eng::createDirectory(path);
+    removeStaleTemporaryFiles();
+}
+
+void Connection::removeStaleTemporaryFiles() const {
+    const std::string folder = eng::simplifyPath(m_folder);
+    std::vector<std::string> entries;
+    try {
+        entries = eng::listDirectory(folder);
+    } catch (const eng::IOException& e) {
+        // Left for the next start; reading and writing records does not depend on it.
+        ENG_LOG_WARN(logger, "Could not look for temporary files: %s", e.message());
+        return;
+    }
+    for (const std::string& path : entries) {
+        const std::string record = recordOfTemporary(eng::baseName(path));
+        if (record.empty()) continue;
+        // A temporary file newer than its record may belong to a write under way (another
+        // connection over this folder), and so may one whose record does not exist yet: only
+        // one older than the record it was to replace is surely left over.
+        struct stat temporary;
+        struct stat current;
+        if (::lstat(path.c_str(), &temporary) != 0 || !S_ISREG(temporary.st_mode)) continue;
+        if (::stat(pathOf(record).c_str(), &current) != 0 || !olderThan(temporary, current)) continue;
+        if (::unlink(path.c_str()) == 0)
+            ENG_LOG_INFO(logger, "Removed the temporary file of an interrupted write: %s", path);
+        else
+            ENG_LOG_WARN(logger, "Could not remove the temporary file of an interrupted write: %s\n%s", path,
+                         systemError(errno));
+    }
 }
 
 const std::string& Connection::defaultKey() {
@@ -160,6 +208,17 @@ eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
     } catch (const eng::ReadException& e) {
         throw eng::ReadException(__FILE__, __LINE__, "Damaged database file: " + pathOf(fileName) + ": " + e.message());
     }
+}
+
+bool Connection::setAside(char kind, const std::string& userId) {
+    const std::string path = pathOf(recordFileName(kind, userId));
+    const std::string aside = path + ".damaged";
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        ENG_LOG_ERROR(logger, "Could not set aside database file: %s\n%s", path, systemError(errno));
+        return false;
+    }
+    syncFolder(eng::simplifyPath(m_folder));
+    return true;
 }
 
 ConnectionManager::ConnectionManager(const Ice::PropertiesPtr& properties) {

@@ -10,10 +10,12 @@
 //                   every stored file so far was written with; a key of another
 //                   length or alphabet is refused at start. Never logged.
 //
-// A write goes to a temporary file in the same folder (named with a leading '.'),
-// which is flushed, synced and renamed over the record's file, so a reader or a
-// crash sees either the old record or the new one, never a mix; write reports
-// whether that succeeded.
+// A write goes to a temporary file in the same folder ("." + the record's file
+// name + "." + six characters), which is flushed, synced and renamed over the
+// record's file, so a reader or a crash sees either the old record or the new
+// one, never a mix; write reports whether that succeeded. A crash can leave the
+// temporary file behind: the connection removes those older than their record
+// when it starts (an Info line each).
 //
 // The connection takes no lock: different files may be read and written at
 // once; callers write one record from one thread at a time.
@@ -40,6 +42,7 @@ public:
     // Normalises the folder and creates it (one level, mode 0777) when missing;
     // eng::IOException "cannot create directory `FOLDER':\n..." when that fails.
     // eng::IllegalArgumentException for a key that is not 140 letters and digits.
+    // Then removes the temporary files left by interrupted writes (see above).
     explicit Connection(const std::string& folder, const std::string& key = defaultKey());
 
     // Writes the record's file. False, with the reason logged at Error, when the
@@ -54,6 +57,13 @@ public:
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
 
+    // Renames the user's record file of `kind` ('a' account, 'p' player) to its
+    // name + ".damaged" (over an earlier one), for a file that cannot be read,
+    // so that a fresh record can take its place while the old bytes stay for
+    // whoever wants to look at them. False, logged at Error, when the file
+    // cannot be renamed; eng::IllegalArgumentException as for the reads.
+    bool setAside(char kind, const std::string& userId);
+
     // The folder as it was given.
     const std::string& getFolder() const { return m_folder; }
     // Folder (normalised) + "/" + name, for a name that isSafeRecordName accepts.
@@ -62,6 +72,7 @@ public:
     static const std::string& defaultKey();
 
 private:
+    void removeStaleTemporaryFiles() const;
     bool readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const;
 
     std::string m_folder;

@@ -100,9 +100,9 @@ Player::Player(const std::string& text) : m_stamp(0), m_dirty(false) {
     }
 }
 
-eng::Handle<Player> Player::create() {
+eng::Handle<Player> Player::create(const std::string& id) {
     Json::Value document(Json::objectValue);
-    document[ID] = IceUtil::generateUUID();
+    document[ID] = id.empty() ? IceUtil::generateUUID() : id;
     document[TYPE] = "player";
     document[CREATE_TIME] = static_cast<Json::Int64>(IceUtil::Time::now(IceUtil::Time::Realtime).toMilliSeconds());
     return new Player(styledText(document));

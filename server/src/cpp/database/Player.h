@@ -54,15 +54,15 @@ bool operator==(const PlayerCharacter& a, const PlayerCharacter& b);
 
 class Player : public Object {
 public:
-    // Builds a clean record from document text (comments allowed). Text that is
+    // Builds a clean record from document text (comments are read and dropped). Text that is
     // not a JSON object is logged ("Player: bad json", with its size only) and
     // refused with eng::ReadException. A document without "id" gets an empty
     // id and, from then on, a null "id" member.
     explicit Player(const std::string& text);
 
-    // A new, clean record holding only "id" (a new UUID), "type" ("player") and
-    // "createTime" (wall-clock milliseconds).
-    static eng::Handle<Player> create();
+    // A new, clean record holding only "id" (`id`, or a new UUID when it is
+    // empty), "type" ("player") and "createTime" (wall-clock milliseconds).
+    static eng::Handle<Player> create(const std::string& id = std::string());
 
     // Replaces the document by the one in `text`, except for the members that
     // decide who the player is and what rights it has ("id", "userId",

@@ -21,6 +21,7 @@
 #include "scripting/ScriptedObject.h"
 #include "scripting/ScriptingManager.h"
 #include "server/LSInstance.h"
+#include "util/ClientFailure.h"
 #include "util/Shape.h"
 #include "util/Utils.h"
 
@@ -463,24 +464,16 @@ void LevelFacadeI::slash(bool cancelled, const GameContract::AMD_LevelFacade_sla
         cb->ice_response();
         return;
     }
-    std::string error;
     try {
         runCommand(line);
         cb->ice_response();
-        return;
     } catch (const GameContract::CommandFailedException& e) {
         cb->ice_exception(e);
-        return;
-    } catch (const IceUtil::Exception& e) {
-        error = e.what();
-    } catch (const eng::Exception& e) {
-        error = eng::formatString("%s", e);
     } catch (const std::exception& e) {
-        error = e.what();
+        // The details (a source path, a stack) are for the log; the administrator gets a sentence.
+        logUnexpected(logger, "slash command", e);
+        cb->ice_exception(GameContract::CommandFailedException(UNEXPECTED_FAILURE));
     }
-    ENG_LOG_WARN(logger, "unexpected error while executing slash command: %s", error);
-    cb->ice_exception(GameContract::CommandFailedException(
-        eng::formatString("unexpected error while executing slash command:\n%s", error)));
 }
 
 } // namespace LevelServer

@@ -9,6 +9,7 @@
 #include "scripting/LevelI.h"
 #include "scripting/ScriptedObject.h"
 #include "server/LSInstance.h"
+#include "util/ClientFailure.h"
 #include "util/GameTaskQueue.h"
 
 #include <eng/Logger>
@@ -40,6 +41,13 @@ Ice::Identity connectionIdentity(const char* name) {
 // Health as the client reports it, held to what the character can have.
 int32_t clampHealth(const Character& character, int health) {
     return std::max(0, std::min(health, character.getTotalHealth()));
+}
+
+// What the facade's operations that declare a refusal answer for a failure of the server's own
+// (see util/ClientFailure.h).
+void refuseFacadeRequest(const std::string& operation) {
+    if (operation == "activate" || operation == "subscribe") throw GameContract::FailureException(UNEXPECTED_FAILURE);
+    if (operation == "slash") throw GameContract::CommandFailedException(UNEXPECTED_FAILURE);
 }
 
 // The servant of GameContract::LevelFacade: every request becomes one task on the level's queue.
@@ -202,7 +210,8 @@ LevelFacadeI::LevelFacadeI(const eng::Handle<LSInstance>& instance, const eng::H
 LevelFacadeI::~LevelFacadeI() {}
 
 Ice::ObjectPtr LevelFacadeI::createServant() {
-    return new LevelFacadeTie(m_level ? m_level->getTaskQueue() : eng::Handle<GameTaskQueue>(), this);
+    const eng::Handle<GameTaskQueue> queue = m_level ? m_level->getTaskQueue() : eng::Handle<GameTaskQueue>();
+    return new GuardedServant(new LevelFacadeTie(queue, this), logger, refuseFacadeRequest);
 }
 
 std::string LevelFacadeI::userId() const { return m_player ? m_player->getUserId() : std::string(); }
@@ -254,14 +263,10 @@ template <class Callback, class Work>
 void LevelFacadeI::answer(const char* operation, const Callback& cb, const Work& work) {
     try {
         work();
-    } catch (const IceUtil::Exception& e) {
-        cb->ice_exception(e);
-        return;
     } catch (const std::exception& e) {
         // Answered all the same: the client must not wait for a reply that never comes.
-        ENG_LOG_ERROR(logger, "%p: %s of player `%s' failed: %s", static_cast<const void*>(this), operation, userId(),
-                      e.what());
-        cb->ice_exception(e);
+        answerFailure(cb, e, GameContract::FailureException(UNEXPECTED_FAILURE), logger,
+                      eng::formatString("%s of player `%s'", operation, userId()));
         return;
     }
     cb->ice_response();
@@ -441,9 +446,8 @@ void LevelFacadeI::destroy(bool, const GameContract::AMD_LevelFacade_destroyPtr&
             destroyFacade();
         }
     } catch (const std::exception& e) {
-        ENG_LOG_WARN(logger, "failed to destroy the level: %s", e.what());
-        cb->ice_exception(
-            GameContract::FailureException(eng::formatString("failed to destroy the facade: %s", e.what())));
+        // destroy declares no refusal of its own.
+        answerFailure(cb, e, unexpectedFailure(), logger, "destroy of player `" + who + "'");
         return;
     }
     ENG_LOG_OUTPUT(logger, "LevelFacade::destroy return - %s", who);

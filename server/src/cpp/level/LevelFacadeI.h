@@ -82,7 +82,8 @@ public:
 
     // SessionFacade: what the level session calls, on the worker thread.
     //
-    // The servant of GameContract::LevelFacade over this facade and the level's queue.
+    // The servant of GameContract::LevelFacade over this facade and the level's queue, behind a
+    // GuardedServant (util/ClientFailure.h).
     Ice::ObjectPtr createServant() override;
     // The teardown, once: the asset callback is withdrawn, the subscription marked lost and the
     // level and the character let go. The session is kept (the session calls this from its own

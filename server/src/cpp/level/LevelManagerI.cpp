@@ -10,6 +10,7 @@
 #include "scripting/StaticGOLoader.h"
 #include "server/LSInstance.h"
 #include "server/LevelManagerTies.h"
+#include "util/ClientFailure.h"
 #include "util/GameTaskQueue.h"
 
 #include <GameContract/Asset.h>
@@ -141,7 +142,8 @@ LevelManagerI::LevelManagerI(const eng::Handle<LSInstance>& instance,
     const Ice::ObjectAdapterPtr& external = m_instance->getExternalLevelAdapter();
     external->addServantLocator(m_servantLocator, "");
     m_lobbyFactoryId.name = IceUtil::generateUUID();
-    external->add(makeLobbyFactoryTie(eng::Handle<LevelManagerI>(this)), m_lobbyFactoryId);
+    // Clients reach the factory: it is guarded like every servant of theirs (util/ClientFailure.h).
+    external->add(new GuardedServant(makeLobbyFactoryTie(eng::Handle<LevelManagerI>(this)), logger), m_lobbyFactoryId);
     m_lobbyFactory = GameContract::LobbyFactoryPrx::uncheckedCast(external->createDirectProxy(m_lobbyFactoryId));
 }
 

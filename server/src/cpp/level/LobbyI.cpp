@@ -9,6 +9,7 @@
 #include "scripting/ScriptingManager.h"
 #include "listeners/Views.h"
 #include "server/LSInstance.h"
+#include "util/ClientFailure.h"
 
 #include <GameContract/Failure.h>
 
@@ -119,16 +120,36 @@ private:
     eng::Handle<LevelSessionImpl> m_session;
 };
 
+// What each asynchronous lobby operation answers for a failure of the server's own: the
+// refusal it declares, or Ice's unknown exception when it declares none (see util/ClientFailure.h).
+GameContract::InvitationFailedException plainRefusal(const GameContract::AMD_Lobby_invitePtr&) {
+    return invitationFailed(UNEXPECTED_FAILURE);
+}
+GameContract::FailureException plainRefusal(const GameContract::AMD_Lobby_setSkinPtr&) {
+    return failure(UNEXPECTED_FAILURE);
+}
+GameContract::FailureException plainRefusal(const GameContract::AMD_Lobby_upgradeStatPtr&) {
+    return failure(UNEXPECTED_FAILURE);
+}
+Ice::UnknownException plainRefusal(const GameContract::AMD_Lobby_setRelicsPtr&) { return unexpectedFailure(); }
+
+// The same for the lobby's servant, whose only failures of its own are those of a queue that is
+// already gone.
+void refuseLobbyRequest(const std::string& operation) {
+    if (operation == "invite") throw invitationFailed(UNEXPECTED_FAILURE);
+    if (operation == "setSkin" || operation == "upgradeStat") throw failure(UNEXPECTED_FAILURE);
+}
+
 // Runs the work of an asynchronous request so that the request is answered whatever happens: an
-// unexpected exception (a record member of the wrong kind, say) is logged and becomes the answer.
+// unexpected exception (a record member of the wrong kind, say) is logged and answered with the
+// operation's plain refusal.
 template <class Callback, class Work>
 void answered(const Callback& callback, const std::string& lobbyId, const Work& work) {
     try {
         work();
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(lobbyLogger, "%s: request failed: %s", lobbyId, e.what());
         try {
-            callback->ice_exception(e);
+            answerFailure(callback, e, plainRefusal(callback), lobbyLogger, lobbyId + ": request");
         } catch (const Ice::ResponseSentException&) {
             // Answered before the failure.
         }
@@ -1011,7 +1032,7 @@ void LobbyImpl::setLevel(const eng::Handle<LevelI>& level) {
 }
 
 Ice::ObjectPtr LobbyImpl::createServant(const eng::Handle<LevelSessionImpl>& session) {
-    return new LobbyTie(m_queue, this, session);
+    return new GuardedServant(new LobbyTie(m_queue, this, session), lobbyLogger, refuseLobbyRequest);
 }
 
 eng::Handle<ManagedLobby> makeLobbyI(const LobbyParameters& parameters,

@@ -146,7 +146,8 @@ public:
     // The countdown's task: opens the level's start gate and tells the subscribers.
     void countdownEnded(bool cancelled);
 
-    // The servant of a member's lobby, bound as "l" on the member's connection.
+    // The servant of a member's lobby, bound as "l" on the member's connection, behind a
+    // GuardedServant (util/ClientFailure.h).
     Ice::ObjectPtr createServant(const eng::Handle<LevelSessionImpl>& session);
 
     // State read by the level sessions and the tests.

@@ -6,6 +6,7 @@
 #include "session/SessionLog.h"
 
 #include "server/SSInstance.h"
+#include "util/ClientFailure.h"
 #include "util/Utils.h"
 
 #include <eng/Format>
@@ -270,8 +271,8 @@ private:
     }
 
     void failed(const std::exception& ex) {
-        ENG_LOG_ERROR(logger, "GetLevelsCallback: unexpected error\n%s", ex.what());
-        m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+        LevelServer::logUnexpected(logger, "GetLevelsCallback", ex);
+        m_cb->ice_exception(LevelServer::unexpectedFailure());
     }
 
     const SessionIPtr m_session;

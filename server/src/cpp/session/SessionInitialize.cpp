@@ -8,6 +8,7 @@
 #include "session/SessionCallbackBridgeI.h"
 
 #include "server/SSInstance.h"
+#include "util/ClientFailure.h"
 #include "util/ExpiryTable.h"
 
 #include <eng/Exception>
@@ -79,8 +80,8 @@ public:
 
 private:
     void failed(const std::exception& ex) {
-        ENG_LOG_ERROR(logger, "RejoinableCallback: unexpected error\n%s", ex.what());
-        m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+        LevelServer::logUnexpected(logger, "RejoinableCallback", ex);
+        m_cb->ice_exception(LevelServer::unexpectedFailure());
     }
 
     const SessionIPtr m_session;

@@ -7,6 +7,7 @@
 #include "session/SessionCallbackBridgeI.h"
 
 #include "server/SSInstance.h"
+#include "util/ClientFailure.h"
 
 #include <eng/Logger>
 
@@ -33,8 +34,12 @@ public:
                 const char* name)
         : m_session(session), m_cb(cb), m_identitySet(identitySet), m_name(name) {}
 
-    // A failed call to the level manager or the router reaches the client unchanged.
-    void fail(const Ice::Exception& ex) { m_cb->ice_exception(ex); }
+    // A refusal of the level manager reaches the client unchanged; any other failure of the call
+    // to it or to the router is logged and answered with a plain sentence.
+    void fail(const Ice::Exception& ex) {
+        LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE), logger,
+                                   m_name);
+    }
 
     void routerAdded() {
         try {
@@ -75,8 +80,8 @@ private:
     }
 
     void failed(const std::exception& ex) {
-        ENG_LOG_ERROR(logger, "%s: unexpected error\n%s", m_name, ex.what());
-        m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+        LevelServer::logUnexpected(logger, m_name, ex);
+        m_cb->ice_exception(GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE));
     }
 
     const SessionIPtr m_session;
@@ -146,11 +151,9 @@ private:
     void accept() {
         try {
             m_session->startAccept(m_levelManager, m_lobbyId, m_players, m_cb);
-        } catch (const Ice::Exception& ex) {
-            m_cb->ice_exception(ex);
         } catch (const std::exception& ex) {
-            ENG_LOG_ERROR(logger, "DelayedJoinCallback: unexpected error\n%s", ex.what());
-            m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+            LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE),
+                                       logger, "DelayedJoinCallback");
         }
     }
 

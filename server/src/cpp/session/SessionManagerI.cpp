@@ -5,6 +5,8 @@
 #include "database/RecordFile.h"
 #include "server/SSInstance.h"
 #include "session/Metadata.h"
+#include "session/SessionLog.h"
+#include "util/ClientFailure.h"
 #include "util/ExpiryTable.h"
 #include "util/Password.h"
 
@@ -62,6 +64,26 @@ bool hasSuperuserRight(const Database::Player& player) {
         return !right.empty();
     default:
         return false;
+    }
+}
+
+// The session's operations that declare FailureException answer it for a failure of the server's
+// own; the others get Ice's unknown exception with the same plain sentence.
+void refuseSessionRequest(const std::string& operation) {
+    static const char* const declaring[] = {
+        "addFriend", "createLobby", "joinLobby", "joinLevel", "joinPlayer", "groupCreate", "groupInvite",
+        "groupJoin", "groupSelectLevel", "groupSetPublic", "groupSetHardcore", "purchase", "purchaseCoins",
+        "reviveCharacter"};
+    for (const char* name : declaring)
+        if (operation == name) throw GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE);
+}
+
+// The account's "playerId", or empty when it holds none that reads as text.
+std::string playerIdOf(const Database::Account& account) {
+    try {
+        return Database::getMemberString(account.document(), "playerId");
+    } catch (const std::exception&) {
+        return std::string();
     }
 }
 
@@ -130,31 +152,57 @@ Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userN
     return m_instance->getConnectionManager()->getConnection()->readAccount(key);
 }
 
+Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId) {
+    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    try {
+        return connection->readPlayer(userId);
+    } catch (const eng::IllegalArgumentException&) {
+        throw;
+    } catch (const eng::Exception& e) {
+        // A damaged or unreadable file must not keep the player out for good: the caller starts a
+        // fresh player, and the old bytes are kept beside the records.
+        ENG_LOG_ERROR(logger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s", userId,
+                      e.message());
+        connection->setAside('p', userId);
+        return Database::PlayerHandle();
+    }
+}
+
+Database::PlayerHandle SessionManagerImpl::newPlayer(const std::string& id, const std::string& userName,
+                                                    const Database::Account& account, const GameMetadata& metadata) {
+    const Database::PlayerHandle player = Database::Player::create(id);
+    player->setUserId(userName);
+    player->setUserName(userName);
+    player->setAccountId(account.getId());
+    giveStartingCharacters(*player, metadata);
+    return player;
+}
+
 Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<GameMetadata>& metadata,
                                                           const std::string& userName, bool markEnabled) {
     ENG_LOG_OUTPUT(logger, "Creating new account for `%s'", userName);
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
     const Database::AccountHandle account = Database::Account::create();
-    Database::PlayerHandle player = connection->readPlayer(userName);
-    const bool newPlayer = !player;
-    if (newPlayer) player = Database::Player::create();
+    Database::PlayerHandle player = readPlayer(userName);
+    if (player)
+        player->setAccountId(account->getId());
+    else
+        player = newPlayer(std::string(), userName, *account, *metadata);
 
     Json::Value& document = account->document();
     Database::setMemberString(document, "userId", userName);
     Database::setMemberString(document, "playerId", player->getId());
-    player->setAccountId(account->getId());
     account->setPassword(LevelServer::PasswordHash());
     Database::setMemberInt(document, "lives", 3);
     if (markEnabled) Database::setMemberBool(document, "enabled", true);
-    if (!connection->write(Database::ObjectHandle(account.get())))
-        throw Glacier2::CannotCreateSessionException("the account could not be stored");
 
-    if (newPlayer) {
-        player->setUserId(userName);
-        player->setUserName(userName);
-        giveStartingCharacters(*player, *metadata);
-    }
-    connection->write(Database::ObjectHandle(player.get()));
+    // The account names the player, so the player goes first: a crash between the two writes
+    // leaves a player without an account, which the next login links to a new one, never an
+    // account without its player.
+    if (!connection->write(Database::ObjectHandle(player.get())))
+        throw Glacier2::CannotCreateSessionException("The player could not be stored");
+    if (!connection->write(Database::ObjectHandle(account.get())))
+        throw Glacier2::CannotCreateSessionException("The account could not be stored");
     return account;
 }
 
@@ -172,9 +220,16 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
     const GameContract::SessionPrx proxy = GameContract::SessionPrx::uncheckedCast(adapter->createProxy(id));
 
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
-    const Database::PlayerHandle player = connection->readPlayer(userId);
-    if (!player) eng::throwNullHandleException(__LINE__);
     const GameMetadataHandle& metadata = m_instance->getMetadata();
+    Database::PlayerHandle player = readPlayer(userId);
+    if (!player) {
+        // A crash during a first login, or a file lost or damaged since: the account's player
+        // starts afresh under the id the account names, and is initialised below.
+        std::string playerId = playerIdOf(*account);
+        ENG_LOG_ERROR(logger, "The account of `%s' has no readable player record; a fresh player `%s' takes its place",
+                      userId, playerId);
+        player = newPlayer(playerId, userId, *account, *metadata);
+    }
 
     bool changed = false;
     if (!player->isInitialized()) {
@@ -239,7 +294,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
                      account->getBlockedBy(), account, m_clock);
     ENG_LOG_DEBUG(logger, "created session: %s", session->describe());
     m_instance->addSession(session);
-    adapter->add(session, id);
+    adapter->add(new LevelServer::GuardedServant(session, sessionLogger(), refuseSessionRequest), id);
     if (identitySet) identitySet->add(Ice::IdentitySeq(1, id));
 
     const IceUtil::Time timeout = m_instance->getSessionTimeout();
@@ -301,16 +356,24 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
                      Database::isValidUserId(userId) ? userId : std::string("(invalid user id)"));
         throw Glacier2::CannotCreateSessionException("login refused");
     }
-    const Ice::IPConnectionInfoPtr info = Ice::IPConnectionInfoPtr::dynamicCast(current.con->getInfo());
-    const bool keepCase = m_instance->getServerKind() == LevelServer::IosServer;
-    Database::AccountHandle account;
-    {
-        IceUtil::Mutex::Lock lock(m_accountMutex);
-        account = m_manager->findAccount(userId, keepCase);
-        if (!account) account = m_manager->createAccount(m_instance->getMetadata(), userId, keepCase);
+    try {
+        const Ice::IPConnectionInfoPtr info = Ice::IPConnectionInfoPtr::dynamicCast(current.con->getInfo());
+        const bool keepCase = m_instance->getServerKind() == LevelServer::IosServer;
+        Database::AccountHandle account;
+        {
+            IceUtil::Mutex::Lock lock(m_accountMutex);
+            account = m_manager->findAccount(userId, keepCase);
+            if (!account) account = m_manager->createAccount(m_instance->getMetadata(), userId, keepCase);
+        }
+        if (!account) throw Glacier2::CannotCreateSessionException("");
+        return m_manager->create(account, Glacier2::IdentitySetPrx(), info);
+    } catch (const Glacier2::CannotCreateSessionException&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A damaged account file, say: the details are for the log, not for the client.
+        LevelServer::logUnexpected(logger, "login of `" + userId + "'", e);
+        throw Glacier2::CannotCreateSessionException(LevelServer::UNEXPECTED_FAILURE);
     }
-    if (!account) throw Glacier2::CannotCreateSessionException("");
-    return m_manager->create(account, Glacier2::IdentitySetPrx(), info);
 }
 
 } // namespace SessionServer

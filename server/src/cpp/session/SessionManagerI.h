@@ -84,12 +84,17 @@ public:
                                 const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
     ~SessionManagerImpl() override;
 
-    // Builds, registers and watches the session of the account. Fails with the engine's
-    // null-handle error, registering nothing, when the account has no player record.
+    // Builds, registers and watches the session of the account. An account whose player record
+    // is missing or cannot be read gets a fresh player under the id it names (logged at Error;
+    // a damaged file is set aside). The session servant is registered behind a
+    // LevelServer::GuardedServant, so that no failure of the server's own reaches the client
+    // with more than a plain sentence.
     GameContract::SessionPrx create(const Database::AccountHandle& account, const Glacier2::IdentitySetPrx& identitySet,
                                     const Ice::IPConnectionInfoPtr& connectionInfo);
 
     Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
+    // Writes the player (an existing one of that name, linked to the new account, or a new one)
+    // before the account that names it; CannotCreateSessionException when either write fails.
     Database::AccountHandle createAccount(const eng::Handle<GameMetadata>& metadata, const std::string& userName,
                                           bool markEnabled);
 
@@ -102,6 +107,14 @@ public:
     const eng::Handle<eng::Clock>& getClock() const { return m_clock; }
 
 private:
+    // The user's player record; null when there is none or it cannot be read (logged at Error,
+    // and the file set aside).
+    Database::PlayerHandle readPlayer(const std::string& userId);
+    // A new player of the account with the game's starting characters: under `id`, or a fresh
+    // id when it is empty. Not written.
+    static Database::PlayerHandle newPlayer(const std::string& id, const std::string& userName,
+                                            const Database::Account& account, const GameMetadata& metadata);
+
     const eng::Handle<SSInstance> m_instance;
     const eng::Handle<eng::Clock> m_clock;
     const Metrics::SessionManagerObserverPtr m_observer;
@@ -115,8 +128,9 @@ public:
                           const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
 
     Ice::Long getSessionTimeout(const Ice::Current&) override;
-    // Glacier2::CannotCreateSessionException for a login that LocalLogin refuses or an account
-    // that cannot be made; IceUtil::NullHandleException for a request without a connection.
+    // Glacier2::CannotCreateSessionException for a login that LocalLogin refuses, an account
+    // that cannot be made, or any other failure (its details logged at Error, the client told
+    // UNEXPECTED_FAILURE); IceUtil::NullHandleException for a request without a connection.
     GameContract::SessionPrx create(const std::string& userId, const std::string& password,
                                     const Ice::Current& current) override;
 

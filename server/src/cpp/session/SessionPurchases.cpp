@@ -7,6 +7,7 @@
 #include "session/SessionLog.h"
 
 #include "server/SSInstance.h"
+#include "util/ClientFailure.h"
 #include "util/ExpiryTable.h"
 #include "util/Utils.h"
 
@@ -73,8 +74,8 @@ public:
             m_session->adjustLives(-1);
             m_cb->ice_response(true);
         } catch (const std::exception& ex) {
-            ENG_LOG_ERROR(logger, "ReviveCharacterCallback: unexpected error\n%s", ex.what());
-            m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+            LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE),
+                                       logger, "ReviveCharacterCallback");
         }
     }
 
@@ -82,8 +83,8 @@ public:
         try {
             m_session->reviveStoredCharacter(m_cb, m_id);
         } catch (const std::exception& ex) {
-            ENG_LOG_ERROR(logger, "ReviveCharacterCallback: unexpected error\n%s", ex.what());
-            m_cb->ice_exception(Ice::UnknownException("server/src/cpp/session/SessionI", __LINE__));
+            LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE),
+                                       logger, "ReviveCharacterCallback");
         }
     }
 

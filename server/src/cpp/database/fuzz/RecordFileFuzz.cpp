@@ -1,9 +1,11 @@
 // Player and account record files as the database folder holds them: scrambled JSON text. Each
 // input is decoded as a file, and also taken as the text of a record that is scrambled first, so
-// that mutations reach the JSON as well as the scrambling.
+// that mutations reach the JSON as well as the scrambling; the text also goes through Player::parse,
+// as a document that a client or the level server sends.
 // decodePlayerRecord and decodeAccountRecord document eng::ReadException only; anything else, and
 // any memory fault, is a finding. So is a record that, written back as the database writes it,
-// does not decode to the same document.
+// does not decode to the same document, or whose text a reader that refuses comments and other
+// leniencies does not take: the server writes plain JSON only.
 #include "database/Account.h"
 #include "database/Player.h"
 #include "database/RecordFile.h"
@@ -12,11 +14,20 @@
 
 #include <eng/Exception>
 
+#include <json/json_features.h>
+#include <json/reader.h>
+
 #include <vector>
 
 using namespace Database;
 
 namespace {
+
+void checkWritten(const std::string& text) {
+    Json::Reader strict(Json::Features::strictMode());
+    Json::Value value;
+    if (!strict.parse(text, value)) fuzzsupport::fail("a written record is not plain JSON: " + text);
+}
 
 template <typename Decode>
 void roundTrip(const std::vector<uint8_t>& bytes, Decode decode) {
@@ -26,6 +37,7 @@ void roundTrip(const std::vector<uint8_t>& bytes, Decode decode) {
     } catch (const eng::ReadException&) {
         return;
     }
+    checkWritten(text);
     std::string again;
     try {
         again = decode(encodeRecord(text))->toJSON();
@@ -50,5 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> file = encodeRecord(std::string(bytes.begin(), bytes.end()));
     roundTrip(file, [](const std::vector<uint8_t>& b) { return decodePlayerRecord(b); });
     roundTrip(file, [](const std::vector<uint8_t>& b) { return decodeAccountRecord(b); });
+    const eng::Handle<Player> sent = Player::create();
+    if (sent->parse(std::string(bytes.begin(), bytes.end()))) {
+        const std::string text = sent->toJSON();
+        checkWritten(text);
+        roundTrip(encodeRecord(text), [](const std::vector<uint8_t>& b) { return decodePlayerRecord(b); });
+    }
     return 0;
 }
