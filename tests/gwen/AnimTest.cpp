@@ -17,9 +17,9 @@ namespace {
 class Animations : public gwentest::GwenTest {};
 
 // Records what a timed animation was told.
-class Probe : public Anim::TimedAnimation {
+class AnimProbe : public Anim::TimedAnimation {
 public:
-    Probe(float length, float delay, float ease, std::vector<float>& runs, int& starts, int& finishes)
+    AnimProbe(float length, float delay, float ease, std::vector<float>& runs, int& starts, int& finishes)
         : TimedAnimation(length, delay, ease), m_runs(runs), m_starts(starts), m_finishes(finishes) {}
 
 protected:
@@ -34,9 +34,9 @@ private:
 };
 
 // Finished on its first check; counts its Thinks.
-class OneShot : public Anim::Animation {
+class AnimOneShot : public Anim::Animation {
 public:
-    explicit OneShot(int& thinks) : m_thinks(thinks) {}
+    explicit AnimOneShot(int& thinks) : m_thinks(thinks) {}
     void Think() override { ++m_thinks; }
     bool Finished() override { return true; }
 
@@ -61,7 +61,7 @@ TEST_F(Animations, TimedAnimationWaitsStartsRunsAndFinishesOnce) {
     std::vector<float> runs;
     int starts = 0, finishes = 0;
     Controls::Base* control = new Controls::Base(canvas);
-    Anim::Add(control, new Probe(1.0f, 0.5f, 1.0f, runs, starts, finishes));
+    Anim::Add(control, new AnimProbe(1.0f, 0.5f, 1.0f, runs, starts, finishes));
 
     for (int step = 0; step < 4; ++step) { // 0.4 s: still in the delay
         advance(0.1);
@@ -91,7 +91,7 @@ TEST_F(Animations, EasingShapesTheProgress) {
         int starts = 0, finishes = 0;
         Controls::Base* control = new Controls::Base(canvas);
         // Constructed at clock t; the first Think reads t + 0.05 (the length is 0.1).
-        Anim::Add(control, new Probe(0.1f, 0.0f, c.ease, runs, starts, finishes));
+        Anim::Add(control, new AnimProbe(0.1f, 0.0f, c.ease, runs, starts, finishes));
         advance(0.05);
         Anim::Think();
         ASSERT_EQ(1u, runs.size());
@@ -104,8 +104,8 @@ TEST_F(Animations, DeletingAControlDeletesItsAnimationsWithoutFinishing) {
     std::vector<float> runs;
     int starts = 0, finishes = 0;
     Controls::Base* control = new Controls::Base(canvas);
-    Anim::Add(control, new Probe(1.0f, 0.0f, 1.0f, runs, starts, finishes));
-    Anim::Add(control, new Probe(2.0f, 0.0f, 1.0f, runs, starts, finishes));
+    Anim::Add(control, new AnimProbe(1.0f, 0.0f, 1.0f, runs, starts, finishes));
+    Anim::Add(control, new AnimProbe(2.0f, 0.0f, 1.0f, runs, starts, finishes));
     advance(0.1);
     Anim::Think();
     delete control;
@@ -121,7 +121,7 @@ TEST_F(Animations, DeletingAControlDeletesItsAnimationsWithoutFinishing) {
 TEST_F(Animations, AnAnimationFinishedAtOnceStillThinksOnce) {
     int thinks = 0;
     Controls::Base* control = new Controls::Base(canvas);
-    Anim::Add(control, new OneShot(thinks));
+    Anim::Add(control, new AnimOneShot(thinks));
     Anim::Think();
     Anim::Think();
     EXPECT_EQ(1, thinks);
@@ -130,7 +130,7 @@ TEST_F(Animations, AnAnimationFinishedAtOnceStillThinksOnce) {
 namespace {
 
 // Deletes a control (its own, or another) from its Think, and can add an animation there.
-class Disruptor : public Anim::Animation {
+class AnimDisruptor : public Anim::Animation {
 public:
     Controls::Base* victim = nullptr;
     Controls::Base* addTo = nullptr;
@@ -141,7 +141,7 @@ public:
         if (thinks)
             ++*thinks;
         if (addTo) {
-            Anim::Add(addTo, new OneShot(*addedThinks));
+            Anim::Add(addTo, new AnimOneShot(*addedThinks));
             addTo = nullptr;
         }
         if (victim) {
@@ -160,18 +160,18 @@ TEST_F(Animations, AThinkThatDeletesControlsOrAddsAnimationsLeavesThePassSound) 
     Controls::Base* receiver = new Controls::Base(canvas);
 
     int otherThinks = 0, addedThinks = 0, selfThinks = 0;
-    Disruptor* selfDeleting = new Disruptor;
+    AnimDisruptor* selfDeleting = new AnimDisruptor;
     selfDeleting->victim = self; // cancels its own animation while it runs
     selfDeleting->thinks = &selfThinks;
     Anim::Add(self, selfDeleting);
 
-    Disruptor* otherDeleting = new Disruptor;
+    AnimDisruptor* otherDeleting = new AnimDisruptor;
     otherDeleting->victim = other;
     otherDeleting->addTo = receiver;
     otherDeleting->addedThinks = &addedThinks;
     Anim::Add(receiver, otherDeleting);
 
-    Disruptor* victimAnimation = new Disruptor;
+    AnimDisruptor* victimAnimation = new AnimDisruptor;
     victimAnimation->thinks = &otherThinks;
     Anim::Add(other, victimAnimation);
 

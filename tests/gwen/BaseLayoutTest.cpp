@@ -32,18 +32,18 @@ protected:
 };
 
 // Journals the order of its parent's notification and its own event.
-class Recorder : public Controls::Base {
+class LayoutRecorder : public Controls::Base {
 public:
-    Recorder(Controls::Base* parent, std::vector<std::string>& journal) : Controls::Base(parent), m_journal(journal) {}
+    LayoutRecorder(Controls::Base* parent, std::vector<std::string>& journal) : Controls::Base(parent), m_journal(journal) {}
     void OnChildBoundsChanged(Rect, Controls::Base*) override { m_journal.push_back("parent notified"); }
 
 private:
     std::vector<std::string>& m_journal;
 };
 
-class Journal : public Event::Handler {
+class LayoutJournal : public Event::Handler {
 public:
-    explicit Journal(std::vector<std::string>& journal) : m_journal(journal) {}
+    explicit LayoutJournal(std::vector<std::string>& journal) : m_journal(journal) {}
     void Changed() { m_journal.push_back("boundsChangedEvent"); }
 
 private:
@@ -106,10 +106,10 @@ TEST_F(BaseLayout, ScaleKeepsTheUnscaledBounds) {
 
 TEST_F(BaseLayout, SetBoundsNotifiesTheParentThenFiresItsEventOnce) {
     std::vector<std::string> journal;
-    Recorder* parent = new Recorder(canvas, journal);
+    LayoutRecorder* parent = new LayoutRecorder(canvas, journal);
     Controls::Base* child = new Controls::Base(parent);
-    Journal listener(journal);
-    child->boundsChangedEvent.AddVoid(&listener, &Journal::Changed);
+    LayoutJournal listener(journal);
+    child->boundsChangedEvent.AddVoid(&listener, &LayoutJournal::Changed);
 
     EXPECT_TRUE(child->SetBounds(1, 2, 3, 4));
     EXPECT_FALSE(child->SetBounds(1, 2, 3, 4));

@@ -15,9 +15,9 @@ using namespace Gwen;
 namespace {
 
 // Records its calls into a shared journal under its own name.
-class Listener : public Event::Handler {
+class EventListener : public Event::Handler {
 public:
-    Listener(const std::string& name, std::vector<std::string>& journal) : m_name(name), m_journal(journal) {}
+    EventListener(const std::string& name, std::vector<std::string>& journal) : m_name(name), m_journal(journal) {}
 
     void OnVoid() { m_journal.push_back(m_name); }
     void OnControl(Controls::Base* control) { m_journal.push_back(m_name + ":control"); lastControl = control; }
@@ -29,14 +29,14 @@ public:
 
     // Behaviours during a call.
     Event::HandlerList* list = nullptr;
-    Listener* other = nullptr;
+    EventListener* other = nullptr;
     void RemoveSelf() {
         m_journal.push_back(m_name);
         list->Remove(this);
     }
     void AddOther() {
         m_journal.push_back(m_name);
-        list->AddVoid(other, &Listener::OnVoid);
+        list->AddVoid(other, &EventListener::OnVoid);
     }
     void DeleteOther() {
         m_journal.push_back(m_name);
@@ -57,12 +57,12 @@ private:
 
 TEST(HandlerList, RunsEntriesInOrderAndTwiceWhenRegisteredTwice) {
     std::vector<std::string> journal;
-    Listener a("a", journal), b("b", journal);
+    EventListener a("a", journal), b("b", journal);
     Event::HandlerList list;
     list.Call(nullptr); // an empty list does nothing
-    list.AddVoid(&a, &Listener::OnVoid);
-    list.AddVoid(&b, &Listener::OnVoid);
-    list.AddVoid(&a, &Listener::OnVoid);
+    list.AddVoid(&a, &EventListener::OnVoid);
+    list.AddVoid(&b, &EventListener::OnVoid);
+    list.AddVoid(&a, &EventListener::OnVoid);
     list.Call(nullptr);
     EXPECT_EQ((std::vector<std::string>{"a", "b", "a"}), journal);
 
@@ -78,14 +78,14 @@ TEST(HandlerList, RunsEntriesInOrderAndTwiceWhenRegisteredTwice) {
 
 TEST(HandlerList, CallbacksSeeTheFiringControlTheirPacketAndTheRecord) {
     std::vector<std::string> journal;
-    Listener a("a", journal), b("b", journal), c("c", journal);
+    EventListener a("a", journal), b("b", journal), c("c", journal);
     Event::HandlerList list;
     Event::Packet packet;
     packet.Integer = 7;
     packet.String = "store";
-    list.AddInfo(&a, &Listener::OnInfo, packet);
-    list.AddInfoNoData(&b, &Listener::OnInfo);
-    list.AddControl(&c, &Listener::OnControl);
+    list.AddInfo(&a, &EventListener::OnInfo, packet);
+    list.AddInfoNoData(&b, &EventListener::OnInfo);
+    list.AddControl(&c, &EventListener::OnControl);
 
     Controls::Base* firing = reinterpret_cast<Controls::Base*>(&journal); // only compared
     list.Call(firing);
@@ -113,14 +113,14 @@ TEST(HandlerList, CallbacksSeeTheFiringControlTheirPacketAndTheRecord) {
 
 TEST(HandlerList, ChangesDuringACallTakeEffectOnTheNextCall) {
     std::vector<std::string> journal;
-    Listener remover("remover", journal), adder("adder", journal), added("added", journal), last("last", journal);
+    EventListener remover("remover", journal), adder("adder", journal), added("added", journal), last("last", journal);
     Event::HandlerList list;
     remover.list = &list;
     adder.list = &list;
     adder.other = &added;
-    list.AddVoid(&remover, &Listener::RemoveSelf);
-    list.AddVoid(&adder, &Listener::AddOther);
-    list.AddVoid(&last, &Listener::OnVoid);
+    list.AddVoid(&remover, &EventListener::RemoveSelf);
+    list.AddVoid(&adder, &EventListener::AddOther);
+    list.AddVoid(&last, &EventListener::OnVoid);
 
     list.Call(nullptr);
     // The one that removed itself finished its call and the rest of the call still ran; the one
@@ -134,13 +134,13 @@ TEST(HandlerList, ChangesDuringACallTakeEffectOnTheNextCall) {
 
 TEST(HandlerList, AHandlerDestroyedDuringACallIsNotInvoked) {
     std::vector<std::string> journal;
-    Listener* victim = new Listener("victim", journal);
-    Listener killer("killer", journal);
+    EventListener* victim = new EventListener("victim", journal);
+    EventListener killer("killer", journal);
     killer.other = victim;
     Event::HandlerList list;
-    list.AddVoid(&killer, &Listener::DeleteOther);
-    list.AddVoid(victim, &Listener::OnVoid);
-    list.AddControl(victim, &Listener::OnControl);
+    list.AddVoid(&killer, &EventListener::DeleteOther);
+    list.AddVoid(victim, &EventListener::OnVoid);
+    list.AddControl(victim, &EventListener::OnControl);
 
     list.Call(nullptr);
     EXPECT_EQ((std::vector<std::string>{"killer"}), journal);
@@ -151,19 +151,19 @@ TEST(HandlerList, ListsAndHandlersOutliveEachOtherInEitherOrder) {
     std::vector<std::string> journal;
     {
         // The list goes first: the handler forgets it and its own destruction touches nothing.
-        Listener handler("h", journal);
+        EventListener handler("h", journal);
         {
             Event::HandlerList list;
-            list.AddVoid(&handler, &Listener::OnVoid);
-            list.AddVoid(&handler, &Listener::OnVoid);
+            list.AddVoid(&handler, &EventListener::OnVoid);
+            list.AddVoid(&handler, &EventListener::OnVoid);
         }
     }
     {
         // The handler goes first: the list drops its entries.
         Event::HandlerList list;
         {
-            Listener handler("h", journal);
-            list.AddVoid(&handler, &Listener::OnVoid);
+            EventListener handler("h", journal);
+            list.AddVoid(&handler, &EventListener::OnVoid);
         }
         EXPECT_EQ(0u, list.NumEntries());
         list.Call(nullptr);
@@ -179,11 +179,11 @@ class EventsOnControls : public gwentest::GwenTest {};
 
 TEST_F(EventsOnControls, DestroyingAControlWithLiveHandlersThenTheHandlerTouchesNothingFreed) {
     std::vector<std::string> journal;
-    Listener* handler = new Listener("h", journal);
+    EventListener* handler = new EventListener("h", journal);
     Controls::Base* control = new Controls::Base(canvas);
-    control->boundsChangedEvent.AddVoid(handler, &Listener::OnVoid);
-    control->hoverEnterEvent.AddControl(handler, &Listener::OnControl);
-    control->destroyedEvent.AddControl(handler, &Listener::OnControl);
+    control->boundsChangedEvent.AddVoid(handler, &EventListener::OnVoid);
+    control->hoverEnterEvent.AddControl(handler, &EventListener::OnControl);
+    control->destroyedEvent.AddControl(handler, &EventListener::OnControl);
 
     delete control; // its lists go with it; the destroyed event still reached the handler
     EXPECT_EQ((std::vector<std::string>{"h:control"}), journal);
@@ -193,7 +193,7 @@ TEST_F(EventsOnControls, DestroyingAControlWithLiveHandlersThenTheHandlerTouches
 TEST_F(EventsOnControls, AControlDeletedFromItsOwnEventKeepsTheCallSafe) {
     std::vector<std::string> journal;
     Controls::Base* control = new Controls::Base(canvas);
-    Listener after("after", journal);
+    EventListener after("after", journal);
 
     // The handler deletes the firing control (and with it the list being called).
     struct Deleter : Event::Handler {
@@ -202,7 +202,7 @@ TEST_F(EventsOnControls, AControlDeletedFromItsOwnEventKeepsTheCallSafe) {
     } deleter;
     deleter.target = control;
     control->boundsChangedEvent.AddVoid(&deleter, &Deleter::Fire);
-    control->boundsChangedEvent.AddVoid(&after, &Listener::OnVoid);
+    control->boundsChangedEvent.AddVoid(&after, &EventListener::OnVoid);
     control->SetBounds(1, 2, 3, 4);
     EXPECT_EQ((std::vector<std::string>{"after"}), journal);
 }
