@@ -110,6 +110,11 @@ void Canvas::RenderCanvas() {
         return;
     render->Begin();
     RecurseLayout(m_skin);
+    // This second layout pass walks the tab order again from where the first left it, which
+    // clears the next tab once more when the focus is on the last tabable control; it wraps
+    // round to the first again, as after the first pass.
+    if (!NextTab)
+        NextTab = FirstTab;
     render->SetClipRegion(GetBounds());
     render->SetRenderOffset(Point(0, 0));
     render->SetScale(m_scale);
