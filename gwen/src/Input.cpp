@@ -125,11 +125,8 @@ bool FindKeyboardFocus(Controls::Base* control) {
             continue;
         // A child of it already has the focus: it stays there.
         Controls::Base* focus = state().keyboardFocus;
-        if (focus) {
-            Controls::Base::List& children = c->GetChildren();
-            if (std::find(children.begin(), children.end(), focus) != children.end())
-                return true;
-        }
+        if (focus && c->IsChild(focus))
+            return true;
         c->Focus();
         return true;
     }

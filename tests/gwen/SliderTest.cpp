@@ -92,6 +92,14 @@ TEST_F(Sliders, AClickCentresTheHandleUnderThePointer) {
     canvas->InputMouseButton(0, false);
 }
 
+TEST_F(Sliders, TheHandleStaysOnThePixelItsValueCameFrom) {
+    Controls::HorizontalSlider* slider = horizontal();
+    for (int x = 0; x <= 185; ++x) {
+        slider->SetValueInternal(static_cast<float>(x) / 185.0f);
+        ASSERT_EQ(x, slider->GetBar()->X());
+    }
+}
+
 TEST_F(Sliders, EmptyRangesGiveFiniteValues) {
     Controls::HorizontalSlider* slider = horizontal();
     slider->SetRange(3, 3);
