@@ -131,14 +131,25 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     // client's moves come one after the other.
     facade->move(at, heading, speed, GameContract::WALK, "");
     facade->move(at, heading, speed, GameContract::WALK, "");
+    // A strike that the client says landed on something other than the wolf (here the knight
+    // itself) is shown, but does not end the level.
     GameContract::HitInfo hit;
+    hit.id = characterId;
+    facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, at), false);
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.actions.empty();
+    })) << "no SAActionPerformed";
+    EXPECT_EQ(characterId, stream.actions.back().targetId);
+    EXPECT_FALSE(ada.events->waitForPrefix("endLevel", 500)) << "a strike on the knight ended the level";
+
     hit.id = wolfId;
     facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, wolfAt), false);
 
     ASSERT_TRUE(localclient::eventually([&] {
         stream = decode(ada);
-        return !stream.actions.empty();
-    })) << "no SAActionPerformed";
+        return stream.actions.size() == 2;
+    })) << "no second SAActionPerformed";
     const GameContract::SAActionPerformed& slash = stream.actions.back();
     EXPECT_EQ(characterId, slash.actorId);
     EXPECT_EQ(0, slash.abilityIndex);

@@ -1,5 +1,5 @@
 -- The field: its monsters appear when the first player comes in, and the level ends, won, once
--- a player's strike lands on something; the striker has completed the field.
+-- a player's strike lands on one of them (the wolf); the striker has completed the field.
 local Field = {}
 
 function Field:initialize(level)
@@ -27,9 +27,20 @@ function Field:startMonsterAi()
     end
 end
 
--- A character's ability landed on `targetId` (empty: on nothing).
+-- Whether `id` names one of the field's own monsters.
+function Field:isMonster(id)
+    for _, monster in ipairs(self.monsters or {}) do
+        if monster:getId() == id then
+            return true
+        end
+    end
+    return false
+end
+
+-- A character's ability landed on `targetId` (empty: on nothing). The id is the one the client
+-- named: only a strike on a monster the field knows ends the level.
 function Field:struck(character, ability, targetId)
-    if targetId == "" or self.ended then
+    if targetId == "" or self.ended or not self:isMonster(targetId) then
         return
     end
     self.ended = true
