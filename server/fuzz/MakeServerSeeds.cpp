@@ -172,10 +172,38 @@ int records(const std::string& out) {
     player->setCharacterLogins({{"character.knight", 2}});
     writeRecord(out, "player-full", player->toJSON());
 
+    // What a hostile client brings: catalogue ids among unknown and overlong ones, more relic
+    // slots than a hero has, more achievements and statistics names than a record takes.
+    eng::Handle<Player> beyond = Player::create();
+    const std::string overlong(200, 'x');
+    beyond->setUserName(overlong);
+    beyond->setLastCharacterId("character." + overlong);
+    beyond->setUnlocks({"character.mage", "relic.fang", "level.meadow", "relic.unknown", "character." + overlong});
+    beyond->setRelics({"relic.fang", "relic.unknown", "", "relic.fang", "relic.fang"});
+    beyond->setCompletedLevels({"meadow", "level.castle", "level.nowhere"});
+    Database::StringList achievements;
+    Database::IntMap kills;
+    for (int i = 0; i < 70; ++i) {
+        achievements.push_back("achievement." + std::to_string(i));
+        kills["monster." + std::to_string(i)] = i;
+    }
+    achievements.push_back("../" + overlong);
+    beyond->setAchievements(achievements);
+    beyond->setMonsterKills(kills);
+    beyond->setGoals({{"level.meadow", {"goal.a", "goal/b"}}, {"level.nowhere", {"goal.c"}}});
+    PlayerCharacter rogue;
+    rogue.sgoId = "character.rogue";
+    rogue.skin = "..";
+    rogue.variables = {{"mood", "calm"}, {overlong, "x"}};
+    PlayerCharacter stranger;
+    stranger.sgoId = "character.stranger";
+    beyond->setCharacters({rogue, stranger, rogue});
+    writeRecord(out, "player-beyond-bounds", beyond->toJSON());
+
     writeRecord(out, "account-new", Account::create()->toJSON());
     writeRecord(out, "not-an-object", "[1, 2, 3]");
     writeRecord(out, "comments", "/* c */ {\"id\": \"x\", // line\n \"type\": \"player\"}");
-    return 10;
+    return 12;
 }
 
 int luaChunks(const std::string& folder, const std::string& out, const std::string& prefix) {

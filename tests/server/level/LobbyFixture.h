@@ -64,7 +64,8 @@ namespace lobbytest {
 using namespace LevelServer;
 using levelsupport::Journal;
 
-// Every game object is a table whose callbacks do nothing; the upgrade costs are the numbers of
+// Every game object is a table whose callbacks do nothing; every character is available, and a
+// starting one when its definition says "starting"; the upgrade costs are the numbers of
 // "config.upgrades".
 const char* const ENGINE = R"LUA(
 function Vector(x, y, z) return { x = x, y = y, z = z } end
@@ -78,6 +79,9 @@ function Engine.loadSGO(kind, id)
     return setmetatable({}, { __index = { initialize = function() end, unlock = function() end,
                                           restoreFromCheckpoint = function() end,
                                           tick = function() end, updateScene = function() end } })
+end
+function Engine.getCharacterMetadata(id, text)
+    return text == "starting", true
 end
 function Engine.getUpgradeCosts(id, text)
     local costs = {}
@@ -286,6 +290,7 @@ protected:
         testsupport::ZipBuilder zip;
         zip.add("scripts/serverengine.lua", ENGINE)
             .add("sgo/config.upgrades", "costs: 10 25 50 100 200")
+            .add("sgo/character.squire", "starting")
             .add("server_level/forest", "<level/>")
             .add("pathfinding_preprocess/forest.ppp",
                  asText(testsupport::rgbaPng(std::vector<std::string>(8, "........"))))

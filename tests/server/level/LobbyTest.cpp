@@ -430,6 +430,73 @@ TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {
         EXPECT_THAT(line, ::testing::Not(HasSubstr("gold")));
 }
 
+// What a hostile client sends the lobby: selections of characters it lacks, more relic slots than
+// a hero has, names no record keeps, and texts of 1000 KiB. The refusals quote a few bytes only.
+TEST_F(LobbyTest, ASelectionThePlayerMayNotMakeIsRefusedAndNothingIsStored) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    const std::string huge(1000 * 1024, 'c');
+    for (const std::string& id : {std::string("c.nobody"), huge, std::string()}) {
+        for (const bool alternative : {false, true}) {
+            try {
+                if (alternative)
+                    a.lobby->selectAlternateCharacter(id);
+                else
+                    a.lobby->selectCharacter(id);
+                ADD_FAILURE() << id.substr(0, 16);
+            } catch (const Ice::UnknownUserException& e) {
+                // The contract declares no exception here: the client learns the refusal's kind.
+                EXPECT_EQ("::GameContract::FailureException", e.unknown);
+            }
+        }
+    }
+    idle();
+    const eng::Handle<Database::Player> player = member("s:1")->getPlayer();
+    EXPECT_EQ("c.knight", player->getLastCharacterId());
+    EXPECT_EQ("c.mage", player->getLastAlternativeCharacterId());
+    EXPECT_EQ(3u, player->getCharacters().size());
+    EXPECT_TRUE(capture.contains("refusing the selection of `c.nobody'"));
+    for (const std::string& line : capture.messages())
+        EXPECT_LT(line.size(), 400u);
+
+    // A character the player owns, and a starting character of the catalogue, which the player
+    // then owns so that the level can enter it.
+    a.lobby->selectCharacter("c.rogue");
+    a.lobby->selectAlternateCharacter("character.squire");
+    EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.rogue/character.squire skin= h=0 a=0 state=0 relics=0"));
+    EXPECT_EQ("character.squire", player->getCharacters().back().sgoId);
+}
+
+TEST_F(LobbyTest, RelicSlotsSkinsAndNamesKeepToTheBounds) {
+    Client& a = create("s:1", playerRecord("s:1"));
+    Ice::StringSeq stored;
+    a.lobby->setRelics(Ice::StringSeq(1000, "relic.fang"), stored);
+    EXPECT_EQ(Ice::StringSeq(3, "relic.fang"), stored);
+    EXPECT_EQ(Database::StringList(3, "relic.fang"), member("s:1")->getPlayer()->getRelics());
+
+    std::string id, skin;
+    for (const std::string& bad : {std::string("../plain"), std::string("a/b"), std::string(1000 * 1024, 's')})
+        EXPECT_EQ("failure The skin name is not valid", reasonOf([&] { a.lobby->setSkin("c.knight", bad, id, skin); }));
+    EXPECT_EQ("plain", member("s:1")->getPlayer()->getCharacters().at(0).skin);
+    EXPECT_EQ("failure No such character available",
+              reasonOf([&] { a.lobby->setSkin(std::string(1000 * 1024, 'k'), "gold", id, skin); }));
+    std::string stat;
+    Ice::Int level = 0, coins = 0;
+    EXPECT_EQ("failure No such stat",
+              reasonOf([&] { a.lobby->upgradeStat("c.knight", std::string(1000 * 1024, 'h'), 1, 10, id, stat, level, coins); }));
+
+    // A level name of 1000 KiB is refused before the level manager looks for its asset.
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    GameServer::LevelManagerPrx owner;
+    std::string lobby;
+    EXPECT_EQ("failure The level name is not valid", reasonOf([&] {
+                  proxy->create(playerRecord("s:2"), bridge, {}, 60, std::string(1000 * 1024, 'f'), false, true, false,
+                                "", factory, token, lobby, owner);
+              }));
+    for (const std::string& line : capture.messages())
+        EXPECT_LT(line.size(), 400u);
+}
+
 TEST_F(LobbyTest, AMemberThatStopsPingingIsDroppedAndTheOthersSeeItDisconnected) {
     // s:1 is to ping every 60 s, s:2 every 600 s; s:3 is seated but never connects.
     Client& a = create("s:1", playerRecord("s:1"), 60, {"s:2", "s:3"});

@@ -533,6 +533,7 @@ TEST_F(SessionTest, InitializeMergesTheClientsPlayerDocument) {
     rogue.sgoId = "character.rogue";
     rogue.healthUpgrade = 2;
     theirs->setCharacters({mage, rogue});
+    theirs->setUnlocks({"relic.fang"});
     theirs->setRelics({"relic.fang"});
     theirs->setMonsterKills({{"wolf", 2}, {"bat", 4}, {"rat", 1}});
     theirs->setCurrencyTotal(50);
@@ -544,11 +545,10 @@ TEST_F(SessionTest, InitializeMergesTheClientsPlayerDocument) {
 
     const Database::PlayerHandle stored = storedPlayer();
     const std::vector<Database::PlayerCharacter> merged = stored->getCharacters();
-    ASSERT_EQ(3u, merged.size());
+    // The catalogue offers no rogue: the document's rogue is left out.
+    ASSERT_EQ(2u, merged.size());
     EXPECT_EQ(3, merged[0].healthUpgrade);
     EXPECT_EQ(4, merged[0].attackUpgrade);
-    EXPECT_EQ("character.rogue", merged[2].sgoId);
-    EXPECT_EQ(2, merged[2].healthUpgrade);
     EXPECT_TRUE(stored->isHardcore());
     EXPECT_EQ(Database::StringList{"relic.fang"}, stored->getRelics());
     EXPECT_EQ((Database::IntMap{{"bat", 4}, {"rat", 1}, {"wolf", 5}}), stored->getMonsterKills());

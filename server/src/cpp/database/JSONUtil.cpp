@@ -71,8 +71,10 @@ StringList decodeVectorString(const Json::Value& value) {
         ENG_LOG_WARN(logger, "decodeVectorString: not array");
         return result;
     }
-    for (Json::ArrayIndex i = 0; i < value.size(); ++i)
-        result.push_back(value[i].asString());
+    // In array order, without a look-up per index (an array is a tree of its indexes).
+    result.reserve(value.size());
+    for (Json::Value::const_iterator it = value.begin(); it != value.end(); ++it)
+        result.push_back(it->asString());
     return result;
 }
 

@@ -148,9 +148,10 @@ void Player::setDirty(bool dirty) {
     m_dirty = dirty;
 }
 
-Json::Value Player::lookup(const char* key) const {
+const Json::Value& Player::lookup(const char* key) const {
+    static const Json::Value absent;
     const Json::Value* member = m_document.find(key, key + strlen(key));
-    return member ? *member : Json::Value();
+    return member ? *member : absent;
 }
 
 std::string Player::getString(const char* key) const {
@@ -241,6 +242,7 @@ StringList Player::getAchievements() const { return getList(ACHIEVEMENTS); }
 void Player::setAchievements(const StringList& achievements) { setList(ACHIEVEMENTS, achievements); }
 StringList Player::getRelics() const { return getList(RELICS); }
 void Player::setRelics(const StringList& relics) { setList(RELICS, relics); }
+StringList Player::getRestoreCompletedLevels() const { return getList(RESTORE_COMPLETED_LEVELS); }
 void Player::setRestoreCompletedLevels(const StringList& levels) { setList(RESTORE_COMPLETED_LEVELS, levels); }
 StringList Player::getRestoreUnlocks() const { return getList(RESTORE_UNLOCKS); }
 void Player::setRestoreUnlocks(const StringList& unlocks) { setList(RESTORE_UNLOCKS, unlocks); }
@@ -250,6 +252,10 @@ StringListMap Player::getGoals() const {
     return decodeMapStringVectorString(lookup(GOALS));
 }
 void Player::setGoals(const StringListMap& goals) { setValue(GOALS, encodeMapStringVectorString(goals)); }
+StringListMap Player::getRestoreGoals() const {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    return decodeMapStringVectorString(lookup(RESTORE_GOALS));
+}
 void Player::setRestoreGoals(const StringListMap& goals) {
     setValue(RESTORE_GOALS, encodeMapStringVectorString(goals));
 }
@@ -289,7 +295,7 @@ void Player::setConsumables(const TimeMap& consumables) { setValue(CONSUMABLES, 
 std::vector<PlayerCharacter> Player::getCharacters() const {
     IceUtil::Mutex::Lock lock(m_mutex);
     std::vector<PlayerCharacter> result;
-    Json::Value characters = lookup(CHARACTERS);
+    const Json::Value& characters = lookup(CHARACTERS);
     if (!characters.isArray()) return result;
     for (Json::ArrayIndex i = 0; i < characters.size(); ++i) {
         const Json::Value& element = characters[i];

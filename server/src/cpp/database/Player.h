@@ -128,12 +128,14 @@ public:
     void setAchievements(const StringList& achievements);
     StringList getRelics() const;
     void setRelics(const StringList& relics);
+    StringList getRestoreCompletedLevels() const;
     void setRestoreCompletedLevels(const StringList& levels);
     StringList getRestoreUnlocks() const;
     void setRestoreUnlocks(const StringList& unlocks);
 
     StringListMap getGoals() const;
     void setGoals(const StringListMap& goals);
+    StringListMap getRestoreGoals() const;
     void setRestoreGoals(const StringListMap& goals);
     StringMap getVariables() const;
     IntMap getMonsterKills() const;
@@ -175,7 +177,9 @@ private:
     StringList getList(const char* key) const;
     void setList(const char* key, const StringList& value);
     void setValue(const char* key, const Json::Value& value);
-    Json::Value lookup(const char* key) const; // caller holds the mutex
+    // The member, or a null value when absent; valid while the caller holds the mutex. No copy:
+    // a record's lists may hold tens of thousands of entries.
+    const Json::Value& lookup(const char* key) const;
 
     std::string m_id;
     mutable IceUtil::Mutex m_mutex;

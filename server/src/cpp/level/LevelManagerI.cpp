@@ -3,6 +3,7 @@
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
 #include "level/LevelRequest.h"
+#include "util/ClientInput.h"
 #include "leveldata/LevelData.h"
 #include "levelscene/Scene.h"
 #include "scripting/LevelI.h"
@@ -178,8 +179,10 @@ eng::Handle<LevelI> LevelManagerI::createLevel(const LevelInfo& info, const eng:
                                                bool publicFlag, bool hardcore) {
     // The name becomes an asset path: nothing is opened for a name that could leave the level
     // folder.
-    if (!isValidLevelName(info.level))
+    if (!isValidLevelName(info.level)) {
+        ENG_LOG_DEBUG(logger, "refusing the level name `%s'", quoted(info.level));
         throw failure("The level name is not valid");
+    }
     if (info.checkpoint < 0)
         throw failure("The checkpoint must be 0 or more");
     if (!taskQueue)
@@ -210,17 +213,19 @@ eng::Handle<LevelI> LevelManagerI::createLevel(const LevelInfo& info, const eng:
         built.level->activate(built.builder);
         return built.level;
     } catch (const SceneBuilderException& e) {
-        ENG_LOG_DEBUG(logger, "couldn't build scene for level `%s/%s': %s", info.level, view, e.message());
+        ENG_LOG_DEBUG(logger, "couldn't build scene for level `%s/%s': %s", quoted(info.level), quoted(view),
+                      e.message());
         if (scriptingManager)
             scriptingManager->close();
-        throw failure(eng::formatString("couldn't build scene for level `%s/%s':\n %s", info.level, view,
-                                        e.message()));
+        throw failure(eng::formatString("couldn't build scene for level `%s/%s':\n %s", quoted(info.level),
+                                        quoted(view), e.message()));
     } catch (const eng::Exception& e) {
         // The level builder's own failure, and a level description that cannot be read.
-        ENG_LOG_DEBUG(logger, "couldn't build level `%s/%s': %s", info.level, view, e.message());
+        ENG_LOG_DEBUG(logger, "couldn't build level `%s/%s': %s", quoted(info.level), quoted(view), e.message());
         if (scriptingManager)
             scriptingManager->close();
-        throw failure(eng::formatString("couldn't build level `%s/%s':\n %s", info.level, view, e.message()));
+        throw failure(eng::formatString("couldn't build level `%s/%s':\n %s", quoted(info.level), quoted(view),
+                                        e.message()));
     } catch (...) {
         if (scriptingManager)
             scriptingManager->close();

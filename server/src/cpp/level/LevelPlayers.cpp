@@ -14,6 +14,7 @@
 #include "pathfinder/PathFinder.h"
 #include "scripting/ScriptingManager.h"
 #include "server/LSInstance.h"
+#include "util/ClientInput.h"
 
 #include <GameContract/Failure.h>
 
@@ -90,7 +91,7 @@ void LevelI::enter(const eng::Handle<Database::Player>& player, const eng::Handl
     const std::string alternate = player->getLastAlternativeCharacterId();
     if (!m_scriptingManager || !m_scriptingManager->hasCharacter(main) ||
         !m_scriptingManager->hasCharacter(alternate))
-        refuse(userId, eng::formatString("Selected characters are not valid: %s/%s", main, alternate));
+        refuse(userId, eng::formatString("Selected characters are not valid: %s/%s", quoted(main), quoted(alternate)));
 
     Database::PlayerCharacter mainEntry;
     Database::PlayerCharacter alternateEntry;
@@ -107,7 +108,8 @@ void LevelI::enter(const eng::Handle<Database::Player>& player, const eng::Handl
         }
     }
     if (!mainFound || !alternateFound)
-        refuse(userId, eng::formatString("Selected characters are not both unlocked: %s/%s", main, alternate));
+        refuse(userId,
+               eng::formatString("Selected characters are not both unlocked: %s/%s", quoted(main), quoted(alternate)));
     mainEntry.sgoId = upgradedSgoId(mainEntry);
     alternateEntry.sgoId = upgradedSgoId(alternateEntry);
 

@@ -1,5 +1,7 @@
 #include "level/LevelRequest.h"
 
+#include "util/ClientInput.h"
+
 #include <IceUtil/StringUtil.h>
 
 #include <cerrno>
@@ -30,7 +32,8 @@ void parseLevelRequest(const std::string& request, std::string& levelName, int& 
 }
 
 bool isValidLevelName(const std::string& levelName) {
-    if (levelName.empty() || levelName[0] == '.' || levelName.find("..") != std::string::npos)
+    if (levelName.empty() || levelName.size() > MAX_NAME_BYTES || levelName[0] == '.' ||
+        levelName.find("..") != std::string::npos)
         return false;
     for (const char c : levelName) {
         const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -14,7 +14,8 @@ namespace LevelServer {
 // request is the name, at checkpoint 0.
 void parseLevelRequest(const std::string& request, std::string& levelName, int& checkpoint);
 
-// Letters, digits, '.', '_' and '-' only; not empty, not starting with '.', no "..".
+// Letters, digits, '.', '_' and '-' only; 1 to MAX_NAME_BYTES (util/ClientInput.h) bytes, not
+// starting with '.', no "..".
 bool isValidLevelName(const std::string& levelName);
 
 } // namespace LevelServer

@@ -10,6 +10,7 @@
 #include "listeners/Views.h"
 #include "server/LSInstance.h"
 #include "util/ClientFailure.h"
+#include "util/ClientInput.h"
 
 #include <GameContract/Failure.h>
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 #include <cstdint>
 #include <limits>
 
@@ -71,10 +73,14 @@ public:
                       const Ice::Current&) override {
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::invite, cb, m_session, playerId));
     }
+    // A selection is checked here, on the dispatch thread: the task could answer no one, and a
+    // stored id that no level can enter would fail every later lobby of the player.
     void selectCharacter(const std::string& characterId, const Ice::Current&) override {
+        m_lobby->checkSelectable(m_session, characterId);
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectCharacter, m_session, characterId));
     }
     void selectAlternateCharacter(const std::string& characterId, const Ice::Current&) override {
+        m_lobby->checkSelectable(m_session, characterId);
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectAlternateCharacter, m_session, characterId));
     }
     void swapCharacters(const Ice::Current&) override {
@@ -779,7 +785,7 @@ void LobbyImpl::invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callbac
             callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
             return;
         }
-        ENG_LOG_DEBUG(lobbyLogger, "%s: issue invitation to playerId='%s'", m_id, playerId);
+        ENG_LOG_DEBUG(lobbyLogger, "%s: issue invitation to playerId='%s'", m_id, quoted(playerId));
         if (findMember(playerId)) {
             callback->ice_exception(invitationFailed("Player is already in lobby"));
             return;
@@ -799,19 +805,61 @@ void LobbyImpl::invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callbac
     });
 }
 
+bool LobbyImpl::isSelectable(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) const {
+    // The length first: nothing is looked up for a text no id has.
+    if (characterId.empty() || characterId.size() > MAX_NAME_BYTES)
+        return false;
+    for (const Database::PlayerCharacter& character : session->getPlayer()->getCharacters())
+        if (character.sgoId == characterId)
+            return true;
+    const eng::Handle<ScriptingManager> scripting = getScriptingManager();
+    return scripting && scripting->isStartingCharacter(characterId);
+}
+
+void LobbyImpl::checkSelectable(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) const {
+    if (isSelectable(session, characterId))
+        return;
+    ENG_LOG_WARN(lobbyLogger, "%s: refusing the selection of `%s' by playerId=`%s'", m_id, quoted(characterId),
+                 session->getUserId());
+    throw failure("No such character available");
+}
+
+bool LobbyImpl::select(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId,
+                       bool alternative) {
+    // The servant checked; the member's characters may have changed since.
+    if (!isSelectable(session, characterId))
+        return false;
+    const eng::Handle<Database::Player>& player = session->getPlayer();
+    std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+    const bool owned = std::any_of(characters.begin(), characters.end(), [&characterId](const Database::PlayerCharacter& c) {
+        return c.sgoId == characterId;
+    });
+    if (!owned) {
+        Database::PlayerCharacter character;
+        character.sgoId = characterId;
+        characters.push_back(character);
+        player->setCharacters(characters);
+    }
+    if (alternative)
+        player->setLastAlternativeCharacterId(characterId);
+    else
+        player->setLastCharacterId(characterId);
+    return true;
+}
+
 void LobbyImpl::selectCharacter(bool cancelled, eng::Handle<LevelSessionImpl> session, std::string characterId) {
     if (cancelled || isClosed())
         return;
-    session->getPlayer()->setLastCharacterId(characterId);
-    broadcastInfoChanged(session->getPlayerInfo());
+    if (select(session, characterId, false))
+        broadcastInfoChanged(session->getPlayerInfo());
 }
 
 void LobbyImpl::selectAlternateCharacter(bool cancelled, eng::Handle<LevelSessionImpl> session,
                                          std::string characterId) {
     if (cancelled || isClosed())
         return;
-    session->getPlayer()->setLastAlternativeCharacterId(characterId);
-    broadcastInfoChanged(session->getPlayerInfo());
+    if (select(session, characterId, true))
+        broadcastInfoChanged(session->getPlayerInfo());
 }
 
 void LobbyImpl::swapCharacters(bool cancelled, eng::Handle<LevelSessionImpl> session) {
@@ -874,11 +922,19 @@ void LobbyImpl::setRelics(bool cancelled, eng::Handle<LevelSessionImpl> session,
             callback->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
             return;
         }
-        // Only relics the player has unlocked are kept; any other slot is left empty.
+        // A hero has RELIC_SLOTS slots: further ones are not kept. Only relics the player has
+        // unlocked are kept; any other slot is left empty. One pass over the unlocks, one look-up
+        // per slot, each measured first.
+        if (relics.size() > RELIC_SLOTS) {
+            ENG_LOG_WARN(lobbyLogger, "%s: keeping %d of %d relic slots of playerId=`%s'", m_id,
+                         static_cast<int>(RELIC_SLOTS), relics.size(), session->getUserId());
+            relics.resize(RELIC_SLOTS);
+        }
         const eng::Handle<Database::Player>& player = session->getPlayer();
-        const Database::StringList unlocks = player->getUnlocks();
+        const Database::StringList unlockList = player->getUnlocks();
+        const std::unordered_set<std::string> unlocks(unlockList.begin(), unlockList.end());
         for (std::string& relic : relics)
-            if (std::find(unlocks.begin(), unlocks.end(), relic) == unlocks.end())
+            if (relic.size() > MAX_NAME_BYTES || unlocks.count(relic) == 0)
                 relic.clear();
         player->setRelics(Database::StringList(relics.begin(), relics.end()));
         callback->ice_response(relics);
@@ -893,10 +949,20 @@ void LobbyImpl::setSkin(bool cancelled, eng::Handle<LevelSessionImpl> session,
             callback->ice_exception(failure("The lobby no longer exists"));
             return;
         }
+        // A skin is a name the client later turns into a resource path.
+        if (!skin.empty() && !isStorableName(skin)) {
+            ENG_LOG_WARN(lobbyLogger, "%s: refusing the skin `%s' of playerId=`%s'", m_id, quoted(skin),
+                         session->getUserId());
+            callback->ice_exception(failure("The skin name is not valid"));
+            return;
+        }
         const eng::Handle<Database::Player>& player = session->getPlayer();
         std::vector<Database::PlayerCharacter> characters = player->getCharacters();
-        auto found = std::find_if(characters.begin(), characters.end(),
-                                  [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+        auto found = characterId.size() > MAX_NAME_BYTES
+                         ? characters.end()
+                         : std::find_if(characters.begin(), characters.end(), [&characterId](const Database::PlayerCharacter& c) {
+                               return c.sgoId == characterId;
+                           });
         if (found == characters.end()) {
             callback->ice_exception(failure("No such character available"));
         } else {
@@ -943,14 +1009,18 @@ void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> sessio
         }
         const eng::Handle<Database::Player>& player = session->getPlayer();
         std::vector<Database::PlayerCharacter> characters = player->getCharacters();
-        auto found = std::find_if(characters.begin(), characters.end(),
-                                  [&characterId](const Database::PlayerCharacter& c) { return c.sgoId == characterId; });
+        auto found = characterId.size() > MAX_NAME_BYTES
+                         ? characters.end()
+                         : std::find_if(characters.begin(), characters.end(), [&characterId](const Database::PlayerCharacter& c) {
+                               return c.sgoId == characterId;
+                           });
         if (found == characters.end()) {
             callback->ice_exception(failure("No such character available"));
             broadcastIfSelected(session, characterId);
             return;
         }
-        const std::string name = toLower(stat);
+        // No stat has a longer name: a client's text is not lower-cased whole.
+        const std::string name = stat.size() > MAX_NAME_BYTES ? std::string() : toLower(stat);
         int32_t* level = nullptr;
         if (name == "health")
             level = &found->healthUpgrade;

@@ -525,9 +525,17 @@ void ScriptingManager::getUpgradeCosts(const std::string& id, const std::string&
     costs.insert(costs.end(), found.begin(), found.end());
 }
 
-void ScriptingManager::addCharacter(const std::string& id) { m_characters.insert(id); }
+void ScriptingManager::addCharacter(const std::string& id, bool starting) {
+    m_characters.insert(id);
+    if (starting)
+        m_startingCharacters.insert(id);
+}
 
 bool ScriptingManager::hasCharacter(const std::string& id) const { return m_characters.count(id) != 0; }
+
+bool ScriptingManager::isStartingCharacter(const std::string& id) const {
+    return m_startingCharacters.count(id) != 0;
+}
 
 void DefaultScriptLoader::loadSGO(const std::string& kind, const std::string& id, const std::string& extra,
                                   const eng::Handle<ScriptableBuilder>& target) {

@@ -119,9 +119,11 @@ public:
     // The loader the manager reads game-object definitions through.
     const eng::Handle<AbstractGOLoader>& getLoader() const { return m_loader; }
 
-    // The characters that the engine script accepts, filled by the game-object loader.
-    void addCharacter(const std::string& id);
+    // The characters that the engine script accepts, filled by the game-object loader before the
+    // level runs (then only read, from any thread); `starting` marks those every player gets.
+    void addCharacter(const std::string& id, bool starting = false);
     bool hasCharacter(const std::string& id) const;
+    bool isStartingCharacter(const std::string& id) const;
 
 private:
     // The common pattern: Engine.enter, then, under a stack guard, Engine[function] with the
@@ -146,6 +148,7 @@ private:
     int m_engineReference;
     bool m_closed;
     std::set<std::string> m_characters;
+    std::set<std::string> m_startingCharacters;
 };
 
 // The ScriptLoader that buildScriptable hands to builders: both loads go to the manager.

@@ -10,6 +10,7 @@
 
 #include <GameContract/Asset.h>
 
+#include <utility>
 #include <vector>
 
 namespace LevelServer {
@@ -31,7 +32,7 @@ std::string StaticGOLoader::loadText(const GameContract::AssetId& id) {
 void StaticGOLoader::setScriptingManager(const eng::Handle<ScriptingManager>& manager) {
     std::vector<eng::Handle<eng::ResourceSource> > sources;
     eng::ResourceLocatorTool::locateAll(RESOURCE_SGO, sources, "character.");
-    std::vector<std::string> available;
+    std::vector<std::pair<std::string, bool> > available;
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string id = eng::baseName(eng::simplifyPath(sources[i]->getName()));
         const std::string text = loadText(makeAssetId(id, GameContract::SGO));
@@ -39,10 +40,10 @@ void StaticGOLoader::setScriptingManager(const eng::Handle<ScriptingManager>& ma
         bool isAvailable = false;
         manager->getCharacterMetadata(id, text, starting, isAvailable);
         if (isAvailable)
-            available.push_back(id);
+            available.push_back(std::make_pair(id, starting));
     }
     for (size_t i = 0; i < available.size(); ++i)
-        manager->addCharacter(available[i]);
+        manager->addCharacter(available[i].first, available[i].second);
 }
 
 } // namespace LevelServer

@@ -1,6 +1,7 @@
 #include "session/Metadata.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace SessionServer {
 
@@ -15,24 +16,41 @@ void GameMetadata::addLevel(const std::string& name, const std::string& text, bo
     level.unlockedByDefault = unlockedByDefault;
     level.listed = listed;
     m_levels.push_back(level);
+    m_levelNames.insert(name);
 }
 
-void GameMetadata::addCharacter(const CharacterEntry& character) { m_characters.push_back(character); }
+void GameMetadata::addCharacter(const CharacterEntry& character) {
+    m_characters.push_back(character);
+    if (!character.available)
+        return;
+    m_characterIds.insert(character.id);
+    if (character.starting)
+        m_startingIds.insert(character.id);
+}
 
-void GameMetadata::addRelic(const std::string& id) { m_relics.push_back(id); }
+void GameMetadata::addRelic(const std::string& id) {
+    m_relics.push_back(id);
+    m_relicIds.insert(id);
+}
 
 void GameMetadata::addCoinPack(const std::string& id, int32_t coins) { m_coinPacks.insert(std::make_pair(id, coins)); }
 
 void GameMetadata::setUpgradeCosts(const std::vector<int32_t>& costs) { m_upgradeCosts = costs; }
 
 std::vector<std::string> GameMetadata::getLevels(bool includeAll, const std::vector<std::string>& unlocks) const {
+    // A record may list many unlocks: one pass over them, then one look-up per level.
+    std::unordered_set<std::string> unlocked;
+    if (!includeAll) {
+        for (const std::string& id : unlocks)
+            if (id.compare(0, 6, "level.") == 0)
+                unlocked.insert(id);
+    }
     std::vector<std::string> names;
     for (size_t i = 0; i < m_levels.size(); ++i) {
         const LevelEntry& level = m_levels[i];
         if (!level.listed)
             continue;
-        if (includeAll || level.unlockedByDefault ||
-            std::find(unlocks.begin(), unlocks.end(), "level." + level.name) != unlocks.end())
+        if (includeAll || level.unlockedByDefault || unlocked.count("level." + level.name) != 0)
             names.push_back(level.name);
     }
     // std::string compares its characters as unsigned bytes: capitals first, a prefix first.
@@ -56,8 +74,22 @@ std::vector<std::string> GameMetadata::getCharacters() const {
     return ids;
 }
 
-bool GameMetadata::hasRelic(const std::string& id) const {
-    return std::find(m_relics.begin(), m_relics.end(), id) != m_relics.end();
+bool GameMetadata::hasRelic(const std::string& id) const { return m_relicIds.count(id) != 0; }
+
+bool GameMetadata::hasCharacter(const std::string& id) const { return m_characterIds.count(id) != 0; }
+
+bool GameMetadata::isStartingCharacter(const std::string& id) const { return m_startingIds.count(id) != 0; }
+
+bool GameMetadata::hasLevel(const std::string& id) const {
+    if (m_levelNames.count(id) != 0)
+        return true;
+    return id.compare(0, 6, "level.") == 0 && m_levelNames.count(id.substr(6)) != 0;
+}
+
+bool GameMetadata::isUnlockable(const std::string& id) const {
+    if (hasCharacter(id) || hasRelic(id))
+        return true;
+    return id.compare(0, 6, "level.") == 0 && m_levelNames.count(id.substr(6)) != 0;
 }
 
 } // namespace SessionServer

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace SessionServer {
@@ -49,7 +50,7 @@ public:
     // The names of the listed levels that are unlocked for a player with these unlocks:
     // every listed level with `includeAll`, otherwise those unlocked by default or whose
     // "level." + name is in `unlocks` (exact comparison). Sorted by bytes, not in catalogue
-    // order.
+    // order. Linear in the unlocks and the levels.
     std::vector<std::string> getLevels(bool includeAll, const std::vector<std::string>& unlocks) const;
     // Ids of the available characters that every new player gets, in catalogue order.
     std::vector<std::string> getStartingCharacters() const;
@@ -57,6 +58,17 @@ public:
     std::vector<std::string> getCharacters() const;
     std::vector<std::string> getRelics() const { return m_relics; }
     bool hasRelic(const std::string& id) const;
+
+    // Look-ups in constant time, for checking what a client sends.
+    // An available character.
+    bool hasCharacter(const std::string& id) const;
+    // An available character that every new player gets.
+    bool isStartingCharacter(const std::string& id) const;
+    // A recorded level, by its name or by "level." + its name (records name levels both ways).
+    bool hasLevel(const std::string& id) const;
+    // What a player's "unlocks" may hold: an available character, a relic, or "level." + the name
+    // of a recorded level.
+    bool isUnlockable(const std::string& id) const;
     std::vector<int32_t> getUpgradeCosts() const { return m_upgradeCosts; }
     // Coin-pack id -> coins, ordered by id.
     std::map<std::string, int32_t> getCoinPacks() const { return m_coinPacks; }
@@ -67,6 +79,10 @@ private:
     std::vector<int32_t> m_upgradeCosts;
     std::map<std::string, int32_t> m_coinPacks;
     std::vector<CharacterEntry> m_characters;
+    std::unordered_set<std::string> m_relicIds;
+    std::unordered_set<std::string> m_levelNames;
+    std::unordered_set<std::string> m_characterIds;
+    std::unordered_set<std::string> m_startingIds;
 };
 
 typedef eng::Handle<GameMetadata> GameMetadataHandle;

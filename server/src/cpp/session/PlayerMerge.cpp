@@ -1,5 +1,7 @@
 #include "session/PlayerMerge.h"
 
+#include "util/ClientInput.h"
+
 #include <eng/Exception>
 
 #include <algorithm>
@@ -9,23 +11,6 @@
 namespace SessionServer {
 
 namespace {
-
-// Appends the entries of `other` that `mine` lacks, in their order.
-void appendMissing(Database::StringList& mine, const Database::StringList& other) {
-    for (Database::StringList::const_iterator it = other.begin(); it != other.end(); ++it) {
-        if (std::find(mine.begin(), mine.end(), *it) == mine.end()) mine.push_back(*it);
-    }
-}
-
-void keepLarger(Database::IntMap& mine, const Database::IntMap& other) {
-    for (Database::IntMap::const_iterator it = other.begin(); it != other.end(); ++it) {
-        Database::IntMap::iterator found = mine.find(it->first);
-        if (found == mine.end())
-            mine.insert(*it);
-        else
-            found->second = std::max(found->second, it->second);
-    }
-}
 
 // Everything the merge takes from the client's document, read before anything changes.
 struct Offline {
@@ -49,7 +34,8 @@ struct Offline {
 
 } // namespace
 
-bool mergePlayerDocument(Database::Player& mine, const std::string& document, bool mergeAchievements) {
+bool mergePlayerDocument(Database::Player& mine, const std::string& document, bool mergeAchievements,
+                         RecordBounds& bounds) {
     std::unique_ptr<Offline> other;
     try {
         const Database::PlayerHandle record = new Database::Player(document);
@@ -74,29 +60,19 @@ bool mergePlayerDocument(Database::Player& mine, const std::string& document, bo
     const int32_t currencyTotal = std::max(mine.getCurrencyTotal(), other->currencyTotal);
     const int32_t chestOpened = std::max(mine.getChestOpened(), other->chestOpened);
 
-    appendMissing(achievements, other->achievements);
-    appendMissing(completed, other->completedLevels);
-    appendMissing(unlocks, other->unlocks);
-    for (size_t i = 0; i < other->characters.size(); ++i) {
-        const Database::PlayerCharacter& theirs = other->characters[i];
-        bool found = false;
-        for (size_t j = 0; j < characters.size() && !found; ++j) {
-            if (characters[j].sgoId != theirs.sgoId) continue;
-            characters[j].healthUpgrade = std::max(characters[j].healthUpgrade, theirs.healthUpgrade);
-            characters[j].attackUpgrade = std::max(characters[j].attackUpgrade, theirs.attackUpgrade);
-            found = true;
-        }
-        if (!found) characters.push_back(theirs);
-    }
-    for (Database::StringListMap::const_iterator it = other->goals.begin(); it != other->goals.end(); ++it)
-        appendMissing(goals[it->first], it->second);
-    keepLarger(kills, other->monsterKills);
-    keepLarger(logins, other->characterLogins);
-    keepLarger(used, other->objectsUsed);
-    keepLarger(counts, other->levelCounts);
+    if (mergeAchievements) bounds.appendNames(achievements, other->achievements, LevelServer::MAX_FREE_ENTRIES);
+    bounds.appendLevels(completed, other->completedLevels);
+    bounds.appendUnlocks(unlocks, other->unlocks);
+    bounds.mergeCharacters(characters, other->characters);
+    bounds.mergeGoals(goals, other->goals);
+    bounds.mergeCounts(kills, other->monsterKills);
+    bounds.mergeCounts(logins, other->characterLogins);
+    bounds.mergeCounts(used, other->objectsUsed);
+    bounds.mergeCounts(counts, other->levelCounts);
+    const Database::StringList relics = bounds.relicSlots(other->relics, unlocks);
 
     if (mergeAchievements) mine.setAchievements(achievements);
-    mine.setRelics(other->relics);
+    mine.setRelics(relics);
     mine.setCompletedLevels(completed);
     mine.setUnlocks(unlocks);
     mine.setCurrencyCurrent(other->currencyCurrent);

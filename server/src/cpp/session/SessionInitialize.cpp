@@ -4,11 +4,13 @@
 #include "session/SessionI.h"
 #include "session/SessionLog.h"
 
+#include "session/PlayerBounds.h"
 #include "session/PlayerMerge.h"
 #include "session/SessionCallbackBridgeI.h"
 
 #include "server/SSInstance.h"
 #include "util/ClientFailure.h"
+#include "util/ClientInput.h"
 #include "util/ExpiryTable.h"
 
 #include <eng/Exception>
@@ -17,6 +19,7 @@
 #include <Ice/Ice.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 static eng::Logger& logger = SessionServer::sessionLogger();
 
@@ -41,11 +44,11 @@ struct InitialState {
     }
 };
 
-// Appends the entries of `other` that `mine` lacks, in their order.
+// Appends the entries of `other` that `mine` lacks, in their order, each once.
 void appendMissing(Database::StringList& mine, const Database::StringList& other) {
-    for (Database::StringList::const_iterator it = other.begin(); it != other.end(); ++it) {
-        if (std::find(mine.begin(), mine.end(), *it) == mine.end()) mine.push_back(*it);
-    }
+    std::unordered_set<std::string> held(mine.begin(), mine.end());
+    for (const std::string& id : other)
+        if (held.insert(id).second) mine.push_back(id);
 }
 
 class RejoinableCallback : public IceUtil::Shared {
@@ -95,11 +98,15 @@ private:
 } // namespace
 
 void SessionI::mergeOfflinePlayer(const std::string& document) {
-    if (!mergePlayerDocument(*m_player, document, m_instance->getServerKind() != LevelServer::PS4Server)) {
+    RecordBounds bounds(*m_instance->getMetadata());
+    if (!mergePlayerDocument(*m_player, document, m_instance->getServerKind() != LevelServer::PS4Server, bounds)) {
         // The stored record stands; the client's copy is not taken over.
         ENG_LOG_WARN(logger, "%s: ignoring the client's player document, which is no readable player record", who());
         return;
     }
+    if (bounds.dropped() != 0)
+        ENG_LOG_WARN(logger, "%s: the client's player document held %d entries beyond what the game holds (first: `%s'); "
+                     "they were not taken", who(), bounds.dropped(), bounds.firstDropped());
     savePlayer();
 }
 
@@ -153,14 +160,24 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
             m_account->setPurchasedConsumables(LevelServer::toExpiryMap(variables.consumables));
             if (variables.tutorialCompleted) Database::setMemberBool(account, "tutorialCompleted", true);
         }
+        // The device's document is the record, kept to the bounds like a stored one.
+        const std::string trimmed = trimOversizedRecord(*m_player, *m_instance->getMetadata());
+        if (!trimmed.empty()) ENG_LOG_WARN(logger, "%s: %s", who(), trimmed);
         m_player->setOfflinePlay();
-        if (!userName.empty() && userName != m_player->getUserName()) m_player->setUserName(userName);
+        if (!userName.empty() && userName.size() <= LevelServer::MAX_NAME_BYTES && userName != m_player->getUserName())
+            m_player->setUserName(userName);
         applyPurchases();
         savePlayer();
         saveAccount();
     } else {
         if (kind == LevelServer::PS4Server) m_player->setAchievements(achievements);
-        if (kind == LevelServer::SteamServer) m_player->setUserName(userName);
+        if (kind == LevelServer::SteamServer) {
+            // A name no record keeps leaves the stored one as it is.
+            if (userName.size() <= LevelServer::MAX_NAME_BYTES)
+                m_player->setUserName(userName);
+            else
+                ENG_LOG_WARN(logger, "%s: keeping the stored user name instead of one of %d bytes", who(), userName.size());
+        }
         if (!variables.playerData.empty()) mergeOfflinePlayer(variables.playerData);
     }
 

@@ -4,10 +4,12 @@
 #include "session/SessionI.h"
 #include "session/SessionLog.h"
 
+#include "session/PlayerBounds.h"
 #include "session/SessionCallbackBridgeI.h"
 
 #include "server/SSInstance.h"
 #include "util/ClientFailure.h"
+#include "util/ClientInput.h"
 
 #include <eng/Logger>
 
@@ -164,6 +166,16 @@ private:
     const GameContract::AMD_Session_joinLobbyPtr m_cb;
 };
 
+// A selected character the record should not hold (content removed since it was chosen, an old
+// record) would fail the player's entry into the level: it is replaced before the level manager
+// sees the record. Whether the record changed.
+bool repairedSelection(Database::Player& player, const GameMetadata& catalogue, const std::string& who) {
+    const std::vector<std::string> replaced = repairSelection(player, catalogue);
+    for (const std::string& line : replaced)
+        ENG_LOG_WARN(logger, "%s: %s", who, line);
+    return !replaced.empty();
+}
+
 } // namespace
 
 template <class AMD>
@@ -174,6 +186,15 @@ void SessionI::startCreate(const std::string& levelName, const Ice::StringSeq& p
         cb->ice_exception(GameContract::FailureException("Session has been destroyed"));
         return;
     }
+    // The name goes on to the level manager, which looks it up as an asset: a client's text is
+    // measured before anything else is done with it.
+    if (levelName.size() > LevelServer::MAX_NAME_BYTES) {
+        ENG_LOG_WARN(logger, "%s: refusing a level name of %d bytes: `%s'", who(), levelName.size(),
+                     LevelServer::quoted(levelName));
+        cb->ice_exception(GameContract::FailureException("The level name is not valid"));
+        return;
+    }
+    if (repairedSelection(*m_player, *m_instance->getMetadata(), who())) savePlayer();
     m_bridge->setPending();
     const IceUtil::Handle<CreateCallback<AMD> > answer = new CreateCallback<AMD>(this, cb, m_identitySet, levelName);
     const GameServer::LevelManagerPrx& levelManager = m_instance->getLevelManager();
@@ -198,6 +219,11 @@ void SessionI::joinLevel_async(const GameContract::AMD_Session_joinLevelPtr& cb,
 void SessionI::joinLobby_async(const GameContract::AMD_Session_joinLobbyPtr& cb, const std::string& lobbyId,
                                const Ice::Current&) {
     Lock lock(m_mutex);
+    // No lobby has a longer id: nothing is looked up for one.
+    if (lobbyId.size() > LevelServer::MAX_NAME_BYTES) {
+        cb->ice_exception(GameContract::FailureException("The lobby no longer exists"));
+        return;
+    }
     if (lobbyId == m_lobby.lobbyId) {
         cb->ice_exception(GameContract::FailureException("You are already in this lobby"));
         return;
@@ -240,6 +266,7 @@ void SessionI::startJoin(const GameServer::LevelManagerPrx& levelManager, const 
 void SessionI::startAccept(const GameServer::LevelManagerPrx& levelManager, const std::string& lobbyId,
                            const Ice::StringSeq& players, const GameContract::AMD_Session_joinLobbyPtr& cb) {
     Lock lock(m_mutex);
+    if (repairedSelection(*m_player, *m_instance->getMetadata(), who())) savePlayer();
     const IceUtil::Handle<JoinCallback> answer = new JoinCallback(this, cb, m_identitySet, lobbyId);
     levelManager->begin_accept(m_player->toJSON(), m_bridgeProxy, players, sessionTimeoutSeconds(*m_instance), lobbyId,
                                GameServer::newCallback_LevelManager_accept(answer, &JoinCallback::response,

@@ -5,6 +5,7 @@
 #include "database/RecordFile.h"
 #include "server/SSInstance.h"
 #include "session/Metadata.h"
+#include "session/PlayerBounds.h"
 #include "session/SessionLog.h"
 #include "util/ClientFailure.h"
 #include "util/ExpiryTable.h"
@@ -237,6 +238,24 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
         player->setInitialized();
         player->setUnlocks(giveStartingCharacters(*player, *metadata));
         changed = true;
+    }
+
+    // A record that grew past what the game holds would fail every login at the message limit,
+    // and a selected character the catalogue no longer offers every lobby: both are mended in
+    // memory, and the record is written back below.
+    try {
+        const std::string trimmed = trimOversizedRecord(*player, *metadata);
+        if (!trimmed.empty()) {
+            ENG_LOG_WARN(logger, "%s: %s", userId, trimmed);
+            changed = true;
+        }
+        for (const std::string& line : repairSelection(*player, *metadata)) {
+            ENG_LOG_WARN(logger, "%s: %s", userId, line);
+            changed = true;
+        }
+    } catch (const std::exception& ex) {
+        // A member of a kind the record cannot read: the player logs in with it as it is.
+        ENG_LOG_WARN(logger, "%s: the stored record could not be checked: %s", userId, ex.what());
     }
 
     if (hasSuperuserRight(*player)) {

@@ -6,8 +6,11 @@
 #include "session/SessionI.h"
 #include "session/SessionLog.h"
 
+#include "session/PlayerBounds.h"
+
 #include "server/SSInstance.h"
 #include "util/ClientFailure.h"
+#include "util/ClientInput.h"
 #include "util/ExpiryTable.h"
 #include "util/Utils.h"
 
@@ -107,13 +110,15 @@ void SessionI::purchaseCoins_async(const GameContract::AMD_Session_purchaseCoins
 }
 
 bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
+    // Every id is measured before it is looked up; the catalogue answers each look-up in
+    // constant time.
     const GameMetadataHandle& metadata = m_instance->getMetadata();
     if (GameContract::CharacterPurchaseResultPtr characters =
             GameContract::CharacterPurchaseResultPtr::dynamicCast(result)) {
-        const std::vector<std::string> known = metadata->getCharacters();
         for (size_t i = 0; i < characters->characters.size(); ++i) {
-            if (!contains(known, characters->characters[i])) {
-                ENG_LOG_WARN(logger, "%s: refusing purchase of unknown character", who());
+            const std::string& id = characters->characters[i];
+            if (id.size() > LevelServer::MAX_NAME_BYTES || !metadata->hasCharacter(id)) {
+                ENG_LOG_WARN(logger, "%s: refusing purchase of unknown character `%s'", who(), LevelServer::quoted(id));
                 return false;
             }
         }
@@ -125,20 +130,16 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
         return false;
     }
     if (GameContract::RelicPurchaseResultPtr relic = GameContract::RelicPurchaseResultPtr::dynamicCast(result)) {
-        if (metadata->hasRelic(relic->relic)) return true;
-        ENG_LOG_WARN(logger, "%s: refusing purchase of unknown relic", who());
+        if (relic->relic.size() <= LevelServer::MAX_NAME_BYTES && metadata->hasRelic(relic->relic)) return true;
+        ENG_LOG_WARN(logger, "%s: refusing purchase of unknown relic `%s'", who(), LevelServer::quoted(relic->relic));
         return false;
     }
     if (GameContract::RestorePurchaseResultPtr restore = GameContract::RestorePurchaseResultPtr::dynamicCast(result)) {
         // A restore may bring back only what the catalogue holds.
-        const std::vector<std::string> characters = metadata->getCharacters();
-        const std::vector<std::string> levels = metadata->getLevels(true, std::vector<std::string>());
         for (size_t i = 0; i < restore->unlocks.size(); ++i) {
             const std::string& id = restore->unlocks[i];
-            const bool known = contains(characters, id) || metadata->hasRelic(id) ||
-                               (id.compare(0, 6, "level.") == 0 && contains(levels, id.substr(6)));
-            if (!known) {
-                ENG_LOG_WARN(logger, "%s: refusing restore of unknown unlocks", who());
+            if (id.size() > LevelServer::MAX_NAME_BYTES || !metadata->isUnlockable(id)) {
+                ENG_LOG_WARN(logger, "%s: refusing restore of unknown unlocks (`%s')", who(), LevelServer::quoted(id));
                 return false;
             }
         }
@@ -146,10 +147,12 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
     }
     if (GameContract::ConsumablePurchaseResultPtr consumable =
             GameContract::ConsumablePurchaseResultPtr::dynamicCast(result)) {
-        // The catalogue lists no consumables; a sound one has a name and lasts a while, at most a year.
-        if (!consumable->consumable.empty() && consumable->duration > 0 && consumable->duration <= 366 * 24 * 3600)
+        // The catalogue lists no consumables; a sound one has a storable name and lasts a while,
+        // at most a year.
+        if (LevelServer::isStorableName(consumable->consumable) && consumable->duration > 0 &&
+            consumable->duration <= 366 * 24 * 3600)
             return true;
-        ENG_LOG_WARN(logger, "%s: refusing consumable purchase", who());
+        ENG_LOG_WARN(logger, "%s: refusing consumable purchase `%s'", who(), LevelServer::quoted(consumable->consumable));
         return false;
     }
     return true;
@@ -209,9 +212,19 @@ void SessionI::applyPurchase(const GameContract::PurchaseResultPtr& result, bool
         playerChanged = accountChanged = true;
     } else if (GameContract::RestorePurchaseResultPtr restore =
                    GameContract::RestorePurchaseResultPtr::dynamicCast(result)) {
-        m_player->setCompletedLevels(restore->completedLevels);
-        m_player->setUnlocks(restore->unlocks);
-        m_player->setGoals(restore->goals);
+        // The unlocks were checked whole; levels and goals keep to the levels the game has.
+        RecordBounds bounds(*m_instance->getMetadata());
+        Database::StringList completed, unlocks;
+        Database::StringListMap goals;
+        bounds.appendLevels(completed, restore->completedLevels);
+        bounds.appendUnlocks(unlocks, restore->unlocks);
+        bounds.mergeGoals(goals, restore->goals);
+        if (bounds.dropped() != 0)
+            ENG_LOG_WARN(logger, "%s: the restore named %d entries beyond what the game holds (first: `%s'); "
+                         "they were not stored", who(), bounds.dropped(), bounds.firstDropped());
+        m_player->setCompletedLevels(completed);
+        m_player->setUnlocks(unlocks);
+        m_player->setGoals(goals);
         playerChanged = true;
     } else if (GameContract::ConsumablePurchaseResultPtr consumable =
                    GameContract::ConsumablePurchaseResultPtr::dynamicCast(result)) {
@@ -219,6 +232,12 @@ void SessionI::applyPurchase(const GameContract::PurchaseResultPtr& result, bool
         const IceUtil::Time duration = IceUtil::Time::seconds(consumable->duration);
         Database::TimeMap consumables = m_player->getConsumables();
         Database::TimeMap::iterator it = consumables.find(consumable->consumable);
+        if (it == consumables.end() && consumables.size() >= LevelServer::MAX_FREE_ENTRIES) {
+            // Names the catalogue does not know cannot grow the record without end.
+            ENG_LOG_WARN(logger, "%s: refusing consumable `%s': %d are held already", who(),
+                         LevelServer::quoted(consumable->consumable), consumables.size());
+            return;
+        }
         if (it == consumables.end() || it->second <= now) {
             consumables[consumable->consumable] = now + duration;
         } else {
@@ -274,6 +293,9 @@ void SessionI::updatePlayer(const GameContract::IPadVariables& variables, const 
     if (variables.tutorialCompleted) Database::setMemberBool(account, "tutorialCompleted", true);
     m_player->parse(variables.playerData);
     m_player->setConsumables(LevelServer::toExpiryMap(variables.consumables));
+    // The device's document is the record, kept to the bounds like a stored one.
+    const std::string trimmed = trimOversizedRecord(*m_player, *m_instance->getMetadata());
+    if (!trimmed.empty()) ENG_LOG_WARN(logger, "%s: %s", who(), trimmed);
     savePlayer();
     saveAccount();
 }
