@@ -430,12 +430,12 @@ TEST_F(PlatformServiceTest, RichPresenceOverlayAndCallsAreRecorded) {
 
     service.clearCalls();
     service.activateOverlayToUser("friendadd", 42);
-    service.activateOverlayToUser("steamid", 43);
+    service.activateOverlayToUser("chat", 43);
     service.setInGameVoiceSpeaking(self, true);
     ASSERT_EQ(2u, service.overlayRequests().size());
     EXPECT_EQ("friendadd", service.overlayRequests()[0].dialog);
     EXPECT_EQ(43u, service.overlayRequests()[1].user);
-    EXPECT_EQ((std::vector<std::string>{"activateOverlayToUser(friendadd, 42)", "activateOverlayToUser(steamid, 43)",
+    EXPECT_EQ((std::vector<std::string>{"activateOverlayToUser(friendadd, 42)", "activateOverlayToUser(chat, 43)",
                                         "setInGameVoiceSpeaking(" + std::to_string(self) + ", 1)"}),
               service.calls());
 }
