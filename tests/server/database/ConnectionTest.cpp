@@ -270,10 +270,11 @@ TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
     EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
 }
 
-// A record whose text carries comments reads, and what is written back from it reads again: the
-// comments are dropped, never written. The text is a fuzz finding; documents that a client sends
+// What is read is what is written back, and what is written reads back: comments are read and
+// dropped, never written, and bytes the writer could not write faithfully (not UTF-8, or a zero
+// byte in a member name) become U+FFFD. The texts are fuzz findings; documents that a client sends
 // go through the same reader.
-TEST_F(ConnectionTest, CommentsAreReadButNeverWritten) {
+TEST_F(ConnectionTest, WhatIsWrittenReadsBackAsTheSameDocument) {
     const std::string text = "/* c */ {\"id\": \"x+\", // li \n\"netype\": \"player\"}";
     const std::string plain = "{\n   \"id\" : \"x+\",\n   \"netype\" : \"player\"\n}\n";
     EXPECT_EQ(plain, decodePlayerRecord(encodeRecord(text))->toJSON());
@@ -287,6 +288,21 @@ TEST_F(ConnectionTest, CommentsAreReadButNeverWritten) {
     player->setUserId("s:9");
     ASSERT_TRUE(connection.write(player));
     EXPECT_EQ(player->toJSON(), connection.readPlayer("s:9")->toJSON());
+
+    // A zero byte in a name, raw or escaped, and bytes that are no UTF-8 (an F2 lead byte before '?';
+    // half a surrogate pair), in a name and in a text.
+    const std::string odd = std::string("{\"a\": {\"b") + '\0' + "c\": 1, \"d\\u0000e\": 2}, \"id\": \"p\", " +
+                            "\"x\xF2?\": \"\xED\xA0\x80-\", \"userId\": \"s:10\"}";
+    const std::string read = "{\n   \"a\" : {\n      \"b\\ufffdc\" : 1,\n      \"d\\ufffde\" : 2\n   },\n"
+                             "   \"id\" : \"p\",\n   \"userId\" : \"s:10\",\n"
+                             "   \"x\\ufffd?\" : \"\\ufffd\\ufffd\\ufffd-\"\n}\n";
+    EXPECT_EQ(read, decodePlayerRecord(encodeRecord(odd))->toJSON());
+    EXPECT_EQ(read, decodeAccountRecord(encodeRecord(odd))->toJSON());
+    // The same text stored by a setter as it came is written so that it reads back.
+    player = playerFor("s:10");
+    player->setUserName("\xED\xA0\x80-");
+    ASSERT_TRUE(connection.write(player));
+    EXPECT_EQ("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD-", connection.readPlayer("s:10")->getUserName());
 }
 
 // A crash in the middle of a write leaves its temporary file: the next start removes those older

@@ -8,10 +8,17 @@
 
 namespace Database {
 
-// Parses `text` with the JSON library's default reader into `document`.
-// Comments are allowed and dropped, so no document read here ever writes one.
-// False, with `document` untouched, when the text does not parse, nests too
-// deeply, or its root is not an object.
+// What is written here reads back as the same document, and what is read here
+// is written back as it was read:
+// - comments are allowed and dropped, never written;
+// - bytes of a text or a member name that are not well-formed UTF-8, and a zero
+//   byte in a member name, are read and written as U+FFFD (the writer could not
+//   write them back faithfully); two member names that become one keep the
+//   first one's value.
+
+// Parses `text` with the JSON library's default reader into `document`. False,
+// with `document` untouched, when the text does not parse, nests too deeply, or
+// its root is not an object.
 bool parseDocument(const std::string& text, Json::Value& document);
 
 // The document as the styled writer writes it: indentation 3, right margin 74.
