@@ -100,6 +100,7 @@ Database::PlayerCharacter RecordBounds::boundedCharacter(const Database::PlayerC
     character.variables.clear();
     for (const auto& variable : theirs.variables) {
         if (!LevelServer::isStorableName(variable.first) || variable.second.size() > MAX_NAME_BYTES ||
+            !LevelServer::isValidUtf8(variable.second) ||
             character.variables.size() >= MAX_FREE_ENTRIES) {
             drop(variable.first);
             continue;

@@ -79,7 +79,7 @@ private:
 };
 
 // Keeps every list of `player` that a client can grow to the bounds, and cuts a user name
-// longer than MAX_NAME_BYTES; entries are kept in their order, the first of each twice-named one.
+// longer than MAX_NAME_BYTES (at a character's start); entries are kept in their order, the first of each twice-named one.
 // Members the record does not know stay as they are. Used on a stored record that passed
 // TRIM_RECORD_BYTES; `bounds` counts what went.
 void keepToBounds(Database::Player& player, RecordBounds& bounds);

@@ -173,10 +173,11 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
         if (kind == LevelServer::PS4Server) m_player->setAchievements(achievements);
         if (kind == LevelServer::SteamServer) {
             // A name no record keeps leaves the stored one as it is.
-            if (userName.size() <= LevelServer::MAX_NAME_BYTES)
+            if (userName.size() <= LevelServer::MAX_NAME_BYTES && LevelServer::isValidUtf8(userName))
                 m_player->setUserName(userName);
             else
-                ENG_LOG_WARN(logger, "%s: keeping the stored user name instead of one of %d bytes", who(), userName.size());
+                ENG_LOG_WARN(logger, "%s: keeping the stored user name instead of one of %d bytes that no record keeps",
+                             who(), userName.size());
         }
         if (!variables.playerData.empty()) mergeOfflinePlayer(variables.playerData);
     }

@@ -31,9 +31,14 @@ const size_t MAX_FREE_ENTRIES = 64;
 // bytes followed by "... (N bytes)".
 std::string quoted(const std::string& text);
 
-// A name that a record may keep: 1 to MAX_NAME_BYTES bytes, no control character, no "..", no
-// '/' or '\\' (names end up in resource paths on the client).
+// A name that a record may keep: 1 to MAX_NAME_BYTES bytes of well-formed UTF-8, no control
+// character, no "..", no '/' or '\\' (names end up in resource paths on the client).
 bool isStorableName(const std::string& name);
+
+// Well-formed UTF-8: no stray or missing continuation byte, no overlong form, no surrogate, nothing
+// above U+10FFFF. The JSON writer of the records turns any other byte sequence into other text, so
+// a record holding one would read back changed.
+bool isValidUtf8(const std::string& text);
 
 // `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
 std::string cutUtf8(const std::string& text, size_t bytes);

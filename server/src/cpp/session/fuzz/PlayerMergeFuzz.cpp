@@ -133,6 +133,14 @@ void checkStored(const std::string& text) {
     } catch (...) {
         return; // refused whole, as the database refuses it
     }
+    // Whether the record as stored reads back as written is the record file's concern (its own
+    // target): what is asked here is that the trimming keeps it so.
+    bool readsBack = false;
+    try {
+        const std::string stored = player->toJSON();
+        readsBack = Database::Player(stored).toJSON() == stored;
+    } catch (...) {
+    }
     try {
         SessionServer::RecordBounds bounds(game);
         SessionServer::keepToBounds(*player, bounds);
@@ -142,7 +150,8 @@ void checkStored(const std::string& text) {
     }
     const std::string kept = player->toJSON();
     try {
-        if (Database::Player(kept).toJSON() != kept) fuzzsupport::fail("the trimmed record reads back differently");
+        if (Database::Player(kept).toJSON() != kept && readsBack)
+            fuzzsupport::fail("the trimmed record reads back differently");
     } catch (...) {
         fuzzsupport::fail("the trimmed record does not read back");
     }
