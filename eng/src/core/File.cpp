@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -147,6 +149,45 @@ void createDirectories(const std::string& path) {
     std::string parent = simplifyPath(dirName(path) + "/");
     if (parent != path && !directoryExists(parent)) createDirectories(parent);
     if (!directoryExists(path)) createDirectory(path);
+}
+
+int replaceFileContents(const std::string& path, const void* data, std::size_t size, bool* tempCreated) {
+    const std::string folder = simplifiedDirName(path);
+    const std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + baseName(path) + ".XXXXXX";
+    std::vector<char> tempName(temp.begin(), temp.end());
+    tempName.push_back('\0');
+    const int fd = ::mkstemp(tempName.data());
+    if (tempCreated) *tempCreated = fd >= 0;
+    if (fd < 0) return errno;
+
+    int error = 0;
+    // An existing file keeps its own permissions; a new one keeps mkstemp's 0600, as the files
+    // written this way are the user's own (settings, records).
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    const char* bytes = static_cast<const char*>(data);
+    while (error == 0 && size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(tempName.data(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(tempName.data());
+        return error;
+    }
+
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno;
+    if (::fsync(dir) != 0 && errno != EINVAL) error = errno; // some file systems cannot sync folders
+    ::close(dir);
+    return error;
 }
 
 } // namespace eng

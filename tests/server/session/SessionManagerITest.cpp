@@ -271,7 +271,9 @@ TEST_F(SessionManagerTest, AMissingOrDamagedPlayerRecordGetsAFreshPlayerAtLogin)
         const Database::PlayerHandle stored = server.connectionManager->getConnection()->readPlayer("s:42");
         ASSERT_TRUE(stored) << c.name;
         EXPECT_EQ(playerId, stored->getId()) << c.name;
-        if (c.damaged) EXPECT_EQ(garbage, dir.read("serverDB/ps42.damaged")) << c.name;
+        if (c.damaged) {
+            EXPECT_EQ(garbage, dir.read("serverDB/ps42.damaged")) << c.name;
+        }
     }
 }
 

@@ -105,19 +105,6 @@ private:
     size_t m_position;
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 UserId newUserId() {
     UserId id = 0;
     // 0 is no user; a draw of 0 is drawn again.
@@ -295,7 +282,7 @@ bool toRgba(const eng::Image& image, RgbaImage& rgba) {
     for (size_t i = 0; i < pixelCount; ++i) {
         // 16-bit samples are stored most significant byte first: that byte is the 8-bit value.
         const unsigned char* pixel = data + i * channels * sampleSize;
-        unsigned char sample[4];
+        unsigned char sample[4] = {0, 0, 0, 0};
         for (size_t c = 0; c < channels; ++c) sample[c] = pixel[c * sampleSize];
         uint8_t* out = &rgba.pixels[i * 4];
         if (channels <= 2) {
@@ -378,48 +365,10 @@ bool readFile(const std::string& path, std::string& contents) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& contents) {
-    const std::string folder = eng::simplifiedDirName(path);
-    // In the same folder, so that the rename cannot cross file systems; the '.' keeps it out of
-    // the way of anything that lists the folder. open applies the umask, as for any new file.
-    static std::atomic<unsigned> counter(0);
-    std::string tempName;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        tempName = eng::formatString("%s/.%s.%d.%u", folder, eng::baseName(path), static_cast<int>(::getpid()),
-                                     counter.fetch_add(1));
-        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        const int error = errno;
+    const int error = eng::replaceFileContents(path, contents.data(), contents.size());
+    if (error != 0)
         throw eng::IOException(__FILE__, __LINE__, eng::formatString("cannot write %s: %s", path, systemError(error)),
                                error);
-    }
-    // An existing file keeps its own permissions.
-    struct stat old;
-    const bool keepMode = ::stat(path.c_str(), &old) == 0;
-    bool ok = (!keepMode || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, contents.data(), contents.size()) &&
-              ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(tempName.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(tempName.c_str());
-        throw eng::IOException(__FILE__, __LINE__, eng::formatString("cannot write %s: %s", path, systemError(error)),
-                               error);
-    }
-    // The rename itself lasts only once the folder is on disk.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
 }
 
 Identity loadIdentity(const std::string& path) {

@@ -139,48 +139,6 @@ std::string printable(const std::string& key) {
     return out;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes `text` to a temporary file beside `path`, flushes it to the disk and renames it over
-// `path`, so that a failed write leaves the old file whole. Returns 0, or the errno of the step
-// that failed; `opened` tells whether the temporary file could be made at all.
-int replaceFile(const std::string& folder, const std::string& path, const std::string& text, bool& opened) {
-    std::string temp = folder + "/." + Configuration::FILE_NAME + ".XXXXXX";
-    std::vector<char> tempName(temp.begin(), temp.end());
-    tempName.push_back('\0');
-    const int fd = ::mkstemp(tempName.data());
-    opened = fd >= 0;
-    if (!opened) return errno;
-    int error = 0;
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(tempName.data(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(tempName.data());
-        return error;
-    }
-    // Best effort: the rename is in place either way; syncing the folder makes it durable.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
-}
-
 } // namespace
 
 Configuration::Configuration(const Ice::PropertiesPtr& communicatorProperties)
@@ -246,7 +204,7 @@ void Configuration::save() {
     }
     const std::string path = folder + "/" + FILE_NAME;
     bool opened = false;
-    const int error = replaceFile(folder, path, text, opened);
+    const int error = eng::replaceFileContents(path, text.data(), text.size(), &opened);
     if (error != 0) {
         if (!opened) std::cerr << "\nCannot open file for writing: " << path << std::endl;
         ENG_LOG_ERROR(logger, "Cannot write %s: %s", path, std::strerror(error));

@@ -32,19 +32,6 @@ std::string systemError(int error) {
     return std::strerror(error);
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Makes a rename inside the folder durable; a folder that cannot be opened or
 // synced counts as a failed write, so the record is written again later.
 bool syncFolder(const std::string& folder) {
@@ -138,33 +125,16 @@ bool Connection::write(const eng::Handle<Object>& record) {
     std::string folder = eng::simplifyPath(m_folder);
     std::string path = folder + "/" + fileName;
 
-    // The temporary file lives in the same folder, so the rename cannot cross
-    // file systems, and begins with '.', so it can never be taken for a record.
-    std::string temp = folder + "/." + fileName + ".XXXXXX";
-    std::vector<char> tempName(temp.begin(), temp.end());
-    tempName.push_back('\0');
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        ENG_LOG_ERROR(logger, "Could not open database file: %s\n%s", path, systemError(errno));
+    // The temporary file (".<name>.XXXXXX") begins with '.', so it can never be taken for a
+    // record; one left by a crash is removed at the next start.
+    bool opened = false;
+    const int error = eng::replaceFileContents(path, bytes.data(), bytes.size(), &opened);
+    if (!opened) {
+        ENG_LOG_ERROR(logger, "Could not open database file: %s\n%s", path, systemError(error));
         return false;
     }
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(tempName.data(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(tempName.data());
+    if (error != 0) {
         ENG_LOG_ERROR(logger, "Could not write database file: %s\n%s", path, systemError(error));
-        return false;
-    }
-    if (!syncFolder(folder)) {
-        ENG_LOG_ERROR(logger, "Could not sync database folder: %s\n%s", folder, systemError(errno));
         return false;
     }
     return true;
