@@ -1,0 +1,67 @@
+#include "platform/GuiPlatform.h"
+
+#include <eng/Logger>
+
+#include <SDL.h>
+
+static eng::Logger logger("com.corvane.client.platform.GuiPlatform", __FILE__);
+
+namespace Platform {
+
+namespace {
+
+// The toolkit's cursor kinds (Gwen::CursorType), in order.
+const SDL_SystemCursor SYSTEM_CURSORS[GuiPlatform::CURSOR_KINDS] = {
+    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZEWE,
+    SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,
+    SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND};
+
+} // namespace
+
+GuiPlatform::GuiPlatform() {
+    for (int kind = 0; kind < CURSOR_KINDS; ++kind) {
+        m_cursors[kind] = SDL_CreateSystemCursor(SYSTEM_CURSORS[kind]);
+        if (!m_cursors[kind])
+            ENG_LOG_WARN(logger, "no system cursor for kind %d: %s", kind, SDL_GetError());
+    }
+}
+
+GuiPlatform::~GuiPlatform() {
+    // The toolkit must not call a backend that is gone.
+    if (Gwen::Platform::GetBackend() == this)
+        Gwen::Platform::SetBackend(nullptr);
+    for (SDL_Cursor* cursor : m_cursors)
+        SDL_FreeCursor(cursor); // shows SDL's default cursor first when it is the current one
+}
+
+std::string GuiPlatform::GetClipboardText() {
+    // SDL answers an empty string (never null) when the clipboard holds no text or cannot be read.
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return std::string();
+    std::string result(text);
+    SDL_free(text);
+    return result;
+}
+
+bool GuiPlatform::SetClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0)
+        return true;
+    ENG_LOG_WARN(logger, "the clipboard cannot be written: %s", SDL_GetError());
+    return false;
+}
+
+SDL_Cursor* GuiPlatform::cursorFor(unsigned char kind) const {
+    if (kind < CURSOR_KINDS && m_cursors[kind])
+        return m_cursors[kind];
+    return m_cursors[0];
+}
+
+void GuiPlatform::SetCursor(unsigned char kind) {
+    // Controls ask on every pointer movement; SDL redefines the cursor of every window each time.
+    SDL_Cursor* cursor = cursorFor(kind);
+    if (cursor && cursor != SDL_GetCursor())
+        SDL_SetCursor(cursor);
+}
+
+} // namespace Platform

@@ -1,0 +1,48 @@
+// The GUI toolkit's platform services on SDL: the clipboard's text and the ten mouse cursor kinds.
+//
+//     SDL_InitSubSystem(SDL_INIT_VIDEO);            // the window does this
+//     Platform::GuiPlatform gui;                    // makes the ten system cursors once
+//     Gwen::Platform::SetBackend(&gui);
+//     ...
+//     // at shutdown, before SDL's video subsystem quits: destroying it frees the cursors and
+//     // takes it out of the toolkit when it is still the toolkit's backend
+//
+// The clipboard holds UTF-8 text (SDL's own encoding of clipboard text). A cursor kind outside
+// 0-9, or one whose system cursor SDL could not make, shows the arrow.
+// Main thread only, as SDL's video calls are.
+#ifndef PLATFORM_GUIPLATFORM_H
+#define PLATFORM_GUIPLATFORM_H
+
+#include <Gwen/Platform.h>
+
+#include <string>
+
+struct SDL_Cursor;
+
+namespace Platform {
+
+class GuiPlatform : public Gwen::Platform::Backend {
+public:
+    static const int CURSOR_KINDS = 10;
+
+    // SDL's video subsystem must be up; a cursor it cannot make is logged and left out.
+    GuiPlatform();
+    ~GuiPlatform() override;
+    GuiPlatform(const GuiPlatform&) = delete;
+    GuiPlatform& operator=(const GuiPlatform&) = delete;
+
+    std::string GetClipboardText() override;
+    bool SetClipboardText(const std::string& text) override;
+    void SetCursor(unsigned char kind) override;
+
+    // The cursor that SetCursor(kind) shows: the arrow's for a kind outside 0-9 or one SDL
+    // could not make; null when not even the arrow could be made.
+    SDL_Cursor* cursorFor(unsigned char kind) const;
+
+private:
+    SDL_Cursor* m_cursors[CURSOR_KINDS];
+};
+
+} // namespace Platform
+
+#endif
