@@ -73,6 +73,40 @@ void BM_UnchangedAgainstInvalidatedFrame(benchmark::State& state) {
 
 BENCHMARK(BM_UnchangedAgainstInvalidatedFrame)->Unit(benchmark::kMicrosecond);
 
+// Where the unchanged frame's time goes: `DoThink` alone (deferred deletions, animations, one
+// layout walk with the tab order, the input state's think) against the whole frame, which walks
+// the layout once more and draws. The frame less twice the think is about the drawing.
+void BM_UnchangedFrameThinkShare(benchmark::State& state) {
+    gwentest::RecordingRenderer renderer;
+    gwentest::RecordingSkin skin(&renderer);
+    Gwen::Controls::Canvas* canvas = new Gwen::Controls::Canvas(&skin);
+    canvas->SetSize(1280, 720);
+    buildTree(canvas);
+    canvas->RenderCanvas();
+
+    typedef std::chrono::steady_clock Clock;
+    std::chrono::duration<double> think(0), frame(0);
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        canvas->DoThink();
+        think += Clock::now() - start;
+
+        renderer.clear();
+        skin.clear();
+        start = Clock::now();
+        canvas->RenderCanvas();
+        frame += Clock::now() - start;
+        benchmark::DoNotOptimize(renderer.primitives.data());
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["think_us"] = think.count() * 1e6 / n;
+    state.counters["frame_us"] = frame.count() * 1e6 / n;
+    state.counters["drawing_share"] = (frame.count() - 2 * think.count()) / frame.count();
+    delete canvas;
+}
+
+BENCHMARK(BM_UnchangedFrameThinkShare)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
