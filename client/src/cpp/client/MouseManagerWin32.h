@@ -9,6 +9,7 @@
 #define GAMECLIENT_CLIENT_MOUSEMANAGERWIN32_H
 
 #include <eng/Handle>
+#include <eng/Image>
 #include <eng/MouseCursor>
 
 #include <cstdint>
