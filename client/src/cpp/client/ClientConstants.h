@@ -61,8 +61,7 @@ constexpr const char* INSUFFICIENT_RAGE = "insufficientRage";
 constexpr const char* CLIENT_OUT_OF_DATE_MESSAGE =
     "Your client is out of date. Please check the \"My Account\" section of the Thornquill web site for the "
     "latest release.";
-// The class name of the game's window.
-constexpr const char* WINDOW_CLASS_NAME = "EngWindow";
+// The class name of the game's window is GameWindowWin32::WINDOW_CLASS ("EngWindow").
 // The launch option that names a game to join: the prefix, then a 64-bit platform id in decimal,
 // at the start of a command-line argument.
 constexpr const char* JOIN_OPTION_PREFIX = "-join=";
