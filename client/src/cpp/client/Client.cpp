@@ -157,6 +157,8 @@ Client::~Client() {
     ENG_LOG_DEBUG(logger, "~Client");
     // The platform services object is deleted here first once it exists.
     initData = Ice::InitializationData();
+    // Stopped by shutdown normally; not when shutdown failed before it got there.
+    if (executor) executor->destroy();
     assetCache = nullptr;
     configuration = nullptr;
     window = nullptr;
