@@ -9,6 +9,7 @@
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
+#include <eng/BuiltInMaterials>
 #include <eng/CanvasRenderer>
 #include <eng/ColorRGBA>
 #include <eng/Display>
@@ -23,6 +24,7 @@
 #include <eng/Exception>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,17 +64,24 @@ private:
 class RecordingAudioManager : public GameClient::AudioManager {
 public:
     explicit RecordingAudioManager(StepLog& log) : m_log(log) {}
-    eng::Handle<GameClient::AudioMetaDB> getAudioMetaDB() override { return nullptr; }
+    // What the window never asks for (the sound types it would return are not needed here).
+    eng::Handle<GameClient::AudioMetaDB> getAudioMetaDB() override { throw std::logic_error("not for the window"); }
     void restart() override {}
     void shutdown() override { m_log.push_back("audio shutdown"); }
     void releaseBuffers() override {}
     eng::Handle<GameClient::AudioStreamFactory> createAudioStreamFactory(const eng::Handle<eng::ResourceSource>&) override {
-        return nullptr;
+        throw std::logic_error("not for the window");
     }
-    eng::Handle<GameClient::AudioData> loadAudioData(const eng::Handle<eng::ResourceSource>&) override { return nullptr; }
-    eng::Handle<GameClient::Sound> load(const eng::Handle<GameClient::SoundConfig>&) override { return nullptr; }
-    eng::Handle<GameClient::Foley> load(const eng::Handle<GameClient::FoleyConfig>&) override { return nullptr; }
-    std::vector<eng::Handle<GameClient::Channel> > getChannels() override { return {}; }
+    eng::Handle<GameClient::AudioData> loadAudioData(const eng::Handle<eng::ResourceSource>&) override {
+        throw std::logic_error("not for the window");
+    }
+    eng::Handle<GameClient::Sound> load(const eng::Handle<GameClient::SoundConfig>&) override {
+        throw std::logic_error("not for the window");
+    }
+    eng::Handle<GameClient::Foley> load(const eng::Handle<GameClient::FoleyConfig>&) override {
+        throw std::logic_error("not for the window");
+    }
+    std::vector<eng::Handle<GameClient::Channel> > getChannels() override { throw std::logic_error("not for the window"); }
     void setGain(float) override {}
     void setSoundGain(float) override {}
     void setMusicGain(float) override {}

@@ -46,22 +46,28 @@ namespace win32windowtest {
 
 const char* const WINDOWED = "screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\n";
 
-// Forwards to the GL backend and counts glFinish.
-class FinishCountingGL : public eng::GLApi {
+// Forwards every call to the GL backend.
+class ForwardingGL : public eng::GLApi {
 public:
-    explicit FinishCountingGL(eng::GLApi& next) : m_next(next) {}
+    explicit ForwardingGL(eng::GLApi& next) : m_next(next) {}
 #define THQ_FORWARD_GL_METHOD(ret, method, entry, params, args) \
     ret method params override { return m_next.method args; }
     ENG_GL_FUNCTIONS(THQ_FORWARD_GL_METHOD)
 #undef THQ_FORWARD_GL_METHOD
-    void finish() override {
-        ++finishes;
-        m_next.finish();
-    }
-    int finishes = 0;
 
 private:
     eng::GLApi& m_next;
+};
+
+// Counts glFinish on the way.
+class FinishCountingGL : public ForwardingGL {
+public:
+    explicit FinishCountingGL(eng::GLApi& next) : ForwardingGL(next) {}
+    void finish() override {
+        ++finishes;
+        ForwardingGL::finish();
+    }
+    int finishes = 0;
 };
 
 // Its lower half in another colour, so that a picture shows which way up it is.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 static eng::Logger logger("com.corvane.client.GameWindowWin32", __FILE__);
@@ -82,6 +83,9 @@ GameWindowWin32::GameWindowWin32(Client* client, const GameWindowServices& servi
       m_cursorClipped(false),
       m_installedGLApi(false),
       m_gamepadSubsystem(false) {
+    // The window's class on X11 (WM_CLASS): SDL reads it from the environment when its video
+    // starts.
+    setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(__LINE__, "Video init failed!");
     // Without pads the game is played on keyboard and mouse.
     m_gamepadSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -173,8 +177,6 @@ void GameWindowWin32::open() {
 }
 
 void GameWindowWin32::createNativeWindow() {
-    // X11 takes the application name as the window's class.
-    SDL_SetHint(SDL_HINT_APP_NAME, WINDOW_CLASS);
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
