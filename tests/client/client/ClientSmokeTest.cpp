@@ -15,10 +15,10 @@
 
 extern char** environ;
 
+namespace clientsmoketest {
+
 using clienttest::ClientFixture;
 using clienttest::haveDisplay;
-
-namespace {
 
 class ClientSmoke : public ClientFixture {
 protected:
@@ -103,4 +103,4 @@ TEST_F(ClientSmoke, MisspelledDisplayModeFailsTheWindowAndExitsOne) {
     EXPECT_NE(std::string::npos, log().find("Exception during creation of window: ")) << log();
 }
 
-} // namespace
+} // namespace clientsmoketest

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+namespace clientobjecttest {
+
 using clienttest::ClientFixture;
 using clienttest::haveDisplay;
-
-namespace {
 
 // argv as main receives it, from texts the test owns.
 struct CommandLine {
@@ -136,7 +136,7 @@ protected:
     GameClient::ClientPtr client;
 };
 
-class EchoServant : public Ice::Blobject {
+class TickEchoServant : public Ice::Blobject {
 public:
     bool ice_invoke(const std::vector<Ice::Byte>& in, std::vector<Ice::Byte>& out, const Ice::Current&) override {
         out = in;
@@ -157,7 +157,7 @@ TEST_F(ClientUnderDisplay, ServantOfTheClientsCommunicatorRunsOnTheMainThreadInA
     Ice::CommunicatorHolder server(Ice::initialize(data, ICE_INT_VERSION));
     Ice::ObjectAdapterPtr adapter = server->createObjectAdapterWithEndpoints("Client", "tcp -h 127.0.0.1 -p 0");
     std::atomic<bool> ticking(false);
-    IceUtil::Handle<EchoServant> servant = new EchoServant();
+    IceUtil::Handle<TickEchoServant> servant = new TickEchoServant();
     servant->ticking = &ticking;
     Ice::ObjectPrx direct = adapter->add(servant, Ice::stringToIdentity("echo"));
     adapter->activate();
@@ -217,4 +217,4 @@ TEST_F(ClientUnderDisplay, StartsWithItsServicesAndShutsDownSavingRunStatus) {
     client = nullptr;
 }
 
-} // namespace
+} // namespace clientobjecttest

@@ -12,12 +12,12 @@
 #include <chrono>
 #include <thread>
 
+namespace icebridgetest {
+
 using GameClient::DispatcherI;
 using GameClient::GameTaskQueue;
 using GameClient::GameTaskQueuePtr;
 using GameClient::LoggerI;
-
-namespace {
 
 bool hasLine(const testsupport::CaptureAppender& capture, int level, const std::string& logger,
              const std::string& message) {
@@ -190,4 +190,4 @@ TEST(IceDispatcher, EmptyQueueHandleThrows) {
     EXPECT_THROW(dispatcher.dispatch(Ice::DispatcherCallPtr(), Ice::ConnectionPtr()), eng::NullHandleException);
 }
 
-} // namespace
+} // namespace icebridgetest

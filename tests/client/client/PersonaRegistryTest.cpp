@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-using GameClient::PersonaRegistry;
+namespace personaregistrytest {
 
-namespace {
+using GameClient::PersonaRegistry;
 
 // One step on a fresh registry, then what both getters answer for the id.
 struct RegistryCase {
@@ -116,4 +116,4 @@ TEST(PersonaRegistry, InstanceIsTheLivingRegistry) {
     EXPECT_EQ(nullptr, PersonaRegistry::instance());
 }
 
-} // namespace
+} // namespace personaregistrytest

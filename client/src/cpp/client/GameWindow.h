@@ -27,6 +27,7 @@
 
 #include <IceUtil/Time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -145,8 +146,8 @@ public:
     // Builds the GUI renderer, skin and canvas; called once by the client after open. The GUI
     // toolkit's objects join here when they exist; until then the window shows its empty scene.
     void createGui();
-    // Destroys mainQueue, then otherQueue (pending tasks run cancelled), stops the music and
-    // shuts the audio manager down.
+    // Destroys mainQueue, then otherQueue (pending tasks run cancelled; later posts are refused
+    // and logged), stops the music and shuts the audio manager down.
     void close();
 
     // Whether the caller runs on the thread that constructed the (last) window.
@@ -173,12 +174,13 @@ public:
     void setUiScale(float scale) { uiScale = scale; }
 
 protected:
-    // Step 10: the canvas renderer draws its scene. Nothing while it has no renderer (no GL
-    // context was made for it).
-    virtual void render();
+    // Takes fullscreen, width and height from the configuration and hands the size, the gamma
+    // settings and the GUI scale to the engine.
+    void readDisplaySettings();
 
     Client* client;
-    bool quit;
+    // Atomic so that a signal handler may ask for the end as closing the window does.
+    std::atomic<bool> quit;
     eng::Handle<GameTimer> timer;
     // Display modes the platform offers, (width, height), ascending by pixel count.
     std::vector<std::pair<int32_t, int32_t> > displayModes;
@@ -207,8 +209,13 @@ protected:
 
     eng::Handle<Configuration> configuration;
     Platform::Service* platform;
+    // Of the timer and the queues; empty means the monotonic clock.
+    eng::Handle<eng::Clock> clock;
 
 private:
+    // Step 10: the canvas renderer draws its scene; nothing before a GL context was made for it.
+    void render();
+
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 };

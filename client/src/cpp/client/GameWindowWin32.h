@@ -91,8 +91,6 @@ public:
 private:
     void createNativeWindow();
     void createContext();
-    // The window's size and position for the configured mode.
-    void placeWindow();
     void applySwapInterval();
     // Confines the pointer to the window while m_cursorClipped, else frees it.
     void applyConfinement();
@@ -105,8 +103,8 @@ private:
     bool m_vsync;
     int m_refreshRate;
     bool m_cursorClipped;
-    bool m_pointerInside;
     bool m_installedGLApi;
+    bool m_gamepadSubsystem;
     std::unique_ptr<eng::SDLInputAdapter> m_input;
 };
 
