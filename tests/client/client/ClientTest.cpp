@@ -1,6 +1,8 @@
 #include "client/Client.h"
 #include "client/ClientMain.h"
 #include "client/GameWindow.h"
+#include "client/NetworkStats.h"
+#include "client/PersonaRegistry.h"
 #include "client/QuitSignal.h"
 #include "platform/PlatformService.h"
 

@@ -1,5 +1,7 @@
 #include "client/Client.h"
 
+#include "audio/AudioManager.h"
+
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
 #include "client/IceBridge.h"
