@@ -1,3 +1,4 @@
+#include "audio/AudioManager.h"
 #include "client/Client.h"
 #include "client/ClientMain.h"
 #include "client/GameWindow.h"

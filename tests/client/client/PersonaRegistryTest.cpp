@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct RegistryCase {
 const std::string ID = "s:76561198000000001"; // 19 characters
 const std::string TWELVE = "Abcdefghijkl";
 const std::string THIRTEEN = "Abcdefghijklm";
+
+// Test names show the case, not its bytes.
+void PrintTo(const RegistryCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PersonaRegistryCases : public ::testing::TestWithParam<RegistryCase> {};
 
