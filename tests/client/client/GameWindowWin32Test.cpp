@@ -275,8 +275,10 @@ TEST_F(GameWindowWin32Test, ClicksArriveWithTheEnginesBottomLeftOrigin) {
     push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
     push(buttonEvent(SDL_MOUSEBUTTONUP, 0, 767));
     window->tick();
+    // What the display itself sends meanwhile (other windows on a shared display move the
+    // pointer) is read after the events pushed before the pump.
     std::vector<eng::Handle<eng::MouseState> > states = mouseStates();
-    ASSERT_EQ(2u, states.size());
+    ASSERT_LE(2u, states.size());
     EXPECT_EQ(0, states[0]->getX());
     EXPECT_EQ(768, states[0]->getY());
     EXPECT_EQ(eng::MOUSE_BUTTON_HELD, states[0]->getButtonState(1));
@@ -293,11 +295,12 @@ TEST_F(GameWindowWin32Test, FocusLossReleasesTheKeysHeld) {
     push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A));
     window->tick();
     std::vector<eng::KeyEvent> events = keyEvents();
-    ASSERT_EQ(2u, events.size());
+    ASSERT_LE(2u, events.size());
     EXPECT_EQ(eng::KEY_W, events[0].code);
     EXPECT_EQ(eng::KEY_PRESSED, events[0].kind);
     EXPECT_EQ(eng::KEY_W, events[1].code);
     EXPECT_EQ(eng::KEY_RELEASED, events[1].kind);
+    for (size_t i = 2; i < events.size(); ++i) EXPECT_NE(eng::KEY_A, events[i].code);
     EXPECT_FALSE(eng::ExternalKeyboardWrapper::isKeyFlagged(eng::KEY_W));
 }
 
