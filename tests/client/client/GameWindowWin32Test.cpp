@@ -402,6 +402,46 @@ TEST_F(GameWindowWin32Test, OnlyA32By32RgbaImageMakesACursor) {
     EXPECT_NE(hand->getNativeHandle(), SDL_GetCursor());
 }
 
+TEST_F(GameWindowWin32Test, SetCursorPositionMovesThePointerToAPointOfTheClientArea) {
+    open(WINDOWED);
+    ASSERT_TRUE(window->getMouseManager()->isSetPositionSupported());
+    window->getMouseManager()->setCursorPosition(100, 200);
+    int left = 0, top = 0, x = 0, y = 0;
+    SDL_GetWindowPosition(window->getSDLWindow(), &left, &top);
+    SDL_GetGlobalMouseState(&x, &y);
+    EXPECT_EQ(left + 100, x);
+    EXPECT_EQ(top + 200, y);
+}
+
+TEST_F(GameWindowWin32Test, ApplyDisplayModeTakesTheNewSettings) {
+    open(WINDOWED);
+    eng::Handle<GameClient::Configuration> config = services.configuration;
+    config->setScreenWidth(800);
+    config->setScreenHeight(600);
+    config->setDisplayMode(GameClient::DisplayMode::BORDERLESS_WINDOWED);
+    config->setVsync(false);
+    window->applyDisplayMode(true, true);
+    window->tick();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->getSDLWindow(), &w, &h);
+    EXPECT_EQ(800, w);
+    EXPECT_EQ(600, h);
+    SDL_GetWindowMaximumSize(window->getSDLWindow(), &w, &h);
+    EXPECT_EQ(1600, w);
+    EXPECT_EQ(1200, h);
+    EXPECT_NE(0u, SDL_GetWindowFlags(window->getSDLWindow()) & SDL_WINDOW_BORDERLESS);
+    EXPECT_EQ(800, window->getCanvasRenderer()->width);
+    EXPECT_EQ(600, window->getCanvasRenderer()->height);
+    EXPECT_FALSE(window->isVsync());
+    EXPECT_EQ(0, SDL_GL_GetSwapInterval());
+    // Clicks flip against the new height.
+    push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
+    window->tick();
+    std::vector<eng::Handle<eng::MouseState> > states = mouseStates();
+    ASSERT_LE(1u, states.size());
+    EXPECT_EQ(600, states[0]->getY());
+}
+
 TEST_F(GameWindowWin32Test, FailuresToMakeTheWindowThrow) {
     services.configuration = configure(WINDOWED);
     {
