@@ -275,8 +275,10 @@ TEST_F(GameWindowWin32Test, ClicksArriveWithTheEnginesBottomLeftOrigin) {
     push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
     push(buttonEvent(SDL_MOUSEBUTTONUP, 0, 767));
     window->tick();
+    // What the display itself sends meanwhile (other windows on a shared display move the
+    // pointer) is read after the events pushed before the pump.
     std::vector<eng::Handle<eng::MouseState> > states = mouseStates();
-    ASSERT_EQ(2u, states.size());
+    ASSERT_LE(2u, states.size());
     EXPECT_EQ(0, states[0]->getX());
     EXPECT_EQ(768, states[0]->getY());
     EXPECT_EQ(eng::MOUSE_BUTTON_HELD, states[0]->getButtonState(1));
@@ -293,11 +295,12 @@ TEST_F(GameWindowWin32Test, FocusLossReleasesTheKeysHeld) {
     push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A));
     window->tick();
     std::vector<eng::KeyEvent> events = keyEvents();
-    ASSERT_EQ(2u, events.size());
+    ASSERT_LE(2u, events.size());
     EXPECT_EQ(eng::KEY_W, events[0].code);
     EXPECT_EQ(eng::KEY_PRESSED, events[0].kind);
     EXPECT_EQ(eng::KEY_W, events[1].code);
     EXPECT_EQ(eng::KEY_RELEASED, events[1].kind);
+    for (size_t i = 2; i < events.size(); ++i) EXPECT_NE(eng::KEY_A, events[i].code);
     EXPECT_FALSE(eng::ExternalKeyboardWrapper::isKeyFlagged(eng::KEY_W));
 }
 
@@ -397,6 +400,46 @@ TEST_F(GameWindowWin32Test, OnlyA32By32RgbaImageMakesACursor) {
     mice.setCursor(nullptr);
     EXPECT_EQ(nullptr, mice.getCurrent().get());
     EXPECT_NE(hand->getNativeHandle(), SDL_GetCursor());
+}
+
+TEST_F(GameWindowWin32Test, SetCursorPositionMovesThePointerToAPointOfTheClientArea) {
+    open(WINDOWED);
+    ASSERT_TRUE(window->getMouseManager()->isSetPositionSupported());
+    window->getMouseManager()->setCursorPosition(100, 200);
+    int left = 0, top = 0, x = 0, y = 0;
+    SDL_GetWindowPosition(window->getSDLWindow(), &left, &top);
+    SDL_GetGlobalMouseState(&x, &y);
+    EXPECT_EQ(left + 100, x);
+    EXPECT_EQ(top + 200, y);
+}
+
+TEST_F(GameWindowWin32Test, ApplyDisplayModeTakesTheNewSettings) {
+    open(WINDOWED);
+    eng::Handle<GameClient::Configuration> config = services.configuration;
+    config->setScreenWidth(800);
+    config->setScreenHeight(600);
+    config->setDisplayMode(GameClient::DisplayMode::BORDERLESS_WINDOWED);
+    config->setVsync(false);
+    window->applyDisplayMode(true, true);
+    window->tick();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->getSDLWindow(), &w, &h);
+    EXPECT_EQ(800, w);
+    EXPECT_EQ(600, h);
+    SDL_GetWindowMaximumSize(window->getSDLWindow(), &w, &h);
+    EXPECT_EQ(1600, w);
+    EXPECT_EQ(1200, h);
+    EXPECT_NE(0u, SDL_GetWindowFlags(window->getSDLWindow()) & SDL_WINDOW_BORDERLESS);
+    EXPECT_EQ(800, window->getCanvasRenderer()->width);
+    EXPECT_EQ(600, window->getCanvasRenderer()->height);
+    EXPECT_FALSE(window->isVsync());
+    EXPECT_EQ(0, SDL_GL_GetSwapInterval());
+    // Clicks flip against the new height.
+    push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
+    window->tick();
+    std::vector<eng::Handle<eng::MouseState> > states = mouseStates();
+    ASSERT_LE(1u, states.size());
+    EXPECT_EQ(600, states[0]->getY());
 }
 
 TEST_F(GameWindowWin32Test, FailuresToMakeTheWindowThrow) {

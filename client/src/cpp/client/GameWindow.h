@@ -21,6 +21,9 @@
 #ifndef GAMECLIENT_CLIENT_GAMEWINDOW_H
 #define GAMECLIENT_CLIENT_GAMEWINDOW_H
 
+#include "audio/AudioManager.h"
+#include "util/Configuration.h"
+
 #include <eng/Clock>
 #include <eng/Handle>
 #include <eng/Timer>
@@ -48,9 +51,7 @@ class Service;
 
 namespace GameClient {
 
-class AudioManager;
 class Client;
-class Configuration;
 class GameTaskQueue;
 
 // The frame timer: the engine timer with a time scale. Its frame time is the engine timer's
