@@ -16,10 +16,17 @@ static eng::Logger logger("com.corvane.eng.Renderer", __FILE__);
 namespace eng {
 
 Renderer::Renderer()
-    : orthoMode(false), drawingQueue(false), renderQueue(new RenderQueue), projection(1.0f), modelView(1.0f),
-      viewProjection(1.0f) {}
+    : orthoMode(false), drawingQueue(false), renderQueue(new RenderQueue), clearColor(defaultClearColor()),
+      projection(1.0f), modelView(1.0f), viewProjection(1.0f) {}
 
 Renderer::~Renderer() {}
+
+ColorRGBA Renderer::defaultClearColor() { return ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f); }
+
+void Renderer::setClearColor(const ColorRGBA& color) {
+    clearColor = color;
+    gl().clearColor(color.r, color.g, color.b, color.a);
+}
 
 void Renderer::beginOrtho(bool topDown) {
     if (orthoMode) throw Exception(__FILE__, __LINE__, "Already in Orthographic mode.");

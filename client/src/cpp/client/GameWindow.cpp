@@ -1,0 +1,212 @@
+#include "client/GameWindow.h"
+
+#include "audio/AudioManager.h"
+#include "platform/PlatformService.h"
+#include "util/Configuration.h"
+#include "util/GameTask.h"
+
+#include <eng/BuiltInMaterials>
+#include <eng/CanvasRenderer>
+#include <eng/Display>
+#include <eng/InputWrappers>
+#include <eng/Logger>
+#include <eng/MouseCursor>
+#include <eng/PhysicalLayer>
+#include <eng/Renderer>
+#include <eng/Scene>
+
+#include <IceUtil/Thread.h>
+
+#include <cmath>
+#include <mutex>
+
+static eng::Logger logger("com.corvane.client.GameWindow", __FILE__);
+
+namespace GameClient {
+
+namespace {
+
+// Shown while no other scene is set: the frame is the renderer's clear colour.
+class EmptyScene : public eng::Scene {
+public:
+    bool render(eng::Renderer&) override { return true; }
+    void update(float, float) override {}
+};
+
+std::mutex mainThreadMutex;
+IceUtil::ThreadControl mainThread;
+
+} // namespace
+
+GameTimer::GameTimer(const eng::Handle<eng::Clock>& clock) : eng::Timer(clock), m_timeScale(1.0f) {}
+
+float GameTimer::getTimeInSeconds() const { return static_cast<float>(m_gameTime.toSecondsDouble()); }
+
+IceUtil::Time GameTimer::getTime() const { return m_gameTime; }
+
+int64_t GameTimer::getResolution() const { return 1000000; }
+
+float GameTimer::getTimePerFrame() const { return eng::Timer::getTimePerFrame() * m_timeScale; }
+
+void GameTimer::update() {
+    eng::Timer::update();
+    const double scaled = static_cast<double>(eng::Timer::getTimePerFrame()) * static_cast<double>(m_timeScale);
+    m_gameTime += IceUtil::Time::microSeconds(static_cast<IceUtil::Int64>(std::llround(scaled * 1e6)));
+}
+
+void GameTimer::reset() { eng::Timer::reset(); }
+
+GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
+    : client(owner),
+      quit(false),
+      tasksRun(false),
+      currentScene(nullptr),
+      width(0),
+      height(0),
+      fullscreen(false),
+      uiScale(1.0f),
+      configuration(services.configuration),
+      platform(services.platform),
+      clock(services.clock) {
+    if (!configuration) eng::throwNullHandleException(__LINE__);
+    timer = new GameTimer(services.clock);
+    otherQueue = new GameTaskQueue(services.clock);
+    mainQueue = new GameTaskQueue(services.clock);
+    levelQueue = new GameTaskQueue(services.clock);
+    // The audio factory chooses the OpenAL or the silent manager once audio exists; until then
+    // the owner may hand one in.
+    audioManager = services.audioManager;
+    // The music manager joins here, made over the audio manager.
+    emptyScene = new EmptyScene;
+    canvasRenderer = new eng::CanvasRenderer;
+    std::lock_guard<std::mutex> lock(mainThreadMutex);
+    mainThread = IceUtil::ThreadControl();
+}
+
+GameWindow::~GameWindow() {
+    ENG_LOG_DEBUG(logger, "~GameWindow");
+    // The GUI's canvas, skin and renderer are deleted here, in that order, once they exist.
+}
+
+bool GameWindow::isMainThread() {
+    std::lock_guard<std::mutex> lock(mainThreadMutex);
+    return IceUtil::ThreadControl() == mainThread;
+}
+
+void GameWindow::open() {
+    Configuration& config = *configuration;
+    if (config.getProperties()->getPropertyAsIntWithDefault(Configuration::SCREEN_AUTO, 0) == 0) {
+        // First start: the desktop as it is, in full screen.
+        config.setScreenHeight(getDesktopHeight());
+        config.setScreenWidth(getDesktopWidth());
+        config.setDisplayMode(DisplayMode::FULLSCREEN);
+        config.setScreenAuto();
+        config.save();
+    }
+    readDisplaySettings();
+}
+
+void GameWindow::readDisplaySettings() {
+    Configuration& config = *configuration;
+    fullscreen = config.getDisplayMode() == DisplayMode::FULLSCREEN;
+    width = config.getProperties()->getPropertyAsIntWithDefault(Configuration::SCREEN_WIDTH, 1024);
+    height = config.getScreenHeight();
+
+    eng::gammaEnabled = config.getProperties()->getPropertyAsIntWithDefault(Configuration::GAMMA_CORRECTED, 0) != 0;
+    eng::gamma = config.getFloat(Configuration::GAMMA, 1.0f);
+    eng::screenWidth = width;
+    eng::screenHeight = height;
+    eng::guiScaleFactor = static_cast<float>(height) / 768.0f;
+}
+
+void GameWindow::setMouseCaptured(bool) {}
+
+bool GameWindow::isGamepadConnected() { return false; }
+
+int GameWindow::getDefaultFontSize() { return 12; }
+
+void GameWindow::tick() {
+    timer->update();
+    const float dt = timer->getTimePerFrame();
+
+    pumpEvents(dt);
+
+    if (audioManager) audioManager->update(dt);
+    // The music manager's update joins here, after the audio manager's.
+
+    if (platform) platform->runCallbacks();
+    // The voice chat's update joins here, after the platform callbacks.
+
+    tasksRun = false;
+    if (currentScene) {
+        // The GUI renderer's frame time is set to dt here once the GUI exists. The GUI scene's
+        // update drains the queues itself, between its scene graph and its own nodes.
+        currentScene->update(timer->getTimeInSeconds(), dt);
+    }
+
+    // The session's tick (keep-alive, inactivity, level end) joins here.
+
+    // A level scene is shown: nobody drained the queues yet.
+    if (!tasksRun) runTaskQueues();
+
+    render();
+    swapBuffers();
+}
+
+void GameWindow::runTaskQueues() {
+    tasksRun = true;
+    mainQueue->run();
+    levelQueue->run();
+}
+
+void GameWindow::render() {
+    if (canvasRenderer->renderer) canvasRenderer->render();
+}
+
+void GameWindow::setScene(eng::Scene* scene) {
+    if (scene == currentScene) return;
+    if (canvasRenderer->renderer) canvasRenderer->renderer->setClearColor(eng::Renderer::defaultClearColor());
+    currentScene = scene;
+    canvasRenderer->scene = scene;
+}
+
+void GameWindow::setLevelScene(const eng::Handle<eng::Scene>& scene) {
+    currentScene = nullptr;
+    if (canvasRenderer->scene.get() != scene.get()) canvasRenderer->scene = scene;
+}
+
+Viewport GameWindow::getScaledViewport() const {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    Viewport v;
+    v.x = static_cast<int32_t>((w - w * uiScale) * 0.5f);
+    v.y = static_cast<int32_t>((h - h * uiScale) * 0.5f);
+    v.width = static_cast<int32_t>(w * uiScale);
+    v.height = static_cast<int32_t>(h * uiScale);
+    return v;
+}
+
+void GameWindow::resetLevelQueue() {
+    eng::Handle<GameTaskQueue> old = levelQueue;
+    old->destroy();
+    levelQueue = new GameTaskQueue(clock);
+}
+
+void GameWindow::setSimulationScale(float scale) { timer->setTimeScale(scale); }
+
+void GameWindow::createGui() {
+    // The GUI renderer, the textured skin ("DefaultSkin.png", "opensans-semibold" at the default
+    // font size), the atlases, the menu skin and the controller canvas sized to the window are
+    // made here once the GUI toolkit exists.
+}
+
+void GameWindow::close() {
+    // The destroyed queues stay in place: a thread that still posts to one is refused (and
+    // logged) rather than finding no queue.
+    mainQueue->destroy();
+    otherQueue->destroy();
+    // The music stops and its manager is released here, before the audio shuts down.
+    if (audioManager) audioManager->shutdown();
+}
+
+} // namespace GameClient

@@ -1,0 +1,223 @@
+#include "audio/AudioManager.h"
+#include "client/Client.h"
+#include "client/ClientMain.h"
+#include "client/GameWindow.h"
+#include "client/NetworkStats.h"
+#include "client/PersonaRegistry.h"
+#include "client/QuitSignal.h"
+#include "platform/PlatformService.h"
+
+#include <Ice/Ice.h>
+
+#include "ClientFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace clientobjecttest {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+
+// argv as main receives it, from texts the test owns.
+struct CommandLine {
+    explicit CommandLine(std::vector<std::string> args) : texts(std::move(args)) {
+        for (std::string& text : texts) pointers.push_back(&text[0]);
+        pointers.push_back(nullptr);
+        argc = static_cast<int>(texts.size());
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+    int argc;
+    char** argv() { return pointers.data(); }
+};
+
+class ClientProperties : public ClientFixture {};
+
+TEST_F(ClientProperties, TheClientsSettingsWinOverTheCommandLine) {
+    CommandLine line({"thornquill", "--Ice.MessageSizeMax=1", "--Ice.Trace.Network=3", "--Ice.Default.Host=10.0.0.1",
+                      "--other"});
+    Ice::InitializationData data = GameClient::makeClientInitializationData(line.argc, line.argv());
+    ASSERT_TRUE(data.logger);
+    EXPECT_FALSE(data.dispatcher) << "the dispatcher joins once the window's queue exists";
+    const Ice::PropertiesPtr p = data.properties;
+    EXPECT_EQ("4096", p->getProperty("Ice.MessageSizeMax"));
+    EXPECT_EQ("0", p->getProperty("Ice.Trace.Network"));
+    EXPECT_EQ("10.0.0.1", p->getProperty("Ice.Default.Host")) << "what the client does not set stands";
+    EXPECT_EQ("30000", p->getProperty("Ice.Override.ConnectTimeout"));
+    EXPECT_EQ("30000", p->getProperty("Ice.Override.CloseTimeout"));
+    EXPECT_EQ("0", p->getProperty("Ice.NullHandleAbort"));
+    EXPECT_EQ("ALL", p->getProperty("log4j.logger.com.zeroc.ice"));
+    EXPECT_EQ("WARN", p->getProperty("log4j.logger"));
+    EXPECT_EQ("FileAppender", p->getProperty("log4j.appender.A"));
+    EXPECT_EQ(dir.path() + "/" + folder() + "/tqv.log", p->getProperty("log4j.appender.A.File"));
+    // Ice took its own options out of the command line and left the rest.
+    ASSERT_EQ(2, line.argc);
+    EXPECT_STREQ("--other", line.argv()[1]);
+}
+
+// main over a client whose construction or shutdown is made to fail at a named step.
+class MainGuards : public ClientFixture {
+protected:
+    CommandLine line{{"thornquill"}};
+    GameClient::ClientMain main{line.argc, line.argv()};
+    std::vector<std::string> steps;
+    Ice::CommunicatorPtr assetCommunicator;
+
+    void failAt(const std::string& failing) {
+        main.clientServices.beforeStep = [this, failing](const char* step) {
+            steps.push_back(step);
+            // The asset communicator is released by main; keep it to see that it was destroyed.
+            if (!assetCommunicator) assetCommunicator = main.assetCommunicator();
+            if (failing == step) throw std::runtime_error("made to fail at " + failing);
+        };
+    }
+    bool sawShutdown() const {
+        return std::any_of(steps.begin(), steps.end(),
+                           [](const std::string& s) { return s.rfind("shutdown.", 0) == 0; });
+    }
+    void expectTornDown() {
+        EXPECT_FALSE(main.platform().isStarted());
+        ASSERT_TRUE(assetCommunicator);
+        EXPECT_THROW(assetCommunicator->stringToProxy("x:tcp -h 127.0.0.1 -p 1"), Ice::CommunicatorDestroyedException);
+        EXPECT_FALSE(main.assetCommunicator());
+    }
+};
+
+TEST_F(MainGuards, ConstructorFailingBeforeTheWindowExitsOneWithoutShutdown) {
+    failAt("assetCache");
+    EXPECT_EQ(1, main.run());
+    EXPECT_FALSE(sawShutdown());
+    EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "window"));
+    expectTornDown();
+    const std::string text = log();
+    EXPECT_NE(std::string::npos, text.find("Client starting up"));
+    EXPECT_NE(std::string::npos, text.find("made to fail at assetCache"));
+    EXPECT_NE(std::string::npos, text.find("Client starting shutting down"));
+    EXPECT_NE(std::string::npos, settings().find("runStatus=1")) << "no shutdown cleared it";
+}
+
+TEST_F(MainGuards, FailingShutdownStillDestroysTheCommunicatorAndStopsThePlatform) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    failAt("shutdown.configuration");
+    // Ask to quit before the loop starts: run returns at once.
+    GameClient::requestQuit();
+    EXPECT_EQ(1, main.run());
+    EXPECT_TRUE(sawShutdown());
+    expectTornDown();
+    EXPECT_NE(std::string::npos, log().find("made to fail at shutdown.configuration"));
+}
+
+TEST_F(MainGuards, PlatformServiceThatCannotStartEndsMainWithOne) {
+    // The per-user folder lies below a file: the platform service cannot make its files there.
+    testsupport::ScopedEnv below("LOCALAPPDATA", dir.write("plain", "not a folder"));
+    failAt("none");
+    EXPECT_EQ(1, main.run());
+    EXPECT_TRUE(steps.empty()) << "no client is made";
+    EXPECT_FALSE(main.platform().isStarted());
+}
+
+// A real client under Xvfb.
+class ClientUnderDisplay : public ClientFixture {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        client = new GameClient::Client(line.argc, line.argv());
+    }
+    void TearDown() override {
+        if (client) client->shutdown();
+        client = nullptr;
+    }
+
+    CommandLine line{{"thornquill"}};
+    GameClient::ClientPtr client;
+};
+
+class TickEchoServant : public Ice::Blobject {
+public:
+    bool ice_invoke(const std::vector<Ice::Byte>& in, std::vector<Ice::Byte>& out, const Ice::Current&) override {
+        out = in;
+        thread = std::this_thread::get_id();
+        inTick = ticking->load();
+        ++calls;
+        return true;
+    }
+    const std::atomic<bool>* ticking = nullptr;
+    std::atomic<int> calls{0};
+    std::thread::id thread;
+    bool inTick = false;
+};
+
+TEST_F(ClientUnderDisplay, ServantOfTheClientsCommunicatorRunsOnTheMainThreadInATick) {
+    const Ice::InitializationData& data = client->getInitializationData();
+    ASSERT_TRUE(data.dispatcher);
+    Ice::CommunicatorHolder server(Ice::initialize(data, ICE_INT_VERSION));
+    Ice::ObjectAdapterPtr adapter = server->createObjectAdapterWithEndpoints("Client", "tcp -h 127.0.0.1 -p 0");
+    std::atomic<bool> ticking(false);
+    IceUtil::Handle<TickEchoServant> servant = new TickEchoServant();
+    servant->ticking = &ticking;
+    Ice::ObjectPrx direct = adapter->add(servant, Ice::stringToIdentity("echo"));
+    adapter->activate();
+
+    Ice::CommunicatorHolder caller(Ice::initialize());
+    Ice::ObjectPrx proxy = caller->stringToProxy(server->proxyToString(direct));
+    std::atomic<bool> answered(false);
+    std::thread other([&] {
+        proxy->ice_ping();
+        answered = true;
+    });
+
+    GameClient::GameWindow& window = *client->getWindow();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        ticking = true;
+        window.tick();
+        ticking = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    other.join();
+    EXPECT_EQ(1, servant->calls);
+    EXPECT_EQ(std::this_thread::get_id(), servant->thread);
+    EXPECT_TRUE(servant->inTick);
+}
+
+TEST_F(ClientUnderDisplay, StartsWithItsServicesAndShutsDownSavingRunStatus) {
+    ASSERT_TRUE(client->getWindow());
+    EXPECT_EQ(1024, client->getWindow()->getWidth());
+    EXPECT_TRUE(client->getExecutor());
+    EXPECT_TRUE(client->getNetworkStats()->isLoading());
+    EXPECT_TRUE(client->isReturnToLogin());
+    EXPECT_FALSE(client->isOnline());
+    EXPECT_EQ(client->getPersonaRegistry().get(), GameClient::PersonaRegistry::instance());
+    EXPECT_EQ("4096", client->getInitializationData().properties->getProperty("Ice.MessageSizeMax"));
+
+    // A name that is a prefix of a product's finds nothing; the exact name finds it.
+    GameContract::PurchaseInfoPtr lives = new GameContract::LivesPurchaseInfo();
+    lives->id = "store.lives.05";
+    client->setPurchaseInfos({new GameContract::PurchaseInfo(), lives});
+    EXPECT_FALSE(client->getPurchaseInfo("store.lives"));
+    EXPECT_EQ(lives, client->getPurchaseInfo("store.lives.05"));
+
+    const int64_t now = IceUtil::Time::now().toSeconds();
+    client->setExpiry("boost", 3600);
+    client->setExpiry("boost", 60);
+    ASSERT_EQ(1u, client->getExpiries().count("boost"));
+    EXPECT_NEAR(now + 60, client->getExpiries().at("boost"), 2);
+
+    GameClient::requestQuit();
+    client->run();
+    EXPECT_TRUE(client->getWindow()->isQuit()) << "the signal ends the loop as closing the window does";
+    client->shutdown();
+    EXPECT_FALSE(client->getWindow());
+    EXPECT_FALSE(client->getConfiguration());
+    EXPECT_NE(std::string::npos, settings().find("runStatus=0"));
+    client = nullptr;
+}
+
+} // namespace clientobjecttest
