@@ -191,6 +191,7 @@ TEST_F(GameWindowWin32Test, WindowedClientAreaIsTheConfiguredSizeInAWindowOfItsC
     EXPECT_EQ(8, stencil);
     EXPECT_EQ(1, doubleBuffer);
     EXPECT_EQ(11, window->getCanvasRenderer()->clearFlags);
+    EXPECT_TRUE(window->getRenderCapabilities());
     EXPECT_EQ(window->getEmptyScene().get(), window->getCanvasRenderer()->scene.get());
 }
 

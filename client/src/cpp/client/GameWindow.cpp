@@ -7,11 +7,13 @@
 
 #include <eng/BuiltInMaterials>
 #include <eng/CanvasRenderer>
+#include <eng/ContextCapabilities>
 #include <eng/Display>
 #include <eng/InputWrappers>
 #include <eng/Logger>
 #include <eng/MouseCursor>
 #include <eng/PhysicalLayer>
+#include <eng/RenderContext>
 #include <eng/Renderer>
 #include <eng/Scene>
 
@@ -190,6 +192,11 @@ void GameWindow::resetLevelQueue() {
     eng::Handle<GameTaskQueue> old = levelQueue;
     old->destroy();
     levelQueue = new GameTaskQueue(clock);
+}
+
+eng::Handle<eng::ContextCapabilities> GameWindow::getRenderCapabilities() const {
+    if (!canvasRenderer->context) return eng::Handle<eng::ContextCapabilities>();
+    return canvasRenderer->context->capabilities;
 }
 
 void GameWindow::setSimulationScale(float scale) { timer->setTimeScale(scale); }

@@ -37,6 +37,7 @@
 
 namespace eng {
 class CanvasRenderer;
+class ContextCapabilities;
 class ExternalGamepadWrapper;
 class ExternalKeyboardWrapper;
 class ExternalMouseWrapper;
@@ -144,6 +145,9 @@ public:
     void resetLevelQueue();
     // The time scale of the frame timer: 1 normal, 0 frozen.
     void setSimulationScale(float scale);
+    // What the video hardware supports, as the canvas renderer's context found it; empty before
+    // the window made its GL context.
+    eng::Handle<eng::ContextCapabilities> getRenderCapabilities() const;
     // Builds the GUI renderer, skin and canvas; called once by the client after open. The GUI
     // toolkit's objects join here when they exist; until then the window shows its empty scene.
     void createGui();
