@@ -25,6 +25,7 @@
 #include "util/Configuration.h"
 
 #include <eng/Clock>
+#include <eng/ContextCapabilities>
 #include <eng/Handle>
 #include <eng/Timer>
 
@@ -37,7 +38,6 @@
 
 namespace eng {
 class CanvasRenderer;
-class ContextCapabilities;
 class ExternalGamepadWrapper;
 class ExternalKeyboardWrapper;
 class ExternalMouseWrapper;
