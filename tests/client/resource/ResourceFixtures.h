@@ -23,7 +23,8 @@ namespace resourcetest {
 // look-ups; names can be added while it is registered.
 class NameLocator : public eng::ResourceLocator {
 public:
-    explicit NameLocator(const std::set<std::string>& names = std::set<std::string>()) : m_names(names), asked(0) {}
+    explicit NameLocator(const std::set<std::string>& names = std::set<std::string>(), bool listed = true)
+        : m_names(names), m_listed(listed), asked(0) {}
 
     eng::Handle<eng::ResourceSource> locateResource(const std::string& name) override {
         ++asked;
@@ -33,6 +34,7 @@ public:
     }
     void listResources(std::vector<eng::Handle<eng::ResourceSource> >& list, const std::string& prefix) override {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_listed) return;
         for (const std::string& name : m_names)
             if (name.compare(0, prefix.size(), prefix) == 0)
                 list.push_back(eng::Handle<eng::ResourceSource>(new eng::FileResourceSource("cgo/" + name)));
@@ -45,6 +47,8 @@ public:
 private:
     std::mutex m_mutex;
     std::set<std::string> m_names;
+    // A locator of definitions made in memory answers look-ups but lists nothing.
+    bool m_listed;
 
 public:
     std::atomic<int> asked;
@@ -54,8 +58,8 @@ public:
 class ScopedLocator {
 public:
     ScopedLocator(const std::vector<const GameClient::ResourceLocation*>& locations,
-                  const std::set<std::string>& names)
-        : locator(new NameLocator(names)) {
+                  const std::set<std::string>& names, bool listed = true)
+        : locator(new NameLocator(names, listed)) {
         for (const GameClient::ResourceLocation* l : locations) {
             m_kinds.push_back(l->kind);
             eng::ResourceLocatorTool::addLocator(l->kind, locator);
