@@ -1,0 +1,7 @@
+#include "util/BuilderFailure.h"
+
+namespace GameClient {
+
+std::string BuilderFailure::typeName() const { return "BuilderFailure"; }
+
+} // namespace GameClient
