@@ -52,7 +52,7 @@ inline std::string towerJson() {
 // One animation state: joint 1 moves from (0,2,0) to (1,2,0) over one second; the event "hit"
 // is at 1 s. An empty clip name writes a state without clip.
 inline std::string stateJson(const std::string& name, bool withClip = true) {
-    std::string json = R"({"name": ")" + name + R"(", "wrapMode": "Clamp", "keyframes": [{"time": 1, "name": "hit"}])";
+    std::string json = R"({"type": "AnimationState", "name": ")" + name + R"(", "wrapMode": "Clamp", "keyframes": [{"time": 1, "name": "hit"}])";
     if (withClip) {
         json += R"(, "clip": {"name": ")" + name + R"(", "channels": [
           {"name": "_jnt1", "times": [0, 1], "translations": [0,2,0, 1,2,0], "rotations": [1,0,0,0, 1,0,0,0]}]})";

@@ -11,6 +11,7 @@
 #include <eng/IOConvert>
 #include <eng/IOModel.h>
 #include <eng/IndexBufferData>
+#include <eng/Logger>
 #include <eng/Mesh>
 #include <eng/RendererUtil>
 #include <eng/Skeleton>
@@ -81,7 +82,7 @@ protected:
 
 TEST_F(RenderingTypeTest, SkinnedMeshWhoseLastVertexRepeatsTheFirstEndsWithThreeVertices) {
     testsupport::CaptureAppender capture;
-    testsupport::ScopedLogLevel debug("com.corvane.client.resource.RenderingType", 2);
+    testsupport::ScopedLogLevel debug("com.corvane.client.resource", eng::LEVEL_DEBUG);
     Handle<RenderingType> type = typeOf(renderingfixture::skinnedCrateJson(), ResourceLocation::Model);
     eng::MeshData& data = *meshOf(type)->getMeshData();
 
@@ -105,7 +106,7 @@ TEST_F(RenderingTypeTest, SkinnedMeshWhoseLastVertexRepeatsTheFirstEndsWithThree
 
 TEST_F(RenderingTypeTest, DistinctVerticesAndPlainMeshesStayAsTheyAre) {
     testsupport::CaptureAppender capture;
-    testsupport::ScopedLogLevel debug("com.corvane.client.resource.RenderingType", 2);
+    testsupport::ScopedLogLevel debug("com.corvane.client.resource", eng::LEVEL_DEBUG);
     Handle<eng::MeshData> data = lastRepeatsFirst(4, true);
     (*data->vertexBuffer->buffer)[9] = 7.0f; // the last vertex no longer repeats
     eng::IndexBufferData* before = data->indexBuffer.get();
@@ -230,7 +231,7 @@ protected:
 
 TEST_F(RenderingTypeGLTest, InitializeUploadsOnceAndDiscardsWhatWasAskedFor) {
     testsupport::CaptureAppender capture;
-    testsupport::ScopedLogLevel debug("com.corvane.client.resource.RenderingType", 2);
+    testsupport::ScopedLogLevel debug("com.corvane.client.resource", eng::LEVEL_DEBUG);
     Handle<RenderingType> early = typeOf(renderingfixture::skinnedCrateJson(), ResourceLocation::Model);
     early->discardVertexData = false;
     early->requestDiscardGeometry();
@@ -278,8 +279,9 @@ Handle<eng::AnimationState> state(const std::string& name, bool withClip) {
 }
 
 Handle<AnimatedRenderingType> animated(const std::vector<Handle<eng::AnimationState> >& states, int handJoint = 1) {
-    GameContract::IO::AnimationPtr asset =
-        GameContract::IO::AnimationPtr::dynamicCast(renderingfixture::assetOf(renderingfixture::animationJson()));
+    // Decoded by the asset reader, whose classes build the engine's objects.
+    GameContract::IO::AnimationPtr asset = GameContract::IO::AnimationPtr::dynamicCast(
+        testsupport::roundTrip(renderingfixture::assetOf(renderingfixture::animationJson())));
     GameClient::AnimatedRenderingTypeArgs args;
     args.name = "crate";
     args.model = eng::dynamicHandleCast<eng::Node>(eng::buildFromIO(asset->model));
@@ -302,6 +304,7 @@ std::vector<std::string> namesOf(const AnimatedRenderingType::StateList* list) {
 
 TEST_F(RenderingTypeTest, NumberedStatesFormGroups) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warn("com.corvane.client.resource", eng::LEVEL_WARN);
     Handle<AnimatedRenderingType> type =
         animated({state("attack.01", true), state("attack.02", true), state("idle", true), state("run.2b", true),
                   state("walk.", true), state("cast.03", false), state("pose", false)});
@@ -346,6 +349,7 @@ TEST_F(RenderingTypeTest, AttachmentTransformsAtEventsAreComputedOnceAndUnknownP
 
 TEST_F(RenderingTypeTest, AttachmentJointOutsideTheSkeletonFailsTheLoad) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel error("com.corvane.client.resource", eng::LEVEL_ERROR);
     EXPECT_THROW(animated({state("idle", true)}, 2), eng::IllegalArgumentException);
     EXPECT_THROW(animated({state("idle", true)}, -1), eng::IllegalArgumentException);
     EXPECT_TRUE(capture.contains("AnimatedRenderingType crate: attachment point hand names joint 2 of 2"));

@@ -1,6 +1,7 @@
-#include "util/BuilderFailure.h"
+#include "scene/builder/BuilderFailure.h"
 #include "util/SpatialUtil.h"
 
+#include <eng/Logger>
 #include <eng/Material>
 #include <eng/MaterialType>
 #include <eng/MaterialUniformName>
@@ -70,7 +71,7 @@ TEST(SpatialUtil, FindsMeshesByNameWithAFallback) {
         S::requireMesh(empty.get(), "lid");
         FAIL() << "no mesh, no fallback";
     } catch (const GameClient::BuilderFailure& failure) {
-        EXPECT_EQ("missing mesh `lid' and no fallback mesh", failure.getMessage());
+        EXPECT_EQ("missing mesh `lid' and no fallback mesh", failure.message());
         EXPECT_EQ("BuilderFailure", failure.typeName());
     }
 }
@@ -185,6 +186,7 @@ TEST(SpatialUtil, BucketsSetTheirDepthHandling) {
 
 TEST(SpatialUtil, TransparentWithoutBlendWarnsOncePerMeshAndMissingMaterialsAreLeftAlone) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warn("com.corvane.client.util.SpatialUtil", eng::LEVEL_WARN);
     Handle<eng::Node> root(new eng::Node("root"));
     root->attachChild(meshWithMaterial("one"));
     root->attachChild(meshWithMaterial("two"));

@@ -61,7 +61,7 @@ AnimatedRenderingType::AnimatedRenderingType(const AnimatedRenderingTypeArgs& ar
                           point.first, point.second, static_cast<unsigned long long>(joints));
             throw eng::IllegalArgumentException(
                 __FILE__, __LINE__,
-                formatString("attachment point %s names joint %d, the skeleton has %llu", point.first, point.second,
+                eng::formatString("attachment point %s names joint %d, the skeleton has %llu", point.first, point.second,
                              static_cast<unsigned long long>(joints)));
         }
     }

@@ -80,7 +80,7 @@ void checkReducible(const std::string& meshName, const VertexArrays& arrays, int
             buffer.limit() < static_cast<size_t>(n) * static_cast<size_t>(entry.width)) {
             throw eng::IllegalArgumentException(
                 __FILE__, __LINE__,
-                formatString("vertex reduction of %s: an attribute array does not hold %d vertices of %d values",
+                eng::formatString("vertex reduction of %s: an attribute array does not hold %d vertices of %d values",
                              meshName, n, entry.width));
         }
     }
@@ -91,7 +91,7 @@ void checkReducible(const std::string& meshName, const VertexArrays& arrays, int
         if (v < 0 || v >= n) {
             throw eng::IllegalArgumentException(
                 __FILE__, __LINE__,
-                formatString("vertex reduction of %s: index %d names vertex %d of %d", meshName, i, v, n));
+                eng::formatString("vertex reduction of %s: index %d names vertex %d of %d", meshName, i, v, n));
         }
     }
 }

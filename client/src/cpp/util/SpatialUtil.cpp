@@ -1,6 +1,6 @@
 #include "util/SpatialUtil.h"
 
-#include "util/BuilderFailure.h"
+#include "scene/builder/BuilderFailure.h"
 
 #include <eng/BoundingVolume>
 #include <eng/Format>
@@ -86,7 +86,7 @@ eng::Mesh* findMesh(eng::Spatial* model, const std::string& name) {
 eng::Mesh* requireMesh(eng::Spatial* model, const std::string& name) {
     if (eng::Mesh* mesh = findMesh(model, name)) return mesh;
     if (eng::Mesh* mesh = findFirstMesh(model)) return mesh;
-    throw BuilderFailure(__FILE__, __LINE__, formatString("missing mesh `%s' and no fallback mesh", name));
+    throw BuilderFailure(__FILE__, __LINE__, eng::formatString("missing mesh `%s' and no fallback mesh", name));
 }
 
 void StoreAndClearCollidableVisitor::visit(eng::Spatial* spatial) {
@@ -185,20 +185,14 @@ void AdjustSettings::adjustMesh(eng::Mesh& mesh) {
     if (renderBucket != -1) {
         state.depthTest = true;
         state.depthWrite = true;
-        switch (static_cast<eng::RenderBucketType>(renderBucket)) {
-        case eng::RenderBucketType::PreBucket:
+        // Code 4 names no bucket of the engine's, but depth styles may still ask for it.
+        if (renderBucket == static_cast<int>(eng::RenderBucketType::PreBucket)) {
             state.depthFunction = eng::ComparisonFunction::Always;
             state.depthWrite = false;
-            break;
-        case eng::RenderBucketType::Transparent:
-        case static_cast<eng::RenderBucketType>(4):
+        } else if (renderBucket == static_cast<int>(eng::RenderBucketType::Transparent) || renderBucket == 4) {
             state.depthWrite = false;
-            break;
-        case eng::RenderBucketType::Ortho:
+        } else if (renderBucket == static_cast<int>(eng::RenderBucketType::Ortho)) {
             hints.unnamed3 = false;
-            break;
-        default:
-            break;
         }
         hints.renderBucketType = static_cast<eng::RenderBucketType>(renderBucket);
     }
