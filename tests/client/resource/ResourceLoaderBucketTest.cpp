@@ -235,4 +235,31 @@ TEST(ResourceLoaderBucket, EntityDependenciesLoadOnlyEntityDefinitions) {
     EXPECT_EQ((std::vector<std::string>{"entityfx.burn", "prop.crate", "monster.rat"}), world.definitions->made);
 }
 
+TEST(ResourceLoaderBucket, SoundsComeFromTheFolderOfTheirAssetType) {
+    ResourceWorld world;
+    ScopedLocator foley({&ResourceLocation::Foley}, {"step.ogg"});
+    ScopedLocator sound({&ResourceLocation::Sound}, {"hit.ogg"});
+    ScopedLocator music({&ResourceLocation::Music}, {"theme.ogg"});
+    const struct {
+        const char* name;
+        int32_t assetType;
+        bool found;
+    } rows[] = {
+        {"step.ogg", 18, true}, {"hit.ogg", 25, true}, {"theme.ogg", 26, true},
+        // Any other type: the music folder, for data and streams alike.
+        {"theme.ogg", 0, true}, {"hit.ogg", 26, false}, {"step.ogg", 25, false}, {"hit.ogg", 8, false},
+    };
+    for (const auto& row : rows) {
+        ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+        EXPECT_EQ(row.found, static_cast<bool>(bucket->requestAudioData(row.name, row.assetType)))
+            << row.name << " " << row.assetType;
+        EXPECT_EQ(row.found, static_cast<bool>(bucket->requestAudioStream(row.name, row.assetType)))
+            << row.name << " " << row.assetType;
+    }
+    EXPECT_TRUE(world.manager->getAudioData() == nullptr);
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    EXPECT_FALSE(bucket->requestAudioData("", 25));
+    EXPECT_TRUE(world.manager->getAudioStreamFactory("hit.ogg"));
+}
+
 } // namespace resourceloaderbuckettest
