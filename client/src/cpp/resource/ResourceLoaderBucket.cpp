@@ -23,6 +23,7 @@
 #include <eng/MeshData>
 #include <eng/RenderContext>
 #include <eng/ShaderManager>
+#include <eng/Skeleton>
 #include <eng/TextTypes>
 #include <eng/Texture>
 
