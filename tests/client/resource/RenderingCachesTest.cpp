@@ -20,9 +20,12 @@
 #include <eng/TextureManager>
 
 #include "client/resource/RenderingFixtures.h"
+#include "client/resource/ResourceWorld.h"
+#include "eng/render/RenderFixtures.h"
 #include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
+#include "support/RecordingGL.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +304,59 @@ TEST(QuadCache, ThreadsAskingForOneQuadShareItWhileRestoresRun) {
     restorer.join();
     quads->restoreToSnapshot();
     EXPECT_EQ(0u, quads->size());
+}
+
+namespace {
+
+// Caches reached through buckets of a resource manager made on this thread (its main thread),
+// with GL calls recorded instead of made.
+class BucketCachesTest : public ::testing::Test {
+protected:
+    BucketCachesTest() : scoped(&gl) {}
+    ~BucketCachesTest() override { eng::RendererUtil::flushExpired(); }
+
+    size_t uploads() const { return gl.callsOf("bufferData").size(); }
+
+    testsupport::AssetReaderScope reader;
+    testsupport::RecordingGL gl;
+    eng::ScopedGLApi scoped;
+    rendertest::RenderScope scope;
+    CacheFolder folder;
+    resourcetest::ResourceWorld world;
+};
+
+} // namespace
+
+TEST_F(BucketCachesTest, OneQuadKeyMakesOneMeshDataAndOneUpload) {
+    GameClient::ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    Handle<eng::MeshData> quad = bucket->requestQuad(1.0f, 1.0f, 0, 0);
+    ASSERT_TRUE(quad);
+    EXPECT_EQ(eng::DataMode::VBO, quad->dataMode) << "uploaded before the request returned";
+    const size_t first = uploads();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(quad.get(), bucket->requestQuad(1.0f, 1.0f, 0, 0).get());
+    EXPECT_EQ(quad.get(), world.manager->createBucket()->requestQuad(1.0f, 1.0f, 0, 0).get());
+    EXPECT_EQ(first, uploads()) << "one upload";
+    EXPECT_TRUE(quad->vertexBuffer->buffer->hasData()) << "positions stay for the quad's users";
+}
+
+TEST_F(BucketCachesTest, TypesAndTexturesAreInitializedOnTheMainThread) {
+    GameClient::ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    // Loaded here, on the main thread: initialized before the request returns.
+    Handle<RenderingType> crate = bucket->requestRenderingType("crate", 0);
+    ASSERT_TRUE(crate);
+    EXPECT_TRUE(crate->isInitialized());
+    Handle<eng::TextureKey> error = bucket->requestTexture("error");
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->pending);
+
+    // Loaded on a worker: queued, and initialized when the main thread works the bucket.
+    Handle<RenderingType> hero;
+    std::thread worker([&] { hero = bucket->requestAnimatedRenderingType("hero"); });
+    worker.join();
+    ASSERT_TRUE(hero);
+    EXPECT_FALSE(hero->isInitialized());
+    EXPECT_TRUE(bucket->process(false));
+    EXPECT_TRUE(hero->isInitialized());
+    world.mainQueue->run();
 }

@@ -13,6 +13,7 @@
 #include <eng/AnimationState>
 #include <eng/EngTransform>
 #include <eng/Handle>
+#include <eng/Skeleton>
 
 #include <cstdint>
 #include <map>
@@ -24,8 +25,6 @@
 namespace eng {
 class AnimationEventManager;
 class AnimationManager;
-class Skeleton;
-class SkeletonPose;
 } // namespace eng
 
 namespace GameClient {
