@@ -33,11 +33,11 @@ bool hasValues(const Handle<FloatBufferData>& data) { return data && data->buffe
 } // namespace
 
 SkinnedMesh::SkinnedMesh()
-    : updateBoundOnPose(false), boundFromPose(false), boundScale(1.0f), boundPadding(0.0f), m_weightsPerVertex(1),
+    : lockedBound(false), updateBoundOnPose(false), boundFromPose(false), boundScale(1.0f), boundPadding(0.0f), m_weightsPerVertex(1),
       m_gpuSkinning(true), m_reportedBadJoint(false) {}
 
 SkinnedMesh::SkinnedMesh(const IO::SkinnedMeshPtr& asset)
-    : Mesh(IO::MeshPtr(asset)), updateBoundOnPose(false), boundFromPose(false), boundScale(1.0f),
+    : Mesh(IO::MeshPtr(asset)), lockedBound(false), updateBoundOnPose(false), boundFromPose(false), boundScale(1.0f),
       boundPadding(0.0f), m_weightsPerVertex(asset->weightsPerVertex), m_gpuSkinning(true), m_reportedBadJoint(false) {
     const int n = m_weightsPerVertex;
     if (n > MAX_WEIGHTS_PER_VERTEX) {
@@ -172,6 +172,7 @@ void SkinnedMesh::poseUpdated(SkeletonPose&) {
 }
 
 void SkinnedMesh::updateModelBound() {
+    if (lockedBound) return;
     if (boundFromPose && m_modelBound && m_pose) {
         m_modelBound->computeFromPose(m_pose->getGlobalTransforms(), boundScale, boundPadding);
         markDirty(DirtyEvent::BoundChanged);
@@ -205,6 +206,7 @@ Handle<Spatial> SkinnedMesh::makeCopy(bool shareGeometry, bool shareMaterial) {
     Handle<SkinnedMesh> copy(new SkinnedMesh());
     copyMeshInto(*copy, shareGeometry, shareMaterial);
     copy->m_weightsPerVertex = m_weightsPerVertex;
+    copy->lockedBound = lockedBound;
     copy->updateBoundOnPose = updateBoundOnPose;
     copy->boundFromPose = boundFromPose;
     copy->boundScale = boundScale;

@@ -40,11 +40,11 @@ void MeshVisitor::visit(Spatial* spatial) {
 }
 
 Spatial::Spatial()
-    : m_parent(nullptr), m_worldMatrixDirty(false), m_dirtyFlags(DirtyFlag::Transform | DirtyFlag::Bound),
+    : userData(nullptr), m_parent(nullptr), m_worldMatrixDirty(false), m_dirtyFlags(DirtyFlag::Transform | DirtyFlag::Bound),
       m_frustumIntersect(FrustumIntersect::Intersects) {}
 
 Spatial::Spatial(const std::string& name)
-    : m_name(name), m_parent(nullptr), m_worldMatrixDirty(false),
+    : userData(nullptr), m_name(name), m_parent(nullptr), m_worldMatrixDirty(false),
       m_dirtyFlags(DirtyFlag::Transform | DirtyFlag::Bound), m_frustumIntersect(FrustumIntersect::Intersects) {}
 
 Spatial::~Spatial() {}

@@ -4,6 +4,7 @@
 #define GAMECLIENT_RESOURCE_RESOURCEREQUEST_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace GameClient {
@@ -22,6 +23,15 @@ struct ResourceRequest {
     // Passed through to the cache's load; 1 unless a request sets 0.
     int32_t flag;
 };
+
+// Orders by location identity, name, base name, then cache identity. The flag takes no part: two
+// requests that differ only in it are one key, so they share one loaded resource.
+bool operator<(const ResourceRequest& a, const ResourceRequest& b);
+bool operator==(const ResourceRequest& a, const ResourceRequest& b);
+inline bool operator!=(const ResourceRequest& a, const ResourceRequest& b) { return !(a == b); }
+
+// "<baseName>[<location name>]", as log lines show a request.
+std::ostream& operator<<(std::ostream& os, const ResourceRequest& request);
 
 } // namespace GameClient
 

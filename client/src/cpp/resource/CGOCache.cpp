@@ -1,0 +1,33 @@
+#include "resource/CGOCache.h"
+
+#include "cgo/CGO.h"
+#include "resource/DefinitionReader.h"
+#include "resource/ResourceLocation.h"
+
+#include <eng/Logger>
+
+namespace GameClient {
+
+namespace {
+eng::Logger logger("com.corvane.client.CGOCache", __FILE__);
+}
+
+CGOCache::CGOCache(const eng::Handle<DefinitionReader>& definitions) : m_definitions(definitions) {}
+
+CGOCache::~CGOCache() {}
+
+ResourceCache::Resource CGOCache::load(const ResourceRequest& request, const Source& source,
+                                       ResourceLoaderBucket* bucket) {
+    eng::Handle<CGO> cgo = m_definitions->createCGO(bucket, request.baseName, source);
+    if (!cgo) ENG_LOG_WARN(logger, "unimplemented CGO '%s'", source);
+    return Resource(cgo);
+}
+
+bool CGOCache::add(const eng::Handle<CGO>& cgo) {
+    const std::string& name = cgo->name;
+    ResourceRequest request{this, &ResourceLocation::CGO, name, ResourceLocation::CGO.stripExtension(name), 1};
+    Lock lock(*this);
+    return loaded.insert(std::make_pair(request, Resource(cgo))).second;
+}
+
+} // namespace GameClient

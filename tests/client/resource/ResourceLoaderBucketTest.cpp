@@ -1,0 +1,265 @@
+// Loader buckets: initializers run at once or queued, the process slices on the main queue, the
+// preload states, shutdown, and the request map shared by two threads.
+#include "resource/CGOCache.h"
+#include "resource/ResourceLoaderBucket.h"
+#include "resource/ShutdownException.h"
+#include "scene/builder/BuilderFailure.h"
+
+#include "ResourceFixtures.h"
+#include "ResourceWorld.h"
+#include "support/CaptureAppender.h"
+
+#include <GameContract/Asset.h>
+
+#include <eng/Logger>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace resourceloaderbuckettest {
+
+using GameClient::ResourceLoaderBucket;
+using GameClient::ResourceLoaderBucketPtr;
+using GameClient::ResourceLocation;
+using resourcetest::ResourceWorld;
+using resourcetest::ScopedLocator;
+using resourcetest::StepInitializer;
+using resourcetest::TestCGO;
+
+const char* const BUCKET_LOGGER = "com.corvane.client.resource.ResourceLoaderBucket";
+
+GameClient::AbstractResourceInitializerPtr step(std::atomic<int>& runs, ResourceWorld& world, int ms = 0,
+                                                std::function<void()> body = nullptr) {
+    return new StepInitializer(runs, world.clock, ms, body);
+}
+
+// Adds from another thread, as the worker does: those are always queued.
+void addFromWorker(const ResourceLoaderBucketPtr& bucket, const std::vector<GameClient::AbstractResourceInitializerPtr>& all) {
+    std::thread worker([&] {
+        for (const GameClient::AbstractResourceInitializerPtr& i : all) bucket->addInitializer(i);
+    });
+    worker.join();
+}
+
+TEST(ResourceLoaderBucket, OnTheMainThreadAnOpenBucketRunsAtOnce) {
+    ResourceWorld world;
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    eng::Handle<TestCGO> cgo(new TestCGO);
+    bucket->addCGOInitializer(cgo);
+    EXPECT_EQ(1, cgo->dependencies.load());
+    EXPECT_EQ(1, cgo->finished.load());
+    // Nothing was queued: the process step finds no work.
+    testsupport::ScopedLogLevel level(BUCKET_LOGGER, eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
+    EXPECT_TRUE(bucket->process(false));
+    EXPECT_TRUE(capture.contains("loading 0 initializers"));
+
+    // A BuilderFailure of an initializer run at once reaches the caller of the add.
+    std::atomic<int> runs(0);
+    EXPECT_THROW(bucket->addInitializer(step(runs, world, 0, [] { throw GameClient::BuilderFailure(__FILE__, __LINE__, "no model"); })),
+                 GameClient::BuilderFailure);
+}
+
+TEST(ResourceLoaderBucket, ADeferringBucketQueuesAndPostsOneTask) {
+    ResourceWorld world;
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    bucket->defer();
+    eng::Handle<TestCGO> cgo(new TestCGO);
+    bucket->addCGOInitializer(cgo);
+    std::atomic<int> runs(0);
+    bucket->addInitializer(step(runs, world));
+    bucket->addInitializer(step(runs, world));
+    // Deferred: the definition loads its dependencies only when its initializer runs.
+    EXPECT_EQ(0, cgo->dependencies.load());
+    EXPECT_EQ(0, runs.load());
+
+    testsupport::ScopedLogLevel level(BUCKET_LOGGER, eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
+    // While deferring, the posted task does nothing and comes back.
+    world.mainQueue->run();
+    world.mainQueue->run();
+    EXPECT_EQ(0, runs.load());
+    EXPECT_FALSE(capture.contains("loading"));
+
+    // finish posts nothing more: one task is pending, and it does the work.
+    bucket->finish();
+    world.mainQueue->run();
+    EXPECT_EQ(1u, capture.count("loading 3 initializers"));
+    EXPECT_EQ(1u, capture.count("loading"));
+    EXPECT_EQ(2, runs.load());
+    EXPECT_EQ(1, cgo->dependencies.load());
+    EXPECT_EQ(1, cgo->finished.load());
+    EXPECT_EQ(ResourceLoaderBucket::Finished, bucket->getState());
+}
+
+TEST(ResourceLoaderBucket, ASliceEndsAfterAThirtiethOfASecond) {
+    ResourceWorld world;
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    std::atomic<int> runs(0);
+    addFromWorker(bucket, {step(runs, world, 10), step(runs, world, 10), step(runs, world, 10), step(runs, world, 10),
+                           step(runs, world, 10)});
+    EXPECT_EQ(0, runs.load());
+    // 40 ms after the fourth: the slice is over, the bucket posts itself and answers false.
+    EXPECT_FALSE(bucket->process(false));
+    EXPECT_EQ(4, runs.load());
+    // The task the worker's adds posted and the one this call posted: the first does the last
+    // initializer, the second finds nothing.
+    world.mainQueue->run();
+    EXPECT_EQ(5, runs.load());
+    EXPECT_TRUE(bucket->process(false));
+}
+
+TEST(ResourceLoaderBucket, ABuilderFailureCostsOnlyItsInitializer) {
+    ResourceWorld world;
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    testsupport::ScopedLogLevel level(BUCKET_LOGGER, eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    std::atomic<int> runs(0);
+    addFromWorker(bucket, {step(runs, world), step(runs, world, 0, [] { throw GameClient::BuilderFailure(__FILE__, __LINE__, "missing attachment"); }),
+                           step(runs, world)});
+    EXPECT_TRUE(bucket->process(false));
+    EXPECT_EQ(3, runs.load());
+    ASSERT_EQ(1u, capture.count("BuilderFailure\n"));
+    EXPECT_TRUE(capture.contains("missing attachment"));
+}
+
+TEST(ResourceLoaderBucket, AnotherExceptionLeavesProcessButLaterAddsStillPost) {
+    ResourceWorld world;
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    std::atomic<int> runs(0);
+    addFromWorker(bucket, {step(runs, world, 0, [] { throw std::runtime_error("GL out of memory"); })});
+    EXPECT_THROW(bucket->process(false), std::runtime_error);
+    // The pending task runs (finds nothing); a later add from the worker posts a fresh one.
+    world.mainQueue->run();
+    addFromWorker(bucket, {step(runs, world)});
+    world.mainQueue->run();
+    EXPECT_EQ(2, runs.load());
+}
+
+TEST(ResourceLoaderBucket, FinishingBecomesFinishedOnce) {
+    ResourceWorld world;
+    testsupport::ScopedLogLevel level("com.corvane.client.resource", eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
+    ResourceLoaderBucketPtr bucket = world.manager->createPreloadBucket();
+    EXPECT_EQ(ResourceLoaderBucket::OpenAtStartup, bucket->getState());
+    std::atomic<int> runs(0);
+    addFromWorker(bucket, {step(runs, world, 20), step(runs, world, 20), step(runs, world, 20)});
+    bucket->finish();
+    EXPECT_EQ(ResourceLoaderBucket::Finishing, bucket->getState());
+    for (int i = 0; i < 4; ++i) world.mainQueue->run();
+    EXPECT_EQ(3, runs.load());
+    EXPECT_EQ(ResourceLoaderBucket::Finished, bucket->getState());
+    EXPECT_EQ(1u, capture.count("Preload snapshot."));
+    // Finished behaves as Open: on the main thread an add runs at once.
+    bucket->addInitializer(step(runs, world));
+    EXPECT_EQ(4, runs.load());
+}
+
+TEST(ResourceLoaderBucket, AfterShutdownRequestsThrowAndAddsDoNothing) {
+    ResourceWorld world;
+    ScopedLocator locator({&ResourceLocation::CGO}, {"prop.a"});
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    std::atomic<int> runs(0);
+    addFromWorker(bucket, {step(runs, world)});
+    bucket->shutdown();
+    try {
+        bucket->loadCGO<GameClient::CGO>("prop.a");
+        FAIL() << "no ShutdownException";
+    } catch (const GameClient::ShutdownException& e) {
+        const std::string text = e.what();
+        EXPECT_NE(std::string::npos, text.find("ResourceLoaderBucket.cpp:")) << text;
+        EXPECT_EQ(": ShutdownException", text.substr(text.size() - 19)) << text;
+    }
+    bucket->addInitializer(step(runs, world));
+    bucket->finish();
+    EXPECT_TRUE(bucket->process(false));
+    world.mainQueue->run();
+    EXPECT_EQ(0, runs.load());
+    EXPECT_EQ(ResourceLoaderBucket::Open, bucket->getState());
+}
+
+TEST(ResourceLoaderBucket, OneLoadPerKeyAndFailuresRemembered) {
+    ResourceWorld world;
+    ScopedLocator locator({&ResourceLocation::CGO}, {"prop.a"});
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    eng::Handle<GameClient::CGO> a = bucket->loadCGO<GameClient::CGO>("prop.a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), bucket->loadCGO<GameClient::CGO>("prop.a").get());
+    // Another bucket finds it in the cache.
+    EXPECT_EQ(a.get(), world.manager->createBucket()->loadCGO<GameClient::CGO>("prop.a").get());
+    EXPECT_EQ(1u, world.definitions->made.size());
+    // Of another class: empty, without a second load.
+    EXPECT_FALSE(bucket->loadCGO<GameClient::CharacterCGO>("prop.a"));
+    // Missing when first asked: stays missing for this bucket, not for a new one.
+    EXPECT_FALSE(bucket->loadCGO<GameClient::CGO>("prop.late"));
+    locator.locator->add("prop.late");
+    EXPECT_FALSE(bucket->loadCGO<GameClient::CGO>("prop.late"));
+    EXPECT_TRUE(world.manager->createBucket()->loadCGO<GameClient::CGO>("prop.late"));
+    // An empty name asks nothing.
+    const int asked = locator.locator->asked.load();
+    EXPECT_FALSE(bucket->loadCGO<GameClient::CGO>(""));
+    EXPECT_EQ(asked, locator.locator->asked.load());
+}
+
+TEST(ResourceLoaderBucket, TwoThreadsRequestThroughOneBucket) {
+    ResourceWorld world;
+    std::set<std::string> names;
+    for (int i = 0; i < 200; ++i) names.insert("prop." + std::to_string(i));
+    ScopedLocator locator({&ResourceLocation::CGO}, names);
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    std::vector<eng::Handle<GameClient::CGO> > fromWorker(200), fromMain(200);
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) fromWorker[i] = bucket->loadCGO<GameClient::CGO>("prop." + std::to_string(i));
+    });
+    for (int i = 199; i >= 0; --i) fromMain[i] = bucket->loadCGO<GameClient::CGO>("prop." + std::to_string(i));
+    worker.join();
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(fromMain[i]);
+        EXPECT_EQ(fromMain[i].get(), fromWorker[i].get()) << i;
+    }
+}
+
+TEST(ResourceLoaderBucket, EntityDependenciesLoadOnlyEntityDefinitions) {
+    ResourceWorld world;
+    ScopedLocator locator({&ResourceLocation::CGO}, {"entityfx.burn", "prop.crate", "monster.rat", "level.a", "fx.b"});
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    std::vector<GameContract::AssetId> assets(6);
+    const char* names[] = {"entityfx.burn", "prop.crate", "monster.rat", "level.a", "fx.b", "prop.crate"};
+    for (int i = 0; i < 6; ++i) {
+        assets[i].name = names[i];
+        assets[i].type = i == 5 ? GameContract::MODEL : GameContract::CGO;
+    }
+    bucket->loadEntityDependencies(assets);
+    EXPECT_EQ((std::vector<std::string>{"entityfx.burn", "prop.crate", "monster.rat"}), world.definitions->made);
+}
+
+TEST(ResourceLoaderBucket, SoundsComeFromTheFolderOfTheirAssetType) {
+    ResourceWorld world;
+    ScopedLocator foley({&ResourceLocation::Foley}, {"step.ogg"});
+    ScopedLocator sound({&ResourceLocation::Sound}, {"hit.ogg"});
+    ScopedLocator music({&ResourceLocation::Music}, {"theme.ogg"});
+    const struct {
+        const char* name;
+        int32_t assetType;
+        bool found;
+    } rows[] = {
+        {"step.ogg", 18, true}, {"hit.ogg", 25, true}, {"theme.ogg", 26, true},
+        // Any other type: the music folder, for data and streams alike.
+        {"theme.ogg", 0, true}, {"hit.ogg", 26, false}, {"step.ogg", 25, false}, {"hit.ogg", 8, false},
+    };
+    for (const auto& row : rows) {
+        ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+        EXPECT_EQ(row.found, static_cast<bool>(bucket->requestAudioData(row.name, row.assetType)))
+            << row.name << " " << row.assetType;
+        EXPECT_EQ(row.found, static_cast<bool>(bucket->requestAudioStream(row.name, row.assetType)))
+            << row.name << " " << row.assetType;
+    }
+    EXPECT_TRUE(world.manager->getAudioData() == nullptr);
+    ResourceLoaderBucketPtr bucket = world.manager->createBucket();
+    EXPECT_FALSE(bucket->requestAudioData("", 25));
+    EXPECT_TRUE(world.manager->getAudioStreamFactory("hit.ogg"));
+}
+
+} // namespace resourceloaderbuckettest
