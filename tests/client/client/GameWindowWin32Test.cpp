@@ -7,6 +7,7 @@
 #include "util/Configuration.h"
 
 #include <eng/CanvasRenderer>
+#include <eng/ContextCapabilities>
 #include <eng/ColorRGBA>
 #include <eng/Exception>
 #include <eng/GL>
@@ -110,6 +111,9 @@ protected:
         eng::ExternalMouseWrapper().initialize();
     }
     void push(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
+    // On a display shared with other tests the window may have lost the focus to another one;
+    // input counts only while it has it. Pushed before a test's own events, this is read first.
+    void pushFocus() { push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)); }
     SDL_Event windowEvent(Uint8 kind) {
         SDL_Event e = SDL_Event();
         e.type = SDL_WINDOWEVENT;
@@ -204,7 +208,9 @@ TEST_F(GameWindowWin32Test, VsyncDecidesTheSwapIntervalAndTheFinishBeforeEachSwa
         SCOPED_TRACE(c.vsync);
         open(std::string(WINDOWED) + c.vsync);
         EXPECT_EQ(c.finishesPerFrame == 1, window->isVsync());
-        if (c.finishesPerFrame == 0) EXPECT_EQ(0, SDL_GL_GetSwapInterval());
+        if (c.finishesPerFrame == 0) {
+            EXPECT_EQ(0, SDL_GL_GetSwapInterval());
+        }
         FinishCountingGL counting(eng::glewGLApi());
         {
             eng::ScopedGLApi scoped(&counting);
@@ -273,6 +279,7 @@ TEST_F(GameWindowWin32Test, F12SavesTheFrameAsAnRgbPngNamedAfterTheLocalTime) {
 
 TEST_F(GameWindowWin32Test, ClicksArriveWithTheEnginesBottomLeftOrigin) {
     open(WINDOWED);
+    pushFocus();
     push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
     push(buttonEvent(SDL_MOUSEBUTTONUP, 0, 767));
     window->tick();
@@ -290,6 +297,7 @@ TEST_F(GameWindowWin32Test, ClicksArriveWithTheEnginesBottomLeftOrigin) {
 
 TEST_F(GameWindowWin32Test, FocusLossReleasesTheKeysHeld) {
     open(WINDOWED);
+    pushFocus();
     push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
     push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     // Keys in the background are not seen.
@@ -435,7 +443,9 @@ TEST_F(GameWindowWin32Test, ApplyDisplayModeTakesTheNewSettings) {
     EXPECT_EQ(600, window->getCanvasRenderer()->height);
     EXPECT_FALSE(window->isVsync());
     EXPECT_EQ(0, SDL_GL_GetSwapInterval());
-    // Clicks flip against the new height.
+    // Clicks flip against the new height (what the display sent on the move is dropped first).
+    eng::ExternalMouseWrapper().initialize();
+    pushFocus();
     push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
     window->tick();
     std::vector<eng::Handle<eng::MouseState> > states = mouseStates();
