@@ -166,6 +166,34 @@ TEST(AssetContainer, PayloadsAroundTheChunkSizeAndTheLargeSizeInflateWhole) {
     }
 }
 
+// Storage of a freed large buffer serves the next large buffer that fits it closely (the next
+// payload, the arrays copied from it) instead of going back to the system, whose fresh memory costs
+// as much to touch as the read that fills it. Sanitizer builds give every block back at once.
+TEST(AssetContainer, FreedLargeStorageServesTheNextLargeBufferThatFitsIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer build";
+#endif
+    typedef eng::Buffer<unsigned char> Bytes8;
+    const size_t large = size_t(40) << 20;
+    unsigned char* first = nullptr;
+    {
+        eng::Handle<Bytes8> payload(new Bytes8(large));
+        first = payload->data();
+        payload->data()[large - 1] = 7;
+    }
+    {
+        // A small request leaves the large block alone; so does one that would leave most of it idle.
+        eng::Handle<Bytes8> small(new Bytes8(size_t(8) << 20));
+        eng::Handle<Bytes8> quarter(new Bytes8(large / 4));
+        EXPECT_NE(first, small->data());
+        EXPECT_NE(first, quarter->data());
+    }
+    eng::Handle<eng::Buffer<float> > again(new eng::Buffer<float>(large / sizeof(float) - 100));
+    EXPECT_EQ(static_cast<void*>(first), static_cast<void*>(again->data()));
+    EXPECT_EQ(large / sizeof(float) - 100, again->capacity());
+    again->data()[again->capacity() - 1] = 1.0f; // the whole capacity is there to write
+}
+
 TEST(AssetContainer, InflateReportsStatusesAndLeavesAnEmptyInputAlone) {
     const Bytes payload = pseudoRandomBytes(100, 3);
     eng::Handle<eng::Buffer<unsigned char> > buffer(new eng::Buffer<unsigned char>(100));
