@@ -174,7 +174,7 @@ TEST(AssetContainer, FreedLargeStorageServesTheNextLargeBufferThatFitsIt) {
     GTEST_SKIP() << "sanitizer build";
 #endif
     typedef eng::Buffer<unsigned char> Bytes8;
-    const size_t large = size_t(40) << 20;
+    const size_t large = (size_t(42) << 20) + 12345; // a size that no other test's buffers round to
     unsigned char* first = nullptr;
     {
         eng::Handle<Bytes8> payload(new Bytes8(large));
