@@ -18,6 +18,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -51,11 +52,11 @@ Bytes container(uint32_t declared, const Bytes& stream) {
     return out;
 }
 
-// windowBits 15: zlib wrapping; -15: raw deflate.
-Bytes deflateWith(const Bytes& bytes, int windowBits) {
+// windowBits 15: zlib wrapping; -15: raw deflate; 15 + 16: gzip wrapping.
+Bytes deflateWith(const Bytes& bytes, int windowBits, int level = 6) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
-    deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&stream, bytes.size()) + 32);
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
@@ -136,21 +137,61 @@ TEST(AssetContainer, MalformedContainersAreRefusedWithTheirLines) {
 }
 
 // Payloads from 4 MiB on live in storage aligned for huge pages (sparing the fresh buffer a fault per
-// 4 KiB page); their bytes and sizes are the same either way.
+// 4 KiB page); their bytes and sizes are the same either way. What matters are the sizes around the
+// boundaries, not the bulk: a large payload repeats a block of data like the small ones' (its period
+// inside deflate's window) and is deflated here at the fastest level, since the project's writer
+// compresses at the best level, which takes seconds for megabytes of such data.
 TEST(AssetContainer, PayloadsAroundTheChunkSizeAndTheLargeSizeInflateWhole) {
     const size_t large = size_t(4) << 20;
+    const size_t period = 16411;
+    const Bytes block = pseudoRandomBytes(period, 5);
     for (size_t size : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(40000),
                         large - 1, large, large + (size_t(2) << 20) + 3}) {
         SCOPED_TRACE(size);
-        const Bytes payload = pseudoRandomBytes(size, static_cast<unsigned>(size));
-        const Bytes bytes = eng::containerFromPayload(payload);
+        Bytes payload, bytes;
+        if (size <= 40000) {
+            payload = pseudoRandomBytes(size, static_cast<unsigned>(size));
+            bytes = eng::containerFromPayload(payload);
+        } else {
+            payload.resize(size);
+            for (size_t at = 0; at < size; at += period) std::memcpy(&payload[at], block.data(), std::min(period, size - at));
+            bytes = container(static_cast<uint32_t>(size), deflateWith(payload, 15 + 16, 1));
+        }
         eng::Handle<eng::Buffer<unsigned char> > inflated = eng::decompressAsset(bytes.data(), bytes.size());
         ASSERT_EQ(size, inflated->limit());
         EXPECT_EQ(size, inflated->capacity());
-        EXPECT_TRUE(std::equal(payload.begin(), payload.end(), inflated->begin()));
+        EXPECT_TRUE(size == 0 || std::memcmp(payload.data(), inflated->data(), size) == 0);
         const bool hugeAligned = reinterpret_cast<std::uintptr_t>(inflated->data()) % (size_t(2) << 20) == 0;
-        if (size >= large) EXPECT_TRUE(hugeAligned);
+        EXPECT_TRUE(size < large || hugeAligned);
     }
+}
+
+// Storage of a freed large buffer serves the next large buffer that fits it closely (the next
+// payload, the arrays copied from it) instead of going back to the system, whose fresh memory costs
+// as much to touch as the read that fills it. Sanitizer builds give every block back at once.
+TEST(AssetContainer, FreedLargeStorageServesTheNextLargeBufferThatFitsIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer build";
+#endif
+    typedef eng::Buffer<unsigned char> Bytes8;
+    const size_t large = (size_t(42) << 20) + 12345; // a size that no other test's buffers round to
+    unsigned char* first = nullptr;
+    {
+        eng::Handle<Bytes8> payload(new Bytes8(large));
+        first = payload->data();
+        payload->data()[large - 1] = 7;
+    }
+    {
+        // A small request leaves the large block alone; so does one that would leave most of it idle.
+        eng::Handle<Bytes8> small(new Bytes8(size_t(8) << 20));
+        eng::Handle<Bytes8> quarter(new Bytes8(large / 4));
+        EXPECT_NE(first, small->data());
+        EXPECT_NE(first, quarter->data());
+    }
+    eng::Handle<eng::Buffer<float> > again(new eng::Buffer<float>(large / sizeof(float) - 100));
+    EXPECT_EQ(static_cast<void*>(first), static_cast<void*>(again->data()));
+    EXPECT_EQ(large / sizeof(float) - 100, again->capacity());
+    again->data()[again->capacity() - 1] = 1.0f; // the whole capacity is there to write
 }
 
 TEST(AssetContainer, InflateReportsStatusesAndLeavesAnEmptyInputAlone) {

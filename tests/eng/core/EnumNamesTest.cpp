@@ -134,8 +134,13 @@ TEST(EnumNames, EveryTableHoldsItsPairsSortedAndConvertsBothWays) {
 }
 
 // Names that only look like table names, whether they sort before, between or
-// after the real ones, are refused with the name in the message.
+// after the real ones, are refused with the name in the message. Every lookalike
+// goes through the search that the conversions use; the throwing conversion is
+// checked on a sample of them (one in five, across all tables and kinds), since
+// each of its failures captures a stack trace, milliseconds in a test program of
+// this size, and its message does not depend on where the name sorts.
 TEST(EnumNames, OnlyExactNamesMatch) {
+    std::size_t lookalike = 0;
     for (const TableCase& t : allTables()) {
         SCOPED_TRACE(t.enumeration);
         std::vector<std::string> wrong = {"", "!", "~~~", "A"};
@@ -156,6 +161,10 @@ TEST(EnumNames, OnlyExactNamesMatch) {
             bool isName = false;
             for (const auto& pair : t.pairs) isName = isName || pair.first == name;
             if (isName) continue; // e.g. "XY" is a prefix of "XY_Rev" and a name itself
+            int untouched = -99;
+            EXPECT_FALSE(eng::findEnumName(t.table, name, untouched)) << "'" << name << "'";
+            EXPECT_EQ(-99, untouched);
+            if (lookalike++ % 5 != 0) continue;
             EXPECT_EQ("unknown enumeration value " + name, unknownNameMessage(t.fromName, name)) << "'" << name << "'";
         }
     }
