@@ -175,7 +175,9 @@ TEST_F(SceneTickTest, TicksEvery50MsUpdatesEveryFifthAndFlushesEverySecond) {
         step();
         if (hero->updates != updatesBefore) passes.push_back(tick);
         if (level->flushes != flushesBefore) flushes.push_back(tick);
-        if (tick == 5) EXPECT_FLOAT_EQ(0.28f, hero->lastDt);
+        if (tick == 5) {
+            EXPECT_FLOAT_EQ(0.28f, hero->lastDt);
+        }
     }
     EXPECT_EQ("80,50,50,50,50,50,50,50,50,50,50,50,50,50,50,50,50,50,50,50", eval("return table.concat(ticks, ',')"));
     EXPECT_THAT(passes, ElementsAre(5, 10, 15, 20));
