@@ -12,6 +12,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include "TaskFixtures.h"
+
 #include <thread>
 #include <vector>
 
@@ -22,16 +24,7 @@ using GameClient::GameTaskExecutor;
 using GameClient::GameTaskExecutorPtr;
 using GameClient::GameTaskPtr;
 
-class FnTask : public GameTask {
-public:
-    explicit FnTask(std::function<void(bool)> fn) : m_fn(std::move(fn)) {}
-    void run(bool cancelled) override { m_fn(cancelled); }
-
-private:
-    std::function<void(bool)> m_fn;
-};
-
-GameTaskPtr task(std::function<void(bool)> fn) { return GameTaskPtr(new FnTask(std::move(fn))); }
+using clientutiltest::task;
 
 // What the tasks did, from whichever thread they ran on, with the thread they ran on.
 class Journal {
@@ -70,7 +63,7 @@ GameTaskPtr named(Journal& journal, const std::string& name) {
 class Gate {
 public:
     GameTaskPtr task() {
-        return GameTaskPtr(new FnTask([this](bool) {
+        return GameTaskPtr(new clientutiltest::FnTask([this](bool) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_entered = true;
             m_changed.notify_all();

@@ -17,6 +17,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include "TaskFixtures.h"
+
 #include <thread>
 #include <vector>
 
@@ -28,16 +30,7 @@ using GameClient::GameTaskQueue;
 using GameClient::GameTaskQueuePtr;
 using IceUtil::Time;
 
-class FnTask : public GameTask {
-public:
-    explicit FnTask(std::function<void(bool)> fn) : m_fn(std::move(fn)) {}
-    void run(bool cancelled) override { m_fn(cancelled); }
-
-private:
-    std::function<void(bool)> m_fn;
-};
-
-GameTaskPtr task(std::function<void(bool)> fn) { return GameTaskPtr(new FnTask(std::move(fn))); }
+using clientutiltest::task;
 
 typedef std::vector<std::string> Journal;
 
