@@ -6,10 +6,15 @@
 #include "client/PersonaRegistry.h"
 #include "client/QuitSignal.h"
 #include "platform/PlatformService.h"
+#include "resource/RenderingType.h"
+#include "resource/ResourceLoader.h"
+#include "resource/ResourceManager.h"
+#include "resource/TextureCache.h"
 
 #include <Ice/Ice.h>
 
 #include "ClientFixture.h"
+#include "support/AssetSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +140,8 @@ protected:
         client = nullptr;
     }
 
+    // main's asset reader, which the models of the resource caches are read with.
+    testsupport::AssetReaderScope assets;
     CommandLine line{{"thornquill"}};
     GameClient::ClientPtr client;
 };
@@ -217,6 +224,31 @@ TEST_F(ClientUnderDisplay, StartsWithItsServicesAndShutsDownSavingRunStatus) {
     EXPECT_FALSE(client->getWindow());
     EXPECT_FALSE(client->getConfiguration());
     EXPECT_NE(std::string::npos, settings().find("runStatus=0"));
+    client = nullptr;
+}
+
+// The start-up preload over the run tree: filled on the worker, worked off over frames; its
+// substitutes (the error texture and model) are then resident.
+TEST_F(ClientUnderDisplay, PreloadFinishesOverFramesWithItsSubstitutesResident) {
+    EXPECT_TRUE(client->isPreloadDone()) << "nothing to wait for before the preload starts";
+    client->startPreload();
+    GameClient::GameWindow& window = *client->getWindow();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool done = false;
+    while (!(done = client->isPreloadDone()) && std::chrono::steady_clock::now() < deadline) window.tick();
+    ASSERT_TRUE(done);
+    const eng::Handle<GameClient::ResourceManager>& resources = client->getResourceManager();
+    EXPECT_TRUE(resources->getDefaultRenderingType()) << log();
+    EXPECT_TRUE(resources->getLoader()->getTextureCache()->getDefault()) << log();
+}
+
+// Quitting while the worker may still fill the bucket neither hangs nor leaves a task behind.
+TEST_F(ClientUnderDisplay, ShutdownDuringThePreloadEndsIt) {
+    client->startPreload();
+    client->getWindow()->tick();
+    client->shutdown();
+    EXPECT_FALSE(client->getResourceManager());
+    EXPECT_FALSE(client->getWindow());
     client = nullptr;
 }
 

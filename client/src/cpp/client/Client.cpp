@@ -11,9 +11,14 @@
 #include "client/QuitSignal.h"
 #include "client/post/PostEffectRenderer.h"
 #include "platform/PlatformService.h"
+#include "resource/RenderingType.h"
+#include "resource/ResourceLoader.h"
+#include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceLocation.h"
+#include "resource/ResourceManager.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
+#include "util/GameTask.h"
 #include "util/GameTaskExecutor.h"
 #include "util/Utils.h"
 
@@ -21,6 +26,7 @@
 #include <eng/File>
 #include <eng/IO>
 #include <eng/Logger>
+#include <eng/ResourceLocatorTool>
 
 #include <Ice/Communicator.h>
 #include <Ice/Properties.h>
@@ -164,8 +170,48 @@ void Client::build(int& argc, char* argv[]) {
     PostEffectRenderer::loadFXAAShaders();
     PostEffectRenderer::loadSSAOShader();
 
-    // The resource manager, the menus' GUI scene with its menu hub and the callback that keeps
-    // the session alive on every input join here. Until then the window shows its empty scene.
+    step("resourceManager");
+    createResourceManager();
+    // The menus' GUI scene with its menu hub and the callback that keeps the session alive on
+    // every input join here. Until then the window shows its empty scene.
+}
+
+void Client::createResourceManager() {
+    ResourceServices resourceServices;
+    resourceServices.window = window.get();
+    resourceServices.mainQueue = window->getMainQueue();
+    resourceServices.audioManager = window->getAudioManager();
+    resourceServices.configuration = configuration;
+    // The font library and the definition reader are handed in here once they exist.
+    resourceManager = new ResourceManager(resourceServices);
+}
+
+void Client::startPreload() {
+    preloadBucket = resourceManager->createPreloadBucket();
+    executor->execute(new GameTaskImplWithParam1<Client, Client, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
+        this, &Client::fillPreload, preloadBucket));
+}
+
+void Client::fillPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) {
+    // Cancelled: the executor stopped at shutdown before the preload began.
+    if (cancelled) return;
+    resourceManager->preload(bucket);
+    window->getMainQueue()->enqueue(new GameTaskImplWithParam1<Client, Client, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
+        this, &Client::processPreload, bucket));
+}
+
+void Client::processPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) {
+    if (cancelled) return;
+    bucket->process(false);
+    if (!configuration->isPreload()) preloadBucket = nullptr;
+    // The menu hub is told here that preloading has been set up, once it exists.
+}
+
+bool Client::isPreloadDone() {
+    if (!configuration->isPreload() || !preloadBucket) return true;
+    if (preloadBucket->getState() != ResourceLoaderBucket::Finished) return false;
+    preloadBucket = nullptr;
+    return true;
 }
 
 void Client::createWindow() {
@@ -188,6 +234,10 @@ Client::~Client() {
     initData = Ice::InitializationData();
     // Stopped by shutdown normally; not when shutdown failed before it got there.
     if (executor) executor->destroy();
+    preloadBucket = nullptr;
+    resourceManager = nullptr;
+    // The locators registered at construction read through the asset cache, which goes now.
+    eng::ResourceLocatorTool::clear();
     assetCache = nullptr;
     configuration = nullptr;
     window = nullptr;
@@ -215,11 +265,21 @@ void Client::shutdown() {
     // The session logs out here (or is destroyed), and frames run until it has ended; then the
     // preload bucket is shut down. Both come with the session and the resource manager.
 
+    step("shutdown.preload");
+    if (preloadBucket) {
+        preloadBucket->shutdown();
+        preloadBucket = nullptr;
+    }
+
     step("shutdown.executor");
     if (executor) executor->destroy();
 
-    // The resource loader is shut down and the resource manager released here; the session
-    // helper is destroyed here. Both come with their issues.
+    step("shutdown.resources");
+    if (resourceManager) {
+        resourceManager->getLoader()->clearAll();
+        resourceManager = nullptr;
+    }
+    // The session helper is destroyed here; it comes with the connection.
 
     step("shutdown.window");
     if (window) {
@@ -294,7 +354,8 @@ int ClientMain::run() {
 
     ENG_LOG_OUTPUT(logger, "Client starting shutting down");
 
-    // The resource subsystem's shared default bounding box is released here first once it exists.
+    // The shared default bounding box holds engine objects: it goes before the engine's statics.
+    RenderingType::releaseBoundingBoxPrototype();
     eng::shutdownEngine();
     eng::shutdownAssetReader();
 

@@ -8,7 +8,7 @@
 //   over the command line); the persona registry; the configuration, which reads the per-user
 //   "tqv.properties" and configures logging from it; the resource locations and the asset cache;
 //   the window, opened; its GUI; the worker executor; the Ice dispatcher onto the window's
-//   mainQueue; the post effects' shaders.
+//   mainQueue; the post effects' shaders; the resource manager.
 // Until the menus exist the window shows its empty scene in the renderer's clear colour.
 //
 // A failure to create or open the window is logged as "Exception during creation of window: ..."
@@ -43,6 +43,8 @@ class GameTaskExecutor;
 class GameWindow;
 class NetworkStats;
 class PersonaRegistry;
+class ResourceLoaderBucket;
+class ResourceManager;
 
 // The window could not be created or opened; already logged. main ends with exit code 1.
 class WindowCreationException : public eng::Exception {
@@ -73,9 +75,17 @@ public:
     // Runs frame ticks until the window's quit flag is set. A SIGINT or SIGTERM (QuitSignal.h)
     // sets that flag as closing the window does.
     void run();
-    // Stops the worker executor, closes the window (queues, music, audio), clears "runStatus"
-    // and saves the configuration. Called once, after run.
+    // Shuts a running preload down, stops the worker executor, empties the resource caches,
+    // closes the window (queues, music, audio), clears "runStatus" and saves the configuration.
+    // Called once, after run.
     void shutdown();
+
+    // The start-up preload (the intro menu starts it): a bucket filled on the worker, then worked
+    // off on the main thread a slice per frame. Main thread.
+    void startPreload();
+    // True when preloading is switched off, never started or finished (a finished bucket is
+    // released here); the level loader waits for it.
+    bool isPreloadDone();
 
     // Stores, for the key, now in whole seconds since the epoch plus `seconds`.
     void setExpiry(const std::string& key, int64_t seconds);
@@ -93,6 +103,7 @@ public:
     const eng::Handle<NetworkStats>& getNetworkStats() const { return networkStats; }
     const eng::Handle<PersonaRegistry>& getPersonaRegistry() const { return personaRegistry; }
     const eng::Handle<AssetCache>& getAssetCache() const { return assetCache; }
+    const eng::Handle<ResourceManager>& getResourceManager() const { return resourceManager; }
     bool isProduction() const { return production; }
     bool isOnline() const { return online; }
     bool isReturnToLogin() const { return returnToLogin; }
@@ -105,6 +116,10 @@ private:
     void build(int& argc, char* argv[]);
     void step(const char* name) const;
     void createWindow();
+    void createResourceManager();
+    // The preload's worker step, then its main-thread step.
+    void fillPreload(bool cancelled, const eng::Handle<ResourceLoaderBucket>& bucket);
+    void processPreload(bool cancelled, const eng::Handle<ResourceLoaderBucket>& bucket);
 
     ClientServices services;
 
@@ -114,6 +129,8 @@ private:
     eng::Handle<GameWindow> window;
     eng::Handle<Configuration> configuration;
     eng::Handle<AssetCache> assetCache;
+    eng::Handle<ResourceManager> resourceManager;
+    eng::Handle<ResourceLoaderBucket> preloadBucket;
     bool production;
     bool online;
     bool returnToLogin;

@@ -18,7 +18,8 @@ CGOCache::~CGOCache() {}
 
 ResourceCache::Resource CGOCache::load(const ResourceRequest& request, const Source& source,
                                        ResourceLoaderBucket* bucket) {
-    eng::Handle<CGO> cgo = m_definitions->createCGO(bucket, request.baseName, source);
+    // Without a definition reader (a client built before its scripting) nothing can be made.
+    eng::Handle<CGO> cgo = m_definitions ? m_definitions->createCGO(bucket, request.baseName, source) : eng::Handle<CGO>();
     if (!cgo) ENG_LOG_WARN(logger, "unimplemented CGO '%s'", source);
     return Resource(cgo);
 }

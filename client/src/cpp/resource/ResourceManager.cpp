@@ -73,7 +73,7 @@ bool ResourceManager::addCGO(const ResourceLoaderBucketPtr& bucket, const std::s
     } else {
         // The source reads the text in place; it lives through the call.
         eng::Handle<eng::ResourceSource> source(new eng::StringResourceSource(text.c_str()));
-        cgo = m_services.definitions->createCGO(bucket.get(), name, source);
+        if (m_services.definitions) cgo = m_services.definitions->createCGO(bucket.get(), name, source);
     }
     if (!cgo) return false;
     return m_loader->getCGOCache()->add(cgo);
@@ -131,7 +131,7 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
         preloadSet(bucket, m_consumables, "Failed to preload consumable \"%s\"");
 
         std::set<std::string> characters(m_characters);
-        m_services.definitions->loadSecondaryUpgrades(characters);
+        if (m_services.definitions) m_services.definitions->loadSecondaryUpgrades(characters);
 
         if (preloadSetting()) {
             bucket->defer();

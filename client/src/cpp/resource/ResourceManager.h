@@ -52,6 +52,7 @@ struct ResourceServices {
     eng::Handle<eng::Clock> clock;
     eng::Handle<AudioManager> audioManager;
     eng::Handle<FontLibrary> fontLibrary;
+    // May be null: then no definition is made, and the preload loads textures and models only.
     eng::Handle<DefinitionReader> definitions;
     // Its "preload" setting switches the character preload and the snapshot and restore.
     eng::Handle<Configuration> configuration;
