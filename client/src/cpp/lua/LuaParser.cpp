@@ -1,5 +1,7 @@
 #include "lua/LuaParser.h"
 
+#include "lua/LuaState.h"
+
 #include <eng/Logger>
 
 #include <cctype>
@@ -78,6 +80,10 @@ LuaParser::LuaParser(ScriptingManager* owner, const std::string& name, const eng
     if (m_token == TokenOpenBrace) nextToken();
     // An empty definition ("", "{}") holds no entries and is no error.
     if (m_token != TokenEnd && m_token != TokenCloseBrace) parseBody(m_entries, 0);
+}
+
+eng::Handle<LuaState> LuaParser::createState() const {
+    return eng::Handle<LuaState>(new LuaState(m_owner, m_name, m_text, m_entries));
 }
 
 void LuaParser::error(const char* message) {

@@ -19,6 +19,7 @@
 
 namespace GameClient {
 
+class LuaState;
 class ScriptingManager;
 
 // A view of bytes that live elsewhere; never terminated.
@@ -69,6 +70,9 @@ public:
     // Parses the whole text (the buffer's bytes up to its limit): with or without braces around
     // the top level; anything after the top-level table is ignored.
     LuaParser(ScriptingManager* owner, const std::string& name, const eng::ByteBufferHandle& text);
+
+    // The reader state over a copy of the entries; it keeps the text alive.
+    eng::Handle<LuaState> createState() const;
 
     const std::vector<LuaValue>& getEntries() const { return m_entries; }
     // The syntax errors logged while parsing.
