@@ -1,9 +1,11 @@
 // The base of every client game-object definition: an immutable, shared object named by its id.
-// A definition is made by a factory, reads its parameters, then the loader bucket has it load
-// what it refers to (loadDependencies, on the loading thread) and completes it on the main thread
-// (finishLoading); each runs once, in that order.
+// A definition is made by a factory, reads its parameters (read), then the loader bucket has it
+// load what it refers to (loadDependencies, on the loading thread) and completes it on the main
+// thread (finishLoading); each runs once, in that order.
 #ifndef GAMECLIENT_CGO_CGO_H
 #define GAMECLIENT_CGO_CGO_H
+
+#include "lua/LuaReadable.h"
 
 #include <eng/Handle>
 
@@ -15,7 +17,7 @@ namespace GameClient {
 class GameWindow;
 class ResourceLoaderBucket;
 
-class CGO : public virtual EngObject {
+class CGO : public LuaReadable {
 public:
     // Requests through the bucket every resource and definition this one names.
     virtual void loadDependencies(ResourceLoaderBucket* bucket) { (void)bucket; }

@@ -25,6 +25,38 @@ std::vector<LuaValue>& emptyTable() {
 
 const int32_t ASSET_UNKNOWN = 8;
 
+// The first entry whose name is exactly `name`: no dotted lookup, since inherited names are
+// matched as they are written.
+LuaValue* findExact(std::vector<LuaValue>& list, const LuaText& name) {
+    for (LuaValue& entry : list) {
+        if (entry.name.equals(name.start, name.length)) return &entry;
+    }
+    return nullptr;
+}
+
+bool isNumbered(const LuaText& name) {
+    if (name.empty()) return true;
+    for (uint32_t i = 0; i < name.length; ++i) {
+        if (name.start[i] < '0' || name.start[i] > '9') return false;
+    }
+    return true;
+}
+
+void inherit(const std::vector<LuaValue>& parent, std::vector<LuaValue>& child) {
+    const LuaValue* dontInherit = LuaValue::find(child, "_dontInherit", 12);
+    if (dontInherit && dontInherit->kind == LuaValue::Literal && dontInherit->text.equals("true", 4)) return;
+    for (const LuaValue& entry : parent) {
+        // A list is never merged element by element: its numbered entries end the inheritance.
+        if (isNumbered(entry.name)) break;
+        LuaValue* own = findExact(child, entry.name);
+        if (!own) {
+            child.push_back(entry);
+        } else if (own->kind == LuaValue::Table && entry.kind == LuaValue::Table) {
+            inherit(entry.children, own->children);
+        }
+    }
+}
+
 } // namespace
 
 LuaState::LuaState(ScriptingManager* owner, const std::string& name, const eng::ByteBufferHandle& text,
@@ -78,6 +110,33 @@ void LuaState::addTextBuffers(const LuaState& other) {
         const bool held = std::any_of(m_textBuffers.begin(), m_textBuffers.end(),
                                       [&](const eng::ByteBufferHandle& mine) { return mine.get() == buffer.get(); });
         if (!held) m_textBuffers.push_back(buffer);
+    }
+}
+
+void LuaState::mergeParent(const LuaState& parent) {
+    addTextBuffers(parent);
+    mergeParameters(parent);
+    // Hidden whatever the merge took, so that the type registry does not merge it once more.
+    if (LuaValue* parentEntry = LuaValue::find(currentTable(), "parent", 6)) parentEntry->name = LuaText();
+}
+
+void LuaState::mergeParameters(const LuaState& parent) {
+    const LuaValue* parentParameters = LuaValue::find(parent.m_root, "parameters", 10);
+    LuaValue* parameters = LuaValue::find(currentTable(), "parameters", 10);
+    if (!parentParameters || parentParameters->kind != LuaValue::Table || !parameters ||
+        parameters->kind != LuaValue::Table)
+        return;
+    inherit(parentParameters->children, parameters->children);
+
+    // The parent's type path always wins.
+    const LuaValue* parentScript = LuaValue::find(parent.m_root, "script", 6);
+    if (!parentScript || parentScript->kind != LuaValue::Literal) return;
+    if (LuaValue* script = LuaValue::find(currentTable(), "script", 6)) {
+        script->kind = LuaValue::Literal;
+        script->text = parentScript->text;
+        script->children.clear();
+    } else {
+        currentTable().push_back(*parentScript);
     }
 }
 

@@ -57,6 +57,11 @@ public:
     void setField(const LuaState& source, const char* name, size_t nameLength, const char* value, size_t valueLength);
     // Keeps the other state's text buffers alive with this one.
     void addTextBuffers(const LuaState& other);
+    // Inherits the parent's "parameters" into this definition's (entries the child lacks are
+    // copied, tables merged recursively, a list, whose entries are numbered, never element by
+    // element; a table with _dontInherit = true takes nothing) and the parent's "script" over the
+    // child's; the child's "parent" entry is then hidden, so it is not merged twice.
+    void mergeParent(const LuaState& parent);
 
     // Getters of the current table. Each answers true when it set its output; a missing key, or
     // an entry of the other kind, leaves the output and answers false unless said otherwise.
@@ -101,6 +106,7 @@ private:
 
     // Enters the table of the key and reads `count` components into `out`; see getVec2.
     bool getComponents(const char* key, float* out, size_t count, const char* message);
+    void mergeParameters(const LuaState& parent);
 
     ScriptingManager* const m_owner;
     // Held once each, by identity.
