@@ -28,6 +28,8 @@
 namespace GameClient {
 
 class ScriptingManager;
+class TargetArea;
+class WithdrawType;
 
 class LuaState : public virtual EngObject {
 public:
@@ -88,6 +90,16 @@ public:
     // A table with "name" and "type"; missing or a literal sets the type UNKNOWN and answers
     // false; otherwise the answer of getAssetType.
     bool getAssetId(const char* key, GameContract::AssetId& out);
+
+    // "withdrawType": the first of its tables "self", "external", "time" and "keyframe" (in this
+    // order) makes a withdraw type of that kind, which reads that table. False with the output
+    // unchanged when "withdrawType" is missing or a literal, or names none of the four (Warn).
+    // Defined with the withdraw type (fx/WithdrawType.cpp).
+    bool getWithdrawType(eng::Handle<WithdrawType>& out);
+    // "targetArea": a table of exactly one entry naming a registered kind ("angle", "area",
+    // "wedge", "direct") whose table holds its parameters; anything else throws LuaException.
+    // Defined with the target areas (cgo/TargetingData.cpp).
+    bool getTargetArea(eng::Handle<TargetArea>& out);
 
     // The entry of the current table named by the key, or null.
     const LuaValue* find(const char* key) const;
