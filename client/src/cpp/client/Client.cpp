@@ -11,6 +11,7 @@
 #include "client/QuitSignal.h"
 #include "client/post/PostEffectRenderer.h"
 #include "platform/PlatformService.h"
+#include "lua/ScriptingManager.h"
 #include "resource/RenderingType.h"
 #include "resource/ResourceLoader.h"
 #include "resource/ResourceLoaderBucket.h"
@@ -182,7 +183,8 @@ void Client::createResourceManager() {
     resourceServices.mainQueue = window->getMainQueue();
     resourceServices.audioManager = window->getAudioManager();
     resourceServices.configuration = configuration;
-    // The font library and the definition reader are handed in here once they exist.
+    resourceServices.definitions = new ScriptingManager();
+    // The font library is handed in here once it exists.
     resourceManager = new ResourceManager(resourceServices);
 }
 
