@@ -102,13 +102,14 @@ TEST_F(ScriptingManagerTest, SecondaryUpgradesAreVirtualDefinitionsWithOverrides
                                        "fx = { scale = 1 } } }");
     definitions->put("config.secondaryUpgrade",
                      "{ [\"character.x.01\"] = { [1] = { \"x=120\", \"tags[2]=u\" }, "
-                     "[2] = { \"fx.scale=2\", \"y=\\\"7\\\"\" }, [3] = { \"nofx.scale=2\" }, [4] = { \"tags[1=v\" } }, "
+                     "[2] = { \"fx.scale=2\", \"y=\\\"7\\\"\" }, [3] = { \"nofx.scale=2\" }, [4] = { \"tags[1=v\" }, "
+                     "[5] = { \".scale=2\" }, [6] = { \"[1]=2\" } }, "
                      "[\"prop.y.01\"] = { [1] = { \"x=1\" } } }");
     std::set<std::string> names{"character.b"};
     testsupport::ScopedLogLevel warnings("com.corvane.client.lua", eng::LEVEL_WARN);
     manager->loadSecondaryUpgrades(names);
     EXPECT_EQ((std::set<std::string>{"character.b", "character.x.02", "character.x.03", "character.x.04",
-                                     "character.x.05"}),
+                                     "character.x.05", "character.x.06", "character.x.07"}),
               names);
 
     eng::Handle<TestNodeCGO> second = create("character.x.02");
@@ -128,6 +129,9 @@ TEST_F(ScriptingManagerTest, SecondaryUpgradesAreVirtualDefinitionsWithOverrides
     EXPECT_EQ("no field `nofx'", loadFailure("character.x.04"));
     EXPECT_TRUE(manager->loadCGOByName("character.x.05"));
     EXPECT_TRUE(capture.contains("has no closing `]'"));
+    // Path parts that name nothing are missing tables, not text read past the override.
+    EXPECT_EQ("no field `'", loadFailure("character.x.06"));
+    EXPECT_EQ("no field `'", loadFailure("character.x.07"));
     EXPECT_TRUE(GameClient::ResourceLocation::CGO.open("prop.y.02")) << "not a character, still registered";
 }
 

@@ -130,7 +130,8 @@ void ScriptingManager::applyOverride(LuaState& state, const LuaState& overrides,
     } leave{state, entered};
     const char* part = begin;
     for (const char* dot; (dot = static_cast<const char*>(std::memchr(part, '.', equals - part)));) {
-        state.pushTable(part, static_cast<size_t>(dot - part));
+        // Copied: a view's length of 0 would ask pushTable for a terminated name.
+        state.pushTable(std::string(part, static_cast<size_t>(dot - part)));
         ++entered;
         part = dot + 1;
     }
@@ -142,7 +143,7 @@ void ScriptingManager::applyOverride(LuaState& state, const LuaState& overrides,
             ENG_LOG_WARN(logger, "override `%s' has no closing `]'; skipped", std::string(begin, text.length));
             return;
         }
-        state.pushTable(part, static_cast<size_t>(open - part));
+        state.pushTable(std::string(part, static_cast<size_t>(open - part)));
         ++entered;
         state.setField(overrides, open + 1, static_cast<size_t>(close - open - 1), value, valueLength);
     } else {
