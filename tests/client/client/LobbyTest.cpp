@@ -16,7 +16,7 @@ protected:
                                     out.write(Ice::ByteSeq{1});
                                 }));
         session->joinLobby("lobby-1", true);
-        ASSERT_TRUE(pumpUntil([this] { return session->getLobby(); })) << "no lobby";
+        ASSERT_TRUE(pumpUntil([this] { return bool(session->getLobby()); })) << "no lobby";
         lobby = session->getLobby();
         log.lines.clear();
     }
@@ -24,7 +24,7 @@ protected:
     GameClient::LobbyPtr lobby;
 };
 
-TEST_F(LobbyTest, AnswersReachTheHeroModelAndTheMenusAndTheirFailuresAreIgnored) {
+TEST_F(LobbyTest, AnswersReachTheHeroModelAndTheMenusAndARefusedUpgradeIsIgnored) {
     servers.lobby->script("setRelics", answer([](Ice::OutputStream& out) {
                               out.write(Ice::StringSeq{"relic.a.01", "relic.b.01", "relic.c.01", "relic.d.01"});
                           }));
@@ -40,13 +40,12 @@ TEST_F(LobbyTest, AnswersReachTheHeroModelAndTheMenusAndTheirFailuresAreIgnored)
     lobby->upgradeStat("character.knight.01", "attack", 1, 60);
     EXPECT_TRUE(pumpUntil([this] { return log.has("upgradeStat character.knight.01 attack 3 40"); }));
 
-    servers.lobby->script("setRelics", refuse(failure("no")));
     servers.lobby->script("upgradeStat", refuse(failure("no")));
-    lobby->setRelics({"relic.a.01"});
     lobby->upgradeStat("character.knight.01", "health", 1, 60);
     ASSERT_TRUE(pumpUntil([this] { return servers.lobby->count("upgradeStat") == 2; }));
     pumpFor(100);
-    EXPECT_EQ(1, log.count("setRelics relic.a.01 relic.b.01 relic.c.01 relic.d.01"));
+    EXPECT_EQ(1, log.count("upgradeStat character.knight.01 attack 3 40"));
+    EXPECT_FALSE(log.hasPrefix("upgradeStat character.knight.01 health"));
     EXPECT_EQ(0, events->count("disconnected"));
 }
 

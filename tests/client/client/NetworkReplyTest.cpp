@@ -51,6 +51,7 @@ TEST_F(NetworkReplyTest, AQueuedReplyKeepsItsOwnerAndSessionAliveAndRunsWhenTheQ
     EXPECT_FALSE(capture.contains("~Session"));
 
     window->getMainQueue()->destroy();
+    events = nullptr; // no notification can run any more: nothing to wait for at the end
     EXPECT_EQ(1, log.count("pinged"));
     EXPECT_FALSE(ownerGone) << "the reply still holds its owner";
     EXPECT_FALSE(capture.contains("~Session"));
@@ -65,7 +66,7 @@ TEST_F(NetworkReplyTest, PrintsItsTypeAddressAndItsOwner) {
     std::ostringstream printedOwner;
     owner->print(printedOwner);
     std::ostringstream expected;
-    expected << typeid(*reply).name() << ": " << static_cast<const void*>(reply.get()) << " [callback = "
+    expected << typeid(*reply).name() << ": " << static_cast<const void*>(static_cast<const EngObject*>(reply.get())) << " [callback = "
              << printedOwner.str() << "]";
     std::ostringstream printed;
     reply->print(printed);

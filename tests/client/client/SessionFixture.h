@@ -30,6 +30,7 @@
 #include <GameContract/Session.h>
 #include <Ice/Ice.h>
 
+#include "support/CaptureAppender.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -170,15 +171,17 @@ public:
     Servers()
         : communicator(initialize()),
           adapter(communicator->createObjectAdapterWithEndpoints("Servers", "tcp -h 127.0.0.1 -p 0")),
+          lobbyAdapter(communicator->createObjectAdapterWithEndpoints("Lobbies", "tcp -h 127.0.0.1 -p 0")),
           session(new ScriptedServant),
           factory(new ScriptedServant),
           lobby(new ScriptedServant) {
         sessionProxy = GameContract::SessionPrx::uncheckedCast(adapter->add(session, Ice::stringToIdentity("session")));
         factoryProxy = GameContract::LobbyFactoryPrx::uncheckedCast(
-            adapter->add(factory, Ice::stringToIdentity("lobbyFactory")));
-        lobbyProxy = GameContract::LobbyPrx::uncheckedCast(adapter->add(lobby, Ice::stringToIdentity("lobby")));
+            lobbyAdapter->add(factory, Ice::stringToIdentity("lobbyFactory")));
+        lobbyProxy = GameContract::LobbyPrx::uncheckedCast(lobbyAdapter->add(lobby, Ice::stringToIdentity("lobby")));
         adapter->add(new SessionManagerI(sessionProxy), Ice::stringToIdentity("Game/SessionManager"));
         adapter->activate();
+        lobbyAdapter->activate();
         port = Ice::TCPEndpointInfoPtr::dynamicCast(adapter->getEndpoints()[0]->getInfo())->port;
         // The lobby factory answers with the lobby.
         factory->script("create", answer([this](Ice::OutputStream& out) { out.write(lobbyProxy); }));
@@ -195,6 +198,8 @@ public:
 
     Ice::CommunicatorPtr communicator;
     Ice::ObjectAdapterPtr adapter;
+    // The lobby's server on an endpoint of its own, as a level server's would be.
+    Ice::ObjectAdapterPtr lobbyAdapter;
     ScriptedServantPtr session;
     ScriptedServantPtr factory;
     ScriptedServantPtr lobby;
@@ -358,8 +363,8 @@ public:
     }
     void sessionLost(bool showMessage, const std::string& message) override {
         log.add(std::string("sessionLost ") + (showMessage ? "1" : "0") + "|" + message);
-        session = 0;
-        window->setSession(0);
+        session = nullptr;
+        window->setSession(nullptr);
     }
     void returnToMenus() override { log.add("returnToMenus"); }
     void stopCollocatedServer() override { log.add("stopCollocatedServer"); }
@@ -421,7 +426,7 @@ protected:
         pumpUntil([this] { return !events || events->count("connected") == 0 || events->count("disconnected") > 0; },
                   3000);
         if (session) session->destroy();
-        session = 0;
+        session = nullptr;
         client.reset();
         if (window) window->close();
         eng::configureLogging(std::map<std::string, std::string>());
@@ -431,6 +436,9 @@ protected:
     void login(const std::string& properties = std::string()) {
         dir.write("Brindlemoor/Thornquill/tqv.properties", properties);
         configuration = new GameClient::Configuration(Ice::createProperties());
+        // After the configuration, which configures logging: the session's and lobby's lines,
+        // which tests read.
+        eng::setLoggerLevel("com.corvane.client", eng::LEVEL_TRACE);
         GameClient::GameWindowServices services;
         services.configuration = configuration;
         window = new Window(services);
@@ -440,18 +448,18 @@ protected:
         init.properties = Ice::createProperties();
         init.dispatcher = new GameClient::DispatcherI(window->getMainQueue());
         events = new HelperEvents;
-        GameClient::SessionFactoryHelper factory(init, events);
+        const eng::Handle<GameClient::SessionFactoryHelper> factory = new GameClient::SessionFactoryHelper(init, events);
         Ice::Identity router;
         router.name = "router";
         router.category = "Game.Glacier2";
-        factory.setRouterIdentity(router);
-        factory.setSecure(false);
-        factory.setHost("127.0.0.1");
-        factory.setPort(servers.port);
+        factory->setRouterIdentity(router);
+        factory->setSecure(false);
+        factory->setHost("127.0.0.1");
+        factory->setPort(servers.port);
         events->onDisconnected = [this] {
             if (client->session) client->session->disconnected();
         };
-        helper = factory.connect("s:42", "secret");
+        helper = factory->connect("s:42", "secret");
         ASSERT_TRUE(pumpUntil([this] { return events->count("connected") > 0; })) << "no login";
         session = new GameClient::Session(client.get(), "s:42", helper,
                                           GameContract::SessionPrx::uncheckedCast(helper->session()), new GameClient::NetworkStats);

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger(LoggerNames::SessionInstance, __FILE__);
+eng::Logger sessionLogger(LoggerNames::SessionInstance, __FILE__);
 
 // Seconds between two pings of the lobby's connection.
 const float KEEP_ALIVE_PERIOD = 30.0f;
@@ -106,7 +106,9 @@ Session::Session(SessionClient* client, const std::string& userName, const eng::
     adapter->addServantLocator(new ServantLocatorI, identity.category);
 }
 
-Session::~Session() { ENG_LOG_DEBUG(logger, "~Session"); }
+const eng::Logger& Session::logger() { return sessionLogger; }
+
+Session::~Session() { ENG_LOG_DEBUG(sessionLogger, "~Session"); }
 
 void Session::tick(float dt) {
     if (lobbyTimer > 0.0f) {
@@ -146,7 +148,7 @@ void Session::keepAlivePinged(const Ice::AsyncResultPtr& result) {
 }
 
 void Session::levelEnded() {
-    ENG_LOG_DEBUG(logger, "levelDestroyed");
+    ENG_LOG_DEBUG(sessionLogger, "levelDestroyed");
     client->getWindow()->resetLevelQueue();
     objectFactory->setLevel(LevelPtr());
     level = nullptr;
@@ -165,7 +167,7 @@ void Session::levelEnded() {
 }
 
 void Session::destroy() {
-    ENG_LOG_TRACE(logger, "destroy");
+    ENG_LOG_TRACE(sessionLogger, "destroy");
     if (!level) return;
     level->destroy();
     objectFactory->setLevel(LevelPtr());
@@ -192,7 +194,7 @@ void Session::leaveLevel() {
 }
 
 void Session::loggedOut() {
-    ENG_LOG_ERROR(logger, "loggedOut");
+    ENG_LOG_ERROR(sessionLogger, "loggedOut");
     disconnectReason = LoggedInElsewhere;
     destroyHelper();
 }
@@ -200,7 +202,7 @@ void Session::loggedOut() {
 void Session::networkError(const IceUtil::Exception& ex) {
     if (!loggingOut) {
         if (disconnectReason == None) disconnectReason = NetworkFailure;
-        ENG_LOG_WARN(logger, "network error\n%s", ex);
+        ENG_LOG_WARN(sessionLogger, "network error\n%s", ex);
     }
     destroyHelper();
 }
@@ -270,7 +272,7 @@ void Session::connectLobbyFactory() {
 }
 
 void Session::lobbyFactoryPinged(const Ice::AsyncResultPtr& result) {
-    ENG_LOG_TRACE(logger, "ping reply");
+    ENG_LOG_TRACE(sessionLogger, "ping reply");
     const GameContract::LobbyFactoryPrx factory = GameContract::LobbyFactoryPrx::uncheckedCast(result->getProxy());
     factory->end_ice_ping(result);
     // The lobby's server calls the client's lobby observer back over this connection.
@@ -311,7 +313,7 @@ void Session::revealLobby() {
 
 void Session::enterLevel(const GameContract::LevelFacadePrx& facade) {
     if (!lobby) {
-        ENG_LOG_WARN(logger, "enterLevel called with no lobby");
+        ENG_LOG_WARN(sessionLogger, "enterLevel called with no lobby");
         return;
     }
     // Only a launch this client asked for, or the reload of a checkpoint, makes a level.
@@ -319,7 +321,7 @@ void Session::enterLevel(const GameContract::LevelFacadePrx& facade) {
     lobby->setLaunchRequested(false);
     const LevelPtr entered = client->makeLevel(this);
     if (!entered) {
-        ENG_LOG_WARN(logger, "enterLevel: the client cannot make a level");
+        ENG_LOG_WARN(sessionLogger, "enterLevel: the client cannot make a level");
         return;
     }
     level = entered;

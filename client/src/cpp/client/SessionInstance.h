@@ -35,6 +35,10 @@
 
 #include <string>
 
+namespace eng {
+class Logger;
+}
+
 namespace GameClient {
 
 class Lobby;
@@ -178,6 +182,9 @@ public:
     float getIdleTime() const { return idleTime; }
     // Any input that reaches the GUI, and the player's level requests.
     void resetIdleTime() { idleTime = 0.0f; }
+
+    // The one logger of the session's source files.
+    static const eng::Logger& logger();
 
 private:
     Session(const Session&) = delete;

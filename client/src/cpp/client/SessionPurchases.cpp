@@ -12,15 +12,9 @@
 
 namespace GameClient {
 
-namespace {
-
-eng::Logger logger(LoggerNames::SessionInstance, __FILE__);
-
-} // namespace
-
 void Session::purchase(const std::string& productId, const PurchaseCallbackPtr& callback) {
     if (purchaseCallback) {
-        ENG_LOG_ERROR(logger, "Cannot purchase %s. Transaction in progress.", productId);
+        ENG_LOG_ERROR(Session::logger(), "Cannot purchase %s. Transaction in progress.", productId);
         return;
     }
     purchaseCallback = callback;
@@ -41,21 +35,21 @@ void Session::purchaseReply(const Ice::AsyncResultPtr& result) {
         const int coins = std::max(0, static_cast<int>(purchased->coins));
         if (coins != client->getCoinBalance()) client->setCoinBalance(coins);
     } catch (const GameContract::UnknownPurchaseException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to purchase\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to purchase\n%s", ex);
         message = "Purchase Failed: Unknown Purchase";
     } catch (const GameContract::InsufficientFundsException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to purchase\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to purchase\n%s", ex);
         message = "Purchase Failed: Insufficient Coins";
     } catch (const GameContract::AlreadyPurchasedException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to purchase\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to purchase\n%s", ex);
         message = "Purchase Failed: Already Purchased";
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to purchase\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to purchase\n%s", ex);
         message = "Purchase Failed";
     } catch (const IceUtil::Exception& ex) {
         // The connection is in doubt: end the session, but still tell the menu.
         networkError(ex);
-        ENG_LOG_ERROR(logger, "Failed to purchase\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to purchase\n%s", ex);
         message = "Purchase Failed";
     }
     if (!message.empty()) purchased = 0;
@@ -68,7 +62,7 @@ void Session::purchaseReply(const Ice::AsyncResultPtr& result) {
 
 void Session::purchaseCoins(const GameContract::CoinPurchase& pack, const PurchaseCoinsCallbackPtr& callback) {
     if (coinsCallback) {
-        ENG_LOG_ERROR(logger, "Cannot purchase %s. Transaction in progress.", pack.note2);
+        ENG_LOG_ERROR(Session::logger(), "Cannot purchase %s. Transaction in progress.", pack.note2);
         return;
     }
     coinsCallback = callback;
@@ -88,7 +82,7 @@ void Session::purchaseCoinsReply(const Ice::AsyncResultPtr& result) {
         success = true;
     } catch (const IceUtil::Exception& ex) {
         // Every failure, an Ice error included, is only reported to the menu: the session goes on.
-        ENG_LOG_ERROR(logger, "Failed to purchase coins\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to purchase coins\n%s", ex);
         message = "Coin Purchase Failed";
     }
     if (coinsCallback) {
@@ -119,11 +113,11 @@ void Session::reviveCharacterReply(const Ice::AsyncResultPtr& result) {
         }
         success = true;
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to revive character\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to revive character\n%s", ex);
         message = ex.reason;
     } catch (const IceUtil::Exception& ex) {
         networkError(ex);
-        ENG_LOG_ERROR(logger, "Failed to revive character\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to revive character\n%s", ex);
     }
     if (reviveCallback) {
         const ReviveCallbackPtr callback = reviveCallback;

@@ -18,8 +18,6 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger(LoggerNames::SessionInstance, __FILE__);
-
 // Sending never throws to the menus: an Ice error ends the session instead.
 template <class Send>
 void guarded(Session* session, Send send) {
@@ -293,7 +291,7 @@ void Session::blockReply(const Ice::AsyncResultPtr& result) {
         sessionProxy->end_block(result);
     } catch (const GameContract::FailureException& ex) {
         // The blocked list stays as the friends menu shows it.
-        ENG_LOG_ERROR(logger, "%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "%s", ex);
         return;
     }
     getBlockedList();
@@ -307,7 +305,7 @@ void Session::unblockReply(const Ice::AsyncResultPtr& result) {
     try {
         sessionProxy->end_unblock(result);
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "%s", ex);
         return;
     }
     getBlockedList();
@@ -322,7 +320,7 @@ void Session::getBlockedListReply(const Ice::AsyncResultPtr& result) {
     try {
         blocked = sessionProxy->end_getBlockedList(result);
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to get block list\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to get block list\n%s", ex);
         return;
     }
     client->getMenu()->getFriendsFrame()->setBlockedPlayers(blocked);
@@ -339,7 +337,7 @@ void Session::friendChatReply(const Ice::AsyncResultPtr& result) {
         // Shown in that friend's chat window; the session goes on.
         client->getMenu()->getFriendChatManager()->showChatFailure(ex.playerId, ex.message);
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to chat with friend\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to chat with friend\n%s", ex);
     }
 }
 
@@ -352,7 +350,7 @@ void Session::getActiveLevelsReply(const Ice::AsyncResultPtr& result) {
     try {
         levels = sessionProxy->end_getActiveLevels(result);
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to get active levels\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to get active levels\n%s", ex);
         return;
     }
     if (MainMenu* main = client->getMenu()->getMainMenu()) main->getLevelsList()->setActiveLevels(levels);
@@ -370,7 +368,7 @@ void Session::setAvatarReply(const Ice::AsyncResultPtr& result) {
     try {
         sessionProxy->end_setAvatar(result);
     } catch (const GameContract::FailureException& ex) {
-        ENG_LOG_ERROR(logger, "Failed to set avatar\n%s", ex);
+        ENG_LOG_ERROR(Session::logger(), "Failed to set avatar\n%s", ex);
     }
 }
 
