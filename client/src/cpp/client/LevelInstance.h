@@ -1,0 +1,33 @@
+// The client's side of one level the player is in, as the client session drives it: the session
+// makes it on entering a level, lets it enter the game, updates it once per frame until the
+// update answers false, and asks it to go with destroy. What the level does between entering and
+// its end is its own.
+#ifndef GAMECLIENT_CLIENT_LEVELINSTANCE_H
+#define GAMECLIENT_CLIENT_LEVELINSTANCE_H
+
+#include "panels/PlayMenus.h"
+
+#include <eng/Handle>
+
+#include <GameContract/Level.h>
+
+namespace GameClient {
+
+class SessionHelper;
+
+class Level : public virtual EngObject {
+public:
+    // Registers the level's servants through the helper and starts loading; `facade` is the level
+    // server's facade for this player.
+    virtual void enter(const eng::Handle<SessionHelper>& helper, const GameContract::LevelFacadePrx& facade) = 0;
+    // Once per frame; false once the level has been torn down (the session then drops it).
+    virtual bool update(float dt) = 0;
+    // Asks for the teardown, which the next update that finds no loading work pending carries out.
+    virtual void destroy() = 0;
+    virtual const LoadingTrackerPtr& getLoadingTracker() const = 0;
+};
+typedef eng::Handle<Level> LevelPtr;
+
+} // namespace GameClient
+
+#endif

@@ -1,0 +1,36 @@
+// How the menus learn the outcome of a purchase, a coin purchase or a revival: they hand one of
+// these to the session with the request, and the session calls it once when the reply has run.
+// The message is empty on success.
+#ifndef GAMECLIENT_CLIENT_PURCHASECALLBACKS_H
+#define GAMECLIENT_CLIENT_PURCHASECALLBACKS_H
+
+#include <eng/Handle>
+
+#include <GameContract/Session.h>
+
+#include <string>
+
+namespace GameClient {
+
+class PurchaseCallback : public virtual EngObject {
+public:
+    // `result` is empty after a failure.
+    virtual void purchaseFinished(const GameContract::PurchaseResultPtr& result, const std::string& message) = 0;
+};
+typedef eng::Handle<PurchaseCallback> PurchaseCallbackPtr;
+
+class PurchaseCoinsCallback : public virtual EngObject {
+public:
+    virtual void purchaseCoinsFinished(int coins, bool success, const std::string& message) = 0;
+};
+typedef eng::Handle<PurchaseCoinsCallback> PurchaseCoinsCallbackPtr;
+
+class ReviveCallback : public virtual EngObject {
+public:
+    virtual void reviveFinished(bool success, const std::string& message) = 0;
+};
+typedef eng::Handle<ReviveCallback> ReviveCallbackPtr;
+
+} // namespace GameClient
+
+#endif

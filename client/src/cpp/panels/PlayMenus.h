@@ -1,0 +1,55 @@
+// The multiplayer and hero menus as the client session and lobby use them: each is told one
+// answer of the server.
+#ifndef GAMECLIENT_PANELS_PLAYMENUS_H
+#define GAMECLIENT_PANELS_PLAYMENUS_H
+
+#include <eng/Handle>
+
+#include <GameContract/Session.h>
+
+#include <string>
+
+namespace GameClient {
+
+class PlayMenu {
+public:
+    virtual ~PlayMenu() {}
+    virtual void setInGroup(bool inGroup) = 0;
+};
+
+class FriendsFrame {
+public:
+    virtual ~FriendsFrame() {}
+    virtual void setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked) = 0;
+};
+
+class FriendChatManager {
+public:
+    virtual ~FriendChatManager() {}
+    // Adds the text to the open chat window of that friend; nothing when none is open.
+    virtual void showChatFailure(const std::string& friendId, const std::string& text) = 0;
+};
+
+class CharacterConfigModel {
+public:
+    virtual ~CharacterConfigModel() {}
+    // Keeps exactly three slots, filling missing ones with empty ids.
+    virtual void setRelics(const Ice::StringSeq& relics) = 0;
+};
+
+// The loading screen, which a level's loading tracker drives.
+class LoadingPanel {
+public:
+    virtual ~LoadingPanel() {}
+};
+
+class LoadingTracker : public virtual EngObject {
+public:
+    // Attaches the loading panel (or detaches with null), resets its state and starts its updater.
+    virtual void setLoadingAdapter(LoadingPanel* panel) = 0;
+};
+typedef eng::Handle<LoadingTracker> LoadingTrackerPtr;
+
+} // namespace GameClient
+
+#endif
