@@ -52,7 +52,11 @@ std::string routerProxyString(const SessionEndpoint& endpoint, const std::string
     Ice::Identity id;
     id.category = instanceName;
     id.name = "router";
-    return "\"" + Ice::identityToString(id) + "\":" + sessionEndpointString(endpoint);
+    return routerProxyString(endpoint, id);
+}
+
+std::string routerProxyString(const SessionEndpoint& endpoint, const Ice::Identity& identity) {
+    return "\"" + Ice::identityToString(identity) + "\":" + sessionEndpointString(endpoint);
 }
 
 int keepAlivePeriodSeconds(Ice::Long sessionTimeoutSeconds) {

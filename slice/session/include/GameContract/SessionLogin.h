@@ -39,6 +39,11 @@ std::string sessionManagerProxyString(const SessionEndpoint& endpoint);
 // The router object of a Glacier2 instance ("Glacier2" by default) on the endpoint.
 std::string routerProxyString(const SessionEndpoint& endpoint, const std::string& instanceName = "Glacier2");
 
+// The object `identity` on the endpoint, between double quotes: "\"<category>/<name>\":" (the
+// name alone when the category is empty) followed by the endpoint string. For a router whose
+// name is not "router".
+std::string routerProxyString(const SessionEndpoint& endpoint, const Ice::Identity& identity);
+
 // Seconds between two keep-alive pings of a session whose timeout is
 // `sessionTimeoutSeconds`: half the timeout in whole seconds, at most 30 and
 // at least 1. 0 when the timeout is 0 or less: such a session needs none.

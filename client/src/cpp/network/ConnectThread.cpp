@@ -1,0 +1,94 @@
+#include "network/ConnectThread.h"
+
+#include "network/SessionNotifications.h"
+
+#include <eng/Exception>
+#include <eng/Logger>
+
+#include <Ice/Ice.h>
+
+static eng::Logger logger("com.corvane.client.network.ConnectThread", __FILE__);
+
+namespace GameClient {
+
+const char* const CONNECT_FAILED_MESSAGE = "Could not connect to server!";
+
+Glacier2::SessionPrx ConnectStrategyUserPassword::connect(const GameContract::SessionManagerPrx& manager) {
+    if (!manager) throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    return manager->create(m_userId, m_password, m_context);
+}
+
+Glacier2::SessionPrx ConnectStrategyUserPassword::connect(const Glacier2::RouterPrx& router) {
+    if (!router) throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    return router->createSession(m_userId, m_password, m_context);
+}
+
+ConnectThread::ConnectThread(const SessionHelperCallbackPtr& callback, const SessionHelperPtr& helper,
+                             const ConnectStrategyPtr& strategy, const Ice::CommunicatorPtr& communicator,
+                             const ConnectSettings& settings)
+    : m_callback(callback), m_helper(helper), m_strategy(strategy), m_communicator(communicator),
+      m_settings(settings) {}
+
+void ConnectThread::run() {
+    try {
+        login();
+    } catch (const Glacier2::CannotCreateSessionException& ex) {
+        fail(ex, ex.reason);
+    } catch (const Glacier2::PermissionDeniedException& ex) {
+        fail(ex, ex.reason);
+    } catch (const IceUtil::Exception& ex) {
+        fail(ex, CONNECT_FAILED_MESSAGE);
+    } catch (const std::exception& ex) {
+        // A host that cannot stand in an endpoint (eng::IllegalArgumentException), above all: the
+        // user typed it, and sees the same message as for a server that is not there.
+        fail(Ice::EndpointParseException(__FILE__, __LINE__, ex.what()), CONNECT_FAILED_MESSAGE);
+    }
+}
+
+void ConnectThread::login() {
+    m_helper->dispatchCallbackAndWait(new CreatedCommunicator(m_callback, m_helper), 0);
+
+    // Probe: an object that is no router, or none at all (the in-process server of local play
+    // registers none), sends the login to the session manager at the same endpoint.
+    Glacier2::RouterPrx router;
+    try {
+        // The router itself is never reached through a router.
+        router = Glacier2::RouterPrx::checkedCast(m_communicator->stringToProxy(routerProxyString(m_settings))
+                                                      ->ice_router(0));
+    } catch (const Ice::ObjectNotExistException&) {
+    }
+
+    if (router) {
+        ENG_LOG_DEBUG(logger, "logging in through the router at %s", m_settings.host);
+        // Proxies made from now on, the session's among them, travel through the router.
+        m_communicator->setDefaultRouter(router);
+        Glacier2::SessionPrx session = m_strategy->connect(router);
+        m_helper->connected(router, session);
+        return;
+    }
+
+    ENG_LOG_DEBUG(logger, "no router at %s; logging in through the session manager", m_settings.host);
+    GameContract::SessionManagerPrx manager =
+        GameContract::SessionManagerPrx::checkedCast(m_communicator->stringToProxy(sessionManagerProxyString(m_settings)));
+    Glacier2::SessionPrx session = m_strategy->connect(manager);
+    if (!session) throw Glacier2::CannotCreateSessionException("");
+    m_helper->connected(manager, session);
+}
+
+void ConnectThread::fail(const IceUtil::Exception& exception, const std::string& reason) {
+    // A refusal without a reason still tells the user something.
+    const std::string message = reason.empty() ? std::string(CONNECT_FAILED_MESSAGE) : reason;
+    ENG_LOG_INFO(logger, "login failed: %s", exception.what());
+    try {
+        m_communicator->destroy();
+    } catch (const std::exception&) {
+    }
+    try {
+        m_helper->dispatchCallback(new ConnectFailed(m_callback, m_helper, exception, message), 0);
+    } catch (const std::exception& ex) {
+        // The client is going away (its queue is gone): nobody is left to tell.
+        ENG_LOG_WARN(logger, "the failed login could not be reported: %s", ex.what());
+    }
+}
+
+} // namespace GameClient
