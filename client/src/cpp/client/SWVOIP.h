@@ -15,6 +15,8 @@
 #ifndef GAMECLIENT_CLIENT_SWVOIP_H
 #define GAMECLIENT_CLIENT_SWVOIP_H
 
+#include "audio/Channel.h"
+
 #include <eng/Handle>
 
 #include <cstdint>
@@ -28,8 +30,6 @@ class Service;
 }
 
 namespace GameClient {
-
-class Channel;
 
 class VOIP : public virtual EngObject {
 public:

@@ -13,6 +13,8 @@
 #ifndef GAMECLIENT_CLIENT_STEAMWORKS_H
 #define GAMECLIENT_CLIENT_STEAMWORKS_H
 
+#include "audio/Channel.h"
+
 #include <eng/Handle>
 
 #include <cstdint>
@@ -32,10 +34,7 @@ class Service;
 
 namespace GameClient {
 
-class Channel;
-class FriendsFrame;
 class FriendsList;
-class MenuPanel;
 class Session;
 class VOIP;
 
@@ -67,10 +66,14 @@ public:
     virtual void showLoginError(const std::string& message) = 0;
     // The audio manager's voice channels; empty without an audio manager.
     virtual std::vector<eng::Handle<Channel> > getVoiceChannels() = 0;
-    // The current session, menu hub, friends frame and friends list; null while there is none.
+    // A friend asked to join the player through the platform: the menu hub acts on the pending
+    // join when it can (MenuPanel::onJoinRequested).
+    virtual void onJoinRequested() = 0;
+    // Hands the whole list of platform friends to the friends menu (FriendsFrame::setFriends),
+    // when there is one.
+    virtual void setFriends(const std::vector<FriendEntry>& friends) = 0;
+    // The current session and the friends menu's list; null while there is none.
     virtual Session* getPlatformSession() = 0;
-    virtual MenuPanel* getMenuPanel() = 0;
-    virtual FriendsFrame* getFriendsFrame() = 0;
     virtual FriendsList* getFriendsList() = 0;
 };
 
