@@ -2,6 +2,7 @@
 
 #include "audio/AudioManager.h"
 #include "client/SWVOIP.h"
+#include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
@@ -129,6 +130,8 @@ bool GameWindow::isGamepadConnected() { return false; }
 
 int GameWindow::getDefaultFontSize() { return 12; }
 
+void GameWindow::setSession(const eng::Handle<Session>& current) { session = current; }
+
 void GameWindow::tick() {
     timer->update();
     const float dt = timer->getTimePerFrame();
@@ -151,7 +154,12 @@ void GameWindow::tick() {
         currentScene->update(timer->getTimeInSeconds(), dt);
     }
 
-    // The session's tick (keep-alive, inactivity, level end) joins here.
+    // Keep-alive, inactivity and the level. Held locally: the tick may end the session, and the
+    // client then drops it from the window.
+    if (session) {
+        const eng::Handle<Session> current = session;
+        current->tick(dt);
+    }
 
     // A level scene is shown: nobody drained the queues yet.
     if (!tasksRun) runTaskQueues();

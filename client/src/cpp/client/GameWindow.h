@@ -54,6 +54,7 @@ namespace GameClient {
 
 class Client;
 class GameTaskQueue;
+class Session;
 
 // The frame timer: the engine timer with a time scale. Its frame time is the engine timer's
 // times the scale, and its time is the game time, the sum of those scaled frame times; a scale
@@ -158,6 +159,10 @@ public:
     // Whether the caller runs on the thread that constructed the (last) window.
     static bool isMainThread();
 
+    // The logged-in session, ticked by each frame (step 8); empty while there is none.
+    void setSession(const eng::Handle<Session>& current);
+    const eng::Handle<Session>& getSession() const { return session; }
+
     Client* getClient() const { return client; }
     const eng::Handle<Configuration>& getConfiguration() const { return configuration; }
     const eng::Handle<GameTimer>& getTimer() const { return timer; }
@@ -200,6 +205,7 @@ protected:
     eng::Handle<GameTaskQueue> mainQueue;
     // The current level's tasks; a fresh queue for each level.
     eng::Handle<GameTaskQueue> levelQueue;
+    eng::Handle<Session> session;
     bool tasksRun;
     eng::Handle<AudioManager> audioManager;
     // Rendered while no other scene is set.

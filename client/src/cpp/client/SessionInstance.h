@@ -31,6 +31,7 @@
 #include <GameContract/Lobby.h>
 #include <GameContract/Session.h>
 #include <Ice/AsyncResult.h>
+#include <Ice/OutgoingAsync.h>
 
 #include <string>
 
@@ -185,8 +186,9 @@ private:
     // The level's update answered false.
     void levelEnded();
     void destroyHelper();
-    // The join replies' common part: the factory and ticket are stored; the lobby connection starts.
-    void joined(const Ice::AsyncResultPtr& result, const char* failureMessage);
+    typedef void (Session::*ReplyHandler)(const Ice::AsyncResultPtr&);
+    // The Ice callback of a new reply of this session bound to `handler`.
+    Ice::CallbackPtr replyTo(ReplyHandler handler, bool postToMainThread = true);
     void connectLobbyFactory();
     // The lobby factory's and lobby's proxies go straight to the lobby's server, with its timeout.
     int levelTimeoutMilliseconds() const;
