@@ -2,6 +2,7 @@
 // 127.0.0.1 with a permissions verifier and a session manager of its own, and
 // stops it again.
 #include "SessionTestSupport.h"
+#include "support/RouterProcess.h"
 #include "support/TempDir.h"
 
 #include <GameContract/SessionLogin.h>
@@ -11,116 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fstream>
 #include <memory>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace GameContract;
+using testsupport::RouterProcess;
 
 namespace {
-
-const char* const RouterProgram = THQ_GLACIER2ROUTER;
-
-int freeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-// A glacier2router child process, ready once it has printed that its client
-// endpoint listens.
-class RouterProcess {
-public:
-    RouterProcess(const std::string& configFile, std::chrono::milliseconds readyWithin) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
-        std::string configArg = "--Ice.Config=" + configFile;
-        char* argv[] = {const_cast<char*>(RouterProgram), const_cast<char*>(configArg.c_str()), nullptr};
-        if (posix_spawn(&m_pid, RouterProgram, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_output = out[0];
-        if (m_pid > 0) m_ready = awaitLine("Glacier2.Client ready", readyWithin);
-    }
-
-    ~RouterProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            if (!awaitExit(std::chrono::seconds(5))) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-            }
-        }
-        if (m_output >= 0) close(m_output);
-    }
-
-    bool ready() const { return m_ready; }
-    const std::string& output() const { return m_text; }
-
-private:
-    bool awaitLine(const std::string& line, std::chrono::milliseconds within) {
-        auto deadline = std::chrono::steady_clock::now() + within;
-        for (;;) {
-            if (m_text.find(line) != std::string::npos) return true;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{m_output, POLLIN, 0};
-            int n = poll(&p, 1, static_cast<int>(left.count()));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            char buffer[512];
-            ssize_t got = read(m_output, buffer, sizeof(buffer));
-            if (got <= 0) return false; // the router exited
-            m_text.append(buffer, static_cast<size_t>(got));
-        }
-    }
-
-    // Waits on a process descriptor, so the wait ends the moment the router does.
-    bool awaitExit(std::chrono::milliseconds within) {
-        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            int n;
-            do {
-                n = poll(&p, 1, static_cast<int>(within.count()));
-            } while (n < 0 && errno == EINTR);
-            close(pidfd);
-            if (n <= 0) return false;
-        }
-        return waitpid(m_pid, nullptr, 0) == m_pid;
-    }
-
-    pid_t m_pid = -1;
-    int m_output = -1;
-    bool m_ready = false;
-    std::string m_text;
-};
 
 class Verifier : public Glacier2::PermissionsVerifier {
 public:
@@ -186,7 +84,7 @@ protected:
         s_sessions = new RouterSessions();
         Ice::ObjectPrx sessions = s_backend->add(s_sessions, "test/sessions");
 
-        s_port = freeLoopbackPort();
+        s_port = testsupport::freeLoopbackPort();
         s_config = new testsupport::TempDir();
         std::string config;
         config += "Glacier2.InstanceName=Glacier2\n";
@@ -210,7 +108,7 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(s_router->ready()) << RouterProgram << " did not start; output:\n" << s_router->output();
+        ASSERT_TRUE(s_router->ready()) << testsupport::glacier2RouterProgram() << " did not start; output:\n" << s_router->output();
         client = sessiontest::makeCommunicator();
         endpoint.host = "127.0.0.1";
         endpoint.port = s_port;

@@ -3,12 +3,6 @@ if(NOT TARGET session_contract OR NOT TARGET server_contract)
   return()
 endif()
 
-# The router test starts the router that Debian's zeroc-glacier2 installs.
-find_program(THQ_GLACIER2ROUTER glacier2router)
-if(NOT THQ_GLACIER2ROUTER)
-  set(THQ_GLACIER2ROUTER /usr/bin/glacier2router)
-endif()
-
 add_library(session_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/SessionTestSupport.cpp)
 target_link_libraries(session_test_support PUBLIC session_contract thq_test_support Ice::Ice GTest::gtest)
 thq_use_pch(session_test_support TEST)
@@ -21,10 +15,9 @@ thq_add_tests(PREFIX contract
     ${CMAKE_CURRENT_LIST_DIR}/ServerContractTest.cpp
   LIBS session_test_support server_contract session_contract
   UNITY)
-# The router test is compiled alone: it takes the router's path as a definition of its own.
+# The router test starts the router child of the test support (support/RouterProcess.h).
 thq_add_tests(PREFIX contract SOURCES ${CMAKE_CURRENT_LIST_DIR}/SessionRouterTest.cpp
   LIBS session_test_support server_contract session_contract)
-target_compile_definitions(contract_SessionRouterTest PRIVATE THQ_GLACIER2ROUTER="${THQ_GLACIER2ROUTER}")
 
 # Default-constructed instances of every class of the contracts: the list is taken from the
 # generated code at build time, so a class added later is covered without touching the test.

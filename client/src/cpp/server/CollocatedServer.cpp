@@ -39,6 +39,7 @@ Ice::CommunicatorPtr serverCommunicator;
 IceUtil::TimerPtr serverTimer;
 eng::Handle<LSInstance> levelServerInstance;
 eng::Handle<SessionServer::SSInstance> sessionServerInstance;
+SessionServer::DirectSessionManagerIPtr sessionManager;
 eng::Handle<AssetCache> serverAssetCache;
 // Held so that the stop can let go of its lobbies once the task queue is gone.
 eng::Handle<LevelManagerI> levelManager;
@@ -107,10 +108,9 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
         name, levelServerInstance->getLevelAdapter(), levelServerInstance->getPrivateAdapter(), serverTimer,
         connectionManager, sessionManagerId, levelManagerProxy, levelManagers);
     // Last: the adapters are active, so logins begin once the whole server is there.
-    levelServerInstance->getLevelAdapter()->add(
-        new SessionServer::DirectSessionManagerI(sessionServerInstance, options.login,
-                                                 options.sessionClock ? options.sessionClock : eng::monotonicClock()),
-        sessionManagerId);
+    sessionManager = new SessionServer::DirectSessionManagerI(
+        sessionServerInstance, options.login, options.sessionClock ? options.sessionClock : eng::monotonicClock());
+    levelServerInstance->getLevelAdapter()->add(sessionManager, sessionManagerId);
 }
 
 void stopCollocatedServer() {
@@ -119,6 +119,7 @@ void stopCollocatedServer() {
         serverTimer->destroy();
         serverTimer = 0;
     }
+    sessionManager = 0;
     if (sessionServerInstance) {
         sessionServerInstance->clearSessions();
         sessionServerInstance = nullptr;
@@ -154,6 +155,12 @@ int collocatedServerPort() {
         if (info) return info->port;
     }
     return 0;
+}
+
+eng::Handle<SessionServer::SSInstance> collocatedSessionServer() { return sessionServerInstance; }
+
+eng::Handle<SessionServer::SessionManagerImpl> collocatedSessionManager() {
+    return sessionManager ? sessionManager->getManager() : eng::Handle<SessionServer::SessionManagerImpl>();
 }
 
 std::string serverDatabaseFolder() { return SessionServer::prepareServerDatabaseFolder(); }

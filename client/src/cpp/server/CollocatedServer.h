@@ -80,6 +80,12 @@ Ice::CommunicatorPtr collocatedServerCommunicator();
 // The port the level adapter listens on; 0 without a server.
 int collocatedServerPort();
 
+// The running server's session-server instance, and the session manager behind its
+// "Game/SessionManager"; null without a server. For a host that logs players in through a router
+// of its own (its Glacier2 session manager creates sessions through the same manager).
+eng::Handle<SessionServer::SSInstance> collocatedSessionServer();
+eng::Handle<SessionServer::SessionManagerImpl> collocatedSessionManager();
+
 // The database folder of local play (session/ServerDatabaseFolder.h), created when missing.
 // eng::IOException when there is no per-user data folder or it cannot be made.
 std::string serverDatabaseFolder();

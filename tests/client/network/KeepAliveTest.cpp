@@ -1,0 +1,113 @@
+// The session's keep-alive: its period, its first call, its stop, and a failed one ending the
+// session.
+#include "NetworkFixture.h"
+
+#include "network/SessionConnectionImpl.h"
+#include "network/SessionFactoryHelper.h"
+
+#include "../../slice/SessionTestSupport.h"
+
+#include <GameContract/SessionLogin.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace GameClient;
+
+namespace {
+
+// Counts the keep-alives started; while `gate` is closed, starting one blocks as a keep-alive
+// stuck on the network would.
+class CountingRefresh : public RefreshImpl {
+public:
+    void beginRefresh(const Ice::CallbackPtr&) override {
+        ++begun;
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    }
+    void endRefresh(const Ice::AsyncResultPtr&) override {}
+
+    void setOpen(bool value) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = value;
+        }
+        opened.notify_all();
+    }
+
+    std::atomic<int> begun{0};
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+};
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(KeepAlive, PeriodIsHalfTheSessionTimeoutAtMostThirtySeconds) {
+    const struct {
+        Ice::Long timeout;
+        int period;
+    } cases[] = {{40, 20}, {60, 30}, {120, 30}, {4, 2}, {1, 1}};
+    for (const auto& c : cases) {
+        SessionRefreshThreadPtr thread =
+            new SessionRefreshThread(nullptr, new CountingRefresh(), GameContract::keepAlivePeriodSeconds(c.timeout));
+        EXPECT_EQ(IceUtil::Time::seconds(c.period), thread->period()) << c.timeout;
+    }
+    // No timeout, no keep-alive: such a session needs none.
+    for (int timeout : {0, -5}) {
+        SessionManagerSessionConnection connection(nullptr, nullptr, nullptr, nullptr, timeout);
+        EXPECT_FALSE(connection.refreshThread()) << timeout;
+    }
+}
+
+TEST(KeepAlive, TheFirstGoesOutAtOnceAndDoneNeverWaitsForOneOnTheNetwork) {
+    eng::Handle<CountingRefresh> refresh = new CountingRefresh();
+    refresh->setOpen(false);
+    SessionRefreshThreadPtr thread = new SessionRefreshThread(nullptr, refresh, 20);
+    IceUtil::ThreadControl control = thread->start();
+    // At once, not after the first period of 20 s; and it is stuck there.
+    ASSERT_TRUE(eventually([&] { return refresh->begun == 1; }, std::chrono::seconds(2)));
+
+    auto done = std::async(std::launch::async, [&] { thread->done(); });
+    EXPECT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(2)))
+        << "done waited for a keep-alive in flight";
+    refresh->setOpen(true);
+    done.wait();
+    auto joined = std::async(std::launch::async, [&] { control.join(); });
+    EXPECT_EQ(std::future_status::ready, joined.wait_for(std::chrono::seconds(2)));
+    EXPECT_EQ(1, refresh->begun) << "a keep-alive went out after done";
+}
+
+TEST(KeepAlive, AFailedKeepAliveEndsTheSessionWithDisconnected) {
+    sessiontest::Loopback server;
+    // Timeout 2 s: a keep-alive every second.
+    server.add(new sessiontest::StubSessionManager(2), "Game/SessionManager");
+    networktest::RecordingCallbackPtr callback = new networktest::RecordingCallback();
+    Ice::InitializationData init;
+    init.properties = Ice::createProperties();
+    init.properties->setProperty("Ice.Warn.Connections", "0");
+    SessionFactoryHelperPtr factory = new SessionFactoryHelper(init, callback);
+    factory->setSecure(false);
+    factory->setHost("127.0.0.1");
+    factory->setPort(server.port());
+    SessionHelperPtr helper = factory->connect("s:8", "secret");
+    ASSERT_TRUE(callback->waitFor("connected"));
+
+    // The server forgets the session: the next ping is refused.
+    server.adapter()->remove(helper->session()->ice_getIdentity());
+    ASSERT_TRUE(callback->waitFor("disconnected", std::chrono::seconds(5)));
+    EXPECT_EQ(std::vector<std::string>({"createdCommunicator", "connected", "disconnected"}), callback->names());
+    EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
+}
