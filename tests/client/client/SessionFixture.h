@@ -124,6 +124,7 @@ inline Script answer(const std::function<void(Ice::OutputStream&)>& write) {
         Ice::OutputStream out(current.adapter->getCommunicator());
         out.startEncapsulation();
         write(out);
+        out.writePendingValues();
         out.endEncapsulation();
         std::vector<Ice::Byte> bytes;
         out.finished(bytes);
@@ -167,7 +168,7 @@ private:
 class Servers {
 public:
     Servers()
-        : communicator(Ice::initialize()),
+        : communicator(initialize()),
           adapter(communicator->createObjectAdapterWithEndpoints("Servers", "tcp -h 127.0.0.1 -p 0")),
           session(new ScriptedServant),
           factory(new ScriptedServant),
@@ -183,6 +184,14 @@ public:
         factory->script("create", answer([this](Ice::OutputStream& out) { out.write(lobbyProxy); }));
     }
     ~Servers() { communicator->destroy(); }
+
+    // Threads enough for a script that calls the client back while a request waits.
+    static Ice::CommunicatorPtr initialize() {
+        Ice::InitializationData init;
+        init.properties = Ice::createProperties();
+        init.properties->setProperty("Ice.ThreadPool.Server.Size", "4");
+        return Ice::initialize(init);
+    }
 
     Ice::CommunicatorPtr communicator;
     Ice::ObjectAdapterPtr adapter;
@@ -382,7 +391,11 @@ class HelperEvents : public GameClient::SessionHelperCallback {
 public:
     void createdCommunicator(const GameClient::SessionHelperPtr&) override { add("createdCommunicator"); }
     void connected(const GameClient::SessionHelperPtr&) override { add("connected"); }
-    void disconnected(const GameClient::SessionHelperPtr&) override { add("disconnected"); }
+    // As the client does: a session learns of the loss of its connection.
+    void disconnected(const GameClient::SessionHelperPtr&) override {
+        add("disconnected");
+        if (onDisconnected) onDisconnected();
+    }
     void connectFailed(const GameClient::SessionHelperPtr&, const IceUtil::Exception&, const std::string& message) override {
         add("connectFailed " + message);
     }
@@ -396,6 +409,7 @@ public:
     }
     std::mutex mutex;
     std::vector<std::string> events;
+    std::function<void()> onDisconnected;
 };
 
 class SessionFixture : public ::testing::Test {
@@ -434,6 +448,9 @@ protected:
         factory.setSecure(false);
         factory.setHost("127.0.0.1");
         factory.setPort(servers.port);
+        events->onDisconnected = [this] {
+            if (client->session) client->session->disconnected();
+        };
         helper = factory.connect("s:42", "secret");
         ASSERT_TRUE(pumpUntil([this] { return events->count("connected") > 0; })) << "no login";
         session = new GameClient::Session(client.get(), "s:42", helper,

@@ -11,7 +11,6 @@
 
 #include <eng/Logger>
 
-#include <Ice/BlobjectAsync.h>
 #include <Ice/Ice.h>
 
 namespace GameClient {
@@ -150,13 +149,13 @@ void Session::levelEnded() {
     ENG_LOG_DEBUG(logger, "levelDestroyed");
     client->getWindow()->resetLevelQueue();
     objectFactory->setLevel(LevelPtr());
-    level = 0;
+    level = nullptr;
     keepAliveProxy = 0;
     keepAliveTimer = 0.0f;
     if (pendingTask) {
         // Runs logout or disconnected again on a later frame, when no level is held any more.
         client->getWindow()->getMainQueue()->enqueue(pendingTask);
-        pendingTask = 0;
+        pendingTask = nullptr;
     }
     if (!reloading) {
         client->restoreResourceSnapshot();
@@ -170,7 +169,7 @@ void Session::destroy() {
     if (!level) return;
     level->destroy();
     objectFactory->setLevel(LevelPtr());
-    level = 0;
+    level = nullptr;
 }
 
 void Session::logout() {
@@ -283,7 +282,7 @@ void Session::lobbyCreated(const Ice::AsyncResultPtr& result) {
     const GameContract::LobbyFactoryPrx factory = GameContract::LobbyFactoryPrx::uncheckedCast(result->getProxy());
     GameContract::LobbyPrx created;
     try {
-        created = factory->end_create(result);
+        factory->end_create(created, result);
     } catch (const GameContract::FailureException& ex) {
         failureMessage("Failed to create lobby", ex);
         return;
@@ -339,7 +338,7 @@ void Session::setLobbyLevel(const std::string& levelId) {
 void Session::leaveLobby() {
     keepAliveProxy = 0;
     lobbyTimer = 0.0f;
-    lobby = 0;
+    lobby = nullptr;
     client->setMenuPresence();
     client->removeVoicePeers();
 }

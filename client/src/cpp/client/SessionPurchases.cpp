@@ -61,7 +61,7 @@ void Session::purchaseReply(const Ice::AsyncResultPtr& result) {
     if (!message.empty()) purchased = 0;
     if (purchaseCallback) {
         const PurchaseCallbackPtr callback = purchaseCallback;
-        purchaseCallback = 0;
+        purchaseCallback = nullptr;
         callback->purchaseFinished(purchased, message);
     }
 }
@@ -93,7 +93,7 @@ void Session::purchaseCoinsReply(const Ice::AsyncResultPtr& result) {
     }
     if (coinsCallback) {
         const PurchaseCoinsCallbackPtr callback = coinsCallback;
-        coinsCallback = 0;
+        coinsCallback = nullptr;
         callback->purchaseCoinsFinished(client->getCoinBalance(), success, message);
     }
 }
@@ -127,7 +127,7 @@ void Session::reviveCharacterReply(const Ice::AsyncResultPtr& result) {
     }
     if (reviveCallback) {
         const ReviveCallbackPtr callback = reviveCallback;
-        reviveCallback = 0;
+        reviveCallback = nullptr;
         callback->reviveFinished(success, message);
     }
 }
