@@ -392,7 +392,8 @@ void Client::OnConnect(LoginAssistant* assistant) {
     if (online) {
         platform->beginLogin();
         if (VOIP* voice = platform->getVoice()) {
-            const bool pushToTalk = configuration->getBool(Configuration::PUSH_TO_TALK, true);
+            const bool pushToTalk =
+                configuration->getProperties()->getPropertyAsIntWithDefault(Configuration::PUSH_TO_TALK, 1) != 0;
             voice->setPushToTalk(pushToTalk);
             voice->setRecording(!pushToTalk);
         }

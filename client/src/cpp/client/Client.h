@@ -20,6 +20,7 @@
 #include "client/ClientConstants.h"
 #include "client/SessionClient.h"
 #include "client/SteamWorks.h"
+#include "panels/MenuPanel.h"
 
 #include <eng/Exception>
 #include <eng/Handle>
@@ -50,7 +51,6 @@ class GameTaskExecutor;
 class GameWindow;
 class LoginAssistant;
 class LoginMenus;
-class MenuPanel;
 class NetworkStats;
 class PersonaRegistry;
 class Session;

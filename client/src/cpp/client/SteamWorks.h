@@ -16,6 +16,7 @@
 #include "audio/Channel.h"
 
 #include <eng/Handle>
+#include <eng/Texture>
 
 #include <cstdint>
 #include <map>
@@ -23,10 +24,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace eng {
-class TextureKey;
-}
 
 namespace Platform {
 class Service;
