@@ -11,8 +11,10 @@
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
+#include "panels/MenuPanel.h"
+#include "panels/PlayMenus.h"
+
 #include "ClientFixture.h"
-#include "SessionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -30,6 +33,48 @@ namespace clientlogintest {
 
 using clienttest::ClientFixture;
 using clienttest::haveDisplay;
+
+// What happened on the menus' side, in order.
+struct Log {
+    std::vector<std::string> lines;
+    void add(const std::string& line) { lines.push_back(line); }
+    int count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
+    bool has(const std::string& line) const { return count(line) > 0; }
+    bool hasPrefix(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; });
+    }
+};
+
+// The menu hub as the session sees it, recording what the login hands it.
+class RecordingHub : public GameClient::MenuPanel, public GameClient::CharacterConfigModel {
+public:
+    explicit RecordingHub(Log& log) : log(log) {}
+    GameClient::MainMenu* getMainMenu() override { return nullptr; }
+    GameClient::LoadingPanel* getLoadingPanel() override { return nullptr; }
+    GameClient::PlayMenu* getPlayMenu() override { return nullptr; }
+    GameClient::FriendsFrame* getFriendsFrame() override { return nullptr; }
+    GameClient::FriendChatManager* getFriendChatManager() override { return nullptr; }
+    GameClient::CharacterConfigModel* getCharacterConfigModel() override { return this; }
+    bool isLobbyRevealed() const override { return false; }
+    void setLobbyRevealed(bool) override {}
+    bool isGroupFlag() const override { return true; }
+    void setGroupFlag(bool) override {}
+    void setCurrentPanel(GameClient::MainMenu*) override {}
+    void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) override {
+        std::string line = "updateCharacters";
+        for (const GameContract::CharacterDesc& hero : heroes) line += " " + hero.sgoId;
+        log.add(line + " " + std::to_string(coins));
+    }
+    void setLevels(const GameContract::UnlockedLevels&) override { log.add("setLevels"); }
+    void setCompletedGoals(const GameContract::CompletedGoals&) override { log.add("setCompletedGoals"); }
+    void updateUnlockedRelics(const Ice::StringSeq&) override { log.add("updateUnlockedRelics"); }
+    void upgradeStat(const std::string&, const std::string&, int, int) override {}
+    void setFriendRequests(const GameContract::PlayerIdentitySeq&) override {}
+    void offerJoinPlayer(const std::string&, const std::string&) override {}
+    void setRelics(const Ice::StringSeq&) override { log.add("setRelics"); }
+    Log& log;
+};
 
 class Assistant : public GameClient::LoginAssistant {
 public:
@@ -43,7 +88,7 @@ public:
 // The login side of the menu hub, recorded in the same log as the session's side.
 class RecordingLoginMenus : public GameClient::LoginMenus {
 public:
-    explicit RecordingLoginMenus(sessiontest::Log& log) : log(log) {}
+    explicit RecordingLoginMenus(Log& log) : log(log) {}
     void activateScene() override { log.add("activateScene"); }
     void showLogin() override { log.add("showLogin"); }
     void showMessage(const std::string& title, const std::string& message, const std::string& details,
@@ -58,7 +103,7 @@ public:
     void setLoginStrings(const std::string&, const std::string&) override { log.add("loginStrings"); }
     void loggedIn() override { log.add("loggedIn"); }
     void onJoinRequested() override { log.add("joinRequested"); }
-    sessiontest::Log& log;
+    Log& log;
 };
 
 bool portOpen(int port) {
@@ -110,8 +155,8 @@ protected:
     } line;
     std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
     Platform::Service platform;
-    sessiontest::Log log;
-    eng::Handle<sessiontest::RecordingMenu> menu = new sessiontest::RecordingMenu(log);
+    Log log;
+    eng::Handle<RecordingHub> menu = new RecordingHub(log);
     RecordingLoginMenus loginMenus{log};
     GameClient::ClientServices services;
     GameClient::ClientPtr client;
@@ -127,11 +172,23 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     EXPECT_EQ(account, client->getUserName());
     ASSERT_TRUE(client->getSession());
     EXPECT_EQ("", client->getSessionHelper()->categoryForClient()) << "no router in local play";
-    EXPECT_TRUE(log.has("updateCharacters 2 " + std::to_string(client->getCoinBalance())))
-        << ::testing::PrintToString(log.lines);
+    // The heroes of the sample content, the knight and the squire, with the coin balance.
+    const auto heroes = std::find_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+        return line.compare(0, 16, "updateCharacters") == 0;
+    });
+    ASSERT_NE(log.lines.end(), heroes) << ::testing::PrintToString(log.lines);
+    const std::string answer = *heroes;
+    EXPECT_NE(std::string::npos, answer.find(" character.knight")) << answer;
+    EXPECT_NE(std::string::npos, answer.find(" character.squire")) << answer;
+    EXPECT_EQ(" " + std::to_string(client->getCoinBalance()), answer.substr(answer.rfind(' '))) << answer;
     EXPECT_TRUE(log.has("playerName " + account));
     EXPECT_EQ("singlePlayer", platform.getFriendRichPresence(platform.getUserId(), "location"));
     EXPECT_TRUE(portOpen(4063));
+
+    log.lines.clear();
+    client->getSession()->getCharacterList();
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("updateCharacters"); }, 10));
+    EXPECT_TRUE(log.has(answer)) << "the character list answers the same";
 
     client->logout();
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
