@@ -211,4 +211,21 @@ TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeAT
     EXPECT_TRUE(log.has("message Error|again|"));
 }
 
+// A second login while the first is under way ends the first; what its helper reports later
+// belongs to no attempt and changes nothing.
+TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    const eng::Handle<GameClient::SessionHelper> first = client->getSessionHelper();
+    client->OnConnect(&local);
+    ASSERT_NE(first, client->getSessionHelper());
+    client->connected(first);
+    EXPECT_FALSE(client->getSession());
+    client->disconnected(first);
+    EXPECT_EQ(0, log.count("showLogin"));
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, log.count("loggedIn"));
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+}
+
 } // namespace clientlogintest

@@ -130,7 +130,14 @@ public:
     ConnectFailedTask(Client* client, const SessionHelperPtr& helper, const IceUtil::Exception& exception,
                       const std::string& message)
         : client(client), helper(helper), exception(exception.ice_clone()), message(message) {}
-    void run(bool) override { client->connectionFailed(message); }
+    // A failure of an attempt that a newer one replaced must not end the newer one.
+    void run(bool) override {
+        if (helper != client->getSessionHelper()) {
+            ENG_LOG_TRACE(logger, "ignore connect failed as the session helper is not the same");
+            return;
+        }
+        client->connectionFailed(message);
+    }
 
 private:
     Client* const client;
