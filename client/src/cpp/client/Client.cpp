@@ -9,7 +9,17 @@
 #include "client/NetworkStats.h"
 #include "client/PersonaRegistry.h"
 #include "client/QuitSignal.h"
+#include "client/SWVOIP.h"
+#include "client/SessionInstance.h"
 #include "client/post/PostEffectRenderer.h"
+#include "network/NetworkReply.h"
+#include "network/SessionFactoryHelper.h"
+#include "network/SessionHelper.h"
+#include "panels/LoginDialog.h"
+#include "panels/LoginMenus.h"
+#include "panels/MainMenu.h"
+#include "panels/MenuPanel.h"
+#include "panels/PlayMenus.h"
 #include "platform/PlatformService.h"
 #include "lua/ScriptingManager.h"
 #include "resource/RenderingType.h"
@@ -17,6 +27,7 @@
 #include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
+#include "server/CollocatedServer.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -29,10 +40,13 @@
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
 
+#include <Glacier2/Session.h>
 #include <Ice/Communicator.h>
 #include <Ice/Properties.h>
 #include <IceUtil/Time.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace GameClient {
@@ -57,6 +71,28 @@ const char* const ICE_SETTINGS[][2] = {
     {"log4j.logger.com.zeroc.ice", "ALL"},
 };
 
+// Where the client logs in: the production router over SSL, a typed host through its router
+// over SSL, or the in-process server of local play over TCP.
+const char* const ROUTER_NAME = "router";
+const char* const PRODUCTION_ROUTER_CATEGORY = "ProdGlacier2";
+const char* const LOCAL_ROUTER_CATEGORY = "Game.Glacier2";
+// The production router's host name.
+const char* const PRODUCTION_HOST = "login.thornquill.net";
+const int SECURE_PORT = 4064;
+const int LOCAL_PORT = 4063;
+const char* const LOCAL_HOST = "localhost";
+// The certificate authority that an online login verifies its server with.
+const char* const CA_FILE = "prodca_cert.pem";
+const char* const CONTENT_ARCHIVE = "00000000";
+const int CLIENT_VERSION = 81;
+// How long shutdown lets a logout take, in seconds.
+const int SHUTDOWN_WAIT = 10;
+const char* const AVATAR_PREFIX = "avatar.";
+
+const char* const COULD_NOT_CONNECT = "Could not connect to server!";
+const char* const NO_CERTIFICATE_AUTHORITY =
+    "The server's certificate cannot be checked: \"prodca_cert.pem\" is missing. Please reinstall the game.";
+
 const char* const LOG_FILE_KEY = "log4j.appender.A.File";
 const char* const LOG_FILE_NAME = "tqv.log";
 
@@ -78,6 +114,78 @@ void guarded(int& exitCode, Step step) {
         ENG_LOG_ERROR(logger, "Unknown exception");
         exitCode = 1;
     }
+}
+
+// One session-helper event, run by the main-thread queue on a later run than the dispatch that
+// brought it: the client's handlers never run inside the Ice dispatcher's call. The cancelled
+// flag is ignored, so an event still queued when the queue goes is handled all the same.
+class HelperEventTask : public GameTask {
+public:
+    typedef void (Client::*Handler)(const SessionHelperPtr&);
+    HelperEventTask(Client* client, const SessionHelperPtr& helper, Handler handler)
+        : client(client), helper(helper), handler(handler) {}
+    void run(bool) override { ((*client).*handler)(helper); }
+
+private:
+    const ClientPtr client;
+    const SessionHelperPtr helper;
+    const Handler handler;
+};
+
+class ConnectFailedTask : public GameTask {
+public:
+    ConnectFailedTask(Client* client, const SessionHelperPtr& helper, const IceUtil::Exception& exception,
+                      const std::string& message)
+        : client(client), helper(helper), exception(exception.ice_clone()), message(message) {}
+    // A failure of an attempt that a newer one replaced must not end the newer one.
+    void run(bool) override {
+        if (helper != client->getSessionHelper()) {
+            ENG_LOG_TRACE(logger, "ignore connect failed as the session helper is not the same");
+            return;
+        }
+        client->connectionFailed(message);
+    }
+
+private:
+    Client* const client;
+    const SessionHelperPtr helper;
+    const std::unique_ptr<IceUtil::Exception> exception;
+    const std::string message;
+};
+
+// Moves every session-helper event onto the window's mainQueue. The client outlives it.
+class SessionCallbackImpl : public SessionHelperCallback {
+public:
+    explicit SessionCallbackImpl(Client* client) : client(client) {}
+
+    void createdCommunicator(const SessionHelperPtr& helper) override {
+        post(new HelperEventTask(client, helper, &Client::createdCommunicator));
+    }
+    void connected(const SessionHelperPtr& helper) override {
+        post(new HelperEventTask(client, helper, &Client::connected));
+    }
+    void disconnected(const SessionHelperPtr& helper) override {
+        post(new HelperEventTask(client, helper, &Client::disconnected));
+    }
+    void connectFailed(const SessionHelperPtr& helper, const IceUtil::Exception& exception,
+                       const std::string& message) override {
+        post(new ConnectFailedTask(client, helper, exception, message));
+    }
+
+private:
+    void post(const GameTaskPtr& task) {
+        const eng::Handle<GameWindow>& window = client->getWindow();
+        if (window) window->getMainQueue()->enqueue(task);
+    }
+
+    Client* const client;
+};
+
+// The path of a file that a resource location finds; empty when it finds none.
+std::string locateFile(const ResourceLocation& location, const std::string& name) {
+    const eng::Handle<eng::ResourceSource> source = location.open(name);
+    const eng::FileResourceSource* file = dynamic_cast<const eng::FileResourceSource*>(source.get());
+    return file ? file->getPath() : std::string();
 }
 
 } // namespace
@@ -117,8 +225,8 @@ void Client::build(int& argc, char* argv[]) {
     step("personaRegistry");
     personaRegistry = new PersonaRegistry();
 
-    // The platform services object (identity, friends, presence, voice) is made here over main's
-    // platform service by the connection's issue.
+    step("platformServices");
+    if (services.platform) platform.reset(new SteamWorks(*this, *services.platform, argc, argv));
 
     step("configuration");
     configuration = new Configuration(initData.properties);
@@ -159,9 +267,9 @@ void Client::build(int& argc, char* argv[]) {
 
     step("dispatcher");
     initData.dispatcher = new DispatcherI(window->getMainQueue());
-    // The session factory is made here with the initialisation data and the session callback,
-    // its timeout from "timeout.session"; in production it then gets the certificate
-    // authority's settings. Both come with the connection.
+    step("sessionFactory");
+    sessionFactory = new SessionFactoryHelper(initData, new SessionCallbackImpl(this));
+    sessionFactory->setTimeout(configuration->getSessionTimeout());
 
     // The UI style and the material game objects are loaded here, and the material types of the
     // menus, the HUD panels and the UI are built before the post effects'.
@@ -232,7 +340,11 @@ void Client::createWindow() {
 
 Client::~Client() {
     ENG_LOG_DEBUG(logger, "~Client");
-    // The platform services object is deleted here first once it exists.
+    platform.reset();
+    session = nullptr;
+    if (sessionHelper) sessionHelper->destroy();
+    sessionHelper = nullptr;
+    sessionFactory = nullptr;
     initData = Ice::InitializationData();
     // Stopped by shutdown normally; not when shutdown failed before it got there.
     if (executor) executor->destroy();
@@ -264,8 +376,19 @@ void Client::run() {
 }
 
 void Client::shutdown() {
-    // The session logs out here (or is destroyed), and frames run until it has ended; then the
-    // preload bucket is shut down. Both come with the session and the resource manager.
+    // The session logs out and frames run until it has ended, so that the server hears of it;
+    // a server that does not answer within the bound leaves the session to be destroyed.
+    step("shutdown.session");
+    if (session && window) {
+        session->logout();
+        const IceUtil::Time end = IceUtil::Time::now(IceUtil::Time::Monotonic) + IceUtil::Time::seconds(SHUTDOWN_WAIT);
+        while (session && IceUtil::Time::now(IceUtil::Time::Monotonic) < end) window->tick();
+    }
+    if (session) {
+        session->destroy();
+        session = nullptr;
+        window->setSession(nullptr);
+    }
 
     step("shutdown.preload");
     if (preloadBucket) {
@@ -281,7 +404,12 @@ void Client::shutdown() {
         resourceManager->getLoader()->clearAll();
         resourceManager = nullptr;
     }
-    // The session helper is destroyed here; it comes with the connection.
+
+    step("shutdown.sessionHelper");
+    if (sessionHelper) {
+        sessionHelper->destroy();
+        sessionHelper = nullptr;
+    }
 
     step("shutdown.window");
     if (window) {
@@ -307,6 +435,332 @@ GameContract::PurchaseInfoPtr Client::getPurchaseInfo(const std::string& product
         if (info && info->id == productName) return info;
     }
     return GameContract::PurchaseInfoPtr();
+}
+
+void Client::OnConnect(LoginAssistant* assistant) {
+    ENG_LOG_DEBUG(logger, "OnConnect");
+    if (sessionHelper) {
+        sessionHelper->destroy();
+        sessionHelper = nullptr;
+    }
+    stopCollocatedServer();
+
+    online = assistant && assistant->isMultiplayer();
+    returnToLogin = true;
+    if (!platform || !sessionFactory) {
+        connectionFailed(COULD_NOT_CONNECT);
+        return;
+    }
+
+    if (online) {
+        if (!configureOnline(assistant)) return;
+    } else {
+        configureLocal();
+    }
+    if (assistant) assistant->storeSettings(configuration);
+
+    if (online) {
+        platform->beginLogin();
+        if (VOIP* voice = platform->getVoice()) {
+            const bool pushToTalk =
+                configuration->getProperties()->getPropertyAsIntWithDefault(Configuration::PUSH_TO_TALK, 1) != 0;
+            voice->setPushToTalk(pushToTalk);
+            voice->setRecording(!pushToTalk);
+        }
+    } else {
+        connect(platform->getAccountId(), localSecret);
+    }
+}
+
+bool Client::configureOnline(LoginAssistant* assistant) {
+    // The ticket goes only to a server that proves itself with a certificate of this CA: without
+    // the file there is nothing to check it with, and no ticket is asked for.
+    const std::string caPath = locateFile(ResourceLocation::Resources, CA_FILE);
+    if (caPath.empty()) {
+        ENG_LOG_ERROR(logger, "No \"%s\" among the resources: online login refused", CA_FILE);
+        connectionFailed(NO_CERTIFICATE_AUTHORITY);
+        return false;
+    }
+    const std::string::size_type slash = caPath.rfind('/');
+    const Ice::PropertiesPtr properties = sessionFactory->getInitializationData().properties;
+    properties->setProperty("IceSSL.DefaultDir", slash == std::string::npos ? "." : caPath.substr(0, slash));
+    properties->setProperty("IceSSL.CAs", caPath);
+
+    // Production and a typed host alike: through the router over SSL with a verified peer.
+    Ice::Identity router;
+    router.name = ROUTER_NAME;
+    router.category = PRODUCTION_ROUTER_CATEGORY;
+    sessionFactory->setRouterIdentity(router);
+    sessionFactory->setSecure(true);
+    sessionFactory->setPort(SECURE_PORT);
+    sessionFactory->setHost(production || !assistant ? std::string(PRODUCTION_HOST) : assistant->getHost());
+    return true;
+}
+
+void Client::configureLocal() {
+    Ice::Identity router;
+    router.name = ROUTER_NAME;
+    router.category = LOCAL_ROUTER_CATEGORY;
+    sessionFactory->setRouterIdentity(router);
+    sessionFactory->setSecure(false);
+    Ice::InitializationData data = sessionFactory->getInitializationData();
+    data.properties->setProperty("Ice.Plugin.IceSSL", "");
+
+    const std::string archive = locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE);
+    if (archive.empty())
+        ENG_LOG_ERROR(logger, "The content archive \"%s\" was not found: the server starts without content",
+                      CONTENT_ARCHIVE);
+
+    // The in-process server admits only this player, with a secret that lives as long as this
+    // run of the server.
+    LevelServer::CollocatedServerOptions options;
+    localSecret = SessionServer::LocalLogin::newSecret();
+    options.login.allow(platform->getAccountId(), localSecret);
+    collocatedServer = new GameServer::CollocatedServer();
+    LevelServer::startCollocatedServer(data, data.logger, archive, options);
+
+    sessionFactory->setHost(LOCAL_HOST);
+    sessionFactory->setPort(LOCAL_PORT);
+}
+
+void Client::connect(const std::string& user, const std::string& password) {
+    userName = user;
+    sessionHelper = sessionFactory->connect(user, password);
+    std::transform(userName.begin(), userName.end(), userName.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+}
+
+void Client::createdCommunicator(const SessionHelperPtr& helper) {
+    ENG_LOG_TRACE(logger, "createdCommunicator");
+    if (helper != sessionHelper) ENG_LOG_TRACE(logger, "ignore created communicator as the session helper is not the same");
+}
+
+void Client::connected(const SessionHelperPtr& helper) {
+    if (helper != sessionHelper) {
+        ENG_LOG_TRACE(logger, "ignore connected as the session helper is not the same");
+        return;
+    }
+    ENG_LOG_INFO(logger, "connected to `%s'", configuration->getHost());
+    try {
+        sessionProxy = GameContract::SessionPrx::uncheckedCast(helper->session());
+        session = new Session(this, userName, helper, sessionProxy, networkStats);
+        window->setSession(session);
+
+        // Local play keeps no player record on this side: the server's own database has it.
+        GameContract::IPadVariables variables;
+        if (online) variables = LevelServer::loadLocalPlayerRecord(userName);
+
+        const std::string personaName = services.platform ? services.platform->getPersonaName() : std::string();
+        personaRegistry->setName(userName, personaName);
+
+        NetworkReplyPtr reply = new NetworkReplyImpl<Client>(session.get(), this, &Client::initializeReply);
+        sessionProxy->begin_initialize(CLIENT_VERSION, session->getCallbackProxy(), personaName, false, variables,
+                                       Ice::StringSeq(), reply->getCallback());
+    } catch (const Glacier2::SessionNotExistException&) {
+        connectionFailed(COULD_NOT_CONNECT);
+    }
+}
+
+void Client::initializeReply(const Ice::AsyncResultPtr& result) {
+    ENG_LOG_TRACE(logger, "initializeReply");
+    try {
+        GameContract::PlayerProfile profile;
+        GameContract::CharacterDescSeq heroes;
+        Ice::Int coins = 0;
+        GameContract::UnlockedLevels levels;
+        GameContract::CompletedGoals goals;
+        Ice::StringSeq unlockedRelics;
+        Ice::StringSeq relics;
+        GameContract::RejoinableLevel rejoinable;
+        Ice::StringSeq unused;
+        GameContract::IPadVariables variables;
+        sessionProxy->end_initialize(profile, heroes, coins, levels, goals, unlockedRelics, relics, rejoinable, unused,
+                                     variables, result);
+        // The lobby observer "v" is registered here once its servant exists; until then lobby
+        // notices reach no servant and the session's locator drops them.
+
+        LoginMenus* menus = services.loginMenus;
+        std::string avatar = profile.avatar;
+        if (avatar.compare(0, std::strlen(AVATAR_PREFIX), AVATAR_PREFIX) != 0 && menus) {
+            avatar = menus->defaultAvatar(userName);
+            if (session) session->setAvatar(avatar);
+        }
+        if (online) {
+            // A record that cannot be kept must not keep the player out of the menus.
+            try {
+                LevelServer::storeLocalPlayerRecord(variables);
+            } catch (const eng::Exception& e) {
+                ENG_LOG_ERROR(logger, "The player record could not be stored:\n%s", e);
+            } catch (const std::exception& e) {
+                ENG_LOG_ERROR(logger, "The player record could not be stored: %s", e.what());
+            }
+        }
+        setMenuPresence();
+        if (session) {
+            session->setAvatarId(avatar);
+            session->setExtraCommands(profile.admin);
+        }
+        syncVariables.coins = coins;
+
+        if (menus) menus->setPlayerName(userName);
+        if (services.menu) {
+            services.menu->updateCharacters(heroes, coins);
+            services.menu->setLevels(levels);
+            services.menu->setCompletedGoals(goals);
+            services.menu->updateUnlockedRelics(unlockedRelics);
+            if (CharacterConfigModel* model = services.menu->getCharacterConfigModel()) model->setRelics(relics);
+        }
+        if (menus) {
+            menus->setLoginStrings(rejoinable.level, rejoinable.lobby);
+            menus->loggedIn();
+        }
+    } catch (const GameContract::IncompatibleVersionException&) {
+        connectionFailed(CLIENT_OUT_OF_DATE_MESSAGE);
+        logout();
+    } catch (const IceUtil::Exception& e) {
+        ENG_LOG_DEBUG(logger, "initialize failed: %s", e.what());
+        connectionFailed(COULD_NOT_CONNECT);
+        logout();
+    }
+}
+
+void Client::disconnected(const SessionHelperPtr& helper) {
+    if (helper != sessionHelper) {
+        ENG_LOG_DEBUG(logger, "ignore disconnected as the session helper is not the same");
+        return;
+    }
+    ENG_LOG_INFO(logger, "disconnected from `%s'", configuration->getHost());
+    if (session) {
+        session->disconnected();
+        return;
+    }
+    clearPresence();
+    if (returnToLogin) {
+        returnToLogin = false;
+        if (services.loginMenus) {
+            services.loginMenus->activateScene();
+            services.loginMenus->showLogin();
+        }
+    }
+    stopCollocatedServer();
+}
+
+void Client::showLoginAgain() {
+    if (!services.loginMenus) return;
+    services.loginMenus->activateScene();
+    services.loginMenus->showLogin();
+}
+
+void Client::connectionFailed(const std::string& message) {
+    if (returnToLogin) {
+        returnToLogin = false;
+        showLoginAgain();
+    }
+    if (services.loginMenus) services.loginMenus->showMessage("Error", message, std::string(), nullptr);
+    clearPresence();
+}
+
+void Client::showLoginError(const std::string& message) {
+    showLoginAgain();
+    if (!message.empty() && services.loginMenus)
+        services.loginMenus->showMessage("Error", message, std::string(), nullptr);
+}
+
+void Client::sessionLost(bool showMessage, const std::string& message) {
+    session = nullptr;
+    if (window) window->setSession(nullptr);
+    if (returnToLogin) {
+        returnToLogin = false;
+        showLoginAgain();
+    }
+    if (!showMessage) return;
+    menuMessage("Disconnected", message, std::string(), nullptr);
+    ENG_LOG_ERROR(logger, "Connection to the server was lost");
+    stopCollocatedServer();
+    clearPresence();
+}
+
+void Client::returnToMenus() {
+    if (!session || !session->isLeavingLevel()) return;
+    if (!session->isLoggingOut() && services.loginMenus) services.loginMenus->activateScene();
+    // The play menu leaves its lobby here (MenuPanel::leaveLobby) once the hub offers it.
+}
+
+void Client::logout() {
+    ENG_LOG_DEBUG(logger, "logout");
+    clearPresence();
+    if (session)
+        session->logout();
+    else
+        stopCollocatedServer();
+}
+
+void Client::menuMessage(const std::string& title, const std::string& message, const std::string& details,
+                         MainMenu* panelOnClose) {
+    if (services.loginMenus) {
+        eng::Handle<MenuPanel> hub = services.menu;
+        std::function<void()> onClose;
+        if (panelOnClose && hub) onClose = [hub, panelOnClose] { hub->setCurrentPanel(panelOnClose); };
+        services.loginMenus->showMessage(title, message, details, onClose);
+    }
+    ENG_LOG_ERROR(logger, "menuMessage: message=`%s' details=`%s'", message, details);
+}
+
+eng::Handle<MenuPanel> Client::getMenu() const {
+    return services.menu;
+}
+
+void Client::stopCollocatedServer() {
+    if (!collocatedServer) return;
+    LevelServer::stopCollocatedServer();
+    collocatedServer = nullptr;
+    localSecret.clear();
+}
+
+void Client::clearPresence() {
+    if (platform) platform->clearPresence();
+}
+
+void Client::setMenuPresence() {
+    if (platform) platform->setMenuPresence();
+}
+
+void Client::setLobbyPresence(const std::string& levelName) {
+    if (!platform) return;
+    platform->setLobbyLevel(levelName, levelName);
+    platform->setLobbyPresence();
+}
+
+void Client::removeVoicePeers() {
+    if (!platform) return;
+    if (VOIP* voice = platform->getVoice()) voice->removeAllPeers();
+}
+
+void Client::restoreResourceSnapshot() {
+    // The resource manager's start-up snapshot joins with the resource manager.
+}
+
+std::string Client::getLevelTitle(const std::string& levelId) {
+    // The level definitions' "levelName (levelSubName)" joins with the definitions.
+    return levelId;
+}
+
+LevelPtr Client::makeLevel(Session*) {
+    // The client's level instance joins with the level.
+    return LevelPtr();
+}
+
+std::vector<eng::Handle<Channel> > Client::getVoiceChannels() {
+    if (window && window->getAudioManager()) return window->getAudioManager()->getChannels();
+    return std::vector<eng::Handle<Channel> >();
+}
+
+void Client::onJoinRequested() {
+    if (services.loginMenus) services.loginMenus->onJoinRequested();
+}
+
+void Client::setFriends(const std::vector<FriendEntry>&) {
+    // The friends menu's list joins with the friends menu (FriendsFrame::setFriends).
 }
 
 ClientMain::ClientMain(int argc, char* argv[]) : m_argc(argc), m_argv(argv), m_platform(new Platform::Service()) {}
@@ -346,6 +800,8 @@ int ClientMain::run() {
     m_communicator = Ice::initialize(Ice::InitializationData(), ICE_INT_VERSION);
     eng::initAssetReader(m_communicator);
 
+    // The client's platform services and the frame tick's callbacks go through the started service.
+    if (!clientServices.platform) clientServices.platform = m_platform.get();
     ClientPtr client;
     guarded(exitCode, [&] {
         client = new Client(m_argc, m_argv, clientServices);

@@ -18,6 +18,9 @@
 #define GAMECLIENT_CLIENT_CLIENT_H
 
 #include "client/ClientConstants.h"
+#include "client/SessionClient.h"
+#include "client/SteamWorks.h"
+#include "panels/MenuPanel.h"
 
 #include <eng/Exception>
 #include <eng/Handle>
@@ -28,11 +31,16 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Platform {
 class Service;
+}
+
+namespace GameServer {
+class CollocatedServer;
 }
 
 namespace GameClient {
@@ -41,10 +49,15 @@ class AssetCache;
 class Configuration;
 class GameTaskExecutor;
 class GameWindow;
+class LoginAssistant;
+class LoginMenus;
 class NetworkStats;
 class PersonaRegistry;
 class ResourceLoaderBucket;
 class ResourceManager;
+class Session;
+class SessionFactoryHelper;
+class SessionHelper;
 
 // The window could not be created or opened; already logged. main ends with exit code 1.
 class WindowCreationException : public eng::Exception {
@@ -63,9 +76,13 @@ struct ClientServices {
     // (see Client.cpp: "configuration", "window", "shutdown.window", ...). Tests make a step fail
     // by throwing from here; empty in the program.
     std::function<void(const char* step)> beforeStep;
+    // The menu hub, as the session and the connection control see it; until the menus are built
+    // by the client itself, tests hand in recording ones. May be null.
+    eng::Handle<MenuPanel> menu;
+    LoginMenus* loginMenus = nullptr;
 };
 
-class Client : public virtual EngObject {
+class Client : public virtual EngObject, public SessionClient, public SteamWorksHost {
 public:
     // Builds everything listed above. Ice consumes the options it knows from argc/argv.
     Client(int& argc, char* argv[], const ClientServices& services = ClientServices());
@@ -97,17 +114,70 @@ public:
     // The initialisation data from which every communicator of the client's connections is made:
     // the Ice logger bridge, the dispatcher onto mainQueue and the client's properties.
     const Ice::InitializationData& getInitializationData() const { return initData; }
-    const eng::Handle<Configuration>& getConfiguration() const { return configuration; }
-    const eng::Handle<GameWindow>& getWindow() const { return window; }
     const eng::Handle<GameTaskExecutor>& getExecutor() const { return executor; }
     const eng::Handle<NetworkStats>& getNetworkStats() const { return networkStats; }
-    const eng::Handle<PersonaRegistry>& getPersonaRegistry() const { return personaRegistry; }
     const eng::Handle<AssetCache>& getAssetCache() const { return assetCache; }
     const eng::Handle<ResourceManager>& getResourceManager() const { return resourceManager; }
     bool isProduction() const { return production; }
-    bool isOnline() const { return online; }
     bool isReturnToLogin() const { return returnToLogin; }
     const GameContract::IPadVariables& getSyncVariables() const { return syncVariables; }
+
+    // Connection control: the login, the session helper's events, the initialise answer, the
+    // loss of the connection and logout. Main thread.
+    //
+    // Starts a connection attempt, ending the one before: local play starts the in-process
+    // server allowing the platform account with a secret made for this run, and logs in with it
+    // at "localhost" 4063; online play logs in through the router over SSL with a verified peer
+    // on port 4064, with the platform's ticket; without the certificate authority
+    // "prodca_cert.pem" an online login is refused before a ticket is asked for.
+    void OnConnect(LoginAssistant* assistant);
+    // Starts the login of one session helper; the user name is kept in lower case.
+    void connect(const std::string& user, const std::string& password) override;
+    void createdCommunicator(const eng::Handle<SessionHelper>& helper);
+    void connected(const eng::Handle<SessionHelper>& helper);
+    void disconnected(const eng::Handle<SessionHelper>& helper);
+    void initializeReply(const Ice::AsyncResultPtr& result);
+    // Back to the login dialog (once per attempt) with an "Error" box.
+    void connectionFailed(const std::string& message);
+    void showLoginError(const std::string& message) override;
+    void sessionLost(bool showMessage, const std::string& message) override;
+    void returnToMenus() override;
+    void logout();
+    // The message box; every call is logged at Error.
+    void menuMessage(const std::string& title, const std::string& message, const std::string& details,
+                     MainMenu* panelOnClose) override;
+
+    const std::string& getUserName() const { return userName; }
+    const eng::Handle<Session>& getSession() const { return session; }
+    const eng::Handle<SessionHelper>& getSessionHelper() const { return sessionHelper; }
+    const eng::Handle<SessionFactoryHelper>& getSessionFactory() const { return sessionFactory; }
+    SteamWorks* getPlatformServices() const { return platform.get(); }
+
+    // What the session asks of the client (SessionClient.h).
+    const eng::Handle<PersonaRegistry>& getPersonaRegistry() const override { return personaRegistry; }
+    const eng::Handle<GameWindow>& getWindow() const override { return window; }
+    const eng::Handle<Configuration>& getConfiguration() const override { return configuration; }
+    eng::Handle<MenuPanel> getMenu() const override;
+    bool isOnline() const override { return online; }
+    int getLives() const override { return syncVariables.lives; }
+    void setLives(int lives) override { syncVariables.lives = lives; }
+    int getCoinBalance() const override { return syncVariables.coins; }
+    void setCoinBalance(int coins) override { syncVariables.coins = coins; }
+    void stopCollocatedServer() override;
+    void clearPresence() override;
+    void setMenuPresence() override;
+    void setLobbyPresence(const std::string& levelName) override;
+    void removeVoicePeers() override;
+    void restoreResourceSnapshot() override;
+    std::string getLevelTitle(const std::string& levelId) override;
+    LevelPtr makeLevel(Session* session) override;
+
+    // What the platform services ask of the client (SteamWorks.h).
+    std::vector<eng::Handle<Channel> > getVoiceChannels() override;
+    void onJoinRequested() override;
+    void setFriends(const std::vector<FriendEntry>& friends) override;
+    Session* getPlatformSession() override { return session.get(); }
+    FriendsList* getFriendsList() override { return nullptr; }
 
 private:
     Client(const Client&) = delete;
@@ -120,6 +190,10 @@ private:
     // The preload's worker step, then its main-thread step.
     void fillPreload(bool cancelled, const eng::Handle<ResourceLoaderBucket>& bucket);
     void processPreload(bool cancelled, const eng::Handle<ResourceLoaderBucket>& bucket);
+    void showLoginAgain();
+    // False, after an "Error" box, when an online login cannot verify its server.
+    bool configureOnline(LoginAssistant* assistant);
+    void configureLocal();
 
     ClientServices services;
 
@@ -137,6 +211,16 @@ private:
     GameContract::IPadVariables syncVariables;
     std::vector<GameContract::PurchaseInfoPtr> purchaseInfos;
     std::map<std::string, int64_t> expiries;
+
+    std::unique_ptr<SteamWorks> platform;
+    eng::Handle<SessionFactoryHelper> sessionFactory;
+    eng::Handle<SessionHelper> sessionHelper;
+    eng::Handle<Session> session;
+    GameContract::SessionPrx sessionProxy;
+    eng::Handle<GameServer::CollocatedServer> collocatedServer;
+    std::string userName;
+    // The local login's secret, for the one run of the in-process server it was made for.
+    std::string localSecret;
     // Kept until the session factory, which will hold it for every connection, exists.
     Ice::InitializationData initData;
 };

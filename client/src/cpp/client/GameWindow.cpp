@@ -1,7 +1,9 @@
 #include "client/GameWindow.h"
 
 #include "audio/AudioManager.h"
+#include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
+#include "client/SteamWorks.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -140,7 +142,10 @@ void GameWindow::tick() {
     // The music manager's update joins here, after the audio manager's.
 
     if (platform) platform->runCallbacks();
-    // The voice chat's update joins here, after the platform callbacks.
+    // The voice chat of the current login, after the callbacks that may have brought its peers.
+    if (SteamWorks* services = SteamWorks::instance()) {
+        if (VOIP* voice = services->getVoice()) voice->update(dt);
+    }
 
     tasksRun = false;
     if (currentScene) {

@@ -1,0 +1,231 @@
+// The client's connection control as the executable builds it, under a display: a local login
+// starts the in-process server and fills the menus, logout stops it; what the connection control
+// shows when a login cannot go on.
+#include "client/Client.h"
+#include "client/GameWindow.h"
+#include "client/SessionInstance.h"
+#include "client/SteamWorks.h"
+#include "network/SessionHelper.h"
+#include "panels/LoginDialog.h"
+#include "panels/LoginMenus.h"
+#include "platform/PlatformService.h"
+#include "server/CollocatedServer.h"
+
+#include "panels/MenuPanel.h"
+#include "panels/PlayMenus.h"
+
+#include "ClientFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clientlogintest {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+
+// What happened on the menus' side, in order.
+struct Log {
+    std::vector<std::string> lines;
+    void add(const std::string& line) { lines.push_back(line); }
+    int count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
+    bool has(const std::string& line) const { return count(line) > 0; }
+    bool hasPrefix(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; });
+    }
+};
+
+// The menu hub as the session sees it, recording what the login hands it.
+class RecordingHub : public GameClient::MenuPanel, public GameClient::CharacterConfigModel {
+public:
+    explicit RecordingHub(Log& log) : log(log) {}
+    GameClient::MainMenu* getMainMenu() override { return nullptr; }
+    GameClient::LoadingPanel* getLoadingPanel() override { return nullptr; }
+    GameClient::PlayMenu* getPlayMenu() override { return nullptr; }
+    GameClient::FriendsFrame* getFriendsFrame() override { return nullptr; }
+    GameClient::FriendChatManager* getFriendChatManager() override { return nullptr; }
+    GameClient::CharacterConfigModel* getCharacterConfigModel() override { return this; }
+    bool isLobbyRevealed() const override { return false; }
+    void setLobbyRevealed(bool) override {}
+    bool isGroupFlag() const override { return true; }
+    void setGroupFlag(bool) override {}
+    void setCurrentPanel(GameClient::MainMenu*) override {}
+    void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) override {
+        std::string line = "updateCharacters";
+        for (const GameContract::CharacterDesc& hero : heroes) line += " " + hero.sgoId;
+        log.add(line + " " + std::to_string(coins));
+    }
+    void setLevels(const GameContract::UnlockedLevels&) override { log.add("setLevels"); }
+    void setCompletedGoals(const GameContract::CompletedGoals&) override { log.add("setCompletedGoals"); }
+    void updateUnlockedRelics(const Ice::StringSeq&) override { log.add("updateUnlockedRelics"); }
+    void upgradeStat(const std::string&, const std::string&, int, int) override {}
+    void setFriendRequests(const GameContract::PlayerIdentitySeq&) override {}
+    void offerJoinPlayer(const std::string&, const std::string&) override {}
+    void setRelics(const Ice::StringSeq&) override { log.add("setRelics"); }
+    Log& log;
+};
+
+class Assistant : public GameClient::LoginAssistant {
+public:
+    Assistant(bool multiplayer, const std::string& host) : multiplayer(multiplayer), host(host) {}
+    bool isMultiplayer() override { return multiplayer; }
+    std::string getHost() override { return host; }
+    bool multiplayer;
+    std::string host;
+};
+
+// The login side of the menu hub, recorded in the same log as the session's side.
+class RecordingLoginMenus : public GameClient::LoginMenus {
+public:
+    explicit RecordingLoginMenus(Log& log) : log(log) {}
+    void activateScene() override { log.add("activateScene"); }
+    void showLogin() override { log.add("showLogin"); }
+    void showMessage(const std::string& title, const std::string& message, const std::string& details,
+                     const std::function<void()>&) override {
+        log.add("message " + title + "|" + message + "|" + details);
+    }
+    std::string defaultAvatar(const std::string&) override {
+        log.add("defaultAvatar");
+        return "avatar.default";
+    }
+    void setPlayerName(const std::string& name) override { log.add("playerName " + name); }
+    void setLoginStrings(const std::string&, const std::string&) override { log.add("loginStrings"); }
+    void loggedIn() override { log.add("loggedIn"); }
+    void onJoinRequested() override { log.add("joinRequested"); }
+    Log& log;
+};
+
+bool portOpen(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return open;
+}
+
+class ClientLogin : public ClientFixture {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        Platform::Settings settings;
+        settings.folder = dir.path() + "/" + folder();
+        platform.start(settings);
+        services.platform = &platform;
+        services.menu = menu;
+        services.loginMenus = &loginMenus;
+        client = new GameClient::Client(line.argc, argv.data(), services);
+    }
+    void TearDown() override {
+        if (client) {
+            client->logout();
+            runUntil([this] { return !client->getSession(); }, 5);
+            client->shutdown();
+            client = nullptr;
+        }
+        LevelServer::stopCollocatedServer();
+        platform.shutdown();
+    }
+
+    // Frames until the condition holds or the seconds have passed.
+    bool runUntil(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            client->getWindow()->tick();
+        }
+        return true;
+    }
+
+    struct Line {
+        int argc = 1;
+    } line;
+    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    Platform::Service platform;
+    Log log;
+    eng::Handle<RecordingHub> menu = new RecordingHub(log);
+    RecordingLoginMenus loginMenus{log};
+    GameClient::ClientServices services;
+    GameClient::ClientPtr client;
+};
+
+TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    EXPECT_TRUE(LevelServer::isCollocatedServerRunning()) << "started before the login";
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.hasPrefix("message")) << "the probe fell back without a failure";
+    const std::string account = client->getPlatformServices()->getAccountId();
+    EXPECT_EQ(account, client->getUserName());
+    ASSERT_TRUE(client->getSession());
+    EXPECT_EQ("", client->getSessionHelper()->categoryForClient()) << "no router in local play";
+    // The heroes of the sample content, the knight and the squire, with the coin balance.
+    const auto heroes = std::find_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+        return line.compare(0, 16, "updateCharacters") == 0;
+    });
+    ASSERT_NE(log.lines.end(), heroes) << ::testing::PrintToString(log.lines);
+    const std::string answer = *heroes;
+    EXPECT_NE(std::string::npos, answer.find(" character.knight")) << answer;
+    EXPECT_NE(std::string::npos, answer.find(" character.squire")) << answer;
+    EXPECT_EQ(" " + std::to_string(client->getCoinBalance()), answer.substr(answer.rfind(' '))) << answer;
+    EXPECT_TRUE(log.has("playerName " + account));
+    EXPECT_EQ("singlePlayer", platform.getFriendRichPresence(platform.getUserId(), "location"));
+    EXPECT_TRUE(portOpen(4063));
+
+    log.lines.clear();
+    client->getSession()->getCharacterList();
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("updateCharacters"); }, 10));
+    EXPECT_TRUE(log.has(answer)) << "the character list answers the same";
+
+    client->logout();
+    ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    EXPECT_FALSE(portOpen(4063));
+}
+
+TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeATicket) {
+    Assistant online(true, "127.0.0.1");
+    platform.runCallbacks(); // the statistics
+    client->OnConnect(&online);
+    EXPECT_FALSE(client->getSessionHelper());
+    ASSERT_EQ(1, log.count("showLogin"));
+    EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked"));
+    for (const std::string& call : platform.calls()) EXPECT_NE(0u, call.find("getAuthSessionTicket")) << call;
+
+    // A second failure before the next login brings the login dialog no second time.
+    client->connectionFailed("again");
+    EXPECT_EQ(1, log.count("showLogin"));
+    EXPECT_TRUE(log.has("message Error|again|"));
+}
+
+// A second login while the first is under way ends the first; what its helper reports later
+// belongs to no attempt and changes nothing.
+TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    const eng::Handle<GameClient::SessionHelper> first = client->getSessionHelper();
+    client->OnConnect(&local);
+    ASSERT_NE(first, client->getSessionHelper());
+    client->connected(first);
+    EXPECT_FALSE(client->getSession());
+    client->disconnected(first);
+    EXPECT_EQ(0, log.count("showLogin"));
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, log.count("loggedIn"));
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+}
+
+} // namespace clientlogintest

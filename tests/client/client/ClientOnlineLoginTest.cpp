@@ -1,0 +1,201 @@
+// An online login as the executable makes it, under a display: the platform's statistics, its
+// ticket, the router over SSL with a verified peer, initialise and the heroes; and the login that
+// meets a router whose certificate another authority signed.
+#include "client/Client.h"
+#include "client/GameWindow.h"
+#include "client/SessionInstance.h"
+#include "client/SteamWorks.h"
+#include "network/SessionHelper.h"
+#include "panels/LoginDialog.h"
+#include "panels/LoginMenus.h"
+#include "panels/MenuPanel.h"
+#include "panels/PlayMenus.h"
+#include "platform/PlatformService.h"
+#include "util/Utils.h"
+
+#include "support/CaptureAppender.h"
+#include "support/secure/SecureRouter.h"
+
+#include "ClientFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clientonlinetest {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+
+struct OnlineLog {
+    std::vector<std::string> lines;
+    bool hasPrefix(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; });
+    }
+};
+
+class OnlineHub : public GameClient::MenuPanel, public GameClient::LoginMenus {
+public:
+    explicit OnlineHub(OnlineLog& log) : log(log) {}
+    GameClient::MainMenu* getMainMenu() override { return nullptr; }
+    GameClient::LoadingPanel* getLoadingPanel() override { return nullptr; }
+    GameClient::PlayMenu* getPlayMenu() override { return nullptr; }
+    GameClient::FriendsFrame* getFriendsFrame() override { return nullptr; }
+    GameClient::FriendChatManager* getFriendChatManager() override { return nullptr; }
+    GameClient::CharacterConfigModel* getCharacterConfigModel() override { return nullptr; }
+    bool isLobbyRevealed() const override { return false; }
+    void setLobbyRevealed(bool) override {}
+    bool isGroupFlag() const override { return true; }
+    void setGroupFlag(bool) override {}
+    void setCurrentPanel(GameClient::MainMenu*) override {}
+    void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) override {
+        log.lines.push_back("updateCharacters " + std::to_string(heroes.size()) + " " + std::to_string(coins));
+    }
+    void setLevels(const GameContract::UnlockedLevels&) override {}
+    void setCompletedGoals(const GameContract::CompletedGoals&) override {}
+    void updateUnlockedRelics(const Ice::StringSeq&) override {}
+    void upgradeStat(const std::string&, const std::string&, int, int) override {}
+    void setFriendRequests(const GameContract::PlayerIdentitySeq&) override {}
+    void offerJoinPlayer(const std::string&, const std::string&) override {}
+
+    void activateScene() override {}
+    void showLogin() override { log.lines.push_back("showLogin"); }
+    void showMessage(const std::string& title, const std::string& message, const std::string&,
+                     const std::function<void()>&) override {
+        log.lines.push_back("message " + title + "|" + message);
+    }
+    std::string defaultAvatar(const std::string&) override { return "avatar.default"; }
+    void setPlayerName(const std::string&) override {}
+    void setLoginStrings(const std::string&, const std::string&) override {}
+    void loggedIn() override { log.lines.push_back("loggedIn"); }
+    void onJoinRequested() override {}
+    OnlineLog& log;
+};
+
+class Multiplayer : public GameClient::LoginAssistant {
+public:
+    bool isMultiplayer() override { return true; }
+    std::string getHost() override { return "127.0.0.1"; }
+};
+
+class ClientOnlineLogin : public ClientFixture {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "Production=0\n");
+        Platform::Settings settings;
+        settings.folder = dir.path() + "/" + folder();
+        platform.start(settings);
+        testsupport::SecureRouterHost::Options options;
+        options.ownUserFolder = false;
+        host.reset(new testsupport::SecureRouterHost(platform, options));
+        ASSERT_TRUE(host->ready()) << host->output();
+        // The run tree as the client's resources, with the authority the client trusts beside it.
+        const std::string tree = dir.path() + "/resources";
+        dir.write("resources/.keep", "");
+        DIR* folderOfTree = ::opendir(THQ_RUN_TREE);
+        ASSERT_TRUE(folderOfTree);
+        while (dirent* entry = ::readdir(folderOfTree)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            ASSERT_EQ(0, ::symlink((std::string(THQ_RUN_TREE) + "/" + name).c_str(), (tree + "/" + name).c_str()));
+        }
+        ::closedir(folderOfTree);
+        GameClient::setResourcesPath(tree);
+        authority = tree + "/prodca_cert.pem";
+    }
+    void TearDown() override {
+        if (client) {
+            client->logout();
+            runUntil([this] { return !client->getSession(); }, 5);
+            client->shutdown();
+            client = nullptr;
+        }
+        host.reset();
+        platform.shutdown();
+    }
+    void makeClient() {
+        services.platform = &platform;
+        services.menu = hub;
+        services.loginMenus = hub.get();
+        client = new GameClient::Client(argc, argv.data(), services);
+        // The statistics arrive with the first frames; a login waits for them.
+        ASSERT_TRUE(runUntil(
+            [this] { return client->getPlatformServices()->getStatsState() == GameClient::SteamWorks::STATS_LOADED; }, 5));
+    }
+    bool runUntil(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            client->getWindow()->tick();
+        }
+        return true;
+    }
+
+    int argc = 1;
+    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    Platform::Service platform;
+    std::unique_ptr<testsupport::SecureRouterHost> host;
+    std::string authority;
+    OnlineLog log;
+    eng::Handle<OnlineHub> hub = new OnlineHub(log);
+    GameClient::ClientServices services;
+    GameClient::ClientPtr client;
+};
+
+TEST_F(ClientOnlineLogin, TheTicketLogsInThroughTheRouterOverSslAndTheHeroesArrive) {
+    host->writeAuthority(authority);
+    eng::configureLogging({{"log4j.logger", "ALL"}});
+    testsupport::CaptureAppender capture;
+    makeClient();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20))
+        << ::testing::PrintToString(log.lines);
+    ASSERT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
+    EXPECT_TRUE(log.hasPrefix("updateCharacters 2 "));
+    EXPECT_NE("", client->getSessionHelper()->categoryForClient()) << "through the router";
+    EXPECT_EQ(client->getPlatformServices()->getAccountId(), client->getUserName());
+    EXPECT_EQ("online", platform.getFriendRichPresence(platform.getUserId(), "location"));
+    EXPECT_TRUE(host->refusals().empty());
+    // The verifier saw the ticket; no log line of the client's holds a run of hex as long as one.
+    for (const std::string& line : capture.messages()) {
+        size_t run = 0, longest = 0;
+        for (char c : line) {
+            run = std::isxdigit(static_cast<unsigned char>(c)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LT(longest, 2 * Platform::TICKET_SIZE) << line;
+    }
+    eng::configureLogging({});
+}
+
+TEST_F(ClientOnlineLogin, ARouterCertificateOfAnotherAuthorityIsRefused) {
+    host->writeOtherAuthority(authority);
+    makeClient();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("message"); }, 20));
+    EXPECT_TRUE(log.hasPrefix("message Error|Could not connect to server!")) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "showLogin"));
+    EXPECT_FALSE(client->getSession());
+    EXPECT_TRUE(host->refusals().empty()) << "the ticket never reached the router's verifier";
+    bool destroyed = false;
+    try {
+        client->getSessionHelper()->communicator()->stringToProxy("probe:tcp -h 127.0.0.1 -p 1");
+    } catch (const Ice::CommunicatorDestroyedException&) {
+        destroyed = true;
+    }
+    EXPECT_TRUE(destroyed);
+}
+
+} // namespace clientonlinetest
