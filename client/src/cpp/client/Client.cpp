@@ -2,6 +2,7 @@
 #include "client/ClientMain.h"
 
 #include "audio/AudioManager.h"
+#include "audio/AudioUtil.h"
 
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
@@ -95,6 +96,7 @@ const char* const NO_CERTIFICATE_AUTHORITY =
 
 const char* const LOG_FILE_KEY = "log4j.appender.A.File";
 const char* const LOG_FILE_NAME = "tqv.log";
+const char* const AUDIO_META_DATA_NAME = "audio.xml";
 
 // Runs one guarded step of main; what escapes it is logged and makes the exit code 1.
 template <class Step>
@@ -230,7 +232,9 @@ void Client::build(int& argc, char* argv[]) {
 
     step("configuration");
     configuration = new Configuration(initData.properties);
-    // The audio meta data ("audio.xml", zip or not by "staticCache") joins here with the audio.
+    // Empty until "audio.xml" is read below, once the resource locations exist; the window's audio
+    // manager holds it from its start.
+    audioMetaDB = new AudioMetaDB();
 
     // The configuration reads into a property set of its own, so these normally stand; they are
     // put back should anything have emptied them.
@@ -259,7 +263,9 @@ void Client::build(int& argc, char* argv[]) {
     step("gui");
     // The GUI renderer's material type is built here, before createGui, by the GUI issue.
     window->createGui();
-    // "audio.xml" is read into the audio meta data here, through the asset cache.
+
+    step("audioMetaData");
+    loadAudioMetaData();
 
     step("executor");
     executor = new GameTaskExecutor();
@@ -324,6 +330,17 @@ bool Client::isPreloadDone() {
     return true;
 }
 
+void Client::loadAudioMetaData() {
+    // Found in the resources folder first, then in the asset cache.
+    const eng::Handle<eng::ResourceSource> source = ResourceLocation::Resources.open(AUDIO_META_DATA_NAME);
+    if (!source) {
+        // Without it no sound can be made, but the game plays on in silence.
+        ENG_LOG_WARN(logger, "%s: not found; sounds stay silent", AUDIO_META_DATA_NAME);
+        return;
+    }
+    audioMetaDB->load(source);
+}
+
 void Client::createWindow() {
     try {
         GameWindowServices windowServices;
@@ -353,6 +370,7 @@ Client::~Client() {
     // The locators registered at construction read through the asset cache, which goes now.
     eng::ResourceLocatorTool::clear();
     assetCache = nullptr;
+    audioMetaDB = nullptr;
     configuration = nullptr;
     window = nullptr;
     personaRegistry = nullptr;

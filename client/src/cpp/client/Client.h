@@ -6,9 +6,10 @@
 //   network statistics; the Ice initialisation data of the connections (the Ice logger bridge,
 //   the command line's properties, then the client's own Ice and logging settings, which win
 //   over the command line); the persona registry; the configuration, which reads the per-user
-//   "tqv.properties" and configures logging from it; the resource locations and the asset cache;
-//   the window, opened; its GUI; the worker executor; the Ice dispatcher onto the window's
-//   mainQueue; the post effects' shaders; the resource manager.
+//   "tqv.properties" and configures logging from it, and the empty audio meta data; the resource
+//   locations and the asset cache; the window, opened; its GUI; the audio meta data read from
+//   "audio.xml" (a Warn when there is none); the worker executor; the Ice dispatcher onto the
+//   window's mainQueue; the post effects' shaders; the resource manager.
 // Until the menus exist the window shows its empty scene in the renderer's clear colour.
 //
 // A failure to create or open the window is logged as "Exception during creation of window: ..."
@@ -46,6 +47,7 @@ class CollocatedServer;
 namespace GameClient {
 
 class AssetCache;
+class AudioMetaDB;
 class Configuration;
 class GameTaskExecutor;
 class GameWindow;
@@ -118,6 +120,8 @@ public:
     const eng::Handle<NetworkStats>& getNetworkStats() const { return networkStats; }
     const eng::Handle<AssetCache>& getAssetCache() const { return assetCache; }
     const eng::Handle<ResourceManager>& getResourceManager() const { return resourceManager; }
+    // Rate, channels and duration of every sound ("audio.xml"), for the audio manager.
+    const eng::Handle<AudioMetaDB>& getAudioMetaDB() const { return audioMetaDB; }
     bool isProduction() const { return production; }
     bool isReturnToLogin() const { return returnToLogin; }
     const GameContract::IPadVariables& getSyncVariables() const { return syncVariables; }
@@ -194,6 +198,7 @@ private:
     // False, after an "Error" box, when an online login cannot verify its server.
     bool configureOnline(LoginAssistant* assistant);
     void configureLocal();
+    void loadAudioMetaData();
 
     ClientServices services;
 
@@ -205,6 +210,7 @@ private:
     eng::Handle<AssetCache> assetCache;
     eng::Handle<ResourceManager> resourceManager;
     eng::Handle<ResourceLoaderBucket> preloadBucket;
+    eng::Handle<AudioMetaDB> audioMetaDB;
     bool production;
     bool online;
     bool returnToLogin;
