@@ -1,6 +1,7 @@
 #include "audio/al/ChannelI.h"
 
 #include "audio/al/AudioManagerI.h"
+#include "audio/al/OpenALUtil.h"
 #include "audio/al/Source.h"
 
 #include <eng/Logger>

@@ -1,6 +1,7 @@
 #include "audio/al/FoleyI.h"
 
 #include "audio/AudioData.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioStreamFactory.h"
 #include "audio/al/AudioManagerI.h"
 #include "audio/al/AudioStreamPlayer.h"
@@ -25,57 +26,19 @@ eng::Logger logger("com.corvane.client.audio.al.FoleyI", __FILE__);
 const float ADOPTION_RADIUS2 = 9.0f;
 } // namespace
 
-FoleyConfigI::FoleyConfigI(const eng::Handle<AudioData>& data)
-    : m_audioData(data), m_rolloffFactor(1.0f), m_referenceDistance(-1.0f), m_maxDistance(-1.0f), m_gain(1.0f),
-      m_priority(0), m_looping(false), m_streamed(false) {}
-
-FoleyConfigI::FoleyConfigI(const eng::Handle<AudioStreamFactory>& factory)
-    : m_streamFactory(factory), m_rolloffFactor(1.0f), m_referenceDistance(-1.0f), m_maxDistance(-1.0f),
-      m_gain(1.0f), m_priority(0), m_looping(false), m_streamed(true) {}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setGain(float gain) {
-    m_gain = gain;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setLooping(bool looping) {
-    m_looping = looping;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setMaxDistance(float distance) {
-    if (distance > 0.0f) m_maxDistance = distance;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setPriority(int priority) {
-    m_priority = priority;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setReferenceDistance(float distance) {
-    m_referenceDistance = distance;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setRolloffFactor(float factor) {
-    m_rolloffFactor = factor;
-    return this;
-}
-
 FoleyI::FoleyI(AudioManagerI* manager, const std::string& name, const eng::Handle<FoleyConfigI>& config)
     : m_manager(manager), m_config(config), m_duration(0.0f), m_state(Stopped), m_position(0.0f), m_velocity(0.0f),
       m_distance2(0.0f), m_range2(config->getMaxDistance() * config->getMaxDistance()), m_name(name),
       m_playhead(0.0f) {
-    if (m_config->getData())
-        m_duration = m_config->getData()->getDuration();
+    if (m_config->getAudioData())
+        m_duration = m_config->getAudioData()->getDuration();
     else if (m_config->getStreamFactory())
         m_duration = m_config->getStreamFactory()->getDuration();
 }
 
 FoleyI::~FoleyI() {}
 
-bool FoleyI::isLooping() const { return m_config->isLooping(); }
+bool FoleyI::isLooping() { return m_config->isLooping(); }
 
 void FoleyI::play() {
     if (m_state != Stopped) return;
@@ -162,7 +125,7 @@ glm::vec3 FoleyI::getPosition() { return m_position; }
 
 void FoleyI::print(std::ostream& os) const {
     os << "FoleyI [" << m_name << "]";
-    if (m_config->getData()) os << " data=" << m_config->getData();
+    if (m_config->getAudioData()) os << " data=" << m_config->getAudioData();
 }
 
 bool FoleyI::isAlive() {
@@ -171,8 +134,8 @@ bool FoleyI::isAlive() {
     return m_duration > m_playhead;
 }
 
-bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<FoleyI*>& held,
-                    std::vector<FoleyI*>& waiting) {
+bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<PooledFoley*>& held,
+                    std::vector<PooledFoley*>& waiting) {
     glm::vec3 d = m_position - listener;
     m_distance2 = d.x * d.x + d.y * d.y + d.z * d.z;
     if (m_state == Pending) {
@@ -241,8 +204,8 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
 
     BufferPool* pool = m_manager->getBufferPool().get();
     eng::Handle<StreamAudioBuffer> streamBuffer;
-    if (m_config->getData()) {
-        m_buffer = pool->get(m_config->getData(), this);
+    if (m_config->getAudioData()) {
+        m_buffer = pool->get(m_config->getAudioData(), this);
     } else {
         streamBuffer = pool->get(m_config->getStreamFactory(), this);
         m_buffer = streamBuffer;
@@ -290,7 +253,7 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
                     m_source->stop();
                     m_source->play();
                     if (m_playhead > 0.0f)
-                        m_source->setSampleOffset(static_cast<int>(m_config->getData()->getSampleRate() * m_playhead));
+                        m_source->setSampleOffset(static_cast<int>(m_config->getAudioData()->getSampleRate() * m_playhead));
                 }
                 return false;
             }
@@ -314,10 +277,10 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
     m_source->setupFoley(m_buffer, m_position, m_velocity, m_config, m_manager->getSoundGain() * duckFactor);
     m_state = Playing;
     ENG_LOG_DEBUG(logger, "%s: foley playing with source `%s' (playhead=%.2f)", this, m_source, m_playhead);
-    if (m_config->getData()) {
+    if (m_config->getAudioData()) {
         m_source->play();
         if (m_playhead > 0.0f)
-            m_source->setSampleOffset(static_cast<int>(m_config->getData()->getSampleRate() * m_playhead));
+            m_source->setSampleOffset(static_cast<int>(m_config->getAudioData()->getSampleRate() * m_playhead));
     } else {
         eng::Handle<AudioStream> stream = m_config->getStreamFactory()->create(m_config->isLooping(), 0.0f);
         m_player = new AudioStreamPlayer(m_source, stream, pair);

@@ -1,10 +1,12 @@
 #include "audio/al/SoundI.h"
 
 #include "audio/AudioData.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioStreamFactory.h"
 #include "audio/al/AudioManagerI.h"
 #include "audio/al/AudioStreamPlayer.h"
 #include "audio/al/BufferPool.h"
+#include "audio/al/OpenALUtil.h"
 #include "audio/al/Source.h"
 #include "audio/al/SourcePool.h"
 
@@ -17,35 +19,6 @@ namespace OpenAL {
 
 namespace {
 eng::Logger logger("com.corvane.client.audio.al.SoundI", __FILE__);
-}
-
-SoundConfigI::SoundConfigI(const eng::Handle<AudioData>& data)
-    : m_gain(1.0f), m_audioData(data), m_looping(false), m_music(false), m_loopStart(0.0f), m_streamed(false) {}
-
-SoundConfigI::SoundConfigI(const eng::Handle<AudioStreamFactory>& factory)
-    : m_gain(1.0f), m_streamFactory(factory), m_looping(false), m_music(false), m_loopStart(0.0f),
-      m_streamed(true) {}
-
-eng::Handle<AudioData> SoundConfigI::getAudioData() { return m_audioData; }
-
-eng::Handle<SoundConfig> SoundConfigI::setMusic(bool music) {
-    m_music = music;
-    return this;
-}
-
-eng::Handle<SoundConfig> SoundConfigI::setGain(float gain) {
-    m_gain = gain;
-    return this;
-}
-
-eng::Handle<SoundConfig> SoundConfigI::setLooping(bool looping) {
-    m_looping = looping;
-    return this;
-}
-
-eng::Handle<SoundConfig> SoundConfigI::setLoopStart(float seconds) {
-    m_loopStart = seconds;
-    return this;
 }
 
 SoundI::SoundI(AudioManagerI* manager, const std::string& name, const eng::Handle<SoundConfigI>& config)
@@ -84,7 +57,7 @@ bool SoundI::isPlaying() { return m_state != Stopped; }
 void SoundI::setDuckable(bool duckable) { m_duckable = duckable; }
 
 float SoundI::getDuration() {
-    if (m_config->getData()) return m_config->getData()->getDuration();
+    if (m_config->getAudioData()) return m_config->getAudioData()->getDuration();
     if (m_config->getStreamFactory()) return m_config->getStreamFactory()->getDuration();
     return 0.0f;
 }
@@ -100,7 +73,7 @@ glm::vec3 SoundI::getPosition() { return glm::vec3(0.0f); }
 
 void SoundI::print(std::ostream& os) const {
     os << "SoundI [" << m_name << "]";
-    if (m_config->getData()) os << " data=" << m_config->getData();
+    if (m_config->getAudioData()) os << " data=" << m_config->getAudioData();
 }
 
 float SoundI::effectiveGain() const {
@@ -117,8 +90,8 @@ bool SoundI::start(float duckFactor, const eng::Handle<Source>& source) {
     }
     BufferPool* pool = m_manager->getBufferPool().get();
     eng::Handle<StreamAudioBuffer> streamBuffer;
-    if (m_config->getData()) {
-        m_buffer = m_manager->getBufferPool()->get(m_config->getData(), this);
+    if (m_config->getAudioData()) {
+        m_buffer = m_manager->getBufferPool()->get(m_config->getAudioData(), this);
     } else {
         streamBuffer = m_manager->getBufferPool()->get(m_config->getStreamFactory(), this);
         m_buffer = streamBuffer;
@@ -142,10 +115,10 @@ bool SoundI::start(float duckFactor, const eng::Handle<Source>& source) {
     m_duckFactor = duckFactor;
     m_source->setupSound(m_buffer, m_config, effectiveGain());
     m_state = Playing;
-    if (m_config->getData()) {
+    if (m_config->getAudioData()) {
         m_source->play();
         if (m_playhead > 0.0f)
-            m_source->setSampleOffset(static_cast<int>(m_config->getData()->getSampleRate() * m_playhead));
+            m_source->setSampleOffset(static_cast<int>(m_config->getAudioData()->getSampleRate() * m_playhead));
     } else {
         // A stream always starts from its beginning; the playhead only measures how far it came.
         eng::Handle<AudioStream> stream =
@@ -174,7 +147,7 @@ void SoundI::abandon() {
     m_playhead = 0.0f;
 }
 
-void SoundI::applyDuck(float duckFactor) {
+void SoundI::duck(float duckFactor) {
     if (m_state != Playing || !m_duckable) return;
     m_duckFactor = duckFactor;
     if (m_source) m_source->setGain(effectiveGain());
