@@ -40,11 +40,29 @@ FoleyI::~FoleyI() {}
 
 bool FoleyI::isLooping() { return m_config->isLooping(); }
 
+bool FoleyI::detachIfOutputReopened() {
+    if (m_state == Stopped || m_pool == m_manager->getSourcePool()) return false;
+    // The output was closed and opened again since play: the pool that held this foley is gone,
+    // and its source name may now belong to another source of the new device, so it is
+    // forgotten without a call.
+    ENG_LOG_DEBUG(logger, "%s: stop: the output was reopened", this);
+    m_source = nullptr;
+    m_player = nullptr;
+    if (m_buffer) {
+        m_buffer->stop(this);
+        m_buffer = nullptr;
+    }
+    becomeStopped();
+    return true;
+}
+
 void FoleyI::play() {
+    detachIfOutputReopened();
     if (m_state != Stopped) return;
     ENG_LOG_DEBUG(logger, "%s: start", this);
     if (!m_manager->hasDevice()) return;
-    m_manager->getSourcePool()->addFoley(this);
+    m_pool = m_manager->getSourcePool();
+    m_pool->addFoley(this);
     m_state = Pending;
 }
 
@@ -57,11 +75,13 @@ void FoleyI::setPlayhead(float seconds) {
 
 void FoleyI::setPosition(const glm::vec3& position) {
     m_position = position;
+    detachIfOutputReopened();
     if (m_state == Playing && m_source) m_source->setPosition(position);
 }
 
 void FoleyI::setVelocity(const glm::vec3& velocity) {
     m_velocity = velocity;
+    detachIfOutputReopened();
     if (m_state == Playing && m_source) m_source->setVelocity(velocity);
 }
 
@@ -77,14 +97,15 @@ void FoleyI::silenceSource() {
 void FoleyI::becomeStopped() {
     m_state = Stopped;
     m_playhead = 0.0f;
+    m_pool = nullptr;
 }
 
 void FoleyI::stop() {
-    if (m_state == Stopped) return;
+    if (detachIfOutputReopened() || m_state == Stopped) return;
     ENG_LOG_DEBUG(logger, "%s: stop", this);
     if (m_source) {
         silenceSource();
-        m_manager->getSourcePool()->releaseSource(m_source);
+        m_pool->releaseSource(m_source);
         m_source = nullptr;
     }
     m_player = nullptr;
@@ -95,7 +116,10 @@ void FoleyI::stop() {
     becomeStopped();
 }
 
-bool FoleyI::isPlaying() { return m_state != Stopped; }
+bool FoleyI::isPlaying() {
+    detachIfOutputReopened();
+    return m_state != Stopped;
+}
 
 void FoleyI::stop(Stoppable* requester, eng::Handle<Source>& source, eng::Handle<AudioStreamPlayer>& player,
                   eng::Handle<AudioBuffer>& buffer) {
@@ -105,7 +129,7 @@ void FoleyI::stop(Stoppable* requester, eng::Handle<Source>& source, eng::Handle
         ENG_LOG_DEBUG(logger, "%s: stop", this);
         if (m_source) {
             silenceSource();
-            m_manager->getSourcePool()->releaseSource(m_source);
+            m_pool->releaseSource(m_source);
         }
         if (m_buffer) m_buffer->stop(this);
     } else {
@@ -154,8 +178,9 @@ bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<Pool
     if (m_state == Playing) {
         bool alive = m_player ? m_player->isActive() : m_duration > m_playhead;
         if (!alive || m_distance2 > m_range2) {
+            SourcePoolPtr pool = m_pool; // a foley that stops here forgets its pool
             eng::Handle<Source> source = grab();
-            if (source) m_manager->getSourcePool()->releaseSource(source);
+            if (source) pool->releaseSource(source);
         } else {
             held.push_back(this);
         }

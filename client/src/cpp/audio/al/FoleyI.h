@@ -68,7 +68,10 @@ public:
     const eng::Handle<Source>& getSource() const { return m_source; }
 
 private:
+    // Stopped with the playhead at 0, registered nowhere.
     void becomeStopped();
+    // True when it stopped the foley because the pool it was registered with has been replaced.
+    bool detachIfOutputReopened();
     // Silences the held source (its stream player or the source itself) without giving it back.
     void silenceSource();
 
@@ -85,6 +88,8 @@ private:
     eng::Handle<Source> m_source;
     eng::Handle<AudioBuffer> m_buffer;
     eng::Handle<AudioStreamPlayer> m_player;
+    // The pool the foley was registered with at play, which gives it its sources.
+    SourcePoolPtr m_pool;
 };
 
 } // namespace OpenAL

@@ -29,11 +29,31 @@ SoundI::~SoundI() {}
 
 float SoundI::getGain() { return m_gain; }
 
+bool SoundI::detachIfOutputReopened() {
+    if (m_state == Stopped || m_pool == m_manager->getSourcePool()) return false;
+    // The output was closed and opened again since play: the pool that held this sound is gone,
+    // and its source name may now belong to another source of the new device, so it is
+    // forgotten without a call.
+    ENG_LOG_DEBUG(logger, "%s: sound stopped: the output was reopened", this);
+    m_source = nullptr;
+    m_player = nullptr;
+    if (m_buffer) {
+        m_buffer->stop(this);
+        m_buffer = nullptr;
+    }
+    m_pool = nullptr;
+    m_state = Stopped;
+    m_playhead = 0.0f;
+    return true;
+}
+
 void SoundI::play() {
+    detachIfOutputReopened();
     if (m_state != Stopped || !m_manager->hasDevice()) return;
     ENG_LOG_DEBUG(logger, "%s: play. transition state to Pending", this);
     m_state = Pending;
-    m_manager->getSourcePool()->addSound(this);
+    m_pool = m_manager->getSourcePool();
+    m_pool->addSound(this);
 }
 
 void SoundI::setPlayhead(float seconds) {
@@ -43,16 +63,20 @@ void SoundI::setPlayhead(float seconds) {
 
 void SoundI::setGain(float gain) {
     m_gain = gain;
+    detachIfOutputReopened();
     if (m_source) m_source->setGain(effectiveGain());
 }
 
 void SoundI::stop() {
-    if (m_state == Stopped) return;
+    if (detachIfOutputReopened() || m_state == Stopped) return;
     ENG_LOG_DEBUG(logger, "%s: sound stopped", this);
     release();
 }
 
-bool SoundI::isPlaying() { return m_state != Stopped; }
+bool SoundI::isPlaying() {
+    detachIfOutputReopened();
+    return m_state != Stopped;
+}
 
 void SoundI::setDuckable(bool duckable) { m_duckable = duckable; }
 
@@ -166,7 +190,7 @@ void SoundI::release() {
             m_source->stop();
         }
         if (m_source) {
-            m_manager->getSourcePool()->releaseSource(m_source);
+            m_pool->releaseSource(m_source);
             m_source = nullptr;
         }
     }
@@ -174,6 +198,7 @@ void SoundI::release() {
         m_buffer->stop(this);
         m_buffer = nullptr;
     }
+    m_pool = nullptr;
     m_state = Stopped;
     m_playhead = 0.0f;
 }

@@ -68,6 +68,8 @@ public:
 
 private:
     float effectiveGain() const;
+    // True when it stopped the sound because the pool it was registered with has been replaced.
+    bool detachIfOutputReopened();
     // Leaves the source, player and buffer; the state becomes Stopped with the playhead at 0.
     void release();
 
@@ -82,6 +84,8 @@ private:
     eng::Handle<Source> m_source;
     eng::Handle<AudioBuffer> m_buffer;
     eng::Handle<AudioStreamPlayer> m_player;
+    // The pool the sound was registered with at play, which gave it its source.
+    SourcePoolPtr m_pool;
 };
 
 } // namespace OpenAL
