@@ -3,6 +3,7 @@
 // (-DTHQ_TSAN=ON) it shows that the two threads meet only under their locks.
 #include "PlaybackSupport.h"
 
+#include "audio/Channel.h"
 #include "audio/al/FoleyI.h"
 #include "audio/al/SoundI.h"
 #include "audio/al/SourcePool.h"

@@ -7,6 +7,7 @@
 
 #include "audio/Foley.h"
 #include "audio/FoleyConfig.h"
+#include "audio/al/AudioStreamPlayer.h"
 #include "audio/al/FoleyConfigI.h"
 #include "audio/al/SourcePool.h"
 #include "audio/al/Stoppable.h"

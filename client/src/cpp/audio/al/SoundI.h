@@ -6,6 +6,7 @@
 
 #include "audio/Sound.h"
 #include "audio/SoundConfig.h"
+#include "audio/al/AudioStreamPlayer.h"
 #include "audio/al/SoundConfigI.h"
 #include "audio/al/SourcePool.h"
 #include "audio/al/Stoppable.h"
