@@ -6,6 +6,7 @@
 
 #include "audio/AudioData.h"
 #include "audio/AudioManager.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioStreamFactory.h"
 #include "cgo/CGO.h"
 #include "cgo/CharacterCGO.h"
@@ -36,12 +37,23 @@ namespace resourcetest {
 
 class FakeAudioData : public GameClient::AudioData {
 public:
+    std::string getName() const override { return std::string(); }
     void release() override { ++releases; }
     using GameClient::AudioData::release;
+    eng::ByteBufferHandle getData() const override { return eng::ByteBufferHandle(); }
+    float getDuration() const override { return 0.0f; }
+    int getSampleRate() const override { return 0; }
+    int getFormat() const override { return 0; }
     std::atomic<int> releases{0};
 };
 
-class FakeStreamFactory : public GameClient::AudioStreamFactory {};
+class FakeStreamFactory : public GameClient::AudioStreamFactory {
+public:
+    int getSampleRate() const override { return 0; }
+    int getChannels() const override { return 0; }
+    float getDuration() const override { return 0.0f; }
+    eng::Handle<GameClient::AudioStream> create(bool, float) override { throw std::logic_error("not faked"); }
+};
 
 // Reads every source except those whose name holds "corrupt", which fail as the Ogg reader does.
 class FakeAudioManager : public GameClient::AudioManager {
