@@ -1,0 +1,113 @@
+// What is actually heard: OpenAL Soft's wave writer records the mix into a WAV file, which these
+// tests read back after the output is closed.
+#include "PlaybackSupport.h"
+
+#include "audio/al/AudioStreamPlayer.h"
+#include "audio/al/FoleyI.h"
+#include "audio/al/SoundI.h"
+#include "audio/al/SourcePool.h"
+
+#include "support/WaveSupport.h"
+
+namespace playbacktest {
+
+using GameClient::OpenAL::FoleyI;
+using GameClient::OpenAL::SoundI;
+
+namespace {
+const double SILENCE = 0.01; // RMS of a 10 ms window below which nothing is heard
+} // namespace
+
+class AudioHeardTest : public PlaybackFixture {
+protected:
+    // Runs frames of about 16 ms for `seconds` of wall time, as the game window does.
+    void runFrames(double seconds, const std::function<bool()>& until = nullptr) {
+        auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            auto now = std::chrono::steady_clock::now();
+            manager->update(std::chrono::duration<float>(now - last).count());
+            last = now;
+            if (until && until()) return;
+        }
+    }
+    testsupport::WaveFile heard() {
+        manager->shutdown(); // the writer completes the file when the device closes
+        testsupport::WaveFile wave;
+        std::string error;
+        EXPECT_TRUE(testsupport::readWave(wavePath(), wave, error)) << error;
+        EXPECT_EQ(2u, wave.channels.size());
+        return wave;
+    }
+};
+
+TEST_F(AudioHeardTest, AHalfSecondToneIsHeardForHalfASecondAtItsPitchAndThenReaped) {
+    openWave();
+    size_t free = manager->getSourcePool()->getFreeSourceCount();
+    eng::Handle<SoundI> sound = eng::dynamicHandleCast<SoundI>(
+        manager->load(GameClient::createSoundConfig(new ToneData(0.5f, 440.0f))));
+    sound->play();
+    runFrames(3.0, [&] { return !sound->isPlaying(); });
+    EXPECT_FALSE(sound->isPlaying());
+    EXPECT_EQ(free, manager->getSourcePool()->getFreeSourceCount());
+    runFrames(0.2);
+
+    testsupport::WaveFile wave = heard();
+    EXPECT_NEAR(0.5, wave.secondsAbove(SILENCE), 0.05);
+    EXPECT_NEAR(440.0, wave.frequency(0, SILENCE), 10.0);
+    EXPECT_NEAR(wave.rms(0, 0, wave.frames()), wave.rms(1, 0, wave.frames()), 0.01); // at the listener
+}
+
+TEST_F(AudioHeardTest, ALoopingOneSecondStreamPlaysOnWithoutAGapAndLeavesTheTimerWhenStopped) {
+    openWave();
+    eng::Handle<SoundI> sound = eng::dynamicHandleCast<SoundI>(manager->load(
+        GameClient::createSoundConfig(eng::Handle<GameClient::AudioStreamFactory>(new ToneStreamFactory(1.0f, 330.0f)))
+            ->setLooping(true)));
+    sound->play();
+    runFrames(3.5);
+    ASSERT_TRUE(sound->isPlaying());
+    eng::Handle<GameClient::OpenAL::AudioStreamPlayer> player = sound->getStreamPlayer();
+    ASSERT_TRUE(player);
+    sound->stop();
+    EXPECT_FALSE(player->isActive());
+    // The next refill run drops the stopped player: nothing but this test holds it then.
+    EXPECT_TRUE(waitFor([&] { return player->getRefCount() == 1; }));
+    runFrames(0.3);
+
+    testsupport::WaveFile wave = heard();
+    EXPECT_NEAR(3.5, wave.secondsAbove(SILENCE), 0.2);
+    EXPECT_LT(wave.longestGapInside(SILENCE), 0.1);
+    EXPECT_NEAR(330.0, wave.frequency(0, SILENCE), 10.0);
+}
+
+TEST_F(AudioHeardTest, AFoleyToTheListenersRightIsLouderOnTheRightAndOneOutOfRangeIsSilent) {
+    openWave();
+    manager->setListenerOrientation(glm::vec3(0, 0, -1), glm::vec3(0, 1, 0)); // right is +x
+    eng::Handle<GameClient::FoleyConfig> config =
+        GameClient::createFoleyConfig(new ToneData(1.0f, 440.0f))->setLooping(true);
+    eng::Handle<FoleyI> near = eng::dynamicHandleCast<FoleyI>(manager->load(config));
+    near->setPosition(glm::vec3(5, 0, 0));
+    near->play();
+    runFrames(0.6);
+    near->stop();
+
+    eng::Handle<FoleyI> far = eng::dynamicHandleCast<FoleyI>(manager->load(config));
+    far->setPosition(glm::vec3(20, 0, 0));
+    far->play();
+    runFrames(0.6);
+    EXPECT_TRUE(far->isPlaying());
+    EXPECT_FALSE(far->getSource());
+    far->stop();
+    runFrames(0.1);
+
+    testsupport::WaveFile wave = heard();
+    // Only the near one's 0.6 s is heard.
+    EXPECT_NEAR(0.6, wave.secondsAbove(SILENCE), 0.1);
+    double left = wave.rms(0, 0, wave.frames());
+    double right = wave.rms(1, 0, wave.frames());
+    EXPECT_GT(right, 0.01);
+    EXPECT_GT(right, 2.0 * left);
+}
+
+} // namespace playbacktest
