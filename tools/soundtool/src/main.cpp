@@ -22,6 +22,7 @@
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -177,14 +178,14 @@ std::string encode(const Sound& s, int serial, size_t& firstPageBytes, size_t& h
     if (frames > 0) {
         const std::vector<std::vector<float> > samples = samplesOf(s);
         const long step = 1024;
-        for (long at = 0; at <= frames; at += step) {
-            const long n = std::min(step, frames - at);
+        // The last call gives no frames: that marks the end of the input and flushes the encoder.
+        for (long at = 0;; at += step) {
+            const long n = std::max(0L, std::min(step, frames - at));
             if (n > 0) {
                 float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
                 for (int c = 0; c < s.channels; ++c) std::memcpy(in[c], &samples[c][at], n * sizeof(float));
             }
-            // A call with no frames marks the end of the input.
-            vorbis_analysis_wrote(&dsp, static_cast<int>(n > 0 ? n : 0));
+            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
             while (vorbis_analysis_blockout(&dsp, &block) == 1) {
                 vorbis_analysis(&block, nullptr);
                 vorbis_bitrate_addblock(&block);
@@ -194,7 +195,7 @@ std::string encode(const Sound& s, int serial, size_t& firstPageBytes, size_t& h
                     while (ogg_stream_pageout(&stream, &page)) append(bytes, page);
                 }
             }
-            if (n <= 0) break;
+            if (n == 0) break;
         }
         while (ogg_stream_flush(&stream, &page)) append(bytes, page);
     }

@@ -1,8 +1,5 @@
 // A sound decoded whole into memory, as the audio manager makes it from a resource; the audio-data
-// cache shares it among everything that plays it, and the buffer pool uploads it once into one
-// OpenAL buffer that all its players share.
-//
-// PCM layout: signed 16-bit samples in memory order, channels interleaved frame by frame.
+// cache shares it among everything that plays it.
 #ifndef GAMECLIENT_AUDIO_AUDIODATA_H
 #define GAMECLIENT_AUDIO_AUDIODATA_H
 
@@ -21,8 +18,8 @@ public:
     // still held by a playing sound stays a valid object.
     virtual void release() = 0;
     using EngObject::release;
-    // The PCM bytes; the buffer's size is the byte count.
-    virtual eng::Handle<eng::Buffer<unsigned char> > getData() const = 0;
+    // Interleaved signed 16-bit samples; the buffer's size is the byte count.
+    virtual eng::ByteBufferHandle getData() const = 0;
     virtual float getDuration() const = 0;
     // Frames per second.
     virtual int getSampleRate() const = 0;

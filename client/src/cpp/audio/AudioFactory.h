@@ -63,6 +63,8 @@ eng::Handle<FoleyConfig> createFoleyConfig(const eng::Handle<AudioStreamFactory>
 // The names of the output devices OpenAL offers, in its order; empty when it names none. Needs no
 // audio manager.
 std::vector<std::string> getAudioDeviceNames();
+// The names of an OpenAL device list: zero-terminated names ended by an empty one; none for null.
+std::vector<std::string> splitAudioDeviceList(const char* list);
 
 } // namespace GameClient
 

@@ -1,5 +1,5 @@
-// One playback of a streamed sound: decodes on demand into a memory block and uploads it into an
-// OpenAL buffer. A stream player calls it on the audio timer thread, one call at a time.
+// A sound decoded piece by piece while it plays. The stream player calls it on the source pool's
+// timer thread, one call at a time per stream.
 #ifndef GAMECLIENT_AUDIO_AUDIOSTREAM_H
 #define GAMECLIENT_AUDIO_AUDIOSTREAM_H
 
@@ -9,15 +9,14 @@ namespace GameClient {
 
 class AudioStream : public virtual EngObject {
 public:
-    // Kept first so that the operations keep their places; implementations leave it empty.
-    virtual void close() {}
-    // Decodes up to `size` bytes into `block` and uploads what it decoded into the OpenAL buffer
-    // `bufferName`. False when nothing was decoded (the end of a stream that does not loop);
-    // nothing is uploaded then. Decoding errors throw eng::ReadException.
-    virtual bool fillBuffer(unsigned char* block, int size, unsigned bufferName) = 0;
-    // Starts again from the beginning; called before the first fillBuffer.
+    // Decodes up to `size` bytes into `block` (rounded down to whole frames) and uploads them into
+    // the OpenAL buffer `buffer`. False, with nothing uploaded, once the stream has nothing more
+    // to give; a looping stream wraps to its loop start inside the block instead. Decoding errors
+    // throw eng::ReadException.
+    virtual bool fillBuffer(unsigned char* block, int size, unsigned buffer) = 0;
+    // Starts decoding again from the beginning; must come before the first fillBuffer.
     virtual void rewind() = 0;
-    // Decodes and drops `seconds` of sound; the interleaved samples dropped, or -1 at the end.
+    // Decodes and drops the given time; the interleaved samples dropped, or -1 at the end.
     virtual int skip(float seconds) = 0;
 };
 typedef eng::Handle<AudioStream> AudioStreamPtr;

@@ -11,11 +11,10 @@ class AudioStream;
 
 class AudioStreamFactory : public virtual EngObject {
 public:
-    // Frames per second.
     virtual int getSampleRate() const = 0;
     virtual int getChannels() const = 0;
     virtual float getDuration() const = 0;
-    // A new stream; a looping one starts again at `loopStart` seconds after its end.
+    // A new stream over the resource; a looping one starts again at `loopStart` seconds.
     virtual eng::Handle<AudioStream> create(bool looping, float loopStart) = 0;
 };
 typedef eng::Handle<AudioStreamFactory> AudioStreamFactoryPtr;

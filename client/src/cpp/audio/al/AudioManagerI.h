@@ -38,6 +38,11 @@ namespace OpenAL {
 
 class ChannelI;
 
+// Points OpenAL at its configuration "alsoft.rc", log level 2 and log file "clientaudio.log" in the
+// per-user data folder: environment variables OpenAL reads when it first starts, each set only
+// when the user has not set it. Call it before the first ALC call.
+void prepareOpenALEnvironment();
+
 class AudioManagerI : public AudioManager {
 public:
     // Reads the gains and initialises OpenAL, falling back to the default device when the

@@ -15,6 +15,10 @@
 
 #include <IceUtil/Mutex.h>
 
+namespace eng {
+class Exception;
+}
+
 namespace GameClient {
 
 class AudioStream;
@@ -41,6 +45,8 @@ public:
 private:
     // The first two-element list's first entry out, the second moves forward.
     static BufferEntry takeFirst(BufferEntry* list, int& count);
+    // A read error ends the player quietly; the entry goes back to the free list.
+    bool endOnError(const BufferEntry& pending, const eng::Exception& e);
 
     IceUtil::Mutex lock;
     eng::Handle<AudioStream> stream;

@@ -19,6 +19,7 @@
 #include <eng/Handle>
 
 #include <IceUtil/Mutex.h>
+#include <IceUtil/Time.h>
 #include <IceUtil/Timer.h>
 
 #include <glm/vec3.hpp>
@@ -150,6 +151,9 @@ private:
     bool sorted;
     size_t stealCursor;
     std::vector<PooledFoley*> waitingFoley;
+
+    // Timer thread: when the refill last logged its count.
+    IceUtil::Time lastStreamLine;
 };
 typedef eng::Handle<SourcePool> SourcePoolPtr;
 
