@@ -22,13 +22,13 @@
 #include "audio/al/BufferPool.h"
 #include "audio/al/SourcePool.h"
 
+#include <AL/alc.h>
+
 #include <glm/vec3.hpp>
 
 #include <string>
 #include <vector>
 
-typedef struct ALCdevice ALCdevice;
-typedef struct ALCcontext ALCcontext;
 
 namespace GameClient {
 
