@@ -50,9 +50,10 @@ TEST_F(AudioStressTest, SoundsAndFoleyComeAndGoEachFrameWhileStreamsRefillAcross
         foleys.push_back(manager->load(config));
         foleys.back()->setPosition(glm::vec3(spread(random), 0.0f, spread(random)));
         foleys.back()->play();
-        // Each lives a few frames; some are stopped, the rest end or are reaped on their own.
+        // Each lives a few frames; the short tones end and are reaped on their own, the rest are
+        // stopped.
         if (sounds.size() > 6) {
-            if (frame % 2) sounds.front()->stop();
+            if ((frame - 6) % 4 != 0) sounds.front()->stop();
             sounds.pop_front();
         }
         if (foleys.size() > 12) {
@@ -70,9 +71,12 @@ TEST_F(AudioStressTest, SoundsAndFoleyComeAndGoEachFrameWhileStreamsRefillAcross
 
     for (const eng::Handle<GameClient::Sound>& sound : sounds) sound->stop();
     for (const eng::Handle<GameClient::Foley>& foley : foleys) foley->stop();
-    manager->update(1.0f / 60.0f);
-    EXPECT_EQ(0u, manager->getSourcePool()->getSoundCount());
-    EXPECT_EQ(0u, manager->getSourcePool()->getFoleyCount());
+    // The short tones left to end on their own go once OpenAL has played them.
+    GameClient::OpenAL::SourcePool& pool = *manager->getSourcePool();
+    EXPECT_TRUE(waitFor([&] {
+        manager->update(1.0f / 60.0f);
+        return pool.getSoundCount() == 0 && pool.getFoleyCount() == 0;
+    }));
     // Every source is back exactly once: none was lost, none given back twice.
     EXPECT_EQ(manager->getSourceCount() - 4, manager->getSourcePool()->getFreeSourceCount());
 }
