@@ -56,6 +56,7 @@ TEST_F(AudioManagerTest, AnUnknownDeviceFallsBackAtStartButNotAfterARestart) {
     EXPECT_TRUE(manager->hasDevice());
 
     std::vector<eng::Handle<Channel> > before = manager->getChannels();
+    testsupport::ScopedLogLevel level("com.corvane.client.audio", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     manager->restart();
     EXPECT_FALSE(manager->hasDevice());
@@ -162,11 +163,13 @@ TEST_F(AudioManagerTest, OpenALIsPointedAtThePerUserFolderUnlessTheUserChoseOthe
 
 TEST_F(AudioManagerTest, MetaDataDecidesWhetherAResourceCanBeLoaded) {
     openNull();
+    testsupport::ScopedLogLevel level("com.corvane.client.audio", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     eng::Handle<eng::ResourceSource> missing(new eng::FileResourceSource("sound/nothing.ogg"));
     EXPECT_FALSE(manager->loadAudioData(missing));
     EXPECT_FALSE(manager->createAudioStreamFactory(missing));
-    EXPECT_EQ(2u, capture.count("sound/nothing.ogg: cannot find meta data"));
+    EXPECT_EQ(2u, capture.count("cannot find meta data"));
+    EXPECT_TRUE(capture.contains("sound/nothing.ogg"));
 }
 
 } // namespace

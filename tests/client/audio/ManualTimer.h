@@ -26,7 +26,7 @@ public:
     }
     bool cancel(const IceUtil::TimerTaskPtr& task) override {
         for (size_t i = 0; i < tasks.size(); ++i) {
-            if (tasks[i].task == task) {
+            if (tasks[i].task.get() == task.get()) {
                 tasks.erase(tasks.begin() + i);
                 return true;
             }

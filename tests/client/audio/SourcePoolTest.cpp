@@ -247,6 +247,7 @@ TEST_F(SourcePoolTest, TheRefillTaskRunsOnlyWhileSomethingStreams) {
 }
 
 TEST_F(SourcePoolTest, AFailingRefillIsLoggedAndDropped) {
+    testsupport::ScopedLogLevel level("com.corvane.client.audio", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     eng::Handle<SourcePool> pool = makePool(0);
     eng::Handle<PoolChannel> broken(new PoolChannel(10, true)), fine(new PoolChannel(10));

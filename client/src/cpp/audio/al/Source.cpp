@@ -116,9 +116,10 @@ void Source::queueBuffer(unsigned bufferName) {
 
 void Source::reset() {
     IceUtil::Mutex::Lock guard(alMutex);
-    alSourcei(name, AL_BUFFER, 0);
-    alGetError();
+    // Rewound first: OpenAL refuses to detach the buffer of a source that still plays, and a
+    // source handed out with its old buffer attached would keep that buffer's name in use.
     alSourceRewind(name);
+    alSourcei(name, AL_BUFFER, 0);
     GAMECLIENT_CHECK_AL(logger);
 }
 
