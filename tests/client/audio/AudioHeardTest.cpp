@@ -9,6 +9,8 @@
 
 #include "support/WaveSupport.h"
 
+#include <eng/ResourceSource>
+
 namespace playbacktest {
 
 using GameClient::OpenAL::FoleyI;
@@ -60,10 +62,17 @@ TEST_F(AudioHeardTest, AHalfSecondToneIsHeardForHalfASecondAtItsPitchAndThenReap
 }
 
 TEST_F(AudioHeardTest, ALoopingOneSecondStreamPlaysOnWithoutAGapAndLeavesTheTimerWhenStopped) {
+    // The sound tool's one-second loop, decoded from Ogg Vorbis on the timer thread as music is.
+    const std::string root = THQ_SAMPLE_CONTENT_DIR;
+    config().metaDB = new GameClient::AudioMetaDB(root);
+    config().metaDB->load(new eng::FileResourceSource(root + "/audio.xml"));
     openWave();
-    eng::Handle<SoundI> sound = eng::dynamicHandleCast<SoundI>(manager->load(
-        GameClient::createSoundConfig(eng::Handle<GameClient::AudioStreamFactory>(new ToneStreamFactory(1.0f, 330.0f)))
-            ->setLooping(true)));
+    eng::Handle<GameClient::AudioStreamFactory> loop =
+        manager->createAudioStreamFactory(new eng::FileResourceSource(root + "/music/test.loop.ogg"));
+    ASSERT_TRUE(loop);
+    ASSERT_FLOAT_EQ(1.0f, loop->getDuration());
+    eng::Handle<SoundI> sound =
+        eng::dynamicHandleCast<SoundI>(manager->load(GameClient::createSoundConfig(loop)->setLooping(true)));
     sound->play();
     runFrames(3.5);
     ASSERT_TRUE(sound->isPlaying());
@@ -78,7 +87,7 @@ TEST_F(AudioHeardTest, ALoopingOneSecondStreamPlaysOnWithoutAGapAndLeavesTheTime
     testsupport::WaveFile wave = heard();
     EXPECT_NEAR(3.5, wave.secondsAbove(SILENCE), 0.2);
     EXPECT_LT(wave.longestGapInside(SILENCE), 0.1);
-    EXPECT_NEAR(330.0, wave.frequency(0, SILENCE), 10.0);
+    EXPECT_NEAR(440.0, wave.frequency(0, SILENCE), 10.0);
 }
 
 TEST_F(AudioHeardTest, AFoleyToTheListenersRightIsLouderOnTheRightAndOneOutOfRangeIsSilent) {

@@ -8,6 +8,8 @@
 #include "audio/al/SoundI.h"
 #include "audio/al/SourcePool.h"
 
+#include <eng/ResourceSource>
+
 #include <deque>
 #include <random>
 
@@ -19,13 +21,20 @@ using GameClient::OpenAL::SoundI;
 class AudioStressTest : public PlaybackFixture {};
 
 TEST_F(AudioStressTest, SoundsAndFoleyComeAndGoEachFrameWhileStreamsRefillAcrossARestart) {
+    // The streams are the sound tool's Ogg Vorbis files, decoded on the timer thread.
+    const std::string root = THQ_SAMPLE_CONTENT_DIR;
+    config().metaDB = new GameClient::AudioMetaDB(root);
+    config().metaDB->load(new eng::FileResourceSource(root + "/audio.xml"));
     openNull();
     std::mt19937 random(34);
     std::uniform_real_distribution<float> spread(-20.0f, 20.0f);
     const eng::Handle<GameClient::AudioData> shortTone = new ToneData(0.05f);
     const eng::Handle<GameClient::AudioData> longTone = new ToneData(0.5f, 660.0f);
-    const eng::Handle<GameClient::AudioStreamFactory> stream = new ToneStreamFactory(0.3f);
-    const eng::Handle<GameClient::AudioStreamFactory> loop = new ToneStreamFactory(0.2f, 220.0f);
+    const eng::Handle<GameClient::AudioStreamFactory> stream =
+        manager->createAudioStreamFactory(new eng::FileResourceSource(root + "/sound/test.stereo.ogg"));
+    const eng::Handle<GameClient::AudioStreamFactory> loop =
+        manager->createAudioStreamFactory(new eng::FileResourceSource(root + "/music/test.loop.ogg"));
+    ASSERT_TRUE(stream && loop);
     const std::vector<int16_t> voice = tonePcm(11000, 1, 0.02f, 300.0f);
 
     std::deque<eng::Handle<GameClient::Sound> > sounds;
