@@ -60,6 +60,13 @@ double WaveFile::longestGapInside(double threshold) const {
     return longest * WINDOW_MS / 1000.0;
 }
 
+double WaveFile::firstAbove(double threshold) const {
+    std::vector<bool> loud = loudWindows(*this, threshold);
+    for (std::size_t w = 0; w < loud.size(); ++w)
+        if (loud[w]) return w * WINDOW_MS / 1000.0;
+    return -1.0;
+}
+
 double WaveFile::frequency(std::size_t channel, double threshold) const {
     std::vector<bool> loud = loudWindows(*this, threshold);
     std::size_t window = sampleRate * WINDOW_MS / 1000;

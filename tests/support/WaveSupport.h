@@ -24,6 +24,9 @@ struct WaveFile {
     // The longest run, in seconds, of 10 ms windows in which every channel stays at or below
     // `threshold`, counted between the first and the last window above it.
     double longestGapInside(double threshold) const;
+    // Where the first 10 ms window above `threshold` in some channel begins, in seconds; -1 when
+    // there is none.
+    double firstAbove(double threshold) const;
     // A frequency estimate from the zero crossings of one channel over the windows above
     // `threshold`; 0 when there are none.
     double frequency(std::size_t channel, double threshold) const;

@@ -8,6 +8,8 @@
 #include "audio/al/SoundI.h"
 #include "audio/al/SourcePool.h"
 
+#include <eng/ResourceSource>
+
 #include <deque>
 #include <random>
 
@@ -19,13 +21,20 @@ using GameClient::OpenAL::SoundI;
 class AudioStressTest : public PlaybackFixture {};
 
 TEST_F(AudioStressTest, SoundsAndFoleyComeAndGoEachFrameWhileStreamsRefillAcrossARestart) {
+    // The streams are the sound tool's Ogg Vorbis files, decoded on the timer thread.
+    const std::string root = THQ_SAMPLE_CONTENT_DIR;
+    config().metaDB = new GameClient::AudioMetaDB(root);
+    config().metaDB->load(new eng::FileResourceSource(root + "/audio.xml"));
     openNull();
     std::mt19937 random(34);
     std::uniform_real_distribution<float> spread(-20.0f, 20.0f);
     const eng::Handle<GameClient::AudioData> shortTone = new ToneData(0.05f);
     const eng::Handle<GameClient::AudioData> longTone = new ToneData(0.5f, 660.0f);
-    const eng::Handle<GameClient::AudioStreamFactory> stream = new ToneStreamFactory(0.3f);
-    const eng::Handle<GameClient::AudioStreamFactory> loop = new ToneStreamFactory(0.2f, 220.0f);
+    const eng::Handle<GameClient::AudioStreamFactory> stream =
+        manager->createAudioStreamFactory(new eng::FileResourceSource(root + "/sound/test.stereo.ogg"));
+    const eng::Handle<GameClient::AudioStreamFactory> loop =
+        manager->createAudioStreamFactory(new eng::FileResourceSource(root + "/music/test.loop.ogg"));
+    ASSERT_TRUE(stream && loop);
     const std::vector<int16_t> voice = tonePcm(11000, 1, 0.02f, 300.0f);
 
     std::deque<eng::Handle<GameClient::Sound> > sounds;
@@ -50,9 +59,10 @@ TEST_F(AudioStressTest, SoundsAndFoleyComeAndGoEachFrameWhileStreamsRefillAcross
         foleys.push_back(manager->load(config));
         foleys.back()->setPosition(glm::vec3(spread(random), 0.0f, spread(random)));
         foleys.back()->play();
-        // Each lives a few frames; some are stopped, the rest end or are reaped on their own.
+        // Each lives a few frames; the short tones end and are reaped on their own, the rest are
+        // stopped.
         if (sounds.size() > 6) {
-            if (frame % 2) sounds.front()->stop();
+            if ((frame - 6) % 4 != 0) sounds.front()->stop();
             sounds.pop_front();
         }
         if (foleys.size() > 12) {
@@ -70,9 +80,12 @@ TEST_F(AudioStressTest, SoundsAndFoleyComeAndGoEachFrameWhileStreamsRefillAcross
 
     for (const eng::Handle<GameClient::Sound>& sound : sounds) sound->stop();
     for (const eng::Handle<GameClient::Foley>& foley : foleys) foley->stop();
-    manager->update(1.0f / 60.0f);
-    EXPECT_EQ(0u, manager->getSourcePool()->getSoundCount());
-    EXPECT_EQ(0u, manager->getSourcePool()->getFoleyCount());
+    // The short tones left to end on their own go once OpenAL has played them.
+    GameClient::OpenAL::SourcePool& pool = *manager->getSourcePool();
+    EXPECT_TRUE(waitFor([&] {
+        manager->update(1.0f / 60.0f);
+        return pool.getSoundCount() == 0 && pool.getFoleyCount() == 0;
+    }));
     // Every source is back exactly once: none was lost, none given back twice.
     EXPECT_EQ(manager->getSourceCount() - 4, manager->getSourcePool()->getFreeSourceCount());
 }

@@ -15,12 +15,21 @@ protected:
     // A channel on a source and two buffers of its own, refilled only when the test says so (the
     // manager's four channels are refilled by the pool's timer thread).
     void makeChannel() {
-        IceUtil::Mutex::Lock lock(GameClient::OpenAL::alMutex);
-        alGenSources(1, &m_sourceName);
-        alGenBuffers(2, m_buffers);
-        ASSERT_EQ(AL_NO_ERROR, alGetError());
-        eng::Handle<GameClient::OpenAL::Source> source = new GameClient::OpenAL::Source(m_sourceName);
+        eng::Handle<GameClient::OpenAL::Source> source = freeSource();
+        m_sourceName = source->getName();
+        genBuffers(m_buffers);
         channel = new ChannelI(manager.get(), source, m_buffers[0], m_buffers[1]);
+    }
+    // The device's sources all belong to the manager: borrow one from its pool.
+    eng::Handle<GameClient::OpenAL::Source> freeSource() {
+        eng::Handle<GameClient::OpenAL::Source> source = manager->getSourcePool()->acquireSource();
+        source->setupChannel(1.0f);
+        return source;
+    }
+    static void genBuffers(unsigned* buffers) {
+        IceUtil::Mutex::Lock lock(GameClient::OpenAL::alMutex);
+        alGenBuffers(2, buffers);
+        ASSERT_EQ(AL_NO_ERROR, alGetError());
     }
     void writeChunk(int rate, size_t frames) {
         std::vector<int16_t> pcm = tonePcm(rate, 1, float(frames) / rate, 300.0f);
@@ -84,13 +93,10 @@ TEST_F(ChannelTest, ClearDropsWhatWaitsAndARebindStartsOverOnTheNewNames) {
     EXPECT_EQ(2u, channel->queuedCount()); // what was queued plays out
 
     writeChunk(11000, 1100);
-    unsigned source = 0, buffers[2] = {0, 0};
-    {
-        IceUtil::Mutex::Lock lock(GameClient::OpenAL::alMutex);
-        alGenSources(1, &source);
-        alGenBuffers(2, buffers);
-    }
-    channel->rebind(new GameClient::OpenAL::Source(source), buffers[0], buffers[1]);
+    eng::Handle<GameClient::OpenAL::Source> other = freeSource();
+    unsigned source = other->getName(), buffers[2] = {0, 0};
+    genBuffers(buffers);
+    channel->rebind(other, buffers[0], buffers[1]);
     EXPECT_EQ(0u, channel->pendingCount());
     EXPECT_EQ(0u, channel->queuedCount());
     writeChunk(22050, 2205);

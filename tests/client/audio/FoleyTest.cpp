@@ -135,4 +135,47 @@ TEST_F(FoleyTest, APlayheadPastTheEndWrapsWhenLoopingAndOtherwiseEndsAtTheStart)
     EXPECT_EQ(0u, capture.size());
 }
 
+TEST_F(FoleyTest, ALoopingFoleyThatLosesItsSourceWaitsWithItsTimeRunningAndResumesWhereItWouldBe) {
+    openNull();
+    pauseOutput();
+    eng::Handle<FoleyI> foley =
+        load(GameClient::createFoleyConfig(new ToneData(2.0f))->setLooping(true), glm::vec3(3, 0, 0));
+    foley->play();
+    manager->update(0.0f);
+    manager->update(0.5f);
+    ASSERT_EQ(FoleyI::Playing, foley->getState());
+
+    // The pool takes its source for a nearer one.
+    eng::Handle<GameClient::OpenAL::Source> source = foley->grab();
+    ASSERT_TRUE(source);
+    manager->getSourcePool()->releaseSource(source);
+    EXPECT_EQ(FoleyI::Waiting, foley->getState());
+    EXPECT_TRUE(foley->isPlaying());
+
+    manager->update(2.0f); // 2.5 s into a 2 s loop
+    ASSERT_EQ(FoleyI::Playing, foley->getState());
+    EXPECT_FLOAT_EQ(0.5f, foley->getPlayhead());
+    EXPECT_EQ(22050, sourceInt(foley->getSource()->getName(), AL_SAMPLE_OFFSET));
+}
+
+TEST_F(FoleyTest, AStreamedFoleyPlaysThroughItsOwnPlayerUntilStopped) {
+    openNull();
+    size_t free = freeSources();
+    eng::Handle<GameClient::AudioStreamFactory> stream = new ToneStreamFactory(2.0f);
+    eng::Handle<FoleyI> foley = load(GameClient::createFoleyConfig(stream), glm::vec3(2, 0, 0));
+    foley->play();
+    manager->update(0.0f);
+    ASSERT_EQ(FoleyI::Playing, foley->getState());
+    eng::Handle<GameClient::OpenAL::AudioStreamPlayer> player = foley->getStreamPlayer();
+    ASSERT_TRUE(player);
+    unsigned source = foley->getSource()->getName();
+    EXPECT_TRUE(waitFor([&] { return sourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+
+    foley->stop();
+    EXPECT_FALSE(player->isActive());
+    EXPECT_FALSE(foley->getStreamPlayer());
+    EXPECT_EQ(free, freeSources());
+    EXPECT_EQ(0, sourceInt(source, AL_BUFFERS_QUEUED));
+}
+
 } // namespace playbacktest

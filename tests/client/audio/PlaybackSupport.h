@@ -43,7 +43,7 @@ namespace playbacktest {
 
 using GameClient::OpenAL::AudioManagerI;
 
-// Interleaved 16-bit PCM of a sine tone; `pan` scales the second channel of a stereo tone.
+// Interleaved 16-bit PCM of a sine tone, the same on every channel, from frame `firstFrame` on.
 inline std::vector<int16_t> tonePcm(int rate, int channels, float seconds, float frequency, float amplitude = 0.5f,
                                     std::size_t firstFrame = 0) {
     std::size_t frames = static_cast<std::size_t>(rate * seconds);

@@ -39,6 +39,7 @@ public:
 
     // After the output was opened again: the channel plays on the new device's source and buffers,
     // and what waited for the old device is dropped. The voice service keeps its channel objects.
+    // Main thread, only while no pool refills the channel.
     void rebind(const eng::Handle<Source>& source, unsigned bufferA, unsigned bufferB);
     eng::Handle<Source> getSource();
 
@@ -50,8 +51,8 @@ private:
     typedef std::pair<int, eng::Handle<eng::Buffer<unsigned char> > > Chunk;
 
     AudioManagerI* m_manager;
-    // Guards everything below. update holds it for its whole run, so that rebind never meets a
-    // refill half done; the Source calls inside take alMutex after it, never before.
+    // Guards everything below. update holds it for its whole run; the Source calls inside take
+    // alMutex after it, never before.
     IceUtil::Mutex m_lock;
     eng::Handle<Source> m_source;
     std::deque<Chunk> m_pending;
