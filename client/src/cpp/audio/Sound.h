@@ -1,6 +1,6 @@
-// A sound that is not placed in the world (music, ambience, interface sounds, voice-overs): it plays
-// at the listener, from audio decoded whole or streamed. A SoundConfig says how it sounds; the audio
-// manager's load turns one into a Sound, which the caller then plays, stops and re-gains.
+// A non-positional sound (music, ambience, interface sounds, voice-overs), played at the listener.
+// Made by the audio manager's load from a SoundConfig. play only registers the sound; the source
+// pool gives it a source at its next update and drops it when it has finished. Main thread only.
 #ifndef GAMECLIENT_AUDIO_SOUND_H
 #define GAMECLIENT_AUDIO_SOUND_H
 
@@ -8,37 +8,21 @@
 
 namespace GameClient {
 
-class AudioData;
-
-class SoundConfig : public virtual EngObject {
-public:
-    // The sound's decoded data; empty for a streamed sound.
-    virtual eng::Handle<AudioData> getAudioData() = 0;
-    // The setters answer the config itself, so that calls can be chained.
-    // Music follows the manager's music gain instead of its sound gain.
-    virtual eng::Handle<SoundConfig> setMusic(bool music) = 0;
-    virtual eng::Handle<SoundConfig> setGain(float gain) = 0;
-    virtual eng::Handle<SoundConfig> setLooping(bool looping) = 0;
-    // Seconds into the sound where a looping stream starts again after its end.
-    virtual eng::Handle<SoundConfig> setLoopStart(float seconds) = 0;
-};
-typedef eng::Handle<SoundConfig> SoundConfigPtr;
+class SoundConfig;
 
 class Sound : public virtual EngObject {
 public:
-    // The sound's own gain: what setGain stored, else the config's. It leaves out the music or
-    // sound gain and the duck factor that the output also applies, so fades can start from it.
+    // The sound's own gain: what setGain stored, else the config's. Music and duck factors that
+    // the source also carries are not part of it.
     virtual float getGain() = 0;
-    // Asks for a source; the sound plays from the next audio update. Nothing while it plays already
-    // or when there is no output device.
     virtual void play() = 0;
-    // Where the next start begins, in seconds, at most the duration. Streams always start at 0.
+    // Where the next start begins, clamped to the duration.
     virtual void setPlayhead(float seconds) = 0;
     virtual void setGain(float gain) = 0;
     virtual void stop() = 0;
-    // True from play until the sound has ended or was stopped.
+    // From play until the sound has finished or was stopped.
     virtual bool isPlaying() = 0;
-    // Whether the manager's duck lowers this sound; it applies from the next gain update.
+    // Whether the manager's duck lowers this sound (true by default).
     virtual void setDuckable(bool duckable) = 0;
     virtual float getDuration() = 0;
     virtual eng::Handle<SoundConfig> getConfig() = 0;

@@ -346,6 +346,7 @@ void Client::createWindow() {
         GameWindowServices windowServices;
         windowServices.configuration = configuration;
         windowServices.platform = services.platform;
+        windowServices.audioMetaDB = audioMetaDB;
         window = new GameWindowWin32(this, windowServices);
         window->open();
     } catch (const eng::Exception& e) {

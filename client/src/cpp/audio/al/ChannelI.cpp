@@ -1,6 +1,7 @@
 #include "audio/al/ChannelI.h"
 
 #include "audio/al/AudioManagerI.h"
+#include "audio/al/OpenALUtil.h"
 #include "audio/al/Source.h"
 
 #include <eng/Logger>
@@ -100,7 +101,9 @@ bool ChannelI::update() {
 }
 
 void ChannelI::rebind(const eng::Handle<Source>& source, unsigned bufferA, unsigned bufferB) {
-    IceUtil::Mutex::Lock lock(m_lock);
+    // No lock: the manager calls this holding alMutex, and update takes the channel's lock before
+    // alMutex. No refill runs meanwhile: the old pool's timer thread has been joined and the new
+    // pool's not started yet.
     m_source = source;
     m_pending.clear();
     m_pendingSeconds = 0.0;

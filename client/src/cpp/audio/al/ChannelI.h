@@ -6,6 +6,7 @@
 #define GAMECLIENT_AUDIO_AL_CHANNELI_H
 
 #include "audio/Channel.h"
+#include "audio/al/SourcePool.h"
 
 #include <eng/Buffer>
 #include <eng/Handle>
@@ -22,7 +23,7 @@ namespace OpenAL {
 class AudioManagerI;
 class Source;
 
-class ChannelI : public Channel {
+class ChannelI : public Channel, public PooledChannel {
 public:
     // A remote peer's voice keeps at most this much waiting per channel; older chunks are dropped.
     static const double MAX_PENDING_SECONDS;
@@ -34,10 +35,11 @@ public:
     void write(int sampleRate, const unsigned char* bytes, std::size_t byteCount) override;
 
     // Timer thread. Always true: a channel stays with the pool as long as the pool lives.
-    bool update();
+    bool update() override;
 
     // After the output was opened again: the channel plays on the new device's source and buffers,
     // and what waited for the old device is dropped. The voice service keeps its channel objects.
+    // Main thread, only while no pool refills the channel.
     void rebind(const eng::Handle<Source>& source, unsigned bufferA, unsigned bufferB);
     eng::Handle<Source> getSource();
 
@@ -49,8 +51,8 @@ private:
     typedef std::pair<int, eng::Handle<eng::Buffer<unsigned char> > > Chunk;
 
     AudioManagerI* m_manager;
-    // Guards everything below. update holds it for its whole run, so that rebind never meets a
-    // refill half done; the Source calls inside take alMutex after it, never before.
+    // Guards everything below. update holds it for its whole run; the Source calls inside take
+    // alMutex after it, never before.
     IceUtil::Mutex m_lock;
     eng::Handle<Source> m_source;
     std::deque<Chunk> m_pending;

@@ -1,6 +1,7 @@
 #include "audio/al/FoleyI.h"
 
 #include "audio/AudioData.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioStreamFactory.h"
 #include "audio/al/AudioManagerI.h"
 #include "audio/al/AudioStreamPlayer.h"
@@ -25,63 +26,43 @@ eng::Logger logger("com.corvane.client.audio.al.FoleyI", __FILE__);
 const float ADOPTION_RADIUS2 = 9.0f;
 } // namespace
 
-FoleyConfigI::FoleyConfigI(const eng::Handle<AudioData>& data)
-    : m_audioData(data), m_rolloffFactor(1.0f), m_referenceDistance(-1.0f), m_maxDistance(-1.0f), m_gain(1.0f),
-      m_priority(0), m_looping(false), m_streamed(false) {}
-
-FoleyConfigI::FoleyConfigI(const eng::Handle<AudioStreamFactory>& factory)
-    : m_streamFactory(factory), m_rolloffFactor(1.0f), m_referenceDistance(-1.0f), m_maxDistance(-1.0f),
-      m_gain(1.0f), m_priority(0), m_looping(false), m_streamed(true) {}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setGain(float gain) {
-    m_gain = gain;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setLooping(bool looping) {
-    m_looping = looping;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setMaxDistance(float distance) {
-    if (distance > 0.0f) m_maxDistance = distance;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setPriority(int priority) {
-    m_priority = priority;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setReferenceDistance(float distance) {
-    m_referenceDistance = distance;
-    return this;
-}
-
-eng::Handle<FoleyConfig> FoleyConfigI::setRolloffFactor(float factor) {
-    m_rolloffFactor = factor;
-    return this;
-}
-
 FoleyI::FoleyI(AudioManagerI* manager, const std::string& name, const eng::Handle<FoleyConfigI>& config)
     : m_manager(manager), m_config(config), m_duration(0.0f), m_state(Stopped), m_position(0.0f), m_velocity(0.0f),
       m_distance2(0.0f), m_range2(config->getMaxDistance() * config->getMaxDistance()), m_name(name),
       m_playhead(0.0f) {
-    if (m_config->getData())
-        m_duration = m_config->getData()->getDuration();
+    if (m_config->getAudioData())
+        m_duration = m_config->getAudioData()->getDuration();
     else if (m_config->getStreamFactory())
         m_duration = m_config->getStreamFactory()->getDuration();
 }
 
 FoleyI::~FoleyI() {}
 
-bool FoleyI::isLooping() const { return m_config->isLooping(); }
+bool FoleyI::isLooping() { return m_config->isLooping(); }
+
+bool FoleyI::detachIfOutputReopened() {
+    if (m_state == Stopped || m_pool == m_manager->getSourcePool()) return false;
+    // The output was closed and opened again since play: the pool that held this foley is gone,
+    // and its source name may now belong to another source of the new device, so it is
+    // forgotten without a call.
+    ENG_LOG_DEBUG(logger, "%s: stop: the output was reopened", this);
+    m_source = nullptr;
+    m_player = nullptr;
+    if (m_buffer) {
+        m_buffer->stop(this);
+        m_buffer = nullptr;
+    }
+    becomeStopped();
+    return true;
+}
 
 void FoleyI::play() {
+    detachIfOutputReopened();
     if (m_state != Stopped) return;
     ENG_LOG_DEBUG(logger, "%s: start", this);
     if (!m_manager->hasDevice()) return;
-    m_manager->getSourcePool()->addFoley(this);
+    m_pool = m_manager->getSourcePool();
+    m_pool->addFoley(this);
     m_state = Pending;
 }
 
@@ -94,11 +75,13 @@ void FoleyI::setPlayhead(float seconds) {
 
 void FoleyI::setPosition(const glm::vec3& position) {
     m_position = position;
+    detachIfOutputReopened();
     if (m_state == Playing && m_source) m_source->setPosition(position);
 }
 
 void FoleyI::setVelocity(const glm::vec3& velocity) {
     m_velocity = velocity;
+    detachIfOutputReopened();
     if (m_state == Playing && m_source) m_source->setVelocity(velocity);
 }
 
@@ -114,14 +97,15 @@ void FoleyI::silenceSource() {
 void FoleyI::becomeStopped() {
     m_state = Stopped;
     m_playhead = 0.0f;
+    m_pool = nullptr;
 }
 
 void FoleyI::stop() {
-    if (m_state == Stopped) return;
+    if (detachIfOutputReopened() || m_state == Stopped) return;
     ENG_LOG_DEBUG(logger, "%s: stop", this);
     if (m_source) {
         silenceSource();
-        m_manager->getSourcePool()->releaseSource(m_source);
+        m_pool->releaseSource(m_source);
         m_source = nullptr;
     }
     m_player = nullptr;
@@ -132,7 +116,10 @@ void FoleyI::stop() {
     becomeStopped();
 }
 
-bool FoleyI::isPlaying() { return m_state != Stopped; }
+bool FoleyI::isPlaying() {
+    detachIfOutputReopened();
+    return m_state != Stopped;
+}
 
 void FoleyI::stop(Stoppable* requester, eng::Handle<Source>& source, eng::Handle<AudioStreamPlayer>& player,
                   eng::Handle<AudioBuffer>& buffer) {
@@ -142,7 +129,7 @@ void FoleyI::stop(Stoppable* requester, eng::Handle<Source>& source, eng::Handle
         ENG_LOG_DEBUG(logger, "%s: stop", this);
         if (m_source) {
             silenceSource();
-            m_manager->getSourcePool()->releaseSource(m_source);
+            m_pool->releaseSource(m_source);
         }
         if (m_buffer) m_buffer->stop(this);
     } else {
@@ -162,7 +149,7 @@ glm::vec3 FoleyI::getPosition() { return m_position; }
 
 void FoleyI::print(std::ostream& os) const {
     os << "FoleyI [" << m_name << "]";
-    if (m_config->getData()) os << " data=" << m_config->getData();
+    if (m_config->getAudioData()) os << " data=" << m_config->getAudioData();
 }
 
 bool FoleyI::isAlive() {
@@ -171,8 +158,8 @@ bool FoleyI::isAlive() {
     return m_duration > m_playhead;
 }
 
-bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<FoleyI*>& held,
-                    std::vector<FoleyI*>& waiting) {
+bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<PooledFoley*>& held,
+                    std::vector<PooledFoley*>& waiting) {
     glm::vec3 d = m_position - listener;
     m_distance2 = d.x * d.x + d.y * d.y + d.z * d.z;
     if (m_state == Pending) {
@@ -191,8 +178,9 @@ bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<Fole
     if (m_state == Playing) {
         bool alive = m_player ? m_player->isActive() : m_duration > m_playhead;
         if (!alive || m_distance2 > m_range2) {
+            SourcePoolPtr pool = m_pool; // a foley that stops here forgets its pool
             eng::Handle<Source> source = grab();
-            if (source) m_manager->getSourcePool()->releaseSource(source);
+            if (source) pool->releaseSource(source);
         } else {
             held.push_back(this);
         }
@@ -241,8 +229,8 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
 
     BufferPool* pool = m_manager->getBufferPool().get();
     eng::Handle<StreamAudioBuffer> streamBuffer;
-    if (m_config->getData()) {
-        m_buffer = pool->get(m_config->getData(), this);
+    if (m_config->getAudioData()) {
+        m_buffer = pool->get(m_config->getAudioData(), this);
     } else {
         streamBuffer = pool->get(m_config->getStreamFactory(), this);
         m_buffer = streamBuffer;
@@ -290,7 +278,7 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
                     m_source->stop();
                     m_source->play();
                     if (m_playhead > 0.0f)
-                        m_source->setSampleOffset(static_cast<int>(m_config->getData()->getSampleRate() * m_playhead));
+                        m_source->setSampleOffset(static_cast<int>(m_config->getAudioData()->getSampleRate() * m_playhead));
                 }
                 return false;
             }
@@ -314,10 +302,10 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
     m_source->setupFoley(m_buffer, m_position, m_velocity, m_config, m_manager->getSoundGain() * duckFactor);
     m_state = Playing;
     ENG_LOG_DEBUG(logger, "%s: foley playing with source `%s' (playhead=%.2f)", this, m_source, m_playhead);
-    if (m_config->getData()) {
+    if (m_config->getAudioData()) {
         m_source->play();
         if (m_playhead > 0.0f)
-            m_source->setSampleOffset(static_cast<int>(m_config->getData()->getSampleRate() * m_playhead));
+            m_source->setSampleOffset(static_cast<int>(m_config->getAudioData()->getSampleRate() * m_playhead));
     } else {
         eng::Handle<AudioStream> stream = m_config->getStreamFactory()->create(m_config->isLooping(), 0.0f);
         m_player = new AudioStreamPlayer(m_source, stream, pair);

@@ -6,6 +6,10 @@
 #define GAMECLIENT_AUDIO_AL_FOLEYI_H
 
 #include "audio/Foley.h"
+#include "audio/FoleyConfig.h"
+#include "audio/al/AudioStreamPlayer.h"
+#include "audio/al/FoleyConfigI.h"
+#include "audio/al/SourcePool.h"
 #include "audio/al/Stoppable.h"
 
 #include <eng/Handle>
@@ -18,9 +22,6 @@
 
 namespace GameClient {
 
-class AudioData;
-class AudioStreamFactory;
-
 namespace OpenAL {
 
 class AudioBuffer;
@@ -28,41 +29,7 @@ class AudioManagerI;
 class AudioStreamPlayer;
 class Source;
 
-class FoleyConfigI : public FoleyConfig {
-public:
-    explicit FoleyConfigI(const eng::Handle<AudioData>& data);
-    explicit FoleyConfigI(const eng::Handle<AudioStreamFactory>& factory);
-
-    eng::Handle<FoleyConfig> setGain(float gain) override;
-    eng::Handle<FoleyConfig> setLooping(bool looping) override;
-    eng::Handle<FoleyConfig> setMaxDistance(float distance) override;
-    eng::Handle<FoleyConfig> setPriority(int priority) override;
-    eng::Handle<FoleyConfig> setReferenceDistance(float distance) override;
-    eng::Handle<FoleyConfig> setRolloffFactor(float factor) override;
-
-    float getGain() const { return m_gain; }
-    bool isLooping() const { return m_looping; }
-    float getMaxDistance() const { return m_maxDistance; }
-    int getPriority() const { return m_priority; }
-    float getReferenceDistance() const { return m_referenceDistance; }
-    float getRolloffFactor() const { return m_rolloffFactor; }
-    bool isStreamed() const { return m_streamed; }
-    const eng::Handle<AudioStreamFactory>& getStreamFactory() const { return m_streamFactory; }
-    const eng::Handle<AudioData>& getData() const { return m_audioData; }
-
-private:
-    eng::Handle<AudioStreamFactory> m_streamFactory;
-    eng::Handle<AudioData> m_audioData;
-    float m_rolloffFactor;
-    float m_referenceDistance;
-    float m_maxDistance;
-    float m_gain;
-    int m_priority;
-    bool m_looping;
-    bool m_streamed;
-};
-
-class FoleyI : public Foley, public Stoppable {
+class FoleyI : public Foley, public PooledFoley, public Stoppable {
 public:
     enum State { Stopped, Pending, Playing, Waiting };
 
@@ -84,26 +51,28 @@ public:
     void print(std::ostream& os) const override;
 
     // For the source pool, on the main thread.
-    // Measures the distance to the listener and advances the playhead; appends the foley to `held`
-    // when it plays on and to `waiting` when it wants a source. False once it is Stopped.
-    bool update(float frameTime, const glm::vec3& listener, std::vector<FoleyI*>& held, std::vector<FoleyI*>& waiting);
-    // Starts a waiting foley; true when it took `source`, false when the pool keeps it.
-    bool start(float duckFactor, const eng::Handle<Source>& source);
-    // Gives up the source of a Playing foley (empty otherwise): a looping one waits to resume, any
-    // other stops.
-    eng::Handle<Source> grab();
+    bool update(float frameTime, const glm::vec3& listener, std::vector<PooledFoley*>& held,
+                std::vector<PooledFoley*>& waiting) override;
+    // True when it took `source`; false when the pool keeps it (the foley stopped, found no
+    // buffer, or took over a nearby copy's source instead).
+    bool start(float duckFactor, const eng::Handle<Source>& source) override;
+    eng::Handle<Source> grab() override;
+    void applyGain(float duckFactor) override;
+    float getDistance2() override { return m_distance2; }
+    bool isLooping() override;
+    eng::Handle<AudioStreamPlayer> getStreamPlayer() override { return m_player; }
+    // Whether it still has something to play: its stream player runs, or its playhead is short of
+    // the end.
     bool isAlive();
-    // The pool's duck factor or the manager's sound gain changed: a Playing foley sets its gain again.
-    void applyGain(float duckFactor);
-    float getDistance2() const { return m_distance2; }
-    bool isLooping() const;
     State getState() const { return m_state; }
     float getPlayhead() const { return m_playhead; }
-    const eng::Handle<AudioStreamPlayer>& getStreamPlayer() const { return m_player; }
     const eng::Handle<Source>& getSource() const { return m_source; }
 
 private:
+    // Stopped with the playhead at 0, registered nowhere.
     void becomeStopped();
+    // True when it stopped the foley because the pool it was registered with has been replaced.
+    bool detachIfOutputReopened();
     // Silences the held source (its stream player or the source itself) without giving it back.
     void silenceSource();
 
@@ -120,6 +89,8 @@ private:
     eng::Handle<Source> m_source;
     eng::Handle<AudioBuffer> m_buffer;
     eng::Handle<AudioStreamPlayer> m_player;
+    // The pool the foley was registered with at play, which gives it its sources.
+    SourcePoolPtr m_pool;
 };
 
 } // namespace OpenAL

@@ -1,10 +1,12 @@
 #include "audio/al/SoundI.h"
 
 #include "audio/AudioData.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioStreamFactory.h"
 #include "audio/al/AudioManagerI.h"
 #include "audio/al/AudioStreamPlayer.h"
 #include "audio/al/BufferPool.h"
+#include "audio/al/OpenALUtil.h"
 #include "audio/al/Source.h"
 #include "audio/al/SourcePool.h"
 
@@ -19,35 +21,6 @@ namespace {
 eng::Logger logger("com.corvane.client.audio.al.SoundI", __FILE__);
 }
 
-SoundConfigI::SoundConfigI(const eng::Handle<AudioData>& data)
-    : m_gain(1.0f), m_audioData(data), m_looping(false), m_music(false), m_loopStart(0.0f), m_streamed(false) {}
-
-SoundConfigI::SoundConfigI(const eng::Handle<AudioStreamFactory>& factory)
-    : m_gain(1.0f), m_streamFactory(factory), m_looping(false), m_music(false), m_loopStart(0.0f),
-      m_streamed(true) {}
-
-eng::Handle<AudioData> SoundConfigI::getAudioData() { return m_audioData; }
-
-eng::Handle<SoundConfig> SoundConfigI::setMusic(bool music) {
-    m_music = music;
-    return this;
-}
-
-eng::Handle<SoundConfig> SoundConfigI::setGain(float gain) {
-    m_gain = gain;
-    return this;
-}
-
-eng::Handle<SoundConfig> SoundConfigI::setLooping(bool looping) {
-    m_looping = looping;
-    return this;
-}
-
-eng::Handle<SoundConfig> SoundConfigI::setLoopStart(float seconds) {
-    m_loopStart = seconds;
-    return this;
-}
-
 SoundI::SoundI(AudioManagerI* manager, const std::string& name, const eng::Handle<SoundConfigI>& config)
     : m_manager(manager), m_name(name), m_config(config), m_state(Stopped), m_playhead(0.0f),
       m_gain(config->getGain()), m_duckable(true), m_duckFactor(1.0f) {}
@@ -56,11 +29,31 @@ SoundI::~SoundI() {}
 
 float SoundI::getGain() { return m_gain; }
 
+bool SoundI::detachIfOutputReopened() {
+    if (m_state == Stopped || m_pool == m_manager->getSourcePool()) return false;
+    // The output was closed and opened again since play: the pool that held this sound is gone,
+    // and its source name may now belong to another source of the new device, so it is
+    // forgotten without a call.
+    ENG_LOG_DEBUG(logger, "%s: sound stopped: the output was reopened", this);
+    m_source = nullptr;
+    m_player = nullptr;
+    if (m_buffer) {
+        m_buffer->stop(this);
+        m_buffer = nullptr;
+    }
+    m_pool = nullptr;
+    m_state = Stopped;
+    m_playhead = 0.0f;
+    return true;
+}
+
 void SoundI::play() {
+    detachIfOutputReopened();
     if (m_state != Stopped || !m_manager->hasDevice()) return;
     ENG_LOG_DEBUG(logger, "%s: play. transition state to Pending", this);
     m_state = Pending;
-    m_manager->getSourcePool()->addSound(this);
+    m_pool = m_manager->getSourcePool();
+    m_pool->addSound(this);
 }
 
 void SoundI::setPlayhead(float seconds) {
@@ -70,21 +63,25 @@ void SoundI::setPlayhead(float seconds) {
 
 void SoundI::setGain(float gain) {
     m_gain = gain;
+    detachIfOutputReopened();
     if (m_source) m_source->setGain(effectiveGain());
 }
 
 void SoundI::stop() {
-    if (m_state == Stopped) return;
+    if (detachIfOutputReopened() || m_state == Stopped) return;
     ENG_LOG_DEBUG(logger, "%s: sound stopped", this);
     release();
 }
 
-bool SoundI::isPlaying() { return m_state != Stopped; }
+bool SoundI::isPlaying() {
+    detachIfOutputReopened();
+    return m_state != Stopped;
+}
 
 void SoundI::setDuckable(bool duckable) { m_duckable = duckable; }
 
 float SoundI::getDuration() {
-    if (m_config->getData()) return m_config->getData()->getDuration();
+    if (m_config->getAudioData()) return m_config->getAudioData()->getDuration();
     if (m_config->getStreamFactory()) return m_config->getStreamFactory()->getDuration();
     return 0.0f;
 }
@@ -100,7 +97,7 @@ glm::vec3 SoundI::getPosition() { return glm::vec3(0.0f); }
 
 void SoundI::print(std::ostream& os) const {
     os << "SoundI [" << m_name << "]";
-    if (m_config->getData()) os << " data=" << m_config->getData();
+    if (m_config->getAudioData()) os << " data=" << m_config->getAudioData();
 }
 
 float SoundI::effectiveGain() const {
@@ -117,8 +114,8 @@ bool SoundI::start(float duckFactor, const eng::Handle<Source>& source) {
     }
     BufferPool* pool = m_manager->getBufferPool().get();
     eng::Handle<StreamAudioBuffer> streamBuffer;
-    if (m_config->getData()) {
-        m_buffer = m_manager->getBufferPool()->get(m_config->getData(), this);
+    if (m_config->getAudioData()) {
+        m_buffer = m_manager->getBufferPool()->get(m_config->getAudioData(), this);
     } else {
         streamBuffer = m_manager->getBufferPool()->get(m_config->getStreamFactory(), this);
         m_buffer = streamBuffer;
@@ -142,10 +139,10 @@ bool SoundI::start(float duckFactor, const eng::Handle<Source>& source) {
     m_duckFactor = duckFactor;
     m_source->setupSound(m_buffer, m_config, effectiveGain());
     m_state = Playing;
-    if (m_config->getData()) {
+    if (m_config->getAudioData()) {
         m_source->play();
         if (m_playhead > 0.0f)
-            m_source->setSampleOffset(static_cast<int>(m_config->getData()->getSampleRate() * m_playhead));
+            m_source->setSampleOffset(static_cast<int>(m_config->getAudioData()->getSampleRate() * m_playhead));
     } else {
         // A stream always starts from its beginning; the playhead only measures how far it came.
         eng::Handle<AudioStream> stream =
@@ -174,7 +171,7 @@ void SoundI::abandon() {
     m_playhead = 0.0f;
 }
 
-void SoundI::applyDuck(float duckFactor) {
+void SoundI::duck(float duckFactor) {
     if (m_state != Playing || !m_duckable) return;
     m_duckFactor = duckFactor;
     if (m_source) m_source->setGain(effectiveGain());
@@ -193,7 +190,7 @@ void SoundI::release() {
             m_source->stop();
         }
         if (m_source) {
-            m_manager->getSourcePool()->releaseSource(m_source);
+            m_pool->releaseSource(m_source);
             m_source = nullptr;
         }
     }
@@ -201,6 +198,7 @@ void SoundI::release() {
         m_buffer->stop(this);
         m_buffer = nullptr;
     }
+    m_pool = nullptr;
     m_state = Stopped;
     m_playhead = 0.0f;
 }

@@ -5,6 +5,10 @@
 #define GAMECLIENT_AUDIO_AL_SOUNDI_H
 
 #include "audio/Sound.h"
+#include "audio/SoundConfig.h"
+#include "audio/al/AudioStreamPlayer.h"
+#include "audio/al/SoundConfigI.h"
+#include "audio/al/SourcePool.h"
 #include "audio/al/Stoppable.h"
 
 #include <eng/Handle>
@@ -14,9 +18,6 @@
 
 namespace GameClient {
 
-class AudioData;
-class AudioStreamFactory;
-
 namespace OpenAL {
 
 class AudioBuffer;
@@ -24,36 +25,7 @@ class AudioManagerI;
 class AudioStreamPlayer;
 class Source;
 
-class SoundConfigI : public SoundConfig {
-public:
-    explicit SoundConfigI(const eng::Handle<AudioData>& data);
-    explicit SoundConfigI(const eng::Handle<AudioStreamFactory>& factory);
-
-    eng::Handle<AudioData> getAudioData() override;
-    eng::Handle<SoundConfig> setMusic(bool music) override;
-    eng::Handle<SoundConfig> setGain(float gain) override;
-    eng::Handle<SoundConfig> setLooping(bool looping) override;
-    eng::Handle<SoundConfig> setLoopStart(float seconds) override;
-
-    float getGain() const { return m_gain; }
-    bool isMusic() const { return m_music; }
-    bool isLooping() const { return m_looping; }
-    float getLoopStart() const { return m_loopStart; }
-    bool isStreamed() const { return m_streamed; }
-    const eng::Handle<AudioStreamFactory>& getStreamFactory() const { return m_streamFactory; }
-    const eng::Handle<AudioData>& getData() const { return m_audioData; }
-
-private:
-    float m_gain;
-    eng::Handle<AudioStreamFactory> m_streamFactory;
-    eng::Handle<AudioData> m_audioData;
-    bool m_looping;
-    bool m_music;
-    float m_loopStart;
-    bool m_streamed;
-};
-
-class SoundI : public Sound, public Stoppable {
+class SoundI : public Sound, public PooledSound, public Stoppable {
 public:
     enum State { Stopped = 0, Pending = 1, Playing = 2 };
 
@@ -80,25 +52,25 @@ public:
     void print(std::ostream& os) const override;
 
     // For the source pool, on the main thread.
-    // Starts a Pending sound on `source` with the pool's duck factor; false when it did not use the
-    // source (the playhead was at the end, or no buffer), the sound then being Stopped.
-    bool start(float duckFactor, const eng::Handle<Source>& source);
-    // Advances a started sound by a frame; false once it is no longer Playing (it was reaped).
-    bool update(float frameTime);
-    // The pool found no source for a Pending sound: it becomes Stopped without playing.
-    void abandon();
-    // The pool's duck factor changed: a playing, duckable sound takes it.
-    void applyDuck(float duckFactor);
-    // The manager's gains changed: a sound holding a source sets its gain again.
-    void refreshGain();
+    bool isPending() override { return m_state == Pending; }
+    // False when the source was not used (the playhead was at the end, or no buffer): the sound
+    // is then Stopped.
+    bool start(float duckFactor, const eng::Handle<Source>& source) override;
+    // False once the sound is no longer Playing (it was reaped at its end, or stopped).
+    bool update(float frameTime) override;
+    void abandon() override;
+    eng::Handle<AudioStreamPlayer> getStreamPlayer() override { return m_player; }
+    void duck(float duckFactor) override;
+    void refreshGain() override;
     State getState() const { return m_state; }
     float getPlayhead() const { return m_playhead; }
-    const eng::Handle<AudioStreamPlayer>& getStreamPlayer() const { return m_player; }
     const eng::Handle<Source>& getSource() const { return m_source; }
     const std::string& getName() const { return m_name; }
 
 private:
     float effectiveGain() const;
+    // True when it stopped the sound because the pool it was registered with has been replaced.
+    bool detachIfOutputReopened();
     // Leaves the source, player and buffer; the state becomes Stopped with the playhead at 0.
     void release();
 
@@ -113,6 +85,8 @@ private:
     eng::Handle<Source> m_source;
     eng::Handle<AudioBuffer> m_buffer;
     eng::Handle<AudioStreamPlayer> m_player;
+    // The pool the sound was registered with at play, which gave it its source.
+    SourcePoolPtr m_pool;
 };
 
 } // namespace OpenAL

@@ -1,5 +1,5 @@
-// What a buffer of the buffer pool knows of the sounds and foley that play from it: a starting
-// foley stops the other users of its buffer nearby and takes over the first one's source.
+// What an audio buffer knows of its users (sounds and foley): a starting foley asks the other
+// users of its buffer to stop, or to hand their source over to it when they play close by.
 #ifndef GAMECLIENT_AUDIO_AL_STOPPABLE_H
 #define GAMECLIENT_AUDIO_AL_STOPPABLE_H
 
@@ -17,11 +17,11 @@ class Source;
 class Stoppable {
 public:
     virtual ~Stoppable() {}
-    // Stops this user on behalf of `requester`. While `source` is still empty the user hands its
-    // source, stream player and buffer over through the three out arguments (the requester takes
-    // its place in the buffer); once it is filled the user simply stops.
+    // Stops for `requester`. When `source` is still empty the user hands its source, player and
+    // buffer over through the three arguments; otherwise it simply stops.
     virtual void stop(Stoppable* requester, eng::Handle<Source>& source, eng::Handle<AudioStreamPlayer>& player,
                       eng::Handle<AudioBuffer>& buffer) = 0;
+    // Where the user plays; a sound answers the origin.
     virtual glm::vec3 getPosition() = 0;
 };
 
