@@ -1,4 +1,5 @@
 #include "audio/AudioManager.h"
+#include "audio/AudioUtil.h"
 #include "client/Client.h"
 #include "client/ClientMain.h"
 #include "client/GameWindow.h"
@@ -196,6 +197,13 @@ TEST_F(ClientUnderDisplay, StartsWithItsServicesAndShutsDownSavingRunStatus) {
     EXPECT_FALSE(client->isOnline());
     EXPECT_EQ(client->getPersonaRegistry().get(), GameClient::PersonaRegistry::instance());
     EXPECT_EQ("4096", client->getInitializationData().properties->getProperty("Ice.MessageSizeMax"));
+
+    // "audio.xml" of the run tree was read, and names its sounds as the resource locators give them.
+    GameClient::AudioMetaData meta;
+    ASSERT_TRUE(client->getAudioMetaDB());
+    EXPECT_TRUE(client->getAudioMetaDB()->find(
+        new eng::FileResourceSource(GameClient::getResourcesPath() + "/sound/test.tone.ogg"), meta));
+    EXPECT_EQ(44100, meta.sampleRate);
 
     // A name that is a prefix of a product's finds nothing; the exact name finds it.
     GameContract::PurchaseInfoPtr lives = new GameContract::LivesPurchaseInfo();

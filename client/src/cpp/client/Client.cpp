@@ -2,6 +2,7 @@
 #include "client/ClientMain.h"
 
 #include "audio/AudioManager.h"
+#include "audio/AudioUtil.h"
 
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
@@ -52,6 +53,7 @@ const char* const ICE_SETTINGS[][2] = {
 
 const char* const LOG_FILE_KEY = "log4j.appender.A.File";
 const char* const LOG_FILE_NAME = "tqv.log";
+const char* const AUDIO_META_DATA_NAME = "audio.xml";
 
 // Runs one guarded step of main; what escapes it is logged and makes the exit code 1.
 template <class Step>
@@ -115,7 +117,9 @@ void Client::build(int& argc, char* argv[]) {
 
     step("configuration");
     configuration = new Configuration(initData.properties);
-    // The audio meta data ("audio.xml", zip or not by "staticCache") joins here with the audio.
+    // Empty until "audio.xml" is read below, once the resource locations exist; the window's audio
+    // manager holds it from its start.
+    audioMetaDB = new AudioMetaDB();
 
     // The configuration reads into a property set of its own, so these normally stand; they are
     // put back should anything have emptied them.
@@ -144,7 +148,9 @@ void Client::build(int& argc, char* argv[]) {
     step("gui");
     // The GUI renderer's material type is built here, before createGui, by the GUI issue.
     window->createGui();
-    // "audio.xml" is read into the audio meta data here, through the asset cache.
+
+    step("audioMetaData");
+    loadAudioMetaData();
 
     step("executor");
     executor = new GameTaskExecutor();
@@ -168,11 +174,23 @@ void Client::build(int& argc, char* argv[]) {
     // the session alive on every input join here. Until then the window shows its empty scene.
 }
 
+void Client::loadAudioMetaData() {
+    // Found in the resources folder first, then in the asset cache.
+    const eng::Handle<eng::ResourceSource> source = ResourceLocation::Resources.open(AUDIO_META_DATA_NAME);
+    if (!source) {
+        // Without it no sound can be made, but the game plays on in silence.
+        ENG_LOG_WARN(logger, "%s: not found; sounds stay silent", AUDIO_META_DATA_NAME);
+        return;
+    }
+    audioMetaDB->load(source);
+}
+
 void Client::createWindow() {
     try {
         GameWindowServices windowServices;
         windowServices.configuration = configuration;
         windowServices.platform = services.platform;
+        windowServices.audioMetaDB = audioMetaDB;
         window = new GameWindowWin32(this, windowServices);
         window->open();
     } catch (const eng::Exception& e) {
@@ -189,6 +207,7 @@ Client::~Client() {
     // Stopped by shutdown normally; not when shutdown failed before it got there.
     if (executor) executor->destroy();
     assetCache = nullptr;
+    audioMetaDB = nullptr;
     configuration = nullptr;
     window = nullptr;
     personaRegistry = nullptr;

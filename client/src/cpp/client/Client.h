@@ -6,8 +6,9 @@
 //   network statistics; the Ice initialisation data of the connections (the Ice logger bridge,
 //   the command line's properties, then the client's own Ice and logging settings, which win
 //   over the command line); the persona registry; the configuration, which reads the per-user
-//   "tqv.properties" and configures logging from it; the resource locations and the asset cache;
-//   the window, opened; its GUI; the worker executor; the Ice dispatcher onto the window's
+//   "tqv.properties" and configures logging from it, and the empty audio meta data; the resource
+//   locations and the asset cache; the window, opened; its GUI; the audio meta data read from
+//   "audio.xml" (a Warn when there is none); the worker executor; the Ice dispatcher onto the window's
 //   mainQueue; the post effects' shaders.
 // Until the menus exist the window shows its empty scene in the renderer's clear colour.
 //
@@ -38,6 +39,7 @@ class Service;
 namespace GameClient {
 
 class AssetCache;
+class AudioMetaDB;
 class Configuration;
 class GameTaskExecutor;
 class GameWindow;
@@ -93,6 +95,8 @@ public:
     const eng::Handle<NetworkStats>& getNetworkStats() const { return networkStats; }
     const eng::Handle<PersonaRegistry>& getPersonaRegistry() const { return personaRegistry; }
     const eng::Handle<AssetCache>& getAssetCache() const { return assetCache; }
+    // Rate, channels and duration of every sound ("audio.xml"), for the audio manager.
+    const eng::Handle<AudioMetaDB>& getAudioMetaDB() const { return audioMetaDB; }
     bool isProduction() const { return production; }
     bool isOnline() const { return online; }
     bool isReturnToLogin() const { return returnToLogin; }
@@ -105,6 +109,7 @@ private:
     void build(int& argc, char* argv[]);
     void step(const char* name) const;
     void createWindow();
+    void loadAudioMetaData();
 
     ClientServices services;
 
@@ -114,6 +119,7 @@ private:
     eng::Handle<GameWindow> window;
     eng::Handle<Configuration> configuration;
     eng::Handle<AssetCache> assetCache;
+    eng::Handle<AudioMetaDB> audioMetaDB;
     bool production;
     bool online;
     bool returnToLogin;

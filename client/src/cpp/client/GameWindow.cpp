@@ -1,5 +1,6 @@
 #include "client/GameWindow.h"
 
+#include "audio/AudioFactory.h"
 #include "audio/AudioManager.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
@@ -75,9 +76,10 @@ GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
     otherQueue = new GameTaskQueue(services.clock);
     mainQueue = new GameTaskQueue(services.clock);
     levelQueue = new GameTaskQueue(services.clock);
-    // The audio factory chooses the OpenAL or the silent manager once audio exists; until then
-    // the owner may hand one in.
+    // The factory chooses the OpenAL or the silent manager from the settings; an OpenAL manager
+    // that cannot open a device stays silent, so a machine without sound still starts.
     audioManager = services.audioManager;
+    if (!audioManager && services.audioMetaDB) audioManager = createAudioManager(services.audioMetaDB, configuration);
     // The music manager joins here, made over the audio manager.
     emptyScene = new EmptyScene;
     canvasRenderer = new eng::CanvasRenderer;

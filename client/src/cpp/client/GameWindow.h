@@ -22,6 +22,7 @@
 #define GAMECLIENT_CLIENT_GAMEWINDOW_H
 
 #include "audio/AudioManager.h"
+#include "audio/AudioUtil.h"
 #include "util/Configuration.h"
 
 #include <eng/Clock>
@@ -93,7 +94,10 @@ struct GameWindowServices {
     // The platform service whose callbacks each frame delivers (step 5); may be null. Outlives
     // the window.
     Platform::Service* platform = nullptr;
-    // The audio manager the frame drives; empty until the client has one.
+    // The audio meta data the window makes its audio manager over ("audio.xml", which the
+    // client may load into it later); without it the window has no audio.
+    eng::Handle<AudioMetaDB> audioMetaDB;
+    // An audio manager made by the owner instead (tests); the window then makes none.
     eng::Handle<AudioManager> audioManager;
 };
 

@@ -67,7 +67,12 @@ AudioManagerI::AudioManagerI(const eng::Handle<AudioConfig>& configuration)
     initialise(true);
 }
 
-AudioManagerI::~AudioManagerI() { ENG_LOG_DEBUG(logger, "~AudioManagerI"); }
+AudioManagerI::~AudioManagerI() {
+    ENG_LOG_DEBUG(logger, "~AudioManagerI");
+    // The refill thread must not outlive the manager whose channels it refills; after the
+    // window's shutdown this finds the thread already ended.
+    if (sourcePool) sourcePool->shutdown();
+}
 
 void AudioManagerI::initialise(bool allowDefaultDevice) {
     int sourceCount = config->getMaxChannels();

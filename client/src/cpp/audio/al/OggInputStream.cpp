@@ -23,19 +23,15 @@ enum DecodeState { NEED_PAGE = 0, NEED_PACKET = 1, HAVE_PCM = 2 };
 
 #define OGG_FAIL(message) throw eng::ReadException(__FILE__, __LINE__, message)
 
-// floor(sample * 32767 + 0.5) kept within 16 bits. The floor is taken by hand: the library's is a
-// call per sample on the plain x86-64 target, and this is the decoder's innermost loop. A value
-// that is not a number (possible only from damaged input) becomes silence.
+// floor(sample * 32767 + 0.5) kept within 16 bits. Written without branches and without the
+// library's floor, which is a call per sample on the plain x86-64 target: this is the decoder's
+// innermost loop. A value that is not a number (possible only from damaged input) becomes -32768.
 inline int16_t toSample(float sample) {
-    const double v = double(sample) * 32767.0 + 0.5;
-    if (v >= 32767.0) return 32767;
-    if (v > -32768.0) {
-        int t = static_cast<int>(v);
-        if (t > v) --t;
-        return static_cast<int16_t>(t);
-    }
-    if (v <= -32768.0) return -32768;
-    return 0;
+    double v = double(sample) * 32767.0 + 0.5;
+    v = v > -32768.0 ? v : -32768.0;
+    v = v < 32767.0 ? v : 32767.0;
+    const int t = static_cast<int>(v); // towards zero; one less below zero where v has a fraction
+    return static_cast<int16_t>(t - (t > v));
 }
 
 } // namespace
