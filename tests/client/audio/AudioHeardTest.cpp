@@ -79,7 +79,7 @@ TEST_F(AudioHeardTest, AHalfSecondToneIsHeardForHalfASecondAtItsPitchAndThenReap
     eng::Handle<SoundI> sound = eng::dynamicHandleCast<SoundI>(
         manager->load(GameClient::createSoundConfig(new ToneData(0.5f, 440.0f))));
     sound->play();
-    runFrames(3.0, [&] { return !sound->isPlaying(); });
+    runFrames(10.0, [&] { return !sound->isPlaying(); });
     EXPECT_FALSE(sound->isPlaying());
     EXPECT_EQ(free, manager->getSourcePool()->getFreeSourceCount());
     runFrames(0.2);

@@ -160,4 +160,31 @@ TEST_F(SoundTest, AStreamThatFindsNoBufferPairStopsAndGivesItsSourceBack) {
     EXPECT_EQ(SoundI::Playing, first->getState());
 }
 
+TEST_F(SoundTest, ASoundPlayingWhenTheOutputReopensStopsWithoutTouchingTheNewDevicesSources) {
+    openNull();
+    eng::Handle<SoundI> before = load(new ToneData(2.0f));
+    before->play();
+    manager->update(0.0f);
+    ASSERT_TRUE(before->getSource());
+    unsigned oldName = before->getSource()->getName();
+
+    manager->restart();
+    ASSERT_TRUE(manager->hasDevice());
+    // The new device hands out the same names again; the first free one goes to a new sound.
+    eng::Handle<SoundI> after = load(new ToneData(2.0f));
+    after->play();
+    manager->update(0.0f);
+    ASSERT_TRUE(after->getSource());
+    ASSERT_EQ(oldName, after->getSource()->getName());
+
+    EXPECT_FALSE(before->isPlaying());
+    before->stop();
+    before->setGain(0.0f);
+    EXPECT_EQ(AL_PLAYING, sourceInt(oldName, AL_SOURCE_STATE));
+    EXPECT_FLOAT_EQ(1.0f, after->getSource()->getGain());
+    after->stop();
+    manager->update(0.0f);
+    EXPECT_EQ(manager->getSourceCount() - 4, freeSources());
+}
+
 } // namespace playbacktest
