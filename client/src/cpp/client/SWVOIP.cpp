@@ -121,22 +121,35 @@ void VOIP::readPackets() {
     }
 }
 
+VOIP::PacketKind VOIP::readVoicePacket(const uint8_t* packet, uint32_t size, const uint8_t*& voice,
+                                       uint32_t& length) {
+    voice = nullptr;
+    length = 0;
+    if (size < 4) return PacketKind::Short;
+    if (readLittleEndian32(packet) != VOICE_MESSAGE) return PacketKind::Unknown;
+    if (size < HEADER_BYTES) return PacketKind::Short;
+    // The length comes from another machine: the decoder must not read past what arrived.
+    const uint32_t n = readLittleEndian32(packet + 4);
+    if (n > MAX_VOICE_BYTES || n > size - HEADER_BYTES) return PacketKind::Malformed;
+    voice = packet + HEADER_BYTES;
+    length = n;
+    return PacketKind::Voice;
+}
+
 void VOIP::handlePacket(const uint8_t* packet, uint32_t size, uint64_t remoteId) {
-    if (size < 4) return;
-    if (readLittleEndian32(packet) != VOICE_MESSAGE) {
+    const uint8_t* voice = nullptr;
+    uint32_t n = 0;
+    const PacketKind kind = readVoicePacket(packet, size, voice, n);
+    if (kind == PacketKind::Unknown) {
         ENG_LOG_ERROR(logger, "Received unknown message on our listen socket\n");
         return;
     }
     auto peer = peers.find(remoteId);
     if (peer == peers.end() || peer->second.muted) return;
-    if (size < HEADER_BYTES) return;
-    // The length comes from another machine: the decoder must not read past what arrived.
-    const uint32_t n = readLittleEndian32(packet + 4);
-    if (n > MAX_VOICE_BYTES || n > size - HEADER_BYTES) return;
+    if (kind != PacketKind::Voice) return;
     peer->second.lastVoice = clock;
     uint32_t written = 0;
-    if (platform.decompressVoice(packet + HEADER_BYTES, n, decodeBuffer.data(),
-                                 static_cast<uint32_t>(decodeBuffer.size()), &written,
+    if (platform.decompressVoice(voice, n, decodeBuffer.data(), static_cast<uint32_t>(decodeBuffer.size()), &written,
                                  SAMPLE_RATE) != Platform::VoiceResult::Ok)
         return;
     if (written > 0 && peer->second.channel)

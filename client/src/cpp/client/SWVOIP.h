@@ -76,6 +76,12 @@ public:
     void OnP2PSessionRequest(uint64_t remoteId);
     void OnP2PSessionConnectFail(uint64_t remoteId, int error);
 
+    // What a received packet is: too short to say, of another type, voice (`voice` and `length`
+    // then name its voice data, inside the packet), or voice whose length field is above 1024 or
+    // beyond the bytes received.
+    enum class PacketKind { Short, Unknown, Voice, Malformed };
+    static PacketKind readVoicePacket(const uint8_t* packet, uint32_t size, const uint8_t*& voice, uint32_t& length);
+
     // For the menus and tests.
     size_t getFreeChannelCount() const { return freeChannels.size(); }
     const std::map<uint64_t, PeerState>& getPeers() const { return peers; }
