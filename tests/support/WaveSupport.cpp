@@ -1,5 +1,6 @@
 #include "support/WaveSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,17 +69,32 @@ double WaveFile::firstAbove(double threshold) const {
 }
 
 double WaveFile::frequency(std::size_t channel, double threshold) const {
+    // The median distance between rising zero crossings inside loud windows: a window that is loud
+    // only in part (the tone's start and end) or a short gap of the mixer moves a median no more
+    // than a crossing or two would.
     std::vector<bool> loud = loudWindows(*this, threshold);
     std::size_t window = sampleRate * WINDOW_MS / 1000;
     const std::vector<float>& s = channels.at(channel);
-    std::size_t crossings = 0, counted = 0;
-    for (std::size_t w = 0; w < loud.size(); ++w) {
-        if (!loud[w]) continue;
-        for (std::size_t i = w * window + 1; i < (w + 1) * window; ++i)
-            if ((s[i - 1] < 0.0f) != (s[i] < 0.0f)) ++crossings;
-        counted += window - 1;
+    std::vector<double> periods;
+    double previous = 0.0;
+    bool havePrevious = false;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const std::size_t w = i / window;
+        if (w >= loud.size() || !loud[w]) {
+            havePrevious = false;
+            continue;
+        }
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
+            // Where the line between the two samples crosses zero.
+            const double at = double(i - 1) + double(s[i - 1]) / double(s[i - 1] - s[i]);
+            if (havePrevious) periods.push_back(at - previous);
+            previous = at;
+            havePrevious = true;
+        }
     }
-    return counted ? crossings / 2.0 * sampleRate / double(counted) : 0.0;
+    if (periods.empty()) return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return double(sampleRate) / periods[periods.size() / 2];
 }
 
 bool readWave(const std::string& path, WaveFile& wave, std::string& error) {

@@ -27,8 +27,8 @@ struct WaveFile {
     // Where the first 10 ms window above `threshold` in some channel begins, in seconds; -1 when
     // there is none.
     double firstAbove(double threshold) const;
-    // A frequency estimate from the zero crossings of one channel over the windows above
-    // `threshold`; 0 when there are none.
+    // A frequency estimate from the median distance between rising zero crossings of one channel
+    // in the windows above `threshold`; 0 when there are none.
     double frequency(std::size_t channel, double threshold) const;
 };
 
