@@ -1,6 +1,7 @@
 #include "client/GameWindow.h"
 
 #include "audio/AudioManager.h"
+#include "client/SessionInstance.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -84,6 +85,8 @@ GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
     std::lock_guard<std::mutex> lock(mainThreadMutex);
     mainThread = IceUtil::ThreadControl();
 }
+
+void GameWindow::setSession(const eng::Handle<Session>& newSession) { session = newSession; }
 
 GameWindow::~GameWindow() {
     ENG_LOG_DEBUG(logger, "~GameWindow");

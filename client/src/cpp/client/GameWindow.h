@@ -54,6 +54,7 @@ namespace GameClient {
 
 class Client;
 class GameTaskQueue;
+class Session;
 
 // The frame timer: the engine timer with a time scale. Its frame time is the engine timer's
 // times the scale, and its time is the game time, the sum of those scaled frame times; a scale
@@ -165,6 +166,9 @@ public:
     const eng::Handle<GameTaskQueue>& getLevelQueue() const { return levelQueue; }
     const eng::Handle<GameTaskQueue>& getOtherQueue() const { return otherQueue; }
     const eng::Handle<AudioManager>& getAudioManager() const { return audioManager; }
+    // The logged-in session; null before login and after it ended.
+    const eng::Handle<Session>& getSession() const { return session; }
+    void setSession(const eng::Handle<Session>& newSession);
     const eng::Handle<eng::CanvasRenderer>& getCanvasRenderer() const { return canvasRenderer; }
     const eng::Handle<eng::PhysicalLayer>& getPhysicalLayer() const { return physicalLayer; }
     const eng::Handle<eng::MouseManager>& getMouseManager() const { return mouseManager; }
@@ -211,6 +215,7 @@ protected:
     bool fullscreen;
     float uiScale;
     eng::Handle<eng::CanvasRenderer> canvasRenderer;
+    eng::Handle<Session> session;
 
     eng::Handle<Configuration> configuration;
     Platform::Service* platform;
