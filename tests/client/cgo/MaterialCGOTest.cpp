@@ -7,7 +7,7 @@
 #include "lua/LuaException.h"
 #include "lua/LuaReadable.h"
 
-#include "cgo/MaterialFixtures.h"
+#include "client/cgo/MaterialFixtures.h"
 #include "support/PngSupport.h"
 
 #include <eng/Exception>
@@ -63,8 +63,11 @@ TEST(MaterialTypes, ASceneMaterialStartsFromTheTemplatesOfItsGroups) {
         eng::MaterialUniform* u = uniform(scene, c.name);
         ASSERT_TRUE(u) << c.name;
         EXPECT_EQ(c.type, u->type) << c.name;
-        if (c.type == eng::UniformType::Int) EXPECT_EQ(static_cast<int32_t>(c.value), u->getInt()) << c.name;
-        if (c.type == eng::UniformType::Float) EXPECT_FLOAT_EQ(c.value, u->getFloat()) << c.name;
+        if (c.type == eng::UniformType::Int) {
+            EXPECT_EQ(static_cast<int32_t>(c.value), u->getInt()) << c.name;
+        } else if (c.type == eng::UniformType::Float) {
+            EXPECT_FLOAT_EQ(c.value, u->getFloat()) << c.name;
+        }
     }
     EXPECT_TRUE(defineOn(scene, names::PROJECTION()));
     EXPECT_TRUE(defineOn(scene, names::LIGHTING()));
@@ -121,8 +124,9 @@ TEST(MaterialTypes, AMissingSourceLeavesOnlyTheTypesThatNeedIt) {
 TEST(MaterialTypes, WithoutTheSceneSourcesTheEffectCopiesFailToLoad) {
     MaterialScope scope(nullptr, {"scene.object.frag"});
     EXPECT_FALSE(MaterialTypes::flipbook());
-    EXPECT_FALSE(scope.defineKind("cgo/material/flipbook"));
-    EXPECT_FALSE(scope.defineKind("cgo/material/animatedUV"));
+    // Their private copy of a type that is not there: the definition is not made.
+    EXPECT_THROW(scope.defineKind("cgo/material/flipbook"), eng::NullHandleException);
+    EXPECT_THROW(scope.defineKind("cgo/material/animatedUV"), eng::NullHandleException);
 }
 
 TEST(MaterialDefinitions, ASceneDefinitionWithoutSettingsIsOpaqueAndDepthTested) {
@@ -329,7 +333,7 @@ TEST(MaterialDefinitions, TexturesAreNamedByTheirBaseNameTable) {
     MaterialCGOPtr alternates = scope.defineKind(
         "cgo/material/fx", "baseTexture = { baseName = \"red\" }, alternateTextures = { [1] = { texture = \"missing\", "
                            "probability = 5 }, [2] = { texture = \"blue.png\", probability = 0.1 }, [3] = { texture = "
-                           "{ baseName = \"green.png\" } } }");
+                           "{ baseName = \"absent.png\" } } }");
     Handle<eng::TextureKey> blue = scope.bucket->requestTextureAt(GameClient::ResourceLocation::Texture, "blue");
     ASSERT_TRUE(blue);
     for (int draw = 0; draw < 5; ++draw) EXPECT_EQ(blue, unitOf(*alternates->createMaterial(), 0).texture);

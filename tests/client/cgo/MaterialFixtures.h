@@ -111,6 +111,7 @@ public:
 class LevelWindow {
 public:
     LevelWindow() : localAppData("LOCALAPPDATA", dir.path()) {
+        dir.write("Brindlemoor/Thornquill/tqv.properties", "");
         GameClient::GameWindowServices services;
         services.configuration = new GameClient::Configuration(Ice::createProperties());
         window = new StubWindow(services);

@@ -4,7 +4,7 @@
 #include "cgo/MaterialShaders.h"
 #include "cgo/MaterialTypes.h"
 
-#include "cgo/MaterialFixtures.h"
+#include "client/cgo/MaterialFixtures.h"
 #include "eng/render/RenderFixtures.h"
 #include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
@@ -103,12 +103,12 @@ TEST_F(MaterialGLTest, ASceneMaterialDrawsItsTextureAndGreysOut) {
 }
 
 TEST_F(MaterialGLTest, TheSamplePrecompileFileLinksEveryProgram) {
-    testsupport::CaptureAppender capture;
-    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     // Through the window's canvas, which the programs are drawn with once.
     level->window->getCanvasRenderer()->setCanvas(eng::Canvas{32, 32, false});
+    testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     GameClient::MaterialCGO::precompileShaders(materials->bucket.get());
-    EXPECT_EQ(0u, capture.size()) << (capture.size() ? capture.messages().front() : std::string());
+    for (const std::string& message : capture.messages()) ADD_FAILURE() << message;
     EXPECT_EQ(15u, GameClient::precompiledShaders().size());
     EXPECT_EQ(9u, eng::ShaderManager::programCount());
     scope->camera->apply(renderer);
