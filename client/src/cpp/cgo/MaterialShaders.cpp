@@ -141,9 +141,15 @@ void MaterialCGO::precompileShaders(ResourceLoaderBucket* bucket) {
     if (!resource) return;
     precompileQuad() = new eng::Quad("", 0.0f, 0.0f, static_cast<eng::QuadOrientation>(0), false);
 
-    eng::ByteBufferHandle text = resource->readAll(true);
+    // Read as single bytes (the file's names are ASCII): TinyXML steps over a UTF-8 sequence by the
+    // length its first byte claims, which can take it past the end of a damaged text. The padding
+    // keeps any such step inside the copy.
+    eng::ByteBufferHandle bytes = resource->readAll(false);
+    std::string text;
+    if (bytes && bytes->data()) text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->limit());
+    text.append(4, '\0');
     TiXmlDocument document;
-    document.Parse(reinterpret_cast<const char*>(text->data()), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (document.Error()) {
         ENG_LOG_WARN(logger, "%s: Parsing the meta data failed", resource);
         return;
