@@ -703,6 +703,8 @@ public:
 
 // ---- the base ----
 
+eng::Logger& materialLogger() { return logger; }
+
 void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
     if (mesh->getMaterial()) return;
     Handle<eng::Material> material = createMaterial();

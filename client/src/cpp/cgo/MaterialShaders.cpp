@@ -26,7 +26,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.MaterialCGO", __FILE__);
+eng::Logger& logger = materialLogger();
 
 // The names a "shader" element may give; the depth sources are not among them.
 const char* const PRECOMPILE_SOURCES[] = {"scene.object.vert",     "scene.object.frag", "particle.vert",

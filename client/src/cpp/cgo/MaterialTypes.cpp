@@ -92,7 +92,7 @@ using eng::Handle;
 using eng::MaterialType;
 using eng::MaterialUniform;
 
-eng::Logger logger("com.corvane.client.cgo.MaterialCGO", __FILE__);
+eng::Logger& logger = materialLogger();
 
 // In the order initialize loads them.
 const char* const SOURCE_NAMES[] = {"scene.object.vert",     "scene.object.frag",     "depth.object.vert",

@@ -6,6 +6,7 @@
 #define GAMECLIENT_CGO_MATERIALTYPES_H
 
 #include <eng/Handle>
+#include <eng/Logger>
 #include <eng/MaterialDefines>
 #include <eng/MaterialType>
 #include <eng/MaterialUniformName>
@@ -93,6 +94,9 @@ struct MaterialTypes {
     // Drops the types, sources and factory (tests build them again with other sources).
     static void release();
 };
+
+// The one logger of the material family ("com.corvane.client.cgo.MaterialCGO"), whose files share it.
+eng::Logger& materialLogger();
 
 // Setters of a uniform value; each switches the value's type first when it differs.
 void setUniformFloat(eng::MaterialUniform& uniform, float value);
