@@ -3,6 +3,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/AudioUtil.h"
+#include "cgo/MaterialCGO.h"
 
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
@@ -280,6 +281,7 @@ void Client::build(int& argc, char* argv[]) {
     // The UI style and the material game objects are loaded here, and the material types of the
     // menus, the HUD panels and the UI are built before the post effects'.
     step("materialTypes");
+    MaterialCGO::initialize(window.get());
     PostEffectRenderer::loadBlurShaders();
     PostEffectRenderer::loadBloomShader();
     PostEffectRenderer::loadFXAAShaders();
@@ -298,6 +300,7 @@ void Client::createResourceManager() {
     resourceServices.audioManager = window->getAudioManager();
     resourceServices.configuration = configuration;
     resourceServices.definitions = new ScriptingManager();
+    resourceServices.precompileShaders = &MaterialCGO::precompileShaders;
     // The font library is handed in here once it exists.
     resourceManager = new ResourceManager(resourceServices);
 }

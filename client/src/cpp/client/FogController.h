@@ -6,6 +6,8 @@
 
 #include <eng/Handle>
 
+#include <glm/vec4.hpp>
+
 namespace GameClient {
 
 class Level;
@@ -16,6 +18,8 @@ public:
     explicit FogController(Level* level);
 
     Level* level;
+    // Black, opaque: what no fog looks like.
+    glm::vec4 color;
     float start;
     float end;
 };

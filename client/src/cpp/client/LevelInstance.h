@@ -6,6 +6,7 @@
 #define GAMECLIENT_CLIENT_LEVELINSTANCE_H
 
 #include "panels/PlayMenus.h"
+#include "scene/node/LevelScene.h"
 
 #include <eng/Handle>
 
@@ -14,6 +15,10 @@
 namespace GameClient {
 
 class SessionHelper;
+
+// The edge of a level tile in world units, which projected tile textures are laid out by: 28
+// until a level description sets it. Main thread.
+inline float levelTileSize = 28.0f;
 
 class Level : public virtual EngObject {
 public:
@@ -25,6 +30,11 @@ public:
     // Asks for the teardown, which the next update that finds no loading work pending carries out.
     virtual void destroy() = 0;
     virtual const LoadingTrackerPtr& getLoadingTracker() const = 0;
+
+    // The level's scene, which the materials read each frame; empty until the level has one.
+    const eng::Handle<LevelScene>& getLevelScene() const { return scene; }
+
+    eng::Handle<LevelScene> scene;
 };
 typedef eng::Handle<Level> LevelPtr;
 

@@ -108,6 +108,21 @@ Session::Session(SessionClient* client, const std::string& userName, const eng::
 
 const eng::Logger& Session::logger() { return sessionLogger; }
 
+Session::Session()
+    : client(nullptr),
+      objectFactory(new ObjectFactoryI),
+      disconnectReason(None),
+      loggingOut(false),
+      reloading(false),
+      leavingLevel(false),
+      inLobby(false),
+      revealOnEntry(false),
+      extraCommands(false),
+      lobbyTimer(0.0f),
+      keepAliveTimer(0.0f),
+      idleLimit(0.0f),
+      idleTime(0.0f) {}
+
 Session::~Session() { ENG_LOG_DEBUG(sessionLogger, "~Session"); }
 
 void Session::tick(float dt) {

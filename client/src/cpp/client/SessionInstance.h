@@ -186,6 +186,12 @@ public:
     // The one logger of the session's source files.
     static const eng::Logger& logger();
 
+protected:
+    // For stand-ins that only hold a level: no connection, proxy or client behind them.
+    Session();
+
+    LevelPtr level;
+
 private:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -223,7 +229,6 @@ private:
     GameContract::LobbyPrx keepAliveProxy;
     float keepAliveTimer;
     eng::Handle<Lobby> lobby;
-    LevelPtr level;
     std::string lobbyLevel;
     GameContract::LobbyFactoryPrx lobbyFactory;
     Ice::ByteSeq lobbyTicket;

@@ -3,6 +3,7 @@
 #include "audio/AudioData.h"
 #include "audio/AudioStreamFactory.h"
 #include "cgo/CGO.h"
+#include "cgo/MaterialShader.h"
 #include "resource/AnimatedRenderingType.h"
 #include "resource/QuadCache.h"
 #include "resource/RenderingType.h"
@@ -86,6 +87,16 @@ private:
 
 // Moves a quad's mesh data into buffer objects; the client-side copies stay, since quads are
 // also read back (bounds, picking).
+// Shader precompile work: compiles a variant or links a program on the main thread.
+class MaterialShaderResourceInitializer : public AbstractResourceInitializer {
+public:
+    explicit MaterialShaderResourceInitializer(const MaterialShaderPtr& shader) : m_shader(shader) {}
+    void initialize() override { m_shader->build(); }
+
+private:
+    MaterialShaderPtr m_shader;
+};
+
 class QuadResourceInitializer : public AbstractResourceInitializer {
 public:
     explicit QuadResourceInitializer(const eng::Handle<eng::MeshData>& meshData) : m_meshData(meshData) {}
@@ -269,6 +280,10 @@ void ResourceLoaderBucket::addTextureInitializer(const eng::Handle<eng::TextureK
 
 void ResourceLoaderBucket::addRenderingTypeInitializer(const eng::Handle<RenderingType>& renderingType) {
     addInitializer(AbstractResourceInitializerPtr(new RTResourceInitializer(renderingType)));
+}
+
+void ResourceLoaderBucket::addMaterialShaderInitializer(const eng::Handle<MaterialShader>& shader) {
+    addInitializer(AbstractResourceInitializerPtr(new MaterialShaderResourceInitializer(shader)));
 }
 
 void ResourceLoaderBucket::addQuadInitializer(const eng::Handle<eng::MeshData>& meshData) {

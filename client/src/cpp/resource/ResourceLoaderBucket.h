@@ -48,6 +48,7 @@ class AnimatedRenderingType;
 class AudioData;
 class AudioStreamFactory;
 class CGO;
+class MaterialShader;
 class RenderingType;
 class ResourceCache;
 class ResourceLoader;
@@ -115,6 +116,8 @@ public:
     void addTextureInitializer(const eng::Handle<eng::TextureKey>& texture);
     void addRenderingTypeInitializer(const eng::Handle<RenderingType>& renderingType);
     void addQuadInitializer(const eng::Handle<eng::MeshData>& meshData);
+    // Shader precompile work, built on the main thread in the order of adding.
+    void addMaterialShaderInitializer(const eng::Handle<MaterialShader>& shader);
 
     // One slice of queued work on the main thread. False when it has posted itself again because
     // work remains; true when nothing is left, or when cancelled or shut down.

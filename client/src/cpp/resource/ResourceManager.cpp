@@ -135,7 +135,7 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
 
         if (preloadSetting()) {
             bucket->defer();
-            // The material shaders are precompiled here once the material definitions exist.
+            if (m_services.precompileShaders) m_services.precompileShaders(bucket.get());
             for (const std::string& name : characters) {
                 if (!bucket->loadCGO<CharacterCGO>(name))
                     ENG_LOG_WARN(logger, "Failed to preload character \"%s\"", name);

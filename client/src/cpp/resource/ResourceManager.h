@@ -19,6 +19,8 @@
 #include <eng/Clock>
 #include <eng/Handle>
 
+#include <functional>
+
 #include <set>
 #include <string>
 #include <thread>
@@ -40,6 +42,7 @@ class GameTaskQueue;
 class GameWindow;
 class RenderingType;
 class ResourceLoader;
+class ResourceLoaderBucket;
 class ResourceLocation;
 
 // What the manager is handed by the client (or a test).
@@ -56,6 +59,9 @@ struct ResourceServices {
     eng::Handle<DefinitionReader> definitions;
     // Its "preload" setting switches the character preload and the snapshot and restore.
     eng::Handle<Configuration> configuration;
+    // Queues the shader precompile work on the preload bucket (the material definitions' own);
+    // empty where nothing is precompiled.
+    std::function<void(ResourceLoaderBucket*)> precompileShaders;
 };
 
 class ResourceManager : public virtual EngObject {

@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "cgo/CGO.h"
+#include "cgo/MaterialCGO.h"
 #include "cgo/TargetingData.h"
 #include "fx/WithdrawType.h"
 #include "lua/LuaException.h"
@@ -114,6 +115,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
     definitions() = new MemoryDefinitions();
     eng::ResourceLocatorTool::prependLocator(ResourceLocation::CGO.kind, definitions());
+    // The material definitions work on the shared material types, built from the project's
+    // shader texts (read, never compiled: there is no GL here).
+    eng::ResourceLocatorTool::addLocator(ResourceLocation::Shader.kind,
+                                         new eng::DirectoryResourceLocator(THQ_SHADER_DIR));
+    MaterialCGO::initialize(nullptr);
     return 0;
 }
 
