@@ -117,6 +117,16 @@ TEST_F(CollocatedServerTest, ARestartOverTheSameFolderFindsThePlayer) {
     EXPECT_FALSE(after["id"].asString().empty());
 }
 
+// Local play without the content archive: the server starts with an empty catalogue and still
+// answers the player's initialise.
+TEST_F(CollocatedServerTest, WithoutContentTheServerStillAnswersInitialize) {
+    Host host;
+    host.archive = host.dir().file("missing/00000000");
+    LocalClient client(host.start());
+    client.login(hosttest::USER, hosttest::secret());
+    EXPECT_NO_THROW(client.initialize());
+}
+
 // With a metrics view that names them, the level server's maps are offered through the
 // communicator's metrics administration; without one, none is.
 TEST_F(CollocatedServerTest, TheLevelMetricsMapsFollowTheMetricsSettings) {

@@ -52,7 +52,7 @@ public:
         init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
         init.properties->setProperty("Ice.ACM.Client.Close", "0");
         for (const auto& property : properties) init.properties->setProperty(property.first, property.second);
-        LevelServer::startCollocatedServer(init, Ice::getProcessLogger(), THQ_CONTENT_ARCHIVE, options);
+        LevelServer::startCollocatedServer(init, Ice::getProcessLogger(), archive, options);
         return LevelServer::collocatedServerPort();
     }
     void stop() { LevelServer::stopCollocatedServer(); }
@@ -61,6 +61,8 @@ public:
     const testsupport::TempDir& dir() const { return m_dir; }
 
     Ice::InitializationData init;
+    // The content archive the server reads.
+    std::string archive = THQ_CONTENT_ARCHIVE;
     // Further settings of the server's property set.
     std::map<std::string, std::string> properties;
     // Null: the server's own.

@@ -151,7 +151,14 @@ void SessionGOLoader::loadMetadata(const eng::Handle<GameMetadata>& metadata) {
     }
 
     std::vector<int> costs;
-    engine->getUpgradeCosts("config.upgrades", loadSGO("config.upgrades"), costs);
+    try {
+        engine->getUpgradeCosts("config.upgrades", loadSGO("config.upgrades"), costs);
+    } catch (const LevelServer::LuaException& e) {
+        // Without content there is no script engine to ask: the catalogue stays without upgrade
+        // costs and the server starts all the same.
+        ENG_LOG_ERROR(logger, "No upgrade costs: %s", e.message());
+        return;
+    }
     metadata->setUpgradeCosts(std::vector<int32_t>(costs.begin(), costs.end()));
 }
 
