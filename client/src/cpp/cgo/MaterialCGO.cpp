@@ -429,7 +429,7 @@ protected:
 };
 
 // Characters and monsters draw among the corpses of the transparent order.
-class CharacterMaterialCGO : public EntityMaterialCGO {
+class CorpseLikeMaterialCGO : public EntityMaterialCGO {
 public:
     Handle<eng::Material> createMaterial() override {
         Handle<eng::Material> material = EntityMaterialCGO::createMaterial();
@@ -438,14 +438,8 @@ public:
     }
 };
 
-class MonsterMaterialCGO : public EntityMaterialCGO {
-public:
-    Handle<eng::Material> createMaterial() override {
-        Handle<eng::Material> material = EntityMaterialCGO::createMaterial();
-        currentSettings(*material).blendOrderHint = eng::BlendOrderHint::CorpseLike;
-        return material;
-    }
-};
+class CharacterMaterialCGO : public CorpseLikeMaterialCGO {};
+class MonsterMaterialCGO : public CorpseLikeMaterialCGO {};
 
 // ---- particles ----
 

@@ -70,22 +70,7 @@ private:
 
 Session::Session(SessionClient* client, const std::string& userName, const eng::Handle<SessionHelper>& helper,
                  const GameContract::SessionPrx& proxy, const NetworkStatsPtr& stats)
-    : client(client),
-      objectFactory(new ObjectFactoryI),
-      sessionProxy(proxy),
-      sessionHelper(helper),
-      userName(userName),
-      disconnectReason(None),
-      loggingOut(false),
-      reloading(false),
-      leavingLevel(false),
-      inLobby(false),
-      revealOnEntry(false),
-      extraCommands(false),
-      lobbyTimer(0.0f),
-      keepAliveTimer(0.0f),
-      idleLimit(0.0f),
-      idleTime(0.0f) {
+    : client(client), sessionProxy(proxy), sessionHelper(helper), userName(userName) {
     if (!sessionProxy) throw IceUtil::NullHandleException(__FILE__, __LINE__);
 
     // The session-callback servant registers here under "s" once it exists; until then "s" is a
@@ -108,20 +93,7 @@ Session::Session(SessionClient* client, const std::string& userName, const eng::
 
 const eng::Logger& Session::logger() { return sessionLogger; }
 
-Session::Session()
-    : client(nullptr),
-      objectFactory(new ObjectFactoryI),
-      disconnectReason(None),
-      loggingOut(false),
-      reloading(false),
-      leavingLevel(false),
-      inLobby(false),
-      revealOnEntry(false),
-      extraCommands(false),
-      lobbyTimer(0.0f),
-      keepAliveTimer(0.0f),
-      idleLimit(0.0f),
-      idleTime(0.0f) {}
+Session::Session() {}
 
 Session::~Session() { ENG_LOG_DEBUG(sessionLogger, "~Session"); }
 

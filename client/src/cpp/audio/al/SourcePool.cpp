@@ -14,6 +14,24 @@ namespace OpenAL {
 namespace {
 eng::Logger logger("com.corvane.client.audio.al.SourcePool", __FILE__);
 
+// Refills each streamed thing (voice channel, stream player) once; one that is done, or whose
+// refill throws, leaves the list.
+template <class T>
+void updateStreaming(std::list<eng::Handle<T> >& streaming) {
+    for (typename std::list<eng::Handle<T> >::iterator it = streaming.begin(); it != streaming.end();) {
+        bool keep = false;
+        try {
+            keep = (*it)->update();
+        } catch (const std::exception& e) {
+            ENG_LOG_WARN(logger, "exception in streaming %s: %s", *it, e.what());
+        }
+        if (keep)
+            ++it;
+        else
+            it = streaming.erase(it);
+    }
+}
+
 const IceUtil::Time STREAM_INTERVAL = IceUtil::Time::milliSeconds(100);
 
 typedef TimerTaskImpl<SourcePool> StreamTask;
@@ -229,30 +247,8 @@ void SourcePool::runStreams() {
         lastStreamLine = now;
         ENG_LOG_DEBUG(logger, "stream: %llu sources", static_cast<unsigned long long>(streamPlayers.size()));
     }
-    for (std::list<eng::Handle<PooledChannel> >::iterator it = channels.begin(); it != channels.end();) {
-        bool keep = false;
-        try {
-            keep = (*it)->update();
-        } catch (const std::exception& e) {
-            ENG_LOG_WARN(logger, "exception in streaming %s: %s", *it, e.what());
-        }
-        if (keep)
-            ++it;
-        else
-            it = channels.erase(it);
-    }
-    for (std::list<eng::Handle<AudioStreamPlayer> >::iterator it = streamPlayers.begin(); it != streamPlayers.end();) {
-        bool keep = false;
-        try {
-            keep = (*it)->update();
-        } catch (const std::exception& e) {
-            ENG_LOG_WARN(logger, "exception in streaming %s: %s", *it, e.what());
-        }
-        if (keep)
-            ++it;
-        else
-            it = streamPlayers.erase(it);
-    }
+    updateStreaming(channels);
+    updateStreaming(streamPlayers);
     if (channels.empty() && streamPlayers.empty()) {
         IceUtil::Mutex::Lock guard(streamTaskMutex);
         if (streamTask) timer->cancel(streamTask);
