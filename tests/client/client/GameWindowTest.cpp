@@ -5,6 +5,9 @@
 #include "client/GameWindowWin32.h"
 
 #include "audio/AudioManager.h"
+#include "audio/Sound.h"
+#include "audio/SoundConfig.h"
+#include "fx/MusicManager.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -60,6 +63,33 @@ private:
     int m_desktopWidth;
     int m_desktopHeight;
 };
+
+// The music of a music set, which tells when the music manager looks at it and when it stops.
+class RecordingMusic : public GameClient::Sound {
+public:
+    explicit RecordingMusic(StepLog& log) : m_log(log) {}
+    float getGain() override { return 1.0f; }
+    void play() override {}
+    void setPlayhead(float) override {}
+    void setGain(float) override {}
+    void stop() override { m_log.push_back("music stop"); }
+    bool isPlaying() override {
+        m_log.push_back("music update");
+        return true;
+    }
+    void setDuckable(bool) override {}
+    float getDuration() override { return 1.0f; }
+    eng::Handle<GameClient::SoundConfig> getConfig() override { return nullptr; }
+
+private:
+    StepLog& m_log;
+};
+
+void pushMusic(GameClient::GameWindow& window, StepLog& log) {
+    GameClient::MusicTrack music;
+    music.sound = new RecordingMusic(log);
+    window.getMusicManager()->pushMusicSet("level", music, GameClient::MusicTrack());
+}
 
 class RecordingAudioManager : public GameClient::AudioManager {
 public:
@@ -243,10 +273,11 @@ TEST_F(GameWindowTest, TickRunsItsStepsInOrderAndDrainsTheQueuesOncePerFrame) {
     eng::Handle<RecordingScene> gui = new RecordingScene(log, "gui");
     gui->drainOn = w;
     window->setScene(gui.get());
+    pushMusic(*window, log);
     ASSERT_TRUE(platform.requestCurrentStats());
     advance(0.25);
     window->tick();
-    EXPECT_EQ((StepLog{"pump 0.250000", "audio 0.250000", "platform callback", "gui update 0.250000 0.250000",
+    EXPECT_EQ((StepLog{"pump 0.250000", "audio 0.250000", "music update", "platform callback", "gui update 0.250000 0.250000",
                        "main task", "level task", "gui render", "swap"}),
               log);
 
@@ -257,7 +288,7 @@ TEST_F(GameWindowTest, TickRunsItsStepsInOrderAndDrainsTheQueuesOncePerFrame) {
     EXPECT_EQ(nullptr, window->getCurrentScene());
     advance(0.5);
     window->tick();
-    EXPECT_EQ((StepLog{"pump 0.500000", "audio 0.500000", "main task", "level task", "level render", "swap"}), log);
+    EXPECT_EQ((StepLog{"pump 0.500000", "audio 0.500000", "music update", "main task", "level task", "level render", "swap"}), log);
     platform.shutdown();
 }
 
@@ -348,18 +379,20 @@ TEST_F(GameWindowTest, ResetLevelQueueRunsThePendingTasksCancelledAndStartsAFres
     EXPECT_EQ((StepLog{"level task cancelled", "next level task"}), log);
 }
 
-TEST_F(GameWindowTest, CloseCancelsTheMainAndOtherQueuesThenShutsTheAudioDown) {
+TEST_F(GameWindowTest, CloseCancelsTheMainAndOtherQueuesStopsTheMusicThenShutsTheAudioDown) {
     services.audioManager = new RecordingAudioManager(log);
     eng::Handle<FakePlatformWindow> window = makeWindow("screenauto=1\n");
+    pushMusic(*window, log);
     window->getMainQueue()->enqueue(new RecordingTask(log, "main task"));
     window->getOtherQueue()->enqueue(new RecordingTask(log, "other task"));
     window->getLevelQueue()->enqueue(new RecordingTask(log, "level task"));
     window->close();
-    EXPECT_EQ((StepLog{"main task cancelled", "other task cancelled", "audio shutdown"}), log);
+    EXPECT_EQ((StepLog{"main task cancelled", "other task cancelled", "music stop", "audio shutdown"}), log);
+    EXPECT_FALSE(window->getMusicManager());
     // A late post from another thread is refused, not run and not a crash.
     window->getMainQueue()->enqueue(new RecordingTask(log, "late task"));
     window->getMainQueue()->run();
-    EXPECT_EQ(3u, log.size());
+    EXPECT_EQ(4u, log.size());
 }
 
 TEST_F(GameWindowTest, ConstructionRecordsTheMainThread) {

@@ -83,7 +83,7 @@ GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
     // that cannot open a device stays silent, so a machine without sound still starts.
     audioManager = services.audioManager;
     if (!audioManager && services.audioMetaDB) audioManager = createAudioManager(services.audioMetaDB, configuration);
-    // The music manager joins here, made over the audio manager.
+    musicManager = new MusicManager;
     emptyScene = new EmptyScene;
     canvasRenderer = new eng::CanvasRenderer;
     std::lock_guard<std::mutex> lock(mainThreadMutex);
@@ -141,7 +141,7 @@ void GameWindow::tick() {
     pumpEvents(dt);
 
     if (audioManager) audioManager->update(dt);
-    // The music manager's update joins here, after the audio manager's.
+    if (musicManager) musicManager->update(dt);
 
     if (platform) platform->runCallbacks();
     // The voice chat of the current login, after the callbacks that may have brought its peers.
@@ -227,7 +227,11 @@ void GameWindow::close() {
     // logged) rather than finding no queue.
     mainQueue->destroy();
     otherQueue->destroy();
-    // The music stops and its manager is released here, before the audio shuts down.
+    // The music stops before the audio shuts down under it.
+    if (musicManager) {
+        musicManager->stopAll();
+        musicManager = nullptr;
+    }
     if (audioManager) audioManager->shutdown();
 }
 

@@ -22,6 +22,7 @@
 #define GAMECLIENT_CLIENT_GAMEWINDOW_H
 
 #include "audio/AudioManager.h"
+#include "fx/MusicManager.h"
 #include "audio/AudioUtil.h"
 #include "util/Configuration.h"
 
@@ -174,6 +175,8 @@ public:
     const eng::Handle<GameTaskQueue>& getLevelQueue() const { return levelQueue; }
     const eng::Handle<GameTaskQueue>& getOtherQueue() const { return otherQueue; }
     const eng::Handle<AudioManager>& getAudioManager() const { return audioManager; }
+    // Null once the window has closed.
+    const eng::Handle<MusicManager>& getMusicManager() const { return musicManager; }
     const eng::Handle<eng::CanvasRenderer>& getCanvasRenderer() const { return canvasRenderer; }
     const eng::Handle<eng::PhysicalLayer>& getPhysicalLayer() const { return physicalLayer; }
     const eng::Handle<eng::MouseManager>& getMouseManager() const { return mouseManager; }
@@ -212,6 +215,7 @@ protected:
     eng::Handle<Session> session;
     bool tasksRun;
     eng::Handle<AudioManager> audioManager;
+    eng::Handle<MusicManager> musicManager;
     // Rendered while no other scene is set.
     eng::Handle<eng::Scene> emptyScene;
     // The scene the tick updates (the GUI scene); null while a level scene is shown.
