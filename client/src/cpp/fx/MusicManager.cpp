@@ -16,6 +16,8 @@ eng::Logger logger("com.corvane.client.fx.MusicManager", __FILE__);
 
 const float FADED_OUT = 0.0f;
 
+} // namespace
+
 class MusicSet : public virtual EngObject {
 public:
     MusicSet(const std::string& id, const MusicTrack& music, const MusicTrack& ambient)
@@ -25,6 +27,8 @@ public:
     const MusicTrack ambient;
 };
 typedef eng::Handle<MusicSet> MusicSetPtr;
+
+namespace {
 
 // Ramps are keyed by the sound object itself: two sounds are the same only as one object.
 struct SoundOrder {
@@ -51,19 +55,16 @@ MusicManager::~MusicManager() {}
 
 const std::string& MusicManager::getCurrentMusicId() const { return m->currentMusicId; }
 
-void MusicManager::rampDown(const eng::Handle<Sound>& sound, bool stopAtEnd) {
+void MusicManager::ramp(const eng::Handle<Sound>& sound, bool stopAtEnd, float to) {
     if (!sound) return;
     SoundGainRampPtr& ramp = m->ramps[sound];
     if (!ramp) ramp = new SoundGainRamp(sound);
-    ramp->start(stopAtEnd, RAMP_SECONDS, FADED_OUT);
+    ramp->start(stopAtEnd, RAMP_SECONDS, to);
 }
 
-void MusicManager::rampUp(const eng::Handle<Sound>& sound, float to) {
-    if (!sound) return;
-    SoundGainRampPtr& ramp = m->ramps[sound];
-    if (!ramp) ramp = new SoundGainRamp(sound);
-    ramp->start(false, RAMP_SECONDS, to);
-}
+void MusicManager::rampDown(const eng::Handle<Sound>& sound, bool stopAtEnd) { ramp(sound, stopAtEnd, FADED_OUT); }
+
+void MusicManager::rampUp(const eng::Handle<Sound>& sound, float to) { ramp(sound, false, to); }
 
 eng::Handle<Sound> MusicManager::playTrack(const MusicTrack& track) {
     const eng::Handle<Sound>& sound = track.sound;
@@ -101,13 +102,19 @@ void MusicManager::startTop() {
     if (!m->ambient) m->ambient = playTrack(top->ambient);
 }
 
-bool MusicManager::topMusicGain(float& gain) const {
+void MusicManager::bringMusicBack() {
+    if (!m->music) return;
     if (m->musicSets.empty()) {
         ENG_LOG_DEBUG(logger, "no music set: the music keeps its gain");
-        return false;
+        return;
     }
-    gain = m->musicSets.back()->music.gain;
-    return true;
+    rampUp(m->music, m->musicSets.back()->music.gain);
+}
+
+void MusicManager::replayIfEnded(eng::Handle<Sound>& sound, const MusicTrack& (*trackOf)(const MusicSet&)) {
+    if (!sound || sound->isPlaying()) return;
+    // A set's sound that does not loop has ended, or was stopped: the top set's plays again.
+    sound = m->musicSets.empty() ? eng::Handle<Sound>() : playTrack(trackOf(*m->musicSets.back()));
 }
 
 void MusicManager::pushMusicSet(const std::string& id, const MusicTrack& music, const MusicTrack& ambient) {
@@ -154,8 +161,7 @@ void MusicManager::stopMusic(const std::string& id) {
     rampDown(m->singleMusic, true);
     m->singleMusic = nullptr;
     m->currentMusicId.clear();
-    float gain = 0.0f;
-    if (m->music && topMusicGain(gain)) rampUp(m->music, gain);
+    bringMusicBack();
 }
 
 void MusicManager::update(float dt) {
@@ -168,21 +174,10 @@ void MusicManager::update(float dt) {
         // A single piece that does not loop has ended: the set's music comes back.
         m->currentMusicId.clear();
         m->singleMusic = nullptr;
-        float gain = 0.0f;
-        if (m->music && topMusicGain(gain)) rampUp(m->music, gain);
+        bringMusicBack();
     }
-    if (m->music && !m->music->isPlaying()) {
-        if (m->musicSets.empty())
-            m->music = nullptr;
-        else
-            m->music = playTrack(m->musicSets.back()->music);
-    }
-    if (m->ambient && !m->ambient->isPlaying()) {
-        if (m->musicSets.empty())
-            m->ambient = nullptr;
-        else
-            m->ambient = playTrack(m->musicSets.back()->ambient);
-    }
+    replayIfEnded(m->music, [](const MusicSet& set) -> const MusicTrack& { return set.music; });
+    replayIfEnded(m->ambient, [](const MusicSet& set) -> const MusicTrack& { return set.ambient; });
     for (auto it = m->ramps.begin(); it != m->ramps.end();) {
         if (it->second->step(elapsed))
             ++it;

@@ -16,6 +16,7 @@
 
 namespace GameClient {
 
+class MusicSet;
 class Sound;
 
 class MusicManager : public virtual EngObject {
@@ -54,13 +55,16 @@ private:
     MusicManager(const MusicManager&) = delete;
     MusicManager& operator=(const MusicManager&) = delete;
 
+    void ramp(const eng::Handle<Sound>& sound, bool stopAtEnd, float to);
     void rampDown(const eng::Handle<Sound>& sound, bool stopAtEnd);
     void rampUp(const eng::Handle<Sound>& sound, float to);
     eng::Handle<Sound> playTrack(const MusicTrack& track);
     void fadeOutTop();
     void startTop();
-    // The top set's music gain: what the set's music fades back in to.
-    bool topMusicGain(float& gain) const;
+    // The set's music fades back in to the top set's music gain, after a single piece.
+    void bringMusicBack();
+    // Plays the top set's track again when `sound` has ended; with no set left, drops it.
+    void replayIfEnded(eng::Handle<Sound>& sound, const MusicTrack& (*trackOf)(const MusicSet&));
 
     std::unique_ptr<State> m;
 };
