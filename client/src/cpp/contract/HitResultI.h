@@ -16,6 +16,7 @@
 namespace GameClient {
 
 class DynamicEntityBuilder;
+class LevelScene;
 
 class HitResultI : public ActionResultI {
 public:
@@ -30,7 +31,7 @@ public:
 
     // Finishes every held builder that still waits in the scene's pending map under its id (taken
     // out of the map first), giving it `target` as the entity it springs from; then forgets them.
-    void releaseWaitingBuilders(const eng::Handle<EntityNode>& target);
+    void releaseWaitingBuilders(const eng::Handle<LevelScene>& scene, const eng::Handle<EntityNode>& target);
     void addWaitingBuilder(const eng::Handle<DynamicEntityBuilder>& builder) { waitingBuilders.push_back(builder); }
 
     // The damage dealt.

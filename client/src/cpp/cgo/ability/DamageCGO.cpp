@@ -125,7 +125,7 @@ protected:
             else
                 ENG_LOG_WARN(logger, "death controller cannot be created for `%s'", target->getDisplayName());
         }
-        if (hit) hit->releaseWaitingBuilders(target);
+        if (hit) hit->releaseWaitingBuilders(scene, target);
 
         if (scene->combatLog && (isMain(source.get()) || isMain(target.get()))) {
             if (source)
@@ -257,11 +257,11 @@ eng::Handle<FXController> DamageCGO::buildDamageEffect(const eng::Handle<LevelSc
     // waiting for it must still appear.
     if (!target) {
         ENG_LOG_WARN(logger, "buildDamageEffect: result without target: %s", name);
-        if (hit) hit->releaseWaitingBuilders(target);
+        if (hit) hit->releaseWaitingBuilders(levelScene, target);
         return eng::Handle<FXController>();
     }
     if (being && !being->isAlive()) {
-        if (hit) hit->releaseWaitingBuilders(target);
+        if (hit) hit->releaseWaitingBuilders(levelScene, target);
         return eng::Handle<FXController>();
     }
 
