@@ -41,9 +41,25 @@ struct KnockbackParameters {
     std::string kindName;  // "knockback", "springboard", "pullin" or "pushback"
 };
 
+// What a knockback-type effect asks the knockback FX controller to do; copied whole.
+struct KnockbackDescription {
+    bool inPlace = false;           // the being is knocked down where it stands
+    float position[3] = {0.0f, 0.0f, 0.0f};  // destination
+    float travelTime = 0.0f;        // seconds to reach the destination
+    float duration = 0.0f;          // seconds knocked down after the travel
+    int32_t damage = 0;
+    bool died = false;
+    bool needHitConfirm = false;
+    std::string resultId;
+    bool dragged = true;            // faces away from its travel and plays the drag animation
+    bool collides = false;          // the local player's path is swept against collision
+    std::string kind;               // "knockback", "springboard", "pullin" or "pushback"
+};
+
 class KnockbackTypeEffectBuilder : public EntityEffectBuilder {
 public:
     bool isKnockbackType() const override { return true; }
+    virtual KnockbackDescription getKnockback() const = 0;
     virtual KnockbackParameters getKnockbackParameters() const = 0;
 };
 
