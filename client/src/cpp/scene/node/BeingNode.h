@@ -10,12 +10,18 @@
 #include "fx/FXController.h"
 #include "scene/node/EntityNode.h"
 
+#include <eng/AnimationEvent>
+
+#include <glm/gtc/quaternion.hpp>
+
 #include <cstdint>
+#include <list>
 #include <string>
 
 namespace GameClient {
 
 class Animation;
+class AnimationFXController;
 class FXContext;
 
 class BeingNode : public EntityNode {
@@ -52,6 +58,87 @@ public:
     float markedDeadDelay;
     int32_t immobilizeCount;
     float size;
+
+    // --- what the entity effects call ---
+
+    // Counts one incapacitation; with `enter` the controller joins the list, whose last entry is
+    // the one in charge.
+    void addIncapacitation(const eng::Handle<FXController>& controller, bool enter) {
+        ++incapacitationCount;
+        if (enter) incapacitations.push_back(controller);
+    }
+    // Counts one down; when the one in charge leaves, the one entered before it plays again.
+    void removeIncapacitation(const eng::Handle<FXController>& controller) {
+        if (incapacitationCount > 0) --incapacitationCount;
+        if (incapacitations.empty()) return;
+        const bool wasLast = incapacitations.back() == controller;
+        incapacitations.remove(controller);
+        if (wasLast && !incapacitations.empty()) {
+            eng::Handle<FXController> next = incapacitations.back();
+            next->withdraw(false);
+            next->deploy();
+        }
+    }
+    // A newer knockback ends the one that runs.
+    void setKnockback(const eng::Handle<FXController>& controller) {
+        if (knockbackController && knockbackController != controller) {
+            eng::Handle<FXController> previous = knockbackController;
+            knockbackController = eng::Handle<FXController>();
+            previous->destroy();
+        }
+        knockbackController = controller;
+    }
+    void clearKnockback(const eng::Handle<FXController>& controller) {
+        if (knockbackController == controller) knockbackController = eng::Handle<FXController>();
+    }
+    // The FX the being plays while a knockback of that kind runs.
+    virtual void beginFX(const std::string& key) { activeFXKeys.push_back(key); }
+    virtual void endFX(const std::string& key) {
+        for (auto it = activeFXKeys.begin(); it != activeFXKeys.end(); ++it)
+            if (*it == key) {
+                activeFXKeys.erase(it);
+                break;
+            }
+    }
+    // Turns the model to the yaw (radians about +Y).
+    void setFacing(float yaw) {
+        facing = yaw;
+        setOrientation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
+    }
+    // The facing the turning controller predicts `time` seconds ahead.
+    float predictFacing(float time) const { return facing + turnRate * time; }
+    // Only the player's own being sweeps its knockback against collision.
+    virtual bool isKnockbackSwept() const { return false; }
+    // Kept until the being is destroyed (a pose that holds a dead being down).
+    void keepFX(const eng::Handle<FXController>& controller) { keptFX.push_back(controller); }
+    // Listeners that hear every animation of the being start and finish (its movement among them).
+    void addAnimationListener(const eng::Handle<eng::AnimationEventListener>& listener) {
+        animationListeners.push_back(listener);
+    }
+    void removeAnimationListener(const eng::Handle<eng::AnimationEventListener>& listener) {
+        animationListeners.remove(listener);
+    }
+    // Tells the listeners (over a copy: a listener may leave while it hears).
+    void fireAnimationStarted(const eng::Handle<eng::AnimationState>& state) {
+        std::list<eng::Handle<eng::AnimationEventListener> > copy(animationListeners);
+        for (const auto& l : copy) l->animationStarted(state);
+    }
+    void fireAnimationFinished(const eng::Handle<eng::AnimationState>& state) {
+        std::list<eng::Handle<eng::AnimationEventListener> > copy(animationListeners);
+        for (const auto& l : copy) l->animationFinished(state);
+    }
+
+    int32_t incapacitationCount = 0;
+    std::list<eng::Handle<FXController> > incapacitations;
+    eng::Handle<FXController> knockbackController;
+    std::list<std::string> activeFXKeys;
+    float facing = 0.0f;
+    // Radians per second; 0 while the being does not turn.
+    float turnRate = 0.0f;
+    std::list<eng::Handle<FXController> > keptFX;
+    std::list<eng::Handle<eng::AnimationEventListener> > animationListeners;
+    // The death animation's controller while one plays; its startAtEnd starts it at its last frame.
+    eng::Handle<AnimationFXController> deathAnimationController;
 };
 typedef eng::Handle<BeingNode> BeingNodePtr;
 

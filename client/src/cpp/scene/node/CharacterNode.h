@@ -33,6 +33,13 @@ public:
     // -1 for none.
     int32_t playerIndex;
 
+    // The point reachable on the way from `from` towards `to` against the collision geometry;
+    // without collision data the way is free.
+    virtual glm::vec3 sweepMove(const glm::vec3& from, const glm::vec3& to) const {
+        (void)from;
+        return to;
+    }
+
 protected:
     eng::Handle<CharacterCGO> characterCGO;
     eng::Handle<DamageCGO> damageCgo;

@@ -12,6 +12,7 @@
 
 #include "client/FogController.h"
 #include "client/LevelFacade.h"
+#include "scene/node/HitConfirm.h"
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "ui/ChatWindowModel.h"
 #include "ui/SceneTextController.h"
@@ -124,7 +125,31 @@ public:
     bool pickInto(const eng::Handle<eng::Spatial>& root, const eng::Ray& ray, const glm::vec3& translationOverride,
                   eng::PickResults& results, glm::vec3& hitPoint);
     // Into the grid node's "NavGridNode"; a scene without a grid throws eng::NullHandleException.
-    bool pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint);
+    virtual bool pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint);
+    // The nearest hit of the ray among the level's obstructions; monster and prop obstructions
+    // take part only when asked. Without an obstruction grid nothing obstructs.
+    virtual bool pickObstructions(const eng::Ray& ray, glm::vec3& hitPoint, bool monsters, bool props) {
+        (void)ray;
+        (void)hitPoint;
+        (void)monsters;
+        (void)props;
+        return false;
+    }
+
+    // --- hit confirmations ---
+
+    // Keeps the confirmation under its result id until the server's notice (hitConfirm).
+    void addHitConfirm(const eng::Handle<HitConfirm>& confirm) { hitConfirms[confirm->getResultId()] = confirm; }
+    // The server's notice: the confirmation's apply, then the entry goes; "hitConfirm: missing id"
+    // when there is none.
+    void hitConfirm(const std::string& resultId, bool hit, int health) {
+        auto it = hitConfirms.find(resultId);
+        if (it == hitConfirms.end()) return;
+        eng::Handle<HitConfirm> confirm = it->second;
+        hitConfirms.erase(it);
+        confirm->apply(hit, health);
+    }
+    std::map<std::string, eng::Handle<HitConfirm> > hitConfirms;
 
     // --- deferred destruction ---
 

@@ -21,6 +21,7 @@ public:
                           eng::Handle<AnimationControllerBuilder>());
 
     bool isMainCharacter() const override { return true; }
+    bool isKnockbackSwept() const override { return true; }
 
     // The override speed when it is not 0; else the product of the multipliers times the base
     // speed, plus the bonus and every additive.
