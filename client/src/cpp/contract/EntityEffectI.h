@@ -91,6 +91,7 @@ public:
     // The horizontal radius of the hit, 0 to 30 units.
     float getRadius() const { return decodeEffectTime(secondTime); }
 };
+typedef IceInternal::Handle<DelayedDamageEffectI> DelayedDamageEffectIPtr;
 
 class IncapacitateEffectI : public GameContract::IncapacitateEffect,
                             public EntityEffectBuilder,
@@ -104,6 +105,7 @@ public:
 
     float getDuration() const { return decodeEffectTime(duration); }
 };
+typedef IceInternal::Handle<IncapacitateEffectI> IncapacitateEffectIPtr;
 
 // The knockback-type effects share the knockback parameters' older form through getKnockback.
 class KnockbackEffectBase : public KnockbackTypeEffectBuilder, public EntityEffectHolder {
