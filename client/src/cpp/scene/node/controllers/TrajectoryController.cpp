@@ -133,10 +133,10 @@ void TrajectoryController::deploy() {
         endFlight(false);
         return;
     }
-    if (nodeHandle) start_();
+    if (nodeHandle) registerWithNode();
 }
 
-void TrajectoryController::start_() { AbstractSpatialController::start(); }
+void TrajectoryController::registerWithNode() { AbstractSpatialController::start(); }
 
 void TrajectoryController::stopFlight() {
     if (registered) AbstractSpatialController::stop();

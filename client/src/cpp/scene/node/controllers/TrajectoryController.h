@@ -114,7 +114,7 @@ public:
 
 private:
     void endFlight(bool onTarget);
-    void start_();
+    void registerWithNode();
     void place(const glm::vec3& at);
 
     eng::Handle<SceneSpatial> nodeHandle;
