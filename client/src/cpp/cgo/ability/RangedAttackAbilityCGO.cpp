@@ -121,14 +121,12 @@ RangedAttackAbilityCGO::ProjectileTarget RangedAttackAbilityCGO::computeProjecti
     glm::vec3 d = targetPoint - actorPosition;
     float yaw = namesEntities ? 0.0f : std::atan2(d.x, d.z);
     if (actor->isCharacter()) {
-        float facing = 0.0f;
-        if (namesEntities || predictedFacing(actor.get(), animationVariant, keyframe, performDuration, facing)) {
-            const BeingNode* being = static_cast<const BeingNode*>(static_cast<const SceneSpatial*>(actor.get()));
-            (void)being;
+        const BeingNode* being = dynamic_cast<const BeingNode*>(actor.get());
+        if (being && (namesEntities || std::fabs(being->turnRate) > 1e-4f)) {
             const float time = animationVariant && animationVariant->state
                                    ? animationVariant->getKeyframeTime(keyframe, performDuration)
                                    : 0.0f;
-            yaw = dynamic_cast<const BeingNode*>(actor.get())->predictFacing(time);
+            yaw = being->predictFacing(time);
         }
         const double u = static_cast<double>(eng::globalThreadSafeRandom().nextLong() >> 11) * (1.0 / 9007199254740992.0);
         const float n = static_cast<float>(2.0 * u - 1.0) * randomAngleOffset + yaw;
