@@ -91,7 +91,7 @@ private:
         if (!next || !next->state) return;
         if (current && next->state->name == current->name) return;
         stop();
-        setVariant(next);
+        variant = next;
         current = next->state;
         play();
     }
