@@ -48,6 +48,7 @@ protected:
     // the scene goes.
     void tearDownScene() {
         fxControllerManager->destroyAll();
+        if (scene) scene->destroy();
         scene = nullptr;
     }
 

@@ -1,6 +1,6 @@
 #include "fx/AbilityFXContext.h"
 
-#include "scene/node/AbilityTarget.h"
+#include "contract/AbilityTarget.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/EntityNode.h"
 #include "scene/node/SceneSpatial.h"
@@ -38,7 +38,13 @@ AbilityFXContext::AbilityFXContext(const std::string& abilityName, const eng::Ha
 AbilityFXContext::~AbilityFXContext() {}
 
 glm::vec3 AbilityFXContext::aimPoint() const {
-    return abilityTarget->getAimPoint();
+    return abilityTarget->getTargetPoint();
+}
+
+eng::Handle<EntityNode> AbilityFXContext::entityAt(int32_t index) const {
+    const auto& entities = abilityTarget->entities;
+    if (index < 0 || static_cast<size_t>(index) >= entities.size()) return eng::Handle<EntityNode>();
+    return entities[static_cast<size_t>(index)];
 }
 
 void AbilityFXContext::makeTargetNode() {
@@ -68,7 +74,7 @@ void AbilityFXContext::makeTargetNode() {
                 randomPick = static_cast<float>(eng::globalThreadSafeRandom().nextInt() * (1.0 / 4294967296.0));
             } else if (virtualTargetType == DistanceOfFarthest &&
                        abilityTarget->nearestIndex != abilityTarget->farthestIndex) {
-                eng::Handle<EntityNode> farthest = abilityTarget->entityAt(abilityTarget->farthestIndex);
+                eng::Handle<EntityNode> farthest = entityAt(abilityTarget->farthestIndex);
                 if (farthest) {
                     const glm::vec3 from = sourceNode->getWorldTranslation();
                     glm::vec3 along = aimPoint() - from;
@@ -102,10 +108,10 @@ eng::Handle<EntityNode> AbilityFXContext::chooseEntity(bool forTarget) const {
     switch (virtualTargetType) {
     case DistanceOfFarthest:
         if (forTarget && abilityTarget->nearestIndex == abilityTarget->farthestIndex)
-            return abilityTarget->entityAt(abilityTarget->nearestIndex);
+            return entityAt(abilityTarget->nearestIndex);
         return eng::Handle<EntityNode>();
-    case Farthest: return abilityTarget->entityAt(abilityTarget->farthestIndex);
-    case Nearest: return abilityTarget->entityAt(abilityTarget->nearestIndex);
+    case Farthest: return entityAt(abilityTarget->farthestIndex);
+    case Nearest: return entityAt(abilityTarget->nearestIndex);
     case Random: {
         const size_t count = entities.size();
         return entities[static_cast<size_t>(static_cast<double>(count) * randomPick) % count];

@@ -62,6 +62,8 @@ private:
     // The target entity that the type chooses, or null; the node case aside.
     eng::Handle<EntityNode> chooseEntity(bool forTarget) const;
     glm::vec3 aimPoint() const;
+    // The entity at that index of the ability target, or null (an index of -1 names none).
+    eng::Handle<EntityNode> entityAt(int32_t index) const;
 
     std::string abilityName;
     eng::Handle<BeingNode> sourceNode;

@@ -77,7 +77,7 @@ bool DamageFXContext::isFatal() const {
 }
 
 int32_t DamageFXContext::getDamage() const {
-    if (!targetEntity->isAlive()) return 0;
+    if (!targetEntity->isAliveFlagSet()) return 0;
     if (hitResult) return hitResult->damage;
     if (feedbackResult) return feedbackResult->damage;
     return 0;

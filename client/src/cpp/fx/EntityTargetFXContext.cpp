@@ -18,9 +18,9 @@ std::string EntityTargetFXContext::format(const std::string& text) const {
     if (text.empty()) return text;
     std::string out(text);
     if (getTarget() && out.find("<target>") != std::string::npos)
-        replaceFirst(out, "<target>", getTargetEntity()->getEntityName());
+        replaceFirst(out, "<target>", getTargetEntity()->getDisplayName());
     if (getSource() && out.find("<source>") != std::string::npos)
-        replaceFirst(out, "<source>", getSourceEntity()->getEntityName());
+        replaceFirst(out, "<source>", getSourceEntity()->getDisplayName());
     return out;
 }
 

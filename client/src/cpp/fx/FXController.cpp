@@ -1,6 +1,5 @@
 #include "fx/FXController.h"
 
-#include "client/LevelInstance.h"
 #include "fx/FXControllerManager.h"
 #include "scene/node/LevelScene.h"
 
@@ -42,9 +41,10 @@ std::string className(const std::type_info& type) {
 }
 
 FXControllerManager* managerOf(const eng::Handle<LevelScene>& scene) {
-    Level* level = scene->level;
-    if (!level) eng::throwNullHandleException(__LINE__);
-    return level->getFXControllerManager().get();
+    // A scene of no level has no manager, and a controller cannot live without one.
+    FXControllerManager* manager = scene->getFXControllerManager();
+    if (!manager) eng::throwNullHandleException(__LINE__);
+    return manager;
 }
 
 } // namespace
