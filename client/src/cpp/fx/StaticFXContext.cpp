@@ -1,0 +1,27 @@
+#include "fx/StaticFXContext.h"
+
+#include "scene/builder/StaticFXBuilder.h"
+#include "scene/node/SceneSpatial.h"
+
+#include <eng/Logger>
+
+namespace GameClient {
+
+namespace {
+
+eng::Logger logger("com.corvane.client.fx.StaticFXContext", __FILE__);
+
+} // namespace
+
+StaticFXContext::StaticFXContext(const eng::Handle<SceneSpatial>& spatial, const eng::Handle<StaticFXBuilder>& builder)
+    : FXContext(spatial), builder(builder) {}
+
+StaticFXContext::~StaticFXContext() {}
+
+eng::Handle<FXContext> StaticFXContext::clone() const {
+    eng::Handle<FXContext> copy(new StaticFXContext(spatial, builder));
+    copy->setNetworkObject(networkObject);
+    return copy;
+}
+
+} // namespace GameClient

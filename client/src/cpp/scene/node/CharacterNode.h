@@ -1,0 +1,44 @@
+// The node of a player character. So far what the FX framework and the definitions call: its
+// character definition, its player index and its damage definition override.
+#ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
+#define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
+
+#include "scene/node/BeingNode.h"
+
+#include <cstdint>
+#include <string>
+
+namespace GameClient {
+
+class CharacterCGO;
+class DamageCGO;
+
+class CharacterNode : public BeingNode {
+public:
+    CharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
+                  const std::string& displayName, const std::string& shortName,
+                  const eng::Handle<CharacterCGO>& characterCGO = eng::Handle<CharacterCGO>(),
+                  const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
+    ~CharacterNode() override;
+
+    bool isCharacter() const override { return true; }
+    int32_t getEntityKind() const override { return 2; }
+
+    // The name of the character definition ("character.knight.01"); empty without one.
+    std::string getCharacterName() const;
+    const eng::Handle<CharacterCGO>& getCharacterCGO() const { return characterCGO; }
+    void setDamageCgo(const eng::Handle<DamageCGO>& damage);
+    const eng::Handle<DamageCGO>& getDamageCgo() const { return damageCgo; }
+
+    // -1 for none.
+    int32_t playerIndex;
+
+protected:
+    eng::Handle<CharacterCGO> characterCGO;
+    eng::Handle<DamageCGO> damageCgo;
+};
+typedef eng::Handle<CharacterNode> CharacterNodePtr;
+
+} // namespace GameClient
+
+#endif
