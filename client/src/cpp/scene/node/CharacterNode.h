@@ -1,8 +1,9 @@
 // The node of a player character. So far what the FX framework and the definitions call: its
-// character definition, its player index and its damage definition override.
+// character definition and its player index.
 #ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 #define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 
+#include "cgo/ability/DamageCGO.h"
 #include "scene/node/BeingNode.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 namespace GameClient {
 
 class CharacterCGO;
-class DamageCGO;
 
 class CharacterNode : public BeingNode {
 public:
@@ -27,8 +27,6 @@ public:
     // The name of the character definition ("character.knight.01"); empty without one.
     std::string getCharacterName() const;
     const eng::Handle<CharacterCGO>& getCharacterCGO() const { return characterCGO; }
-    void setDamageCgo(const eng::Handle<DamageCGO>& damage);
-    const eng::Handle<DamageCGO>& getDamageCgo() const { return damageCgo; }
 
     // -1 for none.
     int32_t playerIndex;
@@ -39,10 +37,14 @@ public:
         (void)from;
         return to;
     }
+    // The character's own damage definition, which shows its hits instead of its ability's; may
+    // be empty.
+    void setDamageCgo(const eng::Handle<DamageCGO>& damage) { damageCgo = damage; }
+    const eng::Handle<DamageCGO>& getDamageCgo() const { return damageCgo; }
+    eng::Handle<DamageCGO> damageCgo;
 
 protected:
     eng::Handle<CharacterCGO> characterCGO;
-    eng::Handle<DamageCGO> damageCgo;
 };
 typedef eng::Handle<CharacterNode> CharacterNodePtr;
 

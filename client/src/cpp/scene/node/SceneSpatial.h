@@ -81,7 +81,7 @@ public:
     // Builds and deploys the FX filed under the keyframe name; controllers built go through the
     // receiver's addFXController when one is given. After destroy only "destroy" passes.
     virtual void fireKeyframe(const std::string& name, const AttachmentType& attachment,
-                              const eng::Handle<FXContext>& context, SceneSpatial* receiver);
+                              const eng::Handle<FXContext>& context, const eng::Handle<SceneSpatial>& receiver);
     virtual void fireKeyframe(const std::string& name, const AttachmentType& attachment,
                               const eng::Handle<FXContext>& context);
     // With the manager's default context (or a new context of this node) at the default attachment.

@@ -8,6 +8,7 @@
 #ifndef GAMECLIENT_SCENE_NODE_CONTROLLERS_ANIMATIONCONTROLLER_H
 #define GAMECLIENT_SCENE_NODE_CONTROLLERS_ANIMATIONCONTROLLER_H
 
+#include "cgo/FXCGO.h"
 #include "resource/AnimatedRenderingType.h"
 #include "scene/node/controllers/AbstractSpatialController.h"
 
@@ -31,10 +32,6 @@ namespace GameClient {
 class AnimationFXController;
 class AnimationSpecification;
 class AnimationVariant;
-class FXCGO;
-
-// FX definitions filed by keyframe name; equal names keep their order.
-typedef std::multimap<std::string, eng::Handle<FXCGO> > KeyframeFXMap;
 
 // Everything a controller needs, collected from a model's definition: the rendering type with its
 // attachment points, a new animation manager for the model instance (which also fills the
@@ -109,7 +106,7 @@ public:
     eng::Handle<AnimationVariant> getCurrentAnimation(const std::string& name);
     size_t countAnimations(const std::string& name) const;
     // The keyframe FX of the specification of that name; a shared empty map when there is none.
-    const KeyframeFXMap& getKeyframes(const std::string& name) const;
+    const KeyframeFXTable& getKeyframes(const std::string& name) const;
     bool isVulnerable(const std::string& name) const;
     // The longest state among the name's variants; -1 when there is none.
     float getLongestDuration(const std::string& name) const;
