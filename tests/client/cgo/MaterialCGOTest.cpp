@@ -429,6 +429,7 @@ TEST(MaterialDefinitions, TheInvisibleMaterialSkipsDrawing) {
 // definition class; the list grows as the classes join.
 TEST(DefinitionRegistry, TheRegisteredTypePathsAreTheDefinitionClasses) {
     const std::vector<std::string> expected = {
+        "cgo/fx/node",
         "cgo/material/animatedUV", "cgo/material/character",  "cgo/material/entityMaterial", "cgo/material/flipbook",
         "cgo/material/fx",         "cgo/material/invisible",  "cgo/material/levelProp",      "cgo/material/monster",
         "cgo/material/mungedDecal", "cgo/material/opaque",    "cgo/material/particle",       "cgo/material/transparent",
