@@ -26,7 +26,10 @@ SceneKit::SceneKit() : level(new KitLevel), camera(new eng::Camera(1280, 1024)),
     camera->location = glm::vec3(0.0f, 10.0f, 10.0f);
     camera->lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     camera->setFrustumPerspective(45.0f, 1280.0f / 1024.0f, 1.0f, 1000.0f);
-    scene = new GameClient::LevelScene(level.get(), camera);
+    picks = new KitLevelScene(level.get(), camera);
+    scene = picks;
+    facade = new RecordingLevelFacade;
+    scene->levelFacade = facade;
     level->scene = scene;
     grid = new GameClient::GridNode(scene, eng::Handle<eng::Node>(new eng::Node("grid")));
     scene->setGridNode(grid);

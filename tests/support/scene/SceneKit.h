@@ -15,6 +15,7 @@
 #ifndef THQ_TEST_SUPPORT_SCENE_SCENEKIT_H
 #define THQ_TEST_SUPPORT_SCENE_SCENEKIT_H
 
+#include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
 #include "fx/FXController.h"
 #include "fx/FXControllerManager.h"
@@ -29,6 +30,8 @@
 #include <eng/Node>
 
 #include <glm/vec3.hpp>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -81,6 +84,44 @@ private:
     bool prefix;
 };
 
+// A level scene whose picks a test scripts: each pick answers what its function says (nothing is
+// hit while it is empty) and the rays asked are kept in order.
+class KitLevelScene : public GameClient::LevelScene {
+public:
+    typedef std::function<bool(const eng::Ray&, glm::vec3&)> Pick;
+    KitLevelScene(GameClient::Level* level, const eng::Handle<eng::Camera>& camera)
+        : GameClient::LevelScene(level, camera) {}
+    bool pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint) override {
+        navGridRays.push_back(ray);
+        return navGridPick ? navGridPick(ray, hitPoint) : false;
+    }
+    bool pickObstructions(const eng::Ray& ray, glm::vec3& hitPoint, bool monsters, bool props) override {
+        (void)monsters;
+        (void)props;
+        obstructionRays.push_back(ray);
+        return obstructionPick ? obstructionPick(ray, hitPoint) : false;
+    }
+    Pick navGridPick;
+    Pick obstructionPick;
+    std::vector<eng::Ray> navGridRays;
+    std::vector<eng::Ray> obstructionRays;
+};
+
+// The player's level requests as the level facade would send them, recorded.
+class RecordingLevelFacade : public GameClient::LevelFacade {
+public:
+    RecordingLevelFacade() : GameClient::LevelFacade(GameContract::LevelFacadePrx()) {}
+    struct HitConfirmation {
+        std::string resultId;
+        bool hit;
+        int32_t health;
+    };
+    void confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth) override {
+        confirmations.push_back(HitConfirmation{resultId, hit, currentHealth});
+    }
+    std::vector<HitConfirmation> confirmations;
+};
+
 class SceneKit {
 public:
     // A scene with a 1280x1024 camera at (0, 10, 10) looking at the origin, a grid node, and a
@@ -106,6 +147,10 @@ public:
     eng::Handle<KitLevel> level;
     eng::Handle<eng::Camera> camera;
     eng::Handle<GameClient::LevelScene> scene;
+    // The same scene, with its scripted picks.
+    KitLevelScene* picks;
+    // The scene's level facade.
+    eng::Handle<RecordingLevelFacade> facade;
     eng::Handle<GameClient::GridNode> grid;
     eng::Handle<GameClient::MainCharacterNode> mainCharacter;
     EventLogPtr events;
