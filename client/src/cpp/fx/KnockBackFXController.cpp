@@ -1,13 +1,22 @@
 #include "fx/KnockBackFXController.h"
 
+#include "cgo/AbstractModelCGO.h"
 #include "cgo/Animation.h"
 #include "cgo/AnimationVariant.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/entityfx/KnockbackCGO.h"
+#include "cgo/fx/CompositeFXCGO.h"
 #include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
 #include "fx/FXControllerManager.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/CharacterNode.h"
+#include "scene/node/EntityNode.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/AnimationState>
 #include <eng/EngMath>

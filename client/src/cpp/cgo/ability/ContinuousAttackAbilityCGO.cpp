@@ -1,18 +1,26 @@
 #include "cgo/ability/ContinuousAttackAbilityCGO.h"
 
+#include "cgo/AbstractModelCGO.h"
 #include "cgo/AnimationVariant.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
 #include "cgo/FXCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
+#include "cgo/fx/CompositeFXCGO.h"
 #include "contract/ActionResultI.h"
 #include "contract/FeedbackResultI.h"
 #include "fx/AbilityFXContext.h"
 #include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
 #include "fx/FXControllerManager.h"
 #include "lua/LuaInputCapsule.h"
 #include "lua/LuaState.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/EntityNode.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/AnimationState>
 #include <eng/Logger>

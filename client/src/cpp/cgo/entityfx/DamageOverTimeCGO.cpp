@@ -1,17 +1,28 @@
 #include "cgo/entityfx/DamageOverTimeCGO.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
 #include "cgo/ability/AbilityResults.h"
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
 #include "cgo/entityfx/EffectUpdater.h"
+#include "cgo/fx/CompositeFXCGO.h"
 #include "contract/ActionResultI.h"
+#include "contract/FeedbackResultI.h"
 #include "contract/HitResultI.h"
+#include "fx/AnimationFXController.h"
 #include "fx/EffectAgent.h"
+#include "fx/FXContext.h"
 #include "fx/KeyframeFXController.h"
 #include "fx/TargetFXContext.h"
 #include "lua/LuaInputCapsule.h"
 #include "scene/node/BeingNode.h"
+#include "scene/node/EntityNode.h"
 #include "scene/node/HitConfirm.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Logger>
 

@@ -1,15 +1,25 @@
 #include "cgo/entityfx/KnockbackCGO.h"
 
+#include "cgo/AbstractModelCGO.h"
 #include "cgo/Animation.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
+#include "cgo/fx/CompositeFXCGO.h"
 #include "contract/EntityEffectBuilder.h"
 #include "contract/HitResultI.h"
+#include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
 #include "fx/KnockBackFXController.h"
 #include "fx/TargetFXContext.h"
 #include "lua/LuaInputCapsule.h"
 #include "scene/node/BeingNode.h"
+#include "scene/node/EntityNode.h"
 #include "scene/node/HitConfirm.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Logger>
 

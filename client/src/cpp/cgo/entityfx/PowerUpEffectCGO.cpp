@@ -1,10 +1,20 @@
 #include "cgo/entityfx/PowerUpEffectCGO.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
 #include "cgo/FXCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
+#include "cgo/fx/CompositeFXCGO.h"
+#include "fx/AnimationFXController.h"
 #include "fx/EffectAgent.h"
+#include "fx/FXContext.h"
 #include "fx/TargetFXContext.h"
 #include "lua/LuaInputCapsule.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Logger>
 

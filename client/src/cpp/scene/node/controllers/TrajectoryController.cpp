@@ -1,9 +1,18 @@
 #include "scene/node/controllers/TrajectoryController.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
+#include "cgo/fx/CompositeFXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
 #include "fx/FXController.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Logger>
 
