@@ -7,12 +7,16 @@
 #ifndef GAMECLIENT_SCENE_NODE_BEINGNODE_H
 #define GAMECLIENT_SCENE_NODE_BEINGNODE_H
 
+#include "fx/FXController.h"
 #include "scene/node/EntityNode.h"
 
 #include <cstdint>
 #include <string>
 
 namespace GameClient {
+
+class Animation;
+class FXContext;
 
 class BeingNode : public EntityNode {
 public:
@@ -34,6 +38,15 @@ public:
 
     // The alive flag is set and the node is not destroyed.
     bool isAlive() const { return alive && !isDestroyed(); }
+    // The being's death FX controller, or empty once it is no longer alive; clears the alive flag.
+    virtual eng::Handle<FXController> createDeathController(const eng::Handle<Animation>& animation,
+                                                            const eng::Handle<FXContext>& context, float time) {
+        (void)animation;
+        (void)context;
+        (void)time;
+        alive = false;
+        return eng::Handle<FXController>();
+    }
 
     // Seconds left of the delay after which a dead being goes; 0 when none runs.
     float markedDeadDelay;

@@ -8,6 +8,7 @@
 #ifndef GAMECLIENT_SCENE_NODE_ENTITYNODE_H
 #define GAMECLIENT_SCENE_NODE_ENTITYNODE_H
 
+#include "cgo/EntityCGO.h"
 #include "scene/node/SceneSpatial.h"
 
 #include <string>
@@ -63,6 +64,9 @@ public:
     bool destroyPending;
     float maxHealth;
     float health;
+    // The entity's definition; may be empty.
+    eng::Handle<EntityCGO> entityCGO;
+    const eng::Handle<EntityCGO>& getEntityCGO() const { return entityCGO; }
     AttachmentType targetAttachment;
 };
 typedef eng::Handle<EntityNode> EntityNodePtr;

@@ -11,6 +11,11 @@
 #define GAMECLIENT_SCENE_NODE_LEVELSCENE_H
 
 #include "client/FogController.h"
+#include "client/LevelFacade.h"
+#include "scene/builder/DynamicEntityBuilder.h"
+#include "ui/ChatWindowModel.h"
+#include "ui/SceneTextController.h"
+#include "ui/UIManager.h"
 
 #include <eng/Camera>
 #include <eng/EngMath>
@@ -151,6 +156,16 @@ public:
     // Debug switches of the chat commands.
     bool rpgMode = false;
     bool combatLog = false;
+    // The chat lines of the level (combat lines among them); may be empty.
+    eng::Handle<ChatWindowModel> chatWindowModel;
+    // The texts that float in the scene; may be empty.
+    eng::Handle<SceneTextController> sceneTextController;
+    // The level's in-game UI (the HUD's achievement banner); may be empty.
+    eng::Handle<UIManager> uiManager;
+    // The player's level requests; may be empty (a scene shown without a server).
+    eng::Handle<LevelFacade> levelFacade;
+    // Entity builders that wait, by their entity's id, for the hit that brings the entity forth.
+    std::map<std::string, eng::Handle<DynamicEntityBuilder> > pendingEntityBuilders;
 
 private:
     void buildGraph();
