@@ -12,6 +12,7 @@
 #define GAMECLIENT_CGO_ABSTRACTMODELCGO_H
 
 #include "cgo/CGO.h"
+#include "cgo/FXCGO.h"
 #include "cgo/MaterialCGO.h"
 #include "scene/node/AttachmentType.h"
 
@@ -34,13 +35,10 @@ namespace GameClient {
 
 class AnimationControllerBuilder;
 class AnimationSpecification;
-class FXCGO;
 class LuaInputCapsule;
 class RenderingType;
 class ResourceLoaderBucket;
 
-// FX definitions by name (a keyframe, a state); several may share a name, in definition order.
-typedef std::multimap<std::string, eng::Handle<FXCGO> > FXMultimap;
 // A model's animation specifications by animation name.
 typedef std::map<std::string, eng::Handle<AnimationSpecification> > AnimationSpecificationMap;
 
@@ -140,16 +138,16 @@ public:
     // names none), else getMaterial.
     const MaterialCGOPtr& materialFor(const std::string& meshName) const;
 
-    const FXMultimap& getFxs() const { return fxs; }
-    const FXMultimap& getStateFxs() const { return statefxs; }
+    const KeyframeFXTable& getFxs() const { return fxs; }
+    const KeyframeFXTable& getStateFxs() const { return statefxs; }
     const AnimationSpecificationMap& getAnimations() const { return animations; }
     const SceneHintsDefinition& getSceneHints() const { return sceneHints; }
     const std::map<std::string, MeshDefinition>& getMeshes() const { return meshes; }
     const AttachmentType& getTargetLocation() const { return targetLocation; }
 
 protected:
-    FXMultimap fxs;
-    FXMultimap statefxs;
+    KeyframeFXTable fxs;
+    KeyframeFXTable statefxs;
     AnimationSpecificationMap animations;
     MaterialCGOPtr material;
     SceneHintsDefinition sceneHints;

@@ -45,7 +45,7 @@ public:
     // Read only by the monster definition.
     bool allowKnockbackStyleDeath;
     bool treadMovementRules;
-    FXMultimap emoteFXs;
+    KeyframeFXTable emoteFXs;
     bool autoUpdate;
     glm::vec3 boundsScale;
     glm::vec3 boundsPadding;

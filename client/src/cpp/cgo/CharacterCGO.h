@@ -120,8 +120,8 @@ public:
     float maxAimAngle;
     float primaryDamage;
     float damageReduction;
-    FXMultimap swapFXs;
-    FXMultimap airlockFXs;
+    KeyframeFXTable swapFXs;
+    KeyframeFXTable airlockFXs;
     std::string altTextureName;
     eng::Handle<eng::TextureKey> altTexture;
 };

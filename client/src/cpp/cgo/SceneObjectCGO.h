@@ -49,8 +49,8 @@ public:
 
     std::map<std::string, ActionInfo> actionInfos;
     // Read from "fxs" again, apart from the model's own list of that key.
-    FXMultimap fxs;
-    FXMultimap fxStateTable;
+    KeyframeFXTable fxs;
+    KeyframeFXTable fxStateTable;
     bool isClickable;
     bool showHealthBar;
     float interactionRadius;

@@ -15,6 +15,7 @@
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "ui/ChatWindowModel.h"
 #include "ui/SceneTextController.h"
+#include "ui/UIManager.h"
 
 #include <eng/Camera>
 #include <eng/EngMath>
@@ -159,6 +160,8 @@ public:
     eng::Handle<ChatWindowModel> chatWindowModel;
     // The texts that float in the scene; may be empty.
     eng::Handle<SceneTextController> sceneTextController;
+    // The level's in-game UI (the HUD's achievement banner); may be empty.
+    eng::Handle<UIManager> uiManager;
     // The player's level requests; may be empty (a scene shown without a server).
     eng::Handle<LevelFacade> levelFacade;
     // Entity builders that wait, by their entity's id, for the hit that brings the entity forth.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace GameClient {
 
@@ -44,6 +45,21 @@ public:
     float energyCapacity;
     // On its next frame the node stops its movement and tells the level.
     bool stopRequested;
+
+    // Told of a change of one of the node's values (the HUD's meters); kind 2 carries a new
+    // energy capacity.
+    class ValueListener {
+    public:
+        virtual ~ValueListener() {}
+        virtual void valueChanged(int32_t kind, float value) = 0;
+    };
+    enum ValueKind : int32_t { ENERGY_CAPACITY = 2 };
+    // Not owned; a listener removes itself before it goes.
+    std::vector<ValueListener*> valueListeners;
+    void notifyValueListeners(int32_t kind, float value) {
+        const std::vector<ValueListener*> listeners = valueListeners;
+        for (ValueListener* listener : listeners) listener->valueChanged(kind, value);
+    }
 };
 typedef eng::Handle<MainCharacterNode> MainCharacterNodePtr;
 
