@@ -55,7 +55,7 @@ eng::Handle<FXController> FXCGO::build(const eng::Handle<LevelScene>& levelScene
 }
 
 const eng::Handle<FXContext>& FXCGO::emptyContext() {
-    static const eng::Handle<FXContext> context(new FXContext());
+    static const eng::Handle<FXContext> context(new FXContext(eng::Handle<SceneSpatial>()));
     return context;
 }
 

@@ -14,6 +14,8 @@
 #include <eng/Logger>
 #include <eng/Mesh>
 #include <eng/Node>
+#include <eng/RenderSettings>
+#include <eng/SceneHints>
 
 namespace GameClient {
 

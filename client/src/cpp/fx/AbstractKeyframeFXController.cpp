@@ -114,7 +114,7 @@ void AbstractKeyframeFXController::keyframeHit(const std::string& keyframe) {
     }
 }
 
-float AbstractKeyframeFXController::getRemainingTime() {
+float AbstractKeyframeFXController::getRemainingTime() const {
     float remaining = FXController::getRemainingTime();
     for (const eng::Handle<FXController>& controller : m_spawned) {
         if (!controller->isSelfWithdrawing()) remaining = std::max(remaining, controller->getRemainingTime());

@@ -51,7 +51,7 @@ public:
 
     // The longer of this controller's own time and that of the FX it started that do not end by
     // themselves.
-    float getRemainingTime() override;
+    float getRemainingTime() const override;
     // The controller's text, then ": spatial=`NODE'" ("(null)" without node).
     void print(std::ostream& os) const override;
 
@@ -63,10 +63,12 @@ public:
     const eng::Handle<FXContext>& getContext() const { return m_context; }
     const AttachmentType& getAttachment() const { return m_attachment; }
 
-protected:
     void withdrawCallback() override;
+    // Starts playing.
     void deployCallback() override;
     void destroyCallback() override;
+
+protected:
 
     // Stops what the controller plays (the animation; the keyframe FX controller hits "finish").
     virtual void stopIfPlaying() = 0;

@@ -22,17 +22,17 @@ public:
     AbstractKeyframeTriggeredFXController(const eng::Handle<SceneSpatial>& node, const std::string& name);
     ~AbstractKeyframeTriggeredFXController() override;
 
-    bool isSelfWithdrawing() override { return false; }
+    bool isSelfWithdrawing() const override { return false; }
 
     const eng::Handle<SceneSpatial>& getNode() const { return m_node; }
 
-protected:
     // Listens to the node's keyframes when the node plays animations (has an animation controller).
     void deployCallback() override;
     // Stops listening.
     void withdrawCallback() override;
     void destroyCallback() override;
 
+protected:
     eng::Handle<SceneSpatial> m_node;
 
 private:

@@ -36,7 +36,7 @@ SpatialFXController::SpatialFXController(const std::string& name, const eng::Han
     m_keyframeFXManager = m_node->getKeyframeFXManager();
     if (!m_keyframeFXManager) throw eng::NullHandleException(__FILE__, __LINE__);
     m_keyframeFXManager->setDefaultContext(eng::Handle<FXContext>(new ChildFXContext(anchor, context, definition, node)));
-    m_node->setRemainingTimeFloor(m_definition->fadeOutTime);
+    m_node->remainingTimeFloor = m_definition->fadeOutTime;
     if (m_anchor->hasTile) {
         m_node->hasTile = true;
         m_node->tileColumn = m_anchor->tileColumn;
@@ -46,9 +46,9 @@ SpatialFXController::SpatialFXController(const std::string& name, const eng::Han
 
 SpatialFXController::~SpatialFXController() {}
 
-eng::Handle<CGO> SpatialFXController::getCGO() { return m_definition; }
+eng::Handle<FXCGO> SpatialFXController::getCGO() const { return m_definition; }
 
-float SpatialFXController::getRemainingTime() {
+float SpatialFXController::getRemainingTime() const {
     float remaining = m_definition ? m_definition->fadeOutTime : 0.0f;
     if (m_node && m_node->getKeyframeFXManager()) remaining = std::max(remaining, m_node->getRemainingTime());
     return remaining;
@@ -65,8 +65,9 @@ void SpatialFXController::markDetached() {
 }
 
 void SpatialFXController::attachToWorld(const eng::Handle<LevelScene>& levelScene, const eng::Handle<SceneSpatial>& node) {
-    if (m_definition)
-        levelScene->getGridNode()->addToOriginTile(node);
+    // The grid files what belongs to the level; without a grid the scene warns and keeps nothing.
+    if (m_definition && levelScene->getGridNode())
+        levelScene->getGridNode()->addFX(node);
     else
         levelScene->addFX(node);
 }
@@ -96,7 +97,7 @@ bool SpatialFXController::attachAndShowImpl() {
         }
     }
     m_node->setAlpha(m_definition->fadeInTime, 0.01f, 1.0f);
-    m_node->fireKeyframe(SceneSpatial::SHOW);
+    m_node->fireKeyframe(SceneSpatial::KEYFRAME_SHOW);
     deployNodeFX();
     return true;
 }
@@ -118,11 +119,11 @@ void SpatialFXController::fadeOutSpatial() {
     const bool immediate = isDestroyPending();
     if (!m_node->isDestroyed()) {
         m_keyframeFXManager->withdrawAll(immediate);
-        m_node->fireKeyframe(SceneSpatial::WITHDRAW);
+        m_node->fireKeyframe(SceneSpatial::KEYFRAME_WITHDRAW);
     }
     if (remaining > 0.0f) {
         m_node->setAlpha(m_definition->fadeOutTime, 1.0f, 0.0f);
-        m_node->fireKeyframe(SceneSpatial::HIDE);
+        m_node->fireKeyframe(SceneSpatial::KEYFRAME_HIDE);
         if (immediate) setTimeToLive(remaining);
     } else {
         detachImpl(false);

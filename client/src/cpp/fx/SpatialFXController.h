@@ -35,9 +35,15 @@ public:
                         const SpatialFXCGOPtr& definition, const eng::Handle<FXContext>& context);
     ~SpatialFXController() override;
 
-    eng::Handle<CGO> getCGO() override;
+    eng::Handle<FXCGO> getCGO() const override;
     // The longer of the fade-out time and the node's own remaining time.
-    float getRemainingTime() override;
+    float getRemainingTime() const override;
+
+    void withdrawCallback() override;
+    void deployCallback() override;
+    // A deploy while deployed deploys the node's keyframe FX again.
+    void resetCallback() override;
+    void destroyCallback() override;
 
     // Called back by the node while it attaches or detaches this FX; out-of-order calls are logged
     // and the state is set as told.
@@ -61,11 +67,6 @@ public:
     bool hasStaticContext() const { return m_staticContext; }
 
 protected:
-    void withdrawCallback() override;
-    void deployCallback() override;
-    void resetCallback() override;
-    void destroyCallback() override;
-
     // Attaches the node (once) and starts it; false when the attachment refused it.
     virtual bool attachAndShowImpl();
     // Starts hiding the node; detaches it at once when there is nothing to wait for.
