@@ -1,6 +1,6 @@
 // Entity, scene object, being, character and monster definitions: each class's defaults, how
 // their keys read, what they load, and the sample definitions of the project's content.
-#include "cgo/Animation.h"
+#include "cgo/AnimationSpecification.h"
 #include "cgo/CharacterCGO.h"
 #include "cgo/EntityCGO.h"
 #include "cgo/ModelCGO.h"
@@ -289,7 +289,7 @@ TEST_F(EntityCGOTest, ABeingsBoundsFollowItsBonesAndItsTypeIsPreparedOnce) {
 // Every sample definition loads as its class; the secondary upgrade adds the knight's second level.
 TEST_F(EntityCGOTest, TheSampleDefinitionsLoadAsTheirClasses) {
     std::vector<std::string> ids;
-    DIR* folder = opendir(THQ_SAMPLE_CGO_DIR);
+    DIR* folder = opendir(THQ_CGO_CONTENT_DIR);
     ASSERT_TRUE(folder);
     while (dirent* entry = readdir(folder)) {
         const std::string id = entry->d_name;

@@ -39,7 +39,7 @@ public:
         const std::string samples = THQ_SAMPLE_CONTENT_DIR;
         // The test's own files come first, so that a test can stand in for a sample.
         add(GameClient::ResourceLocation::CGO, dir.path() + "/cgo");
-        add(GameClient::ResourceLocation::CGO, THQ_SAMPLE_CGO_DIR);
+        add(GameClient::ResourceLocation::CGO, THQ_CGO_CONTENT_DIR);
         for (const GameClient::ResourceLocation* location :
              {&GameClient::ResourceLocation::Model, &GameClient::ResourceLocation::Animation,
               &GameClient::ResourceLocation::Texture, &GameClient::ResourceLocation::Obstruction,

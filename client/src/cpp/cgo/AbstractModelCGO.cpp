@@ -1,6 +1,6 @@
 #include "cgo/AbstractModelCGO.h"
 
-#include "cgo/Animation.h"
+#include "cgo/AnimationSpecification.h"
 #include "cgo/AttachmentDefinition.h"
 #include "cgo/FXCGO.h"
 #include "lua/LuaInputCapsule.h"

@@ -1,6 +1,6 @@
 #include "cgo/BeingCGO.h"
 
-#include "cgo/Animation.h"
+#include "cgo/AnimationSpecification.h"
 #include "lua/LuaInputCapsule.h"
 #include "resource/AnimatedRenderingType.h"
 #include "resource/ResourceLoaderBucket.h"

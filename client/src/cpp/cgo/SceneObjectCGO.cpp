@@ -1,6 +1,6 @@
 #include "cgo/SceneObjectCGO.h"
 
-#include "cgo/Animation.h"
+#include "cgo/AnimationSpecification.h"
 #include "lua/LuaInputCapsule.h"
 #include "resource/RenderingType.h"
 #include "util/Utils.h"

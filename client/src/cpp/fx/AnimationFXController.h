@@ -77,6 +77,8 @@ public:
     float getDuration() const { return duration; }
     bool isPlaying() const { return playing; }
     const std::list<std::string>& getPendingKeyframes() const { return pendingKeyframes; }
+    // Expects one more keyframe, after those already expected.
+    void appendPendingKeyframe(const std::string& keyframe) { pendingKeyframes.push_back(keyframe); }
 
     // Options, set by the creator between construction and deploy.
     bool startAtEnd;      // the animation controller starts the state at the end of its clip

@@ -3,6 +3,7 @@
 #ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 #define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 
+#include "cgo/ability/DamageCGO.h"
 #include "scene/node/BeingNode.h"
 
 #include <cstdint>
@@ -29,6 +30,12 @@ public:
 
     // -1 for none.
     int32_t playerIndex;
+
+    // The character's own damage definition, which shows its hits instead of its ability's; may
+    // be empty.
+    void setDamageCgo(const eng::Handle<DamageCGO>& damage) { damageCgo = damage; }
+    const eng::Handle<DamageCGO>& getDamageCgo() const { return damageCgo; }
+    eng::Handle<DamageCGO> damageCgo;
 
 protected:
     eng::Handle<CharacterCGO> characterCGO;
