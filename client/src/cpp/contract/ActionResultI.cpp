@@ -1,14 +1,18 @@
 #include "contract/ActionResultI.h"
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/ability/AbilityResults.h"
 #include "cgo/ability/DamageCGO.h"
 #include "contract/FeedbackResultI.h"
 #include "contract/HitResultI.h"
+#include "fx/AnimationFXController.h"
 #include "fx/DamageFXContext.h"
 #include "fx/FXController.h"
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "scene/node/CharacterNode.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Logger>
 

@@ -6,6 +6,7 @@
 #define GAMECLIENT_CONTRACT_HITRESULTI_H
 
 #include "contract/ActionResultI.h"
+#include "scene/builder/DynamicEntityBuilder.h"
 
 #include <eng/Handle>
 
@@ -15,7 +16,6 @@
 
 namespace GameClient {
 
-class DynamicEntityBuilder;
 class LevelScene;
 
 class HitResultI : public ActionResultI {

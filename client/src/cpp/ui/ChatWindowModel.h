@@ -38,7 +38,7 @@ public:
         }
         window->getMainQueue()->enqueue(
             new GameTaskImplWithParam2<ChatWindowModel, ChatWindowModel, int32_t, std::string, int32_t,
-                                       const std::string&>(this, &ChatWindowModel::addMessage, type, text));
+                                       const std::string&>(this, &ChatWindowModel::addLater, type, text));
     }
     const std::vector<Message>& getMessages() const { return messages; }
 
@@ -49,6 +49,11 @@ public:
     }
 
 private:
+    // A line handed over from another thread; dropped when the queue is torn down.
+    void addLater(bool cancelled, int32_t type, const std::string& text) {
+        if (!cancelled) messages.push_back(Message{type, text});
+    }
+
     GameWindow* const window;
     std::vector<Message> messages;
 };

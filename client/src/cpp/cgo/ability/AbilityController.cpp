@@ -2,6 +2,7 @@
 
 #include "cgo/Animation.h"
 #include "cgo/AnimationVariant.h"
+#include "cgo/CharacterCGO.h"
 #include "cgo/ability/AbilityResults.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
@@ -17,6 +18,8 @@
 #include "scene/node/EntityNode.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/AnimationState>
 #include <eng/EngTransform>
@@ -97,11 +100,11 @@ public:
     void turnTowardTarget(float dt) {
         if (!target || !actor || !actor->getSpatial()) return;
         const glm::vec3 targetPosition = target->getWorldPosition();
-        const glm::vec3 actorPosition = actor->getSpatial()->getLocalTranslation();
+        const glm::vec3 actorPosition = actor->getSpatial()->getTranslation();
         const float targetAngle = std::atan2(targetPosition.x - actorPosition.x, targetPosition.z - actorPosition.z);
         float heading = targetAngle;
         if (!lockedOn) {
-            const glm::vec3 forward = actor->getSpatial()->getLocalRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+            const glm::vec3 forward = actor->getSpatial()->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
             const float facing = std::atan2(forward.x, forward.z);
             float diff = targetAngle - facing;
             const float s = signOf(angularSpeed);
@@ -134,7 +137,7 @@ public:
         if (!targetEntity || !actor->getSpatial()) return false;
         eng::EngTransform origin;
         glm::vec3 position = actor->getWorldPosition();
-        if (actor->getAttachmentTransform(lockAttachment, origin)) position = origin.getTranslation();
+        if (actor->getAttachmentTransform(lockAttachment, origin)) position = origin.translation;
         glm::vec3 forward = actor->getSpatial()->getWorldRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
         glm::vec2 facing(forward.x, forward.z);
         if (glm::length(facing) <= 0.0f) return false;
@@ -326,7 +329,11 @@ AbilityController::AbilityController(const eng::Handle<AttackAbilityCGO>& abilit
     if (animationVariant && animationVariant->state) performController->setWrapMode(animationVariant->state->wrapMode, true);
 
     std::vector<std::string> available;
-    if (animationVariant && animationVariant->state) animationVariant->state->collectEvents(available);
+    if (animationVariant && animationVariant->state) {
+        std::vector<eng::KeyframeEvent> events;
+        animationVariant->state->collectEvents(events);
+        for (const eng::KeyframeEvent& event : events) available.push_back(event.name);
+    }
     available.push_back(AbilityNames::Start);
     available.push_back(AbilityNames::End);
 
@@ -364,9 +371,9 @@ AbilityController::AbilityController(const eng::Handle<AttackAbilityCGO>& abilit
         performController->initPendingKeyframes();
     } else {
         for (const char* name : {AbilityNames::Begin, AbilityNames::End, AbilityNames::Start, AbilityNames::Finish})
-            performController->pendingKeyframes.push_back(name);
+            performController->appendPendingKeyframe(name);
         if (animationVariant)
-            for (const auto& entry : emissions) performController->pendingKeyframes.push_back(entry.first);
+            for (const auto& entry : emissions) performController->appendPendingKeyframe(entry.first);
     }
 }
 

@@ -1,12 +1,15 @@
 #include "cgo/ability/AbilityResults.h"
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
 #include "contract/FeedbackResultI.h"
 #include "contract/HitResultI.h"
+#include "fx/AnimationFXController.h"
 #include "fx/FXController.h"
 #include "scene/node/EntityNode.h"
 #include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Format>
 #include <eng/Logger>

@@ -1,6 +1,7 @@
 #include "cgo/ability/AttackAbilityCGO.h"
 
 #include "cgo/AttachmentDefinition.h"
+#include "cgo/CharacterCGO.h"
 #include "cgo/FXCGO.h"
 #include "cgo/FXNodeCGO.h"
 #include "cgo/ability/AbilityController.h"

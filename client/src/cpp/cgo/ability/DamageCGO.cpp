@@ -1,6 +1,7 @@
 #include "cgo/ability/DamageCGO.h"
 
 #include "cgo/BeingCGO.h"
+#include "cgo/CharacterCGO.h"
 #include "cgo/FXCGO.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "client/LevelFacade.h"
@@ -15,6 +16,8 @@
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
 #include "scene/node/PropNode.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 #include "ui/ChatWindowModel.h"
 #include "ui/FloatingMessageText.h"
 #include "ui/FlyingDamageText.h"
@@ -73,7 +76,7 @@ public:
                                 animation->createVariant(context->getTargetBeing()), attachment, context,
                                 animation->duration),
           scene(scene), context(context), result(result), deathAnimation(deathAnimation) {
-        setPlayMode(2);
+        playMode = 2;
     }
 
 protected:
@@ -134,7 +137,7 @@ protected:
             else
                 addCombatLine(*scene, eng::formatString("%s got hit for %d damage!", target->getDisplayName(), damage));
         }
-        animationLabel = "damage";
+        debugName = "damage";
         AnimationFXController::play();
     }
 

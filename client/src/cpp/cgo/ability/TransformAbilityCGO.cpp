@@ -1,6 +1,10 @@
 #include "cgo/ability/TransformAbilityCGO.h"
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/ability/AbilityController.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
 
 namespace GameClient {
 
