@@ -98,9 +98,11 @@ private:
         eng::Handle<AnimationVariant> next = ability->choosePerformVariant(actor, movementState);
         if (!next || !next->state) return;
         if (current && next->state->name == current->name) return;
+        // The new state is ours before the old one is stopped, so that the old one's cancel is
+        // not taken for the end of this controller.
+        current = next->state;
         stop();
         variant = next;
-        current = next->state;
         play();
     }
 

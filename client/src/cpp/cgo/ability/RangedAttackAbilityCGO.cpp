@@ -37,6 +37,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -195,13 +196,12 @@ RangedAttackAbilityCGO::ProjectileTarget RangedAttackAbilityCGO::computeProjecti
 eng::Handle<EmissionController> RangedAttackAbilityCGO::createEmissionController(
     const eng::Handle<AnimationVariant>& animationVariant, const std::string& keyframe,
     const eng::Handle<AbilityFXContext>& context) const {
-    auto emission = emissionAttachments.find(keyframe);
-    if (emission == emissionAttachments.end())
+    if (std::find(emissionKeyframes.begin(), emissionKeyframes.end(), keyframe) == emissionKeyframes.end())
         throw BuilderFailure(__FILE__, __LINE__,
                              eng::formatString("%s: no emission configured for keyframe `%s'", printed(*this), keyframe));
     const eng::Handle<SceneSpatial> actor = context->getSourceEntity();
     const eng::Handle<AbilityTarget>& abilityTarget = context->getAbilityTarget();
-    const AttachmentType attachment = emission->second;
+    const AttachmentType attachment = getAttachmentType(keyframe);
     const glm::vec3 start = computeEmissionOrigin(actor, animationVariant, keyframe, attachment, abilityTarget);
     const ProjectileTarget target = computeProjectileTarget(actor, animationVariant, keyframe, start, abilityTarget);
 

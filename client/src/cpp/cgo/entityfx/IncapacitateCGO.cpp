@@ -54,8 +54,8 @@ public:
     }
 
 protected:
+    // The keyframe controller's own withdraw reaches "finish".
     void withdrawCallback() override {
-        keyframeHit("finish");
         animation->withdraw(false);
         KeyframeFXController::withdrawCallback();
     }
