@@ -46,7 +46,7 @@ protected:
             new AnimationControllerBuilder(kit.scene->getAnimationEventManager(), model, type, specifications));
         actor = new CharacterNode(kit.scene, model, "Streamer", "streamer", eng::Handle<CharacterCGO>(), builder);
         kit.scene->addCharacter(actor);
-        defs.define("fx.test.hit", "cgo/fx/test.recorded", "");
+        defs.define("fx.test.hit", "test/recordedFX", "");
     }
 
     eng::Handle<ContinuousAttackAbilityCGO> ability(const std::string& parameters) {

@@ -22,7 +22,7 @@
 
 namespace effecttest {
 
-// "cgo/fx/test.recorded": builds a recording controller named after the definition, whose
+// "test/recordedFX": builds a recording controller named after the definition, whose
 // callbacks land in the shared log as "<definition>:deploy" and so on.
 class RecordedFXCGO : public GameClient::FXCGO {
 public:
@@ -42,7 +42,7 @@ protected:
 };
 
 // One registration for the whole test program.
-inline GameClient::CGOFactory<RecordedFXCGO> recordedFXFactory("cgo/fx/test.recorded");
+inline GameClient::CGOFactory<RecordedFXCGO> recordedFXFactory("test/recordedFX");
 
 inline GameContract::Vector packed(float x, float y, float z) {
     auto axis = [](float v) { return static_cast<Ice::Short>(static_cast<uint16_t>((v + 1024.0f) * 32.0f)); };

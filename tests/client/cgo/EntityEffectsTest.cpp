@@ -24,10 +24,10 @@ using effecttest::packed;
 class EntityEffectTest : public ::testing::Test, public effecttest::EffectWorld {
 protected:
     void SetUp() override {
-        defs.define("fx.test.pulse", "cgo/fx/test.recorded", "");
-        defs.define("fx.test.other", "cgo/fx/test.recorded", "");
-        defs.define("fx.test.area", "cgo/fx/test.recorded", "");
-        defs.define("fx.test.shown", "cgo/fx/test.recorded", "");
+        defs.define("fx.test.pulse", "test/recordedFX", "");
+        defs.define("fx.test.other", "test/recordedFX", "");
+        defs.define("fx.test.area", "test/recordedFX", "");
+        defs.define("fx.test.shown", "test/recordedFX", "");
         defs.define("damage.test.other", "cgo/damage", "name = \"Other\"");
         defs.define("entityfx.test.bareBuff", "cgo/entityfx/buff", "damageCgo = \"damage.knight.slash\"");
         defs.define("entityfx.test.otherBuff", "cgo/entityfx/buff", "damageCgo = \"damage.test.other\"");

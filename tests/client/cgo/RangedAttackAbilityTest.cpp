@@ -29,7 +29,7 @@ const float Degree = 6.2831855f / 360.0f;
 class RangedAttackAbilityTest : public ::testing::Test, public effecttest::EffectWorld {
 protected:
     void SetUp() override {
-        defs.define("fx.test.obstruction", "cgo/fx/test.recorded", "");
+        defs.define("fx.test.obstruction", "test/recordedFX", "");
         defs.define("fx.test.projectile", "cgo/fx/node", "withdrawType = { external = {} }");
     }
 
