@@ -49,12 +49,14 @@ protected:
         defs.define("fx.test.hit", "test/recordedFX", "");
     }
 
+    // A definition of its own for each call: the definition cache keeps what it loaded by id.
     eng::Handle<ContinuousAttackAbilityCGO> ability(const std::string& parameters) {
-        defs.define("ability.test.stream", "cgo/ability/continuousAttack",
+        const std::string id = "ability.test.stream" + std::to_string(++defined);
+        defs.define(id, "cgo/ability/continuousAttack",
                     "performAnimation = { name = \"ability.primary\" }, "
                     "fxs = { [1] = { cgo = \"fx.test.hit\", name = \"hitTarget\" } }, " +
                         parameters);
-        return defs.load<ContinuousAttackAbilityCGO>("ability.test.stream");
+        return defs.load<ContinuousAttackAbilityCGO>(id);
     }
 
     eng::Handle<AbilityFXContext> context(const eng::Handle<ContinuousAttackAbilityCGO>& definition) {
@@ -74,6 +76,7 @@ protected:
     testsupport::AssetReaderScope reader;
     eng::Handle<AnimatedRenderingType> type;
     eng::Handle<CharacterNode> actor;
+    int defined = 0;
 };
 
 TEST_F(ContinuousAttackAbilityTest, TheStreamIsPacedByThePerformDurationOverMaxTargets) {

@@ -33,13 +33,15 @@ protected:
         defs.define("fx.test.projectile", "cgo/fx/node", "withdrawType = { external = {} }");
     }
 
+    // A definition of its own for each call: the definition cache keeps what it loaded by id.
     eng::Handle<RangedAttackAbilityCGO> ability(const std::string& parameters) {
-        defs.define("ability.test.bolt", "cgo/ability/rangedAttack",
+        const std::string id = "ability.test.bolt" + std::to_string(++defined);
+        defs.define(id, "cgo/ability/rangedAttack",
                     "range = 20, projectileSpeed = 10, projectile = \"fx.test.projectile\", "
                     "emissionKeyframes = { [1] = { name = \"shoot\" } }, "
                     "fxs = { [1] = { cgo = \"fx.test.obstruction\", name = \"hitObstruction\" } }, " +
                         parameters);
-        return defs.load<RangedAttackAbilityCGO>("ability.test.bolt");
+        return defs.load<RangedAttackAbilityCGO>(id);
     }
 
     eng::Handle<AbilityTarget> aimAt(const glm::vec3& point) {
@@ -56,6 +58,8 @@ protected:
     eng::Handle<FXController> damageFX(const std::string& name) {
         return new testsupport::RecordingFXController(kit.scene, name, WithdrawType::self(), fx(), true);
     }
+
+    int defined = 0;
 };
 
 TEST_F(RangedAttackAbilityTest, ReadsItsDefaultsAndKeepsTheSpreadInRadians) {

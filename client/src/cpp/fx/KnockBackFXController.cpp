@@ -223,7 +223,7 @@ FXUpdateResult KnockBackFXController::updateTime(float dt) {
                     phase = ONGROUND;
                     break;
                 }
-                // fall through: no time on the ground
+                [[fallthrough]]; // no time on the ground
             case ONGROUND:
                 phase = UP;
                 playStage(definition->riseAnimation, resolve(definition->riseAnimation, node), riseLength);

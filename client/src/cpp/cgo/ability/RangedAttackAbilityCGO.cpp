@@ -288,9 +288,8 @@ void ProjectileEmissionController::addDamageController(const eng::Handle<ActionR
     DamageCGO::createTargetController(resultFX, result, damageContext, *this);
     if (!created) return;
     targets.push_back(created);
-    if (isDeployed() || trajectory->isDeployed()) trajectory->addTarget(created);
-    // A result that comes after the flight is shown at once.
-    if (isWithdrawn() || isDestroyed()) flushResultFX();
+    // Once the flight is under way (or over) the target joins it at once.
+    if (trajectory->isDeployed()) trajectory->addTarget(created);
 }
 
 void ProjectileEmissionController::create(eng::Handle<FXController>& out, const eng::Handle<EngObject>& passThrough,
