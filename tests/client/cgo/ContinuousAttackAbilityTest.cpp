@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace continuoustest {
 
 using namespace GameClient;
 using testsupport::ClipSpec;
@@ -158,4 +158,4 @@ TEST_F(ContinuousAttackAbilityTest, ThePerformAnimationFollowsTheActorsWalkAndBa
     EXPECT_TRUE(actor->animationListeners.empty());
 }
 
-} // namespace
+} // namespace continuoustest

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace entityeffectstest {
 
 using namespace GameClient;
 using effecttest::effectUpdate;
@@ -271,4 +271,4 @@ TEST_F(EntityEffectTest, AStunnedIncapacitationCountsOnceFromItsFirstDeployToIts
     EXPECT_EQ(0, wolf->incapacitationCount);
 }
 
-} // namespace
+} // namespace entityeffectstest

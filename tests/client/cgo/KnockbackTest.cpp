@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace knockbacktest {
 
 using namespace GameClient;
 using testsupport::ClipSpec;
@@ -208,4 +208,4 @@ TEST_F(KnockbackTest, ABeingThatDiesOnTheGroundStaysDownAndItsDeathStartsAtItsEn
     EXPECT_TRUE(death->startAtEnd);
 }
 
-} // namespace
+} // namespace knockbacktest

@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace {
+namespace rangedtest {
 
 using namespace GameClient;
 
@@ -193,4 +193,4 @@ TEST_F(RangedAttackAbilityTest, AProjectileWithoutSpeedLandsAtOnceAndAnObstructe
     EXPECT_FALSE(emission->isDeployed());
 }
 
-} // namespace
+} // namespace rangedtest
