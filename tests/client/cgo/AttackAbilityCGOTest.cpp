@@ -1,10 +1,14 @@
 // The attack ability definitions: their defaults, the keys that read in their own ways, the
 // emission keyframes and the keyframe of a result, and the kinds that only answer what they are.
 #include "cgo/ability/AttackAbilityCGO.h"
+
+#include "cgo/AnimationVariant.h"
+#include "cgo/ability/AbilityController.h"
 #include "cgo/ability/GroundTargetAttackAbilityCGO.h"
 #include "cgo/ability/TransformAbilityCGO.h"
-#include "cgo/AnimationVariant.h"
+#include "fx/AbilityFXContext.h"
 #include "lua/LuaParser.h"
+#include "lua/LuaState.h"
 
 #include "support/CaptureAppender.h"
 
