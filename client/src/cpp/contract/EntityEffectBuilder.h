@@ -59,7 +59,25 @@ struct KnockbackDescription {
 class KnockbackTypeEffectBuilder : public EntityEffectBuilder {
 public:
     bool isKnockbackType() const override { return true; }
-    virtual KnockbackDescription getKnockback() const = 0;
+    // The description from the parameters; the client's effect objects give it directly.
+    virtual KnockbackDescription getKnockback() const {
+        const KnockbackParameters p = getKnockbackParameters();
+        KnockbackDescription d;
+        d.inPlace = p.noTravel;
+        d.position[0] = p.x;
+        d.position[1] = p.y;
+        d.position[2] = p.z;
+        d.travelTime = p.airtime;
+        d.duration = p.groundTime;
+        d.damage = p.damage;
+        d.died = p.died;
+        d.needHitConfirm = p.needsHitConfirm;
+        d.resultId = p.resultId;
+        d.dragged = p.pull;
+        d.collides = p.mainCharacterPath;
+        d.kind = p.kindName;
+        return d;
+    }
     virtual KnockbackParameters getKnockbackParameters() const = 0;
 };
 
