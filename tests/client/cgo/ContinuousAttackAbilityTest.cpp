@@ -130,7 +130,7 @@ TEST_F(ContinuousAttackAbilityTest, DestroyingTheStreamShowsEveryDamageStillQueu
     testsupport::CaptureAppender late;
     stream->addActionResult(eng::Handle<ActionResultI>(new ActionResultI), damageFX("d4"));
     EXPECT_TRUE(late.contains("setEffects called on withdrawn controller"));
-    EXPECT_EQ(1u, fx()->count("d4:deploy")) << "a late result is shown at once";
+    EXPECT_EQ(1u, logged("d4:deploy")) << "a late result is shown at once";
 }
 
 TEST_F(ContinuousAttackAbilityTest, ThePerformAnimationFollowsTheActorsWalkAndBack) {

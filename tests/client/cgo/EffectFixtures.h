@@ -92,6 +92,13 @@ public:
     }
 
     const testsupport::EventLogPtr& fx() const { return RecordedFXCGO::log(); }
+    // How many recorded events contain the text.
+    std::size_t logged(const std::string& text) const {
+        std::size_t n = 0;
+        for (const std::string& event : fx()->events)
+            if (event.find(text) != std::string::npos) ++n;
+        return n;
+    }
 
     modeltest::DefinitionWorld defs;
     testsupport::SceneKit kit;

@@ -170,14 +170,14 @@ TEST_F(EntityEffectTest, DelayedDamagePlaysItsAreaFXOnlyOnAFirstUpdateThatBrings
     landing->deploy();
     agent("dd.1")->updateEffect(effectUpdate("dd.1", results, false));
     agent("dd.1")->updateEffect(effectUpdate("dd.1", results, false));
-    EXPECT_EQ(1u, fx()->count("fx.test.area:deploy")) << "once";
+    EXPECT_EQ(1u, logged("fx.test.area:deploy")) << "once";
 
     fx()->clear();
     eng::Handle<FXController> empty = build("entityfx.test.delayed", "dd.2", wolf, makeEffect("dd.2"), caster);
     empty->deploy();
     agent("dd.2")->updateEffect(effectUpdate("dd.2", GameContract::ActionResultSeq(), false));
     agent("dd.2")->updateEffect(effectUpdate("dd.2", results, false));
-    EXPECT_EQ(0u, fx()->count("fx.test.area")) << "an update without results drops the area FX for good";
+    EXPECT_EQ(0u, logged("fx.test.area")) << "an update without results drops the area FX for good";
 }
 
 TEST_F(EntityEffectTest, ADelayedHitOnThePlayersOwnCharacterIsDecidedAtOnceAndOnAnotherWaits) {

@@ -7,6 +7,7 @@
 #include "contract/HitResultI.h"
 #include "fx/AbilityFXContext.h"
 #include "fx/FXControllerManager.h"
+#include "fx/SpatialFXController.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/CharacterNode.h"
 #include "scene/node/LevelScene.h"
@@ -161,17 +162,17 @@ TEST_F(RangedAttackAbilityTest, ResultsShowWhenTheProjectileGetsThereOrAtOnceWhe
     EXPECT_EQ("none:deploy", fx()->joined()) << "a result without entity shows as the flight begins";
 
     kit.step(0.5f);
-    EXPECT_EQ(0u, fx()->count("wolf:deploy")) << "halfway";
+    EXPECT_EQ(0u, logged("wolf:deploy")) << "halfway";
     kit.step(0.6f);
-    EXPECT_EQ(1u, fx()->count("wolf:deploy"));
+    EXPECT_EQ(1u, logged("wolf:deploy"));
     kit.step(1.0f, 3);
     EXPECT_FALSE(emission->isDeployed()) << "the flight is over";
-    EXPECT_EQ(0u, fx()->count("nobody"));
+    EXPECT_EQ(0u, logged("nobody"));
 
     eng::Handle<HitResultI> late(new HitResultI);
     late->id = "monster.wolf";
     emission->addActionResult(late, damageFX("late"));
-    EXPECT_EQ(1u, fx()->count("late:deploy")) << "after the landing a result shows at once";
+    EXPECT_EQ(1u, logged("late:deploy")) << "after the landing a result shows at once";
 }
 
 TEST_F(RangedAttackAbilityTest, AProjectileWithoutSpeedLandsAtOnceAndAnObstructedOnePlaysItsFX) {
@@ -189,7 +190,7 @@ TEST_F(RangedAttackAbilityTest, AProjectileWithoutSpeedLandsAtOnceAndAnObstructe
     emission->deploy();
     EXPECT_TRUE(emission->getTrajectory()->isFinished()) << "no speed, no flight time";
     kit.step(0.05f, 2);
-    EXPECT_EQ(1u, fx()->count("fx.test.obstruction:deploy"));
+    EXPECT_EQ(1u, logged("fx.test.obstruction:deploy"));
     EXPECT_FALSE(emission->isDeployed());
 }
 
