@@ -302,7 +302,7 @@ TEST_F(FXControllerTest, PrintShowsTheStateWordsTheIdAndARunningTimeToLive) {
     controller->deploy();
     std::ostringstream deployed;
     controller->print(deployed);
-    EXPECT_NE(std::string::npos, deployed.str().find(" fxcontrollertest::"));
+    EXPECT_NE(std::string::npos, deployed.str().find(" fxtest::RecordingController: "));
     EXPECT_NE(std::string::npos, deployed.str().find("RecordingController: state=`deployed ' id=`fx.beingHit.01' "))
         << deployed.str();
     EXPECT_EQ(std::string::npos, deployed.str().find("ttl="));
