@@ -139,7 +139,9 @@ TEST_F(AnimationSpecificationTest, WeightsAreSettledToAddUpToOneAndOrderedAscend
             EXPECT_NEAR(c.expected[i].second, got[i].second, 1e-6f) << c.specification << " " << got[i].first;
             sum += got[i].second;
         }
-        if (!c.warned) EXPECT_NEAR(1.0f, sum, 0.0003f) << c.specification;
+        if (!c.warned) {
+            EXPECT_NEAR(1.0f, sum, 0.0003f) << c.specification;
+        }
         EXPECT_EQ(c.warned ? 1u : 0u, capture.count("the weight specified for all the variations is superior to 1.0f"))
             << c.specification;
         EXPECT_FALSE(specification->defaultVariant);

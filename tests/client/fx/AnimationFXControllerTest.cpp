@@ -197,6 +197,7 @@ TEST_F(AnimationFXControllerTest, AWithdrawAfterAKeyframeHitsTheRestInOrder) {
 TEST_F(AnimationFXControllerTest, ACancelEndsEvenAnExternalFX) {
     AnimationFXControllerPtr fx = make("run", 0.0f);
     ASSERT_EQ(WithdrawType::External, fx->getWithdrawType()->kind);
+    fx->randomStart = false;
     fx->deploy();
     for (int i = 0; i < 25; ++i) frame();
     EXPECT_TRUE(fx->isDeployed()) << "a loop without duration plays on";
