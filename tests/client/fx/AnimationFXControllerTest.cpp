@@ -1,6 +1,7 @@
 // Animation FX on a being whose animation controller plays clips that the asset writer made,
 // through the engine's animation manager, on a manual clock: each frame advances the animation,
 // delivers its events, then updates the level's FX manager, as a level's frame does.
+#include "cgo/Animation.h"
 #include "cgo/AnimationSpecification.h"
 #include "cgo/AnimationVariant.h"
 #include "cgo/FXCGO.h"
@@ -266,6 +267,25 @@ TEST_F(AnimationFXControllerTest, WithoutAnimationControllerTheDurationEndsTheFX
                                                                     AnimationVariantPtr(), AttachmentType::NONE,
                                                                     FXCGO::emptyContext(), 0.0f)),
                  eng::NullHandleException);
+}
+
+TEST_F(AnimationFXControllerTest, AnAnimationReferenceAddsItsFXToTheChosenVariant) {
+    GameClient::KeyframeFXTable own;
+    own.insert(std::make_pair("B", Handle<FXCGO>(atA)));
+    GameClient::Animation bite("Bite", own, GameClient::KeyframeDefinitionList());
+    EXPECT_EQ("bite", bite.name);
+    const AnimationVariantPtr chosen = being->getAnimationController()->findAnimation("bite", false);
+    const AnimationVariantPtr variant = bite.createVariant(being);
+    ASSERT_TRUE(variant);
+    EXPECT_NE(chosen, variant);
+    EXPECT_EQ(chosen->state, variant->state) << "the state is shared, so the controller plays it";
+    EXPECT_EQ(1u, variant->fxs.count("A"));
+    EXPECT_EQ(1u, variant->fxs.count("B"));
+
+    EXPECT_EQ(chosen, GameClient::Animation("bite").createVariant(being)) << "without FX of its own: the choice itself";
+    EXPECT_FALSE(GameClient::Animation().createVariant(being));
+    Handle<GameClient::BeingNode> statue(new GameClient::BeingNode(kit.scene, new eng::Node("statue"), "Statue", "statue"));
+    EXPECT_FALSE(bite.createVariant(statue)) << "no animation controller";
 }
 
 } // namespace animationfxtest
