@@ -36,7 +36,7 @@ protected:
     // A node at a place in the world, its transforms current.
     template <class Node>
     eng::Handle<Node> place(eng::Handle<Node> node, const glm::vec3& at) {
-        node->getSpatial()->setTranslation(at);
+        node->setPosition(at);
         node->getSpatial()->updateGeometricState(0.0f, true);
         return node;
     }

@@ -96,20 +96,23 @@ TEST_F(FXControllerTest, EveryStateAnswersEveryOperationAsTheLifecycleSays) {
 }
 
 TEST_F(FXControllerTest, ATimedControllerEndsInTheFrameThatReachesItsTimeAndIsErasedInTheNext) {
+    const size_t before = manager().getControllerCount();
+    const size_t timedBefore = manager().getTimedCount();
     RecordingPtr controller = make(WithdrawType::createTime(2.0f));
     ASSERT_TRUE(controller->deploy());
-    EXPECT_EQ(1u, manager().getTimedCount());
-    for (int frame = 0; frame < 3; ++frame) manager().updateTime(0.5f);
+    EXPECT_EQ(timedBefore + 1, manager().getTimedCount());
+    // The scene's frame update drives the manager.
+    step(0.5f, 3);
     EXPECT_TRUE(controller->isDeployed());
-    manager().updateTime(0.5f);
+    step(0.5f);
     EXPECT_TRUE(controller->isDestroyed());
     EXPECT_EQ(1, controller->count("withdraw"));
     EXPECT_EQ(1, controller->count("destroy"));
-    EXPECT_EQ(0u, manager().getTimedCount());
-    EXPECT_EQ(1u, manager().getControllerCount());
+    EXPECT_EQ(timedBefore, manager().getTimedCount());
+    EXPECT_EQ(before + 1, manager().getControllerCount());
     EXPECT_EQ(2, controller->getRefCount());
-    manager().updateTime(0.5f);
-    EXPECT_EQ(0u, manager().getControllerCount());
+    step(0.5f);
+    EXPECT_EQ(before, manager().getControllerCount());
     EXPECT_EQ(0u, manager().getPendingEraseCount());
     // The manager's handle has gone; only this test's remains.
     EXPECT_EQ(1, controller->getRefCount());
