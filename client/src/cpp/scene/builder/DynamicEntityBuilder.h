@@ -5,13 +5,13 @@
 #ifndef GAMECLIENT_SCENE_BUILDER_DYNAMICENTITYBUILDER_H
 #define GAMECLIENT_SCENE_BUILDER_DYNAMICENTITYBUILDER_H
 
+#include "scene/node/EntityNode.h"
+
 #include <eng/Handle>
 
 #include <string>
 
 namespace GameClient {
-
-class EntityNode;
 
 class DynamicEntityBuilder : public virtual EngObject {
 public:

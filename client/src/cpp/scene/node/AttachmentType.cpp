@@ -52,6 +52,11 @@ eng::Handle<SceneSpatial> AttachmentType::getParent(const eng::Handle<SceneSpati
     return parentNode;
 }
 
+eng::Handle<SceneSpatial> AttachmentType::resolveNode(const eng::Handle<SceneSpatial>& parentNode,
+                                                      const eng::Handle<FXContext>& context) const {
+    return getParent(parentNode, context);
+}
+
 bool AttachmentType::attach(const eng::Handle<SceneSpatial>& parentNode, const eng::Handle<SceneSpatial>& spatial,
                             const eng::Handle<FXContext>& context,
                             const eng::Handle<SpatialFXController>& controller) const {

@@ -93,9 +93,7 @@ public:
     eng::Handle<SceneSpatial> getParent(const eng::Handle<SceneSpatial>& parent,
                                         const eng::Handle<FXContext>& context) const;
     eng::Handle<SceneSpatial> resolveNode(const eng::Handle<SceneSpatial>& parent,
-                                          const eng::Handle<FXContext>& context) const {
-        return getParent(parent, context);
-    }
+                                          const eng::Handle<FXContext>& context) const;
     // Attaches (detaches) the spatial through the node getParent chooses; `controller` owns the
     // spatial and may be empty.
     bool attach(const eng::Handle<SceneSpatial>& parent, const eng::Handle<SceneSpatial>& spatial,

@@ -4,6 +4,7 @@
 #define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 
 #include "cgo/ability/DamageCGO.h"
+#include "cgo/CharacterCGO.h"
 #include "scene/node/BeingNode.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 namespace GameClient {
 
-class CharacterCGO;
 
 class CharacterNode : public BeingNode {
 public:

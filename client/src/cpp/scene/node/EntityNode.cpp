@@ -27,7 +27,7 @@ EntityNode::EntityNode(const eng::Handle<LevelScene>& levelScene, const eng::Han
                        const std::string& displayName, const std::string& shortName,
                        const eng::Handle<EntityCGO>& cgo, const eng::Handle<AnimationControllerBuilder>& builder)
     : SceneSpatial(levelScene, model, cgo, builder), displayName(displayName), shortName(shortName), alive(true),
-      destroyPending(false), maxHealth(0.0f), health(0.0f), targetAttachment(AttachmentType::DEFAULT) {
+      destroyPending(false), maxHealth(0.0f), health(0.0f), entityCGO(cgo), targetAttachment(AttachmentType::DEFAULT) {
     if (cgo) targetAttachment = cgo->getTargetLocation();
 }
 

@@ -15,8 +15,6 @@
 
 namespace GameClient {
 
-class EntityCGO;
-
 class EntityNode : public SceneSpatial {
 public:
     // The definition's attachment becomes the target attachment; without a definition (nodes made

@@ -2,6 +2,7 @@
 
 #include "cgo/AbstractModelCGO.h"
 #include "cgo/MaterialTypes.h"
+#include "fx/AnimationFXController.h"
 #include "fx/FXContext.h"
 #include "fx/FXController.h"
 #include "fx/KeyframeFXManager.h"

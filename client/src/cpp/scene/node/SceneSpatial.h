@@ -10,7 +10,9 @@
 #ifndef GAMECLIENT_SCENE_NODE_SCENESPATIAL_H
 #define GAMECLIENT_SCENE_NODE_SCENESPATIAL_H
 
+#include "cgo/AbstractModelCGO.h"
 #include "scene/node/AttachmentType.h"
+#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Handle>
 #include <eng/Node>
@@ -35,10 +37,7 @@ class Material;
 
 namespace GameClient {
 
-class AbstractModelCGO;
 class AlphaController;
-class AnimationController;
-class AnimationControllerBuilder;
 class FXContext;
 class FXController;
 class KeyframeFXManager;

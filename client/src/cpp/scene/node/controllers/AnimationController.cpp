@@ -3,6 +3,7 @@
 #include "cgo/AnimationSpecification.h"
 #include "cgo/AnimationVariant.h"
 #include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
 #include "scene/node/SceneSpatial.h"
 
 #include <eng/AnimationLayer>
@@ -157,6 +158,10 @@ eng::Handle<AnimationFXController> AnimationController::playAnimation(const std:
     fx->playMode = playMode;
     fx->deploy();
     return fx;
+}
+
+eng::Handle<AnimationFXController> AnimationController::playNamed(const std::string& name, int32_t playMode) {
+    return playAnimation(name, playMode, 0.0f);
 }
 
 eng::Handle<AnimationVariant> AnimationController::findAnimation(const std::string& name, bool random) {

@@ -91,9 +91,7 @@ public:
     // Builds an animation FX for the named animation, deploys it (which plays it) and answers it.
     eng::Handle<AnimationFXController> playAnimation(const std::string& name, int32_t playMode = -1,
                                                      float duration = 0.0f);
-    eng::Handle<AnimationFXController> playNamed(const std::string& name, int32_t playMode) {
-        return playAnimation(name, playMode, 0.0f);
-    }
+    eng::Handle<AnimationFXController> playNamed(const std::string& name, int32_t playMode);
 
     // --- looking animations up ---
 

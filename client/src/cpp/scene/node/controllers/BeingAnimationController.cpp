@@ -3,6 +3,7 @@
 #include "cgo/AnimationSpecification.h"
 #include "cgo/AnimationVariant.h"
 #include "cgo/BeingCGO.h"
+#include "fx/FXContext.h"
 #include "fx/KeyframeFXController.h"
 #include "scene/node/SceneSpatial.h"
 
