@@ -5,19 +5,24 @@
 #include "cgo/ability/AbilityController.h"
 
 #include "AbilityFixtures.h"
+#include "cgo/AnimationSpecification.h"
 #include "cgo/FXCGO.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "contract/AbilityTarget.h"
 #include "contract/HitResultI.h"
 #include "lua/LuaInputCapsule.h"
 
+#include "support/AnimationAssets.h"
 #include "support/CaptureAppender.h"
 
+#include <eng/AnimationEvent>
 #include <eng/AnimationState>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace abilitycontrollertest {
 
@@ -229,6 +234,77 @@ TEST_F(AbilityControllerTest, TheLockOnTurnsFasterUpToItsLimit) {
     controller->end();
     EXPECT_FALSE(controller->getLockOnController());
     EXPECT_TRUE(controller->isDone());
+}
+
+// The knight of the sample content, its "ability.primary" clip (start 0.1 s, hit01 0.4 s, end
+// 0.8 s of 1 s) played by the engine's animation manager frame by frame.
+eng::Handle<AnimatedRenderingType> knightType() {
+    std::ifstream file(std::string(THQ_SAMPLE_CGO_DIR) + "/../animation/knight.json");
+    std::stringstream json;
+    json << file.rdbuf();
+    GameContract::IO::AnimationPtr asset =
+        GameContract::IO::AnimationPtr::dynamicCast(testsupport::roundTrip(assetc::assetFromJsonText(json.str())));
+    AnimatedRenderingTypeArgs args;
+    args.name = "knight";
+    args.model = eng::dynamicHandleCast<eng::Node>(eng::buildFromIO(asset->model));
+    args.location = &ResourceLocation::Animation;
+    args.skeleton = new eng::Skeleton(asset->skeleton);
+    for (const eng::IO::AnimationStatePtr& state : asset->states)
+        args.animationStates.push_back(eng::Handle<eng::AnimationState>(new eng::AnimationState(state)));
+    return new AnimatedRenderingType(args);
+}
+
+TEST_F(AbilityControllerTest, OverTheKnightsClipAResultShowsWhenTheSwingReachesHit01) {
+    testsupport::AssetReaderScope reader;
+    AnimationSpecification::setRandomSource([] { return 0; });
+    const eng::Handle<AnimatedRenderingType> type = knightType();
+    AnimationControllerBuilder::SpecificationMap specifications;
+    AnimationSpecificationPtr primary(new AnimationSpecification);
+    primary->animationName = "ability.primary";
+    primary->buildVariants("knight/ability.primary", type);
+    specifications["ability.primary"] = primary;
+    const eng::Handle<eng::Spatial> model(type->createNodeInstance(true));
+    eng::Handle<eng::AnimationEventManager> events(new eng::AnimationEventManager);
+    eng::Handle<CharacterNode> knight(new CharacterNode(
+        s.scene, model, "Knight", "Knight", CharacterCGOPtr(),
+        new AnimationControllerBuilder(events, model, type, specifications)));
+
+    const AttackAbilityCGOPtr ability = slash();
+    const AnimationVariantPtr variant = knight->getAnimationController()->findAnimation("ability.primary", false);
+    ASSERT_TRUE(variant && variant->state);
+    AbilityTargetPtr target(new AbilityTarget);
+    target->entities.push_back(s.wolf);
+    const AbilityControllerPtr controller = ability->createController(knight, glm::vec3(0.0f), variant, target);
+    ASSERT_EQ(1u, controller->getEmissions().count("hit01"));
+    const float hitTime = variant->getKeyframeTime("hit01", ability->performDuration);
+
+    controller->start();
+    const eng::Handle<ProbeFX> early = resultFX();
+    controller->addActionResult(result(0), early);
+    const float dt = 1.0f / 60.0f;
+    float now = 0.0f;
+    while (now < 2.0f && !early->shown) {
+        knight->getAnimationController()->update(dt, knight->getSpatial());
+        events->dispatchEvents();
+        s.manager().updateTime(dt);
+        now += dt;
+    }
+    EXPECT_EQ(1, early->shown);
+    EXPECT_NEAR(hitTime, now, 2.0f * dt) << "at hit01, not before";
+    EXPECT_EQ(1, ProbeFXCGO::shown("hit"));
+
+    const eng::Handle<ProbeFX> late = resultFX();
+    controller->addActionResult(result(0), late);
+    EXPECT_EQ(1, late->shown);
+    EXPECT_EQ(2, ProbeFXCGO::shown("hit"));
+    for (int i = 0; i < 120 && !controller->isDone(); ++i) {
+        knight->getAnimationController()->update(dt, knight->getSpatial());
+        events->dispatchEvents();
+        s.manager().updateTime(dt);
+    }
+    EXPECT_TRUE(controller->isDone()) << "the swing ends by itself";
+    EXPECT_EQ(0, ProbeFXCGO::shown("miss"));
+    AnimationSpecification::setRandomSource(AnimationSpecification::RandomSource());
 }
 
 } // namespace abilitycontrollertest

@@ -12,6 +12,7 @@
 #include "fx/FXController.h"
 #include "fx/FXControllerManager.h"
 #include "lua/LuaParser.h"
+#include "lua/LuaState.h"
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/LevelScene.h"

@@ -5,11 +5,13 @@
 
 #include "AbilityFixtures.h"
 #include "cgo/FXCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "contract/ActionResultI.h"
 #include "contract/EntityEffectBuilder.h"
 #include "contract/FeedbackResultI.h"
 #include "contract/HitResultI.h"
 #include "fx/AbstractKeyframeFXController.h"
+#include "fx/EntityTargetFXContext.h"
 #include "ui/FloatingMessageText.h"
 #include "ui/FlyingDamageText.h"
 
@@ -181,17 +183,17 @@ TEST(DamageCGO, KnockbackEffectsOfAFatalHitNeedTheBeingsConsent) {
         eng::Handle<MonsterCGO> wolfDefinition(new MonsterCGO);
         wolfDefinition->allowKnockbackStyleDeath = allow;
         s.wolf->entityCGO = wolfDefinition;
-        eng::Handle<TestKnockback> knockback(new TestKnockback);
-        eng::Handle<TestDamageOverTime> burn(new TestDamageOverTime);
+        TestKnockback* knockback = new TestKnockback;
+        TestDamageOverTime* burn = new TestDamageOverTime;
         HitResultIPtr result = hit("monster.wolf.1", 60);
         result->died = true;
-        result->effects.push_back(knockback.get());
-        result->effects.push_back(burn.get());
+        result->effects.push_back(knockback);
+        result->effects.push_back(burn);
         ASSERT_TRUE(DamageCGO::play(s.scene, s.main, nullptr, nullptr, true, false, result, defaultDamage()));
         EXPECT_EQ(allow ? 1 : 0, knockback->builds) << allow;
         EXPECT_EQ(1, burn->builds) << allow;
         ASSERT_EQ(1u, burn->contexts.size());
-        EXPECT_EQ(burn.get(), burn->contexts[0]->getNetworkObject().get()) << "a copy of the context names the effect";
+        EXPECT_EQ(static_cast<Ice::Object*>(burn), burn->contexts[0]->getNetworkObject().get()) << "a copy of the context names the effect";
     }
 }
 
