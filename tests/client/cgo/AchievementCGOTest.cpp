@@ -9,7 +9,8 @@
 #include "ui/UIManager.h"
 
 #include "DefinitionTexts.h"
-#include "client/fx/FXFixtures.h"
+#include "support/scene/RecordingHud.h"
+#include "support/scene/SceneKit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,9 @@ using GameClient::FXContext;
 using GameClient::GoalCGO;
 using GameClient::GoalCGOPtr;
 
-// A banner that records the sounds it was asked to play.
-class RecordingBanner : public GameClient::Achievement {
-public:
-    void playSound(int mode) override { sounds.push_back(mode); }
-    std::vector<int> sounds;
-};
-
 class AchievementPopups : public ::testing::Test {
 protected:
-    AchievementPopups() : banner(new RecordingBanner) {
-        level.scene->uiManager = new GameClient::UIManager(banner);
-    }
+    AchievementPopups() : banner(testsupport::installBanner(kit)) {}
 
     GoalCGOPtr goal(const std::string& name) {
         return definitiontexts::define<GoalCGO>(
@@ -43,34 +35,42 @@ protected:
                 name + ": %d of %d\", failText = \"" + name + " lost 100%d\", completedText = \"" + name + " done\" } }",
             "goal." + name);
     }
-    void frame(float dt) { level.manager().updateTime(dt); }
+    // The sounds the banner played, in order.
+    std::vector<std::string> sounds() const {
+        std::vector<std::string> played;
+        for (const std::string& event : kit.events->events) {
+            if (event.compare(0, 6, "sound:") == 0) played.push_back(event.substr(6));
+        }
+        return played;
+    }
 
-    fxtest::LevelFixture level;
-    Handle<RecordingBanner> banner;
+    testsupport::SceneKit kit;
+    Handle<testsupport::RecordingAchievement> banner;
     Handle<FXContext> context;
 };
 
 TEST_F(AchievementPopups, PopupsOfOneFrameShowOneAfterTheOther) {
     const GoalCGOPtr wolf = goal("wolf");
     const GoalCGOPtr gold = goal("gold");
-    wolf->showPresentation(level.scene, context);
-    gold->showPresentation(level.scene, context);
+    wolf->showPresentation(kit.scene, context);
+    gold->showPresentation(kit.scene, context);
+    EXPECT_EQ("show:0:wolf begins sound:0", kit.events->joined());
     EXPECT_TRUE(banner->showing);
     EXPECT_EQ("wolf begins", banner->text);
     EXPECT_EQ("goals/goals.challenge", banner->icon);
     EXPECT_EQ(2u, banner->queue.size());
-    EXPECT_EQ(std::vector<int>{0}, banner->sounds);
+    EXPECT_EQ(std::vector<std::string>{"0"}, sounds());
 
-    frame(0.1f);
-    frame(4.8f);
+    kit.step(0.1f);
+    kit.step(4.8f);
     EXPECT_EQ("wolf begins", banner->text);
-    frame(0.2f);
+    kit.step(0.2f);
     EXPECT_EQ("gold begins", banner->text) << "the first shows for 5 s, then the next";
     EXPECT_EQ(1u, banner->queue.size());
-    EXPECT_EQ((std::vector<int>{0, 0}), banner->sounds);
-    frame(4.9f);
+    EXPECT_EQ((std::vector<std::string>{"0", "0"}), sounds());
+    kit.step(4.9f);
     EXPECT_TRUE(banner->showing);
-    frame(0.2f);
+    kit.step(0.2f);
     EXPECT_FALSE(banner->showing);
     EXPECT_TRUE(banner->queue.empty());
     EXPECT_EQ(1, banner->animationsStarted) << "the banner stayed up between the two";
@@ -79,35 +79,35 @@ TEST_F(AchievementPopups, PopupsOfOneFrameShowOneAfterTheOther) {
 TEST_F(AchievementPopups, APopupOfTheShownDefinitionReplacesIt) {
     const GoalCGOPtr wolf = goal("wolf");
     Handle<FXContext> counts(new GameClient::FormattedMessageFXContext(1, 3));
-    wolf->showProgress(level.scene, context, counts);
+    wolf->showProgress(kit.scene, context, counts);
     EXPECT_EQ("wolf: 1 of 3", banner->text);
     EXPECT_EQ("goals/goals.progress", banner->icon);
-    frame(2.0f);
-    wolf->showProgress(level.scene, context, Handle<FXContext>(new GameClient::FormattedMessageFXContext(2, 3)));
+    kit.step(2.0f);
+    wolf->showProgress(kit.scene, context, Handle<FXContext>(new GameClient::FormattedMessageFXContext(2, 3)));
     EXPECT_EQ("wolf: 2 of 3", banner->text);
     EXPECT_EQ(1u, banner->queue.size());
-    frame(4.0f);
+    kit.step(4.0f);
     EXPECT_TRUE(banner->showing) << "the new pop-up has its own 5 s";
-    frame(1.1f);
+    kit.step(1.1f);
     EXPECT_FALSE(banner->showing);
 
-    wolf->showFailed(level.scene, context);
+    wolf->showFailed(kit.scene, context);
     EXPECT_EQ("wolf lost 100%d", banner->text) << "a failure text is never formatted";
     EXPECT_EQ("goals/goals.fail", banner->icon);
-    wolf->showCompleted(level.scene, context, counts);
-    frame(5.1f);
+    wolf->showCompleted(kit.scene, context, counts);
+    kit.step(5.1f);
     EXPECT_EQ("wolf done", banner->text);
     EXPECT_EQ("goals/goals.complete", banner->icon);
-    EXPECT_EQ((std::vector<int>{1, 1, 3, 2}), banner->sounds);
+    EXPECT_EQ((std::vector<std::string>{"1", "1", "3", "2"}), sounds());
 }
 
 TEST_F(AchievementPopups, ADisabledBannerDropsThem) {
     banner->disabled = true;
-    goal("wolf")->showPresentation(level.scene, context);
-    frame(0.1f);
+    goal("wolf")->showPresentation(kit.scene, context);
+    kit.step(0.1f);
     EXPECT_FALSE(banner->showing);
     EXPECT_TRUE(banner->queue.empty());
-    EXPECT_TRUE(banner->sounds.empty());
+    EXPECT_TRUE(sounds().empty());
 }
 
 TEST(GoalCGO, ConditionsAndTexts) {

@@ -7,6 +7,9 @@
 #include "lua/LuaInputCapsule.h"
 #include "lua/LuaParser.h"
 #include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "cgo/AbstractModelCGO.h"
+#include "fx/AnimationFXController.h"
 
 #include "DefinitionTexts.h"
 #include "support/CaptureAppender.h"

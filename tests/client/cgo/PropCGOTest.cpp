@@ -103,9 +103,12 @@ TEST(PropCGO, ClipsGroupedUnderAnAnimationNameBecomeItsVariations) {
                  "model = \"model.chest\", animations = { [1] = { name = \"open\", info = { animationName = \"open\" } } }");
     const Handle<TypedModelCGO> model = world.load<TypedModelCGO>("model.chest");
     ASSERT_TRUE(model);
-    model->setRenderingType(testsupport::animatedType(
-        "chest", {testsupport::ClipSpec{"open.1", 1.0f}, testsupport::ClipSpec{"open.2", 0.5f},
-                  testsupport::ClipSpec{"close", 1.0f}}));
+    auto clip = [](const std::string& name) {
+        testsupport::ClipSpec spec;
+        spec.name = name;
+        return spec;
+    };
+    model->setRenderingType(testsupport::animatedType("chest", {clip("open.1"), clip("open.2"), clip("close")}));
     const Handle<PropCGO> chest = world.load<PropCGO>("prop.chest");
     ASSERT_TRUE(chest);
     ASSERT_EQ(1u, chest->getAnimations().count("open"));

@@ -7,6 +7,7 @@
 
 #include "DefinitionTexts.h"
 #include "support/CaptureAppender.h"
+#include "support/scene/RecordingHud.h"
 
 #include <eng/Logger>
 #include <eng/Node>
@@ -28,23 +29,26 @@ using GameClient::RelicStatSummary;
 
 RelicCGOPtr relic(const std::string& parameters) { return defineKind<RelicCGO>("cgo/relic", parameters); }
 
-// The player's character over a character definition of the given energy capacity.
-struct Character : MainCharacterNode::ValueListener {
-    explicit Character(int32_t capacity = 10) {
+// The player's character over a character definition of the given energy capacity, with a
+// listener of its values.
+struct Character {
+    explicit Character(int32_t capacity = 10) : node(makeNode(capacity)), listener(node) {}
+
+    static Handle<MainCharacterNode> makeNode(int32_t capacity) {
         Handle<GameClient::CharacterCGO> definition(new GameClient::CharacterCGO());
         definition->energyConfig.energyCapacity = capacity;
-        node = new MainCharacterNode(Handle<GameClient::LevelScene>(new GameClient::LevelScene()),
-                                     Handle<eng::Spatial>(new eng::Node("hero")), "Hero", "H", definition);
+        Handle<MainCharacterNode> node(new MainCharacterNode(Handle<GameClient::LevelScene>(new GameClient::LevelScene()),
+                                                             Handle<eng::Spatial>(new eng::Node("hero")), "Hero", "H",
+                                                             definition));
+        // What taking on the character sets.
         node->energyCapacity = static_cast<float>(capacity);
         node->healthRegenRate = 0.0f;
         node->energyRegenBonus = 0.0f;
-        node->valueListeners.push_back(this);
+        return node;
     }
-    ~Character() override { node->valueListeners.clear(); }
-    void valueChanged(int32_t kind, float value) override { told.push_back(std::make_pair(kind, value)); }
 
     Handle<MainCharacterNode> node;
-    std::vector<std::pair<int32_t, float> > told;
+    testsupport::RecordingValueListener listener;
 };
 
 TEST(RelicCGO, EffectsAreReadByKindAndAddUp) {
@@ -62,9 +66,9 @@ TEST(RelicCGO, EffectsAreReadByKindAndAddUp) {
                                      "d = { primaryDamage = { } }, f = { defense = { defenseModifier = 3 } } }");
     energy->applyToCharacter(*hero.node);
     EXPECT_FLOAT_EQ(12.0f, hero.node->energyCapacity);
-    ASSERT_EQ(1u, hero.told.size());
-    EXPECT_EQ(2, hero.told[0].first);
-    EXPECT_FLOAT_EQ(12.0f, hero.told[0].second);
+    ASSERT_EQ(1u, hero.listener.told.size());
+    EXPECT_EQ(2, hero.listener.told[0].first);
+    EXPECT_FLOAT_EQ(12.0f, hero.listener.told[0].second);
 
     RelicStatSummary summary;
     std::string description;

@@ -1,8 +1,7 @@
 // Animation FX on a being whose animation controller plays clips that the asset writer made,
 // through the engine's animation manager, on a manual clock: each frame advances the animation,
 // delivers its events, then updates the level's FX manager, as a level's frame does.
-#include "FXFixtures.h"
-
+#include "cgo/Animation.h"
 #include "cgo/AnimationSpecification.h"
 #include "cgo/AnimationVariant.h"
 #include "cgo/FXCGO.h"
@@ -17,6 +16,7 @@
 #include "support/AnimationAssets.h"
 #include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
+#include "support/scene/SceneKit.h"
 
 #include <eng/AnimationEvent>
 #include <eng/Exception>
@@ -56,17 +56,19 @@ public:
     Names sources;
 };
 
-// An FX definition whose controllers record their lives.
+// An FX definition whose controllers record their lives in the kit's log.
 class RecordingFXCGO : public FXCGO {
 public:
-    std::vector<fxtest::RecordingPtr> built;
+    explicit RecordingFXCGO(const testsupport::EventLogPtr& log) : log(log) {}
+    testsupport::EventLogPtr log;
+    int built = 0;
 
 protected:
     Handle<GameClient::FXController> buildImpl(const Handle<GameClient::LevelScene>& levelScene,
                                                const Handle<GameClient::SceneSpatial>&, const AttachmentType&,
                                                const Handle<GameClient::FXContext>&) override {
-        built.push_back(fxtest::makeController(levelScene, "at A", withdrawType));
-        return built.back();
+        ++built;
+        return new testsupport::RecordingFXController(levelScene, "atA", withdrawType, log, true);
     }
 };
 
@@ -76,7 +78,7 @@ protected:
         : type(testsupport::animatedType("wolf", {ClipSpec{"bite", 2.5f, "Once", {{"A", 0.5f}, {"B", 1.5f}}},
                                                   ClipSpec{"run", 1.0f, "Loop", {{"step", 0.5f}}},
                                                   ClipSpec{"howl", 1.0f, "Clamp", {}}})),
-          atA(new RecordingFXCGO) {
+          atA(new RecordingFXCGO(kit.events)) {
         GameClient::AnimationControllerBuilder::SpecificationMap specifications;
         for (const char* name : {"bite", "run", "howl"}) {
             AnimationSpecificationPtr specification(new AnimationSpecification);
@@ -88,7 +90,7 @@ protected:
         const Handle<eng::Spatial> model(type->createNodeInstance(true));
         Handle<GameClient::AnimationControllerBuilder> builder(
             new GameClient::AnimationControllerBuilder(events, model, type, specifications));
-        being = new GameClient::BeingNode(level.scene, model, "Wolf", "wolf", Handle<GameClient::EntityCGO>(), builder);
+        being = new GameClient::BeingNode(kit.scene, model, "Wolf", "wolf", Handle<GameClient::EntityCGO>(), builder);
         being->getKeyframeFXManager()->addListener(listener);
     }
 
@@ -103,7 +105,7 @@ protected:
     void frame(float dt = 0.1f) {
         being->getAnimationController()->update(dt, being->getSpatial());
         events->dispatchEvents();
-        level.manager().updateTime(dt);
+        kit.fx().updateTime(dt);
     }
     void runUntil(const std::function<bool()>& done, float limit = 5.0f) {
         for (float t = 0.0f; t < limit && !done(); t += 0.1f) frame();
@@ -111,7 +113,7 @@ protected:
     }
 
     testsupport::AssetReaderScope reader;
-    fxtest::LevelFixture level;
+    testsupport::SceneKit kit;
     Handle<GameClient::AnimatedRenderingType> type;
     Handle<eng::AnimationEventManager> events = new eng::AnimationEventManager;
     Handle<RecordingFXCGO> atA;
@@ -165,8 +167,8 @@ TEST_F(AnimationFXControllerTest, APlayOnceClipEndsTheFXAtItsFinish) {
     EXPECT_EQ("1:bite", listener->sources.back()) << "reported as an animation event of its state";
     EXPECT_TRUE(fx->getPendingKeyframes().empty());
     EXPECT_FALSE(fx->isPlaying());
-    ASSERT_EQ(1u, atA->built.size()) << "the FX filed at A, built once";
-    EXPECT_EQ(1, atA->built[0]->count("deploy"));
+    EXPECT_EQ(1, atA->built) << "the FX filed at A, built once";
+    EXPECT_EQ("atA:deploy", kit.events->joined());
 
     EXPECT_FLOAT_EQ(0.0f, fx->getTimeToLive());
     EXPECT_FALSE(fx->isDestroyed());
@@ -196,6 +198,7 @@ TEST_F(AnimationFXControllerTest, AWithdrawAfterAKeyframeHitsTheRestInOrder) {
 TEST_F(AnimationFXControllerTest, ACancelEndsEvenAnExternalFX) {
     AnimationFXControllerPtr fx = make("run", 0.0f);
     ASSERT_EQ(WithdrawType::External, fx->getWithdrawType()->kind);
+    fx->randomStart = false;
     fx->deploy();
     for (int i = 0; i < 25; ++i) frame();
     EXPECT_TRUE(fx->isDeployed()) << "a loop without duration plays on";
@@ -228,14 +231,14 @@ TEST_F(AnimationFXControllerTest, PlayingFromTheEndLetsOnlyTheEndsThrough) {
     fx->playFromEnd = true;
     fx->deploy();
     fx->keyframeHit("A");
-    EXPECT_TRUE(atA->built.empty()) << "a clip keyframe builds nothing";
+    EXPECT_EQ(0, atA->built) << "a clip keyframe builds nothing";
     runUntil([&] { return listener->has("finish"); });
     EXPECT_EQ((Names{"end", "finish"}), listener->heard);
-    EXPECT_TRUE(atA->built.empty());
+    EXPECT_EQ(0, atA->built);
 }
 
 TEST_F(AnimationFXControllerTest, WithoutAnimationControllerTheDurationEndsTheFX) {
-    Handle<GameClient::BeingNode> statue(new GameClient::BeingNode(level.scene, new eng::Node("statue"), "Statue", "statue"));
+    Handle<GameClient::BeingNode> statue(new GameClient::BeingNode(kit.scene, new eng::Node("statue"), "Statue", "statue"));
     testsupport::CaptureAppender capture;
     testsupport::ScopedLogLevel debug("com.corvane.client.fx.AnimationFXController", eng::LEVEL_DEBUG);
     AnimationFXControllerPtr timed(new AnimationFXController(statue, "bite", AnimationVariantPtr(), AttachmentType::NONE,
@@ -246,11 +249,11 @@ TEST_F(AnimationFXControllerTest, WithoutAnimationControllerTheDurationEndsTheFX
     timed->deploy();
     untimed->deploy();
     EXPECT_TRUE(capture.contains(": play: no animation controller"));
-    level.manager().updateTime(0.1f);
-    level.manager().updateTime(0.1f);
+    kit.fx().updateTime(0.1f);
+    kit.fx().updateTime(0.1f);
     EXPECT_FALSE(untimed->isDeployed()) << "ended at the next frame";
     EXPECT_TRUE(timed->isDeployed());
-    for (int i = 0; i < 10; ++i) level.manager().updateTime(0.1f);
+    for (int i = 0; i < 10; ++i) kit.fx().updateTime(0.1f);
     EXPECT_FALSE(timed->isDeployed());
 
     std::ostringstream printed;
@@ -264,6 +267,25 @@ TEST_F(AnimationFXControllerTest, WithoutAnimationControllerTheDurationEndsTheFX
                                                                     AnimationVariantPtr(), AttachmentType::NONE,
                                                                     FXCGO::emptyContext(), 0.0f)),
                  eng::NullHandleException);
+}
+
+TEST_F(AnimationFXControllerTest, AnAnimationReferenceAddsItsFXToTheChosenVariant) {
+    GameClient::KeyframeFXTable own;
+    own.insert(std::make_pair("B", Handle<FXCGO>(atA)));
+    GameClient::Animation bite("Bite", own, GameClient::KeyframeDefinitionList());
+    EXPECT_EQ("bite", bite.name);
+    const AnimationVariantPtr chosen = being->getAnimationController()->findAnimation("bite", false);
+    const AnimationVariantPtr variant = bite.createVariant(being);
+    ASSERT_TRUE(variant);
+    EXPECT_NE(chosen, variant);
+    EXPECT_EQ(chosen->state, variant->state) << "the state is shared, so the controller plays it";
+    EXPECT_EQ(1u, variant->fxs.count("A"));
+    EXPECT_EQ(1u, variant->fxs.count("B"));
+
+    EXPECT_EQ(chosen, GameClient::Animation("bite").createVariant(being)) << "without FX of its own: the choice itself";
+    EXPECT_FALSE(GameClient::Animation().createVariant(being));
+    Handle<GameClient::BeingNode> statue(new GameClient::BeingNode(kit.scene, new eng::Node("statue"), "Statue", "statue"));
+    EXPECT_FALSE(bite.createVariant(statue)) << "no animation controller";
 }
 
 } // namespace animationfxtest

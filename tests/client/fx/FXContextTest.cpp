@@ -67,6 +67,9 @@ protected:
     }
 };
 
+// A contract object as the network layer hands one over.
+class NetworkEffect : public Ice::Object {};
+
 void expectNear(const glm::vec3& expected, const glm::vec3& actual) {
     EXPECT_NEAR(expected.x, actual.x, 1e-5f);
     EXPECT_NEAR(expected.y, actual.y, 1e-5f);
@@ -291,7 +294,7 @@ TEST_F(FXContextTest, AnEntityContextFallsBackToASourceThatSetSourceReplaces) {
 }
 
 TEST_F(FXContextTest, CopiesKeepTheirClassValuesAndNetworkObject) {
-    Ice::ObjectPtr effect(new Ice::Object);
+    Ice::ObjectPtr effect(new NetworkEffect);
     auto wolf = being("Wolf");
     auto knight = being("Knight");
     auto node = spot(glm::vec3(0.0f));

@@ -3,6 +3,16 @@
 #ifndef THQ_TESTS_CLIENT_FX_FXFIXTURES_H
 #define THQ_TESTS_CLIENT_FX_FXFIXTURES_H
 
+// The scene's classes with every type their inline members need complete, before the kit.
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+
 #include "support/scene/SceneKit.h"
 
 #include "client/LevelInstance.h"

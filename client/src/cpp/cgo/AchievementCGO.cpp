@@ -1,5 +1,12 @@
 #include "cgo/AchievementCGO.h"
 
+// The scene headers hold handles of each other's classes: the complete types go with them.
+#include "cgo/AbstractModelCGO.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/SceneSpatial.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+
 #include "fx/FXContext.h"
 #include "fx/FXControllerManager.h"
 #include "lua/LuaInputCapsule.h"

@@ -1,8 +1,14 @@
 #include "cgo/ParticleConfigEmitter.h"
 
+// The scene headers hold handles of each other's classes: the complete types go with them.
+#include "cgo/AbstractModelCGO.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/SceneSpatial.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+
 #include "lua/LuaInputCapsule.h"
 #include "lua/LuaState.h"
-#include "scene/node/SceneSpatial.h"
 #include "util/SpatialUtil.h"
 
 #include <eng/Logger>
