@@ -163,6 +163,7 @@ TEST_F(SceneSpatialTest, DestroyRunsOnceLeavesTheSceneAndThenTakesOnlySelfEnding
         kit.scene, "lasting", WithdrawType::external(), kit.events));
     const eng::Handle<testsupport::RecordingFXController> timed(new testsupport::RecordingFXController(
         kit.scene, "timed", WithdrawType::createTime(1.0f), kit.events));
+    ASSERT_TRUE(lasting->deploy());
     EXPECT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
 
     wolf->destroyLater();
