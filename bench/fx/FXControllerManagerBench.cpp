@@ -11,6 +11,13 @@
 //                                  controllers are its only ones, against the manager above with
 //                                  9,000 untimed ones besides; the ratio of the second to the
 //                                  first shows what untimed controllers cost a frame (goal: 1).
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
 #include "client/LevelInstance.h"
 #include "fx/FXController.h"
 #include "fx/FXControllerManager.h"

@@ -1,6 +1,7 @@
 // Animation specifications over a rendering type whose clips the asset writer made: reading,
 // variants and their states, the weights, the weighted choice through a set random source, and
 // the copies that scene nodes register with their animation managers.
+#include "cgo/Animation.h"
 #include "cgo/AnimationSpecification.h"
 #include "cgo/AnimationVariant.h"
 #include "lua/LuaInputCapsule.h"
@@ -139,7 +140,9 @@ TEST_F(AnimationSpecificationTest, WeightsAreSettledToAddUpToOneAndOrderedAscend
             EXPECT_NEAR(c.expected[i].second, got[i].second, 1e-6f) << c.specification << " " << got[i].first;
             sum += got[i].second;
         }
-        if (!c.warned) EXPECT_NEAR(1.0f, sum, 0.0003f) << c.specification;
+        if (!c.warned) {
+            EXPECT_NEAR(1.0f, sum, 0.0003f) << c.specification;
+        }
         EXPECT_EQ(c.warned ? 1u : 0u, capture.count("the weight specified for all the variations is superior to 1.0f"))
             << c.specification;
         EXPECT_FALSE(specification->defaultVariant);
@@ -327,6 +330,20 @@ TEST_F(AnimationSpecificationTest, CopiesRegisterTheirOwnStatesWithTheNodesManag
     ASSERT_TRUE(idle->defaultVariant);
     idle->registerStates(manager);
     EXPECT_EQ(idle->defaultVariant->state.get(), manager->getState("idle"));
+}
+
+TEST(Animation, ReadingLowerCasesTheName) {
+    const std::string text = "{ a = { name = \"Ability.Primary\", duration = 2.5 } }";
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(text.data());
+    eng::ByteBufferHandle buffer(new eng::ByteBuffer(data, data + text.size()));
+    GameClient::LuaStatePtr state = GameClient::LuaParser(nullptr, "ability.x", buffer).createState();
+    GameClient::LuaInputCapsule capsule(*state, nullptr);
+    GameClient::Animation animation;
+    EXPECT_TRUE(capsule.readNested("a", animation));
+    EXPECT_EQ("ability.primary", animation.name);
+    EXPECT_FLOAT_EQ(2.5f, animation.duration);
+    EXPECT_TRUE(animation.fxs.empty());
+    EXPECT_EQ("Ability.Primary", GameClient::Animation("Ability.Primary").name) << "kept as given";
 }
 
 } // namespace animationspecificationtest

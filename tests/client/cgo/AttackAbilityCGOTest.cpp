@@ -1,10 +1,14 @@
 // The attack ability definitions: their defaults, the keys that read in their own ways, the
 // emission keyframes and the keyframe of a result, and the kinds that only answer what they are.
 #include "cgo/ability/AttackAbilityCGO.h"
+
+#include "cgo/AnimationVariant.h"
+#include "cgo/ability/AbilityController.h"
 #include "cgo/ability/GroundTargetAttackAbilityCGO.h"
 #include "cgo/ability/TransformAbilityCGO.h"
-#include "cgo/AnimationVariant.h"
+#include "fx/AbilityFXContext.h"
 #include "lua/LuaParser.h"
+#include "lua/LuaState.h"
 
 #include "support/CaptureAppender.h"
 
@@ -13,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace attackabilitycgotest {
@@ -149,6 +155,27 @@ TEST(AttackAbilityCGO, TheKindsAnswerOnlyForThemselves) {
     EXPECT_EQ(transform.get(), transform->asTransformAbility());
     EXPECT_FALSE(transform->createEmissionController(GameClient::AnimationVariantPtr(), "start",
                                                      eng::Handle<GameClient::AbilityFXContext>()));
+}
+
+// The knight's slash as the sample content holds it (its references unresolved without a loader).
+TEST(AttackAbilityCGO, TheKnightsSlashIsAMeleeAttackThatEmitsAtHit01) {
+    testsupport::CaptureAppender capture;
+    std::ifstream file(std::string(THQ_SAMPLE_CGO_DIR) + "/ability.knight.slash");
+    std::stringstream text;
+    text << file.rdbuf();
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(text.str().data());
+    GameClient::LuaStatePtr state =
+        GameClient::LuaParser(nullptr, "ability.knight.slash",
+                              eng::ByteBufferHandle(new eng::ByteBuffer(data, data + text.str().size())))
+            .createState();
+    const AttackAbilityCGOPtr slash = GameClient::AbstractCGOFactoryRegistry::instance().create<AttackAbilityCGO>(
+        "ability.knight.slash", *state, nullptr, "ability.knight.slash");
+    ASSERT_TRUE(slash);
+    EXPECT_FALSE(slash->asGroundTargetAttackAbility() || slash->asTransformAbility());
+    EXPECT_EQ("ability.primary", slash->performAnimation->name);
+    EXPECT_EQ(std::vector<std::string>{"hit01"}, slash->emissionKeyframes);
+    EXPECT_EQ(1u, slash->fxs.count("hitTarget"));
+    EXPECT_EQ("Slash", slash->displayName);
 }
 
 } // namespace attackabilitycgotest

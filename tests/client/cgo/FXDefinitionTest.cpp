@@ -299,11 +299,11 @@ protected:
         rendertest::OffscreenGLTest::TearDown();
     }
 
-    std::vector<int> draw(const Handle<eng::Spatial>& spatial) {
-        spatial->setTranslation(glm::vec3(0.0f, 0.0f, 1.5f));
-        spatial->updateGeometricState(0.0f, true);
+    std::vector<int> draw(eng::Mesh& mesh) {
+        mesh.setTranslation(glm::vec3(0.0f, 0.0f, 1.5f));
+        mesh.updateGeometricState(0.0f, true);
         eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        spatial->render(renderer);
+        mesh.render(renderer);
         return target->pixel(16, 16);
     }
 
@@ -331,7 +331,7 @@ TEST_F(FXNodeGLTest, AQuadFXDrawsWithItsFXMaterialInItsDepthStyle) {
     const eng::RenderSettings& settings = *mesh->getMaterial()->currentTechnique->renderSettings;
     EXPECT_FALSE(settings.depthWrite) << "the transparent bucket writes no depth";
     EXPECT_EQ(2, settings.sortHint);
-    const std::vector<int> pixel = draw(first);
+    const std::vector<int> pixel = draw(*mesh);
     EXPECT_TRUE(near(pixel, 255, 0, 0)) << pixel[0] << " " << pixel[1] << " " << pixel[2];
     EXPECT_TRUE(near(target->pixel(0, 31), 0, 0, 255)) << "outside the quad: the clear colour";
 

@@ -36,7 +36,7 @@ protected:
     // A node at a place in the world, its transforms current.
     template <class Node>
     eng::Handle<Node> place(eng::Handle<Node> node, const glm::vec3& at) {
-        node->getSpatial()->setTranslation(at);
+        node->setPosition(at);
         node->getSpatial()->updateGeometricState(0.0f, true);
         return node;
     }
@@ -66,6 +66,9 @@ protected:
         return new AbilityFXContext("attack", source, target, glm::vec3(0.0f), false, 0.0f, type);
     }
 };
+
+// A contract object as the network layer hands one over.
+class NetworkEffect : public Ice::Object {};
 
 void expectNear(const glm::vec3& expected, const glm::vec3& actual) {
     EXPECT_NEAR(expected.x, actual.x, 1e-5f);
@@ -291,7 +294,7 @@ TEST_F(FXContextTest, AnEntityContextFallsBackToASourceThatSetSourceReplaces) {
 }
 
 TEST_F(FXContextTest, CopiesKeepTheirClassValuesAndNetworkObject) {
-    Ice::ObjectPtr effect(new Ice::Object);
+    Ice::ObjectPtr effect(new NetworkEffect);
     auto wolf = being("Wolf");
     auto knight = being("Knight");
     auto node = spot(glm::vec3(0.0f));

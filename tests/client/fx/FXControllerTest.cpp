@@ -28,7 +28,7 @@ protected:
 
 // One operation on a controller; "fade" withdraws immediately with a callback that gives the
 // controller half a second of fade-out, so it stays alive with destroy pending.
-int apply(FXController& controller, const std::string& operation) {
+int perform(FXController& controller, const std::string& operation) {
     if (operation == "deploy") return controller.deploy() ? 1 : 0;
     if (operation == "redeploy") return controller.redeploy(), -1;
     if (operation == "withdraw") return controller.withdraw(false) ? 1 : 0;
@@ -84,10 +84,10 @@ TEST_F(FXControllerTest, EveryStateAnswersEveryOperationAsTheLifecycleSays) {
         };
         for (const auto& step : c.before) {
             fading = step == "fade";
-            apply(*controller, step);
+            perform(*controller, step);
         }
         fading = std::string(c.operation) == "fade";
-        EXPECT_EQ(c.answer, apply(*controller, c.operation));
+        EXPECT_EQ(c.answer, perform(*controller, c.operation));
         EXPECT_EQ(c.flags, controller->getFlags());
         const char* names[] = {"deploy", "reset", "redeploy", "withdraw", "destroy"};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(c.callbacks[i], controller->count(names[i])) << names[i];
@@ -96,20 +96,23 @@ TEST_F(FXControllerTest, EveryStateAnswersEveryOperationAsTheLifecycleSays) {
 }
 
 TEST_F(FXControllerTest, ATimedControllerEndsInTheFrameThatReachesItsTimeAndIsErasedInTheNext) {
+    const size_t before = manager().getControllerCount();
+    const size_t timedBefore = manager().getTimedCount();
     RecordingPtr controller = make(WithdrawType::createTime(2.0f));
     ASSERT_TRUE(controller->deploy());
-    EXPECT_EQ(1u, manager().getTimedCount());
-    for (int frame = 0; frame < 3; ++frame) manager().updateTime(0.5f);
+    EXPECT_EQ(timedBefore + 1, manager().getTimedCount());
+    // The scene's frame update drives the manager.
+    step(0.5f, 3);
     EXPECT_TRUE(controller->isDeployed());
-    manager().updateTime(0.5f);
+    step(0.5f);
     EXPECT_TRUE(controller->isDestroyed());
     EXPECT_EQ(1, controller->count("withdraw"));
     EXPECT_EQ(1, controller->count("destroy"));
-    EXPECT_EQ(0u, manager().getTimedCount());
-    EXPECT_EQ(1u, manager().getControllerCount());
+    EXPECT_EQ(timedBefore, manager().getTimedCount());
+    EXPECT_EQ(before + 1, manager().getControllerCount());
     EXPECT_EQ(2, controller->getRefCount());
-    manager().updateTime(0.5f);
-    EXPECT_EQ(0u, manager().getControllerCount());
+    step(0.5f);
+    EXPECT_EQ(before, manager().getControllerCount());
     EXPECT_EQ(0u, manager().getPendingEraseCount());
     // The manager's handle has gone; only this test's remains.
     EXPECT_EQ(1, controller->getRefCount());
@@ -219,7 +222,7 @@ TEST_F(FXControllerTest, WhatACallbackThrowsIsLoggedAndTheOperationGoesOn) {
             if (engine) throw eng::IllegalArgumentException(__FILE__, __LINE__, "bad");
             throw std::runtime_error("boom");
         };
-        for (const auto& operation : c.operations) apply(*controller, operation);
+        for (const auto& operation : c.operations) perform(*controller, operation);
         EXPECT_EQ(1u, capture.count(c.message));
     }
     // The state the operation set stands: a throwing deployCallback still leaves a deployed,
@@ -299,7 +302,7 @@ TEST_F(FXControllerTest, PrintShowsTheStateWordsTheIdAndARunningTimeToLive) {
     controller->deploy();
     std::ostringstream deployed;
     controller->print(deployed);
-    EXPECT_NE(std::string::npos, deployed.str().find(" fxcontrollertest::"));
+    EXPECT_NE(std::string::npos, deployed.str().find(" fxtest::RecordingController: "));
     EXPECT_NE(std::string::npos, deployed.str().find("RecordingController: state=`deployed ' id=`fx.beingHit.01' "))
         << deployed.str();
     EXPECT_EQ(std::string::npos, deployed.str().find("ttl="));

@@ -1,7 +1,19 @@
-// What the FX framework's tests share: a level with its scene and FX manager, and a controller
-// that records its callbacks and can be told to throw from them.
+// What the FX framework's tests share: the fake scene kit's level with its scene and FX manager,
+// and a controller that records its callbacks and can be told to throw from them or act on others.
 #ifndef THQ_TESTS_CLIENT_FX_FXFIXTURES_H
 #define THQ_TESTS_CLIENT_FX_FXFIXTURES_H
+
+// The scene's classes with every type their inline members need complete, before the kit.
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+
+#include "support/scene/SceneKit.h"
 
 #include "client/LevelInstance.h"
 #include "fx/FXController.h"
@@ -18,35 +30,10 @@
 
 namespace fxtest {
 
-// A level that holds a scene and its FX manager and nothing else.
-class SceneLevel : public GameClient::Level {
+// The shared fake scene, with the manager under the name these tests use.
+class LevelFixture : public testsupport::SceneKit {
 public:
-    void enter(const eng::Handle<GameClient::SessionHelper>&, const GameContract::LevelFacadePrx&) override {}
-    bool update(float) override { return true; }
-    void destroy() override {}
-    const GameClient::LoadingTrackerPtr& getLoadingTracker() const override { return tracker; }
-    // The level's own teardown order: FX first, then the scene.
-    void tearDown() { tearDownScene(); }
-    GameClient::LoadingTrackerPtr tracker;
-};
-
-class LevelFixture {
-public:
-    LevelFixture() : level(new SceneLevel) {
-        scene = new GameClient::LevelScene(level.get(), eng::Handle<eng::Camera>());
-        level->scene = scene;
-    }
-    ~LevelFixture() {
-        level->tearDown();
-        scene = nullptr;
-    }
-    LevelFixture(const LevelFixture&) = delete;
-    LevelFixture& operator=(const LevelFixture&) = delete;
-
-    GameClient::FXControllerManager& manager() { return *level->getFXControllerManager(); }
-
-    eng::Handle<SceneLevel> level;
-    eng::Handle<GameClient::LevelScene> scene;
+    GameClient::FXControllerManager& manager() { return fx(); }
 };
 
 // Counts each callback and runs the hook set for it; a hook may throw or act on other controllers.

@@ -11,7 +11,6 @@
 #include "util/SpatialUtil.h"
 
 #include <eng/Exception>
-#include <eng/Logger>
 #include <eng/Mesh>
 #include <eng/Node>
 #include <eng/RenderSettings>
@@ -20,8 +19,6 @@
 namespace GameClient {
 
 namespace {
-
-eng::Logger logger("com.corvane.client.scene.node.FXNodeCGO", __FILE__);
 
 CGOFactory<FXNodeCGO> nodeFactory("cgo/fx/node");
 

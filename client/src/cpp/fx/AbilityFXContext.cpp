@@ -1,9 +1,15 @@
 #include "fx/AbilityFXContext.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
 #include "contract/AbilityTarget.h"
 #include "scene/node/BeingNode.h"
-#include "scene/node/EntityNode.h"
-#include "scene/node/SceneSpatial.h"
 
 #include <eng/Node>
 #include <eng/Random>

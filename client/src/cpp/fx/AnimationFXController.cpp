@@ -1,6 +1,7 @@
 #include "fx/AnimationFXController.h"
 
 #include "fx/FXControllerManager.h"
+#include "fx/KeyframeListener.h"
 #include "scene/node/SceneSpatial.h"
 #include "scene/node/controllers/AnimationController.h"
 
@@ -138,7 +139,10 @@ void AnimationFXController::keyframeHit(const std::string& keyframe) {
     if (!pendingKeyframes.empty() && pendingKeyframes.front() == keyframe) pendingKeyframes.pop_front();
     if (playFromEnd && keyframe != kFinish && keyframe != kEnd) return;
     AbstractKeyframeFXController::keyframeHit(keyframe);
-    if (m_node) m_node->forwardKeyframe(1, animationState ? animationState->name : std::string(), keyframe);
+    if (m_node) {
+        m_node->forwardKeyframe(KeyframeListener::AnimationEvent, animationState ? animationState->name : std::string(),
+                                keyframe);
+    }
 }
 
 float AnimationFXController::getRemainingTime() const {

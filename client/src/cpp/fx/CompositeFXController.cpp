@@ -1,8 +1,15 @@
 #include "fx/CompositeFXController.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
 #include "cgo/fx/CompositeFXCGO.h"
 #include "fx/FXControllerManager.h"
-#include "scene/node/SceneSpatial.h"
 
 #include <eng/Logger>
 

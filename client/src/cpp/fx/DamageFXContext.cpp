@@ -1,10 +1,16 @@
 #include "fx/DamageFXContext.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
 #include "contract/FeedbackResultI.h"
 #include "contract/HitResultI.h"
 #include "scene/node/BeingNode.h"
-#include "scene/node/EntityNode.h"
-#include "scene/node/LevelScene.h"
 
 #include <eng/Format>
 #include <eng/Logger>

@@ -1,6 +1,14 @@
 #include "fx/EntityTargetFXContext.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
 #include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
+
 
 namespace GameClient {
 

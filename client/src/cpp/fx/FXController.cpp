@@ -1,7 +1,14 @@
 #include "fx/FXController.h"
 
-#include "fx/FXControllerManager.h"
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
 #include "scene/node/LevelScene.h"
+#include "fx/FXControllerManager.h"
 
 #include <eng/Exception>
 #include <eng/Format>

@@ -1,10 +1,16 @@
 #include "fx/RepeatCompositeFXController.h"
 
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
 #include "cgo/fx/CompositeFXCGO.h"
 #include "fx/FXContext.h"
 #include "fx/FXControllerManager.h"
-#include "scene/node/LevelScene.h"
-#include "scene/node/SceneSpatial.h"
 
 #include <eng/Logger>
 #include <eng/Random>

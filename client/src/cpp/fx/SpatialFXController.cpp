@@ -19,8 +19,13 @@ namespace {
 
 eng::Logger logger("com.corvane.client.fx.SpatialFXController", __FILE__);
 
-const eng::Handle<LevelScene>& levelSceneOf(const eng::Handle<SceneSpatial>& anchor) {
-    if (!anchor) throw eng::NullHandleException(__FILE__, __LINE__);
+// Checked before the controller registers with the manager: a constructor that throws after that
+// would leave the manager holding a handle to an object that never was.
+const eng::Handle<LevelScene>& checkedLevelScene(const eng::Handle<SceneSpatial>& node,
+                                                 const eng::Handle<SceneSpatial>& anchor,
+                                                 const SpatialFXCGOPtr& definition) {
+    if (!node || !anchor || !definition || !node->getKeyframeFXManager())
+        throw eng::NullHandleException(__FILE__, __LINE__);
     return anchor->getLevelScene();
 }
 
@@ -29,12 +34,10 @@ const eng::Handle<LevelScene>& levelSceneOf(const eng::Handle<SceneSpatial>& anc
 SpatialFXController::SpatialFXController(const std::string& name, const eng::Handle<SceneSpatial>& node,
                                          const eng::Handle<SceneSpatial>& anchor, const AttachmentType& attachment,
                                          const SpatialFXCGOPtr& definition, const eng::Handle<FXContext>& context)
-    : FXController(levelSceneOf(anchor), name, definition ? definition->withdrawType : eng::Handle<WithdrawType>()),
+    : FXController(checkedLevelScene(node, anchor, definition), name, definition->withdrawType),
       m_node(node), m_anchor(anchor), m_attachment(attachment), m_definition(definition), m_context(context),
       m_staticContext(context && context->isStatic()), m_attached(false) {
-    if (!m_node || !m_definition) throw eng::NullHandleException(__FILE__, __LINE__);
     m_keyframeFXManager = m_node->getKeyframeFXManager();
-    if (!m_keyframeFXManager) throw eng::NullHandleException(__FILE__, __LINE__);
     m_keyframeFXManager->setDefaultContext(eng::Handle<FXContext>(new ChildFXContext(anchor, context, definition, node)));
     m_node->remainingTimeFloor = m_definition->fadeOutTime;
     if (m_anchor->hasTile) {

@@ -56,137 +56,6 @@ bool hasStarted(const FXController& controller) {
 }
 } // namespace
 
-// The lock-on phase: loops its animation while the actor turns toward the target; once the target
-// has stayed in the wedge long enough the lock holds, "lockedOn" fires, and after the lock duration
-// the controller withdraws and tells its owner.
-class LockOnController : public AnimationFXController {
-public:
-    LockOnController(AbilityController* owner, const eng::Handle<EntityNode>& actor, const std::string& name,
-                     const eng::Handle<AnimationVariant>& variant, const AttachmentType& attachment,
-                     const eng::Handle<AbilityFXContext>& context, const AttackAbilityCGO& ability)
-        : AnimationFXController(actor, name, variant, attachment, context, 0.0f),
-          owner(owner),
-          actor(actor),
-          target(context->getTarget()),
-          lockAttachment(attachment),
-          initialDuration(ability.lockOnInitialDuration),
-          lockDuration(ability.lockOnDuration),
-          timeout(ability.lockOnTimeout),
-          cancelOnDash(ability.lockOnCancelOnDash),
-          maxAngularSpeed(ability.lockOnAngularVelocity * TwoPi / 360.0f),
-          angularAcceleration(ability.lockOnAngularAcceleration * TwoPi / 360.0f),
-          width(ability.lockOnWidth),
-          range(ability.range) {
-        setWithdrawType(WithdrawType::createTime(timeout));
-    }
-
-    FXUpdateResult updateTime(float dt) override {
-        FXUpdateResult result;
-        if (countDownTimeToLive(dt, result)) return result;
-        turnTowardTarget(dt);
-        if (lockedOn) return FXUpdateResult::Keep;
-        if (isTargetInWindow())
-            timeInWindow += dt;
-        else
-            timeInWindow = 0.0f;
-        if (timeInWindow > initialDuration) {
-            lockedOn = true;
-            keyframeHit("lockedOn");
-            setTimeToLive(lockDuration);
-        }
-        return FXUpdateResult::Keep;
-    }
-
-    void turnTowardTarget(float dt) {
-        if (!target || !actor || !actor->getSpatial()) return;
-        const glm::vec3 targetPosition = target->getWorldPosition();
-        const glm::vec3 actorPosition = actor->getSpatial()->getTranslation();
-        const float targetAngle = std::atan2(targetPosition.x - actorPosition.x, targetPosition.z - actorPosition.z);
-        float heading = targetAngle;
-        if (!lockedOn) {
-            const glm::vec3 forward = actor->getSpatial()->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
-            const float facing = std::atan2(forward.x, forward.z);
-            float diff = targetAngle - facing;
-            const float s = signOf(angularSpeed);
-            if (diff > s * QuarterPi + Pi)
-                diff -= TwoPi;
-            else if (diff < s * QuarterPi - Pi)
-                diff += TwoPi;
-            float d;
-            if (std::fabs(angularSpeed) <= 0.00001f) {
-                d = 1.0f;
-            } else if (signOf(diff) != signOf(angularSpeed)) {
-                d = -signOf(angularSpeed);
-            } else if (std::fabs(diff / angularSpeed * angularAcceleration) > std::fabs(angularSpeed)) {
-                d = signOf(angularSpeed);
-            } else {
-                const float r = -(angularSpeed / angularAcceleration);
-                d = std::fabs(r) <= 1.0f ? r : signOf(r);
-            }
-            float newSpeed = angularAcceleration * d * dt + angularSpeed;
-            if (std::fabs(newSpeed) > maxAngularSpeed) newSpeed = signOf(newSpeed) * maxAngularSpeed;
-            heading = facing + (angularSpeed + newSpeed) * dt * 0.5f;
-            angularSpeed = newSpeed;
-        }
-        // Without blending: the heading is both the current and the aimed one.
-        actor->setOrientation(glm::angleAxis(heading, glm::vec3(0.0f, 1.0f, 0.0f)));
-    }
-
-    bool isTargetInWindow() const {
-        EntityNode* targetEntity = dynamic_cast<EntityNode*>(target.get());
-        if (!targetEntity || !actor->getSpatial()) return false;
-        eng::EngTransform origin;
-        glm::vec3 position = actor->getWorldPosition();
-        if (actor->getAttachmentTransform(lockAttachment, origin)) position = origin.translation;
-        glm::vec3 forward = actor->getSpatial()->getWorldRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
-        glm::vec2 facing(forward.x, forward.z);
-        if (glm::length(facing) <= 0.0f) return false;
-        facing = glm::normalize(facing);
-        std::vector<eng::Handle<EntityNode> > candidates(1, eng::Handle<EntityNode>(targetEntity));
-        Aiming::CandidateList inWedge;
-        Aiming::gatherWedge(glm::vec2(position.x, position.z), facing, range, width, width, candidates, inWedge);
-        std::vector<eng::Handle<EntityNode> > visible;
-        Aiming::selectClosest(actor->getLevelScene().get(), position + glm::vec3(0.0f, 1.0f, 0.0f), inWedge, 1, false,
-                              visible);
-        return !visible.empty();
-    }
-
-    bool isLockedOn() const { return lockedOn; }
-    float getAngularSpeed() const { return angularSpeed; }
-    float getTimeInWindow() const { return timeInWindow; }
-
-protected:
-    void deployCallback() override {
-        AnimationFXController::deployCallback();
-        setTimeToLive(timeout);
-    }
-
-    void withdrawCallback() override {
-        AnimationFXController::withdrawCallback();
-        FXControllerManager* manager = getManager();
-        if (owner && !(manager && manager->isShuttingDown())) owner->lockOnFinished(lockedOn);
-    }
-
-private:
-    friend class AbilityController;
-
-    AbilityController* owner;
-    eng::Handle<EntityNode> actor;
-    eng::Handle<SceneSpatial> target;
-    AttachmentType lockAttachment;
-    float initialDuration;
-    float lockDuration;
-    float timeout;
-    bool cancelOnDash;
-    float maxAngularSpeed;
-    float angularAcceleration;
-    float width;
-    float range;
-    bool lockedOn = false;
-    float timeInWindow = 0.0f;
-    float angularSpeed = 0.0f;
-};
-
 EmissionController::EmissionController(const eng::Handle<LevelScene>& scene, const eng::Handle<WithdrawType>& withdrawType)
     : FXController(scene, "EmissionController", withdrawType) {}
 
@@ -489,3 +358,112 @@ void AbilityController::cancel() {
 }
 
 } // namespace GameClient
+
+using namespace GameClient;
+
+LockOnController::LockOnController(AbilityController* owner, const eng::Handle<EntityNode>& actor,
+                                   const std::string& name, const eng::Handle<AnimationVariant>& variant,
+                                   const AttachmentType& attachment, const eng::Handle<AbilityFXContext>& context,
+                                   const AttackAbilityCGO& ability)
+    : AnimationFXController(actor, name, variant, attachment, context, 0.0f),
+      owner(owner),
+      actor(actor),
+      target(context->getTarget()),
+      lockAttachment(attachment),
+      initialDuration(ability.lockOnInitialDuration),
+      lockDuration(ability.lockOnDuration),
+      timeout(ability.lockOnTimeout),
+      cancelOnDash(ability.lockOnCancelOnDash),
+      maxAngularSpeed(ability.lockOnAngularVelocity * TwoPi / 360.0f),
+      angularAcceleration(ability.lockOnAngularAcceleration * TwoPi / 360.0f),
+      width(ability.lockOnWidth),
+      range(ability.range) {
+    setWithdrawType(WithdrawType::createTime(timeout));
+}
+
+LockOnController::~LockOnController() {}
+
+FXUpdateResult LockOnController::updateTime(float dt) {
+    FXUpdateResult result;
+    if (countDownTimeToLive(dt, result)) return result;
+    turnTowardTarget(dt);
+    // A dash of the target cannot break the lock yet: the beings' movement has no dash state so far.
+    if (lockedOn) return FXUpdateResult::Keep;
+    if (isTargetInWindow())
+        timeInWindow += dt;
+    else
+        timeInWindow = 0.0f;
+    if (timeInWindow > initialDuration) {
+        lockedOn = true;
+        keyframeHit("lockedOn");
+        setTimeToLive(lockDuration);
+    }
+    return FXUpdateResult::Keep;
+}
+
+void LockOnController::turnTowardTarget(float dt) {
+    if (!target || !actor || !actor->getSpatial()) return;
+    const glm::vec3 targetPosition = target->getWorldPosition();
+    const glm::vec3 actorPosition = actor->getSpatial()->getTranslation();
+    const float targetAngle = std::atan2(targetPosition.x - actorPosition.x, targetPosition.z - actorPosition.z);
+    float heading = targetAngle;
+    if (!lockedOn) {
+        const glm::vec3 forward = actor->getSpatial()->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+        const float facing = std::atan2(forward.x, forward.z);
+        float diff = targetAngle - facing;
+        // Into the half turn around the current turning direction, so that a turn under way is
+        // not reversed for a target just behind.
+        const float s = signOf(angularSpeed);
+        if (diff > s * QuarterPi + Pi)
+            diff -= TwoPi;
+        else if (diff < s * QuarterPi - Pi)
+            diff += TwoPi;
+        float d;
+        if (std::fabs(angularSpeed) <= 0.00001f) {
+            d = 1.0f;
+        } else if (signOf(diff) != signOf(angularSpeed)) {
+            d = -signOf(angularSpeed);
+        } else if (std::fabs(diff / angularSpeed * angularAcceleration) > std::fabs(angularSpeed)) {
+            d = signOf(angularSpeed);
+        } else {
+            const float r = -(angularSpeed / angularAcceleration);
+            d = std::fabs(r) <= 1.0f ? r : signOf(r);
+        }
+        float newSpeed = angularAcceleration * d * dt + angularSpeed;
+        if (std::fabs(newSpeed) > maxAngularSpeed) newSpeed = signOf(newSpeed) * maxAngularSpeed;
+        heading = facing + (angularSpeed + newSpeed) * dt * 0.5f;
+        angularSpeed = newSpeed;
+    }
+    // Without blending: the heading is both the current and the aimed one.
+    actor->setOrientation(glm::angleAxis(heading, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+bool LockOnController::isTargetInWindow() const {
+    EntityNode* targetEntity = dynamic_cast<EntityNode*>(target.get());
+    if (!targetEntity || !actor->getSpatial()) return false;
+    eng::EngTransform origin;
+    glm::vec3 position = actor->getWorldPosition();
+    if (actor->getAttachmentTransform(lockAttachment, origin)) position = origin.translation;
+    const glm::vec3 forward = actor->getSpatial()->getWorldRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+    glm::vec2 facing(forward.x, forward.z);
+    if (glm::length(facing) <= 0.0f) return false;
+    facing = glm::normalize(facing);
+    std::vector<eng::Handle<EntityNode> > candidates(1, eng::Handle<EntityNode>(targetEntity));
+    GameClient::Aiming::CandidateList inWedge;
+    GameClient::Aiming::gatherWedge(glm::vec2(position.x, position.z), facing, range, width, width, candidates, inWedge);
+    std::vector<eng::Handle<EntityNode> > visible;
+    GameClient::Aiming::selectClosest(actor->getLevelScene().get(), position + glm::vec3(0.0f, 1.0f, 0.0f), inWedge,
+                                      1, false, visible);
+    return !visible.empty();
+}
+
+void LockOnController::deployCallback() {
+    AnimationFXController::deployCallback();
+    setTimeToLive(timeout);
+}
+
+void LockOnController::withdrawCallback() {
+    AnimationFXController::withdrawCallback();
+    FXControllerManager* manager = getManager();
+    if (owner && !(manager && manager->isShuttingDown())) owner->lockOnFinished(lockedOn);
+}

@@ -8,13 +8,17 @@
 #ifndef GAMECLIENT_CGO_ABILITY_ABILITYCONTROLLER_H
 #define GAMECLIENT_CGO_ABILITY_ABILITYCONTROLLER_H
 
+#include "fx/AnimationFXController.h"
 #include "fx/FXController.h"
+#include "scene/node/AttachmentType.h"
 
 #include <eng/Handle>
 
 #include <list>
 #include <map>
 #include <string>
+
+class LockOnController;
 
 namespace GameClient {
 
@@ -25,7 +29,7 @@ class AnimationVariant;
 class AttackAbilityCGO;
 class DamageCGO;
 class FeedbackResultI;
-class LockOnController;
+class EntityNode;
 class SceneSpatial;
 
 // An emission of one use at one keyframe: what shows the results that belong to it.
@@ -157,5 +161,52 @@ private:
 typedef eng::Handle<AbilityController> AbilityControllerPtr;
 
 } // namespace GameClient
+
+// The lock-on phase of a use: loops its animation while the actor turns toward the target; once
+// the target has stayed in the wedge for the initial duration the lock holds, "lockedOn" fires,
+// and after the lock duration the controller withdraws and tells its owner. It withdraws by itself
+// after the time-out when the lock never holds.
+class LockOnController : public GameClient::AnimationFXController {
+public:
+    LockOnController(GameClient::AbilityController* owner, const eng::Handle<GameClient::EntityNode>& actor,
+                     const std::string& name, const eng::Handle<GameClient::AnimationVariant>& variant,
+                     const GameClient::AttachmentType& attachment,
+                     const eng::Handle<GameClient::AbilityFXContext>& context,
+                     const GameClient::AttackAbilityCGO& ability);
+    ~LockOnController() override;
+
+    GameClient::FXUpdateResult updateTime(float dt) override;
+    // Turns the actor toward the target at the turning speed and acceleration of the lock.
+    void turnTowardTarget(float dt);
+    // The target lies in the wedge ahead of the actor and nothing hides it.
+    bool isTargetInWindow() const;
+
+    bool isLockedOn() const { return lockedOn; }
+    float getAngularSpeed() const { return angularSpeed; }
+    float getTimeInWindow() const { return timeInWindow; }
+
+protected:
+    void deployCallback() override;
+    void withdrawCallback() override;
+
+private:
+    friend class GameClient::AbilityController;
+
+    GameClient::AbilityController* owner;
+    eng::Handle<GameClient::EntityNode> actor;
+    eng::Handle<GameClient::SceneSpatial> target;
+    GameClient::AttachmentType lockAttachment;
+    float initialDuration;
+    float lockDuration;
+    float timeout;
+    bool cancelOnDash;
+    float maxAngularSpeed;
+    float angularAcceleration;
+    float width;
+    float range;
+    bool lockedOn = false;
+    float timeInWindow = 0.0f;
+    float angularSpeed = 0.0f;
+};
 
 #endif
