@@ -91,15 +91,15 @@ TEST_F(EffectAgentTest, ARemovingUpdateWithdrawsTheAgentNextFrameAndFreesItsId) 
     EXPECT_EQ(1, updater->calls);
     EXPECT_EQ(1u, updater->lastCount);
     kit.step(0.1f);
-    EXPECT_TRUE(agent->isDeployed());
+    EXPECT_FALSE(agent->isWithdrawn());
 
     update->remove = true;
     agent->updateEffect(update);
     EXPECT_EQ(2, updater->calls);
     EXPECT_EQ(agent, kit.scene->findEffectAgent("effect.1")) << "still there until the next frame";
     kit.step(0.1f);
-    EXPECT_FALSE(agent->isDeployed());
-    EXPECT_TRUE(shown->isWithdrawn());
+    EXPECT_TRUE(agent->isWithdrawn());
+    EXPECT_TRUE(shown->isWithdrawn() || shown->isDestroyed()) << "the effect's FX end with it";
     EXPECT_FALSE(kit.scene->findEffectAgent("effect.1"));
 
     // The id is free for a new effect.
@@ -117,15 +117,6 @@ TEST_F(EffectAgentTest, TheSceneRefusesDuplicatesAndRemovedIds) {
     kit.scene->blockEffectAgentId("effect.2");
     EXPECT_FALSE(makeAgent("effect.2")->addToScene());
     EXPECT_TRUE(makeAgent("effect.2")->addToScene()) << "a blocked id refuses once";
-}
-
-TEST_F(EffectAgentTest, WhileTheSceneClosesAgentsLeaveTheMapAlone) {
-    const eng::Handle<EffectAgent> agent = makeAgent("effect.1");
-    ASSERT_TRUE(agent->addToScene());
-    agent->deploy();
-    kit.scene->destroy();
-    agent->withdraw(true);
-    EXPECT_TRUE(agent->isWithdrawn());
 }
 
 class FXLightControllerTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 // Scene nodes on the fake scene: attachments in the world and under a node, transform listeners
 // at an attachment's point, alpha fades, the once-only destroy and the deferred destroy.
+#include "fx/FXContext.h"
+#include "fx/SpatialFXController.h"
 #include "fx/WithdrawType.h"
 #include "scene/node/AttachmentType.h"
 #include "scene/node/controllers/AlphaController.h"
@@ -163,6 +165,7 @@ TEST_F(SceneSpatialTest, DestroyRunsOnceLeavesTheSceneAndThenTakesOnlySelfEnding
         kit.scene, "lasting", WithdrawType::external(), kit.events));
     const eng::Handle<testsupport::RecordingFXController> timed(new testsupport::RecordingFXController(
         kit.scene, "timed", WithdrawType::createTime(1.0f), kit.events));
+    ASSERT_TRUE(lasting->deploy());
     EXPECT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
 
     wolf->destroyLater();
