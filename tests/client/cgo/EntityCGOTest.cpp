@@ -136,7 +136,7 @@ TEST_F(EntityCGOTest, EveryClassStartsFromItsDefaults) {
         const std::string id = "plain." + std::to_string(++n);
         world.define(id, c.script, "");
         Handle<CGO> cgo = world.load<CGO>(id);
-        ASSERT_TRUE(cgo);
+        ASSERT_TRUE(cgo) << ::testing::PrintToString(capture.messages());
         EXPECT_EQ(id, cgo->name);
         c.check(cgo);
     }
@@ -275,7 +275,7 @@ TEST_F(EntityCGOTest, WithoutTheAlternateRenderingTypeACharacterIsAnEmptyNode) {
 
 TEST_F(EntityCGOTest, ABeingsBoundsFollowItsBonesAndItsTypeIsPreparedOnce) {
     Handle<MonsterCGO> wolf = world.load<MonsterCGO>("monster.wolf");
-    ASSERT_TRUE(wolf);
+    ASSERT_TRUE(wolf) << ::testing::PrintToString(capture.messages());
     const Handle<GameClient::AnimatedRenderingType>& type = wolf->getAnimatedRenderingType();
     ASSERT_TRUE(type);
     EXPECT_TRUE(type->isDiscardRequested()) << "prepared when the being finished loading";
@@ -311,7 +311,7 @@ TEST_F(EntityCGOTest, TheSampleDefinitionsLoadAsTheirClasses) {
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
         Handle<CGO> cgo = world.load<CGO>(id);
-        ASSERT_TRUE(cgo);
+        ASSERT_TRUE(cgo) << ::testing::PrintToString(capture.messages());
         for (const auto& kind : classes)
             if (id.compare(0, kind.first.size(), kind.first) == 0) {
                 EXPECT_TRUE(kind.second(cgo));

@@ -55,6 +55,9 @@ bool isKind(const GameClient::MaterialCGOPtr& material, const char* kind) {
 
 class ModelCGOTest : public ::testing::Test {
 protected:
+    ModelCGOTest() {
+        world.define("material.opaque.test", "cgo/material/opaque", "baseTexture = { baseName = \"prop.crate.01\" }");
+    }
     testsupport::CaptureAppender capture;
     DefinitionWorld world;
 };
@@ -63,13 +66,13 @@ TEST_F(ModelCGOTest, WithoutAMaterialEachKindTakesItsDefault) {
     world.define("model.plain", "cgo/model/model", "");
     world.define("character.plain", "cgo/character", "");
     world.define("monster.plain", "cgo/monster", "");
-    world.define("model.named", "cgo/model/model", "material = \"material.opaque.crate.01\"");
+    world.define("model.named", "cgo/model/model", "material = \"material.opaque.test\"");
     EXPECT_TRUE(isKind(world.load<ModelCGO>("model.plain")->getMaterial(), "OpaqueMaterialCGO"));
     EXPECT_TRUE(isKind(world.load<GameClient::CharacterCGO>("character.plain")->getMaterial(), "CharacterMaterialCGO"));
     EXPECT_TRUE(isKind(world.load<GameClient::MonsterCGO>("monster.plain")->getMaterial(), "MonsterMaterialCGO"));
     const GameClient::MaterialCGOPtr named = world.load<ModelCGO>("model.named")->getMaterial();
     ASSERT_TRUE(named);
-    EXPECT_EQ("material.opaque.crate.01", named->name);
+    EXPECT_EQ("material.opaque.test", named->name);
 }
 
 TEST_F(ModelCGOTest, AListedMeshTakesItsOwnSettingsAndTheOthersTheModels) {
@@ -78,7 +81,7 @@ TEST_F(ModelCGOTest, AListedMeshTakesItsOwnSettingsAndTheOthersTheModels) {
     world.define("model.pair", "cgo/model/model",
                  "renderingType = { name = \"pair\", type = \"MODEL\" },"
                  "sceneHints = { cullHint = \"Never\", collidable = TRUE, pickType = \"PickChildren\" },"
-                 "meshes = { listed = { material = \"material.opaque.crate.01\" } }");
+                 "meshes = { listed = { material = \"material.opaque.test\" } }");
     Handle<ModelCGO> pair = world.load<ModelCGO>("model.pair");
     ASSERT_TRUE(pair);
     const Handle<eng::Spatial> model = pair->createModel();
@@ -96,7 +99,7 @@ TEST_F(ModelCGOTest, AListedMeshTakesItsOwnSettingsAndTheOthersTheModels) {
     EXPECT_EQ(eng::PickType::PickChildren, other->getSceneHints()->pickType);
     ASSERT_TRUE(listed->getMaterial() && other->getMaterial());
     EXPECT_NE(listed->getMaterial().get(), other->getMaterial().get()) << "each from its own material definition";
-    EXPECT_EQ("material.opaque.crate.01", pair->materialFor("listed")->name);
+    EXPECT_EQ("material.opaque.test", pair->materialFor("listed")->name);
     EXPECT_TRUE(isKind(pair->materialFor("other"), "OpaqueMaterialCGO"));
 }
 

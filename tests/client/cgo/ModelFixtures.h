@@ -15,6 +15,7 @@
 #include "resource/ResourceManager.h"
 #include "util/GameTask.h"
 
+#include <eng/Logger>
 #include <eng/RendererUtil>
 #include <eng/ResourceLocator>
 #include <eng/ResourceLocatorTool>
@@ -23,6 +24,7 @@
 
 #include "eng/render/RenderFixtures.h"
 #include "support/AssetSupport.h"
+#include "support/CaptureAppender.h"
 #include "support/RecordingGL.h"
 #include "support/TempDir.h"
 
@@ -35,7 +37,8 @@ namespace modeltest {
 
 class DefinitionWorld {
 public:
-    DefinitionWorld() : scoped(&gl), mainQueue(new GameClient::GameTaskQueue) {
+    DefinitionWorld()
+        : warnings("com.corvane.client", eng::LEVEL_WARN), scoped(&gl), mainQueue(new GameClient::GameTaskQueue) {
         const std::string samples = THQ_SAMPLE_CONTENT_DIR;
         // The test's own files come first, so that a test can stand in for a sample.
         add(GameClient::ResourceLocation::CGO, dir.path() + "/cgo");
@@ -88,6 +91,8 @@ public:
         dir.write(path, std::string(bytes.begin(), bytes.end()));
     }
 
+    // What the definitions warn about reaches the tests' captures.
+    testsupport::ScopedLogLevel warnings;
     testsupport::AssetReaderScope reader;
     testsupport::RecordingGL gl;
     eng::ScopedGLApi scoped;
