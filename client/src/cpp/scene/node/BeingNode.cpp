@@ -1,6 +1,7 @@
 #include "scene/node/BeingNode.h"
 
 #include "cgo/EntityCGO.h"
+#include "fx/AnimationFXController.h"
 #include "fx/FXController.h"
 
 #include <eng/Logger>

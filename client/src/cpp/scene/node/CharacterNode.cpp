@@ -1,6 +1,7 @@
 #include "scene/node/CharacterNode.h"
 
 #include "cgo/CharacterCGO.h"
+#include "fx/AnimationFXController.h"
 
 namespace GameClient {
 
