@@ -80,9 +80,9 @@ protected:
 TEST_F(AnimationSpecificationTest, ReadingKeepsTheKeysAndDefaultsTheRest) {
     AnimationSpecificationPtr specification = readSpecification(
         "{ animationName = \"Attack\", baseMovementSpeed = 4.5, variations = {"
-        "    fast = { clipName = \"run\", weight = 0.25, additionalKeyframes = { { name = \"step\", time = 0.3 }, { time = 0.6 } } },"
+        "    fast = { clipName = \"run\", weight = 0.25, additionalKeyframes = { [1] = { name = \"step\", time = 0.3 }, [2] = { time = 0.6 } } },"
         "    slow = { } },"
-        "  defaultAdditionalKeyframes = { { name = \"swing\", time = 0.2 } } }");
+        "  defaultAdditionalKeyframes = { [1] = { name = \"swing\", time = 0.2 } } }");
     EXPECT_EQ("attack", specification->animationName) << "kept in lower case";
     EXPECT_FLOAT_EQ(4.5f, specification->baseMovementSpeed);
     ASSERT_EQ(2u, specification->variations.size());
@@ -116,8 +116,8 @@ TEST_F(AnimationSpecificationTest, WeightsAreSettledToAddUpToOneAndOrderedAscend
         // 0.5 and an unweighted one, with the clip attack.03 that no variation names: the two
         // unweighted share what 0.5 leaves. Keys with a dot are written as pairs.
         {"{ animationName = \"attack\", variations = {"
-         " { name = \"attack.01\", info = { clipName = \"attack.01\", weight = 0.5 } },"
-         " { name = \"attack.02\", info = { clipName = \"attack.02\" } } } }",
+         " [1] = { name = \"attack.01\", info = { clipName = \"attack.01\", weight = 0.5 } },"
+         " [2] = { name = \"attack.02\", info = { clipName = \"attack.02\" } } } }",
          {{"attack.02", 0.25f}, {"attack.03", 0.25f}, {"attack.01", 0.5f}}, false},
         {"{ animationName = \"idle\", variations = { b = { weight = 0.3 }, a = { weight = 0.2 } } }",
          {{"a", 0.4f}, {"b", 0.6f}}, false},
@@ -174,7 +174,7 @@ TEST_F(AnimationSpecificationTest, TwoWeightsOfPointSevenWarnAndBecomeHalves) {
 TEST_F(AnimationSpecificationTest, TheChoiceFollowsTheRandomSourceAndTakesTheLastAtTheTop) {
     AnimationSpecificationPtr specification =
         built("{ animationName = \"attack\", variations = {"
-              " { name = \"attack.01\", info = { clipName = \"attack.01\", weight = 0.5 } } } }");
+              " [1] = { name = \"attack.01\", info = { clipName = \"attack.01\", weight = 0.5 } } } }");
     ASSERT_EQ(3u, specification->variants.size()); // attack.02 0.25, attack.03 0.25, attack.01 0.5
     struct Draw {
         int value;
@@ -200,9 +200,9 @@ TEST_F(AnimationSpecificationTest, TheChoiceFollowsTheRandomSourceAndTakesTheLas
 
 TEST_F(AnimationSpecificationTest, VariantsNameTheirStatesAndAddTheirKeyframes) {
     AnimationSpecificationPtr specification = built(
-        "{ animationName = \"run\", defaultAdditionalKeyframes = { { name = \"step\", time = 0.25 } }, variations = {"
+        "{ animationName = \"run\", defaultAdditionalKeyframes = { [1] = { name = \"step\", time = 0.25 } }, variations = {"
         "    run = { clipName = \"run\", weight = 0.5 },"
-        "    fast = { clipName = \"run\", weight = 0.25, additionalKeyframes = { { name = \"late\", time = 1.5 } } },"
+        "    fast = { clipName = \"run\", weight = 0.25, additionalKeyframes = { [1] = { name = \"late\", time = 1.5 } } },"
         "    ghost = { clipName = \"nothing\", weight = 0.25 } } }");
     const AnimationVariantPtr run = specification->getVariant("run");
     ASSERT_TRUE(run);
@@ -260,7 +260,7 @@ TEST_F(AnimationSpecificationTest, EndAtTheClipScalesToADuration) {
 }
 
 TEST_F(AnimationSpecificationTest, WithoutVariationsTheDefaultVariantPlaysTheAnimationName) {
-    AnimationSpecificationPtr idle = built("{ animationName = \"Idle\", defaultAdditionalKeyframes = { { name = \"blink\", time = 1 } } }");
+    AnimationSpecificationPtr idle = built("{ animationName = \"Idle\", defaultAdditionalKeyframes = { [1] = { name = \"blink\", time = 1 } } }");
     EXPECT_TRUE(idle->variants.empty());
     ASSERT_TRUE(idle->defaultVariant);
     EXPECT_EQ(idle->defaultVariant, idle->choose());
@@ -281,7 +281,7 @@ TEST_F(AnimationSpecificationTest, AnEmptyVariationNameIsSkippedAndTheOnlyVariat
     testsupport::CaptureAppender capture;
     testsupport::ScopedLogLevel warn("com.corvane.client.cgo.AnimationSpecification", eng::LEVEL_WARN);
     AnimationSpecificationPtr specification = built(
-        "{ animationName = \"idle\", variations = { { name = \"\", info = { clipName = \"idle\", weight = 0.5 } } } }");
+        "{ animationName = \"idle\", variations = { [1] = { name = \"\", info = { clipName = \"idle\", weight = 0.5 } } } }");
     ASSERT_EQ(1u, specification->variations.size());
     EXPECT_TRUE(specification->variants.empty());
     EXPECT_FALSE(specification->variations[""]->variant);
@@ -299,7 +299,7 @@ TEST_F(AnimationSpecificationTest, AnEmptyVariationNameIsSkippedAndTheOnlyVariat
 TEST_F(AnimationSpecificationTest, CopiesRegisterTheirOwnStatesWithTheNodesManager) {
     AnimationSpecificationPtr specification =
         built("{ animationName = \"attack\", variations = {"
-              " { name = \"attack.01\", info = { clipName = \"attack.01\", weight = 0.5 } } } }");
+              " [1] = { name = \"attack.01\", info = { clipName = \"attack.01\", weight = 0.5 } } } }");
     AnimationSpecificationPtr copy = specification->clone();
     EXPECT_EQ("knight/attack", copy->name);
     EXPECT_EQ("attack", copy->animationName);
