@@ -110,7 +110,8 @@ TEST_F(FXControllerTest, ATimedControllerEndsInTheFrameThatReachesItsTimeAndIsEr
     EXPECT_EQ(1, controller->count("destroy"));
     EXPECT_EQ(timedBefore, manager().getTimedCount());
     EXPECT_EQ(before + 1, manager().getControllerCount());
-    EXPECT_EQ(2, controller->getRefCount());
+    // This test's, the manager's list's and the pending erase's.
+    EXPECT_EQ(3, controller->getRefCount());
     step(0.5f);
     EXPECT_EQ(before, manager().getControllerCount());
     EXPECT_EQ(0u, manager().getPendingEraseCount());
@@ -166,6 +167,7 @@ TEST_F(FXControllerTest, ADestroyedControllerAdoptsNoChild) {
     RecordingPtr child = make();
     parent->destroy();
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.fx", eng::LEVEL_WARN);
     parent->addChild(child, true);
     EXPECT_EQ(nullptr, child->getParent());
     EXPECT_TRUE(parent->getChildren().empty());
@@ -343,7 +345,8 @@ TEST_F(FXControllerTest, DestroyAllEmptiesTheListsWhileCallbacksEndOtherControll
     EXPECT_EQ(0u, manager().getControllerCount());
     EXPECT_EQ(0u, manager().getTimedCount());
     EXPECT_EQ(0u, manager().getPendingEraseCount());
-    for (const RecordingPtr& controller : {a, b, timed, withdrawn, parent, child}) {
+    // Raw pointers, so that the walk holds no handle of its own.
+    for (auto* controller : {a.get(), b.get(), timed.get(), withdrawn.get(), parent.get(), child.get()}) {
         EXPECT_TRUE(controller->isDestroyed()) << controller->getName();
         EXPECT_EQ(1, controller->count("destroy")) << controller->getName();
         EXPECT_EQ(1, controller->getRefCount()) << controller->getName();

@@ -51,6 +51,8 @@ void FXControllerManager::controllerDestroyed(FXController* controller) {
         }
     }
     for (const auto& child : ending) child->destroy();
+    // The children left play on by themselves: the parent holds them no longer.
+    controller->children.clear();
     if (controller->parent) {
         FXController* parent = controller->parent;
         controller->parent = nullptr;
