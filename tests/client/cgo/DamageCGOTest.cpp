@@ -222,6 +222,7 @@ TEST(DamageCGO, CombatLinesNameThePlayersFights) {
 TEST(DamageCGO, AHitWithoutTargetShowsNothingButReleasesItsWaitingBuilders) {
     DamageScene s;
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client", eng::LEVEL_WARN);
     eng::Handle<abilitytest::WaitingBuilder> loot(new abilitytest::WaitingBuilder("prop.coin.1"));
     eng::Handle<abilitytest::WaitingBuilder> elsewhere(new abilitytest::WaitingBuilder("prop.coin.2"));
     s.scene->pendingEntityBuilders["prop.coin.1"] = loot;

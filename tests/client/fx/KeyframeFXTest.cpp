@@ -119,6 +119,7 @@ TEST_F(KeyframeTest, AFailingDefinitionIsLoggedAndTheNextOneBuilt) {
     fx().addKeyframeFX("hit", broken);
     fx().addKeyframeFX("hit", next);
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.fx", eng::LEVEL_WARN);
     hit("hit");
     EXPECT_TRUE(capture.contains("failed to build effect: broken has no model"));
     ASSERT_EQ(1u, next->built.size());
@@ -275,6 +276,7 @@ TEST_F(KeyframeTest, AKeyframeControllerEndsAtoBFXAtBAndLogsWhatFailsToBuild) {
     EXPECT_FALSE(child->isDeployed()) << "children wait for their keyframe";
 
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.fx", eng::LEVEL_WARN);
     controller->keyframeHit("A");
     controller->keyframeHit("A");
     EXPECT_EQ(2u, capture.count("error building effect\nbroken has no model"));
