@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -150,6 +151,25 @@ TEST_F(ContentPackTest, SameSourcesGiveTheSameBytes) {
     dir.write("content/sgo/character.knight", "knight = {1}");
     ASSERT_EQ(0, pack(dir, dir.file("content"), dir.file("second")));
     EXPECT_NE(fileText(dir.file("first")), fileText(dir.file("second")));
+}
+
+// The build adds files it makes to the folder it packs: several folders pack as one, and a name
+// that two of them hold is refused.
+TEST_F(ContentPackTest, FurtherFoldersJoinTheArchiveWithoutHidingANameTwice) {
+    dir.write("made/sgo/config.upgrades", "costs");
+    ASSERT_EQ(0, pack(dir, dir.file("content") + "' '" + dir.file("made"), dir.file("00000000")));
+    std::vector<std::string> names;
+    for (const testsupport::ZipEntryContent& entry : testsupport::readZip(dir.file("00000000"))) {
+        names.push_back(entry.name);
+        if (entry.name == "sgo/config.upgrades") EXPECT_EQ("costs", entry.data);
+    }
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sgo/config.upgrades"));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sgo/character.knight"));
+
+    dir.write("made/sgo/character.knight", "another knight");
+    std::string errors;
+    EXPECT_EQ(1, pack(dir, dir.file("content") + "' '" + dir.file("made"), dir.file("other"), &errors));
+    EXPECT_NE(std::string::npos, errors.find("sgo/character.knight")) << errors;
 }
 
 TEST_F(ContentPackTest, EmptySourceGivesAnEmptyArchive) {

@@ -1,7 +1,10 @@
 // contentpack: packs the server's content folder into its zip archive.
 //
-//     contentpack <source folder> <archive>
+//     contentpack <source folder>... <archive>
 //
+// Several source folders are packed into one archive as if they were one folder: the build
+// adds the files it makes from other sources (the upgrade costs, from the client's definition).
+// A name found in two of them is refused like two names that differ only in case.
 // Every folder directly in the source folder is one folder of the archive and
 // must bear the name of one (scripts, client_scripts, server_scripts, cgo, sgo,
 // server_level, model, obstruction, pathfinding_preprocess); files directly in
@@ -156,10 +159,8 @@ assetc::Bytes obstructionImage(const std::string& text) {
     return bytes;
 }
 
-Entries collect(const fs::path& root) {
+void collect(const fs::path& root, Entries& entries, std::map<std::string, std::string>& byLowerName) {
     if (!fs::is_directory(root)) throw Failure{eng::formatString("%s: not a folder", root.string())};
-    Entries entries;
-    std::map<std::string, std::string> byLowerName;
     for (const fs::directory_entry& top : fs::directory_iterator(root)) {
         const std::string folder = top.path().filename().string();
         if (folder[0] == '.' || !top.is_directory()) continue;
@@ -202,7 +203,6 @@ Entries collect(const fs::path& root) {
             }
         }
     }
-    return entries;
 }
 
 void writeEmptyArchive(const std::string& path) {
@@ -250,8 +250,8 @@ void writeArchive(const std::string& path, const Entries& entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: contentpack <source folder> <archive>\n";
+    if (argc < 3) {
+        std::cerr << "usage: contentpack <source folder>... <archive>\n";
         return 2;
     }
     // Zip times are local times: in UTC the fixed time gives the same bytes
@@ -259,7 +259,10 @@ int main(int argc, char** argv) {
     setenv("TZ", "UTC0", 1);
     tzset();
     try {
-        writeArchive(argv[2], collect(argv[1]));
+        Entries entries;
+        std::map<std::string, std::string> byLowerName;
+        for (int i = 1; i + 1 < argc; ++i) collect(argv[i], entries, byLowerName);
+        writeArchive(argv[argc - 1], entries);
     } catch (const Failure& f) {
         std::cerr << "contentpack: " << f.message << "\n";
         return 1;

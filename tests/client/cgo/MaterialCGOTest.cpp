@@ -426,13 +426,26 @@ TEST(MaterialDefinitions, TheInvisibleMaterialSkipsDrawing) {
 }
 
 // The type paths registered in the program, without the tests' own, against the list of every
-// definition class; the list grows as the classes join.
+// definition class; the list grows as the classes join. So far it holds every definition kind but
+// the FX kinds other than "cgo/fx/node".
 TEST(DefinitionRegistry, TheRegisteredTypePathsAreTheDefinitionClasses) {
     const std::vector<std::string> expected = {
-        "cgo/material/animatedUV", "cgo/material/character",  "cgo/material/entityMaterial", "cgo/material/flipbook",
-        "cgo/material/fx",         "cgo/material/invisible",  "cgo/material/levelProp",      "cgo/material/monster",
-        "cgo/material/mungedDecal", "cgo/material/opaque",    "cgo/material/particle",       "cgo/material/transparent",
-        "cgo/material/tripper",    "cgo/sceneMaterial",
+        "cgo/ability/attack", "cgo/ability/continuousAttack", "cgo/ability/groundTargetAttack",
+        "cgo/ability/meleeAttack", "cgo/ability/rangedAttack", "cgo/ability/transformAbility",
+        "cgo/achievement", "cgo/character", "cgo/coins",
+        "cgo/config/credits", "cgo/config/upgrades", "cgo/consumable",
+        "cgo/damage", "cgo/entityfx/buff", "cgo/entityfx/damageOverTime",
+        "cgo/entityfx/delayedDamage", "cgo/entityfx/incapacitate", "cgo/entityfx/knockback",
+        "cgo/entityfx/powerupEffect", "cgo/entityfx/simple", "cgo/entityfx/speedEffect",
+        "cgo/fx/node", "cgo/goal", "cgo/level",
+        "cgo/material/animatedUV", "cgo/material/character", "cgo/material/entityMaterial",
+        "cgo/material/flipbook", "cgo/material/fx", "cgo/material/invisible",
+        "cgo/material/levelProp", "cgo/material/monster", "cgo/material/mungedDecal",
+        "cgo/material/opaque", "cgo/material/particle", "cgo/material/transparent",
+        "cgo/material/tripper", "cgo/message", "cgo/model/model",
+        "cgo/model/navigable", "cgo/monster", "cgo/narrative",
+        "cgo/particleConfig", "cgo/prop/powerup", "cgo/prop/prop",
+        "cgo/relic", "cgo/sceneMaterial", "cgo/sceneobject",
     };
     std::vector<std::string> registered;
     for (const std::string& path : GameClient::AbstractCGOFactoryRegistry::instance().getTypePaths()) {

@@ -84,7 +84,7 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     EXPECT_FALSE(ada.usedRouter) << "there is no router in local play";
     const localclient::InitialState state = ada.initialize("Ada");
     ASSERT_FALSE(state.characters.empty());
-    EXPECT_EQ("character.knight1", state.characters[0].sgoId);
+    EXPECT_EQ("character.knight.01", state.characters[0].sgoId);
     EXPECT_NE(state.levels.levels.end(), std::find(state.levels.levels.begin(), state.levels.levels.end(), "field"));
 
     // The lobby: the token is redeemed on a connection of the client's own.
@@ -117,7 +117,7 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     })) << "no SAAddCharacter and SAAddMonster";
     const GameContract::LevelPlayerInfo& player = stream.characters[0].info;
     EXPECT_EQ(hosttest::USER, player.playerId);
-    EXPECT_EQ("character.knight1", player.state.sgoId);
+    EXPECT_EQ("character.knight.01", player.state.sgoId);
     const std::string characterId = player.characterId;
     const GameContract::Vector at = player.state.position;
     ASSERT_EQ(1u, stream.monsters.size());

@@ -124,7 +124,7 @@ TEST(HostileClientTest, AnUnknownSelectionIsRefusedAndAStoredOneNoLevelEntersIsR
         EXPECT_EQ(256u, token.size());
         host.stop();
     }
-    EXPECT_EQ("character.knight1", storedPlayer()["lastCharacterId"].asString());
+    EXPECT_EQ("character.knight.01", storedPlayer()["lastCharacterId"].asString());
 
     // Content that is gone since the character was chosen.
     Json::Value record = storedPlayer();
@@ -136,9 +136,9 @@ TEST(HostileClientTest, AnUnknownSelectionIsRefusedAndAStoredOneNoLevelEntersIsR
     LocalClient again(host.start());
     again.login(hosttest::USER, hosttest::secret());
     again.initialize();
-    EXPECT_TRUE(log.capture.contains("selected `character.removed' replaced by `character.knight1'"));
+    EXPECT_TRUE(log.capture.contains("selected `character.removed' replaced by `character.knight.01'"));
     playTheField(again);
-    EXPECT_EQ("character.knight1", storedPlayer()["lastCharacterId"].asString());
+    EXPECT_EQ("character.knight.01", storedPlayer()["lastCharacterId"].asString());
 }
 
 TEST(HostileClientTest, NoSequenceOfAcceptedRequestsLocksThePlayerOut) {
@@ -188,14 +188,14 @@ TEST(HostileClientTest, NoSequenceOfAcceptedRequestsLocksThePlayerOut) {
         ada.lobby->setRelics(ids("relic.", 7000), relics);
         EXPECT_EQ(3u, relics.size());
         std::string id, skin;
-        EXPECT_THROW(ada.lobby->setSkin("character.knight1", KIBIBYTES_1000, id, skin), GameContract::FailureException);
+        EXPECT_THROW(ada.lobby->setSkin("character.knight.01", KIBIBYTES_1000, id, skin), GameContract::FailureException);
         ada.lobby->destroy();
         ASSERT_TRUE(ada.events->waitForPrefix("lobbyDestroyed"));
         ASSERT_TRUE(localclient::eventually([] { return storedPlayer()["relics"].size() == 3; }));
 
         // Purchases whose levels, goals and consumables the game does not have.
         GameContract::RestorePurchaseResultPtr restore = new GameContract::RestorePurchaseResult();
-        restore->unlocks = {"character.knight1", "character.squire1", "level.field"};
+        restore->unlocks = {"character.knight.01", "character.squire.01", "level.field"};
         restore->completedLevels = ids("level.", 3000);
         restore->completedLevels.push_back("field");
         restore->goals["field"] = ids("goal.", 3000);

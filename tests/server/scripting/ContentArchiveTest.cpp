@@ -68,9 +68,9 @@ TEST_F(ContentArchiveTest, TheEngineLoadsAndAnswersWithoutErrors) {
     EXPECT_TRUE(capture.contains("Engine.getCharacterMetadata: 2 calls"));
 
     // The sample character is a starting character open to everyone.
-    EXPECT_TRUE(manager->hasCharacter("character.knight1"));
+    EXPECT_TRUE(manager->hasCharacter("character.knight.01"));
     bool starting = false, available = false;
-    manager->getCharacterMetadata("character.knight1", loader->loadSGO("character.knight1"), starting, available);
+    manager->getCharacterMetadata("character.knight.01", loader->loadSGO("character.knight.01"), starting, available);
     EXPECT_TRUE(starting && available);
 
     // The engine defines Vector for the server's positions.

@@ -5,6 +5,7 @@
 #ifndef GAMECLIENT_CLIENT_LEVELINSTANCE_H
 #define GAMECLIENT_CLIENT_LEVELINSTANCE_H
 
+#include "fx/FXControllerManager.h"
 #include "panels/PlayMenus.h"
 #include "scene/node/LevelScene.h"
 
@@ -22,6 +23,8 @@ inline float levelTileSize = 28.0f;
 
 class Level : public virtual EngObject {
 public:
+    Level() : fxControllerManager(new FXControllerManager) {}
+
     // Registers the level's servants through the helper and starts loading; `facade` is the level
     // server's facade for this player.
     virtual void enter(const eng::Handle<SessionHelper>& helper, const GameContract::LevelFacadePrx& facade) = 0;
@@ -34,7 +37,23 @@ public:
     // The level's scene, which the materials read each frame; empty until the level has one.
     const eng::Handle<LevelScene>& getLevelScene() const { return scene; }
 
+    // Every FX controller of the level; it lives as long as the level.
+    const eng::Handle<FXControllerManager>& getFXControllerManager() const { return fxControllerManager; }
+
     eng::Handle<LevelScene> scene;
+
+protected:
+    // The teardown's last steps with the scene: every FX still running is destroyed while the
+    // scene it plays in still stands (their withdraw and destroy callbacks touch its nodes), then
+    // the scene goes.
+    void tearDownScene() {
+        fxControllerManager->destroyAll();
+        if (scene) scene->destroy();
+        scene = nullptr;
+    }
+
+private:
+    eng::Handle<FXControllerManager> fxControllerManager;
 };
 typedef eng::Handle<Level> LevelPtr;
 

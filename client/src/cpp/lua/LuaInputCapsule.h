@@ -121,6 +121,12 @@ public:
     // { ... } } }); the first value of a key stays. A failing element is logged and skipped.
     template <class V>
     bool readMap(const char* key, std::map<std::string, V>& out) {
+        return readMap(key, out, [this](const char* field, V& value) { readNested(field, value); });
+    }
+    // The same with the values read by `readValue` (value field name, value), which starts from a
+    // default-made value.
+    template <class V, class ReadValue>
+    bool readMap(const char* key, std::map<std::string, V>& out, ReadValue readValue) {
         const LuaValue* entry = m_state.find(key);
         if (!entry || entry->kind != LuaValue::Table) return false;
         m_state.pushTable(key);
@@ -136,9 +142,9 @@ public:
                 m_state.pushTable(name);
                 LuaTableGuard element(m_state);
                 if (!pairFields(mapKey, valueField)) continue;
-                readMapValue(out, mapKey, valueField);
+                readMapValue(out, mapKey, valueField, readValue);
             } else {
-                readMapValue(out, mapKey, valueField);
+                readMapValue(out, mapKey, valueField, readValue);
             }
         }
         return true;
@@ -199,22 +205,12 @@ private:
         return true;
     }
 
-    template <class V>
-    void readMapValue(std::map<std::string, V>& out, const std::string& mapKey, const std::string& valueField) {
+    template <class V, class ReadValue>
+    void readMapValue(std::map<std::string, V>& out, const std::string& mapKey, const std::string& valueField,
+                      ReadValue& readValue) {
         try {
             V value = V();
-            readNested(valueField.c_str(), value);
-            out.insert(std::make_pair(mapKey, value));
-        } catch (const eng::Exception& e) {
-            elementFailed("map", e);
-        }
-    }
-    template <class V>
-    void readMapValue(std::map<std::string, eng::Handle<V> >& out, const std::string& mapKey,
-                      const std::string& valueField) {
-        try {
-            eng::Handle<V> value;
-            readNested(valueField.c_str(), value);
+            readValue(valueField.c_str(), value);
             out.insert(std::make_pair(mapKey, value));
         } catch (const eng::Exception& e) {
             elementFailed("map", e);

@@ -27,6 +27,8 @@
 
 namespace GameClient {
 
+class ParticleConfigEmitter;
+class RelicEffect;
 class ScriptingManager;
 class TargetArea;
 class WithdrawType;
@@ -100,6 +102,16 @@ public:
     // "wedge", "direct") whose table holds its parameters; anything else throws LuaException.
     // Defined with the target areas (cgo/TargetingData.cpp).
     bool getTargetArea(eng::Handle<TargetArea>& out);
+    // "emitter": a table of exactly one entry naming a registered shape ("Box", "Rectangle",
+    // "Ring", "Sphere", "Point", "Mesh") whose table holds its keys. False with the output
+    // unchanged when "emitter" is missing, a literal, or of another size; an unknown shape throws
+    // LuaException. Defined with the shapes (cgo/ParticleConfigEmitter.cpp).
+    bool getEmitter(eng::Handle<ParticleConfigEmitter>& out);
+    // The relic effect under the key: a table of exactly one entry naming a registered kind whose
+    // table holds its keys. False with the output unchanged when the key is missing or a literal;
+    // any other shape, or an unknown kind, throws LuaException "relic effect type invalid".
+    // Defined with the effects (cgo/RelicCGO.cpp).
+    bool getRelicEffect(const char* key, eng::Handle<RelicEffect>& out);
 
     // The entry of the current table named by the key, or null.
     const LuaValue* find(const char* key) const;

@@ -8,6 +8,8 @@
 
 #include "cgo/CGO.h"
 #include "cgo/MaterialCGO.h"
+#include "cgo/ParticleConfigEmitter.h"
+#include "cgo/RelicCGO.h"
 #include "cgo/TargetingData.h"
 #include "fx/WithdrawType.h"
 #include "lua/LuaException.h"
@@ -91,6 +93,10 @@ void walk(LuaState& state, int depth) {
         expectReaderFailureOnly([&] { state.getWithdrawType(withdraw); });
         eng::Handle<TargetArea> area;
         expectReaderFailureOnly([&] { state.getTargetArea(area); });
+        eng::Handle<ParticleConfigEmitter> emitter;
+        expectReaderFailureOnly([&] { state.getEmitter(emitter); });
+        eng::Handle<RelicEffect> effect;
+        expectReaderFailureOnly([&] { state.getRelicEffect(key, effect); });
         if (depth < 4) {
             const LuaValue* entry = state.find(key);
             if (entry && entry->kind == LuaValue::Table) {

@@ -25,6 +25,12 @@ const char* const texts[] = {
     "model = { name = \"knight\", type = ANIMATION }, attach = { kind = \"Local\", pointType = \"Torso\" } } }",
     "{ [\"character.x.01\"] = { [1] = { \"health=120\", \"tags[2]=u\" }, [2] = { \"fx.scale=2\", \"y=\\\"7\\\"\" } } }",
     "{ a = { b = { c = { d = { e = 1 } } } }, 1e+5, fx2 = 1, [{ }] = 2 }",
+    "{ script = \"cgo/relic\", parameters = { effects = { [1] = { name = \"lucky\", effect = { luck = { chance = "
+    "0.1 } } }, x = { health = { }, energy = { } }, a = 5 } } }",
+    "{ script = \"cgo/particleConfig\", parameters = { emitter = { Mesh = { meshName = \"hand\" } }, ramp = { [1] = "
+    "{ offset = 0.5, hasSize = true, size = 2 } }, animation = { [1] = { offset = 0.5, frame = 1 } }, loop = false } }",
+    "{ script = \"cgo/goal\", parameters = { conditions = { goldCollected = { quantity = 500 } }, "
+    "updateText = \"%d of %d\", portrait = \"Ward\", goals = { [\"2\"] = \"b\", [\"1\"] = \"a\" } } }",
 };
 
 bool write(const std::string& out, const std::string& name, const std::string& text) {

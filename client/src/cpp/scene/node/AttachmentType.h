@@ -7,11 +7,24 @@
 #define GAMECLIENT_SCENE_NODE_ATTACHMENTTYPE_H
 
 #include <eng/EngTransform>
+#include <eng/Handle>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <string>
 
+namespace eng {
+class Spatial;
+class TransformListener;
+} // namespace eng
+
 namespace GameClient {
+
+class FXContext;
+class SceneSpatial;
+class SpatialFXController;
 
 class AttachmentType {
 public:
@@ -50,6 +63,63 @@ public:
                                                ParentKind parent = Parent, bool ignoreParentRotation = false) {
         return AttachmentType(Local, offset, AttachmentPoint, name, parent, ignoreParentRotation);
     }
+
+    // Copies with that part of the offset replaced; asWorld the same attachment of kind World.
+    AttachmentType withOffset(const eng::EngTransform& transform) const {
+        AttachmentType copy(*this);
+        copy.offset = transform;
+        return copy;
+    }
+    AttachmentType withRotation(const glm::quat& rotation) const {
+        AttachmentType copy(*this);
+        copy.offset.rotation = rotation;
+        return copy;
+    }
+    AttachmentType withScale(const glm::vec3& scale) const {
+        AttachmentType copy(*this);
+        copy.offset.scale = scale;
+        return copy;
+    }
+    AttachmentType asWorld() const {
+        AttachmentType copy(*this);
+        copy.kind = World;
+        return copy;
+    }
+
+    // --- resolution and placement; the operations below live in the client scene's library ---
+
+    // The node this attachment is relative to: the given parent, or the context's source or
+    // target node (the parent, with a warning, when the context has none).
+    eng::Handle<SceneSpatial> getParent(const eng::Handle<SceneSpatial>& parent,
+                                        const eng::Handle<FXContext>& context) const;
+    eng::Handle<SceneSpatial> resolveNode(const eng::Handle<SceneSpatial>& parent,
+                                          const eng::Handle<FXContext>& context) const;
+    // Attaches (detaches) the spatial through the node getParent chooses; `controller` owns the
+    // spatial and may be empty.
+    bool attach(const eng::Handle<SceneSpatial>& parent, const eng::Handle<SceneSpatial>& spatial,
+                const eng::Handle<FXContext>& context, const eng::Handle<SpatialFXController>& controller) const;
+    bool detach(const eng::Handle<SceneSpatial>& parent, const eng::Handle<SceneSpatial>& spatial,
+                const eng::Handle<FXContext>& context, const eng::Handle<SpatialFXController>& controller) const;
+    // Registers (removes) the listener at the point this attachment names; it takes the offset as
+    // its own and hears the current world transform at once. An unresolved node throws
+    // eng::NullHandleException.
+    void addTransformListener(const eng::Handle<SceneSpatial>& parent, const eng::Handle<FXContext>& context,
+                              const eng::Handle<eng::TransformListener>& listener) const;
+    void removeTransformListener(const eng::Handle<SceneSpatial>& parent, const eng::Handle<FXContext>& context,
+                                 const eng::Handle<eng::TransformListener>& listener) const;
+    // The same with the controller's parent node and context.
+    void addTransformListener(const SpatialFXController& controller,
+                              const eng::Handle<eng::TransformListener>& listener) const;
+    void removeTransformListener(const SpatialFXController& controller,
+                                 const eng::Handle<eng::TransformListener>& listener) const;
+    // The world transform at which this attachment places a spatial; false (out unchanged) when
+    // the point cannot be resolved.
+    bool resolveTransform(const eng::Handle<SceneSpatial>& parent, const eng::Handle<FXContext>& context,
+                          eng::EngTransform& out) const;
+    // The offset applied to a parent transform (keeping only its position with
+    // ignoreParentRotation).
+    eng::EngTransform apply(const eng::EngTransform& world) const;
+    eng::EngTransform apply(const eng::Spatial& spatial) const;
 
     bool operator==(const AttachmentType& other) const {
         return kind == other.kind && parent == other.parent && pointType == other.pointType &&

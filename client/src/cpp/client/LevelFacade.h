@@ -1,0 +1,36 @@
+// The client's side of the level server's facade for the player: the level requests the client's
+// game code sends while a level runs. Requests go out asynchronously and an Ice failure is
+// swallowed (logged at Debug): the level's own state updates tell the client what came of them.
+// Main thread.
+#ifndef GAMECLIENT_CLIENT_LEVELFACADE_H
+#define GAMECLIENT_CLIENT_LEVELFACADE_H
+
+#include <eng/Handle>
+
+#include <GameContract/Level.h>
+
+#include <string>
+
+namespace GameClient {
+
+class LevelFacade : public virtual EngObject {
+public:
+    // A null proxy sends nothing (a level shown without a server).
+    explicit LevelFacade(const GameContract::LevelFacadePrx& proxy) : proxy(proxy) {}
+
+    // "publishHealth": the local character's health after damage the client applied, with the id
+    // of the entity that caused it.
+    virtual void publishHealth(int32_t health, const std::string& sourceId);
+    // "confirmResultHit": whether a delayed hit found the local character, with its health.
+    virtual void confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth);
+
+    const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
+
+private:
+    GameContract::LevelFacadePrx proxy;
+};
+typedef eng::Handle<LevelFacade> LevelFacadePtr;
+
+} // namespace GameClient
+
+#endif

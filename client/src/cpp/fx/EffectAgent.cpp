@@ -1,0 +1,52 @@
+#include "fx/EffectAgent.h"
+
+#include "fx/FXContext.h"
+#include "fx/TargetFXContext.h"
+#include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+
+namespace GameClient {
+
+namespace {
+
+// The context's target: a target context's target node, else the node it plays for.
+eng::Handle<SceneSpatial> targetOf(const eng::Handle<FXContext>& context) {
+    const FXContext& checked = *context;
+    if (const TargetFXContext* target = dynamic_cast<const TargetFXContext*>(&checked)) return target->getTarget();
+    return checked.getSpatial();
+}
+
+} // namespace
+
+EffectAgent::EffectAgent(const eng::Handle<LevelScene>& scene, const std::string& effectId,
+                         const eng::Handle<FXContext>& context)
+    : FXController(scene, effectId, WithdrawType::self()), scene(scene), target(targetOf(context)), inScene(false) {}
+
+EffectAgent::~EffectAgent() {}
+
+bool EffectAgent::addToScene() {
+    const eng::Handle<EffectAgent> old = scene->findEffectAgent(getName());
+    if (old) {
+        if (!scene->isDestroying()) scene->removeEffectAgent(getName());
+        old->destroy();
+    }
+    if (!scene->addEffectAgent(eng::Handle<EffectAgent>(this))) return false;
+    inScene = true;
+    return true;
+}
+
+void EffectAgent::updateEffect(const GameContract::EffectUpdatePtr& update) {
+    // An updater may add or drop updaters of its own effect.
+    const std::vector<eng::Handle<EffectUpdater> > snapshot(updaters);
+    for (const auto& updater : snapshot) updater->update(update->results);
+    if (update->remove && *update->remove) setTimeToLive(0.0f);
+}
+
+void EffectAgent::withdrawCallback() {
+    if (isDestroyPending()) setTimeToLive(getRemainingTime());
+    LevelScene& checked = *scene;
+    if (checked.isDestroying()) return;
+    checked.removeEffectAgent(getName());
+}
+
+} // namespace GameClient

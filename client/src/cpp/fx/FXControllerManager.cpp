@@ -1,0 +1,133 @@
+#include "fx/FXControllerManager.h"
+
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/FXCGO.h"
+#include "fx/AnimationFXController.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
+
+#include <eng/Exception>
+#include <eng/Logger>
+
+namespace GameClient {
+
+namespace {
+
+eng::Logger logger("com.corvane.client.fx.FXControllerManager", __FILE__);
+
+} // namespace
+
+FXControllerManager::FXControllerManager() : shuttingDown(false) {}
+
+FXControllerManager::~FXControllerManager() {
+    // Only controllers held elsewhere outlive this; they must not reach a manager that is gone.
+    for (const auto& controller : controllers) controller->manager = nullptr;
+    for (const auto& controller : pendingErase) controller->manager = nullptr;
+}
+
+void FXControllerManager::addController(FXController* controller) {
+    controller->managerEntry = controllers.insert(controllers.end(), eng::Handle<FXController>(controller));
+    controller->timedEntry = timed.end();
+}
+
+void FXControllerManager::addTimed(FXController* controller) {
+    if (controller->timedEntry != timed.end()) return;
+    controller->timedEntry = timed.insert(timed.end(), controller);
+}
+
+void FXControllerManager::controllerDestroyed(FXController* controller) {
+    eng::Handle<FXController> self(controller);
+    // Children that end by themselves and have been used play on without their parent; the rest
+    // end with it. Their destroy changes the set, so they are ended after the walk.
+    std::vector<eng::Handle<FXController>> ending;
+    for (const auto& child : controller->children) {
+        if (child->flags != 0 && child->isSelfWithdrawing()) {
+            child->parent = nullptr;
+        } else {
+            ending.push_back(child);
+        }
+    }
+    for (const auto& child : ending) child->destroy();
+    // The children left play on by themselves: the parent holds them no longer.
+    controller->children.clear();
+    if (controller->parent) {
+        FXController* parent = controller->parent;
+        controller->parent = nullptr;
+        parent->children.erase(self);
+    }
+    pendingErase.push_back(self);
+}
+
+void FXControllerManager::erasePending(bool log) {
+    // Releasing a controller may free it, and its destructor may end others: they join the next
+    // round, not this one.
+    std::vector<eng::Handle<FXController>> erasing;
+    erasing.swap(pendingErase);
+    for (const auto& controller : erasing) {
+        if (log) ENG_LOG_DEBUG(logger, "Erasing %p", static_cast<const void*>(controller.get()));
+        if (controller->timedEntry != timed.end()) {
+            timed.erase(controller->timedEntry);
+            controller->timedEntry = timed.end();
+        }
+        if (controller->managerEntry != controllers.end()) {
+            std::list<eng::Handle<FXController>>::iterator entry = controller->managerEntry;
+            controller->managerEntry = controllers.end();
+            controllers.erase(entry);
+        }
+    }
+}
+
+void FXControllerManager::updateTime(float dt) {
+    if (!pendingErase.empty()) erasePending(true);
+    for (std::list<FXController*>::iterator node = timed.begin(); node != timed.end();) {
+        FXController* controller = *node;
+        FXUpdateResult result;
+        try {
+            result = controller->updateTime(dt);
+        } catch (const eng::Exception& e) {
+            ENG_LOG_ERROR(logger, "updateTime: Exception\n%s", e);
+            result = FXUpdateResult::Withdraw;
+        } catch (const std::exception& e) {
+            ENG_LOG_ERROR(logger, "updateTime: std::exception: `%s'", e.what());
+            result = FXUpdateResult::Withdraw;
+        }
+        if (result == FXUpdateResult::Keep) {
+            ++node;
+            continue;
+        }
+        // Off the list before withdraw or destroy run, so that nothing else unlinks the node this
+        // walk holds; the next node is read only after them, so controllers they add are visited.
+        controller->timedEntry = timed.end();
+        if (result == FXUpdateResult::Withdraw) {
+            controller->withdraw(true);
+        } else if (result == FXUpdateResult::Destroy) {
+            controller->destroy();
+        }
+        node = timed.erase(node);
+    }
+}
+
+void FXControllerManager::destroyAll() {
+    shuttingDown = true;
+    while (!controllers.empty()) {
+        eng::Handle<FXController> first(controllers.front());
+        first->destroy();
+        erasePending(false);
+        // A controller destroyed earlier but still listed (it cannot be erased twice) is dropped
+        // here, so the loop always makes progress.
+        if (!controllers.empty() && controllers.front().get() == first.get()) {
+            if (first->timedEntry != timed.end()) {
+                timed.erase(first->timedEntry);
+                first->timedEntry = timed.end();
+            }
+            first->managerEntry = controllers.end();
+            controllers.pop_front();
+        }
+    }
+    pendingErase.clear();
+}
+
+} // namespace GameClient

@@ -1,0 +1,147 @@
+// The entity node of a being (character or monster): alive while its flag is set and it is not
+// destroyed, it refuses FX controllers once dead or destroyed, counts its roots, and has a
+// marked-dead delay while it is dead but not yet gone.
+//
+// So far what the FX framework and the definitions call; movement, knockback, vocalizations and
+// death animations join with the client scene.
+#ifndef GAMECLIENT_SCENE_NODE_BEINGNODE_H
+#define GAMECLIENT_SCENE_NODE_BEINGNODE_H
+
+#include "fx/FXController.h"
+#include "scene/node/EntityNode.h"
+
+#include <eng/AnimationEvent>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+namespace GameClient {
+
+class Animation;
+class AnimationFXController;
+class FXContext;
+
+class BeingNode : public EntityNode {
+public:
+    BeingNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
+              const std::string& displayName, const std::string& shortName,
+              const eng::Handle<EntityCGO>& cgo = eng::Handle<EntityCGO>(),
+              const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
+
+    // A being that is not alive, or is destroyed, refuses every controller.
+    bool addFXController(const eng::Handle<FXController>& controller,
+                         const eng::Handle<WithdrawType>& withdrawType) override;
+    // Marks the being dead at once and starts its marked-dead delay when none runs.
+    void markDead() override;
+    // Counts one root; with true also stops the being's current movement.
+    void incImmobilize(bool stopMovement) override;
+    void decImmobilize() override;
+    bool isImmobilized() const override { return immobilizeCount > 0; }
+    float getSize() const override { return size; }
+
+    // The alive flag is set and the node is not destroyed.
+    bool isAlive() const { return alive && !isDestroyed(); }
+    // The being's death FX controller, or empty once it is no longer alive; clears the alive flag.
+    virtual eng::Handle<FXController> createDeathController(const eng::Handle<Animation>& animation,
+                                                            const eng::Handle<FXContext>& context, float time) {
+        (void)animation;
+        (void)context;
+        (void)time;
+        alive = false;
+        return eng::Handle<FXController>();
+    }
+
+    // Seconds left of the delay after which a dead being goes; 0 when none runs.
+    float markedDeadDelay;
+    int32_t immobilizeCount;
+    float size;
+
+    // --- what the entity effects call ---
+
+    // Counts one incapacitation; with `enter` the controller joins the list, whose last entry is
+    // the one in charge.
+    void addIncapacitation(const eng::Handle<FXController>& controller, bool enter) {
+        ++incapacitationCount;
+        if (enter) incapacitations.push_back(controller);
+    }
+    // Counts one down; when the one in charge leaves, the one entered before it plays again.
+    void removeIncapacitation(const eng::Handle<FXController>& controller) {
+        if (incapacitationCount > 0) --incapacitationCount;
+        if (incapacitations.empty()) return;
+        const bool wasLast = incapacitations.back() == controller;
+        incapacitations.remove(controller);
+        if (wasLast && !incapacitations.empty()) {
+            eng::Handle<FXController> next = incapacitations.back();
+            next->withdraw(false);
+            next->deploy();
+        }
+    }
+    // A newer knockback ends the one that runs.
+    void setKnockback(const eng::Handle<FXController>& controller) {
+        if (knockbackController && knockbackController != controller) {
+            eng::Handle<FXController> previous = knockbackController;
+            knockbackController = eng::Handle<FXController>();
+            previous->destroy();
+        }
+        knockbackController = controller;
+    }
+    void clearKnockback(const eng::Handle<FXController>& controller) {
+        if (knockbackController == controller) knockbackController = eng::Handle<FXController>();
+    }
+    // The FX the being plays while a knockback of that kind runs.
+    virtual void beginFX(const std::string& key) { activeFXKeys.push_back(key); }
+    virtual void endFX(const std::string& key) {
+        for (auto it = activeFXKeys.begin(); it != activeFXKeys.end(); ++it)
+            if (*it == key) {
+                activeFXKeys.erase(it);
+                break;
+            }
+    }
+    // Turns the model to the yaw (radians about +Y).
+    void setFacing(float yaw) {
+        facing = yaw;
+        setOrientation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
+    }
+    // The facing the turning controller predicts `time` seconds ahead.
+    float predictFacing(float time) const { return facing + turnRate * time; }
+    // Only the player's own being sweeps its knockback against collision.
+    virtual bool isKnockbackSwept() const { return false; }
+    // Kept until the being is destroyed (a pose that holds a dead being down).
+    void keepFX(const eng::Handle<FXController>& controller) { keptFX.push_back(controller); }
+    // Listeners that hear every animation of the being start and finish (its movement among them).
+    void addAnimationListener(const eng::Handle<eng::AnimationEventListener>& listener) {
+        animationListeners.push_back(listener);
+    }
+    void removeAnimationListener(const eng::Handle<eng::AnimationEventListener>& listener) {
+        animationListeners.remove(listener);
+    }
+    // Tells the listeners (over a copy: a listener may leave while it hears).
+    void fireAnimationStarted(const eng::Handle<eng::AnimationState>& state) {
+        std::list<eng::Handle<eng::AnimationEventListener> > copy(animationListeners);
+        for (const auto& l : copy) l->animationStarted(state);
+    }
+    void fireAnimationFinished(const eng::Handle<eng::AnimationState>& state) {
+        std::list<eng::Handle<eng::AnimationEventListener> > copy(animationListeners);
+        for (const auto& l : copy) l->animationFinished(state);
+    }
+
+    int32_t incapacitationCount = 0;
+    std::list<eng::Handle<FXController> > incapacitations;
+    eng::Handle<FXController> knockbackController;
+    std::list<std::string> activeFXKeys;
+    float facing = 0.0f;
+    // Radians per second; 0 while the being does not turn.
+    float turnRate = 0.0f;
+    std::list<eng::Handle<FXController> > keptFX;
+    std::list<eng::Handle<eng::AnimationEventListener> > animationListeners;
+    // The death animation's controller while one plays; its startAtEnd starts it at its last frame.
+    eng::Handle<AnimationFXController> deathAnimationController;
+};
+typedef eng::Handle<BeingNode> BeingNodePtr;
+
+} // namespace GameClient
+
+#endif

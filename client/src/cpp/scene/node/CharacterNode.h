@@ -1,0 +1,53 @@
+// The node of a player character. So far what the FX framework and the definitions call: its
+// character definition and its player index.
+#ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
+#define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
+
+#include "cgo/ability/DamageCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "scene/node/BeingNode.h"
+
+#include <cstdint>
+#include <string>
+
+namespace GameClient {
+
+
+class CharacterNode : public BeingNode {
+public:
+    CharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
+                  const std::string& displayName, const std::string& shortName,
+                  const eng::Handle<CharacterCGO>& characterCGO = eng::Handle<CharacterCGO>(),
+                  const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
+    ~CharacterNode() override;
+
+    bool isCharacter() const override { return true; }
+    int32_t getEntityKind() const override { return 2; }
+
+    // The name of the character definition ("character.knight.01"); empty without one.
+    std::string getCharacterName() const;
+    const eng::Handle<CharacterCGO>& getCharacterCGO() const { return characterCGO; }
+
+    // -1 for none.
+    int32_t playerIndex;
+
+    // The point reachable on the way from `from` towards `to` against the collision geometry;
+    // without collision data the way is free.
+    virtual glm::vec3 sweepMove(const glm::vec3& from, const glm::vec3& to) const {
+        (void)from;
+        return to;
+    }
+    // The character's own damage definition, which shows its hits instead of its ability's; may
+    // be empty.
+    void setDamageCgo(const eng::Handle<DamageCGO>& damage) { damageCgo = damage; }
+    const eng::Handle<DamageCGO>& getDamageCgo() const { return damageCgo; }
+    eng::Handle<DamageCGO> damageCgo;
+
+protected:
+    eng::Handle<CharacterCGO> characterCGO;
+};
+typedef eng::Handle<CharacterNode> CharacterNodePtr;
+
+} // namespace GameClient
+
+#endif

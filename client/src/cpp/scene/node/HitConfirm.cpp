@@ -1,0 +1,125 @@
+#include "scene/node/HitConfirm.h"
+
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
+#include "cgo/fx/CompositeFXCGO.h"
+#include "client/LevelFacade.h"
+#include "contract/HitResultI.h"
+#include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
+#include "fx/FXController.h"
+#include "scene/node/BeingNode.h"
+#include "scene/node/EntityNode.h"
+#include "scene/node/LevelScene.h"
+#include "scene/node/SceneSpatial.h"
+#include "scene/node/controllers/AnimationController.h"
+
+#include <eng/Logger>
+
+namespace GameClient {
+
+namespace {
+eng::Logger logger("com.corvane.client.scene.node.HitConfirm", __FILE__);
+}
+
+void HitConfirm::cancel() {
+    if (damageEffect) damageEffect->destroy();
+}
+
+void HitConfirm::answer(const eng::Handle<BeingNode>& target, const std::string& resultId, bool hit) {
+    const eng::Handle<LevelScene>& scene = target->getLevelScene();
+    if (!scene || scene->isDestroying() || !scene->levelFacade) return;
+    scene->levelFacade->confirmResultHit(resultId, hit, static_cast<int32_t>(target->getHealth()));
+}
+
+DelayedHitConfirm::DelayedHitConfirm(const std::string& resultId, const eng::Handle<BeingNode>& target,
+                                     const eng::Handle<HitResultI>& result,
+                                     const eng::Handle<FXController>& damageEffect, const glm::vec3& point,
+                                     float radius)
+    : resultId(resultId), target(target), result(result), point(point), radius(radius) {
+    this->damageEffect = damageEffect;
+}
+
+void DelayedHitConfirm::strike() {
+    bool hit = false;
+    if (damageEffect && target->isAlive()) {
+        // Strictly inside, measured on the ground plane: a radius of 0 never hits.
+        const glm::vec3 at = target->getWorldPosition();
+        const float dx = at.x - point.x, dz = at.z - point.z;
+        hit = radius * radius > dx * dx + dz * dz;
+    }
+    if (damageEffect) {
+        if (hit)
+            damageEffect->deploy();
+        else
+            damageEffect->destroy();
+    }
+    ENG_LOG_DEBUG(logger, "DelayedHitConfirm: resultId=%s hit: %d current health=%.2f", resultId, hit ? 1 : 0,
+                  target->getHealth());
+    answer(target, resultId, hit);
+}
+
+void DelayedHitConfirm::apply(bool hit, int health) {
+    if (target->isMainCharacter()) return;
+    ENG_LOG_DEBUG(logger, "DelayedHitConfirm: apply. resultId=%s hit=%d health=%d", resultId, hit ? 1 : 0, health);
+    target->setHealth(static_cast<float>(health), false);
+    if (hit && damageEffect) damageEffect->deploy();
+}
+
+MainCharacterHitConfirm::MainCharacterHitConfirm(const eng::Handle<HitResultI>& result,
+                                                 const eng::Handle<FXController>& damageEffect,
+                                                 const eng::Handle<EntityNode>& source,
+                                                 const eng::Handle<BeingNode>& target,
+                                                 const eng::Handle<AttackAbilityCGO>& ability)
+    : result(result), source(source), target(target), ability(ability) {
+    this->damageEffect = damageEffect;
+    ENG_LOG_DEBUG(logger, "MainCharacterHitConfirm: resultId: %s source=%s target=%s", result->resultId,
+                  source ? source->getName() : std::string(), target->getName());
+}
+
+const std::string& MainCharacterHitConfirm::getResultId() const { return result->resultId; }
+
+void MainCharacterHitConfirm::strike() {
+    const bool hit = target->isAlive();
+    ENG_LOG_DEBUG(logger, "MainCharacterHitConfirm: strike: resultId=%s hit=%d ", result->resultId, hit ? 1 : 0);
+    if (damageEffect) {
+        if (hit)
+            damageEffect->deploy();
+        else
+            damageEffect->destroy();
+    }
+    sendHitConfirmation(hit);
+}
+
+void MainCharacterHitConfirm::sendHitConfirmation(bool hit) {
+    ENG_LOG_DEBUG(logger, "MainCharacterHitConfirm: resultId=%s keyframe=%s hit: %d current health=%.2f",
+                  result->resultId, std::string(), hit ? 1 : 0, target->getHealth());
+    answer(target, result->resultId, hit);
+}
+
+CharacterHitConfirm::CharacterHitConfirm(const eng::Handle<HitResultI>& result,
+                                         const eng::Handle<FXController>& damageEffect,
+                                         const eng::Handle<EntityNode>& source, const eng::Handle<BeingNode>& target,
+                                         const eng::Handle<AttackAbilityCGO>& ability)
+    : result(result), source(source), target(target), ability(ability) {
+    this->damageEffect = damageEffect;
+    ENG_LOG_DEBUG(logger, "CharacterHitConfirm: resultId: %s source=%s target=%s", result->resultId,
+                  source ? source->getName() : std::string(), target->getName());
+}
+
+const std::string& CharacterHitConfirm::getResultId() const { return result->resultId; }
+
+void CharacterHitConfirm::apply(bool hit, int health) {
+    ENG_LOG_DEBUG(logger, "CharacterHitConfirm: apply. resultId=%s hit=%d health=%d", result->resultId, hit ? 1 : 0,
+                  health);
+    target->setHealth(static_cast<float>(health), false);
+    if (!damageEffect) return;
+    if (hit)
+        damageEffect->deploy();
+    else
+        damageEffect->destroy();
+}
+
+} // namespace GameClient

@@ -1,0 +1,106 @@
+// A hit on a player's character that the server waits to have confirmed: the client that owns the
+// character decides whether it lands (the main character's confirmations) and answers the server
+// with confirmResultHit; the other clients wait for the server's notice, which the level scene
+// passes on to apply. Each confirmation holds the damage presentation prepared for the hit, which
+// is shown only when the hit lands. Registered with LevelScene::addHitConfirm under the result id.
+//
+// So far the kinds the entity effects make; the ability and self-hit kinds join with the client
+// scene. Main thread only.
+#ifndef GAMECLIENT_SCENE_NODE_HITCONFIRM_H
+#define GAMECLIENT_SCENE_NODE_HITCONFIRM_H
+
+#include <eng/Handle>
+
+#include <glm/vec3.hpp>
+
+#include <string>
+
+namespace GameClient {
+
+class AttackAbilityCGO;
+class BeingNode;
+class EntityNode;
+class FXController;
+class HitResultI;
+
+class HitConfirm : public virtual EngObject {
+public:
+    virtual const std::string& getResultId() const = 0;
+    // The server's verdict.
+    virtual void apply(bool hit, int health) = 0;
+    // Drops the pending hit: the damage presentation is destroyed.
+    virtual void cancel();
+
+protected:
+    // Sends confirmResultHit (result id, hit, health truncated) unless the level scene is being torn
+    // down; `what` starts the debug line.
+    static void answer(const eng::Handle<BeingNode>& target, const std::string& resultId, bool hit);
+
+    eng::Handle<FXController> damageEffect;
+};
+typedef eng::Handle<HitConfirm> HitConfirmPtr;
+
+// A delayed damage that names a being: the main character's client decides whether the being
+// stands within the radius of the point.
+class DelayedHitConfirm : public HitConfirm {
+public:
+    DelayedHitConfirm(const std::string& resultId, const eng::Handle<BeingNode>& target,
+                      const eng::Handle<HitResultI>& result, const eng::Handle<FXController>& damageEffect,
+                      const glm::vec3& point, float radius);
+
+    const std::string& getResultId() const override { return resultId; }
+    void apply(bool hit, int health) override;
+    // Hit when the target stands strictly inside the radius (horizontally) and there is a damage
+    // presentation; deploys it on a hit, destroys it otherwise, and answers the server.
+    void strike();
+
+private:
+    std::string resultId;
+    eng::Handle<BeingNode> target;
+    eng::Handle<HitResultI> result;
+    glm::vec3 point;
+    float radius;
+};
+
+// A hit on the local player's own character by an effect or an attack without controller.
+class MainCharacterHitConfirm : public HitConfirm {
+public:
+    MainCharacterHitConfirm(const eng::Handle<HitResultI>& result, const eng::Handle<FXController>& damageEffect,
+                            const eng::Handle<EntityNode>& source, const eng::Handle<BeingNode>& target,
+                            const eng::Handle<AttackAbilityCGO>& ability);
+
+    const std::string& getResultId() const override;
+    // The own client has answered already; the scene only drops the entry.
+    void apply(bool, int) override {}
+    // Hit unless the target is no longer alive; shows or drops the damage and answers the server.
+    void strike();
+    void sendHitConfirmation(bool hit);
+
+private:
+    eng::Handle<HitResultI> result;
+    eng::Handle<EntityNode> source;
+    eng::Handle<BeingNode> target;
+    eng::Handle<AttackAbilityCGO> ability;
+};
+
+// A hit on another player's character: waits for the server's notice.
+class CharacterHitConfirm : public HitConfirm {
+public:
+    CharacterHitConfirm(const eng::Handle<HitResultI>& result, const eng::Handle<FXController>& damageEffect,
+                        const eng::Handle<EntityNode>& source, const eng::Handle<BeingNode>& target,
+                        const eng::Handle<AttackAbilityCGO>& ability);
+
+    const std::string& getResultId() const override;
+    // Sets the target's health; deploys the damage on a hit, destroys it on a miss.
+    void apply(bool hit, int health) override;
+
+private:
+    eng::Handle<HitResultI> result;
+    eng::Handle<EntityNode> source;
+    eng::Handle<BeingNode> target;
+    eng::Handle<AttackAbilityCGO> ability;
+};
+
+} // namespace GameClient
+
+#endif

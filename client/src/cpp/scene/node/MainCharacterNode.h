@@ -1,0 +1,69 @@
+// The local player's character node. So far the numbers FX and relics read and change: the
+// selected ability, the special-ability threshold, the speed terms, the energy and regeneration
+// numbers, and the collision and active flags.
+#ifndef GAMECLIENT_SCENE_NODE_MAINCHARACTERNODE_H
+#define GAMECLIENT_SCENE_NODE_MAINCHARACTERNODE_H
+
+#include "scene/node/CharacterNode.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace GameClient {
+
+class MainCharacterNode : public CharacterNode {
+public:
+    MainCharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
+                      const std::string& displayName, const std::string& shortName,
+                      const eng::Handle<CharacterCGO>& characterCGO = eng::Handle<CharacterCGO>(),
+                      const eng::Handle<AnimationControllerBuilder>& builder =
+                          eng::Handle<AnimationControllerBuilder>());
+
+    bool isMainCharacter() const override { return true; }
+    bool isKnockbackSwept() const override { return true; }
+
+    // The override speed when it is not 0; else the product of the multipliers times the base
+    // speed, plus the bonus and every additive.
+    float getMovementSpeed(float baseSpeed) const;
+
+    int32_t selectedAbilityIndex;
+    float specialAbilityThreshold;
+    // While set, the character answers that it does not collide.
+    bool collisionDisabled;
+    bool active;
+    float overrideSpeed;
+    // FX append their terms and remove them again.
+    std::list<float> speedMultipliers;
+    std::list<float> speedAdditives;
+    // Terms relics add to.
+    float movementSpeedBonus;
+    float busySpeedBonus;
+    float dashDistanceFactor;
+    float energyRegenBonus;
+    float healthRegenRate;
+    float energyCapacity;
+    // On its next frame the node stops its movement and tells the level.
+    bool stopRequested;
+
+    // Told of a change of one of the node's values (the HUD's meters); kind 2 carries a new
+    // energy capacity.
+    class ValueListener {
+    public:
+        virtual ~ValueListener() {}
+        virtual void valueChanged(int32_t kind, float value) = 0;
+    };
+    enum ValueKind : int32_t { ENERGY_CAPACITY = 2 };
+    // Not owned; a listener removes itself before it goes.
+    std::vector<ValueListener*> valueListeners;
+    void notifyValueListeners(int32_t kind, float value) {
+        const std::vector<ValueListener*> listeners = valueListeners;
+        for (ValueListener* listener : listeners) listener->valueChanged(kind, value);
+    }
+};
+typedef eng::Handle<MainCharacterNode> MainCharacterNodePtr;
+
+} // namespace GameClient
+
+#endif

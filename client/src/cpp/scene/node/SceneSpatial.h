@@ -1,0 +1,226 @@
+// The base of every node of the client scene: entity, being and character nodes, the grid, and the
+// plain nodes that FX controllers make for their models. A scene node wraps one engine spatial and
+// adds what the game needs around it: the level scene it belongs to, the model definition it was
+// made from, an animation controller, a keyframe FX manager that deploys FX when named keyframes
+// fire, spatial controllers, alpha fading, a stack of highlight colours, a stack of material sets,
+// attachments of other nodes and transform listeners, and a once-only destroy.
+//
+// Held through eng::Handle, main thread only. So far it carries what the FX framework calls; the
+// grayscale switch, the follower nodes and the joint attachments join with the client scene.
+#ifndef GAMECLIENT_SCENE_NODE_SCENESPATIAL_H
+#define GAMECLIENT_SCENE_NODE_SCENESPATIAL_H
+
+#include "cgo/AbstractModelCGO.h"
+#include "scene/node/AttachmentType.h"
+#include "scene/node/controllers/AnimationController.h"
+
+#include <eng/Handle>
+#include <eng/Node>
+#include <eng/Spatial>
+#include <eng/SpatialController>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace eng {
+class Material;
+}
+
+namespace GameClient {
+
+class AlphaController;
+class FXContext;
+class FXController;
+class KeyframeFXManager;
+class LevelScene;
+class SpatialFXController;
+class WithdrawType;
+
+class SceneSpatial : public virtual EngObject {
+public:
+    // The keyframe names the node fires on itself or that FX fire on it.
+    static const std::string KEYFRAME_WITHDRAW; // "withdraw"
+    static const std::string KEYFRAME_DESTROY;  // "destroy"
+    static const std::string KEYFRAME_HIDE;     // "hide"
+    static const std::string KEYFRAME_VISIBLE;  // "visible"
+    static const std::string KEYFRAME_HIDDEN;   // "hidden"
+    static const std::string KEYFRAME_SHOW;     // "show"
+    static const std::string KEYFRAME_CREATE;   // "create"
+
+    // Bits of `flags`.
+    enum Flag : uint8_t { AttachedToScene = 1, CreateFired = 2, Destroyed = 4 };
+
+    // An empty spatial throws eng::NullHandleException. Every engine spatial under `spatial` leads
+    // back to this node through its user data. With a builder the node gets an animation
+    // controller; with a model definition its keyframe FX manager files the definition's keyframe FX.
+    SceneSpatial(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& spatial,
+                 const eng::Handle<AbstractModelCGO>& modelCGO = eng::Handle<AbstractModelCGO>(),
+                 const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
+    ~SceneSpatial() override;
+
+    // --- virtual operations ---
+
+    // Once: leaves the scene when attached, fires "destroy" (unless the level scene is being torn
+    // down), destroys the locally attached FX, ends the spatial controllers, empties the keyframe FX
+    // manager, stops the animation and the fade. The engine spatial stays where it is.
+    virtual void destroy();
+    // After destroy only a self-withdrawing controller is taken; otherwise the keyframe FX manager
+    // files it. False: the caller keeps ownership.
+    virtual bool addFXController(const eng::Handle<FXController>& controller,
+                                 const eng::Handle<WithdrawType>& withdrawType);
+    // Builds and deploys the FX filed under the keyframe name; controllers built go through the
+    // receiver's addFXController when one is given. After destroy only "destroy" passes.
+    virtual void fireKeyframe(const std::string& name, const AttachmentType& attachment,
+                              const eng::Handle<FXContext>& context, const eng::Handle<SceneSpatial>& receiver);
+    virtual void fireKeyframe(const std::string& name, const AttachmentType& attachment,
+                              const eng::Handle<FXContext>& context);
+    // With the manager's default context (or a new context of this node) at the default attachment.
+    virtual void fireKeyframe(const std::string& name);
+    // Passes an animation keyframe event to the keyframe listeners, unless destroyed.
+    virtual void forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName);
+    // The node's default highlight colour with pulse (2, 2, 1); answers the highlight's id.
+    virtual int32_t pushHighlight();
+    virtual void popHighlight(int32_t id);
+    virtual int32_t pushHighlight(const glm::vec4& colour, const glm::vec3& pulse);
+    virtual bool isHighlighted() const { return !highlights.empty(); }
+    virtual bool isTargetable() const { return false; }
+    // Registers a listener at the attachment's point of this node; it hears the current world
+    // transform at once.
+    virtual void addTransformListener(const AttachmentType& attachment,
+                                      const eng::Handle<eng::TransformListener>& listener);
+    // Sets the alpha of every mesh at once; at exactly 1 fires "visible", at exactly 0 "hidden"
+    // and stops drawing the node.
+    virtual void applyAlpha(float alpha);
+    virtual eng::EngTransform getTorsoTransform() const;
+    virtual glm::vec3 getWorldTranslation() const;
+    virtual float getFactor() const { return factor; }
+    virtual const eng::Handle<AbstractModelCGO>& getModelCGO() const;
+    virtual int32_t getAuxiliaryValue() const { return auxiliaryValue; }
+    virtual int32_t getEntityKind() const { return 0; }
+    virtual void removeTransformListener(const AttachmentType& attachment,
+                                         const eng::Handle<eng::TransformListener>& listener);
+    // The world transform at which the attachment places something on this node; true.
+    virtual bool getAttachmentTransform(const AttachmentType& attachment, eng::EngTransform& out) const;
+    virtual void attachedToScene();
+    virtual void detachedFromScene();
+    virtual bool isProp() const { return false; }
+    virtual bool isMonster() const { return false; }
+    // True for character nodes, the player's own among them.
+    virtual bool isCharacter() const { return false; }
+    // True only for the local player's character node.
+    virtual bool isMainCharacter() const { return false; }
+    // Places `child` where the attachment says on this node: in the world at the attachment
+    // transform, or under the node's root or a named child node. The FX controller, when given,
+    // is marked attached (and, for a local attachment, kept so that destroy ends it).
+    virtual bool attach(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& child,
+                        const eng::Handle<SpatialFXController>& fxController);
+    virtual bool detach(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& child,
+                        const eng::Handle<SpatialFXController>& fxController);
+    // The level scene's manager; an empty level scene throws eng::NullHandleException.
+    virtual eng::Handle<eng::SpatialControllerManager>& getSpatialControllerManager() const;
+    virtual glm::vec4 getHighlightColour() const { return glm::vec4(1.0f, 0.8f, 0.0f, 0.6f); }
+
+    // Prints "<object> [id = <name>, spatial = <spatial>]".
+    void print(std::ostream& os) const override;
+
+    // --- plain operations ---
+
+    void setPosition(const glm::vec3& position);
+    void setOrientation(const glm::quat& rotation);
+    // The world translation as of the last world-transform update.
+    glm::vec3 getWorldPosition() const { return spatial->getWorldTranslation(); }
+    // Queues the node; the level scene's next update destroys it.
+    void destroyLater();
+    // A spatial controller of this node; an empty target means the node's own spatial. Registered
+    // with the scene's manager (and updated once with time 0) while the node is in the scene.
+    void addController(const eng::Handle<eng::SpatialController>& controller,
+                       const eng::Handle<eng::Spatial>& target = eng::Handle<eng::Spatial>());
+    void removeController(const eng::Handle<eng::SpatialController>& controller,
+                          const eng::Handle<eng::Spatial>& target = eng::Handle<eng::Spatial>());
+    // Fades from `fromAlpha` (or the running fade's current value) to `toAlpha`; 0 sets it at once.
+    void setAlpha(float duration, float fromAlpha, float toAlpha);
+    void setCullHint(int32_t hint);
+    // How long the node's effects still run: its floor, its keyframe FX, its animation, its fade
+    // and the nodes hung under it.
+    float getRemainingTime() const;
+    // Gives each named mesh of the model that material; answers the set's id. popMaterials gives
+    // each mesh of the set back the material of the newest remaining set that names it.
+    int32_t pushMaterials(const std::map<std::string, eng::Handle<eng::Material> >& materials);
+    void popMaterials(int32_t id);
+
+    bool isDestroyed() const { return (flags & Destroyed) != 0; }
+    bool isAttachedToScene() const { return (flags & AttachedToScene) != 0; }
+    const std::string& getName() const { return name; }
+    const eng::Handle<eng::Spatial>& getSpatial() const { return spatial; }
+    const eng::Handle<eng::Node>& getNode() const { return node; }
+    const eng::Handle<LevelScene>& getLevelScene() const { return levelScene; }
+    const eng::Handle<AnimationController>& getAnimationController() const { return animationController; }
+    const eng::Handle<KeyframeFXManager>& getKeyframeFXManager() const { return keyframeFXManager; }
+    const std::vector<std::string>& getMeshNames() const { return meshNames; }
+    const eng::Handle<AlphaController>& getAlphaController() const { return alphaController; }
+
+    // --- fields the FX framework and the builders set ---
+
+    // Lower bound of getRemainingTime (the linger time an FX controller sets on its FX node).
+    float remainingTimeFloor;
+    // Set by FX kinds (bit 3 by the simple model FX).
+    uint8_t fxFlags;
+    // Grid placement, handed on to attached children.
+    bool hasTile;
+    float tileColumn;
+    float tileRow;
+    int32_t auxiliaryValue;
+    float factor;
+    std::string keyframeLabel;
+
+protected:
+    typedef std::pair<eng::Handle<eng::SpatialController>, eng::Handle<eng::Spatial> > ControllerEntry;
+    struct Highlight {
+        int32_t id;
+        glm::vec4 colour;
+        glm::vec3 pulse;
+    };
+    struct MaterialSet {
+        int32_t id;
+        std::map<std::string, eng::Handle<eng::Material> > materials;
+    };
+
+    // The spatial a controller entry drives.
+    eng::Handle<eng::Spatial> controllerTarget(const eng::Handle<eng::Spatial>& target) const;
+    void reapplyHighlight();
+
+    eng::Handle<eng::Spatial> spatial;
+    eng::Handle<eng::Node> node;
+    eng::Handle<LevelScene> levelScene;
+    std::string name;
+    eng::Handle<AbstractModelCGO> modelCGO;
+    bool resumeIdle;
+    eng::Handle<AnimationController> animationController;
+    std::vector<ControllerEntry> controllers;
+    std::set<eng::Handle<SpatialFXController> > attachedFX;
+    eng::Handle<KeyframeFXManager> keyframeFXManager;
+    eng::Handle<AlphaController> alphaController;
+    int32_t nextHighlightId;
+    std::list<Highlight> highlights; // newest first
+    int32_t nextMaterialSetId;
+    std::list<MaterialSet> materialSets; // newest first; id 0, the model's own, last
+    std::vector<std::string> meshNames;
+    uint8_t flags;
+
+private:
+    void init(const eng::Handle<AbstractModelCGO>& modelCGO, const eng::Handle<AnimationControllerBuilder>& builder);
+};
+typedef eng::Handle<SceneSpatial> SceneSpatialPtr;
+
+} // namespace GameClient
+
+#endif

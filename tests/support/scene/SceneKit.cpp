@@ -1,0 +1,79 @@
+#include "support/scene/SceneKit.h"
+
+#include <glm/vec3.hpp>
+
+namespace testsupport {
+
+std::string EventLog::joined() const {
+    std::string text;
+    for (const auto& event : events) {
+        if (!text.empty()) text += ' ';
+        text += event;
+    }
+    return text;
+}
+
+void KitLevel::tearDown() { tearDownScene(); }
+
+RecordingFXController::RecordingFXController(const eng::Handle<GameClient::LevelScene>& scene, const std::string& name,
+                                             const eng::Handle<GameClient::WithdrawType>& withdrawType,
+                                             const EventLogPtr& log, bool prefix)
+    : GameClient::FXController(scene, name, withdrawType), log(log), prefix(prefix) {}
+
+void RecordingFXController::record(const std::string& event) { log->add(prefix ? getName() + ":" + event : event); }
+
+SceneKit::SceneKit() : level(new KitLevel), camera(new eng::Camera(1280, 1024)), events(new EventLog), time(0.0f) {
+    camera->location = glm::vec3(0.0f, 10.0f, 10.0f);
+    camera->lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    camera->setFrustumPerspective(45.0f, 1280.0f / 1024.0f, 1.0f, 1000.0f);
+    picks = new KitLevelScene(level.get(), camera);
+    scene = picks;
+    facade = new RecordingLevelFacade;
+    scene->levelFacade = facade;
+    level->scene = scene;
+    grid = new GameClient::GridNode(scene, eng::Handle<eng::Node>(new eng::Node("grid")));
+    scene->setGridNode(grid);
+    mainCharacter = new GameClient::MainCharacterNode(scene, eng::Handle<eng::Spatial>(new eng::Node("character.main")),
+                                                      "Main", "Main");
+    scene->addCharacter(mainCharacter);
+    scene->setMainCharacter(mainCharacter);
+    scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+}
+
+SceneKit::~SceneKit() {
+    const eng::Handle<GameClient::LevelScene> closing = scene;
+    level->tearDown();
+    closing->destroy();
+}
+
+eng::Handle<GameClient::CharacterNode> SceneKit::addCharacter(const std::string& id, const glm::vec3& position) {
+    eng::Handle<GameClient::CharacterNode> node(
+        new GameClient::CharacterNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id));
+    node->setPosition(position);
+    scene->addCharacter(node);
+    scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+    return node;
+}
+
+eng::Handle<GameClient::BeingNode> SceneKit::addMonster(const std::string& id, const glm::vec3& position) {
+    eng::Handle<GameClient::BeingNode> node(
+        new GameClient::BeingNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id));
+    node->setPosition(position);
+    scene->addMonster(node);
+    scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+    return node;
+}
+
+eng::Handle<GameClient::SceneSpatial> SceneKit::makeNode(const std::string& name) {
+    return eng::Handle<GameClient::SceneSpatial>(
+        new GameClient::SceneSpatial(scene, eng::Handle<eng::Spatial>(new eng::Node(name))));
+}
+
+void SceneKit::step(float dt, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        time += dt;
+        scene->update(time, dt);
+    }
+}
+
+} // namespace testsupport
