@@ -1,4 +1,5 @@
 #include "cgo/ability/AbilityController.h"
+#include "cgo/ability/AbilityLog.h"
 
 #include "cgo/Animation.h"
 #include "cgo/AnimationVariant.h"
@@ -34,8 +35,13 @@
 
 namespace GameClient {
 
+eng::Logger& abilityControllerLogger() {
+    static eng::Logger logger("com.corvane.client.cgo.ability.AbilityController", __FILE__);
+    return logger;
+}
+
 namespace {
-eng::Logger logger("com.corvane.client.cgo.ability.AbilityController", __FILE__);
+eng::Logger& logger = abilityControllerLogger();
 
 const float Pi = 3.1415927f;
 const float TwoPi = 6.2831855f;
