@@ -21,6 +21,7 @@
 #include "client/cgo/MaterialFixtures.h"
 #include "client/fx/FXFixtures.h"
 #include "eng/render/RenderFixtures.h"
+#include "support/PngSupport.h"
 
 #include <eng/Exception>
 #include <eng/Material>
@@ -313,10 +314,13 @@ protected:
 };
 
 TEST_F(FXNodeGLTest, AQuadFXDrawsWithItsFXMaterialInItsDepthStyle) {
+    // A white picture, tinted by the material's colour.
+    const std::vector<unsigned char> png = testsupport::rgbaPng({"....", "....", "....", "...."});
+    materials->dir.write("white.png", std::string(png.begin(), png.end()));
     const std::string text =
         "{ script = \"test/fx/quad\", parameters = { depthStyle = \"Transparent\", sortHint = 2,"
         "  material = { script = \"cgo/material/fx\", parameters = { blendStyle = \"Modulated\", isLit = false,"
-        "                                                          color = { 1, 0, 0, 1 } } } } }";
+        "               baseTexture = { baseName = \"white\" }, color = { 1, 0, 0, 1 } } } } }";
     Handle<FXNodeCGO> definition = define<FXNodeCGO>(text, materials->bucket.get());
     ASSERT_TRUE(definition);
     Handle<eng::Spatial> first = definition->initializeSpatial();

@@ -159,7 +159,8 @@ void DefaultEmissionController::destroyCallback() {
 void DefaultEmissionController::addDamageController(const eng::Handle<ActionResultI>&,
                                                     const eng::Handle<FXController>& resultFX) {
     if (!resultFX) return;
-    addChild(resultFX, false);
+    // Held here, and made a child only when it shows: a child still undeployed when this emission
+    // is destroyed would be destroyed with it, before destroyCallback could show it.
     pendingResultFX.push_back(resultFX);
 }
 
@@ -168,7 +169,10 @@ void DefaultEmissionController::flushResultFX() {
         playMissTargetFX();
         return;
     }
-    for (const eng::Handle<FXController>& fx : pendingResultFX) fx->deploy();
+    for (const eng::Handle<FXController>& fx : pendingResultFX) {
+        addChild(fx, false);
+        fx->deploy();
+    }
     pendingResultFX.clear();
     playHitTargetFX();
 }
