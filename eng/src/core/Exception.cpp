@@ -9,6 +9,7 @@
 #include <mutex>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 namespace eng {
 
@@ -43,6 +44,17 @@ std::string symbolName(void* address) {
     return os.str();
 }
 
+// Names already looked up, by return address: dladdr searches every symbol table of the process,
+// and code that refuses bad input throws from the same few places again and again. Bounded, so that
+// a long run holds no more than a few thousand names. Guarded by symbolMutex.
+const std::string& cachedSymbolName(void* address) {
+    static std::unordered_map<void*, std::string> names;
+    const auto found = names.find(address);
+    if (found != names.end()) return found->second;
+    if (names.size() >= 4096) names.clear();
+    return names.emplace(address, symbolName(address)).first->second;
+}
+
 } // namespace
 
 void captureStackTrace(std::string& out) {
@@ -54,7 +66,7 @@ void captureStackTrace(std::string& out) {
         out += " : ";
         out += std::to_string(n - 1 - i);
         out += " : ";
-        out += symbolName(frames[i]);
+        out += cachedSymbolName(frames[i]);
         out += " : ";
         out += '\n';
     }
