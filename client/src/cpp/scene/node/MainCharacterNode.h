@@ -23,6 +23,10 @@ public:
 
     bool isMainCharacter() const override { return true; }
     bool isKnockbackSwept() const override { return true; }
+    // statsChanged (maximum, health, energy capacity, energy).
+    void notifyHealthListener(const StatListenerPtr& listener) override {
+        listener->statsChanged(maxHealth, health, energyCapacity, energy);
+    }
 
     // The override speed when it is not 0; else the product of the multipliers times the base
     // speed, plus the bonus and every additive.
@@ -44,6 +48,7 @@ public:
     float energyRegenBonus;
     float healthRegenRate;
     float energyCapacity;
+    float energy = 0.0f;
     // On its next frame the node stops its movement and tells the level.
     bool stopRequested;
 
