@@ -36,6 +36,8 @@ public:
     float specialAbilityThreshold;
     // While set, the character answers that it does not collide.
     bool collisionDisabled;
+    // How many FX hold the collision off: the flag stays set while any of them runs.
+    int32_t collisionDisableCount = 0;
     bool active;
     float overrideSpeed;
     // FX append their terms and remove them again.
