@@ -11,6 +11,8 @@
 
 #include <eng/Handle>
 
+#include <cstdint>
+
 #include <GameContract/Level.h>
 
 namespace GameClient {
@@ -41,6 +43,16 @@ public:
     const eng::Handle<FXControllerManager>& getFXControllerManager() const { return fxControllerManager; }
 
     eng::Handle<LevelScene> scene;
+
+    // The level's screen rectangle in pixels, in the orthographic space of the HUD (origin at the
+    // bottom left): where screen texts of the level are placed.
+    struct ScreenRect {
+        int32_t left;
+        int32_t top;
+        int32_t width;
+        int32_t height;
+    };
+    ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the
