@@ -21,6 +21,8 @@
 
 #include <IceUtil/Time.h>
 
+#include <glm/gtc/constants.hpp>
+
 #include <cmath>
 
 namespace GameClient {
