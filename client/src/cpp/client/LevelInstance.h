@@ -17,6 +17,7 @@
 
 namespace GameClient {
 
+class ResourceManager;
 class SessionHelper;
 
 // The edge of a level tile in world units, which projected tile textures are laid out by: 28
@@ -53,6 +54,9 @@ public:
         int32_t height;
     };
     ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
+    // The client's resource manager, through which the level loads what it needs while it runs;
+    // not owned, null where the level has none (tests).
+    ResourceManager* resourceManager = nullptr;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the
