@@ -16,11 +16,11 @@ void applyTileProjection(const eng::Handle<SceneSpatial>& node, const MaterialCG
     const eng::Handle<LevelScene>& scene = node->getLevelScene();
     if (!scene || !scene->getGridNode()) return;
     const TilePtr tile = scene->getGridNode()->findTile(node->getSpatial()->getWorldTranslation());
-    if (!tile || !tile->hasProjectionTextures) return;
+    if (!tile || !tile->hasProjectionTextures()) return;
     SpatialUtil::GatherMeshes meshes;
     node->getSpatial()->acceptVisitor(meshes, true);
     for (const eng::Handle<eng::Mesh>& mesh : meshes.meshes) {
-        const bool projected = material->applyBuiltinTextures(mesh, tile->textures);
+        const bool projected = material->applyBuiltinTextures(mesh, tile->getTextures());
         if (mesh->getMaterial()) mesh->getMaterial()->setDefine(MaterialNames::PROJECTION(), projected);
     }
 }

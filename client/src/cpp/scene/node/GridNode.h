@@ -6,9 +6,6 @@
 #define GAMECLIENT_SCENE_NODE_GRIDNODE_H
 
 #include "scene/node/SceneSpatial.h"
-#include "scene/node/Tile.h"
-
-#include <map>
 
 namespace GameClient {
 
@@ -24,13 +21,7 @@ public:
     eng::Handle<eng::Node>& getNavGridNode() { return navGridNode; }
     const eng::Handle<eng::Node>& getWorldFXNode() const { return worldFXNode; }
 
-    // The tile of the cell under the point: cell (0, 0) when the grid holds a single tile; empty
-    // when the level has no tile there.
-    TilePtr findTile(const glm::vec3& point) const;
-
     float tileSize;
-    // Every tile of the level by its cell.
-    std::map<TileKey, TilePtr> allTiles;
 
 private:
     eng::Handle<eng::Node> navGridNode;
