@@ -10,6 +10,7 @@
 
 #include "FXKindWorld.h"
 
+#include <eng/BuiltInMaterials>
 #include <eng/Light>
 #include <eng/Material>
 #include <eng/MaterialDefines>
@@ -29,16 +30,17 @@ using eng::Handle;
 
 class LookTest : public ::testing::Test {
 protected:
-    // A scene node of the kit with meshes "body" and "head", each with a material of the FX type.
+    // A scene node of the kit with meshes "body" and "head", each with a material of its own.
     Handle<SceneSpatial> model(const std::vector<std::string>& meshes = {"body", "head"}) {
         Handle<eng::Node> root(new eng::Node("model"));
-        MaterialCGOPtr plain = world.manager->getCGO<MaterialCGO>("material.test");
         for (const std::string& name : meshes) {
             Handle<eng::Quad> quad(new eng::Quad(name, 1.0f, 1.0f, eng::QuadOrientation::XY, false));
+            Handle<eng::Material> material(new eng::Material(eng::defaultTextureMaterialType()));
+            material->setTechnique("default");
+            quad->setMaterial(material, true);
             root->attachChild(quad);
         }
-        Handle<SceneSpatial> node(new SceneSpatial(world.kit.scene, root));
-        return node;
+        return Handle<SceneSpatial>(new SceneSpatial(world.kit.scene, root));
     }
     static eng::ColorRGBA colour(eng::Mesh& mesh) {
         eng::ColorRGBA c;
@@ -86,11 +88,18 @@ TEST_F(LookTest, AColourRampBlendsInHSVAndPutsTheColoursBack) {
     EXPECT_NEAR(0.5f, halfway.a, 1e-5f);
     EXPECT_FALSE(ended);
 
-    Handle<eng::Node> root(new eng::Node("model"));
-    Handle<eng::Quad> quad(new eng::Quad("body", 1.0f, 1.0f, eng::QuadOrientation::XY, false));
-    Handle<eng::Material> material(new eng::Material(MaterialTypes::get(MaterialTypes::FX)));
-    (void)material;
-    SUCCEED();
+    Handle<SceneSpatial> node = model();
+    eng::Mesh& body = *node->getSpatial()->asNode()->getChild(0)->asMesh();
+    setMeshColour(body, eng::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f));
+    Handle<FXController> fx = definition->build(world.kit.scene, node);
+    fx->deploy();
+    world.kit.step(0.5f, 2);
+    EXPECT_NEAR(expected.g, colour(body).g, 1e-4f);
+    world.kit.step(0.5f, 2);
+    EXPECT_TRUE(fx->isDeployed()) << "the end colour is shown for one frame";
+    world.kit.step(0.016f);
+    EXPECT_FALSE(fx->isDeployed());
+    EXPECT_NEAR(0.3f, colour(body).g, 1e-6f) << "the old colour is back";
 }
 
 TEST_F(LookTest, ColourRampsWithoutAPeriodSitAtTheirEnd) {
@@ -120,6 +129,58 @@ TEST_F(LookTest, WithdrawingTheNewerGlowShowsTheOlder) {
     EXPECT_TRUE(node->isHighlighted());
     older->withdraw(true);
     EXPECT_FALSE(node->isHighlighted());
+}
+
+TEST_F(LookTest, MaterialSwapsEndInAnyOrderAndKeepSkinning) {
+    Handle<MaterialSwapCGO> first = world.make<MaterialSwapCGO>("cgo/fx/materialSwap", "meshName = \"body\"", "fx.first");
+    Handle<MaterialSwapCGO> second = world.make<MaterialSwapCGO>(
+        "cgo/fx/materialSwap", "meshName = \"body\", inheritBlendTexture = false", "fx.second");
+    ASSERT_TRUE(first && second);
+    Handle<SceneSpatial> node = model();
+    eng::Mesh& body = *node->getSpatial()->asNode()->getChild(0)->asMesh();
+    const Handle<eng::Material> own = first->material->createMaterial();
+    own->setDefine(MaterialNames::SKINNED(), true);
+    body.setMaterial(own, true);
+    Handle<FXController> a = first->build(world.kit.scene, node);
+    Handle<FXController> b = second->build(world.kit.scene, node);
+    a->deploy();
+    const Handle<eng::Material> swappedA = body.getMaterial();
+    ASSERT_NE(own, swappedA);
+    const int32_t skinned = swappedA->getType()->defineType->indexOf(MaterialNames::SKINNED());
+    ASSERT_GE(skinned, 0);
+    EXPECT_TRUE(swappedA->defines.bytes[static_cast<size_t>(skinned)] & eng::MaterialDefineList::SWITCH)
+        << "a skinned mesh keeps deforming";
+    b->deploy();
+    const Handle<eng::Material> swappedB = body.getMaterial();
+    a->withdraw(true);
+    EXPECT_EQ(swappedB, body.getMaterial()) << "the second swap still runs";
+    b->redeploy();
+    b->withdraw(true);
+    EXPECT_EQ(own, body.getMaterial()) << "a redeployed swap still ends with its withdraw";
+}
+
+TEST_F(LookTest, ATextureSwapNamesItsTextureAndPutsTheOldSettingsBack) {
+    Handle<TextureSwapCGO> named = world.make<TextureSwapCGO>("cgo/fx/textureSwap", "textureName = \"x.png\"", "fx.named");
+    Handle<TextureSwapCGO> based =
+        world.make<TextureSwapCGO>("cgo/fx/textureSwap", "textureName = { baseName = \"x.png\" }", "fx.based");
+    EXPECT_EQ("x", named->textureName);
+    EXPECT_EQ("x.png", based->textureName);
+    Handle<SceneSpatial> node = model({"first", "second", "third"});
+    eng::Mesh& first = *node->getSpatial()->asNode()->getChild(0)->asMesh();
+    eng::TextureUnitSettings& unit = first.getMaterial()->currentTechnique->textureSettings->units[0];
+    unit.minificationFilter = eng::MinificationFilter::NearestNeighborNoMipMaps;
+    unit.magnificationFilter = eng::MagnificationFilter::NearestNeighbor;
+    const Handle<eng::TextureKey> before = unit.texture;
+    Handle<FXController> fx = named->build(world.kit.scene, node);
+    ASSERT_TRUE(fx);
+    fx->deploy();
+    EXPECT_EQ(named->texture, unit.texture) << "the first mesh only";
+    EXPECT_EQ(eng::MinificationFilter::BilinearNoMipMaps, unit.minificationFilter);
+    EXPECT_EQ(eng::WrapMode::EdgeClamp, unit.wrapS);
+    fx->withdraw(true);
+    EXPECT_EQ(before, unit.texture);
+    EXPECT_EQ(eng::MinificationFilter::NearestNeighborNoMipMaps, unit.minificationFilter);
+    EXPECT_EQ(eng::MagnificationFilter::NearestNeighbor, unit.magnificationFilter);
 }
 
 } // namespace lookfxtest

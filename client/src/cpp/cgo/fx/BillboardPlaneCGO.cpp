@@ -8,6 +8,7 @@
 #include <eng/BoundingBox>
 #include <eng/Logger>
 #include <eng/Mesh>
+#include <eng/MeshData>
 #include <eng/Quad>
 
 namespace GameClient {

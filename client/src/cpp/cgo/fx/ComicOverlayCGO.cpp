@@ -15,7 +15,9 @@
 #include <eng/BuiltInMaterials>
 #include <eng/Material>
 #include <eng/Mesh>
+#include <eng/MeshData>
 #include <eng/Node>
+#include <eng/Quad>
 #include <eng/Texture>
 
 namespace GameClient {

@@ -12,6 +12,7 @@
 #include <eng/Logger>
 #include <eng/Material>
 #include <eng/Mesh>
+#include <eng/MeshData>
 #include <eng/Quad>
 #include <eng/RenderSettings>
 #include <eng/Technique>

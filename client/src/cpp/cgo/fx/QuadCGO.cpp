@@ -16,6 +16,7 @@
 #include <eng/Logger>
 #include <eng/Material>
 #include <eng/Mesh>
+#include <eng/MeshData>
 #include <eng/RenderSettings>
 #include <eng/Technique>
 

@@ -2,6 +2,7 @@
 
 #include "cgo/fx/MeshColour.h"
 #include "cgo/fx/QuadCGO.h"
+#include "fx/FXContext.h"
 #include "fx/FXController.h"
 #include "fx/SpatialFXController.h"
 #include "lua/LuaInputCapsule.h"
