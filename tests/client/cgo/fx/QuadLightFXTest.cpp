@@ -17,6 +17,10 @@
 #include "FXKindWorld.h"
 
 #include <eng/LightManager>
+#include <eng/MaterialDefines>
+#include <eng/MaterialType>
+#include <eng/Texture>
+#include <eng/TextureSettings>
 #include <eng/Material>
 #include <eng/Mesh>
 #include <eng/RenderSettings>
@@ -203,6 +207,26 @@ TEST_F(GroundTest, TilesAreFoundByCellWithNegativeZeroInCellZero) {
     ASSERT_TRUE(grid.findTile(glm::vec3(-0.5f, 0.0f, 1.0f)));
     EXPECT_EQ(TileKey(-1, 0), grid.findTile(glm::vec3(-0.5f, 0.0f, 1.0f))->getKey());
     EXPECT_EQ(TileKey(0, 0), grid.findTile(glm::vec3(-0.0f, 0.0f, 1.0f))->getKey());
+}
+
+TEST_F(GroundTest, AMungedDecalOnAProjectionTileTakesItsGroundTexture) {
+    BuiltinTextureMap textures;
+    const Handle<eng::TextureKey> ground = eng::TextureKey::newUniqueKey();
+    textures["TileProjection1"] = std::make_pair(ground, AtlasInfoPtr());
+    world.kit.grid->registerTiles({TilePtr(new Tile(world.kit.scene, new eng::Node("tile"), TileKey(0, 0), textures, 28.0f, 1))});
+    Handle<DecalCGO> decal = world.make<DecalCGO>(
+        "cgo/fx/decal", "scaleX = 2, scaleZ = 2, material = { script = \"cgo/material/mungedDecal\", parameters = { } }");
+    ASSERT_TRUE(decal);
+    Handle<FXController> fx = decal->build(world.kit.scene, world.kit.mainCharacter, AttachmentType::worldRoot(),
+                                           FXCGO::emptyContext());
+    fx->deploy();
+    eng::Mesh* mesh = eng::dynamicHandleCast<SpatialFXController>(fx)->getNode()->getSpatial()->asMesh();
+    ASSERT_TRUE(mesh && mesh->getMaterial());
+    const eng::Material& material = *mesh->getMaterial();
+    EXPECT_EQ(ground, material.currentTechnique->textureSettings->units[1].texture);
+    const int32_t projection = material.getType()->defineType->indexOf(MaterialNames::PROJECTION());
+    ASSERT_GE(projection, 0);
+    EXPECT_TRUE(material.defines.bytes[static_cast<size_t>(projection)] & eng::MaterialDefineList::SWITCH);
 }
 
 TEST_F(GroundTest, OtherPlayersMarkersTakeTheirColourAndNoPlayerKeepsTheMaterials) {
