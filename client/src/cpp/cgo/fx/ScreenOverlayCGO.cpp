@@ -2,6 +2,7 @@
 
 #include "cgo/FXNodeController.h"
 #include "cgo/MaterialTypes.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "client/GameWindow.h"
 #include "client/LevelInstance.h"
 #include "lua/LuaInputCapsule.h"
@@ -13,7 +14,6 @@
 #include <eng/EngTransform>
 #include <eng/Material>
 #include <eng/Quad>
-#include <eng/Random>
 #include <eng/RenderSettings>
 #include <eng/Technique>
 
@@ -30,11 +30,6 @@ CGOFactory<ScreenOverlayCGO> screenOverlayFactory("cgo/fx/screenOverlay");
 const char* const typeNames[] = {"Normal", "Square"};
 const int typeValues[] = {ScreenOverlayCGO::Normal, ScreenOverlayCGO::Square};
 const LuaEnumTable overlayTypes = {typeNames, typeValues, 2};
-
-// A uniform draw in [0, 1) from the 53 high bits of the shared generator.
-float unitDraw() {
-    return static_cast<float>(static_cast<double>(eng::globalThreadSafeRandom().nextLong() >> 11) * 0x1.0p-53);
-}
 
 class ScreenOverlayController : public FXNodeController {
 public:
@@ -132,9 +127,9 @@ eng::Handle<FXController> ScreenOverlayCGO::buildImpl(const eng::Handle<LevelSce
         const Level* level = node->getLevelScene()->getLevel();
         const float w = static_cast<float>(level ? level->screenRect.width : 1280);
         const float h = static_cast<float>(level ? level->screenRect.height : 720);
-        const float r1 = unitDraw();
-        const float r2 = unitDraw();
-        const float r3 = unitDraw();
+        const float r1 = static_cast<float>(FXRandom::unit64());
+        const float r2 = static_cast<float>(FXRandom::unit64());
+        const float r3 = static_cast<float>(FXRandom::unit64());
         spatial->setTranslation(glm::vec3(w * r1, h * r2, 0.0f));
         // One draw for both axes: the overlay keeps its aspect.
         const float g = 2.0f * r3 - 1.0f;
