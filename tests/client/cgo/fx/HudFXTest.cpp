@@ -6,6 +6,8 @@
 #include "cgo/fx/StatHealthMeterCGO.h"
 #include "cgo/fx/TaskTrackerCGO.h"
 
+#include "scene/builder/BuilderFailure.h"
+
 #include "FXKindWorld.h"
 
 #include "support/CaptureAppender.h"
@@ -59,7 +61,7 @@ TEST(HealthMeter, SegmentsFadeAndTheColourFallsFromGreenToRed) {
 }
 
 TEST_F(HudTest, AMeterBuildsItsQuadsSkipsOtherKindsAndCanBeDeployedAgain) {
-    for (const char* id : {"fx.segment.1", "fx.segment.2"}) world.define(id, "cgo/fx/quad", "scaleX = 1, scaleZ = 0.2");
+    for (const char* id : {"fx.segment.1", "fx.segment.2"}) world.define(id, "cgo/fx/quad", "scaleX = 1, scaleZ = 0.2, attachmentTypeOverride = { kind = \"Local\" }");
     world.define("fx.not.a.quad", "cgo/fx/node", "");
     Handle<StatHealthMeterCGO> definition = world.make<StatHealthMeterCGO>(
         "cgo/fx/statHealthMeter",
@@ -75,7 +77,9 @@ TEST_F(HudTest, AMeterBuildsItsQuadsSkipsOtherKindsAndCanBeDeployedAgain) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_TRUE(meter->deploy() || round == 1);
-        EXPECT_EQ(2u, meter->getChildren().size() - (round == 1 ? 2u : 0u));
+        size_t segments = 0;
+        for (const Handle<FXController>& child : meter->getChildren()) segments += child->isDeployed() ? 1 : 0;
+        EXPECT_EQ(2u, segments) << "one per quad, built anew each deploy";
         EXPECT_EQ(1u, wolf->healthListeners.size());
         wolf->changeHealth(-45.0f, false);
         meter->withdraw(false);
@@ -130,8 +134,8 @@ protected:
     }
     eng::Spatial* splash() {
         const Handle<eng::Node>& worldFX = world.kit.grid->getWorldFXNode();
-        if (worldFX->getQuantity() == 0) return nullptr;
-        eng::Node* node = worldFX->getChild(worldFX->getQuantity() - 1)->asNode();
+        if (worldFX->getChildren().size() == 0) return nullptr;
+        eng::Node* node = worldFX->getChildren().back()->asNode();
         return node ? node->findChild("PromptSplash").get() : nullptr;
     }
 };

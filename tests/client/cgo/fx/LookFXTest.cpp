@@ -73,7 +73,7 @@ TEST_F(LookTest, AttenuationMovesTheLightAndEndsAtItsStopTime) {
     ASSERT_TRUE(instant->valuesAt(2.0f, intensity, range));
     EXPECT_FLOAT_EQ(4.0f, intensity);
     EXPECT_FLOAT_EQ(10.0f, range);
-    EXPECT_THROW(world.make<AttenuationCGO>("cgo/fx/attenuation", "form = \"Cosine\"", "fx.bad"), eng::IllegalArgumentException);
+    EXPECT_FALSE(world.make<AttenuationCGO>("cgo/fx/attenuation", "form = \"Cosine\"", "fx.bad")) << "an unknown form";
 }
 
 TEST_F(LookTest, AColourRampBlendsInHSVAndPutsTheColoursBack) {
@@ -89,7 +89,7 @@ TEST_F(LookTest, AColourRampBlendsInHSVAndPutsTheColoursBack) {
     EXPECT_FALSE(ended);
 
     Handle<SceneSpatial> node = model();
-    eng::Mesh& body = *node->getSpatial()->asNode()->getChild(0)->asMesh();
+    eng::Mesh& body = *node->getSpatial()->asNode()->getChildren().front()->asMesh();
     setMeshColour(body, eng::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f));
     Handle<FXController> fx = definition->build(world.kit.scene, node);
     fx->deploy();
@@ -136,11 +136,15 @@ TEST_F(LookTest, MaterialSwapsEndInAnyOrderAndKeepSkinning) {
     Handle<MaterialSwapCGO> second = world.make<MaterialSwapCGO>(
         "cgo/fx/materialSwap", "meshName = \"body\", inheritBlendTexture = false", "fx.second");
     ASSERT_TRUE(first && second);
-    Handle<SceneSpatial> node = model();
-    eng::Mesh& body = *node->getSpatial()->asNode()->getChild(0)->asMesh();
+    // The node keeps its meshes' own materials when it is made.
+    Handle<eng::Node> root(new eng::Node("model"));
+    Handle<eng::Quad> quad(new eng::Quad("body", 1.0f, 1.0f, eng::QuadOrientation::XY, false));
     const Handle<eng::Material> own = first->material->createMaterial();
     own->setDefine(MaterialNames::SKINNED(), true);
-    body.setMaterial(own, true);
+    quad->setMaterial(own, true);
+    root->attachChild(quad);
+    Handle<SceneSpatial> node(new SceneSpatial(world.kit.scene, root));
+    eng::Mesh& body = *quad;
     Handle<FXController> a = first->build(world.kit.scene, node);
     Handle<FXController> b = second->build(world.kit.scene, node);
     a->deploy();
@@ -166,7 +170,7 @@ TEST_F(LookTest, ATextureSwapNamesItsTextureAndPutsTheOldSettingsBack) {
     EXPECT_EQ("x", named->textureName);
     EXPECT_EQ("x.png", based->textureName);
     Handle<SceneSpatial> node = model({"first", "second", "third"});
-    eng::Mesh& first = *node->getSpatial()->asNode()->getChild(0)->asMesh();
+    eng::Mesh& first = *node->getSpatial()->asNode()->getChildren().front()->asMesh();
     eng::TextureUnitSettings& unit = first.getMaterial()->currentTechnique->textureSettings->units[0];
     unit.minificationFilter = eng::MinificationFilter::NearestNeighborNoMipMaps;
     unit.magnificationFilter = eng::MagnificationFilter::NearestNeighbor;

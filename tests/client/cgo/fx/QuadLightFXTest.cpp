@@ -100,7 +100,8 @@ TEST_F(QuadLightTest, AQuadReadsItsDefaultsAndWaitsAFrameBeforeItTilts) {
 TEST_F(QuadLightTest, StaticQuadsAndDecalsDrawTenThousandBeforeTheirMaterial) {
     for (const char* script : {"cgo/fx/quad", "cgo/fx/decal"}) {
         SCOPED_TRACE(script);
-        Handle<FXNodeCGO> definition = world.make<FXNodeCGO>(script, "scaleX = 1, scaleZ = 1", std::string("fx.") + script);
+        Handle<FXNodeCGO> definition =
+            world.make<FXNodeCGO>(script, "scaleX = 1, scaleZ = 1", std::string("fx.static.") + (script + 7));
         ASSERT_TRUE(definition);
         Handle<FXContext> still(new StaticFXContext(world.kit.mainCharacter, Handle<StaticFXBuilder>()));
         auto sortHint = [&](const Handle<FXContext>& context) {
@@ -183,7 +184,8 @@ TEST_F(QuadLightTest, CollisionStaysOffWhileAnyDisableCollisionRuns) {
 class GroundTest : public QuadLightTest {
 protected:
     Handle<GroundMarkerCGO> marker() {
-        return world.make<GroundMarkerCGO>("cgo/fx/groundMarker", "scaleX = 2, scaleZ = 2", "fx.marker");
+        return world.make<GroundMarkerCGO>(
+            "cgo/fx/groundMarker", "scaleX = 2, scaleZ = 2, attachmentTypeOverride = { kind = \"Local\" }", "fx.marker");
     }
     static eng::ColorRGBA colourOf(const Handle<FXController>& fx) {
         eng::Mesh* mesh = eng::dynamicHandleCast<SpatialFXController>(fx)->getNode()->getSpatial()->asMesh();

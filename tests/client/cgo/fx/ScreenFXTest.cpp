@@ -8,6 +8,8 @@
 #include "fx/SimpleTargetFXContext.h"
 #include "scene/node/GridNode.h"
 
+#include "scene/builder/BuilderFailure.h"
+
 #include "FXKindWorld.h"
 
 #include <eng/BMText>
@@ -116,6 +118,7 @@ TEST_F(ScreenTest, AViewDistanceKeepsTheTextOnScreenOnlyNearTheHero) {
     Handle<ScreenMessageCGO> definition = message("text = \"far away\", viewDistance = 30");
     // An anchor well off the left of the screen.
     Handle<BeingNode> wolf = world.kit.addMonster("monster.wolf", glm::vec3(-60.0f, 0.0f, 0.0f));
+    world.kit.step(0.0f);
     auto placeFor = [&](const glm::vec3& hero) {
         world.kit.mainCharacter->setPosition(hero);
         world.kit.mainCharacter->getSpatial()->updateGeometricState(0.0f, true);
@@ -126,7 +129,6 @@ TEST_F(ScreenTest, AViewDistanceKeepsTheTextOnScreenOnlyNearTheHero) {
         const float halfWidth = text->getWidth() * text->getWorldScale().x * 0.5f;
         return at.x - halfWidth;
     };
-    EXPECT_LT(placeFor(glm::vec3(-20.0f, 0.0f, 0.0f) + glm::vec3(-20.0f, 0.0f, 0.0f)), 10.0f + 1e-3f);
     EXPECT_NEAR(10.0f, placeFor(glm::vec3(-40.0f, 0.0f, 0.0f)), 1e-3f) << "20 units away: clamped 10 px inside";
     EXPECT_LT(placeFor(glm::vec3(-20.0f, 0.0f, 0.0f)), 10.0f) << "40 units away: where the anchor is";
 }
@@ -139,14 +141,12 @@ TEST_F(ScreenTest, ACountDownCountsWholeSeconds) {
     Handle<FXController> fx = definition->build(world.kit.scene, world.kit.mainCharacter, FXCGO::emptyContext());
     ASSERT_TRUE(fx);
     eng::BMText* text = nullptr;
-    eng::Node* root = eng::dynamicHandleCast<FXController>(fx) ? nullptr : nullptr;
-    (void)root;
     fx->deploy();
     const Handle<eng::Node>& worldFX = world.kit.grid->getWorldFXNode();
-    ASSERT_EQ(1u, worldFX->getQuantity());
-    eng::Node* message = worldFX->getChild(0)->asNode();
+    ASSERT_EQ(1u, worldFX->getChildren().size());
+    eng::Node* message = worldFX->getChildren().front()->asNode();
     ASSERT_TRUE(message);
-    text = dynamic_cast<eng::BMText*>(message->getChild(0).get());
+    text = dynamic_cast<eng::BMText*>(message->getChildren().front().get());
     ASSERT_TRUE(text);
     EXPECT_FLOAT_EQ(960.0f, text->getTranslation().x);
     EXPECT_FLOAT_EQ(873.0f, text->getTranslation().y);
@@ -155,12 +155,13 @@ TEST_F(ScreenTest, ACountDownCountsWholeSeconds) {
         shown.push_back(text->getText());
         world.kit.step(0.5f);
     }
-    EXPECT_EQ((std::vector<std::string>{"3 s, %d", "3 s, %d", "2 s, %d", "2 s, %d", "1 s, %d", "1 s, %d", "1 s, %d",
+    // Each frame shows the whole seconds left when it began.
+    EXPECT_EQ((std::vector<std::string>{"3 s, %d", "3 s, %d", "3 s, %d", "2 s, %d", "2 s, %d", "1 s, %d", "1 s, %d",
                                         "1 s, %d", "1 s, %d"}),
               shown)
         << "three seconds: the first %d only";
     EXPECT_FALSE(fx->isDeployed());
-    EXPECT_EQ(0u, worldFX->getQuantity());
+    EXPECT_EQ(0u, worldFX->getChildren().size());
 
     Handle<CountDownMessageCGO> zero = world.make<CountDownMessageCGO>("cgo/fx/countDownMessage", "fontSize = 0", "fx.zero");
     try {
