@@ -11,6 +11,7 @@
 #include "cgo/MaterialTypes.h"
 #include "fx/FXLightController.h"
 #include "fx/StaticFXContext.h"
+#include "scene/builder/StaticFXBuilder.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/Tile.h"
 
@@ -28,7 +29,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
-#include <glm/gtx/rotate_vector.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(QuadFX, TurnsOnlyAQuadSeenNearlyEdgeOn) {
         EXPECT_NEAR(std::fabs(c.angle), std::fabs(angle), 0.002f);
         // Turned about c x n by the angle, as the controller turns the node.
         const glm::vec3 axis = glm::cross(toCamera, normal);
-        const glm::vec3 turned = glm::length(axis) > 0.0f ? glm::rotate(normal, angle, glm::normalize(axis)) : normal;
+        const glm::vec3 turned = glm::length(axis) > 0.0f ? glm::angleAxis(angle, glm::normalize(axis)) * normal : normal;
         EXPECT_NEAR(c.facing, glm::dot(turned, toCamera), 0.002f);
     }
 }
