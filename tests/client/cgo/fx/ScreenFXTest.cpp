@@ -194,7 +194,7 @@ TEST_F(ScreenTest, AnOverlayCoversTheScreenUnlessItIsFarFromTheHero) {
     Handle<FXController> far = near->build(world.kit.scene, wolf, AttachmentType::worldRoot(), FXCGO::emptyContext());
     ASSERT_TRUE(far) << "a monster passes the main-character rule";
     far->deploy();
-    EXPECT_EQ(0u, world.kit.grid->getWorldFXNode()->getQuantity()) << "12 units from the hero: not shown";
+    EXPECT_EQ(0u, world.kit.grid->getWorldFXNode()->getChildren().size()) << "12 units from the hero: not shown";
     Handle<CharacterNode> other = world.kit.addCharacter("character.other", glm::vec3(1, 0, 0));
     EXPECT_FALSE(near->build(world.kit.scene, other)) << "another player's hero";
 }
