@@ -9,6 +9,7 @@
 #include "util/SpatialUtil.h"
 
 #include <eng/BoundingBox>
+#include <eng/Exception>
 #include <eng/Logger>
 #include <eng/Material>
 #include <eng/Mesh>
@@ -65,6 +66,8 @@ void DecalCGO::loadDependencies(ResourceLoaderBucket* bucket) {
 eng::Handle<FXController> DecalCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
                                               const eng::Handle<SceneSpatial>& node, const AttachmentType& attachment,
                                               const eng::Handle<FXContext>& context) {
+    // A controller registers with the level's manager as it is made: no parent, no controller.
+    if (!node) throw eng::NullHandleException(__FILE__, __LINE__);
     const eng::Handle<eng::Spatial> spatial = initializeSpatial();
     eng::Handle<SceneSpatial> decalNode(new SceneSpatial(levelScene, spatial));
     if (context && context->isStatic()) {

@@ -38,7 +38,6 @@ public:
         : DecalFXController(material, node, parent, attachment, definition, context),
           character(eng::dynamicHandleCast<MainCharacterNode>(parent)), lastValue(0.0f), threshold(0.0f),
           meshes(gatherMeshes(node->getSpatial())) {
-        if (!character) throw eng::NullHandleException(__FILE__, __LINE__);
         threshold = character->specialAbilityThreshold;
         coloured = playerColour(*character, full);
         faded = GroundMarkerCGO::fadedColour(full);
@@ -102,7 +101,9 @@ eng::Handle<FXController> GroundMarkerCGO::buildImpl(const eng::Handle<LevelScen
     eng::Handle<SceneSpatial> markerNode(new SceneSpatial(levelScene, initializeSpatial()));
     const DecalCGOPtr self(this);
     eng::Handle<FXController> controller;
-    if (node->isMainCharacter())
+    // The parent is checked before a controller exists: a controller registers with the level's
+    // manager as it is made.
+    if (node->isMainCharacter() && eng::dynamicHandleCast<MainCharacterNode>(node))
         controller = new GroundMarkerController(material, markerNode, node, attachment, self, context);
     else
         controller = new DecalFXController(material, markerNode, node, attachment, self, context);

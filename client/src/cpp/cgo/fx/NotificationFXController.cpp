@@ -24,7 +24,9 @@ NotificationAreaPtr areaOf(const eng::Handle<LevelScene>& scene) {
 NotificationFXController::NotificationFXController(const eng::Handle<LevelScene>& scene,
                                                    const eng::Handle<WithdrawType>& withdrawType,
                                                    const std::string& text, const eng::FontStyle& style)
-    : FXController(scene, std::string(), withdrawType), notificationArea(areaOf(scene)), text(text),
+    // The area is looked up before the controller registers with the level's manager, so that a
+    // scene without one leaves nothing registered.
+    : FXController((areaOf(scene), scene), std::string(), withdrawType), notificationArea(areaOf(scene)), text(text),
       notificationId(0), style(style) {}
 
 void NotificationFXController::deployCallback() {

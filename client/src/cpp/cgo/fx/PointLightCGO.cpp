@@ -7,6 +7,7 @@
 #include "scene/node/SceneSpatial.h"
 
 #include <eng/EngTransform>
+#include <eng/Exception>
 #include <eng/Logger>
 
 namespace GameClient {
@@ -50,6 +51,8 @@ eng::Handle<FXController> PointLightCGO::buildImpl(const eng::Handle<LevelScene>
                                                    const eng::Handle<SceneSpatial>& node,
                                                    const AttachmentType& attachment,
                                                    const eng::Handle<FXContext>& context) {
+    // A controller registers with the level's manager as it is made: no parent, no controller.
+    if (!node) throw eng::NullHandleException(__FILE__, __LINE__);
     const eng::Handle<eng::Light> light = makeLight();
     eng::EngTransform transform;
     if (!attachment.resolveTransform(node, context, transform))

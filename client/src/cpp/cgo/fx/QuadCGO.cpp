@@ -13,6 +13,7 @@
 #include <eng/BoundingBox>
 #include <eng/Camera>
 #include <eng/EngTransform>
+#include <eng/Exception>
 #include <eng/Logger>
 #include <eng/Material>
 #include <eng/Mesh>
@@ -160,6 +161,8 @@ float quadTiltAngle(const glm::vec3& normal, const glm::vec3& toCamera) {
 eng::Handle<FXController> QuadCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
                                              const eng::Handle<SceneSpatial>& node, const AttachmentType& attachment,
                                              const eng::Handle<FXContext>& context) {
+    // A controller registers with the level's manager as it is made: no parent, no controller.
+    if (!node) throw eng::NullHandleException(__FILE__, __LINE__);
     const eng::Handle<eng::Spatial> spatial = initializeSpatial();
     eng::Handle<SceneSpatial> quadNode(new SceneSpatial(levelScene, spatial));
     if (context && context->isStatic()) {

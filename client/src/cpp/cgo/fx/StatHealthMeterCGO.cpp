@@ -40,11 +40,9 @@ eng::ColorRGBA mix(const eng::ColorRGBA& from, const eng::ColorRGBA& to, float t
 class StatScaleFXController : public FXController, public StatListener {
 public:
     StatScaleFXController(const eng::Handle<LevelScene>& scene, const eng::Handle<StatHealthMeterCGO>& definition,
-                          const eng::Handle<SceneSpatial>& node)
-        : FXController(scene, definition->name, WithdrawType::external()), definition(definition),
-          entity(eng::dynamicHandleCast<EntityNode>(node)), maximum(0.0f), current(0.0f) {
-        if (!entity) throw BuilderFailure(__FILE__, __LINE__, std::string());
-    }
+                          const eng::Handle<EntityNode>& entity)
+        : FXController(scene, definition->name, WithdrawType::external()), definition(definition), entity(entity),
+          maximum(0.0f), current(0.0f) {}
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
 
@@ -142,8 +140,12 @@ void StatHealthMeterCGO::meter(float maximum, float current, size_t segments, st
 eng::Handle<FXController> StatHealthMeterCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
                                                         const eng::Handle<SceneSpatial>& node, const AttachmentType&,
                                                         const eng::Handle<FXContext>&) {
+    // Checked before the controller exists: a controller registers with the level's manager as it is
+    // made, and one that failed half-way must not stay registered.
+    const eng::Handle<EntityNode> entity = eng::dynamicHandleCast<EntityNode>(node);
+    if (!entity) throw BuilderFailure(__FILE__, __LINE__, std::string());
     return eng::Handle<FXController>(
-        new StatScaleFXController(levelScene, eng::Handle<StatHealthMeterCGO>(this), node));
+        new StatScaleFXController(levelScene, eng::Handle<StatHealthMeterCGO>(this), entity));
 }
 
 } // namespace GameClient
