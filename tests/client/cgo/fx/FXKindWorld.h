@@ -61,15 +61,18 @@ public:
         kit.level->resourceManager = manager.get();
     }
 
-    // A definition of the test, loaded through the bucket (null when it failed or is no T).
+    // A definition of the test, loaded through the bucket (null when it failed or is no T); each
+    // without an id of its own gets a new one, since loaded definitions are cached by id.
     template <class T>
-    eng::Handle<T> make(const std::string& script, const std::string& parameters, const std::string& id = "fx.test") {
-        define(id, script, parameters);
-        return load<T>(id);
+    eng::Handle<T> make(const std::string& script, const std::string& parameters, const std::string& id = std::string()) {
+        const std::string name = id.empty() ? "fx.test." + std::to_string(++made) : id;
+        define(name, script, parameters);
+        return load<T>(name);
     }
 
     GameClient::UIManager& ui() { return *kit.scene->uiManager; }
 
+    int made = 0;
     eng::Handle<SampleFonts> fonts;
     fxtest::LevelFixture kit;
 };

@@ -164,10 +164,12 @@ TEST_F(LookTest, MaterialSwapsEndInAnyOrderAndKeepSkinning) {
 }
 
 TEST_F(LookTest, ATextureSwapNamesItsTextureAndPutsTheOldSettingsBack) {
-    Handle<TextureSwapCGO> named = world.make<TextureSwapCGO>("cgo/fx/textureSwap", "textureName = \"x.png\"", "fx.named");
+    // The sample glow ring, written by the texture tool.
+    Handle<TextureSwapCGO> named =
+        world.make<TextureSwapCGO>("cgo/fx/textureSwap", "textureName = \"fx.glow.ring.01.png\"", "fx.named");
     Handle<TextureSwapCGO> based =
         world.make<TextureSwapCGO>("cgo/fx/textureSwap", "textureName = { baseName = \"x.png\" }", "fx.based");
-    EXPECT_EQ("x", named->textureName);
+    EXPECT_EQ("fx.glow.ring.01", named->textureName);
     EXPECT_EQ("x.png", based->textureName);
     Handle<SceneSpatial> node = model({"first", "second", "third"});
     eng::Mesh& first = *node->getSpatial()->asNode()->getChildren().front()->asMesh();
