@@ -47,7 +47,10 @@ TEST(SampleFX, EveryDefinitionOfABuiltKindBuildsAndRunsWithoutAnErrorLine) {
     int built = 0;
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
-        fxstage::FXStage stage;
+        // With sound: the sample sound FX build only with a loaded sound.
+        fxstage::FXStage::Options options;
+        options.audio = true;
+        fxstage::FXStage stage(options);
         const FXCGOPtr definition = stage.load(id);
         if (!definition && stage.log.contains("no CGO factory")) continue; // a kind still to come
         ASSERT_TRUE(definition);
