@@ -10,6 +10,7 @@
 //                                  placement at its anchor's screen point every draw.
 #include "cgo/fx/ScreenMessageCGO.h"
 #include "fx/FormattedMessageFXContext.h"
+#include "fx/SpatialFXController.h"
 
 #include "client/cgo/fx/FXKindWorld.h"
 
