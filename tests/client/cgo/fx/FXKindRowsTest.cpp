@@ -1,5 +1,5 @@
-// The type keys of the quad, light, ground, screen, look and HUD kinds: each names its class, and
-// a definition with an empty parameter table loads with every default.
+// The rows of the FX kind table (KindTableTest.cpp) for the quad, light, ground, screen, look and
+// HUD kinds: their type keys, classes, withdraw defaults and what an empty definition builds.
 #include "cgo/fx/AttenuationCGO.h"
 #include "cgo/fx/BillboardPlaneCGO.h"
 #include "cgo/fx/ColorRampCGO.h"
@@ -23,59 +23,47 @@
 #include "cgo/fx/TextureSwapCGO.h"
 #include "cgo/fx/TorchLightCGO.h"
 
-#include "FXKindWorld.h"
+#include "client/cgo/fx/support/KindTable.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
-
-namespace kindtabletest {
+namespace fxkindrows {
 
 using namespace GameClient;
+using fxstage::KindRow;
+using fxstage::kindRow;
 
-template <class T>
-bool is(const eng::Handle<FXCGO>& definition) {
-    return dynamic_cast<const T*>(definition.get()) != nullptr;
-}
+const fxstage::KindRows rows({
+    kindRow<QuadCGO>("cgo/fx/quad", "QuadCGO", WithdrawType::External, KindRow::Controller),
+    kindRow<PointLightCGO>("cgo/fx/pointLight", "PointLightCGO", WithdrawType::Time, KindRow::Controller),
+    kindRow<DecalCGO>("cgo/fx/decal", "DecalCGO", WithdrawType::External, KindRow::Controller),
+    kindRow<GroundMarkerCGO>("cgo/fx/groundMarker", "GroundMarkerCGO", WithdrawType::External, KindRow::Controller),
+    // No text: nothing to show.
+    kindRow<ScreenMessageCGO>("cgo/fx/screenMessage", "ScreenMessageCGO", WithdrawType::Time, KindRow::Nothing),
+    kindRow<AttenuationCGO>("cgo/fx/attenuation", "AttenuationCGO", WithdrawType::Self, KindRow::Controller),
+    kindRow<ColorRampCGO>("cgo/fx/colorRamp", "ColorRampCGO", WithdrawType::External, KindRow::Controller),
+    kindRow<ColoredGlowCGO>("cgo/fx/coloredGlow", "ColoredGlowCGO", WithdrawType::External, KindRow::Controller),
+    kindRow<MaterialSwapCGO>("cgo/fx/materialSwap", "MaterialSwapCGO", WithdrawType::External, KindRow::Controller),
+    kindRow<ScreenOverlayCGO>("cgo/fx/screenOverlay", "ScreenOverlayCGO", WithdrawType::External, KindRow::Controller),
+    kindRow<BillboardPlaneCGO>("cgo/fx/billboardplane", "BillboardPlaneCGO", WithdrawType::External,
+                               KindRow::Controller),
+    // No picture: nothing to show.
+    kindRow<ComicOverlayCGO>("cgo/fx/comicOverlay", "ComicOverlayCGO", WithdrawType::External, KindRow::Nothing),
+    kindRow<CountDownMessageCGO>("cgo/fx/countDownMessage", "CountDownMessageCGO", WithdrawType::External,
+                                 KindRow::Controller),
+    kindRow<DirectionalLightCGO>("cgo/fx/directionalLight", "DirectionalLightCGO", WithdrawType::External,
+                                 KindRow::Nothing),
+    kindRow<FogCGO>("cgo/fx/fog", "FogCGO", WithdrawType::External, KindRow::Controller),
+    // The monster is not the player's character.
+    kindRow<DisableCollisionCGO>("cgo/fx/disableCollision", "DisableCollisionCGO", WithdrawType::External,
+                                 KindRow::Nothing),
+    kindRow<StatHealthMeterCGO>("cgo/fx/statHealthMeter", "StatHealthMeterCGO", WithdrawType::External,
+                                KindRow::Controller),
+    // No texture named.
+    kindRow<TextureSwapCGO>("cgo/fx/textureSwap", "TextureSwapCGO", WithdrawType::External, KindRow::Failure),
+    kindRow<TorchLightCGO>("cgo/fx/torchLight", "TorchLightCGO", WithdrawType::Time, KindRow::Nothing),
+    // No sound named.
+    kindRow<SoundCGO>("cgo/fx/sound", "SoundCGO", WithdrawType::Self, KindRow::Failure),
+    kindRow<TaskTrackerCGO>("cgo/fx/taskTracker", "TaskTrackerCGO", WithdrawType::Self, KindRow::Controller),
+    kindRow<PromptCGO>("cgo/fx/prompt", "PromptCGO", WithdrawType::Self, KindRow::Controller),
+});
 
-TEST(FXKindTable, EachTypeKeyNamesItsKindAndLoadsWithItsDefaults) {
-    fxkinds::KindWorld world;
-    struct Row {
-        const char* key;
-        std::function<bool(const eng::Handle<FXCGO>&)> kind;
-        WithdrawType::Kind withdraw;
-    } rows[] = {
-        {"cgo/fx/quad", is<QuadCGO>, WithdrawType::External},
-        {"cgo/fx/pointLight", is<PointLightCGO>, WithdrawType::Time},
-        {"cgo/fx/decal", is<DecalCGO>, WithdrawType::External},
-        {"cgo/fx/groundMarker", is<GroundMarkerCGO>, WithdrawType::External},
-        {"cgo/fx/screenMessage", is<ScreenMessageCGO>, WithdrawType::Time},
-        {"cgo/fx/attenuation", is<AttenuationCGO>, WithdrawType::Self},
-        {"cgo/fx/colorRamp", is<ColorRampCGO>, WithdrawType::External},
-        {"cgo/fx/coloredGlow", is<ColoredGlowCGO>, WithdrawType::External},
-        {"cgo/fx/materialSwap", is<MaterialSwapCGO>, WithdrawType::External},
-        {"cgo/fx/screenOverlay", is<ScreenOverlayCGO>, WithdrawType::External},
-        {"cgo/fx/billboardplane", is<BillboardPlaneCGO>, WithdrawType::External},
-        {"cgo/fx/comicOverlay", is<ComicOverlayCGO>, WithdrawType::External},
-        {"cgo/fx/countDownMessage", is<CountDownMessageCGO>, WithdrawType::External},
-        {"cgo/fx/directionalLight", is<DirectionalLightCGO>, WithdrawType::External},
-        {"cgo/fx/fog", is<FogCGO>, WithdrawType::External},
-        {"cgo/fx/disableCollision", is<DisableCollisionCGO>, WithdrawType::External},
-        {"cgo/fx/statHealthMeter", is<StatHealthMeterCGO>, WithdrawType::External},
-        {"cgo/fx/textureSwap", is<TextureSwapCGO>, WithdrawType::External},
-        {"cgo/fx/torchLight", is<TorchLightCGO>, WithdrawType::Time},
-        {"cgo/fx/sound", is<SoundCGO>, WithdrawType::Self},
-        {"cgo/fx/taskTracker", is<TaskTrackerCGO>, WithdrawType::Self},
-        {"cgo/fx/prompt", is<PromptCGO>, WithdrawType::Self},
-    };
-    int n = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.key);
-        eng::Handle<FXCGO> definition = world.make<FXCGO>(row.key, "", "fx.kind." + std::to_string(n++));
-        ASSERT_TRUE(definition);
-        EXPECT_TRUE(row.kind(definition));
-        EXPECT_EQ(row.withdraw, definition->withdrawType->kind);
-    }
-}
-
-} // namespace kindtabletest
+} // namespace fxkindrows
