@@ -58,7 +58,9 @@ TEST(SampleFX, EveryDefinitionOfABuiltKindBuildsAndRunsWithoutAnErrorLine) {
             const FXControllerPtr fx = stage.build(definition, stage.monster);
             if (fx) {
                 ++built;
-                fx->setHintMustAutowithdraw();
+                // The FX that end by themselves are left to do so; the others (markers, meters,
+                // fogs) are ended by the test after the run.
+                if (fx->isSelfWithdrawing()) fx->setHintMustAutowithdraw();
                 stage.deploy(fx);
                 stage.run(3.0f, 0.1f);
                 fx->destroy();
