@@ -426,8 +426,8 @@ TEST(MaterialDefinitions, TheInvisibleMaterialSkipsDrawing) {
 }
 
 // The type paths registered in the program, without the tests' own, against the list of every
-// definition class; the list grows as the classes join. So far it holds every definition kind but
-// the FX kinds other than "cgo/fx/node".
+// definition class; the list grows as the classes join. The FX kinds other than "cgo/fx/node" have
+// a table test of their own (tests/client/cgo/fx), so they are left out here.
 TEST(DefinitionRegistry, TheRegisteredTypePathsAreTheDefinitionClasses) {
     const std::vector<std::string> expected = {
         "cgo/ability/attack", "cgo/ability/continuousAttack", "cgo/ability/groundTargetAttack",
@@ -449,7 +449,8 @@ TEST(DefinitionRegistry, TheRegisteredTypePathsAreTheDefinitionClasses) {
     };
     std::vector<std::string> registered;
     for (const std::string& path : GameClient::AbstractCGOFactoryRegistry::instance().getTypePaths()) {
-        if (path.compare(0, 5, "test/") != 0) registered.push_back(path);
+        const bool fxKind = path.compare(0, 7, "cgo/fx/") == 0 && path != "cgo/fx/node";
+        if (path.compare(0, 5, "test/") != 0 && !fxKind) registered.push_back(path);
     }
     EXPECT_EQ(expected, registered);
 }
