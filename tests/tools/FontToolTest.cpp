@@ -95,6 +95,31 @@ TEST_F(FontToolTest, TheSampleFontLaysOutText) {
     EXPECT_LT(kerned, plain);
 }
 
+TEST_F(FontToolTest, AShadowAndAStrokeGrowEveryGlyphInBlack) {
+    ASSERT_EQ(0, runTool(std::string(SAMPLE_FONT_TTF) + " 20 " + folder.path() + " outlined shadow stroke"));
+    Handle<eng::BMFont> plain(new eng::BMFont(locator->locateResource("sans.fnt")));
+    Handle<eng::BMFont> outlined(new eng::BMFont(locator->locateResource("outlined.fnt")));
+    const eng::BMFontChar& a = *plain->getChar('A');
+    const eng::BMFontChar& b = *outlined->getChar('A');
+    EXPECT_EQ(a.width + 4, b.width) << "two pixels on every side";
+    EXPECT_EQ(a.xoffset - 2, b.xoffset);
+    EXPECT_EQ(a.xadvance, b.xadvance) << "the text keeps its layout";
+    Handle<eng::ResourceSource> pageFile(new eng::FileResourceSource(folder.file("outlined_0.png")));
+    Handle<eng::RawImage> page = eng::ImageUtils::readPNG(pageFile->openStream(), false);
+    ASSERT_TRUE(page);
+    int white = 0, black = 0;
+    for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x) {
+            const unsigned char* p = page->getData(0) + 4 * (y * page->getWidth() + x);
+            if (p[3] < 200) continue;
+            if (p[0] > 200) ++white;
+            if (p[0] < 50) ++black;
+        }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(black, white / 2) << "the outline and the shadow";
+    EXPECT_EQ(2, runTool(std::string(SAMPLE_FONT_TTF) + " 20 " + folder.path() + " x glow"));
+}
+
 TEST(FontTool, RefusesBadArguments) {
     EXPECT_EQ(2, runTool(""));
     EXPECT_EQ(2, runTool(std::string(SAMPLE_FONT_TTF) + " 0 /tmp x"));

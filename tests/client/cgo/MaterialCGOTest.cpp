@@ -426,8 +426,8 @@ TEST(MaterialDefinitions, TheInvisibleMaterialSkipsDrawing) {
 }
 
 // The type paths registered in the program, without the tests' own, against the list of every
-// definition class; the list grows as the classes join. So far it holds every definition kind but
-// the FX kinds other than "cgo/fx/node".
+// definition class; the list grows as the classes join. The FX kinds other than "cgo/fx/node" have
+// a table test of their own (tests/client/cgo/fx), so they are left out here.
 TEST(DefinitionRegistry, TheRegisteredTypePathsAreTheDefinitionClasses) {
     const std::vector<std::string> expected = {
         "cgo/ability/attack", "cgo/ability/continuousAttack", "cgo/ability/groundTargetAttack",

@@ -2,8 +2,10 @@
 // description and one PNG page (white glyphs, coverage in alpha), the sample
 // fonts of the project's content.
 //
-//   thq_fonttool <font.ttf> <pixel size> <output folder> <name>
-//       writes <name>.fnt and <name>_0.png (printable ASCII, with kerning)
+//   thq_fonttool <font.ttf> <pixel size> <output folder> <name> [shadow] [stroke]
+//       writes <name>.fnt and <name>_0.png (printable ASCII, with kerning); "shadow" adds a
+//       black copy of every glyph one pixel to the right and down, "stroke" a black outline one
+//       pixel wide (the screen texts' fonts, readable over any ground)
 //   thq_fonttool seeds <font.ttf> <output folder>
 //       writes a few descriptions of several sizes (the reader's fuzz seeds)
 #include <ft2build.h>
@@ -45,13 +47,56 @@ struct Font {
     std::vector<Glyph> glyphs;
     std::vector<Kerning> kernings;
     std::vector<unsigned char> alpha; // atlasWidth x atlasHeight, top row first
+    std::vector<unsigned char> grey;  // the colour of each texel: 255 glyph, 0 shadow and stroke
 };
+
+struct Effects {
+    bool shadow = false;
+    bool stroke = false;
+    // Pixels added on every side of a glyph for them.
+    int margin() const { return (shadow || stroke) ? 2 : 0; }
+};
+
+// A glyph's coverage grown by the margin, with the dark coverage of its shadow and stroke under
+// it: `alpha` the combined coverage and `grey` the colour (white glyph over black).
+void applyEffects(const Effects& effects, Glyph& g, std::vector<unsigned char>& alpha, std::vector<unsigned char>& grey) {
+    const int m = effects.margin();
+    const int w = g.width + 2 * m, h = g.height + 2 * m;
+    std::vector<unsigned char> glyph(static_cast<size_t>(w) * h, 0), dark(glyph.size(), 0);
+    for (int row = 0; row < g.height; ++row)
+        for (int col = 0; col < g.width; ++col)
+            glyph[static_cast<size_t>(row + m) * w + col + m] = alpha[static_cast<size_t>(row) * g.width + col];
+    auto at = [&](int x, int y) -> int {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0 : glyph[static_cast<size_t>(y) * w + x];
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int d = 0;
+            if (effects.shadow) d = std::max(d, at(x - 1, y - 1));
+            if (effects.stroke)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) d = std::max(d, at(x + dx, y + dy));
+            dark[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(d);
+        }
+    }
+    alpha.assign(glyph.size(), 0);
+    grey.assign(glyph.size(), 255);
+    for (size_t i = 0; i < glyph.size(); ++i) {
+        const int a = std::max<int>(glyph[i], dark[i]);
+        alpha[i] = static_cast<unsigned char>(a);
+        grey[i] = static_cast<unsigned char>(a == 0 ? 255 : glyph[i] * 255 / a);
+    }
+    g.width = w;
+    g.height = h;
+    g.xoffset -= m;
+    g.yoffset -= m;
+}
 
 void check(FT_Error error, const char* what) {
     if (error) throw std::runtime_error(std::string(what) + " failed with FreeType error " + std::to_string(error));
 }
 
-Font render(const std::string& path, int size) {
+Font render(const std::string& path, int size, const Effects& effects = Effects()) {
     FT_Library library;
     check(FT_Init_FreeType(&library), "FT_Init_FreeType");
     FT_Face face;
@@ -70,7 +115,7 @@ Font render(const std::string& path, int size) {
 
         // Shelf packing with one pixel between glyphs; bitmaps kept until the
         // atlas height is known.
-        std::vector<std::vector<unsigned char> > bitmaps;
+        std::vector<std::vector<unsigned char> > bitmaps, greys;
         int penX = 1, penY = 1, shelf = 0;
         for (int c = FIRST; c <= LAST; ++c) {
             check(FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER), "FT_Load_Char");
@@ -80,6 +125,14 @@ Font render(const std::string& path, int size) {
             g.id = c;
             g.width = static_cast<int>(bitmap.width);
             g.height = static_cast<int>(bitmap.rows);
+            g.xoffset = slot->bitmap_left;
+            g.yoffset = font.base - slot->bitmap_top;
+            std::vector<unsigned char> pixels(static_cast<size_t>(g.width) * g.height);
+            for (int row = 0; row < g.height; ++row)
+                for (int col = 0; col < g.width; ++col)
+                    pixels[static_cast<size_t>(row) * g.width + col] = bitmap.buffer[row * bitmap.pitch + col];
+            std::vector<unsigned char> grey(pixels.size(), 255);
+            if (effects.margin() > 0) applyEffects(effects, g, pixels, grey);
             if (penX + g.width + 1 > ATLAS_WIDTH) {
                 penX = 1;
                 penY += shelf + 1;
@@ -87,28 +140,28 @@ Font render(const std::string& path, int size) {
             }
             g.x = penX;
             g.y = penY;
-            g.xoffset = slot->bitmap_left;
-            g.yoffset = font.base - slot->bitmap_top;
             g.xadvance = static_cast<int>(slot->advance.x >> 6);
             penX += g.width + 1;
             shelf = std::max(shelf, g.height);
-            std::vector<unsigned char> pixels(static_cast<size_t>(g.width) * g.height);
-            for (int row = 0; row < g.height; ++row)
-                for (int col = 0; col < g.width; ++col)
-                    pixels[static_cast<size_t>(row) * g.width + col] = bitmap.buffer[row * bitmap.pitch + col];
             bitmaps.push_back(pixels);
+            greys.push_back(grey);
             font.glyphs.push_back(g);
         }
         int height = 1;
         while (height < penY + shelf + 1) height *= 2;
         font.atlasHeight = height;
         font.alpha.assign(static_cast<size_t>(ATLAS_WIDTH) * height, 0);
+        font.grey.assign(font.alpha.size(), 255);
         for (size_t i = 0; i < font.glyphs.size(); ++i) {
             const Glyph& g = font.glyphs[i];
-            for (int row = 0; row < g.height; ++row)
+            for (int row = 0; row < g.height; ++row) {
                 std::copy(bitmaps[i].begin() + static_cast<long>(row) * g.width,
                           bitmaps[i].begin() + static_cast<long>(row + 1) * g.width,
                           font.alpha.begin() + static_cast<long>(g.y + row) * ATLAS_WIDTH + g.x);
+                std::copy(greys[i].begin() + static_cast<long>(row) * g.width,
+                          greys[i].begin() + static_cast<long>(row + 1) * g.width,
+                          font.grey.begin() + static_cast<long>(g.y + row) * ATLAS_WIDTH + g.x);
+            }
         }
 
         if (FT_HAS_KERNING(face)) {
@@ -200,7 +253,7 @@ bool writePageRows(FILE* file, int width, int height, png_bytepp rows) {
 void writePage(const std::string& path, const Font& font) {
     std::vector<unsigned char> rgba(font.alpha.size() * 4);
     for (size_t i = 0; i < font.alpha.size(); ++i) {
-        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 255;
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = font.grey[i];
         rgba[4 * i + 3] = font.alpha[i];
     }
     std::vector<png_bytep> rows(static_cast<size_t>(font.atlasHeight));
@@ -213,7 +266,7 @@ void writePage(const std::string& path, const Font& font) {
 }
 
 int usage() {
-    std::cerr << "usage: thq_fonttool <font.ttf> <pixel size> <output folder> <name>\n"
+    std::cerr << "usage: thq_fonttool <font.ttf> <pixel size> <output folder> <name> [shadow] [stroke]\n"
                  "       thq_fonttool seeds <font.ttf> <output folder>\n";
     return 2;
 }
@@ -230,11 +283,21 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        if (argc != 5) return usage();
+        if (argc < 5 || argc > 7) return usage();
         const int size = std::atoi(argv[2]);
         if (size < 1 || size > 256) return usage();
         const std::string folder = argv[3], name = argv[4];
-        const Font font = render(argv[1], size);
+        Effects effects;
+        for (int i = 5; i < argc; ++i) {
+            const std::string option = argv[i];
+            if (option == "shadow")
+                effects.shadow = true;
+            else if (option == "stroke")
+                effects.stroke = true;
+            else
+                return usage();
+        }
+        const Font font = render(argv[1], size, effects);
         writePage(folder + "/" + name + "_0.png", font);
         writeText(folder + "/" + name + ".fnt", describe(font, name + "_0.png"));
         return 0;

@@ -2,6 +2,9 @@
 //
 //     <path> <width> <height> solid <RRGGBB>
 //     <path> <width> <height> checker <RRGGBB> <RRGGBB> <cell>
+//     <path> <width> <height> disc <RRGGBB> <RRGGBB>            a filled circle on a background
+//     <path> <width> <height> ring <RRGGBB> <RRGGBB> <percent>  a ring that wide (in percent of
+//                                                              the radius) on a background
 //
 // "#" starts a comment. The path, relative to the output folder, chooses the format by its
 // extension: ".png" is an 8-bit RGB PNG, ".dds" DXT1 blocks with every mip level down to 1 x 1
@@ -11,6 +14,7 @@
 #include <eng/ImageUtils>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -84,12 +88,30 @@ Picture draw(int width, int height, const std::vector<std::string>& words) {
         first = parseColour(words[4]);
         second = parseColour(words[5]);
         cell = parseNumber(words[6], 1, MAX_SIDE, "the cell");
+    } else if (words[3] == "disc" && words.size() == 6) {
+        first = parseColour(words[4]);
+        second = parseColour(words[5]);
+    } else if (words[3] == "ring" && words.size() == 7) {
+        first = parseColour(words[4]);
+        second = parseColour(words[5]);
+        cell = parseNumber(words[6], 1, 100, "the ring width");
     } else {
-        throw std::runtime_error("the pattern is `solid RRGGBB' or `checker RRGGBB RRGGBB CELL'");
+        throw std::runtime_error("the pattern is `solid RRGGBB', `checker RRGGBB RRGGBB CELL', `disc RRGGBB RRGGBB' "
+                                 "or `ring RRGGBB RRGGBB PERCENT'");
     }
+    const bool round = words[3] == "disc" || words[3] == "ring";
+    // The circle fills the picture's shorter side; a disc is a ring as wide as the radius.
+    const double radius = std::min(width, height) * 0.5;
+    const double inner = words[3] == "ring" ? radius * (1.0 - cell / 100.0) : 0.0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Rgb& c = ((x / cell + y / cell) % 2 == 0) ? first : second;
+            bool inside = (x / cell + y / cell) % 2 == 0;
+            if (round) {
+                const double dx = x + 0.5 - width * 0.5, dy = y + 0.5 - height * 0.5;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                inside = d <= radius && d >= inner;
+            }
+            const Rgb& c = inside ? first : second;
             unsigned char* p = &picture.pixels[(static_cast<size_t>(y) * width + x) * 3];
             p[0] = static_cast<unsigned char>(c.r);
             p[1] = static_cast<unsigned char>(c.g);

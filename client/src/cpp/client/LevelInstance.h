@@ -11,10 +11,13 @@
 
 #include <eng/Handle>
 
+#include <cstdint>
+
 #include <GameContract/Level.h>
 
 namespace GameClient {
 
+class ResourceManager;
 class SessionHelper;
 
 // The edge of a level tile in world units, which projected tile textures are laid out by: 28
@@ -41,6 +44,19 @@ public:
     const eng::Handle<FXControllerManager>& getFXControllerManager() const { return fxControllerManager; }
 
     eng::Handle<LevelScene> scene;
+
+    // The level's screen rectangle in pixels, in the orthographic space of the HUD (origin at the
+    // bottom left): where screen texts of the level are placed.
+    struct ScreenRect {
+        int32_t left;
+        int32_t top;
+        int32_t width;
+        int32_t height;
+    };
+    ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
+    // The client's resource manager, through which the level loads what it needs while it runs;
+    // not owned, null where the level has none (tests).
+    ResourceManager* resourceManager = nullptr;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the

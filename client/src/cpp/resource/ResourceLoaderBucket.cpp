@@ -236,7 +236,9 @@ eng::Handle<eng::MeshData> ResourceLoaderBucket::requestQuad(float width, float 
 }
 
 eng::Handle<eng::BMFont> ResourceLoaderBucket::getFont(const eng::FontStyle& style) {
-    return m_loader->getFontLibrary()->getFont(style);
+    // A loader without fonts (tools, tests) has none to give: the definition then reports it.
+    const eng::Handle<FontLibrary>& library = m_loader->getFontLibrary();
+    return library ? library->getFont(style) : eng::Handle<eng::BMFont>();
 }
 
 void ResourceLoaderBucket::loadEntityDependencies(const std::vector<GameContract::AssetId>& assets) {

@@ -100,7 +100,7 @@ public:
 
     // The shared mesh data of a quad; a new quad's upload is added to this bucket.
     eng::Handle<eng::MeshData> requestQuad(float width, float height, int32_t alignment, uint8_t flag);
-    // The font library's answer.
+    // The font library's answer; empty when the loader has no font library.
     eng::Handle<eng::BMFont> getFont(const eng::FontStyle& style);
     // Loads every definition of the list (asset type 21) named "entityfx...", "prop..." or
     // "monster..."; this bucket keeps them.

@@ -1,11 +1,16 @@
 // The in-game UI of one level, reached through the level scene. So far it holds the HUD's
-// achievement banner.
+// achievement banner, task tracker and notification area, the HUD root's visible flag and the
+// HUD screen's size and viewport.
 #ifndef GAMECLIENT_UI_UIMANAGER_H
 #define GAMECLIENT_UI_UIMANAGER_H
 
 #include "ui/Achievement.h"
+#include "ui/NotificationArea.h"
+#include "ui/TaskTracker.h"
 
 #include <eng/Handle>
+
+#include <cstdint>
 
 namespace GameClient {
 
@@ -15,9 +20,28 @@ public:
     explicit UIManager(const AchievementPtr& banner) : achievement(banner) {}
 
     const AchievementPtr& getAchievement() const { return achievement; }
+    const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
+    const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
+
+    // The HUD screen's rectangle in pixels (left, top, width, height).
+    struct Rect {
+        int32_t left;
+        int32_t top;
+        int32_t width;
+        int32_t height;
+    };
+
+    // The HUD root's visible flag: cleared while something covers the whole screen.
+    bool hudVisible = true;
+    // The window's size and the HUD viewport inside it, in pixels.
+    int32_t screenWidth = 1280;
+    int32_t screenHeight = 720;
+    Rect hudViewport = Rect{0, 0, 1280, 720};
 
 private:
     AchievementPtr achievement;
+    TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
+    NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 

@@ -79,12 +79,34 @@ bool EntityNode::changeHealth(float delta, bool healing) {
     if (!alive) return false;
     const float old = health;
     health = std::min(std::max(health + delta, 0.0f), maxHealth);
-    return health != old;
+    if (health == old) return false;
+    notifyHealthListeners(StatListener::HEALTH, health);
+    return true;
 }
 
 void EntityNode::setHealth(float value, bool showHeal) {
     (void)showHeal;
+    const float old = health;
     health = std::min(std::max(value, 0.0f), maxHealth);
+    if (health != old) notifyHealthListeners(StatListener::HEALTH, health);
+}
+
+void EntityNode::addHealthListener(const StatListenerPtr& listener) {
+    if (!listener) return;
+    healthListeners.insert(listener);
+    notifyHealthListener(listener);
+}
+
+void EntityNode::removeHealthListener(const StatListenerPtr& listener) { healthListeners.erase(listener); }
+
+void EntityNode::notifyHealthListener(const StatListenerPtr& listener) {
+    listener->statsChanged(maxHealth, health, 0.0f, 0.0f);
+}
+
+void EntityNode::notifyHealthListeners(int32_t kind, float value) {
+    // A listener may leave while it is told: walk a copy.
+    const std::set<StatListenerPtr> listeners = healthListeners;
+    for (const StatListenerPtr& listener : listeners) listener->statChanged(kind, value);
 }
 
 } // namespace GameClient

@@ -10,6 +10,9 @@
 
 #include "cgo/EntityCGO.h"
 #include "scene/node/SceneSpatial.h"
+#include "scene/node/StatListener.h"
+
+#include <set>
 
 #include <string>
 
@@ -49,6 +52,12 @@ public:
     virtual bool changeHealth(float delta, bool healing);
     virtual void setHealth(float value, bool showHeal);
     virtual void notifyHit() {}
+    // Listeners of the health: a new one hears every value at once (notifyHealthListener), then
+    // statChanged for every change of the health.
+    virtual void addHealthListener(const StatListenerPtr& listener);
+    virtual void removeHealthListener(const StatListenerPtr& listener);
+    // statsChanged (maximum, health, 0, 0).
+    virtual void notifyHealthListener(const StatListenerPtr& listener);
 
     const std::string& getDisplayName() const { return displayName; }
     const std::string& getShortName() const { return shortName; }
@@ -66,6 +75,11 @@ public:
     eng::Handle<EntityCGO> entityCGO;
     const eng::Handle<EntityCGO>& getEntityCGO() const { return entityCGO; }
     AttachmentType targetAttachment;
+    std::set<StatListenerPtr> healthListeners;
+
+protected:
+    // statChanged (kind, value) on every health listener.
+    void notifyHealthListeners(int32_t kind, float value);
 };
 typedef eng::Handle<EntityNode> EntityNodePtr;
 

@@ -10,6 +10,7 @@
 
 #include <eng/AnimationEvent>
 #include <eng/Format>
+#include <eng/LightManager>
 #include <eng/Logger>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ LevelScene::LevelScene(Level* level, const eng::Handle<eng::Camera>& camera)
 }
 
 LevelScene::~LevelScene() {}
+
+void LevelScene::setTorchLight(const eng::Handle<eng::Light>& light, float heightOffset) {
+    if (torchLight) eng::LightManager::removeLight(torchLight);
+    torchLight = light;
+    torchLightOffset = heightOffset;
+    if (torchLight) eng::LightManager::addLight(torchLight);
+}
 
 void LevelScene::buildGraph() {
     characterNodeRoot = new eng::Node("CharacterNodeRoot");

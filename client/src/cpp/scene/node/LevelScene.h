@@ -137,6 +137,12 @@ public:
         return false;
     }
 
+    // The level's single torch light, placed `heightOffset` above where the scene puts it; a
+    // previous torch light leaves the light manager and the new one joins it.
+    void setTorchLight(const eng::Handle<eng::Light>& light, float heightOffset);
+    const eng::Handle<eng::Light>& getTorchLight() const { return torchLight; }
+    float getTorchLightOffset() const { return torchLightOffset; }
+
     // --- hit confirmations ---
 
     // Keeps the confirmation under its result id until the server's notice (hitConfirm).
@@ -212,6 +218,8 @@ private:
     eng::Handle<eng::Node> trainNodeRoot;
     eng::Handle<eng::Node> dynamicLightNode;
     eng::Handle<eng::Node> sceneNodeRoot;
+    eng::Handle<eng::Light> torchLight;
+    float torchLightOffset = 0.0f;
 };
 typedef eng::Handle<LevelScene> LevelScenePtr;
 

@@ -23,6 +23,10 @@ public:
 
     bool isMainCharacter() const override { return true; }
     bool isKnockbackSwept() const override { return true; }
+    // statsChanged (maximum, health, energy capacity, energy).
+    void notifyHealthListener(const StatListenerPtr& listener) override {
+        listener->statsChanged(maxHealth, health, energyCapacity, energy);
+    }
 
     // The override speed when it is not 0; else the product of the multipliers times the base
     // speed, plus the bonus and every additive.
@@ -32,6 +36,8 @@ public:
     float specialAbilityThreshold;
     // While set, the character answers that it does not collide.
     bool collisionDisabled;
+    // How many FX hold the collision off: the flag stays set while any of them runs.
+    int32_t collisionDisableCount = 0;
     bool active;
     float overrideSpeed;
     // FX append their terms and remove them again.
@@ -44,6 +50,7 @@ public:
     float energyRegenBonus;
     float healthRegenRate;
     float energyCapacity;
+    float energy = 0.0f;
     // On its next frame the node stops its movement and tells the level.
     bool stopRequested;
 

@@ -156,6 +156,9 @@ public:
     // each mesh of the set back the material of the newest remaining set that names it.
     int32_t pushMaterials(const std::map<std::string, eng::Handle<eng::Material> >& materials);
     void popMaterials(int32_t id);
+    // Applies the current highlight colour to the meshes again (after their materials changed), or
+    // switches highlighting off when none is set.
+    void applyHighlight() { reapplyHighlight(); }
 
     bool isDestroyed() const { return (flags & Destroyed) != 0; }
     bool isAttachedToScene() const { return (flags & AttachedToScene) != 0; }

@@ -1,5 +1,7 @@
 #include "scene/node/Tile.h"
 
+#include <eng/Texture>
+
 namespace GameClient {
 
 Tile::Tile(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Node>& node, const TileKey& key,

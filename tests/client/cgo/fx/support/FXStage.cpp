@@ -5,25 +5,32 @@
 #include "cgo/MaterialCGO.h"
 #include "cgo/MaterialShaders.h"
 #include "cgo/MaterialTypes.h"
+#include "client/FogController.h"
 #include "client/SessionInstance.h"
 #include "fx/SimpleTargetFXContext.h"
 #include "lua/ScriptingManager.h"
 #include "resource/ResourceLocation.h"
 #include "scene/node/GridNode.h"
+#include "ui/FontLibrary.h"
+#include "ui/UIManager.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
 #include "eng/render/RenderFixtures.h"
 #include "support/AssetSupport.h"
 
+#include <eng/BMFont>
 #include <eng/Camera>
+#include <eng/FontProvider>
 #include <eng/GL>
 #include <eng/Logger>
 #include <eng/Node>
 #include <eng/RenderQueue>
 #include <eng/Renderer>
 #include <eng/RendererUtil>
+#include <eng/ResourceLocator>
 #include <eng/ResourceLocatorTool>
+#include <eng/TextTypes>
 #include <eng/ShaderManager>
 #include <eng/TextureManager>
 
@@ -38,6 +45,20 @@ namespace fxstage {
 using namespace GameClient;
 
 namespace {
+
+// The bitmap fonts the build renders, by style name; any other name has no font.
+class StageFonts : public FontLibrary {
+public:
+    StageFonts() : folder(new eng::DirectoryResourceLocator(THQ_SAMPLE_FONT_DIR)) {
+        eng::ResourceLocatorTool::addLocator(eng::BMFontProvider::FONT_RESOURCE_TYPE, folder);
+    }
+    ~StageFonts() override { eng::ResourceLocatorTool::removeLocator(eng::BMFontProvider::FONT_RESOURCE_TYPE, folder); }
+    eng::Handle<eng::BMFont> getFont(const eng::FontStyle& style) override {
+        const eng::Handle<eng::ResourceSource> source = folder->locateResource(style.name + ".fnt");
+        return source ? eng::Handle<eng::BMFont>(new eng::BMFont(source)) : eng::Handle<eng::BMFont>();
+    }
+    eng::Handle<eng::ResourceLocator> folder;
+};
 
 // A game window without a platform behind it.
 class StageWindow : public GameWindow {
@@ -147,6 +168,7 @@ struct FXStage::Environment {
         services.audioManager = audio;
         services.configuration = windowServices.configuration;
         services.definitions = scripting = new ScriptingManager();
+        services.fontLibrary = new StageFonts();
         resources = new ResourceManager(services);
         bucket = resources->createBucket();
         // After the window, which configures the logging from its settings.
@@ -207,6 +229,9 @@ FXStage::FXStage(const Options& options) : environment(new Environment(options))
     bucket = environment->bucket.get();
     recordingGL = environment->gl.get();
     scene = kit.scene;
+    // The HUD and the fog the screen, HUD and fog FX reach.
+    scene->uiManager = new UIManager();
+    scene->fogController = new FogController(kit.level.get());
     window->setSession(eng::Handle<Session>(new StageSession(LevelPtr(kit.level.get()))));
 
     kit.camera->resize(options.width, options.height);
