@@ -7,6 +7,8 @@
 
 #include <eng/Handle>
 
+#include <vector>
+
 namespace GameClient {
 
 class UIManager : public virtual EngObject {
@@ -15,6 +17,9 @@ public:
     explicit UIManager(const AchievementPtr& banner) : achievement(banner) {}
 
     const AchievementPtr& getAchievement() const { return achievement; }
+
+    // The HUD elements updated every frame while they show (the trip-zone arrows among them).
+    std::vector<eng::Handle<EngObject> > updateList;
 
 private:
     AchievementPtr achievement;
