@@ -6,6 +6,8 @@
 
 #include <eng/Exception>
 
+#include <eng/Logger>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +114,7 @@ TEST(AbilityTarget, EachFormSendsItsOwnRequest) {
 // An ongoing use without a point would have no aim: nothing is sent. Missing handles are errors.
 TEST(AbilityTarget, AnOngoingUseWithoutAPointSendsNothing) {
     TargetScene s;
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     AbilityTarget empty(std::vector<glm::vec3>(), true, false);
     empty.send(s.kit.level, 1, "", glm::vec3(0.0f), true, 0.0f, 0.0f, false);

@@ -7,6 +7,7 @@
 #include "cgo/ability/RangedAttackAbilityCGO.h"
 #include "fx/DamageFXContext.h"
 #include "fx/FXController.h"
+#include "resource/ResourceLoaderBucket.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/PropNode.h"
@@ -15,6 +16,8 @@
 #include "support/scene/SceneKit.h"
 
 #include <GameContract/Packing.h>
+
+#include <eng/Logger>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +225,7 @@ TEST(ActionResults, ADelayedResultWithoutEffectsBuildsNothing) {
 // A null result from the wire is left out with a warning, never dereferenced.
 TEST(ActionResults, AnEffectUpdateSkipsNullResults) {
     testsupport::SceneKit kit;
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     GameContract::EffectUpdatePtr update(new GameContract::EffectUpdate);
     update->id = "fx.1";

@@ -55,7 +55,7 @@ private:
 // observer receives.
 struct ClientCommunicator {
     ClientCommunicator() {
-        communicator = Ice::initialize(ICE_INT_VERSION);
+        communicator = Ice::initialize(Ice::InitializationData());
         factory = new GameClient::ObjectFactoryI;
         factory->install(communicator);
         adapter = communicator->createObjectAdapter("");

@@ -27,6 +27,8 @@
 #include <eng/ResourceLocatorTool>
 #include <eng/ResourceSource>
 
+#include <eng/Logger>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -91,9 +93,9 @@ public:
 // the calling thread.
 struct EffectScene {
     EffectScene() : definitions(new Definitions) {
-        definitions->texts["fx.a"] = "{ script = \"test/contract/fx\" }";
-        definitions->texts["fx.external"] = "{ script = \"test/contract/fx\" }";
-        definitions->texts["entityfx.a"] = "{ script = \"test/contract/entityfx\" }";
+        definitions->texts["fx.a"] = "{ script = \"test/contract/fx\", parameters = { } }";
+        definitions->texts["fx.external"] = "{ script = \"test/contract/fx\", parameters = { } }";
+        definitions->texts["entityfx.a"] = "{ script = \"test/contract/entityfx\", parameters = { } }";
         ResourceServices services;
         services.definitions = new ScriptingManager();
         manager = new ResourceManager(services);
@@ -171,8 +173,7 @@ TEST(ObjectFactory, EffectsInABatchArriveAsTheClientClasses) {
     Observer observer(client);
     GameContract::SAAddEntityEffects added;
     added.entityId = "monster.a";
-    added.effects = {new GameContract::KnockBackEffect, new GameContract::ResistedEffect,
-                     new GameContract::LevelEffect};
+    added.effects = {new GameContract::KnockBackEffect, new GameContract::ResistedEffect};
     GameContract::SAAddLevelEffects level;
     level.effects = {new GameContract::LevelEffect};
     observer.u(batch(client.communicator, added, level));
@@ -250,12 +251,18 @@ TEST(KnockbackDescriptions, EachKnockbackTypeDescribesItsFlight) {
 // before anything is opened.
 TEST(EffectCGOReferences, QuotedNamesLoadAndEverythingElseIsInlineText) {
     EffectScene s;
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     struct Case {
         const char* reference;
         bool loads;
-    } cases[] = {{"\"fx.a\"", true}, {"fx.a", false}, {"\"", false}, {"", false}, {"\"../x\"", false},
-                 {"{ script = \"test/contract/fx\" }", true}, {"{ script = \"test/contract/entityfx\" }", false}};
+    } cases[] = {{"\"fx.a\"", true},
+                 {"fx.a", false},
+                 {"\"", false},
+                 {"", false},
+                 {"\"../x\"", false},
+                 {"{ script = \"test/contract/fx\", parameters = { } }", true},
+                 {"{ script = \"test/contract/entityfx\", parameters = { } }", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
         capture.clear();
@@ -323,6 +330,7 @@ TEST(LevelEffects, ASecondEffectOfTheSameIdReplacesAndDestroysTheFirstAgent) {
 // Without an id only an FX that ends by itself may play: nothing could withdraw the others.
 TEST(LevelEffects, WithoutAnIdOnlyASelfEndingFXIsDeployed) {
     EffectScene s;
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     IceInternal::Handle<LevelEffectI> timed = s.make<LevelEffectI>();
     timed->cgo = "\"fx.a\"";

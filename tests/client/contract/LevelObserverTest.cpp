@@ -235,6 +235,7 @@ TEST(LevelObserverU, AHugeCountIsRefusedBeforeAnyAllocation) {
 
 // A kind without a structure reads no payload: the next byte is the next entry's kind.
 TEST(LevelObserverU, AKindWithoutAStructureIsLoggedAndTheNextEntryApplied) {
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     ClientCommunicator client;
     Observer observer(client);
@@ -249,6 +250,7 @@ TEST(LevelObserverU, AKindWithoutAStructureIsLoggedAndTheNextEntryApplied) {
 
 // A handler that throws costs its own record only, with one warning each.
 TEST(LevelObserverU, AThrowingHandlerIsLoggedAndTheLaterRecordsApplied) {
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     ClientCommunicator client;
     Observer observer(client);
@@ -279,6 +281,7 @@ TEST(LevelObserverU, ANullEffectBecomesAnEmptyHandle) {
 }
 
 TEST(LevelObserverU, AHitConfirmationForAnUnknownIdIsLoggedOnly) {
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     testsupport::SceneKit kit;
     ClientCommunicator client;
@@ -295,6 +298,7 @@ TEST(LevelObserverU, AHitConfirmationForAnUnknownIdIsLoggedOnly) {
 // name as "<UNKNOWN>"; an entry's bytes are its payload without the kind byte.
 TEST(LevelObserverU, TheStatisticsAreLoggedPerKindWhenTheObserverGoes) {
     testsupport::ScopedLogLevel debug(kObserverLogger, eng::LEVEL_DEBUG);
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     ClientCommunicator client;
     SASetResurrectable resurrectable;
