@@ -31,6 +31,33 @@ const char* const kStateActionNames[] = {
     "UNLOCK_LEVEL", "REMOVE_CONSUMABLE"};
 const int kNamedCodes = static_cast<int>(sizeof(kStateActionNames) / sizeof(kStateActionNames[0]));
 
+// The entries of one batch per kind, folded into the observer's statistics when the batch is done
+// (or fails): one map update per kind seen instead of one per entry.
+class BatchCounts {
+public:
+    explicit BatchCounts(UpdateStatistics& statistics) : statistics(statistics), seen(0) {}
+    ~BatchCounts() {
+        for (std::size_t i = 0; i < seen; ++i) {
+            std::pair<uint32_t, uint32_t>& kind = statistics.perKind[order[i]];
+            kind.first += counts[order[i]].first;
+            kind.second += counts[order[i]].second;
+        }
+    }
+    void add(int code, uint32_t payloadBytes) {
+        std::pair<uint32_t, uint32_t>& kind = counts[code];
+        if (kind.first == 0) order[seen++] = code;
+        kind.first += 1;
+        kind.second += payloadBytes;
+    }
+
+private:
+    static const int kCodes = GameContract::kMaxStateActionCode + 1;
+    UpdateStatistics& statistics;
+    std::pair<uint32_t, uint32_t> counts[kCodes] = {};
+    int order[kCodes];
+    std::size_t seen;
+};
+
 } // namespace
 
 const char* stateActionName(int code) {
@@ -86,6 +113,8 @@ void LevelObserverI::u(const std::pair<const Ice::Byte*, const Ice::Byte*>& data
     // Declared before the reader: Ice patches a class reference into its record as late as the
     // reader's end of the batch, so every record must outlive the reader, whatever it throws.
     std::vector<AbstractStateChangePtr> records;
+    // Counted per batch and folded into the statistics once per kind, also when the batch fails.
+    BatchCounts counts(*statistics);
     GameContract::StateUpdateBatchReader reader(current.adapter->getCommunicator(), data);
     // The reader has refused a count that the bytes cannot hold, so this reservation is bounded.
     records.reserve(static_cast<std::size_t>(reader.count()));
@@ -95,11 +124,11 @@ void LevelObserverI::u(const std::pair<const Ice::Byte*, const Ice::Byte*>& data
         const bool known = GameContract::visitStateAction(code, [&](auto tag) {
             typedef typename decltype(tag)::type T;
             StateChange<T>* record = new StateChange<T>;
-            records.push_back(AbstractStateChangePtr(record));
+            records.emplace_back(record);
             reader.read(record->action);
         });
         if (!known) ENG_LOG_WARN(logger, "unknown state update type: %d", static_cast<int>(code));
-        statistics->record(static_cast<int>(code), static_cast<uint32_t>(reader.position() - start));
+        counts.add(static_cast<int>(code), static_cast<uint32_t>(reader.position() - start));
     }
 
     for (const AbstractStateChangePtr& record : records) {
