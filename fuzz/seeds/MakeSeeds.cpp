@@ -137,7 +137,7 @@ int stateUpdateBatches(const std::string& out) {
     added.entityId = "monster.a";
     added.effects = {knockBack, new PositionEffect, new ResistedEffect, new SpringBoardEffect, new PushBackEffect,
                      new DamageOverTimeEffect, new IncapacitateEffect, new PullInEffect, new DelayedDamageEffect,
-                     new DurationEffect};
+                     new DurationEffect, new EntityEffect("fx3", "hero1", "\"entityfx.glow\"")};
     writer.add(added);
 
     EffectUpdatePtr update = new EffectUpdate;
@@ -171,7 +171,29 @@ int stateUpdateBatches(const std::string& out) {
     character.info.timedNames = {timed, timed};
     writer.add(character);
     write(out, "shared-instances", finish(writer));
-    return written + 3;
+
+    // Null elements where the contract allows a class instance: an effect, an action result and an
+    // effect update. The client skips them.
+    SAAddEntityEffects nullEffect;
+    nullEffect.entityId = "monster.a";
+    nullEffect.effects = {EntityEffectPtr(), knockBack};
+    writer.add(nullEffect);
+    SAAbilityUpdated nullResult;
+    nullResult.actorId = "hero1";
+    nullResult.effects = {ActionResultPtr(), hit};
+    writer.add(nullResult);
+    EffectUpdatePtr nullInside = new EffectUpdate;
+    nullInside->id = "fx1";
+    nullInside->results = {ActionResultPtr()};
+    SAUpdateEffects nullUpdate;
+    nullUpdate.updates = {EffectUpdatePtr(), nullInside};
+    writer.add(nullUpdate);
+    SAResurrectCharacter resurrect;
+    resurrect.id = "hero1";
+    resurrect.healthPercent = 50;
+    writer.add(resurrect);
+    write(out, "null-elements", finish(writer));
+    return written + 4;
 }
 
 int formatTemplates(const std::string& out) {

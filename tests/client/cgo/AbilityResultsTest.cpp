@@ -143,7 +143,8 @@ TEST(AbilityResults, TheLogLineAndThePlaybackOfEveryResult) {
         << "no splash damage definition";
     playDamageForResults(s.scene, s.main, nullptr, ability, results);
     EXPECT_TRUE(capture.contains("ability: `ability.x' has no configured damage"));
-    EXPECT_TRUE(capture.contains("BlockResultI::build - no DamageCGO: BlockResult: id: monster.wolf.1"));
+    // The message names the damage context the block was shown in.
+    EXPECT_TRUE(capture.contains("BlockResultI::build - no DamageCGO: source=`"));
 }
 
 } // namespace abilityresultstest

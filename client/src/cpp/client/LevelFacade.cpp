@@ -2,7 +2,10 @@
 
 #include "client/ClientConstants.h"
 
+#include <eng/Format>
 #include <eng/Logger>
+
+#include <GameContract/Packing.h>
 
 #include <Ice/Exception.h>
 
@@ -31,6 +34,73 @@ void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_
         proxy->begin_confirmResultHit(resultId, hit, currentHealth);
     } catch (const Ice::Exception& e) {
         ENG_LOG_DEBUG(logger, "confirmResultHit: %s", e.what());
+    }
+}
+
+namespace {
+
+std::string formatPoint(const glm::vec3& p) { return eng::formatString("%.2f %.2f %.2f", p.x, p.y, p.z); }
+
+std::string formatPoints(const std::vector<glm::vec3>& points) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i) text += ", ";
+        text += formatPoint(points[i]);
+    }
+    return text + "]";
+}
+
+std::string formatTargets(const GameContract::HitInfoSeq& targets) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i) text += ",";
+        text += "'" + targets[i].id + "'";
+    }
+    return text + ")";
+}
+
+} // namespace
+
+void LevelFacade::performAbility(Ice::Byte index, const std::string& variation,
+                                 const std::vector<glm::vec3>& pickPositions, const glm::vec3& actorPosition,
+                                 const GameContract::HitInfoSeq& targets, bool synchronizePositionPostPerform) {
+    ENG_LOG_DEBUG(logger,
+                  "performAbility: index=%d variation=%s pickPosition=%s actorPos=%s targets=%s "
+                  "synchronizePositionPostPerform=%s",
+                  static_cast<int>(index), variation, formatPoints(pickPositions), formatPoint(actorPosition),
+                  formatTargets(targets), synchronizePositionPostPerform ? "true" : "false");
+    if (!proxy) return;
+    GameContract::VectorSeq picks;
+    picks.reserve(pickPositions.size());
+    for (const glm::vec3& p : pickPositions) picks.push_back(GameContract::packPosition(p));
+    try {
+        proxy->begin_perform(index, variation, targets, GameContract::packPosition(actorPosition), picks,
+                             synchronizePositionPostPerform);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(logger, "performAbility: %s", e.what());
+    }
+}
+
+void LevelFacade::updateOngoingAbility(Ice::Byte index, const glm::vec3& pickPosition,
+                                       const GameContract::HitInfoSeq& targets) {
+    ENG_LOG_DEBUG(logger, "updateOngoingAbility: index=%d pickPosition=%s targets.size()=%d", static_cast<int>(index),
+                  formatPoint(pickPosition), static_cast<int>(targets.size()));
+    if (!proxy) return;
+    try {
+        proxy->begin_updateOngoingAbility(index, targets, GameContract::packPosition(pickPosition));
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(logger, "updateOngoingAbility: %s", e.what());
+    }
+}
+
+void LevelFacade::setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state) {
+    ENG_LOG_DEBUG(logger, "setAbilityMode: index=%d actorPos=%s state=%s", static_cast<int>(index),
+                  formatPoint(actorPosition), state ? "true" : "false");
+    if (!proxy) return;
+    try {
+        proxy->begin_setAbilityMode(index, GameContract::packPosition(actorPosition), state);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(logger, "setAbilityMode: %s", e.what());
     }
 }
 

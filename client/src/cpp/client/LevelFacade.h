@@ -9,7 +9,10 @@
 
 #include <GameContract/Level.h>
 
+#include <glm/vec3.hpp>
+
 #include <string>
+#include <vector>
 
 namespace GameClient {
 
@@ -23,6 +26,16 @@ public:
     virtual void publishHealth(int32_t health, const std::string& sourceId);
     // "confirmResultHit": whether a delayed hit found the local character, with its health.
     virtual void confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth);
+    // "perform": one use of the ability at `index` by the local player, with the points aimed at
+    // and the actor's position, packed.
+    virtual void performAbility(Ice::Byte index, const std::string& variation, const std::vector<glm::vec3>& pickPositions,
+                                const glm::vec3& actorPosition, const GameContract::HitInfoSeq& targets,
+                                bool synchronizePositionPostPerform);
+    // "updateOngoingAbility": the current aim of an ability that goes on.
+    virtual void updateOngoingAbility(Ice::Byte index, const glm::vec3& pickPosition,
+                                      const GameContract::HitInfoSeq& targets);
+    // "setAbilityMode": a mode ability switched on or off.
+    virtual void setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state);
 
     const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
 

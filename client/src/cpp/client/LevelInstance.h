@@ -40,6 +40,9 @@ public:
     // The level's scene, which the materials read each frame; empty until the level has one.
     const eng::Handle<LevelScene>& getLevelScene() const { return scene; }
 
+    // The player's level requests: the scene's facade; null without a scene or facade.
+    LevelFacade* getLevelFacade() const { return scene ? scene->levelFacade.get() : nullptr; }
+
     // Every FX controller of the level; it lives as long as the level.
     const eng::Handle<FXControllerManager>& getFXControllerManager() const { return fxControllerManager; }
 

@@ -95,7 +95,12 @@ const eng::Logger& Session::logger() { return sessionLogger; }
 
 Session::Session() {}
 
-Session::~Session() { ENG_LOG_DEBUG(sessionLogger, "~Session"); }
+Session::~Session() {
+    ENG_LOG_DEBUG(sessionLogger, "~Session");
+    // The factory stays installed on the communicator after the session: it must not keep the
+    // last level alive.
+    objectFactory->setLevel(LevelPtr());
+}
 
 void Session::tick(float dt) {
     if (lobbyTimer > 0.0f) {

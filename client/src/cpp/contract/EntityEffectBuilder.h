@@ -1,6 +1,7 @@
-// The second bases of the client's entity effect classes (the contract's effect values that the
-// client's object factory makes): how an applied effect builds its FX controller, and the
-// parameters of the knockback-type effects (knockback, spring board, pull-in, push-back).
+// The builder interfaces of the client's effect classes (the contract's effect values that the
+// client's object factory makes): how a received effect loads its definition through a loader
+// bucket and builds its FX, and what the knockback-type effects (knockback, spring board, pull-in,
+// push-back) ask of the knockback FX. Whoever receives an effect reaches these by a dynamic cast.
 #ifndef GAMECLIENT_CONTRACT_ENTITYEFFECTBUILDER_H
 #define GAMECLIENT_CONTRACT_ENTITYEFFECTBUILDER_H
 
@@ -8,25 +9,43 @@
 
 #include <eng/Handle>
 
+#include <ostream>
 #include <string>
 
 namespace GameClient {
 
 class EntityTargetFXContext;
 class FXController;
+class ResourceLoaderBucket;
+
+// A level effect: an FX at a point of the level, deployed by the effect itself.
+class LevelEffectBuilder {
+public:
+    virtual ~LevelEffectBuilder() {}
+    // Resolves the effect's definition through the bucket (a missing one is logged, not thrown).
+    virtual void loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) = 0;
+    // Places the FX and deploys it; nothing without a loaded definition.
+    virtual void buildAndDeploy() = 0;
+    virtual std::ostream& describe(std::ostream& os) const = 0;
+};
 
 class EntityEffectBuilder {
 public:
     virtual ~EntityEffectBuilder() {}
+    // Resolves the effect's definition through the bucket (a missing one is logged, not thrown).
+    virtual void loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) { (void)bucket; }
     // The controller of the effect against the attachment and a context whose effect is this one;
     // empty when the effect's definition cannot be had. The caller deploys it.
     virtual eng::Handle<FXController> build(const AttachmentType& attachment,
                                             const eng::Handle<EntityTargetFXContext>& context) = 0;
+    // One line that names the effect for the log.
+    virtual std::ostream& describe(std::ostream& os) const { return os; }
     // True for the knockback-type effects.
     virtual bool isKnockbackType() const { return false; }
 };
 
-// What a knockback-type effect tells the knockback controller.
+// What a knockback-type effect tells the knockback controller, in the form the knockback tests'
+// fakes give it.
 struct KnockbackParameters {
     bool noTravel = false;
     float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -55,6 +74,12 @@ struct KnockbackDescription {
     bool collides = false;          // the local player's path is swept against collision
     std::string kind;               // "knockback", "springboard", "pullin" or "pushback"
 };
+
+// The four kind names.
+extern const std::string kKnockbackKind;
+extern const std::string kSpringboardKind;
+extern const std::string kPullInKind;
+extern const std::string kPushBackKind;
 
 class KnockbackTypeEffectBuilder : public EntityEffectBuilder {
 public:

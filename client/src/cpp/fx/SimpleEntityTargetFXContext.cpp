@@ -30,7 +30,8 @@ eng::Handle<SceneSpatial> SimpleEntityTargetFXContext::getSource() const {
 }
 
 eng::Handle<SceneSpatial> SimpleEntityTargetFXContext::getTarget() const {
-    return targetEntity;
+    if (targetEntity) return targetEntity;
+    return targetSpatial;
 }
 
 eng::Handle<EntityNode> SimpleEntityTargetFXContext::getSourceEntity() const {

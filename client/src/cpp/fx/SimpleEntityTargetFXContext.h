@@ -22,11 +22,14 @@ public:
     eng::Handle<EntityNode> getTargetEntity() const override;
     // Replaces the fallback only.
     virtual void setSource(const eng::Handle<EntityNode>& source);
+    // The spatial used as target while the context has no target entity (a point of the level).
+    void setTargetSpatial(const eng::Handle<SceneSpatial>& target) { targetSpatial = target; }
 
 private:
     eng::Handle<EntityNode> targetEntity;
     eng::Handle<EntityNode> sourceEntity;
     eng::Handle<EntityNode> sourceFallback;
+    eng::Handle<SceneSpatial> targetSpatial;
 };
 typedef eng::Handle<SimpleEntityTargetFXContext> SimpleEntityTargetFXContextPtr;
 

@@ -11,6 +11,7 @@
 #include <eng/Handle>
 
 #include <cstdint>
+#include <vector>
 
 namespace GameClient {
 
@@ -37,6 +38,9 @@ public:
     int32_t screenWidth = 1280;
     int32_t screenHeight = 720;
     Rect hudViewport = Rect{0, 0, 1280, 720};
+
+    // The HUD elements updated every frame while they show (the trip-zone arrows among them).
+    std::vector<eng::Handle<EngObject> > updateList;
 
 private:
     AchievementPtr achievement;

@@ -13,10 +13,12 @@
 #include <eng/AnimationEvent>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace GameClient {
 
@@ -38,6 +40,24 @@ public:
                          const eng::Handle<WithdrawType>& withdrawType) override;
     // Marks the being dead at once and starts its marked-dead delay when none runs.
     void markDead() override;
+    // One point of a path a being moves along: where to, the heading there, the point's value
+    // (a move's speed or time) and the distance to it.
+    struct PathPoint {
+        glm::vec3 position;
+        float heading;
+        float value;
+        float distance;
+    };
+    // Starts a move along the path with the movement type (0 to 6); `flag` as the mover's. The
+    // being's movement joins with the client scene; until then the node stays where it is.
+    virtual void move(const std::vector<PathPoint>& path, float heading, int32_t movementType, bool flag,
+                      int32_t extra) {
+        (void)path;
+        (void)heading;
+        (void)movementType;
+        (void)flag;
+        (void)extra;
+    }
     // Counts one root; with true also stops the being's current movement.
     void incImmobilize(bool stopMovement) override;
     void decImmobilize() override;

@@ -7,6 +7,7 @@
 #include "scene/node/CharacterNode.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/PropNode.h"
 
 #include <eng/AnimationEvent>
 #include <eng/Format>
@@ -85,8 +86,12 @@ void LevelScene::destroy() {
     for (const auto& entry : oldCharacters) entry.second->destroy();
     const std::map<std::string, eng::Handle<BeingNode> > oldMonsters(monsters);
     for (const auto& entry : oldMonsters) entry.second->destroy();
+    const std::map<std::string, eng::Handle<PropNode> > oldProps(props);
+    for (const auto& entry : oldProps) entry.second->destroy();
     characters.clear();
     monsters.clear();
+    props.clear();
+    pendingPropIds.clear();
     effectAgents.clear();
     destroyList.clear();
     if (gridNode) {
@@ -140,7 +145,21 @@ BeingNode* LevelScene::findBeing(const std::string& id) const {
     return findMonster(id);
 }
 
-EntityNode* LevelScene::findEntity(const std::string& id) const { return findBeing(id); }
+EntityNode* LevelScene::findEntity(const std::string& id) const {
+    if (EntityNode* being = findBeing(id)) return being;
+    return findProp(id);
+}
+
+void LevelScene::addProp(const eng::Handle<PropNode>& node) {
+    props[node->getName()] = node;
+    sceneNodeRoot->attachChild(node->getSpatial());
+    node->attachedToScene();
+}
+
+PropNode* LevelScene::findProp(const std::string& id) const {
+    const auto found = props.find(id);
+    return found == props.end() ? nullptr : found->second.get();
+}
 
 void LevelScene::removeFromScene(const eng::Handle<SceneSpatial>& node) {
     node->getSpatial()->removeFromParent();
@@ -219,6 +238,17 @@ bool LevelScene::pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint) {
     eng::PickResults results;
     return pickInto(eng::Handle<eng::Spatial>(gridNode->getNavGridNode().get()), ray, glm::vec3(0.0f), results,
                     hitPoint);
+}
+
+void LevelScene::hitConfirm(const std::string& resultId, bool hit, int health) {
+    auto it = hitConfirms.find(resultId);
+    if (it == hitConfirms.end()) {
+        ENG_LOG_WARN(logger, "hitConfirm: missing id `%s'", resultId);
+        return;
+    }
+    eng::Handle<HitConfirm> confirm = it->second;
+    hitConfirms.erase(it);
+    confirm->apply(hit, health);
 }
 
 } // namespace GameClient

@@ -48,6 +48,7 @@ class FXControllerManager;
 class GridNode;
 class Level;
 class MainCharacterNode;
+class PropNode;
 class SceneSpatial;
 
 class LevelScene : public eng::Scene {
@@ -87,8 +88,12 @@ public:
     void addMonster(const eng::Handle<BeingNode>& node);
     void removeMonster(const eng::Handle<BeingNode>& node);
     BeingNode* findMonster(const std::string& id) const;
+    // The same for props under the scene node root.
+    void addProp(const eng::Handle<PropNode>& node);
+    PropNode* findProp(const std::string& id) const;
     // A character, else a monster.
     BeingNode* findBeing(const std::string& id) const;
+    // A character, a monster, else a prop.
     EntityNode* findEntity(const std::string& id) const;
     const std::map<std::string, eng::Handle<CharacterNode> >& getCharacters() const { return characters; }
     const std::map<std::string, eng::Handle<BeingNode> >& getMonsters() const { return monsters; }
@@ -149,13 +154,7 @@ public:
     void addHitConfirm(const eng::Handle<HitConfirm>& confirm) { hitConfirms[confirm->getResultId()] = confirm; }
     // The server's notice: the confirmation's apply, then the entry goes; "hitConfirm: missing id"
     // when there is none.
-    void hitConfirm(const std::string& resultId, bool hit, int health) {
-        auto it = hitConfirms.find(resultId);
-        if (it == hitConfirms.end()) return;
-        eng::Handle<HitConfirm> confirm = it->second;
-        hitConfirms.erase(it);
-        confirm->apply(hit, health);
-    }
+    void hitConfirm(const std::string& resultId, bool hit, int health);
     std::map<std::string, eng::Handle<HitConfirm> > hitConfirms;
 
     // --- deferred destruction ---
@@ -195,6 +194,9 @@ public:
     eng::Handle<UIManager> uiManager;
     // The player's level requests; may be empty (a scene shown without a server).
     eng::Handle<LevelFacade> levelFacade;
+    // Props that action results have announced (their resources requested) and not yet created;
+    // a prop the server removes meanwhile is taken out, and then never created.
+    std::set<std::string> pendingPropIds;
     // Entity builders that wait, by their entity's id, for the hit that brings the entity forth.
     std::map<std::string, eng::Handle<DynamicEntityBuilder> > pendingEntityBuilders;
 
@@ -210,6 +212,7 @@ private:
     bool destroying;
     std::map<std::string, eng::Handle<CharacterNode> > characters;
     std::map<std::string, eng::Handle<BeingNode> > monsters;
+    std::map<std::string, eng::Handle<PropNode> > props;
     std::map<std::string, eng::Handle<EffectAgent> > effectAgents;
     std::list<eng::Handle<SceneSpatial> > destroyList;
     eng::Handle<MainCharacterNode> mainCharacter;

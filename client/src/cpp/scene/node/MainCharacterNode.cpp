@@ -1,6 +1,7 @@
 #include "scene/node/MainCharacterNode.h"
 
 #include "cgo/CharacterCGO.h"
+#include "fx/AnimationFXController.h"
 
 namespace GameClient {
 

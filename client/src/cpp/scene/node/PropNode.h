@@ -1,5 +1,5 @@
-// The node of a prop of the level (pickups, loot, breakables). So far: the prop query and its
-// death, which a fatal hit plays.
+// The node of a prop of the level (pickups, loot, breakables). So far: the prop query, its death,
+// which a fatal hit plays, and the flight of a prop an action throws out before it lands.
 #ifndef GAMECLIENT_SCENE_NODE_PROPNODE_H
 #define GAMECLIENT_SCENE_NODE_PROPNODE_H
 
@@ -17,6 +17,14 @@ public:
         alive = false;
         fireKeyframe("death");
     }
+    // Seconds before a thrown prop lands.
+    void setFlightTime(float seconds) { flightTime = seconds; }
+    float getFlightTime() const { return flightTime; }
+    // Lands the prop at once.
+    void land() { flightTime = 0.0f; }
+
+private:
+    float flightTime = 0.0f;
 };
 typedef eng::Handle<PropNode> PropNodePtr;
 

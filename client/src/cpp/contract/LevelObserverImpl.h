@@ -1,0 +1,62 @@
+// What applies the level's state updates to the client: one `update` overload per kind of state
+// change record. The level observer servant decodes a batch into records and hands each to its
+// overload here, in batch order. The overloads' bodies belong to the level's life on the client;
+// until then they leave the scene as it is. Tests derive from it to see every record. Main thread.
+#ifndef GAMECLIENT_CONTRACT_LEVELOBSERVERIMPL_H
+#define GAMECLIENT_CONTRACT_LEVELOBSERVERIMPL_H
+
+#include "contract/StateChange.h"
+
+#include <eng/Handle>
+
+#include <string>
+
+namespace GameClient {
+
+class GameTaskQueue;
+class LevelScene;
+class ResourceManager;
+
+class LevelObserverImpl {
+public:
+    LevelObserverImpl(const std::string& playerId, LevelScene* scene, GameTaskQueue* taskQueue,
+                      ResourceManager* resourceManager);
+    virtual ~LevelObserverImpl();
+
+#define GAMECLIENT_STATE_CHANGE_UPDATE(code, T) \
+    virtual void update(const eng::Handle<StateChange<GameContract::T> >& change);
+    GAMECONTRACT_STATE_ACTIONS(GAMECLIENT_STATE_CHANGE_UPDATE)
+#undef GAMECLIENT_STATE_CHANGE_UPDATE
+
+    // The level's scene; null for an observer shown no scene.
+    LevelScene* getLevelScene() const { return scene; }
+
+    std::string playerId;
+    LevelScene* scene;
+    GameTaskQueue* taskQueue;
+    ResourceManager* resourceManager;
+
+private:
+    LevelObserverImpl(const LevelObserverImpl&) = delete;
+    LevelObserverImpl& operator=(const LevelObserverImpl&) = delete;
+};
+
+template <class T>
+void StateChange<T>::execute(LevelObserverImpl& impl) {
+    // The handler may store or drop handles to the record; this one keeps it alive for the call.
+    const eng::Handle<StateChange<T> > self(this);
+    impl.update(self);
+}
+
+// A hit confirmation goes straight to the scene's pending confirmation of that id.
+template <>
+void StateChange<GameContract::SANotifyHitConfirm>::execute(LevelObserverImpl& impl);
+// Broadcasts and level timers are read and dropped.
+template <>
+void StateChange<GameContract::SABroadcast>::execute(LevelObserverImpl& impl);
+template <>
+void StateChange<GameContract::SASetLevelTimer>::execute(LevelObserverImpl& impl);
+
+} // namespace GameClient
+
+#endif
