@@ -38,7 +38,7 @@ public:
     int shown = 0;
 };
 
-// "test/fx/probe": builds a ProbeFX named after its "label" and keeps what it built.
+// "test/fx/abilityProbe": builds a ProbeFX named after its "label" and keeps what it built.
 class ProbeFXCGO : public FXCGO {
 public:
     void read(LuaInputCapsule& capsule) override {
@@ -65,10 +65,11 @@ protected:
         return fx;
     }
 };
-CGOFactory<ProbeFXCGO> probeFactory("test/fx/probe");
+// Named apart from the FX definition tests' probe: both live in one test program.
+CGOFactory<ProbeFXCGO> probeFactory("test/fx/abilityProbe");
 
 std::string probe(const char* label, const char* keyframe) {
-    return std::string("{ cgo = { script = \"test/fx/probe\", parameters = { label = \"") + label + "\" } }, name = \"" +
+    return std::string("{ cgo = { script = \"test/fx/abilityProbe\", parameters = { label = \"") + label + "\" } }, name = \"" +
            keyframe + "\" }";
 }
 
@@ -110,6 +111,14 @@ protected:
         return new HitResultI(raw);
     }
     eng::Handle<ProbeFX> resultFX() { return new ProbeFX(s.scene, "result"); }
+    // Hits the perform animation's keyframes in clip order up to `name`, as its events would:
+    // a keyframe skipped here would be hit again when the animation is withdrawn.
+    static void reach(const AbilityControllerPtr& controller, const std::string& name) {
+        const eng::Handle<AnimationFXController>& perform = controller->getPerformController();
+        while (!perform->getPendingKeyframes().empty() && perform->getPendingKeyframes().front() != name)
+            perform->keyframeHit(perform->getPendingKeyframes().front());
+        perform->keyframeHit(name);
+    }
 
     DamageScene s;
 };
@@ -123,7 +132,7 @@ TEST_F(AbilityControllerTest, AResultShowsAtItsKeyframeOrAtOnceWhenThatHasPassed
     EXPECT_EQ(0, early->shown) << "waits for hit01";
     EXPECT_EQ(0, ProbeFXCGO::shown("hit"));
 
-    controller->getPerformController()->keyframeHit("hit01");
+    reach(controller, "hit01");
     EXPECT_EQ(1, early->shown);
     EXPECT_EQ(1, ProbeFXCGO::shown("hit"));
 
@@ -144,7 +153,7 @@ TEST_F(AbilityControllerTest, AResultShowsAtItsKeyframeOrAtOnceWhenThatHasPassed
 TEST_F(AbilityControllerTest, AnEmissionWithoutResultPlaysItsMissAtWithdrawal) {
     const AbilityControllerPtr controller = use(slash());
     controller->start();
-    controller->getPerformController()->keyframeHit("hit01");
+    reach(controller, "hit01");
     EXPECT_EQ(0, ProbeFXCGO::shown("miss"));
     controller->getPerformController()->withdraw(false);
     EXPECT_EQ(1, ProbeFXCGO::shown("miss"));
@@ -170,7 +179,7 @@ TEST_F(AbilityControllerTest, TwinEmissionKeyframesEachGetEveryResult) {
         ASSERT_TRUE(emission);
         EXPECT_EQ(1u, emission->getPendingResultFX().size());
     }
-    controller->getPerformController()->keyframeHit("hit01");
+    reach(controller, "hit01");
     EXPECT_EQ(2, ProbeFXCGO::shown("hit"));
 }
 
@@ -268,6 +277,7 @@ TEST_F(AbilityControllerTest, OverTheKnightsClipAResultShowsWhenTheSwingReachesH
     eng::Handle<CharacterNode> knight(new CharacterNode(
         s.scene, model, "Knight", "Knight", CharacterCGOPtr(),
         new AnimationControllerBuilder(events, model, type, specifications)));
+    s.scene->addCharacter(knight); // on the scene its animation controller takes its updates
 
     const AttackAbilityCGOPtr ability = slash();
     const AnimationVariantPtr variant = knight->getAnimationController()->findAnimation("ability.primary", false);

@@ -30,10 +30,14 @@ protected:
     AchievementPopups() : banner(testsupport::installBanner(kit)) {}
 
     GoalCGOPtr goal(const std::string& name) {
-        return definitiontexts::define<GoalCGO>(
+        GoalCGOPtr goal = definitiontexts::define<GoalCGO>(
             "{ script = \"cgo/goal\", parameters = { presentationText = \"" + name + " begins\", updateText = \"" +
                 name + ": %d of %d\", failText = \"" + name + " lost 100%d\", completedText = \"" + name + " done\" } }",
             "goal." + name);
+        // The loader names what it loads; read straight from text, the test does. The banner tells
+        // pop-ups apart by it.
+        if (goal) goal->name = "goal." + name;
+        return goal;
     }
     // The sounds the banner played, in order.
     std::vector<std::string> sounds() const {
@@ -68,7 +72,9 @@ TEST_F(AchievementPopups, PopupsOfOneFrameShowOneAfterTheOther) {
     EXPECT_EQ("gold begins", banner->text) << "the first shows for 5 s, then the next";
     EXPECT_EQ(1u, banner->queue.size());
     EXPECT_EQ((std::vector<std::string>{"0", "0"}), sounds());
-    kit.step(4.9f);
+    // The next one's time already runs in the frame that deployed it (the manager's timed walk
+    // visits what it adds): 5 s counted from the start of that 0.2 s frame.
+    kit.step(4.7f);
     EXPECT_TRUE(banner->showing);
     kit.step(0.2f);
     EXPECT_FALSE(banner->showing);

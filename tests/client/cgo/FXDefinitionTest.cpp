@@ -21,6 +21,7 @@
 #include "client/cgo/MaterialFixtures.h"
 #include "client/fx/FXFixtures.h"
 #include "eng/render/RenderFixtures.h"
+#include "support/PngSupport.h"
 
 #include <eng/Exception>
 #include <eng/Material>
@@ -120,9 +121,9 @@ TEST(FXDefinitions, ANodeReadsItsFieldsAndTakesTheDefaultFXMaterial) {
     Handle<FXNodeCGO> full = node(
         "fadeInTime = 0.25, fadeOutTime = 0.5, sortHint = 4, mainCharacter = true, depthStyle = \"Ortho\","
         "attachmentTypeOverride = { kind = \"World\" },"
-        "children = { [1] = { name = \"start\", cgo = { script = \"test/fx/probe\", parameters = { } } },"
-        "             [2] = { name = \"hit\", cgo = { script = \"test/fx/probe\", parameters = { } } },"
-        "             [3] = { name = \"start\", cgo = { script = \"cgo/fx/node\", parameters = { } } } }");
+        "children = { [1] = { cgo = { script = \"test/fx/probe\", parameters = { } }, name = \"start\" },"
+        "             [2] = { cgo = { script = \"test/fx/probe\", parameters = { } }, name = \"hit\" },"
+        "             [3] = { cgo = { script = \"cgo/fx/node\", parameters = { } }, name = \"start\" } }");
     ASSERT_TRUE(full);
     EXPECT_FLOAT_EQ(0.25f, full->fadeInTime);
     EXPECT_FLOAT_EQ(0.5f, full->fadeOutTime);
@@ -241,7 +242,7 @@ TEST_F(FXBuildTest, FailuresOfAKindBecomeBuilderFailuresNamingTheDefinition) {
 
 TEST_F(FXBuildTest, ANodeIsNamedUnderItsParentAndCarriesTheChildrenOnItsKeyframes) {
     Handle<FXNodeCGO> definition =
-        node("children = { [1] = { name = \"show\", cgo = { script = \"test/fx/probe\", parameters = { } } } }");
+        node("children = { [1] = { cgo = { script = \"test/fx/probe\", parameters = { } }, name = \"show\" } }");
     definition->name = "x";
     FXControllerPtr built = definition->build(scene, sceneNode("p"));
     Handle<FXNodeController> controller = eng::dynamicHandleCast<FXNodeController>(built);
@@ -313,10 +314,13 @@ protected:
 };
 
 TEST_F(FXNodeGLTest, AQuadFXDrawsWithItsFXMaterialInItsDepthStyle) {
+    // A white picture, tinted by the material's colour.
+    const std::vector<unsigned char> png = testsupport::rgbaPng({"....", "....", "....", "...."});
+    materials->dir.write("white.png", std::string(png.begin(), png.end()));
     const std::string text =
         "{ script = \"test/fx/quad\", parameters = { depthStyle = \"Transparent\", sortHint = 2,"
         "  material = { script = \"cgo/material/fx\", parameters = { blendStyle = \"Modulated\", isLit = false,"
-        "                                                          color = { 1, 0, 0, 1 } } } } }";
+        "               baseTexture = { baseName = \"white\" }, color = { 1, 0, 0, 1 } } } } }";
     Handle<FXNodeCGO> definition = define<FXNodeCGO>(text, materials->bucket.get());
     ASSERT_TRUE(definition);
     Handle<eng::Spatial> first = definition->initializeSpatial();
@@ -337,8 +341,8 @@ TEST_F(FXNodeGLTest, AQuadFXDrawsWithItsFXMaterialInItsDepthStyle) {
 
     // Child FX need a node to hang on: a lone mesh is wrapped.
     Handle<FXNodeCGO> withChildren = define<FXNodeCGO>(
-        "{ script = \"test/fx/quad\", parameters = { children = { [1] = { name = \"show\", cgo = { script = \"test/fx/probe\","
-        " parameters = { } } } } } }",
+        "{ script = \"test/fx/quad\", parameters = { children = { [1] = { cgo = { script = \"test/fx/probe\","
+        " parameters = { } }, name = \"show\" } } } }",
         materials->bucket.get());
     Handle<eng::Spatial> wrapped = withChildren->initializeSpatial();
     ASSERT_TRUE(wrapped->asNode());

@@ -124,7 +124,9 @@ TEST_F(KnockbackTest, ThePhasesFollowTheClipsTheAirTimeAndTheGroundTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Back at the origin, world transform included: the knockback starts from where the being is drawn.
         being->setPosition(glm::vec3(0.0f));
+        being->getSpatial()->updateGeometricState(0.0f, true);
         const float start = kit.now();
         eng::Handle<KnockBackFXController> controller = knock(described(4.0f, 0.0f, c.airTime, c.downTime));
         ASSERT_TRUE(controller);

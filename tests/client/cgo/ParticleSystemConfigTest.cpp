@@ -74,11 +74,14 @@ TEST(ParticleSystemConfig, EmitterShapesMakeTheirEngineEmitters) {
     EXPECT_FLOAT_EQ(1.0f, emitter->sphere.radius);
     EXPECT_TRUE(emitter->relativeDirection);
 
-    auto* box = dynamic_cast<eng::BoxEmitter*>(systemOf(config("emitter = { Box = { length = 2 } }"))->emitter.get());
+    // The systems stay held while their emitters are looked at.
+    const Handle<eng::ParticleSystem> boxSystem = systemOf(config("emitter = { Box = { length = 2 } }"));
+    auto* box = dynamic_cast<eng::BoxEmitter*>(boxSystem->emitter.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(glm::vec3(2, 1, 1), glm::vec3(box->e1, box->e2, box->e3));
-    auto* rectangle = dynamic_cast<eng::RectangleEmitter*>(
-        systemOf(config("emitter = { Rectangle = { pointB = { 1, 0, 0 }, pointC = { 0, 0, 1 } } }"))->emitter.get());
+    const Handle<eng::ParticleSystem> rectangleSystem =
+        systemOf(config("emitter = { Rectangle = { pointB = { 1, 0, 0 }, pointC = { 0, 0, 1 } } }"));
+    auto* rectangle = dynamic_cast<eng::RectangleEmitter*>(rectangleSystem->emitter.get());
     ASSERT_TRUE(rectangle);
     EXPECT_EQ(glm::vec3(1, 0, 0), rectangle->rectangle.b);
 }

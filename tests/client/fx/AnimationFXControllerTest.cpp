@@ -91,6 +91,8 @@ protected:
         Handle<GameClient::AnimationControllerBuilder> builder(
             new GameClient::AnimationControllerBuilder(events, model, type, specifications));
         being = new GameClient::BeingNode(kit.scene, model, "Wolf", "wolf", Handle<GameClient::EntityCGO>(), builder);
+        // On the scene its animation controller is registered and takes its updates.
+        kit.scene->addMonster(being);
         being->getKeyframeFXManager()->addListener(listener);
     }
 
@@ -129,11 +131,11 @@ TEST_F(AnimationFXControllerTest, TheWithdrawTypeFollowsTheClipAndTheDuration) {
         WithdrawType::Kind kind;
         float timeToLiveAtPlay;
     } cases[] = {
-        {"run", 0.0f, true, WithdrawType::External, 0.0f},  // looping: its creator ends it
+        {"run", 0.0f, true, WithdrawType::External, -1.0f},  // looping: its creator ends it
         {"run", 2.5f, true, WithdrawType::Self, 2.5f},
-        {"bite", 2.5f, true, WithdrawType::Self, 0.0f},     // play-once: ends at its finish
-        {"howl", 0.0f, true, WithdrawType::External, 0.0f}, // holds its last frame
-        {"bite", 0.0f, false, WithdrawType::Self, 0.0f},
+        {"bite", 2.5f, true, WithdrawType::Self, -1.0f},     // play-once: ends at its finish
+        {"howl", 0.0f, true, WithdrawType::External, -1.0f}, // holds its last frame
+        {"bite", 0.0f, false, WithdrawType::Self, 0.0f},      // nothing to play: ends next frame
     };
     for (const Case& c : cases) {
         AnimationFXControllerPtr fx = make(c.animation, c.duration, c.withVariant);
@@ -170,10 +172,9 @@ TEST_F(AnimationFXControllerTest, APlayOnceClipEndsTheFXAtItsFinish) {
     EXPECT_EQ(1, atA->built) << "the FX filed at A, built once";
     EXPECT_EQ("atA:deploy", kit.events->joined());
 
-    EXPECT_FLOAT_EQ(0.0f, fx->getTimeToLive());
-    EXPECT_FALSE(fx->isDestroyed());
+    // The clip's events come before the FX update of the same frame, which ends it.
+    EXPECT_TRUE(fx->isDestroyed()) << "withdrawn in the frame of its finish";
     frame();
-    EXPECT_TRUE(fx->isDestroyed()) << "withdrawn in the frame after its finish";
     EXPECT_EQ(6u, listener->heard.size()) << "nothing is hit twice";
 }
 
@@ -200,18 +201,23 @@ TEST_F(AnimationFXControllerTest, ACancelEndsEvenAnExternalFX) {
     ASSERT_EQ(WithdrawType::External, fx->getWithdrawType()->kind);
     fx->randomStart = false;
     fx->deploy();
-    for (int i = 0; i < 25; ++i) frame();
+    for (int i = 0; i < 24; ++i) frame();
     EXPECT_TRUE(fx->isDeployed()) << "a loop without duration plays on";
     EXPECT_EQ(2, std::count(listener->heard.begin(), listener->heard.end(), "step"));
 
     testsupport::CaptureAppender capture;
     testsupport::ScopedLogLevel debug("com.corvane.client.fx.AnimationFXController", eng::LEVEL_DEBUG);
+    // Stopped from outside, the state fades out and reports that it finished: a looping FX
+    // without duration still waits for its creator.
     being->getAnimationController()->stop(fx->getAnimationState());
-    events->dispatchEvents();
+    frame();
     EXPECT_FALSE(fx->isPlaying());
+    EXPECT_TRUE(capture.contains(": finished: state=`run'"));
+    EXPECT_TRUE(fx->isDeployed());
+    // A canceled state (the engine's answer to a play it refuses or drops) ends it whatever its kind.
+    fx->animationCanceled(fx->getAnimationState());
     EXPECT_FLOAT_EQ(0.0f, fx->getTimeToLive());
     EXPECT_TRUE(capture.contains(": canceled: state=`run'"));
-    frame();
     frame();
     EXPECT_FALSE(fx->isDeployed());
 
@@ -221,7 +227,7 @@ TEST_F(AnimationFXControllerTest, ACancelEndsEvenAnExternalFX) {
     frame();
     ASSERT_TRUE(again->isPlaying());
     again->withdraw(false);
-    events->dispatchEvents();
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_FALSE(again->isPlaying());
     EXPECT_TRUE(capture.contains(": stop: state=`run'"));
 }

@@ -111,6 +111,7 @@ TEST_F(EffectAgentTest, TheSceneRefusesDuplicatesAndRemovedIds) {
     ASSERT_TRUE(agent->addToScene());
     {
         testsupport::CaptureAppender capture;
+        testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
         EXPECT_FALSE(kit.scene->addEffectAgent(makeAgent("effect.1")));
         EXPECT_TRUE(capture.contains("attempted to add a duplicate effect agent `effect.1'"));
     }
@@ -149,6 +150,7 @@ TEST_F(FXLightControllerTest, TheLightLightsFromDeployToWithdrawAndARedeployAdds
     EXPECT_TRUE(node->isAttachedToScene());
 
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     EXPECT_FALSE(controller->deploy()) << "a second deploy only resets";
     EXPECT_EQ(1u, listed(light));
     EXPECT_FALSE(capture.contains("Attempt to re-add a light"));
@@ -159,6 +161,7 @@ TEST_F(FXLightControllerTest, TheLightLightsFromDeployToWithdrawAndARedeployAdds
 
 TEST_F(FXLightControllerTest, ANodeThatIsNoLightIsPlacedAndOnlyWarnsTheLightManager) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     const eng::Handle<FXLightController> controller = makeController(new eng::Node("notALight"));
     EXPECT_FALSE(controller->getLight());
     ASSERT_TRUE(controller->deploy());

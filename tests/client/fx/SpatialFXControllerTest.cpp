@@ -140,6 +140,7 @@ TEST_F(SpatialFXTest, ADeployAfterAPlainWithdrawShowsTheNodeAgain) {
         Handle<CountingFX> shown = played(SceneSpatial::KEYFRAME_SHOW);
         Handle<SpatialFXController> controller = make();
         testsupport::CaptureAppender capture;
+        testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
         controller->deploy();
         controller->withdraw(false);
         EXPECT_EQ(c.stillAttached, controller->isAttached());
@@ -154,6 +155,9 @@ TEST_F(SpatialFXTest, ADeployAfterAPlainWithdrawShowsTheNodeAgain) {
 }
 
 TEST_F(SpatialFXTest, TheNodesKeyframeFXFollowTheController) {
+    // With a fade-out the node stays in the scene after a plain withdraw (leaving it would end
+    // its FX at once).
+    definition->fadeOutTime = 0.5f;
     RecordingPtr attached = fxtest::makeController(scene, "node fx", WithdrawType::external());
     node->getKeyframeFXManager()->addController(attached, attached->getWithdrawType());
     Handle<SpatialFXController> controller = make();
@@ -174,6 +178,7 @@ TEST_F(SpatialFXTest, ARefusedAttachEndsTheControllerAfterOneFrame) {
     anchor = new SceneSpatial(scene, Handle<eng::Spatial>(new eng::Mesh("mesh")));
     Handle<SpatialFXController> controller = make();
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     EXPECT_TRUE(controller->deploy());
     EXPECT_TRUE(capture.contains("cannot attach `"));
     EXPECT_FALSE(controller->isAttached());
@@ -201,6 +206,7 @@ TEST_F(SpatialFXTest, OnlyTheKeyframeOfAKeyframeWithdrawTypeEndsTheFX) {
 TEST_F(SpatialFXTest, NotificationsOutOfOrderAreLoggedAndSetAsTold) {
     Handle<SpatialFXController> controller = make();
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     controller->markDetached();
     EXPECT_TRUE(capture.contains("detached but not attached `"));
     controller->markAttached();

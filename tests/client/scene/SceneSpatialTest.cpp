@@ -98,6 +98,7 @@ TEST_F(SceneSpatialTest, ALocalAttachmentHangsTheChildUnderTheNamedNodeAndDetach
     EXPECT_EQ(nullptr, fx->getSpatial()->getParent());
 
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane", eng::LEVEL_WARN);
     EXPECT_FALSE(wolf->attach(AttachmentType::localNode(eng::EngTransform(), "tail"), fx,
                               eng::Handle<SpatialFXController>()));
     EXPECT_TRUE(capture.contains("name: hand")) << "the node's names are listed";

@@ -5,6 +5,8 @@
 #include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
 
+#include <eng/Exception>
+
 namespace GameClient {
 
 namespace {
@@ -16,11 +18,19 @@ eng::Handle<SceneSpatial> targetOf(const eng::Handle<FXContext>& context) {
     return checked.getSpatial();
 }
 
+// The base registers the controller with the level's manager, which then holds it: a missing
+// context must be refused before that, or the manager would keep an object that never was.
+const std::string& checkedId(const std::string& effectId, const eng::Handle<FXContext>& context) {
+    if (!context) throw eng::NullHandleException(__FILE__, __LINE__);
+    return effectId;
+}
+
 } // namespace
 
 EffectAgent::EffectAgent(const eng::Handle<LevelScene>& scene, const std::string& effectId,
                          const eng::Handle<FXContext>& context)
-    : FXController(scene, effectId, WithdrawType::self()), scene(scene), target(targetOf(context)), inScene(false) {}
+    : FXController(scene, checkedId(effectId, context), WithdrawType::self()), scene(scene), target(targetOf(context)),
+      inScene(false) {}
 
 EffectAgent::~EffectAgent() {}
 

@@ -111,9 +111,13 @@ float KeyframeFXManager::getRemainingTime() const {
 }
 
 void KeyframeFXManager::dispatchKeyframe(int sourceKind, const std::string& stateName, const std::string& keyframe) {
-    // A listener may remove itself (or others) or add listeners while it hears the keyframe.
+    // A listener may remove itself (or others) or add listeners while it hears the keyframe: the
+    // walk goes over a copy, and an entry removed meanwhile hears no more of this keyframe.
     const std::vector<KeyframeListenerPtr> listeners(m_listeners.begin(), m_listeners.end());
-    for (const KeyframeListenerPtr& listener : listeners) listener->keyframeReached(sourceKind, stateName, keyframe);
+    for (const KeyframeListenerPtr& listener : listeners) {
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) continue;
+        listener->keyframeReached(sourceKind, stateName, keyframe);
+    }
 }
 
 void KeyframeFXManager::addListener(const KeyframeListenerPtr& listener) { m_listeners.push_back(listener); }

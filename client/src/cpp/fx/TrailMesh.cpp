@@ -69,7 +69,9 @@ TrailMesh::TrailMesh(const std::string& name, int32_t pointCount, bool tile, boo
     data->normalBuffer = new eng::FloatBufferData(vertices * 3, 3);
     data->colorBuffer = new eng::FloatBufferData(vertices * 4, 4);
     data->setTextureCoords(eng::Handle<eng::FloatBufferData>(new eng::FloatBufferData(vertices * 2, 2)));
+    // One strip through every vertex in order: index i is vertex i.
     data->indexBuffer = new eng::IndexBufferData(vertices, vertices - 1);
+    for (int32_t i = 0; i < vertices; ++i) data->indexBuffer->put(i, i);
     data->indexMode = static_cast<int>(eng::IndexMode::TriangleStrip);
     setMeshData(data);
     writeInitialStrip();

@@ -1,4 +1,5 @@
 #include "cgo/ability/AbilityController.h"
+#include "cgo/ability/AbilityLog.h"
 
 #include "cgo/Animation.h"
 #include "cgo/AnimationVariant.h"
@@ -34,8 +35,13 @@
 
 namespace GameClient {
 
+eng::Logger& abilityControllerLogger() {
+    static eng::Logger logger("com.corvane.client.cgo.ability.AbilityController", __FILE__);
+    return logger;
+}
+
 namespace {
-eng::Logger logger("com.corvane.client.cgo.ability.AbilityController", __FILE__);
+eng::Logger& logger = abilityControllerLogger();
 
 const float Pi = 3.1415927f;
 const float TwoPi = 6.2831855f;
@@ -153,7 +159,8 @@ void DefaultEmissionController::destroyCallback() {
 void DefaultEmissionController::addDamageController(const eng::Handle<ActionResultI>&,
                                                     const eng::Handle<FXController>& resultFX) {
     if (!resultFX) return;
-    addChild(resultFX, false);
+    // Held here, and made a child only when it shows: a child still undeployed when this emission
+    // is destroyed would be destroyed with it, before destroyCallback could show it.
     pendingResultFX.push_back(resultFX);
 }
 
@@ -162,7 +169,10 @@ void DefaultEmissionController::flushResultFX() {
         playMissTargetFX();
         return;
     }
-    for (const eng::Handle<FXController>& fx : pendingResultFX) fx->deploy();
+    for (const eng::Handle<FXController>& fx : pendingResultFX) {
+        addChild(fx, false);
+        fx->deploy();
+    }
     pendingResultFX.clear();
     playHitTargetFX();
 }

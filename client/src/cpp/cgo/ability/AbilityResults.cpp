@@ -1,4 +1,5 @@
 #include "cgo/ability/AbilityResults.h"
+#include "cgo/ability/AbilityLog.h"
 
 #include "cgo/CharacterCGO.h"
 #include "cgo/ability/AttackAbilityCGO.h"
@@ -22,8 +23,7 @@
 namespace GameClient {
 
 namespace {
-// The playback reports under the ability controller's logger, whose log it shares.
-eng::Logger logger("com.corvane.client.cgo.ability.AbilityController", __FILE__);
+eng::Logger& logger = abilityControllerLogger();
 
 template <class E>
 const E* as(const GameContract::EntityEffectPtr& effect) {
