@@ -24,7 +24,11 @@ void Animation::read(LuaInputCapsule& capsule) {
 }
 
 AnimationVariantPtr Animation::createVariant(const eng::Handle<BeingNode>& node) const {
-    if (name.empty()) return AnimationVariantPtr();
+    return resolveVariant(eng::Handle<SceneSpatial>(node.get()));
+}
+
+AnimationVariantPtr Animation::resolveVariant(const eng::Handle<SceneSpatial>& node) const {
+    if (name.empty() || !node) return AnimationVariantPtr();
     const eng::Handle<AnimationController>& controller = node->getAnimationController();
     if (!controller) return AnimationVariantPtr();
     const AnimationVariantPtr chosen = controller->findAnimation(name, true);

@@ -17,6 +17,7 @@
 namespace GameClient {
 
 class BeingNode;
+class SceneSpatial;
 
 class Animation : public LuaReadable {
 public:
@@ -34,6 +35,8 @@ public:
     // reference's FX as well (over the same state) when it has any. Null for an empty name, a node
     // without animation controller, or a name the controller cannot play.
     AnimationVariantPtr createVariant(const eng::Handle<BeingNode>& node) const;
+    // The same for any scene node with an animation controller (an animated FX model's).
+    AnimationVariantPtr resolveVariant(const eng::Handle<SceneSpatial>& node) const;
 
     std::string name;
     float duration; // seconds, for the holders' use

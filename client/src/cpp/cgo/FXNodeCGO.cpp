@@ -108,7 +108,9 @@ eng::Handle<eng::Spatial> FXNodeCGO::initializeSpatial2(const eng::Handle<eng::S
     return result;
 }
 
-void FXNodeCGO::applyRenderSettings(const eng::Handle<eng::Spatial>& spatial) {
+void FXNodeCGO::applyRenderSettings(const eng::Handle<eng::Spatial>& spatial) { applyRenderSettings(spatial, sortHint); }
+
+void FXNodeCGO::applyRenderSettings(const eng::Handle<eng::Spatial>& spatial, int32_t sortHint) {
     SpatialUtil::AdjustSettings settings;
     if (material) settings.materialSource = new DefinitionMaterialSource(material);
     settings.renderBucket = depthCode;

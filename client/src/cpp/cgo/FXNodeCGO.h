@@ -41,6 +41,8 @@ public:
     // every FX node has (not collidable, not pickable, back faces culled), adjusted by setupSpatial,
     // on every mesh under the spatial.
     void applyRenderSettings(const eng::Handle<eng::Spatial>& spatial);
+    // The same with another sort hint than the definition's (a particle layer's own).
+    void applyRenderSettings(const eng::Handle<eng::Spatial>& spatial, int32_t sortHint);
 
     KeyframeFXTable children;
     // The render bucket of "depthStyle": Background 0, Transparent and None 3, Ortho 5; -1 leaves

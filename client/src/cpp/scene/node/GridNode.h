@@ -6,6 +6,12 @@
 #define GAMECLIENT_SCENE_NODE_GRIDNODE_H
 
 #include "scene/node/SceneSpatial.h"
+#include "scene/node/Tile.h"
+
+#include <glm/vec3.hpp>
+
+#include <map>
+#include <vector>
 
 namespace GameClient {
 
@@ -18,12 +24,19 @@ public:
     // Hangs a world FX node under "WorldFXNode" and tells it it entered the scene.
     void addFX(const eng::Handle<SceneSpatial>& fx);
 
+    // Files the built tiles; once.
+    void registerTiles(const std::vector<TilePtr>& tiles);
+    // The tile of the cell under the point: (0, 0) when the grid has a single tile, else
+    // (floor(x / tileSize), floor(z / tileSize)); empty when the grid has no such tile.
+    TilePtr findTile(const glm::vec3& point) const;
+
     eng::Handle<eng::Node>& getNavGridNode() { return navGridNode; }
     const eng::Handle<eng::Node>& getWorldFXNode() const { return worldFXNode; }
 
     float tileSize;
 
 private:
+    std::map<TileKey, TilePtr> allTiles;
     eng::Handle<eng::Node> navGridNode;
     eng::Handle<eng::Node> worldFXNode;
 };
