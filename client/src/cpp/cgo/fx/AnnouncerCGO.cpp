@@ -6,7 +6,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundConfig.h"
 #include "lua/LuaReadable.h"
-#include "cgo/fx/FXDraws.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "cgo/fx/LevelSound.h"
 #include "fx/FXControllerManager.h"
 #include "lua/LuaInputCapsule.h"
@@ -55,7 +55,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (countDownSetTimeToLive(*this, dt, result)) return result;
+        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
         remaining -= dt;
         const eng::Handle<Sound>& sound = definition->getSound();
         if (remaining < 0.0f) {
@@ -102,17 +102,24 @@ private:
     AnnouncerCGOPtr definition;
 };
 
+const FXFieldTable<AnnouncerCGO>& fields() {
+    static const FXFieldTable<AnnouncerCGO> table =
+        FXFieldTable<AnnouncerCGO>()
+            .add([](LuaInputCapsule& capsule, AnnouncerCGO& d) { capsule.getState().getAssetId("source", d.source); })
+            .add("gain", &AnnouncerCGO::gain)
+            .add("message", &AnnouncerCGO::message)
+            .add("image", &AnnouncerCGO::image)
+            .add("mainCharacter", &AnnouncerCGO::mainCharacter);
+    return table;
+}
+
 } // namespace
 
 AnnouncerCGO::AnnouncerCGO() { source.type = GameContract::UNKNOWN; }
 
 void AnnouncerCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    capsule.getState().getAssetId("source", source);
-    capsule.readFloat("gain", gain, gain);
-    capsule.readString("message", message);
-    capsule.readString("image", image);
-    capsule.readBool("mainCharacter", mainCharacter);
+    fields().read(capsule, *this);
 }
 
 void AnnouncerCGO::loadDependencies(ResourceLoaderBucket* bucket) {
@@ -143,7 +150,7 @@ eng::Handle<FXController> AnnouncerCGO::buildImpl(const eng::Handle<LevelScene>&
     (void)node;
     (void)attachment;
     if (!sound) throw BuilderFailure(__FILE__, __LINE__, "no sound configured");
-    if (mainCharacter && !mainCharacterAllows(context)) return eng::Handle<FXController>();
+    if (!isBuiltForContext(mainCharacter, context)) return eng::Handle<FXController>();
     return eng::Handle<FXController>(new AddToNarratorController(levelScene, AnnouncerCGOPtr(this)));
 }
 

@@ -1,7 +1,7 @@
 #include "cgo/fx/CompositeFXCGO.h"
 
 #include "lua/LuaReadable.h"
-#include "cgo/fx/FXDraws.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "fx/CompositeFXController.h"
 #include "fx/RepeatCompositeFXController.h"
 #include "lua/LuaInputCapsule.h"
@@ -19,6 +19,21 @@ eng::Logger logger("com.corvane.client.cgo.fx.CompositeFXCGO", __FILE__);
 
 CGOFactory<CompositeFXCGO> factory("cgo/fx/composite");
 
+const FXFieldTable<CompositeFXCGO>& fields() {
+    static const FXFieldTable<CompositeFXCGO> table =
+        FXFieldTable<CompositeFXCGO>()
+            .add("delay", &CompositeFXCGO::delay)
+            .add("delayVariance", &CompositeFXCGO::delayVariance)
+            .add("minNumInstances", &CompositeFXCGO::minNumInstances)
+            .add("maxNumInstances", &CompositeFXCGO::maxNumInstances)
+            .add("repeatCount", &CompositeFXCGO::repeatCount)
+            .add("repeatInterval", &CompositeFXCGO::repeatInterval)
+            .add("repeatIntervalVariance", &CompositeFXCGO::repeatIntervalVariance)
+            .add("forceWithdraw", &CompositeFXCGO::forceWithdraw)
+            .add([](LuaInputCapsule& capsule, CompositeFXCGO& d) { capsule.readMultimap("subFXs", d.subFXs); });
+    return table;
+}
+
 } // namespace
 
 const char* const CompositeFXCGO::WITHDRAW_ENTRY = "withdraw";
@@ -27,19 +42,11 @@ CompositeFXCGO::CompositeFXCGO() { withdrawType = WithdrawType::external(); }
 
 void CompositeFXCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    capsule.readFloat("delay", delay, delay);
-    capsule.readFloat("delayVariance", delayVariance, delayVariance);
-    capsule.readInt("minNumInstances", minNumInstances, minNumInstances);
-    capsule.readInt("maxNumInstances", maxNumInstances, maxNumInstances);
-    capsule.readInt("repeatCount", repeatCount, repeatCount);
-    capsule.readFloat("repeatInterval", repeatInterval, repeatInterval);
-    capsule.readFloat("repeatIntervalVariance", repeatIntervalVariance, repeatIntervalVariance);
-    capsule.readBool("forceWithdraw", forceWithdraw);
-    capsule.readMultimap("subFXs", subFXs);
+    fields().read(capsule, *this);
 }
 
 int32_t CompositeFXCGO::drawInstanceCount() const {
-    const double u = unitDraw64();
+    const double u = FXRandom::unit64();
     return static_cast<int32_t>(std::trunc((maxNumInstances + 0.5 - minNumInstances) * u + minNumInstances));
 }
 
@@ -47,7 +54,7 @@ eng::Handle<FXController> CompositeFXCGO::buildImpl(const eng::Handle<LevelScene
                                                     const eng::Handle<SceneSpatial>& node,
                                                     const AttachmentType& attachment,
                                                     const eng::Handle<FXContext>& context) {
-    const double u = 2.0 * unitDraw64() - 1.0;
+    const double u = 2.0 * FXRandom::unit64() - 1.0;
     const float drawnDelay = static_cast<float>(delay * (1.0 + u * delayVariance));
     if (repeatCount != 0) {
         if (withdrawType->kind == WithdrawType::Self)

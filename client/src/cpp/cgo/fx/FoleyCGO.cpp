@@ -8,7 +8,7 @@
 #include "audio/Foley.h"
 #include "audio/FoleyConfig.h"
 #include "lua/LuaReadable.h"
-#include "cgo/fx/FXDraws.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "cgo/fx/LevelSound.h"
 #include "fx/FXController.h"
 #include "fx/FXControllerManager.h"
@@ -74,11 +74,11 @@ protected:
     // has ended (simple and vocalization).
     FXUpdateResult untilTheSoundEnds(float dt) {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (countDownSetTimeToLive(*this, dt, result)) return result;
+        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
         return current && current->isPlaying() ? FXUpdateResult::Keep : FXUpdateResult::Withdraw;
     }
     bool skippedByProbability() {
-        const float roll = unitDraw32();
+        const float roll = FXRandom::unit32();
         if (roll <= definition->probability) return false;
         ENG_LOG_DEBUG(logger, "%s: skipping foley due to probability=%.2f roll=%.2f", definition->name,
                       definition->probability, roll);
@@ -159,7 +159,7 @@ public:
                              const AttachmentType& attachment, const eng::Handle<FXContext>& context,
                              const std::vector<FoleyPtr>& foleys, const eng::Handle<LoopingFoleyCGO>& looping)
         : AbstractFoleyFXController(scene, parent, attachment, context, foleys, looping), looping(looping),
-          firstIndex(looping->firstSourceRandom ? randomIndex(static_cast<uint32_t>(foleys.size())) : 0),
+          firstIndex(looping->firstSourceRandom ? FXRandom::index(static_cast<uint32_t>(foleys.size())) : 0),
           ownIndex(firstIndex) {}
 
     void deployCallback() override {
@@ -168,7 +168,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (countDownSetTimeToLive(*this, dt, result)) return result;
+        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
         if (!looping->sequence || (current && current->isPlaying())) return FXUpdateResult::Keep;
         // The sounds follow one another: the next one starts where the last one ended.
         ownIndex = (ownIndex + 1) % static_cast<int32_t>(foleys.size());
@@ -210,7 +210,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (countDownSetTimeToLive(*this, dt, result)) return result;
+        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
         if (current) {
             if (!current->isPlaying()) scheduleReplay();
             return FXUpdateResult::Keep;
@@ -245,7 +245,7 @@ public:
 private:
     void playNext() {
         if (repeating->probability < 1.0f) {
-            const float roll = unitDraw32();
+            const float roll = FXRandom::unit32();
             if (roll > repeating->probability) {
                 ENG_LOG_DEBUG(logger, "skipping foley due to probability=%.2f roll=%.2f", repeating->probability, roll);
                 scheduleReplay();
@@ -275,19 +275,42 @@ private:
     bool listening;
 };
 
+void readStringList(LuaInputCapsule& capsule, const char* key, std::vector<std::string>& out) {
+    capsule.readStringList(key, out);
+}
+
+const FXFieldTable<FoleyCGO>& foleyFields() {
+    static const FXFieldTable<FoleyCGO> table = FXFieldTable<FoleyCGO>()
+                                                    .add("source", &FoleyCGO::sources, readStringList)
+                                                    .add("gain", &FoleyCGO::gain)
+                                                    .add("maxDistance", &FoleyCGO::maxDistance)
+                                                    .add("referenceDistance", &FoleyCGO::referenceDistance)
+                                                    .add("priority", &FoleyCGO::priority)
+                                                    .add("probability", &FoleyCGO::probability)
+                                                    .add("firstSourceRandom", &FoleyCGO::firstSourceRandom)
+                                                    .add("sequence", &FoleyCGO::sequence)
+                                                    .add("memory", &FoleyCGO::memory);
+    return table;
+}
+
+const FXFieldTable<RepeatingFoleyCGO>& repeatingFields() {
+    static const FXFieldTable<RepeatingFoleyCGO> table =
+        FXFieldTable<RepeatingFoleyCGO>().add("replayPeriod", &RepeatingFoleyCGO::replayPeriod);
+    return table;
+}
+
+const FXFieldTable<VocalizationFoleyCGO>& vocalizationFields() {
+    static const FXFieldTable<VocalizationFoleyCGO> table = FXFieldTable<VocalizationFoleyCGO>()
+                                                                .add("overrideType", &VocalizationFoleyCGO::overrideType)
+                                                                .add("timeout", &VocalizationFoleyCGO::timeout);
+    return table;
+}
+
 } // namespace
 
 void FoleyCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    capsule.readStringList("source", sources);
-    capsule.readFloat("gain", gain, gain);
-    capsule.readFloat("maxDistance", maxDistance, maxDistance);
-    capsule.readFloat("referenceDistance", referenceDistance, referenceDistance);
-    capsule.readInt("priority", priority, priority);
-    capsule.readFloat("probability", probability, probability);
-    capsule.readBool("firstSourceRandom", firstSourceRandom);
-    capsule.readBool("sequence", sequence);
-    capsule.readBool("memory", memory);
+    foleyFields().read(capsule, *this);
 }
 
 void FoleyCGO::loadDependencies(ResourceLoaderBucket* bucket) {
@@ -327,18 +350,20 @@ void FoleyCGO::advance() {
     const int32_t n = static_cast<int32_t>(configs.size());
     if (n < 2) return;
     int32_t step = 1;
-    if (!sequence && n >= 3) step += static_cast<int32_t>(randomIndex(static_cast<uint32_t>(n - 1)));
+    if (!sequence && n >= 3) step += static_cast<int32_t>(FXRandom::index(static_cast<uint32_t>(n - 1)));
     currentIndex = (currentIndex + step) % n;
 }
 
 std::vector<eng::Handle<Foley> > FoleyCGO::makeFoleys(const eng::Handle<LevelScene>& levelScene) {
-    AudioManager& audio = levelAudio(levelScene);
     std::vector<FoleyPtr> foleys;
-    for (const auto& config : configs)
-        if (FoleyPtr foley = audio.load(config)) foleys.push_back(foley);
+    if (!configs.empty()) {
+        AudioManager& audio = levelAudio(levelScene);
+        for (const auto& config : configs)
+            if (FoleyPtr foley = audio.load(config)) foleys.push_back(foley);
+    }
     if (foleys.empty()) throw BuilderFailure(__FILE__, __LINE__, name + ": no foleys to play");
     if (firstIndex == -1) {
-        firstIndex = firstSourceRandom ? static_cast<int32_t>(randomIndex(static_cast<uint32_t>(foleys.size()))) : 0;
+        firstIndex = firstSourceRandom ? static_cast<int32_t>(FXRandom::index(static_cast<uint32_t>(foleys.size()))) : 0;
         currentIndex = firstIndex;
     }
     return foleys;
@@ -372,7 +397,7 @@ RepeatingFoleyCGO::RepeatingFoleyCGO() { withdrawType = WithdrawType::external()
 
 void RepeatingFoleyCGO::read(LuaInputCapsule& capsule) {
     FoleyCGO::read(capsule);
-    capsule.readFloat("replayPeriod", replayPeriod, replayPeriod);
+    repeatingFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> RepeatingFoleyCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
@@ -386,8 +411,7 @@ eng::Handle<FXController> RepeatingFoleyCGO::buildImpl(const eng::Handle<LevelSc
 
 void VocalizationFoleyCGO::read(LuaInputCapsule& capsule) {
     FoleyCGO::read(capsule);
-    capsule.readBool("overrideType", overrideType);
-    capsule.readFloat("timeout", timeout, timeout);
+    vocalizationFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> VocalizationFoleyCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

@@ -2,6 +2,7 @@
 
 #include "lua/LuaReadable.h"
 #include "cgo/fx/CompositeFXCGO.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "fx/CompositeFXController.h"
 #include "fx/SimpleTargetFXContext.h"
 #include "fx/TargetFXContext.h"
@@ -18,6 +19,14 @@ CGOFactory<GroupFXCGO> factory("cgo/fx/GroupFX");
 const char* const healthTypeNames[] = {"Alive", "Any", "Dead"};
 const int healthTypeValues[] = {GroupFXCGO::Alive, GroupFXCGO::Any, GroupFXCGO::Dead};
 
+const FXFieldTable<GroupFXCGO>& fields() {
+    static const FXFieldTable<GroupFXCGO> table =
+        FXFieldTable<GroupFXCGO>()
+            .add([](LuaInputCapsule& capsule, GroupFXCGO& d) { capsule.readMultimap("subFXs", d.subFXs); })
+            .add("healthType", &GroupFXCGO::healthType, GroupFXCGO::healthTypes());
+    return table;
+}
+
 } // namespace
 
 const LuaEnumTable& GroupFXCGO::healthTypes() {
@@ -29,8 +38,7 @@ GroupFXCGO::GroupFXCGO() { withdrawType = WithdrawType::external(); }
 
 void GroupFXCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    capsule.readMultimap("subFXs", subFXs);
-    capsule.readEnum("healthType", healthType, healthTypes());
+    fields().read(capsule, *this);
 }
 
 eng::Handle<FXController> GroupFXCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

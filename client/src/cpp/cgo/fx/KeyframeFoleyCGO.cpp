@@ -6,7 +6,7 @@
 #include "audio/Foley.h"
 #include "audio/FoleyConfig.h"
 #include "lua/LuaReadable.h"
-#include "cgo/fx/FXDraws.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "cgo/fx/LevelSound.h"
 #include "fx/AbstractKeyframeTriggeredFXController.h"
 #include "lua/LuaInputCapsule.h"
@@ -47,7 +47,7 @@ public:
         const size_t n = static_cast<size_t>(std::distance(range.first, range.second));
         if (n == 0) return;
         auto chosen = range.first;
-        std::advance(chosen, randomIndex(static_cast<uint32_t>(n)));
+        std::advance(chosen, FXRandom::index(static_cast<uint32_t>(n)));
         eng::EngTransform transform;
         if (m_node) m_node->getAttachmentTransform(attachment, transform);
         chosen->second->setPosition(transform.translation);

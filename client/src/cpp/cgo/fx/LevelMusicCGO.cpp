@@ -2,7 +2,7 @@
 
 #include "audio/Sound.h"
 #include "lua/LuaReadable.h"
-#include "cgo/fx/FXDraws.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "cgo/fx/LevelSound.h"
 #include "cgo/fx/MusicCGO.h"
 #include "fx/FXControllerManager.h"
@@ -42,7 +42,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (countDownSetTimeToLive(*this, dt, result)) return result;
+        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
         if (introTimer > 0.0f) {
             introTimer -= dt;
             if (introTimer <= 0.0f) {

@@ -2,7 +2,7 @@
 
 #include "audio/Sound.h"
 #include "lua/LuaReadable.h"
-#include "cgo/fx/FXDraws.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "cgo/fx/LevelSound.h"
 #include "fx/FXControllerManager.h"
 #include "fx/MusicManager.h"
@@ -38,7 +38,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (countDownSetTimeToLive(*this, dt, result)) return result;
+        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
         // Another piece took over, the piece ended, or the music was stopped.
         if (levelMusic(levelScene).getCurrentMusicId() != definition->name) return FXUpdateResult::Withdraw;
         return FXUpdateResult::Keep;
