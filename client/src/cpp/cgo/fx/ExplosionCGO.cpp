@@ -53,12 +53,13 @@ bool wasCulled(const eng::Spatial& spatial) {
 }
 
 // One mesh of the exploding model, flying on its own ballistic path until it leaves the view.
-class ExplosionController : public FXNodeController {
+class ExplosionController : public FXKindController<FXNodeController> {
 public:
     ExplosionController(const eng::Handle<LevelScene>& levelScene, const eng::Handle<SceneSpatial>& piece,
                         const eng::Handle<SceneSpatial>& parent, const AttachmentType& attachment,
                         const ExplosionCGOPtr& definition, const eng::Handle<FXContext>& context)
-        : FXNodeController(definition->name, piece, parent, attachment, FXNodeCGOPtr(definition), context),
+        : FXKindController<FXNodeController>(definition->name, piece, parent, attachment, FXNodeCGOPtr(definition),
+                                             context),
           m_levelScene(levelScene), m_parent(parent), m_explosion(definition) {}
 
     void deployCallback() override {
@@ -103,7 +104,7 @@ public:
 
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result;
-        if (countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         if (wasCulled(*m_node->getSpatial())) return FXUpdateResult::Withdraw;
         m_time += dt;
         // No one half on the gravity term: the pieces fall as the game has always thrown them.

@@ -10,12 +10,14 @@
 //     }
 //     void FlickerCGO::read(LuaInputCapsule& capsule) { FXCGO::read(capsule); fields().read(capsule, *this); }
 //
-// The time-to-live step that opens every controller's updateTime is the base controller's own
-// (FXController::countDownTimeToLive).
+// A kind's controller derives from FXKindController<its base> for the time-to-live step that opens
+// its updateTime.
 #ifndef GAMECLIENT_CGO_FX_FXKINDSUPPORT_H
 #define GAMECLIENT_CGO_FX_FXKINDSUPPORT_H
 
 #include "fx/FXContext.h"
+#include "fx/FXController.h"
+#include "fx/FXUpdateResult.h"
 #include "fx/TargetFXContext.h"
 #include "lua/LuaInputCapsule.h"
 #include "scene/node/SceneSpatial.h"
@@ -134,6 +136,28 @@ public:
 
 private:
     eng::RandomGen* m_previous;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The time-to-live step every kind's updateTime opens with, over the kind's controller base: a
+// time to live that is set (0 or more) is counted down while the controller is deployed or destroy
+// pending; at 0 or below the answer is Withdraw when deployed, Destroy otherwise. A controller on
+// the timed list for work of its own and without a time to live is never ended by it.
+//
+//     FXUpdateResult updateTime(float dt) override {
+//         FXUpdateResult result;
+//         if (timeToLiveEnded(dt, result)) return result;
+//         ... the kind's own work
+//     }
+template <class Base>
+class FXKindController : public Base {
+public:
+    using Base::Base;
+
+protected:
+    bool timeToLiveEnded(float dt, FXUpdateResult& result) {
+        return this->getTimeToLive() >= 0.0f && this->countDownTimeToLive(dt, result);
+    }
 };
 
 // ---------------------------------------------------------------------------------------------

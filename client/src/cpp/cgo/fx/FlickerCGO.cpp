@@ -26,11 +26,12 @@ const FXFieldTable<FlickerCGO>& fields() {
 
 // Pulses the target's alpha every frame (the periodic forms) or picks a new one every period
 // ("Linear"); the target is opaque again once the flicker is withdrawn.
-class FlickerController : public FXController {
+class FlickerController : public FXKindController<FXController> {
 public:
     FlickerController(const eng::Handle<LevelScene>& scene, const FlickerCGOPtr& definition,
                       const eng::Handle<SceneSpatial>& target)
-        : FXController(scene, definition->name, definition->withdrawType), m_definition(definition), m_target(target) {}
+        : FXKindController<FXController>(scene, definition->name, definition->withdrawType), m_definition(definition),
+          m_target(target) {}
 
     eng::Handle<FXCGO> getCGO() const override { return m_definition; }
 
@@ -43,7 +44,9 @@ public:
 
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result;
-        if (countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
+        // A withdrawn flicker has put its target back to opaque and must leave it so.
+        if (!isDeployed()) return FXUpdateResult::Stop;
         const FlickerCGO& d = *m_definition;
         m_phase += d.speed * dt;
         m_countdown -= dt;

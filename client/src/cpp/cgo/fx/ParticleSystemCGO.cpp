@@ -1,6 +1,7 @@
 #include "cgo/fx/ParticleSystemCGO.h"
 
 #include "cgo/FXNodeController.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "fx/FXControllerManager.h"
 #include "scene/builder/BuilderFailure.h"
 #include "scene/node/GridNode.h"
@@ -59,13 +60,13 @@ private:
 
 // Starts the flow when attached, stops emission when withdrawn and keeps the node in the scene
 // until the particles in flight have lived out their life.
-class ParticleSystemController : public FXNodeController {
+class ParticleSystemController : public FXKindController<FXNodeController> {
 public:
     ParticleSystemController(const eng::Handle<LevelScene>& levelScene, const std::string& name,
                              const eng::Handle<SceneSpatial>& node, const eng::Handle<SceneSpatial>& parent,
                              const AttachmentType& attachment, const FXNodeCGOPtr& definition,
                              const eng::Handle<FXContext>& context, const SystemList& systems, float fadeOutTime)
-        : FXNodeController(name, node, parent, attachment, definition, context), m_levelScene(levelScene),
+        : FXKindController<FXNodeController>(name, node, parent, attachment, definition, context), m_levelScene(levelScene),
           m_systems(systems), m_particleDefinition(definition), m_fadeOutTime(fadeOutTime) {
         // The node lingers for the longest life of its particles, which this build raised the
         // fade-out time to (the shared definition keeps its own).
@@ -84,7 +85,7 @@ public:
 
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result;
-        if (countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         if (m_detachCountdown < 0.0f) return FXUpdateResult::Keep;
         m_detachCountdown -= dt;
         if (m_detachCountdown > 0.0f || getTimeToLive() > 0.0f) return FXUpdateResult::Keep;

@@ -102,7 +102,7 @@ int Picture::countOther(int r, int g, int b, int tolerance) const {
 struct FXStage::Environment {
     explicit Environment(const Options& options)
         : options(options), userData("LOCALAPPDATA", dir.path()), alsoftDrivers("ALSOFT_DRIVERS", "null"),
-          warnings("com.corvane.client", eng::LEVEL_WARN), mainQueue(new GameTaskQueue) {
+          mainQueue(new GameTaskQueue) {
         dir.write("Brindlemoor/Thornquill/tqv.properties", "");
         // OpenAL Soft reads its settings from the per-user folder too.
         dir.write("alsoft.rc", "drivers=null\n");
@@ -149,6 +149,8 @@ struct FXStage::Environment {
         services.definitions = scripting = new ScriptingManager();
         resources = new ResourceManager(services);
         bucket = resources->createBucket();
+        // After the window, which configures the logging from its settings.
+        warnings.reset(new testsupport::ScopedLogLevel("com.corvane.client", eng::LEVEL_WARN));
     }
 
     ~Environment() {
@@ -182,7 +184,7 @@ struct FXStage::Environment {
     testsupport::TempDir dir;
     testsupport::ScopedEnv userData;
     testsupport::ScopedEnv alsoftDrivers;
-    testsupport::ScopedLogLevel warnings;
+    std::unique_ptr<testsupport::ScopedLogLevel> warnings;
     testsupport::AssetReaderScope reader;
     std::unique_ptr<testsupport::RecordingGL> gl;
     std::unique_ptr<eng::ScopedGLApi> scopedGL;
@@ -319,7 +321,10 @@ Picture FXStage::render() {
     eng::gl().clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene->render(renderer);
+    // The meshes queued themselves; drawn from the queue they draw at once.
+    renderer.drawingQueue = true;
     renderer.renderQueue->renderBuckets(renderer);
+    renderer.drawingQueue = false;
     picture.width = environment->options.width;
     picture.height = environment->options.height;
     picture.rgba = environment->target->readPixels();
@@ -337,7 +342,10 @@ std::vector<std::string> FXStage::renderRecorded() {
     kit.camera->update();
     kit.camera->apply(renderer);
     scene->render(renderer);
+    // The meshes queued themselves; drawn from the queue they draw at once.
+    renderer.drawingQueue = true;
     renderer.renderQueue->renderBuckets(renderer);
+    renderer.drawingQueue = false;
     return recordingGL->calls();
 }
 
