@@ -157,6 +157,8 @@ public:
     uint64_t seed() const { return random.seed(); }
     // The next draws answer these unit values in [0, 1), then the seeded generator goes on.
     void script(const std::vector<double>& units);
+    // How many draws the script has answered so far.
+    int scriptedDraws() const { return random.scriptedDraws; }
 
     // --- pictures ---
     // One frame of the scene, drawn for real (Options::realGL).
