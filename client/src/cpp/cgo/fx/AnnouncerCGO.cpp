@@ -37,10 +37,10 @@ Narrator& narratorOf(const eng::Handle<LevelScene>& levelScene) {
 
 // The queued announcement itself: deployed by the narrator when its turn comes, it shows, plays
 // and ducks the music, and hands over to the next announcement when it is withdrawn.
-class AnnouncerController : public FXController {
+class AnnouncerController : public FXKindController<FXController> {
 public:
     AnnouncerController(const eng::Handle<LevelScene>& levelScene, const AnnouncerCGOPtr& definition)
-        : FXController(levelScene, definition->name, definition->withdrawType), levelScene(levelScene),
+        : FXKindController<FXController>(levelScene, definition->name, definition->withdrawType), levelScene(levelScene),
           audio(&levelAudio(levelScene)), definition(definition), remaining(0.0f) {}
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
@@ -55,7 +55,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         remaining -= dt;
         const eng::Handle<Sound>& sound = definition->getSound();
         if (remaining < 0.0f) {

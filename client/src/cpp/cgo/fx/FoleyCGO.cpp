@@ -39,12 +39,12 @@ CGOFactory<VocalizationFoleyCGO> vocalizationFactory("cgo/fx/vocalization");
 
 // What every foley controller shares: the sounds made for it, the one playing, and following
 // the node that its attachment names while a sound plays.
-class AbstractFoleyFXController : public FXController, public eng::TransformListener {
+class AbstractFoleyFXController : public FXKindController<FXController>, public eng::TransformListener {
 public:
     AbstractFoleyFXController(const eng::Handle<LevelScene>& scene, const eng::Handle<SceneSpatial>& parent,
                               const AttachmentType& attachment, const eng::Handle<FXContext>& context,
                               const std::vector<FoleyPtr>& foleys, const FoleyCGOPtr& definition)
-        : FXController(scene, definition->name, definition->withdrawType), parent(parent),
+        : FXKindController<FXController>(scene, definition->name, definition->withdrawType), parent(parent),
           attachment(attachment), context(context), definition(definition), foleys(foleys) {}
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
@@ -74,7 +74,7 @@ protected:
     // has ended (simple and vocalization).
     FXUpdateResult untilTheSoundEnds(float dt) {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         return current && current->isPlaying() ? FXUpdateResult::Keep : FXUpdateResult::Withdraw;
     }
     bool skippedByProbability() {
@@ -168,7 +168,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         if (!looping->sequence || (current && current->isPlaying())) return FXUpdateResult::Keep;
         // The sounds follow one another: the next one starts where the last one ended.
         ownIndex = (ownIndex + 1) % static_cast<int32_t>(foleys.size());
@@ -210,7 +210,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         if (current) {
             if (!current->isPlaying()) scheduleReplay();
             return FXUpdateResult::Keep;

@@ -22,10 +22,10 @@ CGOFactory<LevelMusicCGO> factory("cgo/fx/levelmusic");
 
 // Holds the definition's music set on the stack while deployed; with an intro, swaps the intro's
 // set for the music's, under the same name, when the intro's time is up.
-class LevelMusicFXController : public FXController {
+class LevelMusicFXController : public FXKindController<FXController> {
 public:
     LevelMusicFXController(const eng::Handle<LevelScene>& levelScene, const LevelMusicCGOPtr& definition)
-        : FXController(levelScene, definition->name, definition->withdrawType), levelScene(levelScene),
+        : FXKindController<FXController>(levelScene, definition->name, definition->withdrawType), levelScene(levelScene),
           definition(definition), introTimer(0.0f) {}
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
@@ -42,7 +42,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         if (introTimer > 0.0f) {
             introTimer -= dt;
             if (introTimer <= 0.0f) {

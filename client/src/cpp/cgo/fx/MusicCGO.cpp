@@ -23,10 +23,10 @@ eng::Logger logger("com.corvane.client.cgo.fx.MusicCGO", __FILE__);
 CGOFactory<MusicCGO> factory("cgo/fx/music");
 
 // Plays the piece and lasts while it is the music manager's current one.
-class MusicFXController : public FXController {
+class MusicFXController : public FXKindController<FXController> {
 public:
     MusicFXController(const eng::Handle<LevelScene>& levelScene, const MusicCGOPtr& definition)
-        : FXController(levelScene, definition->name, definition->withdrawType), levelScene(levelScene),
+        : FXKindController<FXController>(levelScene, definition->name, definition->withdrawType), levelScene(levelScene),
           definition(definition) {}
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
@@ -38,7 +38,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result = FXUpdateResult::Keep;
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (timeToLiveEnded(dt, result)) return result;
         // Another piece took over, the piece ended, or the music was stopped.
         if (levelMusic(levelScene).getCurrentMusicId() != definition->name) return FXUpdateResult::Withdraw;
         return FXUpdateResult::Keep;
