@@ -10,6 +10,7 @@
 #include "lua/ScriptingManager.h"
 #include "resource/ResourceLocation.h"
 #include "scene/node/GridNode.h"
+#include "ui/UIManager.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
@@ -208,6 +209,11 @@ FXStage::FXStage(const Options& options) : environment(new Environment(options))
     recordingGL = environment->gl.get();
     scene = kit.scene;
     window->setSession(eng::Handle<Session>(new StageSession(LevelPtr(kit.level.get()))));
+    // The level plays its sound and music as the client's does: through the audio manager (with
+    // Options::audio) and the window's music manager; its HUD has the narrator.
+    kit.level->audioManager = environment->audio;
+    kit.level->musicManager = window->getMusicManager();
+    if (!scene->uiManager) scene->uiManager = new UIManager();
 
     kit.camera->resize(options.width, options.height);
     kit.camera->setFrustumPerspective(45.0f, static_cast<float>(options.width) / options.height, 1.0f, 1000.0f);
