@@ -47,7 +47,10 @@ TEST(SampleFX, EveryDefinitionOfABuiltKindBuildsAndRunsWithoutAnErrorLine) {
     int built = 0;
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
-        fxstage::FXStage stage;
+        // Sound and music samples need the audio manager.
+        fxstage::FXStage::Options options;
+        options.audio = true;
+        fxstage::FXStage stage(options);
         const FXCGOPtr definition = stage.load(id);
         if (!definition && stage.log.contains("no CGO factory")) continue; // a kind still to come
         ASSERT_TRUE(definition);
@@ -55,7 +58,8 @@ TEST(SampleFX, EveryDefinitionOfABuiltKindBuildsAndRunsWithoutAnErrorLine) {
             const FXControllerPtr fx = stage.build(definition, stage.monster);
             if (fx) {
                 ++built;
-                fx->setHintMustAutowithdraw();
+                // Those that end by themselves end so; the others the test ends, as their caller would.
+                if (fx->isSelfWithdrawing()) fx->setHintMustAutowithdraw();
                 stage.deploy(fx);
                 stage.run(3.0f, 0.1f);
                 fx->destroy();
