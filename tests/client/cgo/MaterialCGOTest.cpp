@@ -449,7 +449,9 @@ TEST(DefinitionRegistry, TheRegisteredTypePathsAreTheDefinitionClasses) {
     };
     std::vector<std::string> registered;
     for (const std::string& path : GameClient::AbstractCGOFactoryRegistry::instance().getTypePaths()) {
-        if (path.compare(0, 5, "test/") != 0) registered.push_back(path);
+        // The FX kinds beyond the node are checked by the FX kinds' own table (tests/client/cgo/fx).
+        const bool fxKind = path.compare(0, 7, "cgo/fx/") == 0 && path != "cgo/fx/node";
+        if (path.compare(0, 5, "test/") != 0 && !fxKind) registered.push_back(path);
     }
     EXPECT_EQ(expected, registered);
 }

@@ -1,6 +1,7 @@
 #include "cgo/FXNodeCGO.h"
 
 #include "cgo/FXNodeController.h"
+#include "cgo/fx/FXKindSupport.h"
 #include "fx/FXContext.h"
 #include "fx/TargetFXContext.h"
 #include "lua/LuaInputCapsule.h"
@@ -64,15 +65,8 @@ void FXNodeCGO::read(LuaInputCapsule& capsule) {
 eng::Handle<FXController> FXNodeCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
                                                const eng::Handle<SceneSpatial>& node, const AttachmentType& attachment,
                                                const eng::Handle<FXContext>& context) {
-    if (mainCharacter) {
-        // Shown to the local player only: when its character causes or takes the effect.
-        const TargetFXContext* target = dynamic_cast<const TargetFXContext*>(context.get());
-        if (!target) return eng::Handle<FXController>();
-        const eng::Handle<SceneSpatial> source = target->getSource();
-        const eng::Handle<SceneSpatial> affected = target->getTarget();
-        if (!(source && source->isMainCharacter()) && !(affected && affected->isMainCharacter()))
-            return eng::Handle<FXController>();
-    }
+    // Shown to the local player only, with "mainCharacter": when its character causes or takes it.
+    if (!isBuiltForContext(mainCharacter, context)) return eng::Handle<FXController>();
     if (!node) throw eng::NullHandleException(__FILE__, __LINE__);
     eng::Handle<eng::Spatial> spatial = initializeSpatial();
     if (!spatial) throw eng::NullHandleException(__FILE__, __LINE__);

@@ -128,7 +128,8 @@ private:
     FXController* parent;
     bool deployWithParent;
     std::list<eng::Handle<FXController>>::iterator managerEntry;
-    std::list<FXController*>::iterator timedEntry;
+    // The controller's slot in the manager's timed array, or NotTimed.
+    size_t timedIndex;
     std::set<eng::Handle<FXController>> children;
     FXControllerManager* manager;
     std::string name;

@@ -20,7 +20,7 @@ eng::Logger logger("com.corvane.client.fx.FXControllerManager", __FILE__);
 
 } // namespace
 
-FXControllerManager::FXControllerManager() : shuttingDown(false) {}
+FXControllerManager::FXControllerManager() : timedCount(0), shuttingDown(false) {}
 
 FXControllerManager::~FXControllerManager() {
     // Only controllers held elsewhere outlive this; they must not reach a manager that is gone.
@@ -30,12 +30,21 @@ FXControllerManager::~FXControllerManager() {
 
 void FXControllerManager::addController(FXController* controller) {
     controller->managerEntry = controllers.insert(controllers.end(), eng::Handle<FXController>(controller));
-    controller->timedEntry = timed.end();
+    controller->timedIndex = NotTimed;
 }
 
 void FXControllerManager::addTimed(FXController* controller) {
-    if (controller->timedEntry != timed.end()) return;
-    controller->timedEntry = timed.insert(timed.end(), controller);
+    if (controller->timedIndex != NotTimed) return;
+    controller->timedIndex = timed.size();
+    timed.push_back(controller);
+    ++timedCount;
+}
+
+void FXControllerManager::removeTimed(FXController* controller) {
+    if (controller->timedIndex == NotTimed) return;
+    timed[controller->timedIndex] = nullptr;
+    controller->timedIndex = NotTimed;
+    --timedCount;
 }
 
 void FXControllerManager::controllerDestroyed(FXController* controller) {
@@ -68,10 +77,7 @@ void FXControllerManager::erasePending(bool log) {
     erasing.swap(pendingErase);
     for (const auto& controller : erasing) {
         if (log) ENG_LOG_DEBUG(logger, "Erasing %p", static_cast<const void*>(controller.get()));
-        if (controller->timedEntry != timed.end()) {
-            timed.erase(controller->timedEntry);
-            controller->timedEntry = timed.end();
-        }
+        removeTimed(controller.get());
         if (controller->managerEntry != controllers.end()) {
             std::list<eng::Handle<FXController>>::iterator entry = controller->managerEntry;
             controller->managerEntry = controllers.end();
@@ -82,8 +88,12 @@ void FXControllerManager::erasePending(bool log) {
 
 void FXControllerManager::updateTime(float dt) {
     if (!pendingErase.empty()) erasePending(true);
-    for (std::list<FXController*>::iterator node = timed.begin(); node != timed.end();) {
-        FXController* controller = *node;
+    // Kept controllers move down over the holes as the walk goes; controllers added meanwhile are
+    // appended and visited in this walk.
+    size_t kept = 0;
+    for (size_t i = 0; i < timed.size(); ++i) {
+        FXController* controller = timed[i];
+        if (!controller) continue;
         FXUpdateResult result;
         try {
             result = controller->updateTime(dt);
@@ -95,19 +105,24 @@ void FXControllerManager::updateTime(float dt) {
             result = FXUpdateResult::Withdraw;
         }
         if (result == FXUpdateResult::Keep) {
-            ++node;
+            if (kept != i) {
+                timed[kept] = controller;
+                timed[i] = nullptr;
+                controller->timedIndex = kept;
+            }
+            ++kept;
             continue;
         }
-        // Off the list before withdraw or destroy run, so that nothing else unlinks the node this
-        // walk holds; the next node is read only after them, so controllers they add are visited.
-        controller->timedEntry = timed.end();
+        // Off the list before withdraw or destroy run, so that what they do sees it gone; what they
+        // add to the list is appended and visited in this walk.
+        removeTimed(controller);
         if (result == FXUpdateResult::Withdraw) {
             controller->withdraw(true);
         } else if (result == FXUpdateResult::Destroy) {
             controller->destroy();
         }
-        node = timed.erase(node);
     }
+    timed.resize(kept);
 }
 
 void FXControllerManager::destroyAll() {
@@ -119,15 +134,13 @@ void FXControllerManager::destroyAll() {
         // A controller destroyed earlier but still listed (it cannot be erased twice) is dropped
         // here, so the loop always makes progress.
         if (!controllers.empty() && controllers.front().get() == first.get()) {
-            if (first->timedEntry != timed.end()) {
-                timed.erase(first->timedEntry);
-                first->timedEntry = timed.end();
-            }
+            removeTimed(first.get());
             first->managerEntry = controllers.end();
             controllers.pop_front();
         }
     }
     pendingErase.clear();
+    timed.clear();
 }
 
 } // namespace GameClient

@@ -43,14 +43,20 @@ public:
     bool isShuttingDown() const { return shuttingDown; }
 
     size_t getControllerCount() const { return controllers.size(); }
-    size_t getTimedCount() const { return timed.size(); }
+    size_t getTimedCount() const { return timedCount; }
     size_t getPendingEraseCount() const { return pendingErase.size(); }
 
 private:
     void erasePending(bool log);
+    void removeTimed(FXController* controller);
+
+    static const size_t NotTimed = static_cast<size_t>(-1);
 
     std::list<eng::Handle<FXController>> controllers;
-    std::list<FXController*> timed;
+    // The timed controllers in the order they asked, in one array: the frame walk reads them one
+    // after the other. A controller taken off leaves a hole (null), which the next walk closes.
+    std::vector<FXController*> timed;
+    size_t timedCount;
     std::vector<eng::Handle<FXController>> pendingErase;
     bool shuttingDown;
 };

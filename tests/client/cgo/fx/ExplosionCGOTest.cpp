@@ -43,7 +43,8 @@ glm::vec3 positionOf(const SpatialFXControllerPtr& piece) { return piece->getNod
 TEST(ExplosionFX, EveryMeshOfTheModelBecomesAPieceThrownOffIt) {
     fxstage::FXStage stage;
     addMeshes(stage.monster, 3);
-    stage.define("fx.boom", "cgo/fx/explosion", "probabilityOfCameraHit = 0");
+    // Without gravity every piece keeps going away from where it started.
+    stage.define("fx.boom", "cgo/fx/explosion", "gravity = 0, probabilityOfCameraHit = 0");
     const FXControllerPtr fx = stage.build("fx.boom", stage.monster);
     ASSERT_TRUE(fx);
     EXPECT_EQ(WithdrawType::Self, fx->getWithdrawType()->kind);

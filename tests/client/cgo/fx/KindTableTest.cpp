@@ -57,8 +57,11 @@ const std::set<std::string>& allTypeKeys() {
 TEST(FXKinds, EveryRegisteredKeyIsAKnownKindAndEveryRowIsRegistered) {
     ASSERT_EQ(66u, allTypeKeys().size());
     const std::vector<std::string> registered = AbstractCGOFactoryRegistry::instance().getTypePaths();
-    for (const std::string& key : registered)
-        if (key.compare(0, 7, "cgo/fx/") == 0) EXPECT_EQ(1u, allTypeKeys().count(key)) << "not a kind: " << key;
+    for (const std::string& key : registered) {
+        if (key.compare(0, 7, "cgo/fx/") == 0) {
+            EXPECT_EQ(1u, allTypeKeys().count(key)) << "not a kind: " << key;
+        }
+    }
     std::set<std::string> rowKeys;
     for (const KindRow& row : fxstage::KindRows::all()) {
         EXPECT_EQ(1u, allTypeKeys().count(row.typeKey)) << row.typeKey;

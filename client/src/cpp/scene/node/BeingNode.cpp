@@ -29,6 +29,8 @@ bool BeingNode::addFXController(const eng::Handle<FXController>& controller,
     return EntityNode::addFXController(controller, withdrawType);
 }
 
+BeingNode::~BeingNode() {}
+
 void BeingNode::markDead() {
     ENG_LOG_DEBUG(logger, "%p: markDead: id=`%s'", static_cast<const void*>(this), getName());
     alive = false;

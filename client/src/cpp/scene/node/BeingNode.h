@@ -30,6 +30,8 @@ public:
               const std::string& displayName, const std::string& shortName,
               const eng::Handle<EntityCGO>& cgo = eng::Handle<EntityCGO>(),
               const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
+    // Out of line: the death animation's controller is only declared here.
+    ~BeingNode() override;
 
     // A being that is not alive, or is destroyed, refuses every controller.
     bool addFXController(const eng::Handle<FXController>& controller,
