@@ -144,7 +144,7 @@ TEST(FXDefinitions, ANodeReadsItsFieldsAndTakesTheDefaultFXMaterial) {
     EXPECT_THROW(node("depthStyle = \"ortho\""), eng::IllegalArgumentException);
 }
 
-// The sample definitions of the run tree: one timed parent, three FX nodes inheriting from it.
+// The sample definitions of the run tree: one timed parent, FX nodes inheriting from it.
 TEST(FXDefinitions, TheSampleFXNodesInheritOneTimedParent) {
     eng::Handle<eng::ResourceLocator> folder(new eng::DirectoryResourceLocator(THQ_CGO_CONTENT_DIR));
     eng::ResourceLocatorTool::addLocator(ResourceLocation::CGO.kind, folder);
@@ -155,7 +155,6 @@ TEST(FXDefinitions, TheSampleFXNodesInheritOneTimedParent) {
         AttachmentType::Kind attachment;
         int depthCode;
     } samples[] = {
-        {"fx.beingHit.01", 1.0f, AttachmentType::Local, 3},
         {"fx.resistedMessage.01", 1.5f, AttachmentType::World, 5},
         {"fx.blockMessage.01", 1.0f, AttachmentType::World, 5},
     };

@@ -5,7 +5,9 @@
 #ifndef GAMECLIENT_CLIENT_LEVELINSTANCE_H
 #define GAMECLIENT_CLIENT_LEVELINSTANCE_H
 
+#include "audio/AudioManager.h"
 #include "fx/FXControllerManager.h"
+#include "fx/MusicManager.h"
 #include "panels/PlayMenus.h"
 #include "scene/node/LevelScene.h"
 
@@ -47,6 +49,10 @@ public:
     const eng::Handle<FXControllerManager>& getFXControllerManager() const { return fxControllerManager; }
 
     eng::Handle<LevelScene> scene;
+    // The client's audio manager and the game window's music manager, which the level's sound and
+    // music FX play through; handed in by whoever makes the level, empty where it plays silent.
+    eng::Handle<AudioManager> audioManager;
+    eng::Handle<MusicManager> musicManager;
 
     // The level's screen rectangle in pixels, in the orthographic space of the HUD (origin at the
     // bottom left): where screen texts of the level are placed.

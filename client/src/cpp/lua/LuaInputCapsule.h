@@ -180,6 +180,36 @@ public:
         return true;
     }
 
+    // The same for values that are no definitions (a table of settings): `readValue` (value
+    // field, value) reads each element's value from the element's table; an element whose value
+    // fails to read is logged and skipped.
+    template <class V, class ReadValue>
+    bool readMultimap(const char* key, std::multimap<std::string, V>& out, ReadValue readValue) {
+        const LuaValue* entry = m_state.find(key);
+        if (!entry || entry->kind != LuaValue::Table) return false;
+        m_state.pushTable(key);
+        LuaTableGuard guard(m_state);
+        std::vector<std::string> names;
+        m_state.getFieldNames(names);
+        for (const std::string& name : names) {
+            m_state.pushTable(name);
+            LuaTableGuard element(m_state);
+            try {
+                const char* valueField = nullptr;
+                const char* keyField = nullptr;
+                if (!multimapFields(valueField, keyField)) continue;
+                std::string elementKey;
+                m_state.getString(keyField, elementKey);
+                V value = V();
+                readValue(valueField, value);
+                out.insert(std::make_pair(elementKey, value));
+            } catch (const eng::Exception& e) {
+                elementFailed("multimap", e);
+            }
+        }
+        return true;
+    }
+
 private:
     LuaInputCapsule(const LuaInputCapsule&) = delete;
     LuaInputCapsule& operator=(const LuaInputCapsule&) = delete;

@@ -1,10 +1,11 @@
 // The in-game UI of one level, reached through the level scene. So far it holds the HUD's
-// achievement banner, task tracker and notification area, the HUD root's visible flag and the
-// HUD screen's size and viewport.
+// achievement banner and its narrator, task tracker and notification area, the HUD root's visible
+// flag and the HUD screen's size and viewport.
 #ifndef GAMECLIENT_UI_UIMANAGER_H
 #define GAMECLIENT_UI_UIMANAGER_H
 
 #include "ui/Achievement.h"
+#include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/TaskTracker.h"
 
@@ -17,10 +18,11 @@ namespace GameClient {
 
 class UIManager : public virtual EngObject {
 public:
-    UIManager() : achievement(new Achievement()) {}
-    explicit UIManager(const AchievementPtr& banner) : achievement(banner) {}
+    UIManager() : achievement(new Achievement()), narrator(new Narrator()) {}
+    explicit UIManager(const AchievementPtr& banner) : achievement(banner), narrator(new Narrator()) {}
 
     const AchievementPtr& getAchievement() const { return achievement; }
+    const NarratorPtr& getNarrator() const { return narrator; }
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
     const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
 
@@ -44,6 +46,7 @@ public:
 
 private:
     AchievementPtr achievement;
+    NarratorPtr narrator;
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
 };

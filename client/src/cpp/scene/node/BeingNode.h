@@ -2,8 +2,8 @@
 // destroyed, it refuses FX controllers once dead or destroyed, counts its roots, and has a
 // marked-dead delay while it is dead but not yet gone.
 //
-// So far what the FX framework and the definitions call; movement, knockback, vocalizations and
-// death animations join with the client scene.
+// So far what the FX framework and the definitions call (its vocalizations among them); movement,
+// knockback and death animations join with the client scene.
 #ifndef GAMECLIENT_SCENE_NODE_BEINGNODE_H
 #define GAMECLIENT_SCENE_NODE_BEINGNODE_H
 
@@ -161,6 +161,41 @@ public:
     std::list<eng::Handle<eng::AnimationEventListener> > animationListeners;
     // The death animation's controller while one plays; its startAtEnd starts it at its last frame.
     eng::Handle<AnimationFXController> deathAnimationController;
+
+    // --- vocalizations: one voice at a time, and the same line not again within its timeout ---
+
+    // Refused while a vocalization plays and this is no override, and while `name` is the last
+    // accepted one and its timeout runs; otherwise the name and timeout are kept, the controller
+    // held so far is destroyed and `controller` held instead.
+    bool beginVocalization(const std::string& name, const eng::Handle<FXController>& controller, bool override,
+                           float timeout) {
+        if (vocalizationController && !override) return false;
+        if (name == vocalizationName && vocalizationTimeout > 0.0f) return false;
+        vocalizationName = name;
+        vocalizationTimeout = timeout;
+        // The old one's withdraw ends its vocalization; it must find itself still held.
+        eng::Handle<FXController> previous = vocalizationController;
+        if (previous) previous->destroy();
+        vocalizationController = controller;
+        return true;
+    }
+    // Lets go of the controller when it is the one held.
+    void endVocalization(const eng::Handle<FXController>& controller) {
+        if (vocalizationController == controller) vocalizationController = eng::Handle<FXController>();
+    }
+    // The frame's part of the being: the timeout runs down, and at 0 the name may be said again.
+    void updateVocalization(float dt) {
+        if (vocalizationTimeout <= 0.0f) return;
+        vocalizationTimeout -= dt;
+        if (vocalizationTimeout <= 0.0f) {
+            vocalizationTimeout = 0.0f;
+            vocalizationName.clear();
+        }
+    }
+
+    std::string vocalizationName;
+    float vocalizationTimeout = 0.0f;
+    eng::Handle<FXController> vocalizationController;
 };
 typedef eng::Handle<BeingNode> BeingNodePtr;
 

@@ -74,6 +74,8 @@ void LevelScene::update(float time, float frameTime) {
 
     animationEventManager->dispatchEvents();
     spatialControllerManager->update(frameTime);
+    for (const auto& entry : characters) entry.second->updateVocalization(frameTime);
+    for (const auto& entry : monsters) entry.second->updateVocalization(frameTime);
     if (FXControllerManager* fx = getFXControllerManager()) fx->updateTime(frameTime);
     sceneNodeRoot->updateGeometricState(frameTime, true);
 }

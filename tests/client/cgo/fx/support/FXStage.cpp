@@ -233,6 +233,11 @@ FXStage::FXStage(const Options& options) : environment(new Environment(options))
     scene->uiManager = new UIManager();
     scene->fogController = new FogController(kit.level.get());
     window->setSession(eng::Handle<Session>(new StageSession(LevelPtr(kit.level.get()))));
+    // The level plays its sound and music as the client's does: through the audio manager (with
+    // Options::audio) and the window's music manager; its HUD has the narrator.
+    kit.level->audioManager = environment->audio;
+    kit.level->musicManager = window->getMusicManager();
+    if (!scene->uiManager) scene->uiManager = new UIManager();
 
     kit.camera->resize(options.width, options.height);
     kit.camera->setFrustumPerspective(45.0f, static_cast<float>(options.width) / options.height, 1.0f, 1000.0f);

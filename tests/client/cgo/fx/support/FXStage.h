@@ -29,7 +29,8 @@
 //
 // Sound: with Options::audio the stage makes the real OpenAL manager on OpenAL Soft's null driver
 // (a temporary per-user folder whose "alsoft.rc" says drivers=null), over the sample content's
-// "audio.xml", and hands it to the window and the loader.
+// "audio.xml", and hands it to the window, the loader and the level; the level plays its music
+// through the window's music manager, and its HUD (a UI manager) has the narrator.
 //
 // Main thread only. One stage per test.
 #ifndef THQ_TESTS_CLIENT_CGO_FX_SUPPORT_FXSTAGE_H

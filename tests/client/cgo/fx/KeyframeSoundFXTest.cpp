@@ -1,0 +1,183 @@
+// The keyframe foley and keyframe trigger FX: what a node's keyframes play and build, on beings
+// whose animation controller comes from a small animated model, with the level's foley recorded.
+#include "cgo/fx/KeyframeFoleyCGO.h"
+#include "cgo/fx/KeyframeTriggerCGO.h"
+
+#include "audio/al/FoleyConfigI.h"
+#include "cgo/AnimationSpecification.h"
+#include "fx/KeyframeListener.h"
+#include "fx/SimpleTargetFXContext.h"
+#include "scene/node/controllers/AnimationController.h"
+
+#include "client/cgo/fx/SoundWorld.h"
+#include "client/cgo/fx/support/KindTable.h"
+#include "support/AnimationAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace keyframesoundtest {
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<GameClient::KeyframeFoleyCGO>("cgo/fx/keyframeFoley", "KeyframeFoleyCGO", GameClient::WithdrawType::Self, fxstage::KindRow::Controller),
+    fxstage::kindRow<GameClient::KeyframeTriggerCGO>("cgo/fx/keyframeTrigger", "KeyframeTriggerCGO", GameClient::WithdrawType::Self,
+                                                    fxstage::KindRow::Controller),
+});
+
+using GameClient::FXControllerPtr;
+using GameClient::SceneSpatial;
+
+// An FX kind that counts its builds by the node it was built for.
+class CountedFXCGO : public GameClient::FXCGO {
+public:
+    static std::vector<std::string>& builtFor() {
+        static std::vector<std::string> nodes;
+        return nodes;
+    }
+
+protected:
+    FXControllerPtr buildImpl(const eng::Handle<GameClient::LevelScene>& scene, const eng::Handle<SceneSpatial>& node,
+                              const GameClient::AttachmentType&, const eng::Handle<GameClient::FXContext>&) override {
+        builtFor().push_back(node ? node->getName() : "(none)");
+        return FXControllerPtr(new testsupport::RecordingFXController(scene, name, GameClient::WithdrawType::external(),
+                                                                      new testsupport::EventLog));
+    }
+};
+GameClient::CGOFactory<CountedFXCGO> countedFactory("test/fx/keyframeCounted");
+
+class KeyframeSoundFXTest : public ::testing::Test {
+protected:
+    KeyframeSoundFXTest() { CountedFXCGO::builtFor().clear(); }
+
+    // A being with an animation controller over a looping "move" clip with a "step" keyframe and
+    // a "hit" clip played once.
+    eng::Handle<GameClient::BeingNode> animatedBeing(const std::string& id, const glm::vec3& position) {
+        const eng::Handle<GameClient::AnimatedRenderingType> type =
+            testsupport::animatedType(id, {testsupport::ClipSpec{"move", 1.0f, "Loop", {{"step", 0.5f}}},
+                                           testsupport::ClipSpec{"hit", 0.5f, "Once", {}}});
+        GameClient::AnimationControllerBuilder::SpecificationMap specifications;
+        for (const char* name : {"move", "hit"}) {
+            GameClient::AnimationSpecificationPtr specification(new GameClient::AnimationSpecification);
+            specification->animationName = name;
+            specification->buildVariants(id + "/" + name, type);
+            specifications[name] = specification;
+        }
+        const eng::Handle<eng::Spatial> model(type->createNodeInstance(true));
+        eng::Handle<GameClient::BeingNode> being(new GameClient::BeingNode(
+            stage.scene, model, id, id, eng::Handle<GameClient::EntityCGO>(),
+            new GameClient::AnimationControllerBuilder(stage.scene->getAnimationEventManager(), model, type,
+                                                       specifications)));
+        stage.scene->addMonster(being);
+        being->setPosition(position);
+        stage.kit.step(0.01f);
+        return being;
+    }
+
+    soundfx::SoundStage stage;
+    eng::Handle<soundfx::RecordingAudio> recording = stage.recordSounds();
+};
+
+TEST_F(KeyframeSoundFXTest, EachKeyframePlaysOneOfItsSoundsAtRandomWhereTheNodeIsThen) {
+    stage.define("fx.test", "cgo/fx/keyframeFoley",
+                 "keyframes = {"
+                 "  [1] = { foley = { source = { \"foley.knight.step.01.ogg\", \"foley.knight.step.02.ogg\","
+                 "                                \"foley.knight.step.03.ogg\" } }, keyframe = \"step\" },"
+                 "  [2] = { cgo = { source = { \"foley.hit.01.ogg\" }, maxDistance = 30 }, name = \"land\" },"
+                 "  [3] = { foley = { source = { \"no.such.foley.ogg\" } }, keyframe = \"fall\" } }");
+    eng::Handle<GameClient::KeyframeFoleyCGO> steps = stage.load<GameClient::KeyframeFoleyCGO>("fx.test");
+    ASSERT_TRUE(steps);
+    std::vector<eng::Handle<GameClient::FoleyConfig> > configs;
+    for (const auto& entry : steps->getKeyframes())
+        configs.insert(configs.end(), entry.second.configs.begin(), entry.second.configs.end());
+    ASSERT_EQ(4u, configs.size()) << "the missing sound is left out";
+    recording->known = configs; // "fall" none, "land" 0, "step" 1 to 3, in key order
+    EXPECT_FLOAT_EQ(30.0f, eng::dynamicHandleCast<GameClient::OpenAL::FoleyConfigI>(configs[0])->getMaxDistance())
+        << "a \"name\"/\"cgo\" entry reads like a \"keyframe\"/\"foley\" one";
+
+    eng::Handle<GameClient::BeingNode> wolf = animatedBeing("wolf", glm::vec3(2, 0, 3));
+    stage.seed(40131);
+    FXControllerPtr fx = stage.build(steps, wolf);
+    ASSERT_TRUE(fx);
+    fx->deploy();
+    for (int i = 0; i < 3000; ++i) {
+        wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "step");
+        recording->endAll();
+    }
+    const std::vector<std::string> plays = recording->log->plays();
+    ASSERT_EQ(3000u, plays.size());
+    for (const char* sound : {"1", "2", "3"})
+        EXPECT_GE(std::count(plays.begin(), plays.end(), sound), 800) << "sound " << sound;
+    for (const auto& foley : recording->made)
+        for (const glm::vec3& at : foley->playedAt) ASSERT_EQ(glm::vec3(2, 0, 3), at) << "at the node";
+
+    recording->log->events.clear();
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "jump");
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "fall");
+    EXPECT_TRUE(recording->log->events.empty()) << "keyframes without sounds play nothing";
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "land");
+    EXPECT_EQ((std::vector<std::string>{"0"}), recording->log->plays());
+
+    fx->withdraw(true);
+    recording->endAll();
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "land");
+    EXPECT_EQ(1u, recording->log->plays().size()) << "a withdrawn FX no longer listens";
+}
+
+TEST_F(KeyframeSoundFXTest, ATriggerBuildsItsFXAtTheKeyframesOfTheContextsSource) {
+    stage.define("fx.test.spawned", "test/fx/keyframeCounted", "");
+    stage.define("fx.test", "cgo/fx/keyframeTrigger",
+                 "keyframes = { [1] = { cgo = \"fx.test.spawned\", name = \"step\" } }");
+    eng::Handle<GameClient::KeyframeTriggerCGO> trigger = stage.load<GameClient::KeyframeTriggerCGO>("fx.test");
+    ASSERT_TRUE(trigger);
+    eng::Handle<GameClient::BeingNode> wolf = animatedBeing("wolf", glm::vec3(4, 0, 0));
+    eng::Handle<GameClient::BeingNode> bear = animatedBeing("bear", glm::vec3(-4, 0, 0));
+
+    // Attached to the bear, about what the wolf does.
+    FXControllerPtr fx = stage.build(trigger, bear, GameClient::AttachmentType::NONE, stage.context(wolf, bear));
+    ASSERT_TRUE(fx);
+    fx->deploy();
+    bear->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "step");
+    EXPECT_TRUE(CountedFXCGO::builtFor().empty()) << "the node it is attached to is not the one it hears";
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "jump");
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "step");
+    EXPECT_EQ((std::vector<std::string>{"bear"}), CountedFXCGO::builtFor()) << "built for the node it is attached to";
+
+    fx->destroy();
+    wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "step");
+    EXPECT_EQ(1u, CountedFXCGO::builtFor().size()) << "a destroyed trigger no longer hears";
+
+    // A node that plays no animations reports no keyframes: the trigger deploys and ends quietly.
+    const eng::Handle<GameClient::BeingNode>& statue = stage.monster;
+    FXControllerPtr deaf = stage.build(trigger, statue, GameClient::AttachmentType::NONE, stage.context(statue, statue));
+    ASSERT_TRUE(deaf);
+    EXPECT_TRUE(deaf->deploy());
+    statue->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "step");
+    deaf->destroy();
+    EXPECT_EQ(1u, CountedFXCGO::builtFor().size());
+}
+
+// The samples: a hit (its animation, the foley of a blow and the sparks) and the knight's steps,
+// built and played on the real manager without a warning.
+TEST_F(KeyframeSoundFXTest, TheHitAndStepSamplesPlayWithoutAWord) {
+    stage.kit.level->audioManager = stage.audio;
+    eng::Handle<GameClient::BeingNode> wolf = animatedBeing("wolf", glm::vec3(2, 0, 0));
+    for (const char* id : {"fx.beingHit.01", "fx.knight.steps.01"}) {
+        SCOPED_TRACE(id);
+        FXControllerPtr fx = stage.build(id, wolf, GameClient::AttachmentType::NONE, stage.context(stage.hero, wolf));
+        ASSERT_TRUE(fx);
+        EXPECT_TRUE(stage.deploy(fx));
+        wolf->forwardKeyframe(GameClient::KeyframeListener::AnimationEvent, "move", "step");
+        stage.frames(1.0f / 30.0f, 30);
+        fx->destroy();
+    }
+    stage.frames(1.0f / 30.0f, 2);
+    // Without a real GL the texture manager notes every picture it is asked to watch.
+    std::vector<std::string> lines;
+    for (const std::string& line : stage.log.messages())
+        if (line.find("Loading uncompressed image") == std::string::npos) lines.push_back(line);
+    EXPECT_EQ(std::vector<std::string>(), lines);
+}
+
+} // namespace keyframesoundtest
