@@ -155,34 +155,14 @@ public:
     // load is kept as null. A wrong element is logged and skipped.
     template <class T>
     bool readMultimap(const char* key, std::multimap<std::string, eng::Handle<T> >& out) {
-        const LuaValue* entry = m_state.find(key);
-        if (!entry || entry->kind != LuaValue::Table) return false;
-        m_state.pushTable(key);
-        LuaTableGuard guard(m_state);
-        std::vector<std::string> names;
-        m_state.getFieldNames(names);
-        for (const std::string& name : names) {
-            m_state.pushTable(name);
-            LuaTableGuard element(m_state);
-            try {
-                const char* valueField = nullptr;
-                const char* keyField = nullptr;
-                if (!multimapFields(valueField, keyField)) continue;
-                std::string elementKey;
-                m_state.getString(keyField, elementKey);
-                eng::Handle<T> value;
-                readCGO(valueField, value, m_state.getPath());
-                out.insert(std::make_pair(elementKey, value));
-            } catch (const eng::Exception& e) {
-                elementFailed("multimap", e);
-            }
-        }
-        return true;
+        return readMultimap(key, out, [this](const char* field, eng::Handle<T>& value) {
+            readCGO(field, value, m_state.getPath());
+        });
     }
 
-    // The same for values that are no definitions (a table of settings): `readValue` (value
-    // field, value) reads each element's value from the element's table; an element whose value
-    // fails to read is logged and skipped.
+    // The same with each element's value read by `readValue` (value field, value) from the
+    // element's table, for values that are no definitions as well (a table of settings); an
+    // element whose value fails to read is logged and skipped.
     template <class V, class ReadValue>
     bool readMultimap(const char* key, std::multimap<std::string, V>& out, ReadValue readValue) {
         const LuaValue* entry = m_state.find(key);
