@@ -14,6 +14,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,12 +49,6 @@ long decodeWithVorbisfile(std::vector<unsigned char>& block) {
     }
     ov_clear(&file);
     return total;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_OggReadAgainstVorbisfile(benchmark::State& state) {

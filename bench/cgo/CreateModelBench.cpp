@@ -16,6 +16,8 @@
 
 #include "client/cgo/ModelFixtures.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,12 +27,6 @@
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void BM_CreateModelAgainstCreateInstance(benchmark::State& state) {
     modeltest::DefinitionWorld world;

@@ -20,6 +20,8 @@
 #include <eng/ParticleController>
 #include <eng/ParticleSystem>
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,12 +31,6 @@
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The two systems made, dressed in their layers' materials and started as the FX starts them.
 eng::Handle<eng::ParticleSystemManager> startDirectly(const std::vector<GameClient::ParticleSystemLayerReaderPtr>& layers,

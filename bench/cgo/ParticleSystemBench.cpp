@@ -20,6 +20,8 @@
 
 #include "client/cgo/ModelFixtures.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,12 +31,6 @@
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // What createParticleSystem makes for the spark, written out by hand.
 eng::Handle<eng::ParticleSystem> buildDirectly(const GameClient::ParticleSystemConfigCGO& c,

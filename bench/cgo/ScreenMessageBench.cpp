@@ -18,6 +18,8 @@
 #include <eng/Camera>
 #include <eng/Renderer>
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,12 +29,6 @@
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void BM_ScreenMessagesAgainstTexts(benchmark::State& state) {
     fxkinds::KindWorld world;

@@ -13,6 +13,8 @@
 #include <eng/Buffer>
 #include <eng/Logger>
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -41,12 +43,6 @@ std::string definitionText() {
         ++i;
     }
     return text + "\n} }\n";
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_DefinitionParseAgainstLuaJIT(benchmark::State& state) {

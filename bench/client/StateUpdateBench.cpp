@@ -20,6 +20,8 @@
 #include <Ice/Initialize.h>
 #include <Ice/ObjectAdapter.h>
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,12 +114,6 @@ Ice::ByteSeq busyTick(const Ice::CommunicatorPtr& communicator) {
     Ice::ByteSeq bytes;
     writer.finish(bytes);
     return bytes;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_ObserverAgainstReader(benchmark::State& state) {

@@ -12,6 +12,8 @@
 //                             (goal: the game task queue takes at most twice the deque's time).
 #include "util/GameTask.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -105,12 +107,6 @@ double runRound(Queue& queue, const std::function<void(const Work&)>& post, long
     posters.release();
     while (sum != EXPECTED_SUM) queue.run();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_TaskQueueAgainstDeque(benchmark::State& state) {

@@ -17,6 +17,8 @@
 #include <eng/Logger>
 #include <eng/MeshData>
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -96,12 +98,6 @@ size_t buildKeyMap(const eng::MeshData& data) {
         seen.emplace(key, i);
     }
     return seen.size();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_VertexReductionAgainstKeyMap(benchmark::State& state) {

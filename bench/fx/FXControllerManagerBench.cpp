@@ -23,6 +23,8 @@
 #include "fx/FXControllerManager.h"
 #include "scene/node/LevelScene.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,12 +73,6 @@ struct FXLevel {
     eng::Handle<BenchLevel> level;
     std::vector<GameClient::FXController*> timedControllers;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Seconds per frame of `frames` frames of `frame`.
 template <class Frame>
