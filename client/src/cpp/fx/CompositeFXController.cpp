@@ -67,7 +67,7 @@ FXUpdateResult CompositeFXController::updateTime(float dt) {
     FXUpdateResult result = FXUpdateResult::Keep;
     // A negative time to live (none) is never counted down here. A running time to live does not
     // hold the delay up: a Time composite counts both, else its sub-FX would never play.
-    if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+    if (countDownTimeToLive(dt, result)) return result;
     if (isDeployed() && delayRemaining > 0.0f) {
         delayRemaining -= dt;
         if (delayRemaining <= 0.0f) {

@@ -213,6 +213,9 @@ void FXController::setTimeToLive(float seconds) {
 
 bool FXController::countDownTimeToLive(float dt, FXUpdateResult& result) {
     if (!(flags & (Deployed | DestroyPending))) return false;
+    // A negative time to live is none: a controller on the timed list for its own per-frame work
+    // has not asked to end.
+    if (timeToLive < 0.0f) return false;
     timeToLive -= dt;
     // A NaN time to live never ends.
     if (!(timeToLive <= 0.0f)) return false;

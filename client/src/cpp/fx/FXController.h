@@ -115,8 +115,8 @@ protected:
     void callWithdrawCallback();
     void callDestroyCallback();
 
-    // The shared rule at the start of every updateTime: counts the time to live down while deployed
-    // or destroy pending; true and `result` set when it has run out.
+    // The shared rule at the start of every updateTime: counts a set time to live (0 or more) down
+    // while deployed or destroy pending; true and `result` set when it has run out.
     bool countDownTimeToLive(float dt, FXUpdateResult& result);
 
 private:

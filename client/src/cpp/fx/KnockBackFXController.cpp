@@ -184,7 +184,7 @@ void KnockBackFXController::deployCallback() {
 
 FXUpdateResult KnockBackFXController::updateTime(float dt) {
     FXUpdateResult result = FXUpdateResult::Keep;
-    if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+    if (countDownTimeToLive(dt, result)) return result;
 
     if (airRemaining > 0.0f) {
         airElapsed += dt;

@@ -72,7 +72,7 @@ void RepeatCompositeFXController::deployCallback() {
 FXUpdateResult RepeatCompositeFXController::updateTime(float dt) {
     FXUpdateResult result = FXUpdateResult::Keep;
     // As the composite: a running time to live does not hold the firings up.
-    if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+    if (countDownTimeToLive(dt, result)) return result;
     // A timer drawn below 0 never fires.
     if (isDeployed() && timer > 0.0f) {
         timer -= dt;

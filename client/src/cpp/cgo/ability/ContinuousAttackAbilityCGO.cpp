@@ -169,7 +169,7 @@ void ContinuousEmissionController::addFeedbackResult(const eng::Handle<FeedbackR
 
 FXUpdateResult ContinuousEmissionController::updateTime(float dt) {
     FXUpdateResult result = FXUpdateResult::Keep;
-    if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+    if (countDownTimeToLive(dt, result)) return result;
     if (countdown > 0.0f) {
         countdown -= dt;
         if (countdown <= 0.0f) {

@@ -321,7 +321,7 @@ void ProjectileEmissionController::flushResultFX() {
 
 FXUpdateResult ProjectileEmissionController::updateTime(float dt) {
     FXUpdateResult result = FXUpdateResult::Keep;
-    if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+    if (countDownTimeToLive(dt, result)) return result;
     if (finished || !trajectory->isFinished()) return FXUpdateResult::Keep;
     projectile->playKeyframe("trajectoryEnd");
     if (obstructed && !trajectory->endedOnTarget()) playObstructionFX();

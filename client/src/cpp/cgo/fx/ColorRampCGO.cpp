@@ -53,7 +53,7 @@ public:
         FXUpdateResult result;
         // Only a time to live that was set runs out: these controllers are on the timed list for
         // their own per-frame work, with none when they end from outside.
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (countDownTimeToLive(dt, result)) return result;
         t += definition->speed * dt;
         bool ended = false;
         const eng::ColorRGBA colour = definition->colourAt(definition->blendAt(t, ended));

@@ -156,7 +156,7 @@ public:
 
 protected:
     bool timeToLiveEnded(float dt, FXUpdateResult& result) {
-        return this->getTimeToLive() >= 0.0f && this->countDownTimeToLive(dt, result);
+        return this->countDownTimeToLive(dt, result);
     }
 };
 

@@ -59,7 +59,7 @@ public:
         FXUpdateResult result;
         // Only a time to live that was set runs out: these controllers are on the timed list for
         // their own per-frame work, with none when they end from outside.
-        if (getTimeToLive() >= 0.0f && countDownTimeToLive(dt, result)) return result;
+        if (countDownTimeToLive(dt, result)) return result;
         if (!definition->reorientOutOfCameraPlane) return FXUpdateResult::Keep;
         if (skipNextUpdate) {
             // The first frame only lets the node's world transform settle.
