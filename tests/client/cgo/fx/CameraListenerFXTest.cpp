@@ -1,6 +1,7 @@
 // The FX on the local player's view and hearing: camera shakes that fade with the distance from
 // the hero and add up, the camera warp's sway with its fades and the projection put back, and the
 // audio distortion moving the real OpenAL listener round the hero and handing it back.
+#include "cgo/fx/AudioDistortCGO.h"
 #include "cgo/fx/CameraShakeCGO.h"
 #include "cgo/fx/CameraWarpCGO.h"
 #include "cgo/fx/FXKindSupport.h"
@@ -9,6 +10,7 @@
 #include "scene/builder/BuilderFailure.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/cgo/fx/support/KindTable.h"
 
 #include <eng/Camera>
 
@@ -21,6 +23,12 @@ namespace cameralistenerfxtest {
 
 using namespace GameClient;
 using eng::Handle;
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<CameraShakeCGO>("cgo/fx/cameraShake", "CameraShakeCGO", WithdrawType::Self, fxstage::KindRow::Controller),
+    fxstage::kindRow<CameraWarpCGO>("cgo/fx/cameraWarp", "CameraWarpCGO", WithdrawType::External, fxstage::KindRow::Nothing),
+    fxstage::kindRow<AudioDistortCGO>("cgo/fx/audioDistort", "AudioDistortCGO", WithdrawType::External, fxstage::KindRow::Nothing),
+});
 
 const float DT = 1.0f / 60.0f;
 const float HALF_PI = 1.5707964f;

@@ -8,6 +8,7 @@
 #include "scene/node/MainCharacterNode.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/cgo/fx/support/KindTable.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,12 @@ namespace movementfxtest {
 
 using namespace GameClient;
 using eng::Handle;
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<SpeedMultiplierCGO>("cgo/fx/speedMultiplier", "SpeedMultiplierCGO", WithdrawType::External, fxstage::KindRow::Nothing),
+    fxstage::kindRow<SpeedAdditiveCGO>("cgo/fx/speedAdditive", "SpeedAdditiveCGO", WithdrawType::External, fxstage::KindRow::Nothing),
+    fxstage::kindRow<StaggerCGO>("cgo/fx/stagger", "StaggerCGO", WithdrawType::External, fxstage::KindRow::Nothing),
+});
 
 const float DT = 1.0f / 60.0f;
 

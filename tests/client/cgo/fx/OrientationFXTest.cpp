@@ -4,6 +4,7 @@
 #include "cgo/fx/OrientationCGO.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/cgo/fx/support/KindTable.h"
 
 #include <eng/Node>
 
@@ -18,6 +19,11 @@ namespace orientationfxtest {
 
 using namespace GameClient;
 using eng::Handle;
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<OrientationCGO>("cgo/fx/orientation", "OrientationCGO", WithdrawType::Self, fxstage::KindRow::Controller),
+    fxstage::kindRow<OrientTowardsCGO>("cgo/fx/orientTowards", "OrientTowardsCGO", WithdrawType::External, fxstage::KindRow::Controller),
+});
 
 const float DT = 1.0f / 60.0f;
 const float DEGREE = 3.14159265f / 180.0f;

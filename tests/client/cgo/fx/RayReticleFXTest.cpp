@@ -15,6 +15,7 @@
 #include "fx/SpatialFXController.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/cgo/fx/support/KindTable.h"
 
 #include <eng/Camera>
 #include <eng/Node>
@@ -31,6 +32,11 @@ namespace rayreticlefxtest {
 
 using namespace GameClient;
 using eng::Handle;
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<RayCGO>("cgo/fx/ray", "RayCGO", WithdrawType::External, fxstage::KindRow::Controller),
+    fxstage::kindRow<ReticleCGO>("cgo/fx/reticle", "ReticleCGO", WithdrawType::External, fxstage::KindRow::Nothing),
+});
 
 const float DT = 1.0f / 60.0f;
 

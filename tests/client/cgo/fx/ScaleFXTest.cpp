@@ -6,6 +6,7 @@
 #include "fx/SpatialFXController.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/cgo/fx/support/KindTable.h"
 
 #include <eng/Node>
 
@@ -18,6 +19,11 @@ namespace scalefxtest {
 
 using namespace GameClient;
 using eng::Handle;
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<ScaleCGO>("cgo/fx/scale", "ScaleCGO", WithdrawType::Self, fxstage::KindRow::Controller),
+    fxstage::kindRow<ScaleBetweenCGO>("cgo/fx/scaleBetween", "ScaleBetweenCGO", WithdrawType::External, fxstage::KindRow::Controller),
+});
 
 const float DT = 1.0f / 60.0f;
 

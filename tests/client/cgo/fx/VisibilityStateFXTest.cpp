@@ -6,6 +6,7 @@
 #include "scene/node/controllers/AlphaController.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/cgo/fx/support/KindTable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ namespace visibilitystatefxtest {
 
 using namespace GameClient;
 using eng::Handle;
+
+const fxstage::KindRows rows({
+    fxstage::kindRow<VisibilityCGO>("cgo/fx/visibility", "VisibilityCGO", WithdrawType::Self, fxstage::KindRow::Controller),
+    fxstage::kindRow<StateFXCGO>("cgo/fx/statefx", "StateFXCGO", WithdrawType::External, fxstage::KindRow::Controller),
+});
 
 const float DT = 1.0f / 60.0f;
 
