@@ -66,7 +66,7 @@ TEST_F(RayFXTest, ABeingInTheWayCutsTheBeamAndItGrowsBackWhenTheBeingLeaves) {
     // From inside the hero (who is not in his own way) towards the monster 4 units ahead.
     const FXControllerPtr fx = stage.build("fx.beam", emitterAt(glm::vec3(0.0f, 1.25f, 0.0f)), AttachmentType::DEFAULT);
     ASSERT_TRUE(stage.deploy(fx));
-    EXPECT_EQ("RayFXQuad", quadOf(fx).getName().substr(quadOf(fx).getName().rfind('/') + 1));
+    EXPECT_EQ("RayFXQuad", quadOf(fx).getName()) << "the prototype's name";
     EXPECT_FLOAT_EQ(10.0f, quadOf(fx).height);
     stage.run(0.25f, DT);
     EXPECT_NEAR(4.0f, quadOf(fx).height, 1e-3f) << "the distance to the middle of the monster";
