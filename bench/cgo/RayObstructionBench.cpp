@@ -65,7 +65,7 @@ void BM_RayObstructionAgainstPicks(benchmark::State& state) {
         state.SkipWithError("the scene does not hold 204 beings");
         return;
     }
-    const eng::Ray ray(glm::vec3(0.0f, 1.25f, 0.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+    const eng::Ray ray(glm::vec3(0.0f, 1.25f, 0.05f), glm::vec3(1.0f, 0.0f, 0.0f));
     GameClient::RayObstruction obstruction;
     const std::vector<eng::Handle<eng::Cylinder> > cylinders = standingCylinders(scene);
 

@@ -43,18 +43,19 @@ protected:
 };
 
 TEST_F(ScaleFXTest, GrowsOnItsAxesAndIsWithdrawnWithoutALastUpdate) {
+    // Quarter-second frames: their sums are exact, so the frame in which the 2 s run out is known.
+    const float quarter = 0.25f;
     const FXControllerPtr fx = deploy("startScale = 1, matureScale = 2, matureTime = 2, axes = \"Y\"");
-    stage.run(1.0f, DT);
-    EXPECT_NEAR(1.5f, scale().y, 1e-3f);
+    stage.run(1.0f, quarter);
+    EXPECT_FLOAT_EQ(1.5f, scale().y);
     EXPECT_EQ(1.0f, scale().x);
     EXPECT_EQ(1.0f, scale().z);
-    stage.run(0.99f, DT);
+    stage.run(0.75f, quarter);
     EXPECT_TRUE(fx->isDeployed());
-    const float before = scale().y;
-    stage.run(0.03f, DT);
+    EXPECT_FLOAT_EQ(1.875f, scale().y);
+    stage.frame(quarter);
     EXPECT_FALSE(fx->isDeployed());
-    EXPECT_EQ(before, scale().y) << "the frame that ends it does not update";
-    EXPECT_LT(before, 2.0f);
+    EXPECT_FLOAT_EQ(1.875f, scale().y) << "the frame that ends it does not update, nor put the scale back";
 }
 
 TEST_F(ScaleFXTest, StartsFromTheTargetsScaleAndReachesItsEndAtOnceWithoutADuration) {

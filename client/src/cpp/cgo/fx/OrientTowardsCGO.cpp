@@ -82,7 +82,6 @@ public:
                                       const eng::Handle<SceneSpatial>& node, const eng::Handle<FXContext>& context)
         : FXKindController<FXController>(scene, definition->name, definition->withdrawType), definition(definition),
           context(context), node(node), joint(-1), parentJoint(-1) {
-        if (!node) throw eng::NullHandleException(__FILE__, __LINE__);
         mesh = eng::Handle<eng::SkinnedMesh>(SpatialUtil::findSkinnedMesh(node->getSpatial().get()));
         const eng::Skeleton* skeleton = skeletonOf(mesh);
         if (!skeleton) return;

@@ -26,22 +26,11 @@ CGOFactory<ReticleCGO> reticleFactory("cgo/fx/reticle");
 
 class ReticleFXController : public FXKindController<FXNodeController> {
 public:
-    ReticleFXController(const eng::Handle<SceneSpatial>& node, const eng::Handle<SceneSpatial>& parent,
+    ReticleFXController(const eng::Handle<SceneSpatial>& node, const eng::Handle<MainCharacterNode>& hero,
                         const AttachmentType& attachment, const eng::Handle<ReticleCGO>& definition,
-                        const eng::Handle<FXContext>& context)
-        : FXKindController<FXNodeController>(definition->name, node, parent, attachment, definition, context),
-          hero(eng::dynamicHandleCast<MainCharacterNode>(parent)) {
-        int32_t index = definition->abilityIndex;
-        if (index == -1) {
-            if (!hero) throw BuilderFailure(__FILE__, __LINE__, std::string());
-            index = hero->selectedAbilityIndex;
-        }
-        Level* level = parent->getLevelScene()->getLevel();
-        if (!level || !level->playerControl || !level->playerControl->abilityListModel)
-            throw eng::NullHandleException(__FILE__, __LINE__);
-        ability = level->playerControl->abilityListModel->getAbility(index);
-        if (!ability) throw eng::NullHandleException(__FILE__, __LINE__);
-    }
+                        const eng::Handle<FXContext>& context, const eng::Handle<AbilityObject>& ability)
+        : FXKindController<FXNodeController>(definition->name, node, hero, attachment, definition, context),
+          hero(hero), ability(ability) {}
 
     FXUpdateResult updateTime(float dt) override {
         FXUpdateResult result;
@@ -96,11 +85,24 @@ eng::Handle<FXController> ReticleCGO::buildImpl(const eng::Handle<LevelScene>& l
                                                 const eng::Handle<FXContext>& context) {
     if (!levelScene) throw eng::NullHandleException(__FILE__, __LINE__);
     if (!node || !node->isMainCharacter()) return eng::Handle<FXController>();
+    // The ability is fixed before the controller exists: a controller registers with the level's
+    // manager as it is made, so one that failed half-made would be left there.
+    const eng::Handle<MainCharacterNode> hero = eng::dynamicHandleCast<MainCharacterNode>(node);
+    int32_t index = abilityIndex;
+    if (index == -1) {
+        if (!hero) throw BuilderFailure(__FILE__, __LINE__, std::string());
+        index = hero->selectedAbilityIndex;
+    }
+    Level* level = levelScene->getLevel();
+    if (!level || !level->playerControl || !level->playerControl->abilityListModel)
+        throw eng::NullHandleException(__FILE__, __LINE__);
+    const eng::Handle<AbilityObject> ability = level->playerControl->abilityListModel->getAbility(index);
+    if (!ability || !hero) throw eng::NullHandleException(__FILE__, __LINE__);
     const eng::Handle<eng::Spatial> spatial = initializeSpatial();
     if (!spatial) throw eng::NullHandleException(__FILE__, __LINE__);
     eng::Handle<SceneSpatial> reticleNode(new SceneSpatial(levelScene, spatial));
     return eng::Handle<FXController>(
-        new ReticleFXController(reticleNode, node, attachment, eng::Handle<ReticleCGO>(this), context));
+        new ReticleFXController(reticleNode, hero, attachment, eng::Handle<ReticleCGO>(this), context, ability));
 }
 
 } // namespace GameClient

@@ -48,9 +48,7 @@ public:
                     const eng::Handle<SceneSpatial>& target)
         : FXKindController<FXController>(scene, definition->name, WithdrawType::createTime(definition->matureTime)),
           target(target), definition(definition), elapsed(0.0f), start(definition->startScale),
-          mature(chooseMature(*definition)) {
-        if (!target) throw eng::NullHandleException(__FILE__, __LINE__);
-    }
+          mature(chooseMature(*definition)) {}
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
 
