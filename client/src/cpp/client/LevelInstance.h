@@ -6,6 +6,8 @@
 #define GAMECLIENT_CLIENT_LEVELINSTANCE_H
 
 #include "audio/AudioManager.h"
+#include "client/CameraControl.h"
+#include "client/PlayerControl.h"
 #include "fx/FXControllerManager.h"
 #include "fx/MusicManager.h"
 #include "panels/PlayMenus.h"
@@ -63,6 +65,12 @@ public:
         int32_t height;
     };
     ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
+    // The player's camera and control of this level; empty where the level has none (tests).
+    eng::Handle<CameraControl> cameraControl;
+    eng::Handle<PlayerControl> playerControl;
+    // While set, the camera control places the audio listener at the camera's target every frame;
+    // an FX that moves the listener itself clears it and gives it back.
+    bool audioListenerFollowsCamera = true;
     // The client's resource manager, through which the level loads what it needs while it runs;
     // not owned, null where the level has none (tests).
     ResourceManager* resourceManager = nullptr;
