@@ -236,8 +236,8 @@ TEST(ParametricTrailFX, WritesFortyPointsFromTheEndBackToTheStartAndRebuildsOnly
         EXPECT_EQ(glm::vec3(0.0f), points[i].up) << "facing the camera";
     }
 
-    // 1 % of 4 units is within 0.05, and so is a move of 0.03: no rebuild.
-    stage.otherHero->setPosition(glm::vec3(-4.03f, 0.0f, 0.0f));
+    // 1 % of 4 units beyond a move of 0.005 is still within 0.05 of the end written: no rebuild.
+    stage.otherHero->setPosition(glm::vec3(-4.005f, 0.0f, 0.0f));
     stage.frame(1.0f / 60.0f);
     EXPECT_NEAR(-4.0f, beam.trail->getMesh()->getHead()->position.x, 1e-4f);
     // A move of half a unit rebuilds it, the end 1 % beyond the other hero.

@@ -115,6 +115,8 @@ bool ParametricTrailController::attachAndShowImpl() {
     // The node was queued for destruction by the withdraw: a trail is shown once.
     if (takenDown || m_node->isDestroyed()) return false;
     if (watcher) return true;
+    // Without a path there is nothing to lay the ribbon along: fail before the node enters the scene.
+    if (!path) throw eng::NullHandleException(__FILE__, __LINE__);
     m_node->getSpatial()->updateWorldBound(true);
     levelScene->addFX(m_node);
     m_node->addController(mesh);

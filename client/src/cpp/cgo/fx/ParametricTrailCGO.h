@@ -72,7 +72,8 @@ public:
     void destroyCallback() override;
 
 protected:
-    // Shows the ribbon in world space and starts watching the path; false once taken down.
+    // Shows the ribbon in world space and starts watching the path; false once taken down. Without
+    // a path it throws eng::NullHandleException before the node enters the scene.
     bool attachAndShowImpl() override;
     // Takes the ribbon away at once and queues its node for destruction.
     void fadeOutSpatial() override;
