@@ -86,7 +86,7 @@ TEST(ParametricFunctionFX, BuildsItsFXIntoACompositeThatEndsASecondAfterItsDeplo
     stage.define("fx.plain", "cgo/fx/node", "");
     stage.define("fx.beam", "cgo/fx/parametricFunction",
                  "endAttachmentType = { kind = \"World\", parent = \"Target\" }, parametricTrailFXs = {"
-                 " [1] = { name = \"b\", cgo = \"fx.ribbon\" }, [2] = { name = \"a\", cgo = \"fx.plain\" } }");
+                 " [1] = { cgo = \"fx.ribbon\", name = \"b\" }, [2] = { cgo = \"fx.plain\", name = \"a\" } }");
     const ParametricFunctionCGOPtr definition = stage.load<ParametricFunctionCGO>("fx.beam");
     ASSERT_TRUE(definition);
     EXPECT_EQ(WithdrawType::Time, definition->withdrawType->kind);

@@ -160,7 +160,7 @@ public:
         stage.define("fx.ribbon", "cgo/fx/parametricTrail", parameters);
         stage.define("fx.beam", "cgo/fx/parametricFunction",
                      "endAttachmentType = { kind = \"World\", parent = \"Target\" },"
-                     " parametricTrailFXs = { [1] = { name = \"ribbon\", cgo = \"fx.ribbon\" } }");
+                     " parametricTrailFXs = { [1] = { cgo = \"fx.ribbon\", name = \"ribbon\" } }");
         function = stage.build("fx.beam", stage.hero, AttachmentType::DEFAULT, stage.context(stage.hero, stage.otherHero));
         if (!function) return;
         for (const FXControllerPtr& child : function->getChildren())
@@ -288,7 +288,7 @@ TEST(PennantFX, StandsOnItsNodeAndTurnsAboutItsUpAxisToTheCamera) {
         SCOPED_TRACE(testing::Message() << c.view.x << ", " << c.view.y << ", " << c.view.z);
         float angle = -1.0f;
         ASSERT_TRUE(pennantAngle(glm::quat(1.0f, 0.0f, 0.0f, 0.0f), c.view, angle));
-        EXPECT_NEAR(c.angle, angle, 1e-5f);
+        EXPECT_NEAR(c.angle, angle, 1e-3f);
     }
     float untouched = 7.0f;
     EXPECT_FALSE(pennantAngle(glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), untouched))

@@ -145,7 +145,7 @@ public:
     float getEstimatedLength() const { return estimatedLength; }
 
     // More sections than this are not drawn (a definition's count times a long distance).
-    static const int32_t MAX_SECTIONS = 1024;
+    static constexpr int32_t MAX_SECTIONS = 1024;
 
 private:
     eng::Handle<PiecewiseLinearFunctionCGO> definition;

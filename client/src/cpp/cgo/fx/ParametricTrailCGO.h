@@ -42,7 +42,7 @@ public:
     glm::vec4 tailColor{1.0f, 1.0f, 1.0f, 1.0f};
 
     // The number of points of the ribbon.
-    static const int32_t POINT_COUNT = 40;
+    static constexpr int32_t POINT_COUNT = 40;
 
 protected:
     eng::Handle<FXController> buildImpl(const eng::Handle<LevelScene>& levelScene, const eng::Handle<SceneSpatial>& node,
