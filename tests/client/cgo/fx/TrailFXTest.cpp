@@ -240,8 +240,10 @@ TEST(ParametricTrailFX, WritesFortyPointsFromTheEndBackToTheStartAndRebuildsOnly
     stage.otherHero->setPosition(glm::vec3(-4.005f, 0.0f, 0.0f));
     stage.frame(1.0f / 60.0f);
     EXPECT_NEAR(-4.0f, beam.trail->getMesh()->getHead()->position.x, 1e-4f);
-    // A move of half a unit rebuilds it, the end 1 % beyond the other hero.
+    // A move of half a unit rebuilds it, the end 1 % beyond the other hero (the path sees the
+    // moved world transform in the frame after the move).
     stage.otherHero->setPosition(glm::vec3(-4.5f, 0.0f, 0.0f));
+    stage.frame(1.0f / 60.0f);
     stage.frame(1.0f / 60.0f);
     EXPECT_NEAR(-4.545f, beam.trail->getMesh()->getHead()->position.x, 1e-4f);
 
