@@ -23,19 +23,19 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ParametricFunctionCGO", __FILE__);
+eng::Logger parametricFunctionLogger("com.corvane.client.cgo.fx.ParametricFunctionCGO", __FILE__);
 
-CGOFactory<ParametricFunctionCGO> functionFactory("cgo/fx/parametricFunction");
-CGOFactory<PiecewiseLinearFunctionCGO> piecewiseFactory("cgo/fx/piecewiseLinearFunction");
+CGOFactory<ParametricFunctionCGO> parametricFunctionFactory("cgo/fx/parametricFunction");
+CGOFactory<PiecewiseLinearFunctionCGO> piecewiseLinearFunctionFactory("cgo/fx/piecewiseLinearFunction");
 
 // How far an end may move before the trail along the path is rebuilt.
-const float MOVE_THRESHOLD = 0.05f;
+const float PATH_MOVE_THRESHOLD = 0.05f;
 // The end is moved this much of the length beyond its attachment when the path is refreshed.
-const float END_EXTENSION = 1.01f;
+const float PATH_END_EXTENSION = 1.01f;
 // 2^-52: below this a squared displacement counts as none.
-const float EPSILON = 2.220446e-16f;
+const float PATH_EPSILON = 2.220446e-16f;
 
-eng::EngTransform resolve(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& node,
+eng::EngTransform resolvePathEnd(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& node,
                           const eng::Handle<FXContext>& context) {
     eng::EngTransform transform;
     attachment.resolveTransform(node, context, transform);
@@ -60,8 +60,8 @@ ParametricFunctionUpdater::ParametricFunctionUpdater(const eng::Handle<SceneSpat
                                                      const AttachmentType& start, const AttachmentType& end,
                                                      const eng::Handle<FXContext>& context)
     : startAttachment(start), endAttachment(end), node(node), context(context) {
-    this->start = resolve(startAttachment, node, context);
-    this->end = resolve(endAttachment, node, context);
+    this->start = resolvePathEnd(startAttachment, node, context);
+    this->end = resolvePathEnd(endAttachment, node, context);
 }
 
 glm::vec3 ParametricFunctionUpdater::getPosition(float t) {
@@ -79,7 +79,7 @@ glm::vec3 ParametricFunctionUpdater::directionBetween(float t) {
         to = getPosition(u);
     }
     const glm::vec3 delta = to - from;
-    if (glm::dot(delta, delta) < EPSILON) return glm::vec3(0.0f, 1.0f, 0.0f);
+    if (glm::dot(delta, delta) < PATH_EPSILON) return glm::vec3(0.0f, 1.0f, 0.0f);
     return glm::normalize(delta);
 }
 
@@ -94,13 +94,13 @@ eng::EngTransform ParametricFunctionUpdater::getTransform(float t) {
 }
 
 bool ParametricFunctionUpdater::update() {
-    const eng::EngTransform newStart = resolve(startAttachment, node, context);
-    eng::EngTransform newEnd = resolve(endAttachment, node, context);
+    const eng::EngTransform newStart = resolvePathEnd(startAttachment, node, context);
+    eng::EngTransform newEnd = resolvePathEnd(endAttachment, node, context);
     const glm::vec3& s = newStart.translation;
     // Coincident ends extend to themselves: the path keeps no direction, and none is invented.
-    const glm::vec3 extended = s + (newEnd.translation - s) * END_EXTENSION;
-    if (glm::distance(start.translation, s) > MOVE_THRESHOLD ||
-        glm::distance(end.translation, extended) > MOVE_THRESHOLD) {
+    const glm::vec3 extended = s + (newEnd.translation - s) * PATH_END_EXTENSION;
+    if (glm::distance(start.translation, s) > PATH_MOVE_THRESHOLD ||
+        glm::distance(end.translation, extended) > PATH_MOVE_THRESHOLD) {
         start = newStart;
         newEnd.translation = extended;
         end = newEnd;
@@ -121,7 +121,7 @@ PiecewiseLinearFunctionUpdater::PiecewiseLinearFunctionUpdater(const PiecewiseLi
     distance = glm::distance(this->start.translation, this->end.translation);
     const double wanted = std::trunc(static_cast<double>(definition->numSections) * distance * 0.1);
     if (!(wanted <= MAX_SECTIONS)) {
-        ENG_LOG_WARN(logger, "%s: %s sections over %s units, capped at %d", definition, definition->numSections,
+        ENG_LOG_WARN(parametricFunctionLogger, "%s: %s sections over %s units, capped at %d", definition, definition->numSections,
                      distance, MAX_SECTIONS);
         sections = MAX_SECTIONS;
     } else {
@@ -180,12 +180,12 @@ glm::vec3 PiecewiseLinearFunctionUpdater::getPosition(float t) {
         s = (static_cast<float>(m) + f) / static_cast<float>(sections);
     }
     const glm::vec3 base = start.translation + (end.translation - start.translation) * s;
-    if (h * h + w * w <= EPSILON) return base;
+    if (h * h + w * w <= PATH_EPSILON) return base;
     if (!node || !node->getLevelScene() || !node->getLevelScene()->getCamera())
         throw eng::NullHandleException(__FILE__, __LINE__);
     const glm::vec3 line = end.translation - start.translation;
     // Ends that have come together: no side to displace towards.
-    if (glm::dot(line, line) < EPSILON) return base;
+    if (glm::dot(line, line) < PATH_EPSILON) return base;
     const glm::vec3 n = glm::normalize(line);
     glm::vec3 side = glm::cross(node->getLevelScene()->getCamera()->direction, n);
     if (side.y < 0.0f) side = -side;

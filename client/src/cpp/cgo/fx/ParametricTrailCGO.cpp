@@ -18,16 +18,16 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ParametricTrailCGO", __FILE__);
+eng::Logger parametricTrailLogger("com.corvane.client.cgo.fx.ParametricTrailCGO", __FILE__);
 
-CGOFactory<ParametricTrailCGO> factory("cgo/fx/parametricTrail");
+CGOFactory<ParametricTrailCGO> parametricTrailFactory("cgo/fx/parametricTrail");
 
-void readColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
+void readParametricTrailColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
     eng::ColorRGBA colour(out.r, out.g, out.b, out.a);
     if (capsule.getState().getColor(key, colour)) out = glm::vec4(colour.r, colour.g, colour.b, colour.a);
 }
 
-const FXFieldTable<ParametricTrailCGO>& fields() {
+const FXFieldTable<ParametricTrailCGO>& parametricTrailFields() {
     static const FXFieldTable<ParametricTrailCGO> table =
         FXFieldTable<ParametricTrailCGO>()
             .add("tile", &ParametricTrailCGO::tile)
@@ -39,8 +39,8 @@ const FXFieldTable<ParametricTrailCGO>& fields() {
             .add("tailWidthAdjustment", &ParametricTrailCGO::tailWidthAdjustment)
             .add("flipV", &ParametricTrailCGO::flipV)
             .add("flipU", &ParametricTrailCGO::flipU)
-            .add("headColor", &ParametricTrailCGO::headColor, readColour)
-            .add("tailColor", &ParametricTrailCGO::tailColor, readColour);
+            .add("headColor", &ParametricTrailCGO::headColor, readParametricTrailColour)
+            .add("tailColor", &ParametricTrailCGO::tailColor, readParametricTrailColour);
     return table;
 }
 
@@ -69,7 +69,7 @@ ParametricTrailCGO::ParametricTrailCGO() { depthCode = static_cast<int32_t>(eng:
 
 void ParametricTrailCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    parametricTrailFields().read(capsule, *this);
 }
 
 float ParametricTrailCGO::textureScale() const {

@@ -26,13 +26,13 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.PennantCGO", __FILE__);
+eng::Logger pennantLogger("com.corvane.client.cgo.fx.PennantCGO", __FILE__);
 
-CGOFactory<PennantCGO> factory("cgo/fx/pennant");
+CGOFactory<PennantCGO> pennantFactory("cgo/fx/pennant");
 
-const char* const QUAD_NAME = "FXPennantQuad";
+const char* const PENNANT_QUAD_NAME = "FXPennantQuad";
 // 2^-52: a shorter way to the camera across the up axis has no direction.
-const float EPSILON = 2.220446e-16f;
+const float PENNANT_EPSILON = 2.220446e-16f;
 
 class PennantController : public FXNodeController {
 public:
@@ -41,7 +41,7 @@ public:
                       const PennantCGOPtr& definition, const eng::Handle<FXContext>& context)
         : FXNodeController(definition->name, node, parent, attachment, definition, context), levelScene(levelScene),
           definition(definition) {
-        if (node->getNode()) quad = node->getNode()->findChild(QUAD_NAME);
+        if (node->getNode()) quad = node->getNode()->findChild(PENNANT_QUAD_NAME);
     }
 
     void deployCallback() override {
@@ -78,7 +78,7 @@ bool pennantAngle(const glm::quat& r, const glm::vec3& viewDirection, float& ang
     glm::vec3 forward(2.0f * x * z + 2.0f * w * y, 2.0f * y * z - 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y);
     const glm::vec3 toCamera = -viewDirection;
     const glm::vec3 across = glm::cross(up, glm::cross(toCamera, up));
-    if (glm::dot(across, across) < EPSILON || glm::dot(forward, forward) < EPSILON) return false;
+    if (glm::dot(across, across) < PENNANT_EPSILON || glm::dot(forward, forward) < PENNANT_EPSILON) return false;
     const glm::vec3 p = glm::normalize(across);
     forward = glm::normalize(forward);
     float d = glm::dot(forward, p);
@@ -97,7 +97,7 @@ void PennantCGO::read(LuaInputCapsule& capsule) {
 void PennantCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     FXNodeCGO::loadDependencies(bucket);
     if (!bucket) return;
-    eng::Handle<eng::Mesh> mesh(new eng::Mesh(QUAD_NAME));
+    eng::Handle<eng::Mesh> mesh(new eng::Mesh(PENNANT_QUAD_NAME));
     mesh->setMeshData(bucket->requestQuad(scale, scale, 0, 0));
     mesh->setModelBound(eng::Handle<eng::BoundingVolume>(new eng::BoundingBox));
     mesh->updateModelBound();

@@ -11,9 +11,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.TargetLocationOverrideCGO", __FILE__);
+eng::Logger targetLocationLogger("com.corvane.client.cgo.fx.TargetLocationOverrideCGO", __FILE__);
 
-CGOFactory<TargetLocationOverrideCGO> factory("cgo/fx/targetLocationOverride");
+CGOFactory<TargetLocationOverrideCGO> targetLocationFactory("cgo/fx/targetLocationOverride");
 
 class TargetLocationOverrideController : public FXController {
 public:
@@ -52,7 +52,7 @@ eng::Handle<FXController> TargetLocationOverrideCGO::buildImpl(const eng::Handle
                                                               const AttachmentType&, const eng::Handle<FXContext>&) {
     const eng::Handle<BeingNode> being = eng::dynamicHandleCast<BeingNode>(node);
     if (!being) {
-        ENG_LOG_WARN(logger, "TargetLocationOverrideCGO must be used with a BeingNode parent");
+        ENG_LOG_WARN(targetLocationLogger, "TargetLocationOverrideCGO must be used with a BeingNode parent");
         return eng::Handle<FXController>();
     }
     return eng::Handle<FXController>(new TargetLocationOverrideController(TargetLocationOverrideCGOPtr(this), being));

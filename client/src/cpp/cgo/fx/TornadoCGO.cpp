@@ -32,18 +32,18 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.TornadoCGO", __FILE__);
+eng::Logger tornadoLogger("com.corvane.client.cgo.fx.TornadoCGO", __FILE__);
 
-CGOFactory<TornadoCGO> factory("cgo/fx/tornado");
+CGOFactory<TornadoCGO> tornadoFactory("cgo/fx/tornado");
 
-const float TWO_PI = 6.2831855f;
+const float TORNADO_TWO_PI = 6.2831855f;
 // A turn in the negative sense by less than this advances nothing.
-const float TURN_SLACK = 0.001f;
+const float TORNADO_TURN_SLACK = 0.001f;
 
-const std::string IDLE = "idle";
-const std::string MOVE = "move";
+const std::string TORNADO_IDLE = "idle";
+const std::string TORNADO_MOVE = "move";
 
-BeingAnimationController* beingAnimation(const eng::Handle<SceneSpatial>& node) {
+BeingAnimationController* tornadoBeingAnimation(const eng::Handle<SceneSpatial>& node) {
     return node ? dynamic_cast<BeingAnimationController*>(node->getAnimationController().get()) : nullptr;
 }
 
@@ -57,7 +57,7 @@ public:
 
     void deployCallback() override {
         if (!attachAndShowImpl()) setTimeToLive(0.0f);
-        if (BeingAnimationController* animation = beingAnimation(m_anchor)) animation->addMovementListener(translator);
+        if (BeingAnimationController* animation = tornadoBeingAnimation(m_anchor)) animation->addMovementListener(translator);
         if (getManager()) getManager()->addTimed(this);
     }
 
@@ -71,7 +71,7 @@ public:
     void withdrawCallback() override {
         fadeOutSpatial();
         if (isDestroyPending()) setTimeToLive(getRemainingTime());
-        if (BeingAnimationController* animation = beingAnimation(m_anchor))
+        if (BeingAnimationController* animation = tornadoBeingAnimation(m_anchor))
             animation->removeMovementListener(translator);
         // The spin completes its cycle before the tornado goes.
         setTimeToLive(translator->getCyclePeriod() - translator->getPhase());
@@ -110,14 +110,14 @@ MoveTranslator::MoveTranslator(float cyclePeriod, const eng::Handle<SceneSpatial
 }
 
 void MoveTranslator::onIdle() {
-    if (currentName == IDLE || pendingName == IDLE) return;
-    pendingName = IDLE;
+    if (currentName == TORNADO_IDLE || pendingName == TORNADO_IDLE) return;
+    pendingName = TORNADO_IDLE;
     update(0.0f);
 }
 
 void MoveTranslator::onMove() {
-    if (currentName == MOVE || pendingName == MOVE) return;
-    pendingName = MOVE;
+    if (currentName == TORNADO_MOVE || pendingName == TORNADO_MOVE) return;
+    pendingName = TORNADO_MOVE;
     update(0.0f);
 }
 
@@ -147,8 +147,8 @@ void MoveTranslator::update(float dt) {
         heading = std::atan2(hz, hx);
     }
     float delta = heading - lastHeading;
-    if (delta < -TURN_SLACK) delta += TWO_PI;
-    const float t = cyclePeriod * delta / TWO_PI;
+    if (delta < -TORNADO_TURN_SLACK) delta += TORNADO_TWO_PI;
+    const float t = cyclePeriod * delta / TORNADO_TWO_PI;
     if (t > 0.0f && currentAnimation && currentAnimation->getAnimationState()) {
         const eng::Handle<eng::AnimationState>& state = currentAnimation->getAnimationState();
         state->setCurrentTime(state->time + t);

@@ -20,22 +20,22 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.TrailCGO", __FILE__);
+eng::Logger trailCGOLogger("com.corvane.client.cgo.fx.TrailCGO", __FILE__);
 
-CGOFactory<TrailCGO> factory("cgo/fx/trail");
+CGOFactory<TrailCGO> trailFactory("cgo/fx/trail");
 
 // The trail mesh's fixed settings: 60 samples, at least 0.05 apart.
-const int32_t POINT_COUNT = 60;
-const float SPACING = 0.05f;
+const int32_t TRAIL_POINT_COUNT = 60;
+const float TRAIL_SPACING = 0.05f;
 
-void readColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
+void readTrailColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
     eng::ColorRGBA colour(out.r, out.g, out.b, out.a);
     if (capsule.getState().getColor(key, colour)) out = glm::vec4(colour.r, colour.g, colour.b, colour.a);
 }
 
-void readVector(LuaInputCapsule& capsule, const char* key, glm::vec3& out) { capsule.getState().getVec3(key, out); }
+void readTrailVector(LuaInputCapsule& capsule, const char* key, glm::vec3& out) { capsule.getState().getVec3(key, out); }
 
-const FXFieldTable<TrailCGO>& fields() {
+const FXFieldTable<TrailCGO>& trailFields() {
     static const FXFieldTable<TrailCGO> table = FXFieldTable<TrailCGO>()
                                                     .add("superSample", &TrailCGO::superSample)
                                                     .add("tile", &TrailCGO::tile)
@@ -44,9 +44,9 @@ const FXFieldTable<TrailCGO>& fields() {
                                                     .add("headWidth", &TrailCGO::headWidth)
                                                     .add("tailWidth", &TrailCGO::tailWidth)
                                                     .add("length", &TrailCGO::length)
-                                                    .add("headColor", &TrailCGO::headColor, readColour)
-                                                    .add("tailColor", &TrailCGO::tailColor, readColour)
-                                                    .add("alongDirection", &TrailCGO::alongDirection, readVector);
+                                                    .add("headColor", &TrailCGO::headColor, readTrailColour)
+                                                    .add("tailColor", &TrailCGO::tailColor, readTrailColour)
+                                                    .add("alongDirection", &TrailCGO::alongDirection, readTrailVector);
     return table;
 }
 
@@ -65,11 +65,11 @@ public:
 protected:
     bool attachAndShowImpl() override {
         if (m_attached) return true;
-        mesh = new TrailMesh("FXTrail", POINT_COUNT, definition->tile, definition->superSample,
+        mesh = new TrailMesh("FXTrail", TRAIL_POINT_COUNT, definition->tile, definition->superSample,
                              definition->tileScale(), definition->blendFrom, definition->blendTo,
                              definition->tailWidth, 0.0f, definition->headWidth, false, false, definition->tailColor,
                              definition->headColor, definition->length, definition->alongDirection,
-                             levelScene->getCamera(), SPACING);
+                             levelScene->getCamera(), TRAIL_SPACING);
         trailNode->attachChild(mesh);
         definition->initializeSpatial2(mesh);
         levelScene->addFX(m_node);
@@ -120,7 +120,7 @@ TrailCGO::TrailCGO() { depthCode = static_cast<int32_t>(eng::RenderBucketType::T
 
 void TrailCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    trailFields().read(capsule, *this);
 }
 
 float TrailCGO::tileScale() const {

@@ -17,9 +17,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.TrajectoryACGO", __FILE__);
+eng::Logger trajectoryLogger("com.corvane.client.cgo.fx.TrajectoryACGO", __FILE__);
 
-CGOFactory<TrajectoryACGO> factory("cgo/fx/trajectoryA");
+CGOFactory<TrajectoryACGO> trajectoryFactory("cgo/fx/trajectoryA");
 
 class TrajectoryAFXController : public FXKindController<FXController> {
 public:

@@ -16,41 +16,41 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<TranslationCGO> factory("cgo/fx/translation");
+CGOFactory<TranslationCGO> translationFactory("cgo/fx/translation");
 
 // 2^-52: a shorter velocity or acceleration is none.
-const float EPSILON = 2.220446e-16f;
+const float TRANSLATION_EPSILON = 2.220446e-16f;
 
 // A vector of exactly three numbers, else (0, 0, 0) (the reader logs a malformed one).
-void readVector(LuaInputCapsule& capsule, const char* key, glm::vec3& out) {
+void readTranslationVector(LuaInputCapsule& capsule, const char* key, glm::vec3& out) {
     glm::vec3 value(0.0f);
     out = capsule.getState().getVec3(key, value) ? value : glm::vec3(0.0f);
 }
 
-const FXFieldTable<TranslationCGO>& fields() {
+const FXFieldTable<TranslationCGO>& translationFields() {
     static const FXFieldTable<TranslationCGO> table = FXFieldTable<TranslationCGO>()
                                                           .add("startTime", &TranslationCGO::startTime)
                                                           .add("stopTime", &TranslationCGO::stopTime)
-                                                          .add("minOffset", &TranslationCGO::minOffset, readVector)
-                                                          .add("maxOffset", &TranslationCGO::maxOffset, readVector)
-                                                          .add("minVelocity", &TranslationCGO::minVelocity, readVector)
-                                                          .add("maxVelocity", &TranslationCGO::maxVelocity, readVector)
+                                                          .add("minOffset", &TranslationCGO::minOffset, readTranslationVector)
+                                                          .add("maxOffset", &TranslationCGO::maxOffset, readTranslationVector)
+                                                          .add("minVelocity", &TranslationCGO::minVelocity, readTranslationVector)
+                                                          .add("maxVelocity", &TranslationCGO::maxVelocity, readTranslationVector)
                                                           .add("minAcceleration", &TranslationCGO::minAcceleration,
-                                                               readVector)
+                                                               readTranslationVector)
                                                           .add("maxAcceleration", &TranslationCGO::maxAcceleration,
-                                                               readVector)
+                                                               readTranslationVector)
                                                           .add("resetWhenDone", &TranslationCGO::resetWhenDone);
     return table;
 }
 
 // z, y, x in that order, each min + u (max - min).
-glm::vec3 draw(const glm::vec3& low, const glm::vec3& high) {
+glm::vec3 drawBetween(const glm::vec3& low, const glm::vec3& high) {
     glm::vec3 out;
     for (int i = 2; i >= 0; --i) out[i] = low[i] + static_cast<float>(FXRandom::unit64()) * (high[i] - low[i]);
     return out;
 }
 
-bool isMotion(const glm::vec3& v) { return glm::length(v) > EPSILON; }
+bool isTranslationMotion(const glm::vec3& v) { return glm::length(v) > TRANSLATION_EPSILON; }
 
 class TranslationFXController : public FXController {
 public:
@@ -58,11 +58,11 @@ public:
                             const eng::Handle<SceneSpatial>& node)
         : FXController(levelScene, definition->name, WithdrawType::createTime(definition->stopTime)), node(node),
           definition(definition), elapsed(0.0f), base(0.0f), capturePending(true),
-          offset(draw(definition->minOffset, definition->maxOffset)),
-          velocity(draw(definition->minVelocity, definition->maxVelocity)),
-          acceleration(draw(definition->minAcceleration, definition->maxAcceleration)) {
+          offset(drawBetween(definition->minOffset, definition->maxOffset)),
+          velocity(drawBetween(definition->minVelocity, definition->maxVelocity)),
+          acceleration(drawBetween(definition->minAcceleration, definition->maxAcceleration)) {
         // A moving node without a stop moves until the FX is withdrawn from outside.
-        if ((isMotion(velocity) || isMotion(acceleration)) && definition->stopTime == 0.0f)
+        if ((isTranslationMotion(velocity) || isTranslationMotion(acceleration)) && definition->stopTime == 0.0f)
             setWithdrawType(WithdrawType::external());
     }
 
@@ -99,9 +99,9 @@ private:
         }
         const float c = elapsed - definition->startTime;
         glm::vec3 p = offset;
-        if (isMotion(velocity)) p = offset + velocity * c;
+        if (isTranslationMotion(velocity)) p = offset + velocity * c;
         // As the definitions were tuned: no factor one half.
-        if (isMotion(acceleration)) p = p + acceleration * (c * c);
+        if (isTranslationMotion(acceleration)) p = p + acceleration * (c * c);
         const glm::quat& rotation = spatial.getRotation();
         if (rotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) p = rotation * p;
         spatial.setTranslation(base + p);
@@ -121,7 +121,7 @@ private:
 
 void TranslationCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    translationFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> TranslationCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
