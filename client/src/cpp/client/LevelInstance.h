@@ -16,6 +16,8 @@
 #include <eng/Handle>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <GameContract/Level.h>
 
@@ -74,6 +76,9 @@ public:
     // The client's resource manager, through which the level loads what it needs while it runs;
     // not owned, null where the level has none (tests).
     ResourceManager* resourceManager = nullptr;
+    // The characters whose alternate texture is in use in this level, by id; the character builder
+    // and the tornado FX give a character its alternate texture only when its base id is listed.
+    std::vector<std::string> altTextureCharacterIds;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the
