@@ -11,11 +11,18 @@
 #include "panels/PlayMenus.h"
 #include "scene/node/LevelScene.h"
 
+#include <eng/Camera>
 #include <eng/Handle>
+
+#include <glm/vec2.hpp>
 
 #include <cstdint>
 
 #include <GameContract/Level.h>
+
+namespace eng {
+class Renderer;
+}
 
 namespace GameClient {
 
@@ -66,6 +73,12 @@ public:
     // The client's resource manager, through which the level loads what it needs while it runs;
     // not owned, null where the level has none (tests).
     ResourceManager* resourceManager = nullptr;
+    // The window's renderer (not owned; null without a window), its main camera, and the mouse
+    // cursor's position on the screen in pixels (origin at the bottom left): what the colour
+    // picker reads.
+    eng::Renderer* renderer = nullptr;
+    eng::Handle<eng::Camera> mainCamera;
+    glm::vec2 cursorPosition = glm::vec2(0.0f);
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the
