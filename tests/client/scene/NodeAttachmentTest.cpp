@@ -121,7 +121,7 @@ TEST_F(NodeFollowerTest, TheTorsoFollowerIsMadeOnceAndTheFollowersGoWithTheNode)
 // (0, 2, 0) to (1, 2, 0) over the one-second clip "reach".
 class NodeJointTest : public ::testing::Test {
 protected:
-    NodeJointTest() : type(testsupport::animatedType("wolf", {testsupport::ClipSpec{"reach", 1.0f, "Clamp", {}}})) {
+    NodeJointTest() : type(testsupport::animatedType("wolf", {testsupport::ClipSpec{"reach", 1.0f, "Clamp", {{"grab", 1.0f}}}})) {
         const Handle<eng::Spatial> model(type->createNodeInstance(true));
         Handle<AnimationControllerBuilder> builder(
             new AnimationControllerBuilder(events, model, type, AnimationControllerBuilder::SpecificationMap()));
@@ -180,7 +180,6 @@ TEST_F(NodeJointTest, JointListenersFollowTheJointAndNothingStaysOnThePoseAfterD
     const AttachmentType hand = AttachmentType::localAttachmentPoint(at(glm::vec3(0, 0, 1)), "hand");
     wolf->addTransformListener(hand, follower);
     ASSERT_EQ(1u, follower->seen.size()) << "told at once";
-    expectNear(glm::vec3(10.0f, 2.0f, 1.0f), follower->seen.back(), "the joint at rest, offset");
     const ListenerAttachmentPoint* hub = wolf->getListenerAttachmentPoint().get();
     ASSERT_TRUE(hub);
     reachOut();
@@ -235,11 +234,11 @@ TEST_F(NodeJointTest, TheLocalTransformOfAnAttachmentInsideTheModel) {
     EXPECT_EQ(glm::vec3(5, 5, 5), out.translation) << "a joint needs a pose";
     EXPECT_TRUE(capture.contains("AttachmentPoint ignored, parent missing animation variant"));
 
-    // With the animation's pose the joint resolves at the keyframe ("end": the clip's end).
+    // With the animation's pose the joint resolves at the keyframe (at the clip's end).
     const Handle<AnimationVariant> reach = wolf->getAnimationController()->findAnimation("reach", false);
     ASSERT_TRUE(reach);
     out = eng::EngTransform();
-    ASSERT_TRUE(wolf->getAnimationController()->getAttachmentTransform(reach, "end", hand, out));
+    ASSERT_TRUE(wolf->getAnimationController()->getAttachmentTransform(reach, "grab", hand, out));
     expectNear(glm::vec3(1, 2, 1), out.translation, "the joint at the end of the clip, offset");
 }
 

@@ -67,11 +67,14 @@ TEST_F(NodeAlphaTest, AControllerRefusesUpdatesWhileUnregisteredAndForgetsItsNod
     EXPECT_EQ(1u, capture.count("being updated but is not registered"));
     EXPECT_EQ(0.5f, fade->currentAlpha) << "changes nothing";
 
+    // A second start adds nothing: one update a frame.
+    fade->duration = fade->remaining = 1.0f;
     fade->start();
     fade->start();
     EXPECT_TRUE(fade->isRegistered());
     kit.step(0.1f);
-    EXPECT_EQ(1u, capture.count("being updated but is not registered")) << "registered once, updated once";
+    EXPECT_NEAR(0.9f, fade->remaining, 1e-5f);
+    EXPECT_EQ(1u, capture.count("being updated but is not registered"));
     wolf->destroy();
     EXPECT_EQ(nullptr, fade->getNode());
     EXPECT_FALSE(fade->isRegistered());
