@@ -201,7 +201,9 @@ TEST_F(ColorPickerTest, ThePickReadsTheEntityUnderTheCursorAndNothingOverEmptyGr
         kit->level->cursorPosition = c.cursor;
         picker->pick();
         EXPECT_EQ(c.hit ? target.get() : nullptr, picker->getPickedEntity().get()) << c.cursor.x;
-        if (!c.hit) EXPECT_EQ(ColorPicker::BACKGROUND, picker->getPickedColour());
+        if (!c.hit) {
+            EXPECT_EQ(ColorPicker::BACKGROUND, picker->getPickedColour());
+        }
     }
 
     // A monster that cannot be picked now is not drawn; the timer holds the next pick back.

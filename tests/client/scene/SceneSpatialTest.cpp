@@ -300,4 +300,23 @@ TEST_F(SceneSpatialTest, TheNewestHighlightWinsAndGrayscaleSwitchesEveryMesh) {
     EXPECT_EQ(0.0f, material.getUniform(names::grayScale())->getFloat());
 }
 
+TEST_F(SceneSpatialTest, ANewModelsMeshesAreCollectedAndWhatHangsUnderTheNodeStays) {
+    const eng::Handle<BeingNode> wolf = beingWithHand();
+    const eng::Handle<SceneSpatial> fx = kit.makeNode("fx");
+    ASSERT_TRUE(wolf->attach(AttachmentType::localRoot(eng::EngTransform()), fx, eng::Handle<SpatialFXController>()));
+    const eng::Handle<testsupport::RecordingFXController> lasting(new testsupport::RecordingFXController(
+        kit.scene, "lasting", WithdrawType::external(), kit.events, true));
+    ASSERT_TRUE(lasting->deploy());
+    ASSERT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
+
+    eng::Handle<eng::Node> model(new eng::Node("monster.wolf.02"));
+    model->attachChild(highlightableMesh("fur"));
+    wolf->replaceModel(eng::Handle<AbstractModelCGO>(), model, eng::Handle<AnimationControllerBuilder>());
+    EXPECT_TRUE(lasting->isWithdrawn()) << "the keyframe FX end";
+    EXPECT_EQ(std::vector<std::string>{"fur"}, wolf->getMeshNames());
+    EXPECT_EQ(wolf->getNode().get(), fx->getSpatial()->getParent()) << "what was attached stays";
+    EXPECT_TRUE(wolf->getNode()->findChild("hand")) << "set aside while the new model's meshes were collected";
+    EXPECT_EQ(wolf.get(), wolf->getNode()->findChild("fur")->userData);
+}
+
 } // namespace
