@@ -14,6 +14,7 @@
 #include <eng/MaterialType>
 #include <eng/Node>
 #include <eng/Quad>
+#include <eng/RenderContext>
 #include <eng/Renderer>
 #include <eng/ShaderManager>
 #include <eng/Technique>
@@ -160,14 +161,17 @@ std::string shaderText(const std::string& name) {
 
 // A material whose colour-pick technique is the project's own.
 eng::Handle<eng::Material> pickableMaterial() {
+    // The sources read their text where it lies: it lives as long as the program.
+    static const std::string vertex = shaderText("entity.colorpick.vert");
+    static const std::string fragment = shaderText("entity.colorpick.frag");
     eng::Handle<eng::MaterialType> type(new eng::MaterialType);
     type->addUniform(MaterialNames::pickColor());
     for (const char* name : {"default", "colorpick"}) {
         eng::Handle<eng::TechniqueType> technique(new eng::TechniqueType(name));
         technique->vertexSource =
-            eng::ShaderManager::sourceFromString(shaderText("entity.colorpick.vert").c_str(), eng::ShaderType::Vertex);
+            eng::ShaderManager::sourceFromString(vertex.c_str(), eng::ShaderType::Vertex);
         technique->fragmentSource =
-            eng::ShaderManager::sourceFromString(shaderText("entity.colorpick.frag").c_str(), eng::ShaderType::Fragment);
+            eng::ShaderManager::sourceFromString(fragment.c_str(), eng::ShaderType::Fragment);
         type->techniques.push_back(technique);
     }
     type->updateDefines();
@@ -177,6 +181,8 @@ eng::Handle<eng::Material> pickableMaterial() {
 }
 
 TEST_F(ColorPickerTest, ThePickReadsTheEntityUnderTheCursorAndNothingOverEmptyGround) {
+    // What the level's window provides: a render context and its renderer.
+    eng::RenderContext::setCurrent(new eng::RenderContext(eng::Handle<eng::ContextCapabilities>()));
     eng::Renderer renderer;
     kit->level->renderer = &renderer;
     // A monster whose 2x2 quad stands at the origin, where the kit's camera looks.
@@ -216,6 +222,7 @@ TEST_F(ColorPickerTest, ThePickReadsTheEntityUnderTheCursorAndNothingOverEmptyGr
     EXPECT_FALSE(picker->getPickedEntity()) << "no pick while the timer runs";
     picker->removeEntity(target);
     kit->level->renderer = nullptr;
+    eng::RenderContext::setCurrent(eng::Handle<eng::RenderContext>());
 }
 
 } // namespace interactivetest

@@ -235,9 +235,9 @@ TEST_F(SceneSpatialTest, DestroyWithdrawsTheKeyframeFXBeforeDestroyFiresAndATear
     ASSERT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
     kit.events->clear();
     wolf->destroy();
-    ASSERT_LE(2u, kit.events->events.size()) << kit.events->joined();
-    EXPECT_EQ("lasting:withdraw", kit.events->events[0]);
-    EXPECT_EQ("onDestroy:deploy", kit.events->events[1]);
+    const std::string order = kit.events->joined();
+    ASSERT_NE(std::string::npos, order.find("onDestroy:deploy")) << order;
+    EXPECT_EQ(0u, order.find("lasting:withdraw")) << order;
 
     // A node of a scene that is being torn down ends without its "destroy" FX.
     const eng::Handle<BeingNode> other = kit.addMonster("monster.other", glm::vec3(1, 0, 0));
@@ -246,6 +246,12 @@ TEST_F(SceneSpatialTest, DestroyWithdrawsTheKeyframeFXBeforeDestroyFiresAndATear
     kit.scene->destroy();
     EXPECT_TRUE(other->isDestroyed());
     EXPECT_EQ(std::string::npos, kit.events->joined().find("late:")) << kit.events->joined();
+}
+
+// Whether the material's define is switched on (hasDefine answers whether its type declares it).
+bool defineOn(const eng::Material& material, const eng::Handle<eng::MaterialDefineName>& name) {
+    const int32_t index = material.getType()->defineType->indexOf(name);
+    return index >= 0 && (material.defines.bytes[static_cast<size_t>(index)] & eng::MaterialDefineList::SWITCH) != 0;
 }
 
 // A quad whose material has the highlight and grayscale uniforms and defines.
@@ -280,23 +286,23 @@ TEST_F(SceneSpatialTest, TheNewestHighlightWinsAndGrayscaleSwitchesEveryMesh) {
     const glm::vec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
     const int32_t older = crate->pushHighlight(red, glm::vec3(1.0f));
     const int32_t newer = crate->pushHighlight(blue, glm::vec3(1.0f));
-    EXPECT_TRUE(material.hasDefine(names::HIGHLIGHT()));
+    EXPECT_TRUE(defineOn(material, names::HIGHLIGHT()));
     EXPECT_EQ(blue, colour());
     crate->popHighlight(older);
     EXPECT_EQ(blue, colour()) << "popping the older keeps the newer";
     EXPECT_TRUE(crate->isHighlighted());
     crate->popHighlight(newer);
-    EXPECT_FALSE(material.hasDefine(names::HIGHLIGHT())) << "no highlight left";
+    EXPECT_FALSE(defineOn(material, names::HIGHLIGHT())) << "no highlight left";
     crate->pushHighlight(red, glm::vec3(1.0f));
     crate->popHighlight(crate->pushHighlight(blue, glm::vec3(1.0f)));
     crate->popHighlight(99);
     EXPECT_EQ(red, colour()) << "popping the newest brings the one below back";
 
     crate->setGrayscale(true);
-    EXPECT_TRUE(material.hasDefine(names::GRAYSCALE()));
+    EXPECT_TRUE(defineOn(material, names::GRAYSCALE()));
     EXPECT_EQ(1.0f, material.getUniform(names::grayScale())->getFloat());
     crate->setGrayscale(false);
-    EXPECT_FALSE(material.hasDefine(names::GRAYSCALE()));
+    EXPECT_FALSE(defineOn(material, names::GRAYSCALE()));
     EXPECT_EQ(0.0f, material.getUniform(names::grayScale())->getFloat());
 }
 

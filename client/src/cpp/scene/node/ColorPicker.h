@@ -32,7 +32,7 @@ public:
     // n * 256 + 255, from n = 1.
     typedef uint32_t Colour;
     // What the background reads: no entity's colour.
-    static const Colour BACKGROUND = 0xFFFFFFFFu;
+    static constexpr Colour BACKGROUND = 0xFFFFFFFFu;
 
     // The pick camera sees a twentieth of the level's main camera's view in each direction. Needs
     // a current GL context; `level` outlives the picker.
@@ -65,9 +65,9 @@ public:
     const eng::Handle<eng::Camera>& getPickCamera() const { return pickCamera; }
 
     // The image's edge in pixels and where the colour is read (column, row).
-    static const int SIZE = 8;
-    static const int PICK_COLUMN = 4;
-    static const int PICK_ROW = 3;
+    static constexpr int SIZE = 8;
+    static constexpr int PICK_COLUMN = 4;
+    static constexpr int PICK_ROW = 3;
 
 private:
     eng::Handle<eng::Camera> mainCamera;

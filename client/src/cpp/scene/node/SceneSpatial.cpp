@@ -79,14 +79,15 @@ public:
     void visitMesh(eng::Mesh* mesh) override {
         eng::Material* material = mesh->getMaterial().get();
         if (!material) return;
+        // setDefine marks the define list changed only when the switch flips.
         if (!on) {
-            if (material->hasDefine(MaterialNames::HIGHLIGHT())) material->setDefine(MaterialNames::HIGHLIGHT(), false);
+            material->setDefine(MaterialNames::HIGHLIGHT(), false);
             return;
         }
         eng::MaterialUniform* colourUniform = material->getUniform(MaterialNames::highlightColor());
         eng::MaterialUniform* pulseUniform = material->getUniform(MaterialNames::highlightPulse());
         if (!colourUniform || !pulseUniform) return;
-        if (!material->hasDefine(MaterialNames::HIGHLIGHT())) material->setDefine(MaterialNames::HIGHLIGHT(), true);
+        material->setDefine(MaterialNames::HIGHLIGHT(), true);
         colourUniform->setVec4(colour);
         // A three-component vector: the uniform's own code decides how many elements the shader reads.
         pulseUniform->setVec4(glm::vec4(pulse, 0.0f));
