@@ -13,13 +13,20 @@
 #include "panels/PlayMenus.h"
 #include "scene/node/LevelScene.h"
 
+#include <eng/Camera>
 #include <eng/Handle>
+
+#include <glm/vec2.hpp>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <GameContract/Level.h>
+
+namespace eng {
+class Renderer;
+}
 
 namespace GameClient {
 
@@ -79,6 +86,12 @@ public:
     // The characters whose alternate texture is in use in this level, by id; the character builder
     // and the tornado FX give a character its alternate texture only when its base id is listed.
     std::vector<std::string> altTextureCharacterIds;
+    // The window's renderer (not owned; null without a window), its main camera, and the mouse
+    // cursor's position on the screen in pixels (origin at the bottom left): what the colour
+    // picker reads.
+    eng::Renderer* renderer = nullptr;
+    eng::Handle<eng::Camera> mainCamera;
+    glm::vec2 cursorPosition = glm::vec2(0.0f);
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the

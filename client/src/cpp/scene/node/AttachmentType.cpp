@@ -1,12 +1,16 @@
 #include "scene/node/AttachmentType.h"
 
+#include "cgo/AnimationVariant.h"
 #include "fx/EntityTargetFXContext.h"
 #include "fx/SpatialFXController.h"
 #include "fx/TargetFXContext.h"
+#include "resource/AnimatedRenderingType.h"
 #include "scene/node/EntityNode.h"
 #include "scene/node/SceneSpatial.h"
 
+#include <eng/AttachmentPoint>
 #include <eng/Logger>
+#include <eng/Node>
 #include <eng/Spatial>
 
 namespace GameClient {
@@ -32,6 +36,10 @@ eng::EngTransform then(const eng::EngTransform& first, const eng::EngTransform& 
     result.preMultiply(first);
     return result;
 }
+
+const char* const NO_ANIMATION = "AttachmentPoint ignored, parent missing animation variant";
+
+bool isRootNodeName(const std::string& name) { return name.empty() || name == "Root" || name == "Target"; }
 
 } // namespace
 
@@ -157,5 +165,64 @@ eng::EngTransform AttachmentType::apply(const eng::EngTransform& world) const {
 }
 
 eng::EngTransform AttachmentType::apply(const eng::Spatial& spatial) const { return apply(spatial.getWorldTransform()); }
+
+namespace {
+
+// Walks from the named node of the owner's model up to the model, composing the local transforms
+// onto `out` on the way; answers the node directly below the model, or null when the model or the
+// name is missing.
+eng::Spatial* composeUpToModel(const SceneSpatial& owner, const std::string& name, eng::EngTransform& out) {
+    const eng::Handle<eng::Node>& model = owner.getNode();
+    if (!model) return nullptr;
+    eng::Handle<eng::Spatial> found = model->findChild(name);
+    if (!found) return nullptr;
+    eng::Spatial* current = found.get();
+    while (current->getParent() && current->getParent() != model.get()) {
+        out = then(current->getLocalTransform(), out);
+        current = current->getParent();
+    }
+    return current;
+}
+
+} // namespace
+
+bool AttachmentType::getLocalTransform(const eng::Handle<SceneSpatial>& owner, eng::EngTransform& out) const {
+    if (kind == None) return false;
+    if (pointType == AttachmentPoint) {
+        ENG_LOG_WARN(logger, NO_ANIMATION);
+        return true;
+    }
+    out = offset;
+    if (isRootNodeName(pointName)) return true;
+    eng::Spatial* top = composeUpToModel(*owner, pointName, out);
+    if (!top) return false;
+    if (owner->findAttachmentPointOfNode(top)) ENG_LOG_WARN(logger, NO_ANIMATION);
+    out = then(top->getLocalTransform(), out);
+    return true;
+}
+
+bool AttachmentType::getLocalTransform(const eng::Handle<SceneSpatial>& owner,
+                                       const eng::Handle<AnimationVariant>& animation, const std::string& keyframeName,
+                                       const eng::Handle<AnimatedRenderingType>& renderingType,
+                                       eng::EngTransform& out) const {
+    if (kind == None) return false;
+    if (pointType == AttachmentPoint) {
+        eng::EngTransform joint = renderingType->getAttachmentTransformAtEvent(animation, keyframeName, pointName);
+        if (!offset.isIdentity()) joint = then(joint, offset);
+        out = then(joint, out);
+        return true;
+    }
+    if (pointType != Node) return false;
+    out = offset;
+    if (isRootNodeName(pointName)) return true;
+    eng::Spatial* top = composeUpToModel(*owner, pointName, out);
+    if (!top) return false;
+    const eng::Handle<eng::AttachmentPoint> record = owner->findAttachmentPointOfNode(top);
+    if (record)
+        out = then(renderingType->getAttachmentTransformAtEvent(animation, keyframeName, record->getName()), out);
+    else
+        out = then(top->getLocalTransform(), out);
+    return true;
+}
 
 } // namespace GameClient

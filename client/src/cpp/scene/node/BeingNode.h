@@ -78,6 +78,8 @@ public:
 
     // Seconds left of the delay after which a dead being goes; 0 when none runs.
     float markedDeadDelay;
+    // While a teleport moves the being.
+    bool teleporting = false;
     int32_t immobilizeCount;
     float size;
 

@@ -110,3 +110,18 @@ void EntityNode::notifyHealthListeners(int32_t kind, float value) {
 }
 
 } // namespace GameClient
+
+namespace GameClient {
+
+void EntityNode::updateTime(float seconds) {
+    // The immobilisation the current ability started runs out.
+    if (immobilizeTimer > 0.0f) {
+        immobilizeTimer -= seconds;
+        if (immobilizeTimer <= 0.0f) {
+            immobilizeTimer = 0.0f;
+            decImmobilize();
+        }
+    }
+}
+
+} // namespace GameClient

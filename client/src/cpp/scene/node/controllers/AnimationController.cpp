@@ -262,6 +262,14 @@ const AttachmentPoint* AnimationController::findAttachmentPoint(const std::strin
     return found == attachmentPoints.end() ? nullptr : &found->second;
 }
 
+bool AnimationController::getAttachmentTransform(const eng::Handle<AnimationVariant>& variant,
+                                                 const std::string& keyframeName, const AttachmentType& attachment,
+                                                 eng::EngTransform& out) const {
+    const eng::Handle<SceneSpatial> owner(node);
+    if (variant) return attachment.getLocalTransform(owner, variant, keyframeName, renderingType, out);
+    return attachment.getLocalTransform(owner, out);
+}
+
 eng::SkeletonPose* AnimationController::getSkeletonPose() const {
     return animationManager ? animationManager->getPose().get() : nullptr;
 }
