@@ -190,9 +190,8 @@ TEST_F(KeyframeSoundFXTest, TheHitAndStepSamplesPlayWithoutAWord) {
 }
 
 // The animated-model path through a model definition: the knight's own figure and material from
-// "character.knight.01", walking through its "move" clip, whose "step" keyframes (0.25 s and
-// 0.75 s of each second) reach the node, where the knight's sample steps FX plays one of its
-// sounds at each.
+// "character.knight.01", walking through its "move" clip, whose two "step" keyframes a second
+// reach the node, where the knight's sample steps FX plays one of its sounds at each.
 TEST_F(KeyframeSoundFXTest, TheKnightsStepsPlayAtTheStepsOfItsWalk) {
     stage.define("fx.knight.walk", "cgo/fx/animatedModel", "model = \"character.knight.01\", animation = { name = \"move\" }");
     const eng::Handle<GameClient::AnimatedModelCGO> walk = stage.load<GameClient::AnimatedModelCGO>("fx.knight.walk");
@@ -222,13 +221,22 @@ TEST_F(KeyframeSoundFXTest, TheKnightsStepsPlayAtTheStepsOfItsWalk) {
     ASSERT_TRUE(steps);
     const FXControllerPtr stepping = stage.build(steps, node);
     ASSERT_TRUE(stage.deploy(stepping));
-    // Two seconds of walking: four steps. Each sound ends at once, so that none is still playing
-    // when it is drawn again.
-    for (int frame = 0; frame < 60; ++frame) {
+    // Four seconds of walking: a step every half second, each sound ending at once, so that none
+    // is still playing when it is drawn again.
+    std::vector<int> stepFrames;
+    for (int frame = 0; frame < 120; ++frame) {
+        const size_t before = recording->log->plays().size();
         stage.frames(1.0f / 30.0f, 1);
         recording->endAll();
+        if (recording->log->plays().size() != before) stepFrames.push_back(frame);
     }
-    EXPECT_EQ(4u, recording->log->plays().size());
+    ASSERT_GE(stepFrames.size(), 7u);
+    EXPECT_LE(stepFrames.size(), 8u);
+    EXPECT_LT(stepFrames.front(), 18) << "the first within the first 0.6 s";
+    for (size_t i = 1; i < stepFrames.size(); ++i) {
+        EXPECT_GE(stepFrames[i] - stepFrames[i - 1], 14) << i;
+        EXPECT_LE(stepFrames[i] - stepFrames[i - 1], 16) << i;
+    }
     for (const auto& foley : recording->made)
         for (const glm::vec3& at : foley->playedAt) EXPECT_NEAR(4.0f, at.x, 1e-3f) << "where the knight walks";
     stepping->destroy();
