@@ -255,14 +255,20 @@ TEST_F(MaterialUpdatersTest, EachMeshOfADefinitionGetsAMaterialWithUpdatersOfIts
         EXPECT_EQ(uniform(b, "opacity"), client->opacityUniform);
 
         const bool flipbook = uniform(a, "flipbookUV") != nullptr;
-        const std::vector<float> secondCell = flipbook ? floatsOf(*uniform(b, "flipbookUV"), 2) : std::vector<float>();
+        // The cell as it stands (a uniform not yet written has no value: zeros).
+        const auto cellOf = [](eng::MaterialUniform& u) {
+            float values[16] = {};
+            u.getFloats(values);
+            return std::vector<float>(values, values + 2);
+        };
+        const std::vector<float> secondCell = flipbook ? cellOf(*uniform(b, "flipbookUV")) : std::vector<float>();
         a.currentTechnique->renderSettings->diffuse = eng::ColorRGBA(0.125f, 0.25f, 0.5f, 1.0f);
         a.updateUpdaters(*first, 1.6f);
         EXPECT_FLOAT_EQ(20.0f, uniform(a, "fogStart")->getFloat()) << "the updater of the first wrote its own";
         EXPECT_EQ(eng::UniformType::Int, uniform(b, "fogStart")->type) << "and not the second's";
         if (flipbook) {
             expectNear({0.75f, 0.0f}, floatsOf(*uniform(a, "flipbookUV"), 2));
-            expectNear(secondCell, floatsOf(*uniform(b, "flipbookUV"), 2));
+            expectNear(secondCell, cellOf(*uniform(b, "flipbookUV")));
         }
         definition->applyToMesh(third);
         eng::Material& next = *third->getMaterial();
