@@ -9,6 +9,7 @@
 #include <Ice/CommunicatorF.h>
 #include <Ice/Object.h>
 
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -30,6 +31,9 @@ private:
 };
 
 eng::Handle<eng::Buffer<unsigned char> > byteBuffer(const Bytes& bytes);
+
+// The bytes as a string, as archives and writers take them.
+inline std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // eng::readAsset of a payload, and of a container (decompressAsset first).
 eng::Handle<EngObject> readPayload(const Bytes& payload);

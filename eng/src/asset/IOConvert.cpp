@@ -15,7 +15,7 @@
 
 #include <IceUtil/Exception.h>
 
-static eng::Logger logger("com.corvane.eng.IOConvert", __FILE__);
+static eng::Logger ioConvertLogger("com.corvane.eng.IOConvert", __FILE__);
 
 namespace eng {
 
@@ -25,7 +25,7 @@ namespace {
 Handle<FloatBufferData> attribute(const Handle<FloatBufferData>& data, int vertexCount, const std::string& mesh,
                                   const char* what) {
     if (data && data->getTupleCount() < vertexCount) {
-        ENG_LOG_WARN(logger, "mesh %s: %s has %d tuples for %d vertices and is dropped", mesh, what,
+        ENG_LOG_WARN(ioConvertLogger, "mesh %s: %s has %d tuples for %d vertices and is dropped", mesh, what,
                      data->getTupleCount(), vertexCount);
         return Handle<FloatBufferData>();
     }

@@ -2,7 +2,7 @@
 
 #include <eng/Logger>
 
-static eng::Logger logger("com.corvane.eng.Clock", __FILE__);
+static eng::Logger clockLogger("com.corvane.eng.Clock", __FILE__);
 
 namespace eng {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.ColorRGBA", __FILE__);
+static eng::Logger colorRGBALogger("com.corvane.eng.ColorRGBA", __FILE__);
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-static eng::Logger logger("com.corvane.eng.EngMath", __FILE__);
+static eng::Logger engMathLogger("com.corvane.eng.EngMath", __FILE__);
 
 namespace eng {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-static eng::Logger logger("com.corvane.eng.Transform", __FILE__);
+static eng::Logger engTransformLogger("com.corvane.eng.Transform", __FILE__);
 
 namespace eng {
 

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-static eng::Logger logger("com.corvane.eng.File", __FILE__);
+static eng::Logger fileLogger("com.corvane.eng.File", __FILE__);
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-static eng::Logger logger("com.corvane.eng.Random", __FILE__);
+static eng::Logger randomLogger("com.corvane.eng.Random", __FILE__);
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 #include <eng/Logger>
 #include <eng/StringUtil>
 
-static eng::Logger logger("com.corvane.eng.ResourceLocator", __FILE__);
+static eng::Logger resourceLocatorLogger("com.corvane.eng.ResourceLocator", __FILE__);
 
 namespace eng {
 
@@ -20,7 +20,7 @@ void ResourceLocator::listResources(std::vector<Handle<ResourceSource> >&, const
 
 Handle<ResourceSource> DirectoryResourceLocator::locateResource(const std::string& name) {
     if (!isSafeRelativePath(name)) {
-        ENG_LOG_WARN(logger, "refusing resource name `%s': it would leave `%s'", name, m_directory);
+        ENG_LOG_WARN(resourceLocatorLogger, "refusing resource name `%s': it would leave `%s'", name, m_directory);
         return Handle<ResourceSource>();
     }
     std::string path = joinPath(rootOf(m_directory), name);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-static eng::Logger logger("com.corvane.eng.ResourceLocatorTool", __FILE__);
+static eng::Logger resourceLocatorToolLogger("com.corvane.eng.ResourceLocatorTool", __FILE__);
 
 namespace eng {
 namespace ResourceLocatorTool {

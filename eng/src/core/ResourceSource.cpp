@@ -14,7 +14,7 @@
 #include <functional>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.ResourceSource", __FILE__);
+static eng::Logger resourceSourceLogger("com.corvane.eng.ResourceSource", __FILE__);
 
 namespace eng {
 
@@ -128,7 +128,7 @@ std::string FileResourceSource::getType() const { return extension(baseName(m_pa
 
 Handle<ResourceSource> FileResourceSource::getRelativeSource(const std::string& name) const {
     if (!isSafeRelativePath(name)) {
-        ENG_LOG_WARN(logger, "refusing relative resource `%s' of `%s': it would leave the directory", name, m_path);
+        ENG_LOG_WARN(resourceSourceLogger, "refusing relative resource `%s' of `%s': it would leave the directory", name, m_path);
         return Handle<ResourceSource>();
     }
     // A path without any "/" lies in the current directory: its neighbours too.

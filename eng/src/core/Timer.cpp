@@ -2,7 +2,7 @@
 
 #include <eng/Logger>
 
-static eng::Logger logger("com.corvane.eng.Timer", __FILE__);
+static eng::Logger timerLogger("com.corvane.eng.Timer", __FILE__);
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-static eng::Logger logger("com.corvane.eng.ExternalGamepadWrapper", __FILE__);
+static eng::Logger externalGamepadWrapperLogger("com.corvane.eng.ExternalGamepadWrapper", __FILE__);
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-static eng::Logger logger("com.corvane.eng.ExternalKeyboardWrapper", __FILE__);
+static eng::Logger externalKeyboardWrapperLogger("com.corvane.eng.ExternalKeyboardWrapper", __FILE__);
 
 namespace eng {
 
@@ -42,7 +42,7 @@ void ExternalKeyboardWrapper::pushEvent(const KeyEvent& event) {
     // A platform table may yield a code with no flag; it must never index
     // past them, and a key the layer cannot release later is not queued.
     if (!hasFlag(event.code)) {
-        ENG_LOG_WARN(logger, "key event with code %d dropped: no such key", event.code);
+        ENG_LOG_WARN(externalKeyboardWrapperLogger, "key event with code %d dropped: no such key", event.code);
         return;
     }
     pendingEvents.push_back(event);

@@ -4,17 +4,17 @@ namespace eng {
 
 namespace {
 
-Handle<FocusWrapper> sharedDefault;
+Handle<FocusWrapper> sharedFocusWrapper;
 
 } // namespace
 
 Handle<FocusWrapper> FocusWrapper::defaultWrapper() {
-    if (!sharedDefault) sharedDefault = new DummyFocusWrapper;
-    return sharedDefault;
+    if (!sharedFocusWrapper) sharedFocusWrapper = new DummyFocusWrapper;
+    return sharedFocusWrapper;
 }
 
-bool FocusWrapper::hasDefaultWrapper() { return static_cast<bool>(sharedDefault); }
+bool FocusWrapper::hasDefaultWrapper() { return static_cast<bool>(sharedFocusWrapper); }
 
-void FocusWrapper::releaseDefaultWrapper() { sharedDefault = nullptr; }
+void FocusWrapper::releaseDefaultWrapper() { sharedFocusWrapper = nullptr; }
 
 } // namespace eng

@@ -8,7 +8,7 @@ namespace eng {
 
 namespace {
 
-Handle<GamepadState> sharedDefault;
+Handle<GamepadState> sharedGamepadState;
 
 // Sorted by name in byte order; the second column is the short label.
 const NameTextRow controlRows[] = {
@@ -80,12 +80,12 @@ std::string GamepadState::controlName(int32_t code) { return textTableName(contr
 std::string GamepadState::buttonName(int32_t code) { return textTableLabel(controlTable, code, std::string()); }
 
 Handle<GamepadState> GamepadState::defaultState() {
-    if (!sharedDefault) sharedDefault = new GamepadState;
-    return sharedDefault;
+    if (!sharedGamepadState) sharedGamepadState = new GamepadState;
+    return sharedGamepadState;
 }
 
-bool GamepadState::hasDefaultState() { return static_cast<bool>(sharedDefault); }
+bool GamepadState::hasDefaultState() { return static_cast<bool>(sharedGamepadState); }
 
-void GamepadState::releaseDefaultState() { sharedDefault = nullptr; }
+void GamepadState::releaseDefaultState() { sharedGamepadState = nullptr; }
 
 } // namespace eng

@@ -5,7 +5,7 @@ namespace eng {
 namespace {
 
 // Made before main: input triggers built during start-up compare against it.
-Handle<KeyboardState> sharedDefault(new KeyboardState);
+Handle<KeyboardState> sharedKeyboardState(new KeyboardState);
 
 // True when some key of `a` is not in `b`; with `out`, collects them all.
 bool keysMissingFrom(const KeyMap& a, const KeyMap& b, std::set<int32_t>* out) {
@@ -65,12 +65,12 @@ bool KeyboardState::sameAs(const KeyboardState& other) const {
 }
 
 Handle<KeyboardState> KeyboardState::defaultState() {
-    if (!sharedDefault) sharedDefault = new KeyboardState;
-    return sharedDefault;
+    if (!sharedKeyboardState) sharedKeyboardState = new KeyboardState;
+    return sharedKeyboardState;
 }
 
-bool KeyboardState::hasDefaultState() { return static_cast<bool>(sharedDefault); }
+bool KeyboardState::hasDefaultState() { return static_cast<bool>(sharedKeyboardState); }
 
-void KeyboardState::releaseDefaultState() { sharedDefault = nullptr; }
+void KeyboardState::releaseDefaultState() { sharedKeyboardState = nullptr; }
 
 } // namespace eng

@@ -3,13 +3,13 @@
 #include <eng/Image>
 #include <eng/Logger>
 
-static eng::Logger logger("com.corvane.eng.MouseCursor", __FILE__);
+static eng::Logger mouseCursorLogger("com.corvane.eng.MouseCursor", __FILE__);
 
 namespace eng {
 
 namespace {
 
-Handle<MouseCursor> sharedDefault;
+Handle<MouseCursor> sharedMouseCursor;
 
 } // namespace
 
@@ -25,12 +25,12 @@ void MouseCursor::setNativeHandle(void* native, NativeRelease release) {
 }
 
 Handle<MouseCursor> MouseCursor::systemDefault() {
-    if (!sharedDefault) sharedDefault = new MouseCursor("system default");
-    return sharedDefault;
+    if (!sharedMouseCursor) sharedMouseCursor = new MouseCursor("system default");
+    return sharedMouseCursor;
 }
 
-bool MouseCursor::hasSystemDefault() { return static_cast<bool>(sharedDefault); }
+bool MouseCursor::hasSystemDefault() { return static_cast<bool>(sharedMouseCursor); }
 
-void MouseCursor::releaseSystemDefault() { sharedDefault = nullptr; }
+void MouseCursor::releaseSystemDefault() { sharedMouseCursor = nullptr; }
 
 } // namespace eng

@@ -4,7 +4,7 @@ namespace eng {
 
 namespace {
 
-Handle<MouseState> sharedDefault;
+Handle<MouseState> sharedMouseState;
 
 } // namespace
 
@@ -48,12 +48,12 @@ bool MouseState::sameAs(const MouseState& other) const {
 }
 
 Handle<MouseState> MouseState::defaultState() {
-    if (!sharedDefault) sharedDefault = new MouseState;
-    return sharedDefault;
+    if (!sharedMouseState) sharedMouseState = new MouseState;
+    return sharedMouseState;
 }
 
-bool MouseState::hasDefaultState() { return static_cast<bool>(sharedDefault); }
+bool MouseState::hasDefaultState() { return static_cast<bool>(sharedMouseState); }
 
-void MouseState::releaseDefaultState() { sharedDefault = nullptr; }
+void MouseState::releaseDefaultState() { sharedMouseState = nullptr; }
 
 } // namespace eng

@@ -2,7 +2,7 @@
 
 #include <eng/Logger>
 
-static eng::Logger logger("com.corvane.eng.PhysicalLayer", __FILE__);
+static eng::Logger physicalLayerLogger("com.corvane.eng.PhysicalLayer", __FILE__);
 
 namespace eng {
 

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-static eng::Logger logger("com.corvane.eng.SDLInputAdapter", __FILE__);
+static eng::Logger sdlInputAdapterLogger("com.corvane.eng.SDLInputAdapter", __FILE__);
 
 namespace eng {
 
@@ -290,7 +290,7 @@ bool SDLInputAdapter::handleEvent(const SDL_Event& event) {
         }
     case SDL_CONTROLLERDEVICEREMOVED:
         if (m_controller && event.cdevice.which == m_controllerId) {
-            ENG_LOG_INFO(logger, "game controller %d removed", m_controllerId);
+            ENG_LOG_INFO(sdlInputAdapterLogger, "game controller %d removed", m_controllerId);
             closeController();
         }
         return true;
@@ -314,7 +314,7 @@ bool SDLInputAdapter::isGamepadConnected() {
             m_controller = SDL_GameControllerOpen(i);
             if (!m_controller) continue;
             m_controllerId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m_controller));
-            ENG_LOG_INFO(logger, "game controller %d opened: %s", m_controllerId,
+            ENG_LOG_INFO(sdlInputAdapterLogger, "game controller %d opened: %s", m_controllerId,
                          SDL_GameControllerName(m_controller) ? SDL_GameControllerName(m_controller) : "");
             break;
         }

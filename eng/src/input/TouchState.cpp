@@ -4,17 +4,17 @@ namespace eng {
 
 namespace {
 
-Handle<TouchState> sharedDefault;
+Handle<TouchState> sharedTouchState;
 
 } // namespace
 
 Handle<TouchState> TouchState::defaultState() {
-    if (!sharedDefault) sharedDefault = new TouchState;
-    return sharedDefault;
+    if (!sharedTouchState) sharedTouchState = new TouchState;
+    return sharedTouchState;
 }
 
-bool TouchState::hasDefaultState() { return static_cast<bool>(sharedDefault); }
+bool TouchState::hasDefaultState() { return static_cast<bool>(sharedTouchState); }
 
-void TouchState::releaseDefaultState() { sharedDefault = nullptr; }
+void TouchState::releaseDefaultState() { sharedTouchState = nullptr; }
 
 } // namespace eng

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-static eng::Logger logger("com.corvane.eng.AbstractRenderBucket", __FILE__);
+static eng::Logger abstractRenderBucketLogger("com.corvane.eng.AbstractRenderBucket", __FILE__);
 
 namespace eng {
 

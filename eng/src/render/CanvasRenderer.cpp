@@ -3,6 +3,7 @@
 #include <eng/Camera>
 #include <eng/ContextCapabilities>
 #include <eng/Debugger>
+#include <eng/EngMath>
 #include <eng/Pass>
 #include <eng/RenderContext>
 #include <eng/Renderer>
@@ -14,7 +15,6 @@ namespace eng {
 
 namespace {
 
-const float DEGREES_TO_RADIANS = 0.017453292f;
 
 // The frustum of a vertical field of view (degrees) at the camera's near
 // plane, as wide as the aspect asks.

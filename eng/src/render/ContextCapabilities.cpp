@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-static eng::Logger logger("com.corvane.eng.ContextCapabilities", __FILE__);
+static eng::Logger contextCapabilitiesLogger("com.corvane.eng.ContextCapabilities", __FILE__);
 
 namespace eng {
 
@@ -76,17 +76,17 @@ ContextCapabilities::ContextCapabilities() : framebufferObjects(false), framebuf
     const GLubyte* extensionString = gl().getString(GL_EXTENSIONS);
     if (!extensionString) return;
     const std::string extensionText(reinterpret_cast<const char*>(extensionString));
-    ENG_LOG_TRACE(logger, "GL_EXTENSIONS: `%s'", extensionText);
+    ENG_LOG_TRACE(contextCapabilitiesLogger, "GL_EXTENSIONS: `%s'", extensionText);
     const std::set<std::string> extensions = splitExtensions(extensionText);
 
     vendor = glString(GL_VENDOR);
-    ENG_LOG_OUTPUT(logger, "Vendor: `%s'", vendor);
+    ENG_LOG_OUTPUT(contextCapabilitiesLogger, "Vendor: `%s'", vendor);
     renderer = glString(GL_RENDERER);
-    ENG_LOG_OUTPUT(logger, "Renderer: `%s'", renderer);
+    ENG_LOG_OUTPUT(contextCapabilitiesLogger, "Renderer: `%s'", renderer);
     version = glString(GL_VERSION);
-    ENG_LOG_OUTPUT(logger, "Version: `%s'", version);
+    ENG_LOG_OUTPUT(contextCapabilitiesLogger, "Version: `%s'", version);
     shadingLanguageVersion = glString(GL_SHADING_LANGUAGE_VERSION);
-    ENG_LOG_OUTPUT(logger, "Shading Lang: `%s'", shadingLanguageVersion);
+    ENG_LOG_OUTPUT(contextCapabilitiesLogger, "Shading Lang: `%s'", shadingLanguageVersion);
 
     const double v = leadingNumber(version);
     if (v >= 3.0) {
@@ -105,7 +105,7 @@ ContextCapabilities::ContextCapabilities() : framebufferObjects(false), framebuf
         first = false;
         report << name << ": " << (extensions.count(name) ? "true" : "false");
     }
-    ENG_LOG_OUTPUT(logger, "%s", report.str());
+    ENG_LOG_OUTPUT(contextCapabilitiesLogger, "%s", report.str());
 }
 
 } // namespace eng

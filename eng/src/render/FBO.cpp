@@ -4,7 +4,7 @@
 #include <eng/Logger>
 #include <eng/RenderContext>
 
-static eng::Logger logger("com.corvane.eng.FBO", __FILE__);
+static eng::Logger fboLogger("com.corvane.eng.FBO", __FILE__);
 
 namespace eng {
 
@@ -51,7 +51,7 @@ void FBO::create(bool withDepth, int internalFormat) {
 
     const GLenum status = g.checkFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
-        ENG_LOG_ERROR(logger, "failed to create framebuffer object %u", static_cast<unsigned>(status));
+        ENG_LOG_ERROR(fboLogger, "failed to create framebuffer object %u", static_cast<unsigned>(status));
     }
     g.bindTexture(GL_TEXTURE_2D, 0);
     g.bindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

@@ -6,7 +6,7 @@
 #include <eng/Logger>
 #include <eng/SubTex>
 
-static eng::Logger logger("com.corvane.eng.Image", __FILE__);
+static eng::Logger imageLogger("com.corvane.eng.Image", __FILE__);
 
 namespace eng {
 

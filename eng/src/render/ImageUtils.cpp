@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-static eng::Logger logger("com.corvane.eng.ImageUtils", __FILE__);
+static eng::Logger imageUtilsLogger("com.corvane.eng.ImageUtils", __FILE__);
 
 // libpng reports errors by longjmp. Every function below that calls libpng
 // after a setjmp holds only plain data in its frame (no object with a
@@ -57,7 +57,7 @@ bool readWhole(InputStream* stream, unsigned char* data, size_t count) noexcept 
 
 void logLibpng(const char* message) noexcept {
     try {
-        ENG_LOG_DEBUG(logger, "libpng: %s", message ? message : "");
+        ENG_LOG_DEBUG(imageUtilsLogger, "libpng: %s", message ? message : "");
     } catch (...) {
     }
 }
@@ -210,7 +210,7 @@ const int REVERSED[4] = {3, 2, 1, 0};
 const int FIRST_TWO_SWAPPED[4] = {1, 0, 2, 3};
 
 void logFailedDDS(const Handle<InputStream>& stream) {
-    ENG_LOG_ERROR(logger, "Failed to read dds image %s", stream);
+    ENG_LOG_ERROR(imageUtilsLogger, "Failed to read dds image %s", stream);
 }
 
 } // namespace

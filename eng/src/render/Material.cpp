@@ -6,7 +6,7 @@
 
 #include <functional>
 
-static eng::Logger logger("com.corvane.eng.Material", __FILE__);
+static eng::Logger materialLogger("com.corvane.eng.Material", __FILE__);
 
 namespace eng {
 
@@ -129,7 +129,7 @@ void Material::rebuildProgram() {
         // Nothing to match the uniforms against: the draw is skipped until a
         // rebuild finds a program.
         currentProgramUniforms = nullptr;
-        ENG_LOG_ERROR(logger, "no shader program for technique %s; the material is not drawn",
+        ENG_LOG_ERROR(materialLogger, "no shader program for technique %s; the material is not drawn",
                       currentTechnique->techniqueType->name);
     } else {
         std::map<ShaderProgram*, std::vector<ShaderUniform*> >::iterator it = programUniforms.find(program);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.eng.MaterialType", __FILE__);
+static eng::Logger materialTypeLogger("com.corvane.eng.MaterialType", __FILE__);
 
 namespace eng {
 
@@ -152,7 +152,7 @@ void MaterialType::updateDefines() {
         for (const std::string& name : t.fragmentSource->defineNames) insertSorted(defineNames, name);
     }
     if (defineNames.size() > 32) {
-        ENG_LOG_WARN(logger, "%u define names in the shaders of a material type; those after %s are never switched",
+        ENG_LOG_WARN(materialTypeLogger, "%u define names in the shaders of a material type; those after %s are never switched",
                      static_cast<unsigned>(defineNames.size()), defineNames[31]);
     }
     for (const Handle<TechniqueType>& technique : techniques) technique->updateDefines(defineNames);

@@ -13,7 +13,7 @@
 #include <utility>
 
 // Declared before the database so that it outlives the write at exit.
-static eng::Logger logger("com.corvane.eng.PrecompileDB", __FILE__);
+static eng::Logger precompileDBLogger("com.corvane.eng.PrecompileDB", __FILE__);
 
 namespace eng {
 
@@ -81,7 +81,7 @@ void PrecompileDB::addShader(const Handle<ShaderInstance>& instance, const Handl
     if (it == m_shaders.end()) {
         entry.id = m_nextId++;
         m_changed = true;
-        ENG_LOG_OUTPUT(logger, "adding new shader: id=%d name=`%s' defines=`%s'", entry.id, entry.name,
+        ENG_LOG_OUTPUT(precompileDBLogger, "adding new shader: id=%d name=`%s' defines=`%s'", entry.id, entry.name,
                        joined(entry.defines));
         it = m_shaders.insert(entry).first;
     }
@@ -95,7 +95,7 @@ void PrecompileDB::addProgram(const Handle<ShaderInstance>& vertexInstance,
     if (vertex < 0 || fragment < 0) return;
     if (!m_programs.insert(ProgramEntry{vertex, fragment}).second) return;
     m_changed = true;
-    ENG_LOG_OUTPUT(logger, "adding new program: vert=%d frag=%d", vertex, fragment);
+    ENG_LOG_OUTPUT(precompileDBLogger, "adding new program: vert=%d frag=%d", vertex, fragment);
 }
 
 int32_t PrecompileDB::idOf(const ShaderInstance* instance) const {
@@ -138,7 +138,7 @@ std::string PrecompileDB::toXml() const {
 
 void PrecompileDB::write() {
     if (!m_changed) return;
-    ENG_LOG_OUTPUT(logger, "writing new shader precompilation database");
+    ENG_LOG_OUTPUT(precompileDBLogger, "writing new shader precompilation database");
     const std::string text = toXml();
     std::FILE* file = std::fopen(m_path.c_str(), "w");
     if (!file) return;

@@ -11,7 +11,7 @@
 #include <eng/RenderQueue>
 #include <eng/RendererUtil>
 
-static eng::Logger logger("com.corvane.eng.Renderer", __FILE__);
+static eng::Logger rendererLogger("com.corvane.eng.Renderer", __FILE__);
 
 namespace eng {
 
@@ -89,7 +89,7 @@ void Renderer::clear(int flags) {
 }
 
 void Renderer::setViewport(int x, int y, int width, int height) {
-    ENG_LOG_TRACE(logger, "setViewport %d %d %d %d", x, y, width, height);
+    ENG_LOG_TRACE(rendererLogger, "setViewport %d %d %d %d", x, y, width, height);
     RenderContext::current()->rendererRecord->setViewport(x, y, width, height);
 }
 
@@ -107,7 +107,7 @@ void Renderer::pushClipRect(const ClipRect& rect) {
 void Renderer::popClipRect() {
     RendererRecord& record = *RenderContext::current()->rendererRecord;
     if (record.clipStack.empty()) {
-        ENG_LOG_ERROR(logger, "popClipRect on an empty clip stack");
+        ENG_LOG_ERROR(rendererLogger, "popClipRect on an empty clip stack");
         return;
     }
     record.clipStack.pop_back();
@@ -121,7 +121,7 @@ void Renderer::drawArrays(const FloatBufferData& vertexData, int indexMode) {
 
 void Renderer::drawElements(const Handle<IndexBufferData>& indexData, int indexMode) {
     if (!indexData || !indexData->getData()) {
-        ENG_LOG_ERROR(logger, "Missing indices for drawElements call without VBO");
+        ENG_LOG_ERROR(rendererLogger, "Missing indices for drawElements call without VBO");
         return;
     }
     indexData->drawElements(glPrimitive(indexMode), indexData->getCount(), 0);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-static eng::Logger logger("com.corvane.eng.RendererUtil", __FILE__);
+static eng::Logger rendererUtilLogger("com.corvane.eng.RendererUtil", __FILE__);
 
 namespace eng {
 
@@ -45,7 +45,7 @@ std::string joinNames(const std::vector<GLuint>& names) {
 void RendererUtil::textureExpired(unsigned textureId) {
     ExpiredList& list = expiredTextures();
     std::lock_guard<std::mutex> lock(list.mutex);
-    ENG_LOG_TRACE(logger, "textureExpired: %u", textureId);
+    ENG_LOG_TRACE(rendererUtilLogger, "textureExpired: %u", textureId);
     list.names.push_back(textureId);
 }
 
@@ -60,7 +60,7 @@ void RendererUtil::flushExpired() {
         ExpiredList& list = expiredBuffers();
         std::lock_guard<std::mutex> lock(list.mutex);
         if (!list.names.empty()) {
-            ENG_LOG_TRACE(logger, "free VBO id: [%s]", joinNames(list.names));
+            ENG_LOG_TRACE(rendererUtilLogger, "free VBO id: [%s]", joinNames(list.names));
             gl().deleteBuffers(static_cast<GLsizei>(list.names.size()), list.names.data());
             list.names.clear();
         }
@@ -69,7 +69,7 @@ void RendererUtil::flushExpired() {
         ExpiredList& list = expiredTextures();
         std::lock_guard<std::mutex> lock(list.mutex);
         if (!list.names.empty()) {
-            ENG_LOG_TRACE(logger, "glDeleteTextures: [%s]", joinNames(list.names));
+            ENG_LOG_TRACE(rendererUtilLogger, "glDeleteTextures: [%s]", joinNames(list.names));
             gl().deleteTextures(static_cast<GLsizei>(list.names.size()), list.names.data());
             list.names.clear();
         }

@@ -7,7 +7,7 @@
 #include <eng/ShaderManager>
 #include <eng/ShaderNames>
 
-static eng::Logger logger("com.corvane.eng.ShaderInstance", __FILE__);
+static eng::Logger shaderInstanceLogger("com.corvane.eng.ShaderInstance", __FILE__);
 
 namespace eng {
 
@@ -36,7 +36,7 @@ void ShaderInstance::compile() {
         g.getShaderInfoLog(shaderId, length + 1, nullptr, buffer.data());
         log = buffer.data();
     }
-    ENG_LOG_ERROR(logger, "Shader compile error: %s %s", log, source->resource);
+    ENG_LOG_ERROR(shaderInstanceLogger, "Shader compile error: %s %s", log, source->resource);
     throw Exception(__FILE__, __LINE__, formatString("Error compiling GLSL shader: %s", log));
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-static eng::Logger logger("com.corvane.eng.ShaderManager", __FILE__);
+static eng::Logger shaderManagerLogger("com.corvane.eng.ShaderManager", __FILE__);
 
 namespace eng {
 
@@ -50,7 +50,7 @@ ShaderSource::ShaderSource(ShaderType kind, const Handle<ResourceSource>& resour
     const ByteBufferHandle text = resource->readAll(false);
     defineNames = scanShaderDefines(reinterpret_cast<const char*>(text->data()), text->limit());
     if (defineNames.size() > MAX_SWITCHED_DEFINES) {
-        ENG_LOG_WARN(logger, "%s tests %u define names; only the first %u can be switched", resource,
+        ENG_LOG_WARN(shaderManagerLogger, "%s tests %u define names; only the first %u can be switched", resource,
                      static_cast<unsigned>(defineNames.size()), static_cast<unsigned>(MAX_SWITCHED_DEFINES));
     }
 }

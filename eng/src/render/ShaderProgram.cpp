@@ -6,7 +6,7 @@
 #include <eng/RenderContext>
 #include <eng/ShaderNames>
 
-static eng::Logger logger("com.corvane.eng.ShaderProgram", __FILE__);
+static eng::Logger shaderProgramLogger("com.corvane.eng.ShaderProgram", __FILE__);
 
 namespace eng {
 
@@ -46,7 +46,7 @@ void ShaderProgram::link() {
             g.getProgramInfoLog(programId, length + 1, nullptr, buffer.data());
             log = buffer.data();
         }
-        ENG_LOG_ERROR(logger, "Shader link error: %s", log);
+        ENG_LOG_ERROR(shaderProgramLogger, "Shader link error: %s", log);
         throw Exception(__FILE__, __LINE__, formatString("Error linking GLSL shader: %s", log));
     }
 

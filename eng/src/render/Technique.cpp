@@ -12,7 +12,7 @@
 
 #include <glm/matrix.hpp>
 
-static eng::Logger logger("com.corvane.eng.Technique", __FILE__);
+static eng::Logger techniqueLogger("com.corvane.eng.Technique", __FILE__);
 
 namespace eng {
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.Texture", __FILE__);
+static eng::Logger textureLogger("com.corvane.eng.Texture", __FILE__);
 
 namespace eng {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <mutex>
 
-static eng::Logger logger("com.corvane.eng.TextureManager", __FILE__);
+static eng::Logger textureManagerLogger("com.corvane.eng.TextureManager", __FILE__);
 
 namespace eng {
 
@@ -42,12 +42,12 @@ Handle<TextureKey> defaultKey;
 
 Handle<Image> readImage(const std::string& name, const Handle<ResourceSource>& source, bool flip, bool warn) {
     if (!source) {
-        ENG_LOG_WARN(logger, "no source file found for image `%s', defaultTexture used.", name);
+        ENG_LOG_WARN(textureManagerLogger, "no source file found for image `%s', defaultTexture used.", name);
         return Handle<Image>();
     }
     const std::string type = source->getType();
     if (type == "png") {
-        if (warn) ENG_LOG_ERROR(logger, "Loading uncompressed image: %s", source->getName());
+        if (warn) ENG_LOG_ERROR(textureManagerLogger, "Loading uncompressed image: %s", source->getName());
         return ImageUtils::readPNG(source->openStream(), flip);
     }
     if (type == "dds") return ImageUtils::readDDS(source->openStream(), flip);
@@ -64,10 +64,10 @@ Handle<TextureKey> TextureManager::getOrAdd(const std::string& name, const Handl
 
     Handle<Image> image = readImage(name, source, flip, warnUncompressed);
     if (!image) {
-        ENG_LOG_WARN(logger, "(image null) Could not load: `%s'", source);
+        ENG_LOG_WARN(textureManagerLogger, "(image null) Could not load: `%s'", source);
         return Handle<TextureKey>();
     }
-    ENG_LOG_DEBUG(logger, "add: `%s' flip=%d", source, flip ? 1 : 0);
+    ENG_LOG_DEBUG(textureManagerLogger, "add: `%s' flip=%d", source, flip ? 1 : 0);
     Handle<Texture> texture(new Texture2D);
     texture->setImage(image);
     Handle<TextureKey> key(new TextureKey(name, source, flip, TextureFormat::GuessUncompressed, texture));
@@ -104,9 +104,9 @@ void TextureManager::remove(const TextureKey& key) {
         count = cache.erase(key._source);
     }
     if (count > 0) {
-        ENG_LOG_DEBUG(logger, "remove: `%s'", key._source);
+        ENG_LOG_DEBUG(textureManagerLogger, "remove: `%s'", key._source);
     } else {
-        ENG_LOG_WARN(logger, "not in cache: `%s'", key._source);
+        ENG_LOG_WARN(textureManagerLogger, "not in cache: `%s'", key._source);
     }
 }
 

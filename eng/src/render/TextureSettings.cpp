@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-static eng::Logger logger("com.corvane.eng.TextureSettings", __FILE__);
+static eng::Logger textureSettingsLogger("com.corvane.eng.TextureSettings", __FILE__);
 
 namespace eng {
 
@@ -128,7 +128,7 @@ void TextureSettings::apply(RenderContext& context) const {
             gl().genTextures(1, &name);
             key->textureId = name;
             bound = name;
-            ENG_LOG_DEBUG(logger, "%s: setTextureId: %d", key, name);
+            ENG_LOG_DEBUG(textureSettingsLogger, "%s: setTextureId: %d", key, name);
             key->upload();
         } else if (key->pending) {
             makeActive(context, i);
@@ -176,25 +176,25 @@ void TextureKey::createGLTexture() {
     GLuint name = 0;
     gl().genTextures(1, &name);
     textureId = name;
-    ENG_LOG_DEBUG(logger, "%s: setTextureId: %d", this, name);
+    ENG_LOG_DEBUG(textureSettingsLogger, "%s: setTextureId: %d", this, name);
     upload();
 }
 
 void TextureKey::upload() {
-    ENG_LOG_DEBUG(logger, "update texture %s", this);
+    ENG_LOG_DEBUG(textureSettingsLogger, "update texture %s", this);
     pending = false;
     GLApi& g = gl();
     g.bindTexture(glTextureTarget(type), textureId);
 
     Handle<Texture> texture = takeTexture();
     if (!texture) {
-        ENG_LOG_WARN(logger, "Texture data for key is NULL!");
+        ENG_LOG_WARN(textureSettingsLogger, "Texture data for key is NULL!");
         return;
     }
     Handle<Image> image = texture->getImage();
     const bool border = texture->border;
     if (!image) {
-        ENG_LOG_WARN(logger, "Image data for texture is NULL!");
+        ENG_LOG_WARN(textureSettingsLogger, "Image data for texture is NULL!");
         return;
     }
     g.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -208,7 +208,7 @@ void TextureKey::upload() {
         const int32_t levelHeight = std::max(1, image->getHeight() >> level);
         const unsigned char* data = image->getData(level);
         if (!data) {
-            ENG_LOG_ERROR(logger, "Empty mip level %d for texture %s", level, this);
+            ENG_LOG_ERROR(textureSettingsLogger, "Empty mip level %d for texture %s", level, this);
         } else {
             g.compressedTexImage2D(GL_TEXTURE_2D, level, glInternalFormat(format), levelWidth, levelHeight, 0,
                                    static_cast<GLsizei>(image->getDataSize(level)), data);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static eng::Logger logger("com.corvane.eng.animation.AnimationChannel", __FILE__);
+static eng::Logger animationChannelLogger("com.corvane.eng.animation.AnimationChannel", __FILE__);
 
 namespace eng {
 
@@ -59,7 +59,7 @@ AnimationChannel::AnimationChannel(const IO::AnimationChannelPtr& asset) : m_nam
     size_t keys = times.size();
     if (translationKeys < keys || rotationKeys < keys) {
         keys = std::min(translationKeys, rotationKeys);
-        ENG_LOG_WARN(logger, "channel %s: %u key times but translations for %u and rotations for %u keys; %u kept",
+        ENG_LOG_WARN(animationChannelLogger, "channel %s: %u key times but translations for %u and rotations for %u keys; %u kept",
                      m_name, static_cast<unsigned>(times.size()), static_cast<unsigned>(translationKeys),
                      static_cast<unsigned>(rotationKeys), static_cast<unsigned>(keys));
     }

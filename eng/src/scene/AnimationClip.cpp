@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.animation.AnimationClip", __FILE__);
+static eng::Logger animationClipLogger("com.corvane.eng.animation.AnimationClip", __FILE__);
 
 namespace eng {
 
@@ -25,9 +25,9 @@ AnimationClip::AnimationClip(const std::string& name, const std::vector<Handle<A
 void AnimationClip::measure() {
     for (const Handle<AnimationChannel>& channel : m_channels) {
         if (channel->getJoint() < 0) {
-            ENG_LOG_WARN(logger, "clip %s: channel %s drives no joint and is not played", m_name, channel->getName());
+            ENG_LOG_WARN(animationClipLogger, "clip %s: channel %s drives no joint and is not played", m_name, channel->getName());
         } else if (channel->getKeyCount() == 0) {
-            ENG_LOG_WARN(logger, "clip %s: channel %s has no keys and is not played", m_name, channel->getName());
+            ENG_LOG_WARN(animationClipLogger, "clip %s: channel %s has no keys and is not played", m_name, channel->getName());
         }
         m_maxTime = std::max(m_maxTime, channel->getLastTime());
         m_maxJoint = std::max(m_maxJoint, channel->getJoint());

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.animation.AnimationLayer", __FILE__);
+static eng::Logger animationLayerLogger("com.corvane.eng.animation.AnimationLayer", __FILE__);
 
 namespace eng {
 
@@ -73,7 +73,7 @@ PlayResult APSPlay::update(float dt) {
 }
 
 void APSPlay::start(const Handle<AnimationPlayState>&) {
-    ENG_LOG_DEBUG(logger, "start %s", m_state);
+    ENG_LOG_DEBUG(animationLayerLogger, "start %s", m_state);
     m_phase = Playing;
     if (m_events && m_events->accepts(m_listener))
         m_events->post(AnimationEvent{Started, m_listener, m_state, std::string()});
@@ -81,13 +81,13 @@ void APSPlay::start(const Handle<AnimationPlayState>&) {
 }
 
 void APSPlay::stop() {
-    ENG_LOG_DEBUG(logger, "stop %s [playState: %d]", m_state, static_cast<int>(m_phase));
+    ENG_LOG_DEBUG(animationLayerLogger, "stop %s [playState: %d]", m_state, static_cast<int>(m_phase));
     if (m_phase == Playing || m_phase == Finished) m_state->stop(m_events, m_listener);
     m_phase = Stopped;
 }
 
 void APSPlay::cancel() {
-    ENG_LOG_DEBUG(logger, "cancel %s", m_state);
+    ENG_LOG_DEBUG(animationLayerLogger, "cancel %s", m_state);
     if (m_phase == Created)
         postCanceled(m_events, m_listener, m_state);
     else if (m_phase == Playing || m_phase == Finished)
@@ -288,7 +288,7 @@ void AnimationLayer::crossFade(float fadeTime, const Handle<AnimationState>& sta
                                const Handle<AnimationEventListener>& listener) {
     if (m_current && !m_current->canCrossFadeTo(state)) {
         postCanceled(m_events, listener, state);
-        ENG_LOG_DEBUG(logger, "ignoring cross fade due to duplicate state %s", state->name);
+        ENG_LOG_DEBUG(animationLayerLogger, "ignoring cross fade due to duplicate state %s", state->name);
         return;
     }
     cancelQueued();
@@ -319,7 +319,7 @@ void AnimationLayer::stopFade(const std::string& name) {
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
                                  [&name](const Handle<AnimationPlayState>& p) { return p->hasStateName(name); }),
                   m_queue.end());
-    if (m_queue.size() == before) ENG_LOG_DEBUG(logger, "ignoring stopFade to `%s' as it is not playing", name);
+    if (m_queue.size() == before) ENG_LOG_DEBUG(animationLayerLogger, "ignoring stopFade to `%s' as it is not playing", name);
 }
 
 void AnimationLayer::stopFade(const Handle<AnimationState>& state) {
@@ -334,7 +334,7 @@ void AnimationLayer::stopFade(const Handle<AnimationState>& state) {
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
                                  [&state](const Handle<AnimationPlayState>& p) { return p->hasState(state); }),
                   m_queue.end());
-    if (m_queue.size() == before) ENG_LOG_DEBUG(logger, "ignoring stopFade to `%s' as it is not playing", state);
+    if (m_queue.size() == before) ENG_LOG_DEBUG(animationLayerLogger, "ignoring stopFade to `%s' as it is not playing", state);
 }
 
 void AnimationLayer::stopAll() {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.eng.AnimationManager", __FILE__);
+static eng::Logger animationManagerLogger("com.corvane.eng.AnimationManager", __FILE__);
 
 namespace eng {
 
@@ -130,7 +130,7 @@ void AnimationManager::setJointWeights(const std::string& name, const std::vecto
 
 void AnimationManager::setJointAdjustment(std::size_t joint, const EngTransform& transform, bool enabled) {
     if (joint >= m_jointAdjustments.size()) {
-        ENG_LOG_WARN(logger, "no joint %u to adjust", static_cast<unsigned>(joint));
+        ENG_LOG_WARN(animationManagerLogger, "no joint %u to adjust", static_cast<unsigned>(joint));
         return;
     }
     m_jointAdjustments[joint].transform = transform;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.animation.AnimationState", __FILE__);
+static eng::Logger animationStateLogger("com.corvane.eng.animation.AnimationState", __FILE__);
 
 namespace eng {
 

@@ -12,7 +12,6 @@ namespace eng {
 
 namespace {
 
-const float DEGREES_TO_RADIANS = 0.017453292f;
 
 const ColorRGBA X_COLOR(1.0f, 0.0f, 0.0f, 0.4f);
 const ColorRGBA Y_COLOR(0.0f, 1.0f, 0.0f, 0.25f);

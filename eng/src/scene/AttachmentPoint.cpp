@@ -3,7 +3,7 @@
 #include <eng/Logger>
 #include <eng/Spatial>
 
-static eng::Logger logger("com.corvane.eng.AttachmentPoint", __FILE__);
+static eng::Logger attachmentPointLogger("com.corvane.eng.AttachmentPoint", __FILE__);
 
 namespace eng {
 
@@ -21,7 +21,7 @@ void AttachmentPoint::poseUpdated(SkeletonPose& pose) {
     const std::vector<EngTransform>& globals = pose.getGlobalTransforms();
     if (m_jointIndex < 0 || static_cast<size_t>(m_jointIndex) >= globals.size()) {
         if (!m_reportedBadJoint) {
-            ENG_LOG_WARN(logger, "attachment point %s: joint %d is not in a pose of %d joints", m_name, m_jointIndex,
+            ENG_LOG_WARN(attachmentPointLogger, "attachment point %s: joint %d is not in a pose of %d joints", m_name, m_jointIndex,
                          static_cast<int>(globals.size()));
             m_reportedBadJoint = true;
         }

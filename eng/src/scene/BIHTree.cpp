@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cmath>
 
-static eng::Logger logger("com.corvane.eng.BIHTree", __FILE__);
+static eng::Logger bihTreeLogger("com.corvane.eng.BIHTree", __FILE__);
 
 namespace eng {
 
@@ -204,9 +204,9 @@ int BIHTree::findPick(const Ray& ray, const EngTransform& meshTransform, const H
         }
     }
 
-    if (logger.isEnabled(LEVEL_TRACE)) {
+    if (bihTreeLogger.isEnabled(LEVEL_TRACE)) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ENG_LOG_TRACE(logger, "collisions: %d collisions in %d triangles in %.6f seconds", hits, tested, seconds);
+        ENG_LOG_TRACE(bihTreeLogger, "collisions: %d collisions in %d triangles in %.6f seconds", hits, tested, seconds);
     }
     return hits;
 }

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <limits>
 
-static eng::Logger logger("com.corvane.eng.BIHTreeData", __FILE__);
+static eng::Logger bihTreeDataLogger("com.corvane.eng.BIHTreeData", __FILE__);
 
 namespace eng {
 
@@ -48,11 +48,11 @@ BIHTreeData::BIHTreeData(const Handle<FloatBufferData>& vertices, const Handle<I
         const Box box = bounds(0, n - 1);
         split(0, n - 1, box, box, 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (logger.isEnabled(LEVEL_INFO)) {
+        if (bihTreeDataLogger.isEnabled(LEVEL_INFO)) {
             int32_t minRun = std::numeric_limits<int32_t>::max();
             int32_t maxRun = std::numeric_limits<int32_t>::min();
             bihLeafSizeRange(m_nodes, m_leaves, m_nodes.empty() ? -1 : 0, minRun, maxRun);
-            ENG_LOG_INFO(logger,
+            ENG_LOG_INFO(bihTreeDataLogger,
                          "triangles: %d leaf: %d internal: %d in %.4f seconds. leaf node indices min: %d max: %d", n,
                          static_cast<int>(m_leaves.size()), static_cast<int>(m_nodes.size()), seconds, minRun,
                          maxRun);

@@ -14,7 +14,7 @@
 #include <limits>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.BoundingSphere", __FILE__);
+static eng::Logger boundingSphereLogger("com.corvane.eng.BoundingSphere", __FILE__);
 
 namespace eng {
 

@@ -12,7 +12,7 @@ namespace eng {
 namespace {
 
 // Corners of each face, in the order back, right, front, left, top, bottom.
-const int FACE_CORNERS[6][4] = {{0, 1, 2, 3}, {1, 4, 6, 2}, {4, 5, 7, 6}, {5, 0, 3, 7}, {2, 6, 7, 3}, {0, 5, 4, 1}};
+const int BOX_FACE_CORNERS[6][4] = {{0, 1, 2, 3}, {1, 4, 6, 2}, {4, 5, 7, 6}, {5, 0, 3, 7}, {2, 6, 7, 3}, {0, 5, 4, 1}};
 const float FACE_NORMALS[6][3] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
 } // namespace
@@ -38,7 +38,7 @@ void Box::setVertexData() {
     Buffer<float>& positions = *data.vertexBuffer->buffer;
     const std::array<glm::vec3, 8> corners = computeVertices();
     for (int face = 0; face < 6; ++face) {
-        for (int k = 0; k < 4; ++k) shape::put3(positions, 4 * face + k, corners[FACE_CORNERS[face][k]]);
+        for (int k = 0; k < 4; ++k) shape::put3(positions, 4 * face + k, corners[BOX_FACE_CORNERS[face][k]]);
     }
     data.vertexBuffer->dirty = true;
 }

@@ -8,11 +8,11 @@
 
 #include "BufferDataLogger.h"
 
-static eng::Logger logger("com.corvane.eng.BufferData", __FILE__);
+static eng::Logger theBufferDataLogger("com.corvane.eng.BufferData", __FILE__);
 
 namespace eng {
 
-Logger& bufferDataLogger() { return logger; }
+Logger& bufferDataLogger() { return theBufferDataLogger; }
 
 namespace {
 
@@ -111,15 +111,15 @@ unsigned FloatBufferData::updateVBO(RendererRecord& record) {
         m_vboId = id;
         m_vboSize = needed;
         if (first) {
-            ENG_LOG_TRACE(logger, "%p: allocated VBO id %u for %u bytes", this, m_vboId, needed);
+            ENG_LOG_TRACE(theBufferDataLogger, "%p: allocated VBO id %u for %u bytes", this, m_vboId, needed);
         } else {
-            ENG_LOG_TRACE(logger, "%p: re-allocated VBO id %u", this, m_vboId);
+            ENG_LOG_TRACE(theBufferDataLogger, "%p: re-allocated VBO id %u", this, m_vboId);
         }
         bindAndRecord(record);
         gl().bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(needed), values.data(), glBufferUsage(usage));
     } else {
         const std::size_t bytes = values.limit() * sizeof(float);
-        ENG_LOG_TRACE(logger, "%p: refreshing buffer data for VBO id %u (%u/%u) %u tuples", this, m_vboId, bytes,
+        ENG_LOG_TRACE(theBufferDataLogger, "%p: refreshing buffer data for VBO id %u (%u/%u) %u tuples", this, m_vboId, bytes,
                       needed, getTupleCount());
         bindAndRecord(record);
         // A buffer whose client copy was discarded has nothing to send; the
@@ -127,7 +127,7 @@ unsigned FloatBufferData::updateVBO(RendererRecord& record) {
         if (values.data()) {
             gl().bufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), values.data());
         } else {
-            ENG_LOG_WARN(logger, "%p: VBO id %u marked dirty after its data was discarded", this, m_vboId);
+            ENG_LOG_WARN(theBufferDataLogger, "%p: VBO id %u marked dirty after its data was discarded", this, m_vboId);
         }
     }
     dirty = false;

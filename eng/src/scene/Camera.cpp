@@ -12,7 +12,7 @@
 #include <cmath>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.Camera", __FILE__);
+static eng::Logger cameraLogger("com.corvane.eng.Camera", __FILE__);
 
 namespace eng {
 

@@ -293,8 +293,8 @@ void IndexBufferData::bindNew(RendererRecord& record) {
 }
 
 unsigned IndexBufferData::uploadToVBO(RendererRecord& record) {
-    // Index data is part of the buffer-data family and logs under its logger.
-    Logger& logger = bufferDataLogger();
+    // Index data is part of the buffer-data family and logs under its indexBufferDataLogger.
+    Logger& indexBufferDataLogger = bufferDataLogger();
     if (m_width == IndexDataType::None) return 0;
     const std::size_t bytes = static_cast<std::size_t>(m_count) * bytesOf(m_width);
     if (m_vboId != 0 && !dirty) return m_vboId;
@@ -305,9 +305,9 @@ unsigned IndexBufferData::uploadToVBO(RendererRecord& record) {
         bindNew(record);
         m_vboSize = bytes;
         if (first) {
-            ENG_LOG_TRACE(logger, "%p: allocated element VBO id %u for %u bytes", this, m_vboId, bytes);
+            ENG_LOG_TRACE(indexBufferDataLogger, "%p: allocated element VBO id %u for %u bytes", this, m_vboId, bytes);
         } else {
-            ENG_LOG_TRACE(logger, "%p: re-allocated element VBO id %u for %u bytes", this, m_vboId, bytes);
+            ENG_LOG_TRACE(indexBufferDataLogger, "%p: re-allocated element VBO id %u for %u bytes", this, m_vboId, bytes);
         }
         gl().bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), m_data.get(), glBufferUsage(usage));
     } else {
@@ -315,7 +315,7 @@ unsigned IndexBufferData::uploadToVBO(RendererRecord& record) {
         if (m_data) {
             gl().bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_data.get());
         } else {
-            ENG_LOG_WARN(logger, "%p: element VBO id %u marked dirty after its data was discarded", this, m_vboId);
+            ENG_LOG_WARN(indexBufferDataLogger, "%p: element VBO id %u marked dirty after its data was discarded", this, m_vboId);
         }
     }
     dirty = false;

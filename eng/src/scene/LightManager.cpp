@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.eng.LightManager", __FILE__);
+static eng::Logger lightManagerLogger("com.corvane.eng.LightManager", __FILE__);
 
 namespace eng {
 
@@ -24,11 +24,11 @@ std::vector<Handle<Light> >::iterator find(const Handle<Light>& light) {
 
 bool LightManager::addLight(const Handle<Light>& light) {
     if (!light) {
-        ENG_LOG_WARN(logger, "Attempt to add a null light");
+        ENG_LOG_WARN(lightManagerLogger, "Attempt to add a null light");
         return false;
     }
     if (find(light) != lights().end()) {
-        ENG_LOG_WARN(logger, "Attempt to re-add a light");
+        ENG_LOG_WARN(lightManagerLogger, "Attempt to re-add a light");
         return false;
     }
     lights().push_back(light);
@@ -38,7 +38,7 @@ bool LightManager::addLight(const Handle<Light>& light) {
 bool LightManager::removeLight(const Handle<Light>& light) {
     std::vector<Handle<Light> >::iterator it = find(light);
     if (it == lights().end()) {
-        ENG_LOG_WARN(logger, "Attempt to remove light not in lightManager");
+        ENG_LOG_WARN(lightManagerLogger, "Attempt to remove light not in lightManager");
         return false;
     }
     lights().erase(it);

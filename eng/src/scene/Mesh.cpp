@@ -16,7 +16,7 @@
 
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.Mesh", __FILE__);
+static eng::Logger meshLogger("com.corvane.eng.Mesh", __FILE__);
 
 namespace eng {
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.eng.MeshData", __FILE__);
+static eng::Logger meshDataLogger("com.corvane.eng.MeshData", __FILE__);
 
 namespace eng {
 
@@ -307,7 +307,7 @@ int MeshData::findCollisions(const Ray& ray, const EngTransform& transform, cons
                              PickResults& results, const Handle<Spatial>& target) {
     createCollisionTree();
     if (!worldBound) {
-        ENG_LOG_ERROR(logger, "Attempting to collide with null volume");
+        ENG_LOG_ERROR(meshDataLogger, "Attempting to collide with null volume");
         return 0;
     }
     return collisionTree->findPick(ray, transform, worldBound, results, target);
@@ -369,7 +369,7 @@ void MeshData::recordPoints(int count, bool verticesOnly, RandomGen& random) {
     if (static_cast<int>(randomPoints.size()) >= count) return;
     if (!hasPositions()) {
         randomPoints.push_back(glm::vec3(0.0f));
-        ENG_LOG_WARN(logger, "Failed to record random points... meshdata buffer already discarded.");
+        ENG_LOG_WARN(meshDataLogger, "Failed to record random points... meshdata buffer already discarded.");
         return;
     }
     while (static_cast<int>(randomPoints.size()) < count)

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.Node", __FILE__);
+static eng::Logger nodeLogger("com.corvane.eng.Node", __FILE__);
 
 namespace eng {
 
@@ -120,18 +120,18 @@ void Node::print(std::ostream& os) const {
 
 int32_t Node::attachChild(const Handle<Spatial>& child) {
     if (!child) {
-        ENG_LOG_ERROR(logger, "can't add null child");
+        ENG_LOG_ERROR(nodeLogger, "can't add null child");
         return static_cast<int32_t>(m_children.size());
     }
     if (child->getParent() == this) {
-        ENG_LOG_TRACE(logger, "Child (%s) was already attached to this node (%s)", child->getName(), m_name);
+        ENG_LOG_TRACE(nodeLogger, "Child (%s) was already attached to this node (%s)", child->getName(), m_name);
         return static_cast<int32_t>(m_children.size());
     }
     if (Node* former = child->getParent()) former->detachChild(child);
     child->setParent(this);
     m_children.push_back(child);
     child->markDirty(DirtyEvent::Attached);
-    ENG_LOG_TRACE(logger, "Child (%s) attached to this node (%s)", child->getName(), m_name);
+    ENG_LOG_TRACE(nodeLogger, "Child (%s) attached to this node (%s)", child->getName(), m_name);
     return static_cast<int32_t>(m_children.size());
 }
 
@@ -143,11 +143,11 @@ bool Node::detachChild(const Handle<Spatial>& child) {
     for (ChildList::iterator it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->get() == child.get()) {
             m_children.erase(it);
-            ENG_LOG_TRACE(logger, "Child removed.");
+            ENG_LOG_TRACE(nodeLogger, "Child removed.");
             return true;
         }
     }
-    ENG_LOG_TRACE(logger, "Child does not exist");
+    ENG_LOG_TRACE(nodeLogger, "Child does not exist");
     return true;
 }
 
@@ -159,7 +159,7 @@ void Node::detachAllChildren() {
         if (child) child->setParent(nullptr);
     }
     m_children.clear();
-    ENG_LOG_TRACE(logger, "All children removed.");
+    ENG_LOG_TRACE(nodeLogger, "All children removed.");
 }
 
 Handle<Spatial> Node::findChild(const std::string& name) const {

@@ -12,7 +12,7 @@ namespace eng {
 namespace {
 
 // Corners of the faces on the +Z, +Y, -Y, -Z, -X and +X sides.
-const int FACE_CORNERS[6][4] = {{0, 1, 5, 3}, {0, 3, 6, 2}, {5, 1, 4, 7}, {6, 7, 4, 2}, {3, 5, 7, 6}, {1, 4, 2, 0}};
+const int ORIENTED_FACE_CORNERS[6][4] = {{0, 1, 5, 3}, {0, 3, 6, 2}, {5, 1, 4, 7}, {6, 7, 4, 2}, {3, 5, 7, 6}, {1, 4, 2, 0}};
 
 } // namespace
 
@@ -44,7 +44,7 @@ void OrientedBox::updateGeometry() {
     if (!data.vertexBuffer) data.setVertexBuffer(createVector3Buffer(24));
     Buffer<float>& positions = *data.vertexBuffer->buffer;
     for (int face = 0; face < 6; ++face) {
-        for (int k = 0; k < 4; ++k) shape::put3(positions, 4 * face + k, corners[FACE_CORNERS[face][k]]);
+        for (int k = 0; k < 4; ++k) shape::put3(positions, 4 * face + k, corners[ORIENTED_FACE_CORNERS[face][k]]);
     }
     data.vertexBuffer->dirty = true;
 

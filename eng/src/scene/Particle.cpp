@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-static eng::Logger logger("com.corvane.eng.particle.Particle", __FILE__);
+static eng::Logger particleLogger("com.corvane.eng.particle.Particle", __FILE__);
 
 namespace eng {
 

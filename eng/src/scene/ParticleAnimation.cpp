@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-static eng::Logger logger("com.corvane.eng.particle.ParticleAnimation", __FILE__);
+static eng::Logger particleAnimationLogger("com.corvane.eng.particle.ParticleAnimation", __FILE__);
 
 namespace eng {
 
 void ParticleAnimation::validate() {
     if (entries.empty() || entries.front()->offset != 0.0f) {
-        ENG_LOG_WARN(logger, "Animation missing start entry, adding default.");
+        ENG_LOG_WARN(particleAnimationLogger, "Animation missing start entry, adding default.");
         entries.insert(entries.begin(), Handle<ParticleAnimationEntry>(new ParticleAnimationEntry(0.0f, 0)));
     }
 }

@@ -11,7 +11,7 @@
 
 #include <limits>
 
-static eng::Logger logger("com.corvane.eng.particle.ParticleController", __FILE__);
+static eng::Logger particleControllerLogger("com.corvane.eng.particle.ParticleController", __FILE__);
 
 namespace eng {
 
@@ -48,7 +48,7 @@ void ParticleController::update(float time, const Handle<Spatial>& spatial) {
     if (!active) return;
     ParticleSystem* found = spatial->asParticleSystem();
     if (!found) {
-        ENG_LOG_ERROR(logger, "particle controller on %s, which is no particle system", spatial);
+        ENG_LOG_ERROR(particleControllerLogger, "particle controller on %s, which is no particle system", spatial);
         return;
     }
     ParticleSystem& system = *found;

@@ -7,13 +7,13 @@
 #include <limits>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.particle.ParticleRamp", __FILE__);
+static eng::Logger particleRampLogger("com.corvane.eng.particle.ParticleRamp", __FILE__);
 
 namespace eng {
 
 namespace {
 
-typedef std::vector<Handle<ParticleRampEntry> > Entries;
+typedef std::vector<Handle<ParticleRampEntry> > RampEntries;
 
 // The defaults that complete a ramp's first and last entries.
 Handle<ParticleRampEntry> defaultEntry(float offset) {
@@ -36,7 +36,7 @@ Handle<ParticleRampEntry> defaultEntry(float offset) {
 // entry before, the first entry stands at offset 0; without one after, the
 // last entry stands at offset 1.
 template <class T, class Has, class Get>
-T searchAttribute(const Entries& entries, float t, Has has, Get get) {
+T searchAttribute(const RampEntries& entries, float t, Has has, Get get) {
     int previous = -1;
     int next = -1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -94,11 +94,11 @@ void ParticleRamp::validate() {
     const Handle<ParticleRampEntry> start = defaultEntry(0.0f);
     const Handle<ParticleRampEntry> end = defaultEntry(1.0f);
     if (entries.empty() || entries.front()->offset != 0.0f) {
-        ENG_LOG_WARN(logger, "Ramp missing start entry, adding default.");
+        ENG_LOG_WARN(particleRampLogger, "Ramp missing start entry, adding default.");
         entries.insert(entries.begin(), start);
     }
     if (entries.back()->offset != 1.0f) {
-        ENG_LOG_WARN(logger, "Ramp missing end entry, adding default.");
+        ENG_LOG_WARN(particleRampLogger, "Ramp missing end entry, adding default.");
         entries.push_back(end);
     }
     const auto complete = [](ParticleRampEntry& e, const ParticleRampEntry& d) {

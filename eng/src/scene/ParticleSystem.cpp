@@ -17,7 +17,7 @@
 #include <cmath>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.particle.ParticleSystem", __FILE__);
+static eng::Logger particleSystemLogger("com.corvane.eng.particle.ParticleSystem", __FILE__);
 
 namespace eng {
 
@@ -34,7 +34,7 @@ public:
 
     void setModelBound(const Handle<BoundingVolume>& bound) override {
         if (!bound || bound->getType() != BoundingVolume::AABB) {
-            ENG_LOG_WARN(logger, "Particle system can only have model bound AABB");
+            ENG_LOG_WARN(particleSystemLogger, "Particle system can only have model bound AABB");
             m_modelBound = Handle<BoundingVolume>(new BoundingBox);
             return;
         }

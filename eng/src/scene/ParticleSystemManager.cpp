@@ -2,7 +2,7 @@
 
 #include <eng/Logger>
 
-static eng::Logger logger("com.corvane.eng.particle.ParticleSystemManager", __FILE__);
+static eng::Logger particleSystemManagerLogger("com.corvane.eng.particle.ParticleSystemManager", __FILE__);
 
 namespace eng {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.eng.Quad", __FILE__);
+static eng::Logger quadLogger("com.corvane.eng.Quad", __FILE__);
 
 namespace eng {
 

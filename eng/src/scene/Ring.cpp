@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-static eng::Logger logger("com.corvane.eng.particle.Ring", __FILE__);
+static eng::Logger ringLogger("com.corvane.eng.particle.Ring", __FILE__);
 
 namespace eng {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.Skeleton", __FILE__);
+static eng::Logger skeletonLogger("com.corvane.eng.Skeleton", __FILE__);
 
 namespace eng {
 
@@ -17,7 +17,7 @@ namespace {
 
 int16_t narrowJointIndex(int value, const std::string& skeleton, const std::string& joint, const char* what) {
     if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
-        ENG_LOG_ERROR(logger, "skeleton %s: joint %s has %s %d, which does not fit in 16 bits", skeleton, joint, what,
+        ENG_LOG_ERROR(skeletonLogger, "skeleton %s: joint %s has %s %d, which does not fit in 16 bits", skeleton, joint, what,
                       value);
         throw IllegalArgumentException(__FILE__, __LINE__,
                                        formatString("skeleton %s: joint %s has %s %d", skeleton, joint, what, value));
@@ -68,7 +68,7 @@ void Skeleton::validate() const {
         const int parent = m_joints[i].parentIndex;
         if (parent == Joint::NO_PARENT) continue;
         if (parent < 0 || static_cast<size_t>(parent) >= i) {
-            ENG_LOG_ERROR(logger, "skeleton %s: joint %d (%s) has parent %d, which does not come before it", m_name,
+            ENG_LOG_ERROR(skeletonLogger, "skeleton %s: joint %d (%s) has parent %d, which does not come before it", m_name,
                           static_cast<int>(i), m_joints[i].name, parent);
             throw IllegalArgumentException(
                 __FILE__, __LINE__,

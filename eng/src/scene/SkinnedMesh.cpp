@@ -12,7 +12,7 @@
 
 #include <ostream>
 
-static eng::Logger logger("com.corvane.eng.SkinnedMesh", __FILE__);
+static eng::Logger skinnedMeshLogger("com.corvane.eng.SkinnedMesh", __FILE__);
 
 namespace eng {
 
@@ -41,11 +41,11 @@ SkinnedMesh::SkinnedMesh(const IO::SkinnedMeshPtr& asset)
       boundPadding(0.0f), m_weightsPerVertex(asset->weightsPerVertex), m_gpuSkinning(true), m_reportedBadJoint(false) {
     const int n = m_weightsPerVertex;
     if (n > MAX_WEIGHTS_PER_VERTEX) {
-        ENG_LOG_ERROR(logger, "Skinned mesh %s has too many %d weights per vertex.  Maximum is 4.", getName(), n);
+        ENG_LOG_ERROR(skinnedMeshLogger, "Skinned mesh %s has too many %d weights per vertex.  Maximum is 4.", getName(), n);
         throw Exception(__FILE__, __LINE__, "Skinned mesh has too many weights per vertex.  Maximum is 4.");
     }
     if (n < 1) {
-        ENG_LOG_ERROR(logger, "Skinned mesh %s has %d weights per vertex.  Minimum is 1.", getName(), n);
+        ENG_LOG_ERROR(skinnedMeshLogger, "Skinned mesh %s has %d weights per vertex.  Minimum is 1.", getName(), n);
         throw IllegalArgumentException(__FILE__, __LINE__, "Skinned mesh has too few weights per vertex.  Minimum is 1.");
     }
     const Buffer<unsigned short>& indices = *asset->jointIndices;
@@ -53,7 +53,7 @@ SkinnedMesh::SkinnedMesh(const IO::SkinnedMeshPtr& asset)
     const size_t vertices = m_meshData->vertexBuffer ? static_cast<size_t>(m_meshData->getVertexCount())
                                                      : indices.limit() / static_cast<size_t>(n);
     if (indices.limit() < vertices * n || weights.limit() < vertices * n) {
-        ENG_LOG_ERROR(logger, "Skinned mesh %s has %d joint indices and %d weights for %d vertices of %d weights",
+        ENG_LOG_ERROR(skinnedMeshLogger, "Skinned mesh %s has %d joint indices and %d weights for %d vertices of %d weights",
                       getName(), static_cast<int>(indices.limit()), static_cast<int>(weights.limit()),
                       static_cast<int>(vertices), n);
         throw IllegalArgumentException(__FILE__, __LINE__,
@@ -103,11 +103,11 @@ void SkinnedMesh::skin(const Handle<Buffer<float> >& positionsOut, const Handle<
     if (!m_pose) return;
     const MeshData& source = *m_meshData;
     if (!hasValues(source.vertexBuffer)) {
-        ENG_LOG_WARN(logger, "vertex data discarded");
+        ENG_LOG_WARN(skinnedMeshLogger, "vertex data discarded");
         return;
     }
     if (!hasValues(source.jointWeightBuffer)) {
-        ENG_LOG_WARN(logger, "joint weight buffer discarded");
+        ENG_LOG_WARN(skinnedMeshLogger, "joint weight buffer discarded");
         return;
     }
     if (!positionsOut || !positionsOut->data()) return;
@@ -122,7 +122,7 @@ void SkinnedMesh::skin(const Handle<Buffer<float> >& positionsOut, const Handle<
     // Arrays shorter than the vertices (mesh data replaced by the caller) are not read past.
     if (positions.limit() < 3 * vertices || positionsOut->limit() < 3 * vertices || weights.limit() < 4 * vertices ||
         joints.limit() < 4 * vertices) {
-        ENG_LOG_WARN(logger, "skinned mesh %s: arrays shorter than its %d vertices", getName(),
+        ENG_LOG_WARN(skinnedMeshLogger, "skinned mesh %s: arrays shorter than its %d vertices", getName(),
                      static_cast<int>(vertices));
         return;
     }
@@ -144,7 +144,7 @@ void SkinnedMesh::skin(const Handle<Buffer<float> >& positionsOut, const Handle<
             const int joint = static_cast<int16_t>(static_cast<int>(joints[4 * v + k]));
             if (joint < 0 || static_cast<size_t>(joint) >= palette.size()) {
                 if (!m_reportedBadJoint) {
-                    ENG_LOG_WARN(logger, "skinned mesh %s: joint %d is not in a pose of %d joints", getName(), joint,
+                    ENG_LOG_WARN(skinnedMeshLogger, "skinned mesh %s: joint %d is not in a pose of %d joints", getName(), joint,
                                  static_cast<int>(palette.size()));
                     m_reportedBadJoint = true;
                 }

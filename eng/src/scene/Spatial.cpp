@@ -7,7 +7,7 @@
 
 #include <vector>
 
-static eng::Logger logger("com.corvane.eng.Spatial", __FILE__);
+static eng::Logger spatialLogger("com.corvane.eng.Spatial", __FILE__);
 
 namespace eng {
 

@@ -5,19 +5,19 @@
 
 #include <sstream>
 
-static eng::Logger logger("com.corvane.eng.SpatialControllerManager", __FILE__);
+static eng::Logger spatialControllerManagerLogger("com.corvane.eng.SpatialControllerManager", __FILE__);
 
 namespace eng {
 
 namespace {
 
-typedef std::vector<SpatialController::Entry> Entries;
+typedef std::vector<SpatialController::Entry> ControllerEntries;
 
 // The entry of the spatial: the first with that spatial, unless it is marked
 // removed and a later one is not.
-Entries::iterator findEntry(Entries& entries, const Spatial* spatial) {
-    Entries::iterator found = entries.end();
-    for (Entries::iterator it = entries.begin(); it != entries.end(); ++it) {
+ControllerEntries::iterator findEntry(ControllerEntries& entries, const Spatial* spatial) {
+    ControllerEntries::iterator found = entries.end();
+    for (ControllerEntries::iterator it = entries.begin(); it != entries.end(); ++it) {
         if (it->spatial.get() != spatial) continue;
         if (found == entries.end()) {
             found = it;
@@ -43,7 +43,7 @@ SpatialControllerManager::~SpatialControllerManager() {
             ++count;
         }
         if (count > 0) {
-            ENG_LOG_WARN(logger, "%s: there are still %d controllers registered (%s)", this,
+            ENG_LOG_WARN(spatialControllerManagerLogger, "%s: there are still %d controllers registered (%s)", this,
                          static_cast<int>(m_controllers.size()), listed.str());
         }
     }
@@ -54,7 +54,7 @@ SpatialControllerManager::~SpatialControllerManager() {
 void SpatialControllerManager::addController(const Handle<SpatialController>& controller,
                                              const Handle<Spatial>& spatial) {
     if (!controller || (controller->m_manager && controller->m_manager != this)) {
-        ENG_LOG_ERROR(logger, "can't add null controller or a controller registered with another manager");
+        ENG_LOG_ERROR(spatialControllerManagerLogger, "can't add null controller or a controller registered with another manager");
         return;
     }
     if (m_updating) {
@@ -74,18 +74,18 @@ void SpatialControllerManager::addController(const Handle<SpatialController>& co
 void SpatialControllerManager::removeController(const Handle<SpatialController>& controller,
                                                 const Handle<Spatial>& spatial) {
     if (!controller || (controller->m_manager && controller->m_manager != this)) {
-        ENG_LOG_ERROR(logger, "can't remove null controller or a controller registered with another manager");
+        ENG_LOG_ERROR(spatialControllerManagerLogger, "can't remove null controller or a controller registered with another manager");
         return;
     }
-    Entries& entries = controller->m_entries;
-    Entries::iterator found = findEntry(entries, spatial.get());
+    ControllerEntries& entries = controller->m_entries;
+    ControllerEntries::iterator found = findEntry(entries, spatial.get());
     if (m_updating) {
         if (found != entries.end()) found->removed = true;
         m_pending.push_back(Request{controller, spatial, true});
         return;
     }
     if (found == entries.end()) {
-        ENG_LOG_WARN(logger, "spatial not registered with controller");
+        ENG_LOG_WARN(spatialControllerManagerLogger, "spatial not registered with controller");
         return;
     }
     *found = entries.back();
@@ -104,7 +104,7 @@ void SpatialControllerManager::update(float time) {
             m_controllers.pop_back();
             continue;
         }
-        // Entries added meanwhile wait in pending, so the list only changes
+        // ControllerEntries added meanwhile wait in pending, so the list only changes
         // by removal marks here; walk it by position all the same.
         for (std::size_t e = 0; e < controller->m_entries.size(); ++e) {
             if (controller->m_entries[e].removed) continue;
@@ -114,9 +114,9 @@ void SpatialControllerManager::update(float time) {
             } catch (const Exception& ex) {
                 std::ostringstream text;
                 text << ex;
-                ENG_LOG_ERROR(logger, "SpatialController::update: Exception\n%s", text.str());
+                ENG_LOG_ERROR(spatialControllerManagerLogger, "SpatialController::update: Exception\n%s", text.str());
             } catch (const std::exception& ex) {
-                ENG_LOG_ERROR(logger, "SpatialController::update: std::exception: `%s'", ex.what());
+                ENG_LOG_ERROR(spatialControllerManagerLogger, "SpatialController::update: std::exception: `%s'", ex.what());
             }
         }
         ++i;

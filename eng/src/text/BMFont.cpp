@@ -17,7 +17,7 @@
 
 namespace eng {
 
-static Logger logger("com.corvane.eng.BMFont", __FILE__);
+static Logger bmFontLogger("com.corvane.eng.BMFont", __FILE__);
 
 namespace {
 
@@ -161,7 +161,7 @@ BMFont::BMFont(const Handle<ResourceSource>& source) : m_maxAdvance(0) {
 void BMFont::read(const char* text) {
     TiXmlDocument document;
     document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error()) ENG_LOG_ERROR(logger, "Error parsing font XML");
+    if (document.Error()) ENG_LOG_ERROR(bmFontLogger, "Error parsing font XML");
 
     const TiXmlElement* root = document.FirstChildElement();
     if (!root) return;

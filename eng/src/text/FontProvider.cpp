@@ -13,7 +13,7 @@
 
 namespace eng {
 
-static Logger logger("com.corvane.eng.BMFontProvider", __FILE__);
+static Logger fontProviderLogger("com.corvane.eng.BMFontProvider", __FILE__);
 
 UIFont::UIFont(const Handle<TextureKey>& texture, const GlyphMap& glyphs, int32_t lineHeight, int32_t size)
     : glyphs(glyphs), texture(texture), lineHeight(lineHeight), size(size) {}
@@ -110,13 +110,13 @@ bool BMFontProvider::load(FontEntry& entry) {
     if (!entry.font) {
         Handle<ResourceSource> source = ResourceLocatorTool::locate(FONT_RESOURCE_TYPE, entry.file + ".fnt");
         if (!source) {
-            ENG_LOG_ERROR(logger, "Font not found: %s", entry.file);
+            ENG_LOG_ERROR(fontProviderLogger, "Font not found: %s", entry.file);
             return false;
         }
         try {
             entry.font = new BMFont(source);
         } catch (const IOException&) {
-            ENG_LOG_ERROR(logger, "Unable to load font: %s", entry.file);
+            ENG_LOG_ERROR(fontProviderLogger, "Unable to load font: %s", entry.file);
             return false;
         }
     }

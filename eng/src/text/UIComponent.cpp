@@ -1,5 +1,7 @@
 #include <eng/UIComponent>
 
+#include "PixelRounding.h"
+
 #include <eng/Format>
 #include <eng/UIBackdrop>
 #include <eng/UIHud>
@@ -240,7 +242,6 @@ void UIComponent::clampSize() {
 
 namespace {
 
-int32_t roundHalfUp(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
 
 } // namespace
 

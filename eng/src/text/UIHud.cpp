@@ -13,7 +13,7 @@
 
 namespace eng {
 
-static Logger logger("com.corvane.eng.UIHud", __FILE__);
+static Logger uiHudLogger("com.corvane.eng.UIHud", __FILE__);
 
 UIHud::UIHud()
     : Node("UIHud"), inputLayer(new LogicalLayer()), mouseConsumed(false), keysConsumed(false), mouseModeCheck(true),
@@ -40,7 +40,7 @@ void UIHud::draw(Renderer& renderer) {
         const FrameList open(frames);
         for (FrameList::const_iterator it = open.begin(); it != open.end(); ++it) (*it)->onDraw(renderer);
     } catch (const Exception& e) {
-        ENG_LOG_ERROR(logger, "draw(Renderer) %s", e);
+        ENG_LOG_ERROR(uiHudLogger, "draw(Renderer) %s", e);
     }
     if (renderer.orthoMode) renderer.endOrtho();
     const Handle<RenderContext>& context = RenderContext::current();

@@ -1,5 +1,6 @@
 #include <eng/UILabel>
 
+#include "PixelRounding.h"
 #include "UIMaterials.h"
 
 #include <eng/BuiltInMaterials>
@@ -132,7 +133,6 @@ AbstractLabelUIComponent::~AbstractLabelUIComponent() {}
 
 namespace {
 
-int32_t roundHalfUp(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
 
 } // namespace
 

@@ -56,7 +56,7 @@ namespace {
 
 // Loads game objects and scripts from the archive: "level.keep" is scripts/level/keep.lua. A
 // class with `configure` is handed the builder while it is made.
-const char* const ENGINE = R"LUA(
+const char* const BUILDER_ENGINE_SCRIPT = R"LUA(
 local Engine = {}
 local function make(name, builder)
     local chunk, message = kvx.loadresource(name)
@@ -148,7 +148,7 @@ end
 return Rat
 )LUA";
 
-std::string asText(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using testsupport::asText;
 
 class LevelBuilderTest : public ::testing::Test {
 protected:
@@ -168,7 +168,7 @@ protected:
     // generic level script.
     void open(const std::string& generic) {
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", ENGINE)
+        zip.add("scripts/serverengine.lua", BUILDER_ENGINE_SCRIPT)
             .add("scripts/level/keep.lua", KEEP_SCRIPT)
             .add("scripts/level/broken.lua", "error('the keep has fallen', 0)")
             .add("scripts/level/generic.lua", generic)

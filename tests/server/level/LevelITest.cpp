@@ -50,7 +50,7 @@ using ::testing::IsEmpty;
 namespace {
 
 // The script engine of these tests: each load, activation and callback is appended to `calls`.
-const char* const ENGINE = R"LUA(
+const char* const ENGINE_SCRIPT = R"LUA(
 calls = {}
 
 function Vector(x, y, z)
@@ -164,7 +164,7 @@ class LevelITest : public levelsupport::LevelTestBase {
 protected:
     LevelITest() : level("com.corvane.server.level.LevelI", eng::LEVEL_DEBUG) {
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", ENGINE);
+        zip.add("scripts/serverengine.lua", ENGINE_SCRIPT);
         openScripts(zip);
         scene = new Scene(instance, queue, manager->getLuaState().getState(), "forest",
                           buildLevelCollisionTree(eng::Handle<eng::Spatial>(new eng::Node())),

@@ -62,7 +62,7 @@ using ::testing::StartsWith;
 namespace {
 
 // The engine of the content: every game object is a table whose callbacks do nothing.
-const char* const ENGINE = R"LUA(
+const char* const MANAGER_ENGINE_SCRIPT = R"LUA(
 function Vector(x, y, z) return { x = x, y = y, z = z } end
 local Engine = {}
 function Engine.enter() end
@@ -77,7 +77,7 @@ end
 return Engine
 )LUA";
 
-std::string asText(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using testsupport::asText;
 
 // A flat 4 x 4 grid at height 0: its image, its elevation container.
 std::string flatImage() { return asText(testsupport::rgbaPng(std::vector<std::string>(8, "........"))); }
@@ -286,7 +286,7 @@ class LevelManagerTest : public ::testing::Test {
 protected:
     LevelManagerTest() {
         testsupport::ZipBuilder zip;
-        zip.add("scripts/serverengine.lua", ENGINE)
+        zip.add("scripts/serverengine.lua", MANAGER_ENGINE_SCRIPT)
             .add("server_level/forest", "<level/>")
             .add("pathfinding_preprocess/forest.ppp", flatImage())
             .add("pathfinding_preprocess/forest.afe", flatElevation())

@@ -31,7 +31,7 @@ using ::testing::ElementsAre;
 namespace {
 
 // A script element turned by 0.5 rad about +y (the quaternion's y and w), at (3, 0, 4).
-const char* const LEVEL = "<level>"
+const char* const SCRIPT_LEVEL = "<level>"
                           "  <script id='door' eid='9'>"
                           "    <spatial><translation x='3' y='0' z='4'/>"
                           "      <rotation x='0' y='0.24740396' z='0' w='0.96891242'/></spatial>"
@@ -52,7 +52,7 @@ protected:
     ScriptTest() {
         archive.openWithEngine();
         manager = new ScriptingManager(new scriptingtest::MapGOLoader());
-        root = leveltest::readLevel(LEVEL);
+        root = leveltest::readLevel(SCRIPT_LEVEL);
         for (const eng::Handle<SceneElement>& child : root->getChildren())
             if (child->getId() == "door.1") element = dynamic_cast<ScriptInstanceElement*>(child.get());
         scene = new Scene(nullptr, queue, nullptr, "lvl", nullptr, {{"door.1", node}});

@@ -33,7 +33,7 @@ float headingOf(const glm::vec3& v) { return std::atan2(v.x, v.z); }
 
 float unitDraw(eng::RandomGen& random) { return static_cast<float>(random.nextInt() * (1.0 / 4294967296.0)); }
 
-void expectNear(const glm::vec3& expected, const glm::vec3& actual, const std::string& note = "",
+void expectClose(const glm::vec3& expected, const glm::vec3& actual, const std::string& note = "",
                 float tolerance = 1e-4f) {
     EXPECT_NEAR(expected.x, actual.x, tolerance) << note;
     EXPECT_NEAR(expected.y, actual.y, tolerance) << note;
@@ -226,7 +226,7 @@ TEST_F(SteeringTest, ForcesAreSummedInOrderUntilTheBudgetIsSpent) {
         s->pursuitOn(entity(glm::vec3(5, 0, 5)));
 
         sharedRandom().setSeed(seed);
-        expectNear(c.expected, s->calculate());
+        expectClose(c.expected, s->calculate());
         eng::RandomGen fresh(seed);
         EXPECT_EQ(c.laterBehavioursOffered, fresh.nextInt() != sharedRandom().nextInt())
             << "wander draws only when it is offered; seed " << seed;
@@ -245,7 +245,7 @@ TEST_F(SteeringTest, SeparationPushesAwayAndPicksAWayWhenTouching) {
     glm::vec3 expected = -glm::vec3(u2, 0, u1) * 5.0f;
     if (glm::length(expected) > 5.0f)
         expected = glm::normalize(expected) * 5.0f;
-    expectNear(expected, s->calculate());
+    expectClose(expected, s->calculate());
 
     // The pursued target is no neighbour to keep away from, nor is anything beyond it.
     eng::Handle<FakeEntity> target = entity(glm::vec3(0.125f, 0, 0.875f));
@@ -260,7 +260,7 @@ TEST_F(SteeringTest, SeparationPushesAwayAndPicksAWayWhenTouching) {
     eng::Handle<SteeringBehavior> p = steer(point);
     p->setWeights(1, 0, 0, 0, 0, 0);
     scene->neighbours = {entity(glm::vec3(0.325f, 0, 0.125f))}; // gap -0.3
-    expectNear(glm::vec3(-2, 0, 0), p->calculate());
+    expectClose(glm::vec3(-2, 0, 0), p->calculate());
 }
 
 TEST_F(SteeringTest, PursuitBacksOffFromACloseTargetAndStopsOnceBeyondTheMiddleRange) {
@@ -275,16 +275,16 @@ TEST_F(SteeringTest, PursuitBacksOffFromACloseTargetAndStopsOnceBeyondTheMiddleR
         EXPECT_FALSE(s->updatePursuit(out));
         return s->calculate();
     };
-    expectNear(glm::vec3(0, 0, -10), tick());
+    expectClose(glm::vec3(0, 0, -10), tick());
     EXPECT_TRUE(s->isBackingOff());
     EXPECT_EQ(2.0f, target->lastRange);
 
     target->position = target->approach = glm::vec3(0.125f, 0, 3.125f);
-    expectNear(glm::vec3(0, 0, -10), tick(), "still backing off inside the middle range");
+    expectClose(glm::vec3(0, 0, -10), tick(), "still backing off inside the middle range");
     EXPECT_EQ(0, monster->stops);
 
     target->position = target->approach = glm::vec3(0.125f, 0, 5.125f);
-    expectNear(glm::vec3(0, 0, 10), tick(), "inside the band again: arrive at the approach point");
+    expectClose(glm::vec3(0, 0, 10), tick(), "inside the band again: arrive at the approach point");
     EXPECT_FALSE(s->isBackingOff());
     EXPECT_EQ(1, monster->stops);
     EXPECT_TRUE(monster->lastPublish);
@@ -324,7 +324,7 @@ TEST_F(SteeringTest, PursuitLeadsAMovingTargetAtMostOneSecondAhead) {
         glm::vec3 out;
         s->updatePursuit(out);
         const glm::vec3 expected = glm::normalize(c.aim - m->position) * 10.0f;
-        expectNear(expected, s->calculate());
+        expectClose(expected, s->calculate());
     }
 }
 
@@ -375,7 +375,7 @@ TEST_F(SteeringTest, TheApproachPointWeavesAcrossTheLineToTheTarget) {
     EXPECT_FALSE(s->updatePursuit(out));
     ASSERT_TRUE(s->hasApproachPoint());
     const float sway = 0.5f * eng::fastSin(0.3f * 2.0f + phase);
-    expectNear(glm::vec3(0.125f + sway, 0, 3.125f), s->getApproachPoint(), "", 1e-6f);
+    expectClose(glm::vec3(0.125f + sway, 0, 3.125f), s->getApproachPoint(), "", 1e-6f);
 }
 
 TEST_F(SteeringTest, TargetChangesClearArrivalAndBackingOff) {
@@ -457,7 +457,7 @@ TEST_F(SteeringTest, PatrollingPicksTheNextNodeOnlyOnceTheLastIsReached) {
     const glm::vec3 first = nodes[(fresh.nextInt() >> 1) % 3];
     const glm::vec3 force = s->calculate();
     EXPECT_EQ(first, s->getGoal());
-    expectNear(glm::normalize(first - monster->position) * 10.0f, force);
+    expectClose(glm::normalize(first - monster->position) * 10.0f, force);
     EXPECT_FALSE(s->isReturningHome()) << "patrols never start homing";
 
     monster->position = first + glm::vec3(1.8f, 0, 0); // 3.24 away, squared
@@ -496,14 +496,14 @@ TEST_F(SteeringTest, ABlockedCentreFeelerTurnsAQuarterAndKeepsItsWayForSixSecond
     s->setWeights(0, 0, 1.0f, 0, 0, 0);
     s->seekOn(monster->position + glm::vec3(0, 0, 10));
     clock->advance(IceUtil::Time::milliSeconds(1));
-    expectNear(glm::vec3(5, 0, 0), s->calculate(), "the -16.2 feeler is deeper: turn +90, half force");
+    expectClose(glm::vec3(5, 0, 0), s->calculate(), "the -16.2 feeler is deeper: turn +90, half force");
 
     pf->removeObstruction("left");
     block(43, 52, "right");
     clock->advance(IceUtil::Time::seconds(5));
-    expectNear(glm::vec3(5, 0, 0), s->calculate(), "the way round is kept");
+    expectClose(glm::vec3(5, 0, 0), s->calculate(), "the way round is kept");
     clock->advance(IceUtil::Time::milliSeconds(1100));
-    expectNear(glm::vec3(-5, 0, 0), s->calculate(), "six seconds on it may change");
+    expectClose(glm::vec3(-5, 0, 0), s->calculate(), "six seconds on it may change");
 }
 
 TEST_F(SteeringTest, AvoidanceTurnsBackFromABlockedCellAndLooksThroughTheTarget) {
@@ -516,14 +516,14 @@ TEST_F(SteeringTest, AvoidanceTurnsBackFromABlockedCellAndLooksThroughTheTarget)
     crate->id = "crate";
     crate->obstruction = true;
     s->setTarget(crate);
-    expectNear(glm::vec3(0, 0, 10), s->calculate(), "the feelers pass through the target's own cells");
+    expectClose(glm::vec3(0, 0, 10), s->calculate(), "the feelers pass through the target's own cells");
     EXPECT_TRUE(pf->isCellBlocked(Cell(40, 43), PathFinder::MONSTER)) << "and put them back";
     crate->obstruction = false;
-    expectNear(glm::vec3(5, 0, 0), s->calculate(), "blocked: a quarter turn the first way (+1), half force");
+    expectClose(glm::vec3(5, 0, 0), s->calculate(), "blocked: a quarter turn the first way (+1), half force");
 
     // Standing on a blocked cell every feeler stops at once: the force turns right round.
     block(40, 40, "under");
-    expectNear(glm::vec3(0, 0, -10), s->calculate());
+    expectClose(glm::vec3(0, 0, -10), s->calculate());
 }
 
 TEST_F(SteeringTest, DisposeGivesTheSlotBackAndDropsTheLinks) {

@@ -45,7 +45,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string asText(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using testsupport::asText;
 
 // Local archives hold models as decoded streams.
 std::string model(const std::string& json) { return asText(eng::encodeAsset(assetc::assetFromJsonText(json))); }

@@ -50,9 +50,9 @@ using namespace LevelServer;
 
 namespace {
 
-std::string asText(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using testsupport::asText;
 
-std::string model(const std::string& json) { return asText(eng::encodeAsset(assetc::assetFromJsonText(json))); }
+std::string modelText(const std::string& json) { return asText(eng::encodeAsset(assetc::assetFromJsonText(json))); }
 
 std::string triangle(const std::string& name, float x) {
     const std::string a = std::to_string(x);
@@ -62,7 +62,7 @@ std::string triangle(const std::string& name, float x) {
            "indexMode": "Triangles"})";
 }
 
-std::string node(const std::string& name, const std::vector<std::string>& children,
+std::string sceneNode(const std::string& name, const std::vector<std::string>& children,
                  const std::string& transform = std::string()) {
     std::string json = R"({"type": "Node", "name": ")" + name + "\", ";
     if (!transform.empty()) json += R"("transform": )" + transform + ", ";
@@ -100,11 +100,11 @@ protected:
         addLevel("again", "<navigation>nav.level</navigation>");
         addLevel("moved", "<navigation>nav.moved</navigation>");
         addLevel("bare", "");
-        files["model/nav.level"] = model(node("navroot", {triangle("floor", 0.0f)}));
+        files["model/nav.level"] = modelText(sceneNode("navroot", {triangle("floor", 0.0f)}));
         files["model/nav.moved"] =
-            model(node("navroot", {node("shifted", {triangle("floor", 0.0f)}, R"({"translation": [100, 0, 0]})")}));
-        files["obstruction/obs.level"] = model(
-            node("obs", {node("door", {node("dyn", {triangle("leaf", 0.0f)}), node("alt", {triangle("open", 0.0f)}),
+            modelText(sceneNode("navroot", {sceneNode("shifted", {triangle("floor", 0.0f)}, R"({"translation": [100, 0, 0]})")}));
+        files["obstruction/obs.level"] = modelText(
+            sceneNode("obs", {sceneNode("door", {sceneNode("dyn", {triangle("leaf", 0.0f)}), sceneNode("alt", {triangle("open", 0.0f)}),
                                        triangle("frame", 0.0f)})}));
 
         testsupport::ZipBuilder zip;

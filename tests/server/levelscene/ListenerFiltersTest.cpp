@@ -15,6 +15,7 @@
 #include "util/GameTaskQueue.h"
 #include "util/Shape.h"
 
+#include "GroundPoints.h"
 #include "MeshFixtures.h"
 
 #include <eng/Clock>
@@ -40,7 +41,6 @@ namespace {
 
 const float PI = 3.14159265f;
 
-glm::vec3 xz(float x, float z) { return glm::vec3(x, 0.0f, z); }
 // A point at `distance` along the bearing `degrees` from the origin (0 along +z, 90 along +x).
 glm::vec3 bearing(float degrees, float distance) {
     const float radians = degrees * PI / 180.0f;

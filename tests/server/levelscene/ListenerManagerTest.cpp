@@ -21,6 +21,7 @@
 #include "util/GameTaskQueue.h"
 #include "util/Shape.h"
 
+#include "GroundPoints.h"
 #include "MeshFixtures.h"
 
 #include <eng/Clock>
@@ -41,7 +42,6 @@ using leveltest::StandInProp;
 
 namespace {
 
-glm::vec3 xz(float x, float z) { return glm::vec3(x, 0.0f, z); }
 
 class TestStateOwner : public LuaStateOwner {
 public:

@@ -19,6 +19,7 @@
 #include "util/GameTaskQueue.h"
 #include "util/Shape.h"
 
+#include "GroundPoints.h"
 #include "MeshFixtures.h"
 
 #include <eng/Clock>
@@ -42,7 +43,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-glm::vec3 xz(float x, float z) { return glm::vec3(x, 0.0f, z); }
 
 class HiddenMonster : public StandInMonster {
 public:

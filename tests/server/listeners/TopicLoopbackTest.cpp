@@ -32,7 +32,7 @@ namespace {
 
 const std::chrono::seconds kWait(10);
 
-eng::Handle<PublisherUpdate> message(const std::string& text) {
+eng::Handle<PublisherUpdate> loopbackMessage(const std::string& text) {
     GameContract::SAServerMessage action;
     action.message = text;
     return makePublisherUpdate(action);
@@ -187,10 +187,10 @@ TEST_F(TopicLoopbackTest, TheSnapshotArrivesFirstAndTheUpdatesInOrder) {
     Client& client = connect();
     subscribe(client, "hero");
     for (const char* text : {"one", "two", "three"})
-        topic->publish(message(text));
+        topic->publish(loopbackMessage(text));
 
     ASSERT_TRUE(flushUntil([&] { return client.inbox.size() >= 4; }));
-    topic->publish(message("four"));
+    topic->publish(loopbackMessage("four"));
     ASSERT_TRUE(flushUntil([&] { return client.inbox.size() >= 5; }));
     EXPECT_THAT(client.inbox.lines(), ElementsAre("init door timer 40 joinable", "SAServerMessage \"one\"",
                                                   "SAServerMessage \"two\"", "SAServerMessage \"three\"",
@@ -202,8 +202,8 @@ TEST_F(TopicLoopbackTest, TheMoverIsPassedOverAndADeadClientIsDroppedWhileOthers
     Client& rogue = connect();
     subscribe(hero, "hero");
     subscribe(rogue, "rogue");
-    topic->publishToOthers("hero", message("hero moved"));
-    topic->publish(message("everyone"));
+    topic->publishToOthers("hero", loopbackMessage("hero moved"));
+    topic->publish(loopbackMessage("everyone"));
     ASSERT_TRUE(flushUntil([&] { return hero.inbox.size() >= 2 && rogue.inbox.size() >= 3; }));
     EXPECT_THAT(hero.inbox.lines(), ElementsAre(HasSubstr("init"), "SAServerMessage \"everyone\""));
     EXPECT_THAT(rogue.inbox.lines(),
@@ -213,7 +213,7 @@ TEST_F(TopicLoopbackTest, TheMoverIsPassedOverAndADeadClientIsDroppedWhileOthers
     hero.communicator = nullptr;
     int sent = 0;
     ASSERT_TRUE(flushUntil([&] {
-        topic->publish(message("tick " + std::to_string(sent++)));
+        topic->publish(loopbackMessage("tick " + std::to_string(sent++)));
         return topic->getObservers().size() == 1;
     }));
     EXPECT_EQ("rogue", topic->getObservers().front()->getEntityId());
@@ -233,7 +233,7 @@ TEST_F(TopicLoopbackTest, CloseSendsTheLastUpdatesAndNothingAfter) {
     fail.messageCgo = "cgo.failed";
     topic->publish(makePublisherUpdate(fail));
     topic->close();
-    topic->publish(message("after close"));
+    topic->publish(loopbackMessage("after close"));
     topic->flushObservers();
 
     // A two-way request on the same connection returns once everything sent before it has

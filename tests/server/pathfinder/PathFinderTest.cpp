@@ -28,7 +28,7 @@ namespace {
 
 typedef PathFinder::Cell Cell;
 
-const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INF = std::numeric_limits<float>::infinity();
 
 void setHeight(PathFinder& pf, const Cell& c, unsigned short value) {
@@ -213,12 +213,12 @@ TEST(PathFinderGrid, RefusesBuffersTooSmallForItsSize) {
 
 TEST(PathFinderGrid, NonFinitePositionsAreBlockedWithHeightZero) {
     eng::Handle<PathFinder> pf = openGrid(4, 4, -0.5f, -0.5f);
-    for (const glm::vec3& p : {glm::vec3(NaN, 0, 0), glm::vec3(0, 0, NaN), glm::vec3(INF, 0, 0),
+    for (const glm::vec3& p : {glm::vec3(NOT_A_NUMBER, 0, 0), glm::vec3(0, 0, NOT_A_NUMBER), glm::vec3(INF, 0, 0),
                                glm::vec3(0, 0, -INF), glm::vec3(3e38f, 0, 0)}) {
         EXPECT_TRUE(pf->isBlocked(p, PathFinder::SCENE_OBJECT_ALLOW_MONSTERS)) << p.x << " " << p.z;
         EXPECT_EQ(0.0f, pf->getHeightAtPosition(p));
     }
-    EXPECT_FALSE(pf->isBlocked(glm::vec3(0, NaN, 0), PathFinder::CHARACTER)) << "y never matters";
+    EXPECT_FALSE(pf->isBlocked(glm::vec3(0, NOT_A_NUMBER, 0), PathFinder::CHARACTER)) << "y never matters";
 }
 
 TEST(PathFinderGrid, TraceLineOverOneCell) {
@@ -319,7 +319,7 @@ TEST_F(PathFinderLogTest, NearestUnobstructedRandomRings) {
     EXPECT_EQ(glm::vec3(0.125f, 0.0f, 0.125f),
               pf->nearestUnobstructedRandom(PathFinder::CHARACTER, onBlocked, 0.25f));
     EXPECT_EQ(0u, capture.size());
-    EXPECT_EQ(glm::vec3(0.375f, 0.0f, 0.375f), pf->nearestUnobstructedRandom(PathFinder::CHARACTER, onBlocked, NaN));
+    EXPECT_EQ(glm::vec3(0.375f, 0.0f, 0.375f), pf->nearestUnobstructedRandom(PathFinder::CHARACTER, onBlocked, NOT_A_NUMBER));
     EXPECT_EQ(glm::vec3(0.375f, 0.0f, 0.375f), pf->nearestUnobstructedRandom(PathFinder::CHARACTER, onBlocked, -3.0f));
     EXPECT_EQ(2u, capture.count("Unable to find unobstructed point"));
 }
@@ -390,7 +390,7 @@ TEST(PathFinderGrid, CellsInCircle) {
         EXPECT_EQ(Cell(8, 8), cells.back());
     }
     cells.clear();
-    pf->cellsInCircle(NaN, centre, cells);
+    pf->cellsInCircle(NOT_A_NUMBER, centre, cells);
     EXPECT_TRUE(cells.empty());
 }
 

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.audio.al.AudioUtil", __FILE__);
+eng::Logger audioUtilLogger("com.corvane.client.audio.al.AudioUtil", __FILE__);
 
 // The leading integer of the text as "%d" scans it ("44100.5" gives 44100); false when there is
 // none or it does not fit an int.
@@ -49,7 +49,7 @@ void AudioMetaDB::load(const eng::Handle<eng::ResourceSource>& source) {
     TiXmlDocument document;
     document.Parse(reinterpret_cast<const char*>(bytes->data()));
     if (document.Error()) {
-        ENG_LOG_WARN(logger, "%s: Parsing the meta data failed", source);
+        ENG_LOG_WARN(audioUtilLogger, "%s: Parsing the meta data failed", source);
         return;
     }
     const TiXmlElement* audio = document.FirstChildElement("audio");
@@ -69,7 +69,7 @@ void AudioMetaDB::load(const eng::Handle<eng::ResourceSource>& source) {
                               scanInt(channelsText, meta.channels) && scanDouble(durationText, duration);
         if (!complete || meta.sampleRate <= 0 || meta.channels <= 0 || !std::isfinite(duration) || duration < 0.0 ||
             duration > 3.0e38) {
-            ENG_LOG_WARN(logger, "%s: skipping the entry of `%s' (line %d): it needs a name, a positive sampleRate "
+            ENG_LOG_WARN(audioUtilLogger, "%s: skipping the entry of `%s' (line %d): it needs a name, a positive sampleRate "
                                  "and channels, and a duration",
                          source, name ? name : "", entry->Row());
             continue;

@@ -21,7 +21,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.AbstractModelCGO", __FILE__);
+eng::Logger abstractModelCGOLogger("com.corvane.client.cgo.AbstractModelCGO", __FILE__);
 
 // Lays the built-in textures onto each mesh through the material definition that mesh takes.
 class ApplyBuiltinTextures : public eng::MeshVisitor {

@@ -20,9 +20,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.AchievementCGO", __FILE__);
+eng::Logger achievementCGOLogger("com.corvane.client.cgo.AchievementCGO", __FILE__);
 
-CGOFactory<AchievementCGO> factory("cgo/achievement");
+CGOFactory<AchievementCGO> achievementCGOFactory("cgo/achievement");
 
 const float POPUP_SECONDS = 5.0f;
 

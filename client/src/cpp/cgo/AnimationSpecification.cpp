@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.client.cgo.AnimationSpecification", __FILE__);
+static eng::Logger animationSpecificationLogger("com.corvane.client.cgo.AnimationSpecification", __FILE__);
 
 namespace GameClient {
 
@@ -67,7 +67,7 @@ VariationSpecificationPtr VariationSpecification::clone() const {
 
 void VariationSpecification::registerState(const eng::Handle<eng::AnimationManager>& manager) const {
     if (!variant) return;
-    ENG_LOG_DEBUG(logger, "variant: %s", variant->state->name);
+    ENG_LOG_DEBUG(animationSpecificationLogger, "variant: %s", variant->state->name);
     manager->addState(variant->state);
 }
 
@@ -108,7 +108,7 @@ void AnimationSpecification::buildVariants(const std::string& label, const eng::
     for (VariationMap::value_type& entry : variations) {
         VariationSpecification& variation = *entry.second;
         if (entry.first.empty()) {
-            ENG_LOG_WARN(logger, "%s: empty variation name, variation skipped", this);
+            ENG_LOG_WARN(animationSpecificationLogger, "%s: empty variation name, variation skipped", this);
             continue;
         }
         variation.buildVariant(entry.first, type, defaultFXs, defaultAdditionalKeyframes);
@@ -120,7 +120,7 @@ void AnimationSpecification::buildVariants(const std::string& label, const eng::
     }
 
     if (sum > kWeightTolerance) {
-        ENG_LOG_WARN(logger, "%s: the weight specified for all the variations is superior to 1.0f",
+        ENG_LOG_WARN(animationSpecificationLogger, "%s: the weight specified for all the variations is superior to 1.0f",
                      this);
         for (const VariationSpecificationPtr& variation : variants) variation->weight /= sum;
     } else if (sum < 1.0f && unweighted > 0) {

@@ -11,7 +11,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.BeingCGO", __FILE__);
+eng::Logger beingCGOLogger("com.corvane.client.cgo.BeingCGO", __FILE__);
 
 // The one definition known to come without a model; its missing rendering type is no news.
 const char* const MODEL_LESS_CHARACTER = "character.survivor.male";
@@ -48,7 +48,7 @@ void BeingCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     renderingType = bucket->requestAnimatedRenderingType(renderingTypeName);
     if (!renderingType) {
         if (name != MODEL_LESS_CHARACTER)
-            ENG_LOG_WARN(logger, "%s: cannot load rendering type `%s'", name, renderingTypeName);
+            ENG_LOG_WARN(beingCGOLogger, "%s: cannot load rendering type `%s'", name, renderingTypeName);
         return;
     }
     SetBoundsUpdateVisitor visitor(autoUpdate, boundsScale, boundsPadding, boundsUpdate);

@@ -8,7 +8,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.CGO", __FILE__);
+eng::Logger cgoLogger("com.corvane.client.cgo.CGO", __FILE__);
 }
 
 void AttachmentDefinition::read(LuaInputCapsule& capsule) {
@@ -31,7 +31,7 @@ AttachmentType AttachmentDefinition::toAttachmentType() const {
     } else if (parent == "Target") {
         parentCode = AttachmentType::Target;
     } else if (!parent.empty() && parent != "Parent") {
-        ENG_LOG_WARN(logger, "invalid attachment parent `%s'", parent);
+        ENG_LOG_WARN(cgoLogger, "invalid attachment parent `%s'", parent);
     }
 
     AttachmentType::Kind kindCode;
@@ -40,7 +40,7 @@ AttachmentType AttachmentDefinition::toAttachmentType() const {
     } else if (kind == "Local" || kind == "Parent") {
         kindCode = AttachmentType::Local;
     } else {
-        if (kind != "None") ENG_LOG_WARN(logger, "invalid attachment kind `%s'", kind);
+        if (kind != "None") ENG_LOG_WARN(cgoLogger, "invalid attachment kind `%s'", kind);
         return AttachmentType::NONE;
     }
 
@@ -55,7 +55,7 @@ AttachmentType AttachmentDefinition::toAttachmentType() const {
         pointCode = AttachmentType::AttachmentPoint;
         name = pointName;
     } else {
-        ENG_LOG_WARN(logger, "invalid attachment point type `%s'", pointType);
+        ENG_LOG_WARN(cgoLogger, "invalid attachment point type `%s'", pointType);
         return AttachmentType::NONE;
     }
     return AttachmentType(kindCode, offset, pointCode, name, parentCode, ignoreParentRotation);

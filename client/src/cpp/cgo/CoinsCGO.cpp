@@ -8,9 +8,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.CoinsCGO", __FILE__);
+eng::Logger coinsCGOLogger("com.corvane.client.cgo.CoinsCGO", __FILE__);
 
-CGOFactory<CoinsCGO> factory("cgo/coins");
+CGOFactory<CoinsCGO> coinsCGOFactory("cgo/coins");
 
 } // namespace
 

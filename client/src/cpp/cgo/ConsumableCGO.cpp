@@ -8,17 +8,17 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.ConsumableCGO", __FILE__);
+eng::Logger consumableCGOLogger("com.corvane.client.cgo.ConsumableCGO", __FILE__);
 
-CGOFactory<ConsumableCGO> factory("cgo/consumable");
+CGOFactory<ConsumableCGO> consumableCGOFactory("cgo/consumable");
 
-const char* const typeNames[] = {"Armor", "Damage", "Health", "PowerUp", "Speed", "XP"};
-const int typeValues[] = {0, 1, 2, 3, 4, 5};
+const char* const consumableTypeNames[] = {"Armor", "Damage", "Health", "PowerUp", "Speed", "XP"};
+const int consumableTypeValues[] = {0, 1, 2, 3, 4, 5};
 
 } // namespace
 
 const LuaEnumTable& ConsumableCGO::types() {
-    static const LuaEnumTable table{typeNames, typeValues, 6};
+    static const LuaEnumTable table{consumableTypeNames, consumableTypeValues, 6};
     return table;
 }
 

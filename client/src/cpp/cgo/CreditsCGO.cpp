@@ -8,9 +8,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.CreditsCGO", __FILE__);
+eng::Logger creditsCGOLogger("com.corvane.client.cgo.CreditsCGO", __FILE__);
 
-CGOFactory<CreditsCGO> factory("cgo/config/credits");
+CGOFactory<CreditsCGO> creditsCGOFactory("cgo/config/credits");
 
 // One group while it is read; the definition keeps plain copies.
 class GroupTable : public LuaReadable {

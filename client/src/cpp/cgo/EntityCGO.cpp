@@ -10,7 +10,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.EntityCGO", __FILE__);
+eng::Logger entityCGOLogger("com.corvane.client.cgo.EntityCGO", __FILE__);
 }
 
 EntityCGO::EntityCGO() {}

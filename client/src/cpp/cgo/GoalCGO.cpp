@@ -16,9 +16,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.GoalCGO", __FILE__);
+eng::Logger goalCGOLogger("com.corvane.client.cgo.GoalCGO", __FILE__);
 
-CGOFactory<GoalCGO> factory("cgo/goal");
+CGOFactory<GoalCGO> goalCGOFactory("cgo/goal");
 
 } // namespace
 

@@ -10,9 +10,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.LevelCGO", __FILE__);
+eng::Logger levelCGOLogger("com.corvane.client.cgo.LevelCGO", __FILE__);
 
-CGOFactory<LevelCGO> factory("cgo/level");
+CGOFactory<LevelCGO> levelCGOFactory("cgo/level");
 
 const char* const portraitNames[] = {"GladRags", "Hubert", "Norman", "Ward"};
 const int portraitValues[] = {0, 1, 2, 3};

@@ -34,7 +34,7 @@ namespace {
 using namespace MaterialNames;
 using eng::Handle;
 
-eng::Logger logger("com.corvane.client.cgo.MaterialCGO", __FILE__);
+eng::Logger materialCGOLogger("com.corvane.client.cgo.MaterialCGO", __FILE__);
 
 // Codes of "receivesProjectionLight"; any other text is -1, without an error.
 enum ProjectionLightMode { ProjectionUnknown = -1, ProjectionNone = 0, Projection1 = 1, Projection2 = 2 };
@@ -722,7 +722,7 @@ protected:
 
 // ---- the base ----
 
-eng::Logger& materialLogger() { return logger; }
+eng::Logger& materialLogger() { return materialCGOLogger; }
 
 struct MaterialCGO::Prepared {
     Handle<eng::Material> materials[2];
@@ -799,8 +799,8 @@ CGOFactory<OpaqueMaterialCGO> opaqueFactory("cgo/material/opaque");
 CGOFactory<TransparentMaterialCGO> transparentFactory("cgo/material/transparent");
 CGOFactory<MungedDecalMaterialCGO> mungedDecalFactory("cgo/material/mungedDecal");
 CGOFactory<EntityMaterialCGO> entityFactory("cgo/material/entityMaterial");
-CGOFactory<CharacterMaterialCGO> characterFactory("cgo/material/character");
-CGOFactory<MonsterMaterialCGO> monsterFactory("cgo/material/monster");
+CGOFactory<CharacterMaterialCGO> characterMaterialFactory("cgo/material/character");
+CGOFactory<MonsterMaterialCGO> monsterMaterialFactory("cgo/material/monster");
 CGOFactory<ParticleMaterialCGO> particleFactory("cgo/material/particle");
 CGOFactory<FxMaterialCGO> fxFactory("cgo/material/fx");
 CGOFactory<FlipbookMaterialCGO> flipbookFactory("cgo/material/flipbook");

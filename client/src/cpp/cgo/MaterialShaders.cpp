@@ -26,7 +26,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger& logger = materialLogger();
+eng::Logger& materialShadersLogger = materialLogger();
 
 // The names a "shader" element may give; the depth sources are not among them.
 const char* const PRECOMPILE_SOURCES[] = {"scene.object.vert",     "scene.object.frag", "particle.vert",
@@ -68,7 +68,7 @@ public:
         std::map<int32_t, PrecompiledShader>::const_iterator vertex = table().find(vertexId);
         std::map<int32_t, PrecompiledShader>::const_iterator fragment = table().find(fragmentId);
         if (vertex == table().end() || fragment == table().end()) {
-            ENG_LOG_WARN(logger, "%d,%d: missing shader pair", fragmentId, vertexId);
+            ENG_LOG_WARN(materialShadersLogger, "%d,%d: missing shader pair", fragmentId, vertexId);
             return;
         }
         eng::ShaderManager::getProgram(vertex->second.instance, fragment->second.instance);
@@ -128,7 +128,7 @@ eng::ShaderInstance* findShaderVariant(const std::string& name, const std::vecto
         const std::vector<std::string>& declared = source->defineNames;
         const std::vector<std::string>::const_iterator it = std::find(declared.begin(), declared.end(), define);
         if (it == declared.end()) {
-            ENG_LOG_WARN(logger, "%s: not in defines", define);
+            ENG_LOG_WARN(materialShadersLogger, "%s: not in defines", define);
             return nullptr;
         }
         mask |= 1u << (static_cast<uint32_t>(it - declared.begin()) % 32u);
@@ -151,7 +151,7 @@ void MaterialCGO::precompileShaders(ResourceLoaderBucket* bucket) {
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (document.Error()) {
-        ENG_LOG_WARN(logger, "%s: Parsing the meta data failed", resource);
+        ENG_LOG_WARN(materialShadersLogger, "%s: Parsing the meta data failed", resource);
         return;
     }
     const TiXmlElement* root = document.FirstChildElement("precompile");
@@ -162,7 +162,7 @@ void MaterialCGO::precompileShaders(ResourceLoaderBucket* bucket) {
          element = element->NextSiblingElement("shader")) {
         int32_t id = 0;
         if (!intAttribute(*element, "id", id)) {
-            ENG_LOG_WARN(logger, "precompile shader without an id skipped");
+            ENG_LOG_WARN(materialShadersLogger, "precompile shader without an id skipped");
             continue;
         }
         const char* name = element->Attribute("name");
@@ -178,7 +178,7 @@ void MaterialCGO::precompileShaders(ResourceLoaderBucket* bucket) {
         int32_t vertex = 0;
         int32_t fragment = 0;
         if (!intAttribute(*element, "vertex", vertex) || !intAttribute(*element, "fragment", fragment)) {
-            ENG_LOG_WARN(logger, "precompile program without a vertex or fragment id skipped");
+            ENG_LOG_WARN(materialShadersLogger, "precompile program without a vertex or fragment id skipped");
             continue;
         }
         bucket->addMaterialShaderInitializer(new MaterialShaderProgramI(window, fragment, vertex));

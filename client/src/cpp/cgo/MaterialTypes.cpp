@@ -92,7 +92,7 @@ using eng::Handle;
 using eng::MaterialType;
 using eng::MaterialUniform;
 
-eng::Logger& logger = materialLogger();
+eng::Logger& materialTypesLogger = materialLogger();
 
 // In the order initialize loads them.
 const char* const SOURCE_NAMES[] = {"scene.object.vert",     "scene.object.frag",     "depth.object.vert",
@@ -372,7 +372,7 @@ void MaterialCGO::initialize(GameWindow* window) {
     types.entity = buildEntity();
     types.tripper = buildTripper();
     types.invisible = buildInvisible();
-    ENG_LOG_DEBUG(logger, "material types built");
+    ENG_LOG_DEBUG(materialTypesLogger, "material types built");
 }
 
 void setUniformFloat(MaterialUniform& uniform, float value) { uniform.setFloat(value); }

@@ -8,9 +8,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.MessageCGO", __FILE__);
+eng::Logger messageCGOLogger("com.corvane.client.cgo.MessageCGO", __FILE__);
 
-CGOFactory<MessageCGO> factory("cgo/message");
+CGOFactory<MessageCGO> messageCGOFactory("cgo/message");
 
 } // namespace
 

@@ -10,7 +10,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.ModelCGO", __FILE__);
+eng::Logger modelCGOLogger("com.corvane.client.cgo.ModelCGO", __FILE__);
 
 CGOFactory<ModelCGO> modelFactory("cgo/model/model");
 CGOFactory<NavigableModelCGO> navigableFactory("cgo/model/navigable");
@@ -44,7 +44,7 @@ void ModelCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     AbstractModelCGO::loadDependencies(bucket);
     renderingType = bucket->requestRenderingType(renderingTypeId.name, static_cast<int32_t>(renderingTypeId.type));
     if (!renderingType) {
-        ENG_LOG_WARN(logger, "%s: cannot load rendering type `%s'", name, renderingTypeId.name);
+        ENG_LOG_WARN(modelCGOLogger, "%s: cannot load rendering type `%s'", name, renderingTypeId.name);
         return;
     }
     // Written into the shared model, so every instance cloned from it carries the settings.

@@ -9,9 +9,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.NarrativeCGO", __FILE__);
+eng::Logger narrativeCGOLogger("com.corvane.client.cgo.NarrativeCGO", __FILE__);
 
-CGOFactory<NarrativeCGO> factory("cgo/narrative");
+CGOFactory<NarrativeCGO> narrativeCGOFactory("cgo/narrative");
 
 const GameContract::AssetType UNKNOWN_ASSET = static_cast<GameContract::AssetType>(8);
 

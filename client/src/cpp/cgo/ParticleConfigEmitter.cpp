@@ -20,7 +20,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.ParticleConfigEmitter", __FILE__);
+eng::Logger particleConfigEmitterLogger("com.corvane.client.cgo.ParticleConfigEmitter", __FILE__);
 
 // The shapes register before main.
 PCEFactory<ParticleConfigBox> boxFactory("Box");
@@ -85,7 +85,7 @@ eng::Handle<eng::ParticleEmitter> ParticleConfigMesh::createEmitter(const eng::H
     eng::Mesh* mesh = model ? SpatialUtil::findMesh(model, meshName) : nullptr;
     if (!mesh && model) mesh = SpatialUtil::findFirstMesh(model);
     if (!mesh) {
-        ENG_LOG_WARN(logger,
+        ENG_LOG_WARN(particleConfigEmitterLogger,
                      "No mesh named \"%s\" (or other suitable mesh) found for mesh emitter, using point emitter.",
                      meshName);
         return eng::Handle<eng::ParticleEmitter>(new eng::PointEmitter());

@@ -17,9 +17,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.ParticleSystemConfigCGO", __FILE__);
+eng::Logger particleSystemConfigCGOLogger("com.corvane.client.cgo.ParticleSystemConfigCGO", __FILE__);
 
-CGOFactory<ParticleSystemConfigCGO> factory("cgo/particleConfig");
+CGOFactory<ParticleSystemConfigCGO> particleSystemConfigCGOFactory("cgo/particleConfig");
 
 const char* const renderModeNames[] = {"Billboard", "HorizontalBillboard", "VerticalBillboard", "VelocityAligned"};
 const int renderModeValues[] = {0, 1, 2, 3};

@@ -16,9 +16,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.PowerUpCGO", __FILE__);
+eng::Logger powerUpCGOLogger("com.corvane.client.cgo.PowerUpCGO", __FILE__);
 
-CGOFactory<PowerUpCGO> factory("cgo/prop/powerup");
+CGOFactory<PowerUpCGO> powerUpCGOFactory("cgo/prop/powerup");
 
 } // namespace
 

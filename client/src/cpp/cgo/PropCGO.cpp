@@ -18,9 +18,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.PropCGO", __FILE__);
+eng::Logger propCGOLogger("com.corvane.client.cgo.PropCGO", __FILE__);
 
-CGOFactory<PropCGO> factory("cgo/prop/prop");
+CGOFactory<PropCGO> propCGOFactory("cgo/prop/prop");
 
 const char* const propTypeNames[] = {"Loot", "Consumable", "Quest"};
 const int propTypeValues[] = {0, 1, 2};

@@ -19,9 +19,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.RelicCGO", __FILE__);
+eng::Logger relicCGOLogger("com.corvane.client.cgo.RelicCGO", __FILE__);
 
-CGOFactory<RelicCGO> factory("cgo/relic");
+CGOFactory<RelicCGO> relicCGOFactory("cgo/relic");
 
 // Made before the first kind enters it, and never destroyed: the static factories below outlive
 // any order of static teardown.
@@ -33,8 +33,8 @@ std::map<std::string, const AbstractRelicEffectFactory*>& factories() {
 
 template <class T>
 struct Registration {
-    explicit Registration(const char* kind) { factories().insert(std::make_pair(kind, &factory)); }
-    RelicEffectFactory<T> factory;
+    explicit Registration(const char* kind) { factories().insert(std::make_pair(kind, &relicCGOFactory)); }
+    RelicEffectFactory<T> relicCGOFactory;
 };
 
 // The eighteen kinds, entered in this order before main.

@@ -12,9 +12,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.UpgradesCGO", __FILE__);
+eng::Logger upgradesCGOLogger("com.corvane.client.cgo.UpgradesCGO", __FILE__);
 
-CGOFactory<UpgradesCGO> factory("cgo/config/upgrades");
+CGOFactory<UpgradesCGO> upgradesCGOFactory("cgo/config/upgrades");
 
 // The bonuses of the list under `key`, in ascending order of their levels.
 void readBonuses(LuaInputCapsule& capsule, const char* key, std::vector<float>& bonuses) {

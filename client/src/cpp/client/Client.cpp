@@ -55,7 +55,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger(LoggerNames::Client, __FILE__);
+eng::Logger clientLogger(LoggerNames::Client, __FILE__);
 
 // The client's Ice and logging settings; each wins over the command line.
 const char* const ICE_SETTINGS[][2] = {
@@ -108,13 +108,13 @@ void guarded(int& exitCode, Step step) {
         // Logged where the window failed; the program ends without a shutdown.
         exitCode = 1;
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "Exception\n%s", e);
+        ENG_LOG_ERROR(clientLogger, "Exception\n%s", e);
         exitCode = 1;
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(logger, "Exception\n%s", e.what());
+        ENG_LOG_ERROR(clientLogger, "Exception\n%s", e.what());
         exitCode = 1;
     } catch (...) {
-        ENG_LOG_ERROR(logger, "Unknown exception");
+        ENG_LOG_ERROR(clientLogger, "Unknown exception");
         exitCode = 1;
     }
 }
@@ -143,7 +143,7 @@ public:
     // A failure of an attempt that a newer one replaced must not end the newer one.
     void run(bool) override {
         if (helper != client->getSessionHelper()) {
-            ENG_LOG_TRACE(logger, "ignore connect failed as the session helper is not the same");
+            ENG_LOG_TRACE(clientLogger, "ignore connect failed as the session helper is not the same");
             return;
         }
         client->connectionFailed(message);
@@ -249,7 +249,7 @@ void Client::build(int& argc, char* argv[]) {
     online = false;
     returnToLogin = true;
 
-    ENG_LOG_OUTPUT(logger, "Client starting up");
+    ENG_LOG_OUTPUT(clientLogger, "Client starting up");
 
     step("assetCache");
     ResourceLocation::registerDirectoryLocators();
@@ -338,7 +338,7 @@ void Client::loadAudioMetaData() {
     const eng::Handle<eng::ResourceSource> source = ResourceLocation::Resources.open(AUDIO_META_DATA_NAME);
     if (!source) {
         // Without it no sound can be made, but the game plays on in silence.
-        ENG_LOG_WARN(logger, "%s: not found; sounds stay silent", AUDIO_META_DATA_NAME);
+        ENG_LOG_WARN(clientLogger, "%s: not found; sounds stay silent", AUDIO_META_DATA_NAME);
         return;
     }
     audioMetaDB->load(source);
@@ -353,14 +353,14 @@ void Client::createWindow() {
         window = new GameWindowWin32(this, windowServices);
         window->open();
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "Exception during creation of window: %s", e);
+        ENG_LOG_ERROR(clientLogger, "Exception during creation of window: %s", e);
         window = nullptr;
         throw WindowCreationException(__FILE__, __LINE__, e.message());
     }
 }
 
 Client::~Client() {
-    ENG_LOG_DEBUG(logger, "~Client");
+    ENG_LOG_DEBUG(clientLogger, "~Client");
     platform.reset();
     session = nullptr;
     if (sessionHelper) sessionHelper->destroy();
@@ -460,7 +460,7 @@ GameContract::PurchaseInfoPtr Client::getPurchaseInfo(const std::string& product
 }
 
 void Client::OnConnect(LoginAssistant* assistant) {
-    ENG_LOG_DEBUG(logger, "OnConnect");
+    ENG_LOG_DEBUG(clientLogger, "OnConnect");
     if (sessionHelper) {
         sessionHelper->destroy();
         sessionHelper = nullptr;
@@ -499,7 +499,7 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     // the file there is nothing to check it with, and no ticket is asked for.
     const std::string caPath = locateFile(ResourceLocation::Resources, CA_FILE);
     if (caPath.empty()) {
-        ENG_LOG_ERROR(logger, "No \"%s\" among the resources: online login refused", CA_FILE);
+        ENG_LOG_ERROR(clientLogger, "No \"%s\" among the resources: online login refused", CA_FILE);
         connectionFailed(NO_CERTIFICATE_AUTHORITY);
         return false;
     }
@@ -530,7 +530,7 @@ void Client::configureLocal() {
 
     const std::string archive = locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE);
     if (archive.empty())
-        ENG_LOG_ERROR(logger, "The content archive \"%s\" was not found: the server starts without content",
+        ENG_LOG_ERROR(clientLogger, "The content archive \"%s\" was not found: the server starts without content",
                       CONTENT_ARCHIVE);
 
     // The in-process server admits only this player, with a secret that lives as long as this
@@ -553,16 +553,16 @@ void Client::connect(const std::string& user, const std::string& password) {
 }
 
 void Client::createdCommunicator(const SessionHelperPtr& helper) {
-    ENG_LOG_TRACE(logger, "createdCommunicator");
-    if (helper != sessionHelper) ENG_LOG_TRACE(logger, "ignore created communicator as the session helper is not the same");
+    ENG_LOG_TRACE(clientLogger, "createdCommunicator");
+    if (helper != sessionHelper) ENG_LOG_TRACE(clientLogger, "ignore created communicator as the session helper is not the same");
 }
 
 void Client::connected(const SessionHelperPtr& helper) {
     if (helper != sessionHelper) {
-        ENG_LOG_TRACE(logger, "ignore connected as the session helper is not the same");
+        ENG_LOG_TRACE(clientLogger, "ignore connected as the session helper is not the same");
         return;
     }
-    ENG_LOG_INFO(logger, "connected to `%s'", configuration->getHost());
+    ENG_LOG_INFO(clientLogger, "connected to `%s'", configuration->getHost());
     try {
         sessionProxy = GameContract::SessionPrx::uncheckedCast(helper->session());
         session = new Session(this, userName, helper, sessionProxy, networkStats);
@@ -584,7 +584,7 @@ void Client::connected(const SessionHelperPtr& helper) {
 }
 
 void Client::initializeReply(const Ice::AsyncResultPtr& result) {
-    ENG_LOG_TRACE(logger, "initializeReply");
+    ENG_LOG_TRACE(clientLogger, "initializeReply");
     try {
         GameContract::PlayerProfile profile;
         GameContract::CharacterDescSeq heroes;
@@ -612,9 +612,9 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             try {
                 LevelServer::storeLocalPlayerRecord(variables);
             } catch (const eng::Exception& e) {
-                ENG_LOG_ERROR(logger, "The player record could not be stored:\n%s", e);
+                ENG_LOG_ERROR(clientLogger, "The player record could not be stored:\n%s", e);
             } catch (const std::exception& e) {
-                ENG_LOG_ERROR(logger, "The player record could not be stored: %s", e.what());
+                ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", e.what());
             }
         }
         setMenuPresence();
@@ -640,7 +640,7 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
         connectionFailed(CLIENT_OUT_OF_DATE_MESSAGE);
         logout();
     } catch (const IceUtil::Exception& e) {
-        ENG_LOG_DEBUG(logger, "initialize failed: %s", e.what());
+        ENG_LOG_DEBUG(clientLogger, "initialize failed: %s", e.what());
         connectionFailed(COULD_NOT_CONNECT);
         logout();
     }
@@ -648,10 +648,10 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
 
 void Client::disconnected(const SessionHelperPtr& helper) {
     if (helper != sessionHelper) {
-        ENG_LOG_DEBUG(logger, "ignore disconnected as the session helper is not the same");
+        ENG_LOG_DEBUG(clientLogger, "ignore disconnected as the session helper is not the same");
         return;
     }
-    ENG_LOG_INFO(logger, "disconnected from `%s'", configuration->getHost());
+    ENG_LOG_INFO(clientLogger, "disconnected from `%s'", configuration->getHost());
     if (session) {
         session->disconnected();
         return;
@@ -697,7 +697,7 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
     }
     if (!showMessage) return;
     menuMessage("Disconnected", message, std::string(), nullptr);
-    ENG_LOG_ERROR(logger, "Connection to the server was lost");
+    ENG_LOG_ERROR(clientLogger, "Connection to the server was lost");
     stopCollocatedServer();
     clearPresence();
 }
@@ -709,7 +709,7 @@ void Client::returnToMenus() {
 }
 
 void Client::logout() {
-    ENG_LOG_DEBUG(logger, "logout");
+    ENG_LOG_DEBUG(clientLogger, "logout");
     clearPresence();
     if (session)
         session->logout();
@@ -725,7 +725,7 @@ void Client::menuMessage(const std::string& title, const std::string& message, c
         if (panelOnClose && hub) onClose = [hub, panelOnClose] { hub->setCurrentPanel(panelOnClose); };
         services.loginMenus->showMessage(title, message, details, onClose);
     }
-    ENG_LOG_ERROR(logger, "menuMessage: message=`%s' details=`%s'", message, details);
+    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", message, details);
 }
 
 eng::Handle<MenuPanel> Client::getMenu() const {
@@ -793,9 +793,9 @@ bool ClientMain::startPlatform() {
     // The platform's own warnings, in its words: information at Debug, the rest at Warn.
     m_platform->setWarningHook([](int severity, const std::string& text) {
         if (severity == 0)
-            ENG_LOG_DEBUG(logger, "%s", text);
+            ENG_LOG_DEBUG(clientLogger, "%s", text);
         else
-            ENG_LOG_WARN(logger, "%s", text);
+            ENG_LOG_WARN(clientLogger, "%s", text);
     });
     try {
         Platform::Settings settings;
@@ -803,9 +803,9 @@ bool ClientMain::startPlatform() {
         m_platform->start(settings);
         return true;
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "The platform service could not start:\n%s", e);
+        ENG_LOG_ERROR(clientLogger, "The platform service could not start:\n%s", e);
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(logger, "The platform service could not start: %s", e.what());
+        ENG_LOG_ERROR(clientLogger, "The platform service could not start: %s", e.what());
     }
     return false;
 }
@@ -832,7 +832,7 @@ int ClientMain::run() {
     if (client) guarded(exitCode, [&] { client->shutdown(); });
     client = nullptr;
 
-    ENG_LOG_OUTPUT(logger, "Client starting shutting down");
+    ENG_LOG_OUTPUT(clientLogger, "Client starting shutting down");
 
     // The shared default bounding box holds engine objects: it goes before the engine's statics.
     RenderingType::releaseBoundingBoxPrototype();

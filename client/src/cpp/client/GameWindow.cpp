@@ -26,7 +26,7 @@
 #include <cmath>
 #include <mutex>
 
-static eng::Logger logger("com.corvane.client.GameWindow", __FILE__);
+static eng::Logger gameWindowLogger("com.corvane.client.GameWindow", __FILE__);
 
 namespace GameClient {
 
@@ -91,7 +91,7 @@ GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
 }
 
 GameWindow::~GameWindow() {
-    ENG_LOG_DEBUG(logger, "~GameWindow");
+    ENG_LOG_DEBUG(gameWindowLogger, "~GameWindow");
     // The GUI's canvas, skin and renderer are deleted here, in that order, once they exist.
 }
 

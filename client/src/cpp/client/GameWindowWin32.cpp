@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 
-static eng::Logger logger("com.corvane.client.GameWindowWin32", __FILE__);
+static eng::Logger gameWindowWin32Logger("com.corvane.client.GameWindowWin32", __FILE__);
 
 namespace GameClient {
 
@@ -89,7 +89,7 @@ GameWindowWin32::GameWindowWin32(Client* client, const GameWindowServices& servi
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(__LINE__, "Video init failed!");
     // Without pads the game is played on keyboard and mouse.
     m_gamepadSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!m_gamepadSubsystem) ENG_LOG_WARN(logger, "no game controller support: %s", SDL_GetError());
+    if (!m_gamepadSubsystem) ENG_LOG_WARN(gameWindowWin32Logger, "no game controller support: %s", SDL_GetError());
 
     std::vector<ModeInfo> modes;
     const int count = SDL_GetNumDisplayModes(0);
@@ -112,7 +112,7 @@ GameWindowWin32::~GameWindowWin32() {
         if (previous != &eng::glewGLApi()) eng::setGLApi(previous);
     }
     if (m_context) {
-        if (SDL_GL_MakeCurrent(m_window, nullptr) != 0) ENG_LOG_ERROR(logger, "Clear contet failed!");
+        if (SDL_GL_MakeCurrent(m_window, nullptr) != 0) ENG_LOG_ERROR(gameWindowWin32Logger, "Clear contet failed!");
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
@@ -211,7 +211,7 @@ bool GameWindowWin32::changeDisplayMode(const char* failureMessage) {
     // Only the exact size will do; a near one would stretch the picture.
     if (!SDL_GetClosestDisplayMode(display, &wanted, &closest) || closest.w != width || closest.h != height ||
         SDL_SetWindowDisplayMode(m_window, &closest) != 0 || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
-        ENG_LOG_ERROR(logger, "%s %dx%d: %s", failureMessage, width, height, SDL_GetError());
+        ENG_LOG_ERROR(gameWindowWin32Logger, "%s %dx%d: %s", failureMessage, width, height, SDL_GetError());
         return false;
     }
     return true;
@@ -227,7 +227,7 @@ int GameWindowWin32::readRefreshRate() {
 void GameWindowWin32::applySwapInterval() {
     // Without the swap-control extension the call fails; vsync then only decides the glFinish.
     if (SDL_GL_SetSwapInterval(m_vsync ? 1 : 0) != 0) {
-        ENG_LOG_DEBUG(logger, "swap interval not set: %s", SDL_GetError());
+        ENG_LOG_DEBUG(gameWindowWin32Logger, "swap interval not set: %s", SDL_GetError());
     }
 }
 

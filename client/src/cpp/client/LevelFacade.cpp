@@ -12,7 +12,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger(LoggerNames::LevelFacade, __FILE__);
+eng::Logger levelFacadeLogger(LoggerNames::LevelFacade, __FILE__);
 }
 
 // No callback is attached: an answer that fails later is dropped by the runtime, and a request
@@ -22,18 +22,18 @@ void LevelFacade::publishHealth(int32_t health, const std::string& sourceId) {
     try {
         proxy->begin_publishHealth(health, sourceId);
     } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(logger, "publishHealth: %s", e.what());
+        ENG_LOG_DEBUG(levelFacadeLogger, "publishHealth: %s", e.what());
     }
 }
 
 void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth) {
-    ENG_LOG_DEBUG(logger, "%s: confirmResultHit, id=%s, hit=%d, currentHealth=%i", proxy ? proxy->ice_toString() : "",
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: confirmResultHit, id=%s, hit=%d, currentHealth=%i", proxy ? proxy->ice_toString() : "",
                   resultId, hit, currentHealth);
     if (!proxy) return;
     try {
         proxy->begin_confirmResultHit(resultId, hit, currentHealth);
     } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(logger, "confirmResultHit: %s", e.what());
+        ENG_LOG_DEBUG(levelFacadeLogger, "confirmResultHit: %s", e.what());
     }
 }
 
@@ -64,7 +64,7 @@ std::string formatTargets(const GameContract::HitInfoSeq& targets) {
 void LevelFacade::performAbility(Ice::Byte index, const std::string& variation,
                                  const std::vector<glm::vec3>& pickPositions, const glm::vec3& actorPosition,
                                  const GameContract::HitInfoSeq& targets, bool synchronizePositionPostPerform) {
-    ENG_LOG_DEBUG(logger,
+    ENG_LOG_DEBUG(levelFacadeLogger,
                   "performAbility: index=%d variation=%s pickPosition=%s actorPos=%s targets=%s "
                   "synchronizePositionPostPerform=%s",
                   static_cast<int>(index), variation, formatPoints(pickPositions), formatPoint(actorPosition),
@@ -77,30 +77,30 @@ void LevelFacade::performAbility(Ice::Byte index, const std::string& variation,
         proxy->begin_perform(index, variation, targets, GameContract::packPosition(actorPosition), picks,
                              synchronizePositionPostPerform);
     } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(logger, "performAbility: %s", e.what());
+        ENG_LOG_DEBUG(levelFacadeLogger, "performAbility: %s", e.what());
     }
 }
 
 void LevelFacade::updateOngoingAbility(Ice::Byte index, const glm::vec3& pickPosition,
                                        const GameContract::HitInfoSeq& targets) {
-    ENG_LOG_DEBUG(logger, "updateOngoingAbility: index=%d pickPosition=%s targets.size()=%d", static_cast<int>(index),
+    ENG_LOG_DEBUG(levelFacadeLogger, "updateOngoingAbility: index=%d pickPosition=%s targets.size()=%d", static_cast<int>(index),
                   formatPoint(pickPosition), static_cast<int>(targets.size()));
     if (!proxy) return;
     try {
         proxy->begin_updateOngoingAbility(index, targets, GameContract::packPosition(pickPosition));
     } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(logger, "updateOngoingAbility: %s", e.what());
+        ENG_LOG_DEBUG(levelFacadeLogger, "updateOngoingAbility: %s", e.what());
     }
 }
 
 void LevelFacade::setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state) {
-    ENG_LOG_DEBUG(logger, "setAbilityMode: index=%d actorPos=%s state=%s", static_cast<int>(index),
+    ENG_LOG_DEBUG(levelFacadeLogger, "setAbilityMode: index=%d actorPos=%s state=%s", static_cast<int>(index),
                   formatPoint(actorPosition), state ? "true" : "false");
     if (!proxy) return;
     try {
         proxy->begin_setAbilityMode(index, GameContract::packPosition(actorPosition), state);
     } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(logger, "setAbilityMode: %s", e.what());
+        ENG_LOG_DEBUG(levelFacadeLogger, "setAbilityMode: %s", e.what());
     }
 }
 

@@ -13,7 +13,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger(LoggerNames::LobbyInstance, __FILE__);
+eng::Logger lobbyInstanceLogger(LoggerNames::LobbyInstance, __FILE__);
 
 // The callback of a new reply of the lobby, posted to the main thread.
 Ice::CallbackPtr replyTo(Session* session, Lobby* lobby, NetworkReplyImpl<Lobby>::Handler handler) {
@@ -84,7 +84,7 @@ void Lobby::launchReply(const Ice::AsyncResultPtr& result) {
         lobbyProxy->end_launch(result);
     } catch (const IceUtil::Exception& ex) {
         // The session goes on; the launch stays requested until a launch notice consumes it.
-        ENG_LOG_WARN(logger, "Exception launching level:\n%s", ex);
+        ENG_LOG_WARN(lobbyInstanceLogger, "Exception launching level:\n%s", ex);
     }
 }
 
@@ -95,7 +95,7 @@ void Lobby::destroyReply(const Ice::AsyncResultPtr& result) {
         lobbyProxy->end_destroy(result);
     } catch (const IceUtil::Exception& ex) {
         // The client leaves the lobby locally all the same.
-        ENG_LOG_WARN(logger, "Exception destroying lobby:\n%s", ex);
+        ENG_LOG_WARN(lobbyInstanceLogger, "Exception destroying lobby:\n%s", ex);
     }
     const eng::Handle<MenuPanel> menu = client->getMenu();
     if (menu->isGroupFlag()) {

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-static eng::Logger logger("com.corvane.client.MouseManagerWin32", __FILE__);
+static eng::Logger mouseManagerWin32Logger("com.corvane.client.MouseManagerWin32", __FILE__);
 
 namespace GameClient {
 
@@ -53,7 +53,7 @@ SDL_Cursor* MouseManagerWin32::nativeCursor(eng::MouseCursor& cursor) {
     SDL_Cursor* native = SDL_CreateColorCursor(surface, cursor.getHotspotX(), cursor.getHotspotY());
     SDL_FreeSurface(surface);
     if (!native) {
-        ENG_LOG_DEBUG(logger, "cursor %s not made: %s", cursor.getName(), SDL_GetError());
+        ENG_LOG_DEBUG(mouseManagerWin32Logger, "cursor %s not made: %s", cursor.getName(), SDL_GetError());
         return nullptr;
     }
     cursor.setNativeHandle(native, &releaseNativeCursor);

@@ -14,7 +14,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger(LoggerNames::SWVOIP, __FILE__);
+eng::Logger swvoipLogger(LoggerNames::SWVOIP, __FILE__);
 
 const uint32_t VOICE_MESSAGE = 0;
 const int VOICE_CHANNEL = 0;
@@ -64,7 +64,7 @@ VOIP::VOIP(Platform::Service& service, const std::vector<eng::Handle<Channel> >&
       readBuffer(MAX_VOICE_BYTES) {
     platform.addListener(listener.get());
     localId = platform.getUserId();
-    ENG_LOG_DEBUG(logger, "local user = %llu", static_cast<unsigned long long>(localId));
+    ENG_LOG_DEBUG(swvoipLogger, "local user = %llu", static_cast<unsigned long long>(localId));
 }
 
 VOIP::~VOIP() {
@@ -95,7 +95,7 @@ void VOIP::update(float dt) {
 void VOIP::sendToPeers(const uint8_t* packet, uint32_t size) {
     // Muted peers get the voice too: muting is the listener's choice, not the speaker's.
     for (const auto& peer : peers) {
-        ENG_LOG_DEBUG(logger, "%llu: send %d bytes", static_cast<unsigned long long>(peer.first), size);
+        ENG_LOG_DEBUG(swvoipLogger, "%llu: send %d bytes", static_cast<unsigned long long>(peer.first), size);
         platform.sendPacket(peer.first, packet, size, Platform::SendType::UnreliableNoDelay, VOICE_CHANNEL);
     }
 }
@@ -103,7 +103,7 @@ void VOIP::sendToPeers(const uint8_t* packet, uint32_t size) {
 void VOIP::readPackets() {
     uint32_t size = 0;
     while (platform.isPacketAvailable(&size, VOICE_CHANNEL)) {
-        ENG_LOG_DEBUG(logger, "reading %d bytes", size);
+        ENG_LOG_DEBUG(swvoipLogger, "reading %d bytes", size);
         // Packets up to the largest voice packet need no allocation; a larger one is read whole
         // so that the next packet starts where it should.
         std::vector<uint8_t> large;
@@ -141,7 +141,7 @@ void VOIP::handlePacket(const uint8_t* packet, uint32_t size, uint64_t remoteId)
     uint32_t n = 0;
     const PacketKind kind = readVoicePacket(packet, size, voice, n);
     if (kind == PacketKind::Unknown) {
-        ENG_LOG_ERROR(logger, "Received unknown message on our listen socket\n");
+        ENG_LOG_ERROR(swvoipLogger, "Received unknown message on our listen socket\n");
         return;
     }
     auto peer = peers.find(remoteId);
@@ -169,7 +169,7 @@ void VOIP::setRecording(bool on) {
 void VOIP::addPeer(const std::string& accountId) {
     uint64_t id = 0;
     if (!SteamWorks::parseAccountId(accountId, id) || id == localId) return;
-    ENG_LOG_DEBUG(logger, "add = %llu", static_cast<unsigned long long>(id));
+    ENG_LOG_DEBUG(swvoipLogger, "add = %llu", static_cast<unsigned long long>(id));
     if (peers.count(id)) return;
     PeerState state;
     // More peers than channels: the extra ones are not heard.
@@ -241,12 +241,12 @@ void VOIP::getPeerState(const std::string& accountId, float& lastVoice, bool& mu
 }
 
 void VOIP::OnP2PSessionRequest(uint64_t remoteId) {
-    ENG_LOG_DEBUG(logger, "OnP2PSessionRequest: %llu", static_cast<unsigned long long>(remoteId));
+    ENG_LOG_DEBUG(swvoipLogger, "OnP2PSessionRequest: %llu", static_cast<unsigned long long>(remoteId));
     if (peers.count(remoteId)) platform.acceptSession(remoteId);
 }
 
 void VOIP::OnP2PSessionConnectFail(uint64_t remoteId, int) {
-    ENG_LOG_DEBUG(logger, "OnP2PSessionConnectFail: %llu", static_cast<unsigned long long>(remoteId));
+    ENG_LOG_DEBUG(swvoipLogger, "OnP2PSessionConnectFail: %llu", static_cast<unsigned long long>(remoteId));
 }
 
 } // namespace GameClient

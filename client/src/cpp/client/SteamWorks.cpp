@@ -19,7 +19,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger(LoggerNames::SteamWorks, __FILE__);
+eng::Logger steamWorksLogger(LoggerNames::SteamWorks, __FILE__);
 
 SteamWorks* theInstance = nullptr;
 
@@ -115,7 +115,7 @@ SteamWorks::SteamWorks(SteamWorksHost& owner, Platform::Service& service, int ar
         if (*number == '\0') continue;
         // The argument names whom the player joins, so it must be an id and nothing more.
         if (!isJoinNumber(number)) {
-            ENG_LOG_WARN(logger, "ignored the launch option %s: not a platform id", JOIN_OPTION_PREFIX);
+            ENG_LOG_WARN(steamWorksLogger, "ignored the launch option %s: not a platform id", JOIN_OPTION_PREFIX);
             continue;
         }
         pendingJoin = std::string("s:") + number;
@@ -153,32 +153,32 @@ bool SteamWorks::parseAccountId(const std::string& text, uint64_t& id) {
 
 void SteamWorks::requestStats() {
     if (!platform.isStarted()) return;
-    if (!platform.requestCurrentStats()) ENG_LOG_ERROR(logger, "Requesting the user's statistics failed");
+    if (!platform.requestCurrentStats()) ENG_LOG_ERROR(steamWorksLogger, "Requesting the user's statistics failed");
 }
 
 void SteamWorks::OnUserStatsReceived(uint64_t id, int result) {
     if (id != gameId) return;
     if (result == Platform::RESULT_OK) {
         statsState = STATS_LOADED;
-        ENG_LOG_DEBUG(logger, "Steam user stats initialized");
+        ENG_LOG_DEBUG(steamWorksLogger, "Steam user stats initialized");
     } else {
         statsState = STATS_FAILED;
-        ENG_LOG_ERROR(logger, "RequestCurrentStats() failed. ret = %d", result);
+        ENG_LOG_ERROR(steamWorksLogger, "RequestCurrentStats() failed. ret = %d", result);
     }
 }
 
 void SteamWorks::unlockAchievement(const std::string& name) {
     platform.setAchievement(name);
-    if (!platform.storeStats()) ENG_LOG_ERROR(logger, "SetAchievement|StoreStats error.");
+    if (!platform.storeStats()) ENG_LOG_ERROR(steamWorksLogger, "SetAchievement|StoreStats error.");
 }
 
 void SteamWorks::OnUserAchievementStored(uint64_t id, const std::string&) {
-    if (id == gameId) ENG_LOG_DEBUG(logger, "Stored achievement");
+    if (id == gameId) ENG_LOG_DEBUG(steamWorksLogger, "Stored achievement");
 }
 
 void SteamWorks::beginLogin() {
     if (statsState != STATS_LOADED) {
-        ENG_LOG_ERROR(logger, "Steam user stats (including achievements) have not loaded. Aborting login.");
+        ENG_LOG_ERROR(steamWorksLogger, "Steam user stats (including achievements) have not loaded. Aborting login.");
         loginFailed();
         return;
     }
@@ -195,17 +195,17 @@ void SteamWorks::OnGetAuthSessionTicketResponse(uint32_t handle, int result) {
     // An answer for a ticket other than the one this login waits for, or one that comes after
     // the player went back to local play, must not log anyone in: the ticket is withdrawn.
     if (handle == 0 || handle != ticketHandle || loginState != LOGIN_TICKET_REQUESTED) {
-        ENG_LOG_DEBUG(logger, "dropped the ticket answer of an earlier login");
+        ENG_LOG_DEBUG(steamWorksLogger, "dropped the ticket answer of an earlier login");
         if (handle != 0) platform.cancelAuthTicket(handle);
         return;
     }
     if (result != Platform::RESULT_OK) {
-        ENG_LOG_ERROR(logger, "Error getting session auth ticket. ret = %d", result);
+        ENG_LOG_ERROR(steamWorksLogger, "Error getting session auth ticket. ret = %d", result);
         loginFailed();
         return;
     }
     if (!host.isOnline()) {
-        ENG_LOG_DEBUG(logger, "dropped the ticket answer: the client is no longer online");
+        ENG_LOG_DEBUG(steamWorksLogger, "dropped the ticket answer: the client is no longer online");
         platform.cancelAuthTicket(ticketHandle);
         ticketHandle = 0;
         loginState = LOGIN_IDLE;
@@ -277,7 +277,7 @@ void SteamWorks::setLobbyLevel(const std::string& name, const std::string& level
 void SteamWorks::applyRichStatus(FriendEntry& entry, uint64_t friendId) {
     const std::string level = platform.getFriendRichPresence(friendId, KEY_LEVEL);
     const std::string location = platform.getFriendRichPresence(friendId, KEY_LOCATION);
-    ENG_LOG_DEBUG(logger, "%llu: applyRichStatus: level=%s location=%s", static_cast<unsigned long long>(friendId),
+    ENG_LOG_DEBUG(steamWorksLogger, "%llu: applyRichStatus: level=%s location=%s", static_cast<unsigned long long>(friendId),
                   level, location);
     if (location.empty() || location == LOCATION_SINGLE_PLAYER) {
         entry.status = FriendEntry::NOT_IN_GAME;
@@ -322,22 +322,22 @@ void SteamWorks::updateFriendList() {
 
 void SteamWorks::OnPersonaStateChange(uint64_t id, uint32_t flags) {
     const std::string account = formatAccountId(id);
-    ENG_LOG_DEBUG(logger, "OnPersonaStateChange id=%s, change=0x%x", account, flags);
+    ENG_LOG_DEBUG(steamWorksLogger, "OnPersonaStateChange id=%s, change=0x%x", account, flags);
     FriendsList* list = host.getFriendsList();
     if (flags & Platform::CHANGE_RELATIONSHIP) {
         if (platform.getFriendRelationship(id) != Platform::Relationship::Friend) {
-            ENG_LOG_DEBUG(logger, "remove friend");
+            ENG_LOG_DEBUG(steamWorksLogger, "remove friend");
             if (list) list->removeFriend(account);
             return;
         }
         FriendEntry added;
         fillFriendEntry(added, id);
-        ENG_LOG_DEBUG(logger, "add friend");
+        ENG_LOG_DEBUG(steamWorksLogger, "add friend");
         if (list) list->addFriend(added);
     }
     FriendEntry entry;
     if (!list || !list->findFriend(account, entry)) {
-        ENG_LOG_DEBUG(logger, "not in friends list");
+        ENG_LOG_DEBUG(steamWorksLogger, "not in friends list");
         return;
     }
     bool changed = false;

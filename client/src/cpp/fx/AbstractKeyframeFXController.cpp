@@ -1,6 +1,7 @@
 #include "fx/AbstractKeyframeFXController.h"
 
 #include "fx/FXContext.h"
+#include "fx/KeyframeEntries.h"
 #include "scene/builder/BuilderFailure.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
@@ -15,18 +16,10 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.AbstractKeyframeFXController", __FILE__);
+eng::Logger abstractKeyframeFXControllerLogger("com.corvane.client.fx.AbstractKeyframeFXController", __FILE__);
 
 typedef std::vector<eng::Handle<FXController> > ControllerList;
 
-// Strong handles of the entries under one name, to walk while callbacks change the table.
-template <class Table>
-std::vector<typename Table::mapped_type> entriesOf(const Table& table, const std::string& name) {
-    std::vector<typename Table::mapped_type> entries;
-    const auto range = table.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) entries.push_back(it->second);
-    return entries;
-}
 
 // Empties the table into a list of its controllers, in order.
 ControllerList takeAll(AbstractKeyframeFXController::ControllerTable& table) {
@@ -85,7 +78,7 @@ void AbstractKeyframeFXController::keyframeHit(const std::string& keyframe) {
     // every walk goes over strong handles taken before it starts, and the controller itself is
     // held for the whole hit.
     const eng::Handle<AbstractKeyframeFXController> self(this);
-    ENG_LOG_TRACE(logger, "%s: keyframeHit %s", this, keyframe);
+    ENG_LOG_TRACE(abstractKeyframeFXControllerLogger, "%s: keyframeHit %s", this, keyframe);
     for (const FXCGOPtr& definition : entriesOf(m_keyframeFX, keyframe)) {
         if (isDestroyed()) return;
         try {
@@ -94,17 +87,17 @@ void AbstractKeyframeFXController::keyframeHit(const std::string& keyframe) {
             controller->deploy();
             const eng::Handle<WithdrawType>& type = definition->withdrawType;
             if (controller->isDeployed() && type && type->kind == WithdrawType::Keyframe) {
-                ENG_LOG_TRACE(logger, "%s: adding keyframe %s to controller %s", this, keyframe, controller);
+                ENG_LOG_TRACE(abstractKeyframeFXControllerLogger, "%s: adding keyframe %s to controller %s", this, keyframe, controller);
                 m_keyframeWithdrawals.insert(std::make_pair(type->keyframe, controller));
             } else {
                 m_spawned.insert(controller);
             }
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(logger, "error building effect\n%s", failure.message());
+            ENG_LOG_WARN(abstractKeyframeFXControllerLogger, "error building effect\n%s", failure.message());
         }
     }
     for (const eng::Handle<FXController>& child : entriesOf(m_keyframeChildren, keyframe)) {
-        ENG_LOG_TRACE(logger, "%s: deploy %s", this, child);
+        ENG_LOG_TRACE(abstractKeyframeFXControllerLogger, "%s: deploy %s", this, child);
         child->deploy();
     }
     const ControllerList ending = entriesOf(m_keyframeWithdrawals, keyframe);
@@ -138,7 +131,7 @@ void AbstractKeyframeFXController::deployCallback() {
 }
 
 void AbstractKeyframeFXController::withdrawCallback() {
-    ENG_LOG_DEBUG(logger, "%s: withdrawCallback", this);
+    ENG_LOG_DEBUG(abstractKeyframeFXControllerLogger, "%s: withdrawCallback", this);
     m_playbackStopped = true;
     stopIfPlaying();
     // Taken before the FX started here are withdrawn: their fade-outs keep this controller alive.
@@ -152,7 +145,7 @@ void AbstractKeyframeFXController::withdrawCallback() {
 }
 
 void AbstractKeyframeFXController::destroyCallback() {
-    ENG_LOG_DEBUG(logger, "%s: destroyCallback", this);
+    ENG_LOG_DEBUG(abstractKeyframeFXControllerLogger, "%s: destroyCallback", this);
     if (!m_playbackStopped) {
         stopIfPlaying();
         m_playbackStopped = true;

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.client.fx.AnimationFXController", __FILE__);
+static eng::Logger animationFXControllerLogger("com.corvane.client.fx.AnimationFXController", __FILE__);
 
 namespace GameClient {
 
@@ -93,13 +93,13 @@ void AnimationFXController::play() {
     const eng::Handle<AnimationController> controller =
         m_node ? m_node->getAnimationController() : eng::Handle<AnimationController>();
     if (!controller) {
-        ENG_LOG_DEBUG(logger, "%p: play: no animation controller", this);
+        ENG_LOG_DEBUG(animationFXControllerLogger, "%p: play: no animation controller", this);
         setTimeToLive(duration);
         return;
     }
     animationState = controller->play(AnimationFXControllerPtr(this), playMode, randomStart);
     if (!animationState) {
-        ENG_LOG_DEBUG(logger, "%p: play: no animation state", this);
+        ENG_LOG_DEBUG(animationFXControllerLogger, "%p: play: no animation state", this);
         setTimeToLive(0.0f);
         return;
     }
@@ -109,7 +109,7 @@ void AnimationFXController::play() {
     playing = true;
     // A play-once clip is stretched to the duration and ends the FX itself at its "finish".
     if (duration > 0.0f && !playsOnce(variant) && timedByDuration) setTimeToLive(duration);
-    ENG_LOG_DEBUG(logger, "%p: play: state=`%s'", this, animationState->name);
+    ENG_LOG_DEBUG(animationFXControllerLogger, "%p: play: state=`%s'", this, animationState->name);
 }
 
 void AnimationFXController::stop() {
@@ -117,7 +117,7 @@ void AnimationFXController::stop() {
     if (!playing || !animationState || !m_node) return;
     const eng::Handle<AnimationController> controller = m_node->getAnimationController();
     if (!controller) return;
-    ENG_LOG_DEBUG(logger, "%p: stop: state=`%s'", this, animationState->name);
+    ENG_LOG_DEBUG(animationFXControllerLogger, "%p: stop: state=`%s'", this, animationState->name);
     // `playing` stays set until the state reports that it was canceled or finished.
     controller->stop(animationState);
 }
@@ -166,19 +166,19 @@ void AnimationFXController::print(std::ostream& os) const {
 }
 
 void AnimationFXController::animationStarted(const eng::Handle<eng::AnimationState>& state) {
-    ENG_LOG_DEBUG(logger, "%p: started: state=`%s'", this, stateName(state));
+    ENG_LOG_DEBUG(animationFXControllerLogger, "%p: started: state=`%s'", this, stateName(state));
     keyframeReached(state, kStart);
 }
 
 void AnimationFXController::animationFinished(const eng::Handle<eng::AnimationState>& state) {
-    ENG_LOG_DEBUG(logger, "%p: finished: state=`%s'", this, stateName(state));
+    ENG_LOG_DEBUG(animationFXControllerLogger, "%p: finished: state=`%s'", this, stateName(state));
     playing = false;
     if (isDeployed()) keyframeReached(state, kFinish);
     if (isSelfWithdrawing()) setTimeToLive(0.0f);
 }
 
 void AnimationFXController::animationCanceled(const eng::Handle<eng::AnimationState>& state) {
-    ENG_LOG_DEBUG(logger, "%p: canceled: state=`%s'", this, stateName(state));
+    ENG_LOG_DEBUG(animationFXControllerLogger, "%p: canceled: state=`%s'", this, stateName(state));
     playing = false;
     setTimeToLive(0.0f);
 }

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.CompositeFXController", __FILE__);
+eng::Logger compositeFXControllerLogger("com.corvane.client.fx.CompositeFXController", __FILE__);
 
 } // namespace
 

@@ -19,7 +19,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.DamageFXContext", __FILE__);
+eng::Logger damageFXContextLogger("com.corvane.client.fx.DamageFXContext", __FILE__);
 
 } // namespace
 

@@ -25,7 +25,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.FXController", __FILE__);
+eng::Logger fxControllerLogger("com.corvane.client.fx.FXController", __FILE__);
 
 // Runs one of the controller's callbacks; what it throws is logged under the operation's name and
 // the operation goes on as if the callback had returned.
@@ -34,9 +34,9 @@ void guarded(const char* operation, Callback callback) {
     try {
         callback();
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "FXController::%s: Exception\n%s", operation, e);
+        ENG_LOG_ERROR(fxControllerLogger, "FXController::%s: Exception\n%s", operation, e);
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(logger, "FXController::%s: std::exception: `%s'", operation, e.what());
+        ENG_LOG_ERROR(fxControllerLogger, "FXController::%s: std::exception: `%s'", operation, e.what());
     }
 }
 
@@ -91,7 +91,7 @@ void FXController::callDestroyCallback() {
 
 bool FXController::deploy() {
     if (hasFlag(HintMustAutowithdraw) && !isSelfWithdrawing()) {
-        ENG_LOG_ERROR(logger, "FXController::deploy - reject deploy due to HintMustAutowithdraw");
+        ENG_LOG_ERROR(fxControllerLogger, "FXController::deploy - reject deploy due to HintMustAutowithdraw");
         destroy();
         return false;
     }
@@ -232,7 +232,7 @@ FXUpdateResult FXController::updateTime(float dt) {
 void FXController::addChild(const eng::Handle<FXController>& child, bool deployNow) {
     if (!child) return;
     if (hasFlag(Destroyed)) {
-        ENG_LOG_WARN(logger, "%p: addChild: %p: failed", static_cast<const void*>(this),
+        ENG_LOG_WARN(fxControllerLogger, "%p: addChild: %p: failed", static_cast<const void*>(this),
                      static_cast<const void*>(child.get()));
         return;
     }

@@ -16,7 +16,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.FXControllerManager", __FILE__);
+eng::Logger fxControllerManagerLogger("com.corvane.client.fx.FXControllerManager", __FILE__);
 
 } // namespace
 
@@ -76,7 +76,7 @@ void FXControllerManager::erasePending(bool log) {
     std::vector<eng::Handle<FXController>> erasing;
     erasing.swap(pendingErase);
     for (const auto& controller : erasing) {
-        if (log) ENG_LOG_DEBUG(logger, "Erasing %p", static_cast<const void*>(controller.get()));
+        if (log) ENG_LOG_DEBUG(fxControllerManagerLogger, "Erasing %p", static_cast<const void*>(controller.get()));
         removeTimed(controller.get());
         if (controller->managerEntry != controllers.end()) {
             std::list<eng::Handle<FXController>>::iterator entry = controller->managerEntry;
@@ -98,10 +98,10 @@ void FXControllerManager::updateTime(float dt) {
         try {
             result = controller->updateTime(dt);
         } catch (const eng::Exception& e) {
-            ENG_LOG_ERROR(logger, "updateTime: Exception\n%s", e);
+            ENG_LOG_ERROR(fxControllerManagerLogger, "updateTime: Exception\n%s", e);
             result = FXUpdateResult::Withdraw;
         } catch (const std::exception& e) {
-            ENG_LOG_ERROR(logger, "updateTime: std::exception: `%s'", e.what());
+            ENG_LOG_ERROR(fxControllerManagerLogger, "updateTime: std::exception: `%s'", e.what());
             result = FXUpdateResult::Withdraw;
         }
         if (result == FXUpdateResult::Keep) {

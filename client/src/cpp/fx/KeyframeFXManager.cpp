@@ -3,6 +3,7 @@
 #include "fx/EffectAgent.h"
 #include "fx/FXContext.h"
 #include "fx/FXController.h"
+#include "fx/KeyframeEntries.h"
 #include "scene/builder/BuilderFailure.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
@@ -17,16 +18,8 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.KeyframeFXManager", __FILE__);
+eng::Logger keyframeFXManagerLogger("com.corvane.client.fx.KeyframeFXManager", __FILE__);
 
-// The strong handles of one name's entries: what the walk calls out on may erase or add entries.
-template <class Table>
-std::vector<typename Table::mapped_type> entriesOf(const Table& table, const std::string& name) {
-    std::vector<typename Table::mapped_type> entries;
-    const auto range = table.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) entries.push_back(it->second);
-    return entries;
-}
 
 } // namespace
 
@@ -65,7 +58,7 @@ void KeyframeFXManager::keyframeHit(const eng::Handle<LevelScene>& levelScene, c
             else
                 addController(controller, controller->getWithdrawType());
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(logger, "failed to build effect: %s", failure.message());
+            ENG_LOG_WARN(keyframeFXManagerLogger, "failed to build effect: %s", failure.message());
         }
     }
     const std::vector<eng::Handle<FXController> > ending = entriesOf(m_keyframeWithdrawals, keyframe);

@@ -29,7 +29,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.fx.KnockBackFXController", __FILE__);
+eng::Logger knockBackFXControllerLogger("com.corvane.client.fx.KnockBackFXController", __FILE__);
 
 const float Pi = 3.14159274f;
 // Stands for the length of a missing down or rise clip.
@@ -66,11 +66,11 @@ KnockBackFXController::KnockBackFXController(const eng::Handle<BeingNode>& node,
     proneVariant = resolve(definition->proneAnimation, node);
     riseVariant = resolve(definition->riseAnimation, node);
     dragVariant = resolve(definition->dragAnimation, node);
-    ENG_LOG_DEBUG(logger, "%p(%s): KnockBackFXController", this, node->getName());
+    ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p(%s): KnockBackFXController", this, node->getName());
 }
 
 KnockBackFXController::~KnockBackFXController() {
-    ENG_LOG_DEBUG(logger, "%p(%s): ~KnockBackFXController", this, node ? node->getName() : std::string());
+    ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p(%s): ~KnockBackFXController", this, node ? node->getName() : std::string());
 }
 
 void KnockBackFXController::playStage(const eng::Handle<Animation>& animationDefinition,
@@ -107,7 +107,7 @@ void KnockBackFXController::deployCallback() {
                 target = character->sweepMove(start, target);
         }
     }
-    ENG_LOG_DEBUG(logger, "%p(%s): deploy begin=%s end=%s", this, node->getName(), vectorText(start),
+    ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p(%s): deploy begin=%s end=%s", this, node->getName(), vectorText(start),
                   vectorText(target));
     const double dx = static_cast<double>(target.x) - start.x;
     const double dz = static_cast<double>(target.z) - start.z;
@@ -129,12 +129,12 @@ void KnockBackFXController::deployCallback() {
         }
     }
     if (noMove) {
-        ENG_LOG_DEBUG(logger, "%p: duration=%.2f ground=%.2f rise=%.2f down=%.2f", this, info.duration, groundTime,
+        ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: duration=%.2f ground=%.2f rise=%.2f down=%.2f", this, info.duration, groundTime,
                       riseLength, downLength);
         phase = DOWN;
         playStage(definition->downAnimation, downVariant, downLength);
         phaseTimer = downLength;
-        ENG_LOG_DEBUG(logger, "%p: DOWN: transition in %.2f", this, phaseTimer);
+        ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: DOWN: transition in %.2f", this, phaseTimer);
     } else {
         phase = INAIR;
         const float gravity = definition->gravity;
@@ -149,14 +149,14 @@ void KnockBackFXController::deployCallback() {
         node->setFacing(yaw);
         bool stageStarted = false;
         if (info.duration > 0.0f) {
-            ENG_LOG_DEBUG(logger, "%p: duration=%.2f air=%.2f ground=%.2f rise=%.2f down=%.2f", this, info.duration,
+            ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: duration=%.2f air=%.2f ground=%.2f rise=%.2f down=%.2f", this, info.duration,
                           airTime, groundTime, riseLength, downLength);
             if (downLength >= airTime) {
                 // The fall outlasts the flight: it starts at once and the ground phase makes up the rest.
                 phase = DOWN;
                 phaseTimer = downLength;
                 groundTime += downLength - airTime;
-                ENG_LOG_DEBUG(logger, "%p: DOWN: transition in %.2f (adjust ground=%.2f)", this, phaseTimer,
+                ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: DOWN: transition in %.2f (adjust ground=%.2f)", this, phaseTimer,
                               groundTime);
                 playStage(definition->downAnimation, downVariant, downLength);
                 stageStarted = true;
@@ -164,12 +164,12 @@ void KnockBackFXController::deployCallback() {
                 // The fall starts that long before landing; the ground phase gives it back.
                 phaseTimer = airTime - downLength;
                 groundTime += downLength;
-                ENG_LOG_DEBUG(logger, "%p: INAIR: transition in %.2f (adjust ground=%.2f)", this, phaseTimer,
+                ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: INAIR: transition in %.2f (adjust ground=%.2f)", this, phaseTimer,
                               groundTime);
             }
         } else {
             phaseTimer = airTime;
-            ENG_LOG_DEBUG(logger, "%p: INAIR: transition in %.2f", this, phaseTimer);
+            ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: INAIR: transition in %.2f", this, phaseTimer);
         }
         if (!stageStarted) {
             if (info.dragged)
@@ -211,7 +211,7 @@ FXUpdateResult KnockBackFXController::updateTime(float dt) {
                 if (info.duration <= 0.0f) return FXUpdateResult::Withdraw;
                 phase = DOWN;
                 phaseTimer = downLength;
-                ENG_LOG_DEBUG(logger, "%p: INAIR: transition to DOWN. transition in %.2f", this, phaseTimer);
+                ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: INAIR: transition to DOWN. transition in %.2f", this, phaseTimer);
                 playStage(definition->downAnimation, downVariant, downLength);
                 break;
             case DOWN:
@@ -228,10 +228,10 @@ FXUpdateResult KnockBackFXController::updateTime(float dt) {
                 phase = UP;
                 playStage(definition->riseAnimation, resolve(definition->riseAnimation, node), riseLength);
                 phaseTimer = riseLength;
-                ENG_LOG_DEBUG(logger, "%p: ONGROUND: transition to UP. transition in %.2f", this, phaseTimer);
+                ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: ONGROUND: transition to UP. transition in %.2f", this, phaseTimer);
                 break;
             case UP:
-                ENG_LOG_DEBUG(logger, "%p(%s): Up: done", this, node->getName());
+                ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p(%s): Up: done", this, node->getName());
                 return FXUpdateResult::Withdraw;
             }
         }
@@ -240,7 +240,7 @@ FXUpdateResult KnockBackFXController::updateTime(float dt) {
 }
 
 void KnockBackFXController::withdrawCallback() {
-    ENG_LOG_DEBUG(logger, "%p: withdraw", this);
+    ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: withdraw", this);
     node->endFX(info.kind);
     if (animation) {
         animation->stop();
@@ -256,7 +256,7 @@ void KnockBackFXController::withdrawCallback() {
         switch (phase) {
         case INAIR:
         case DOWN: {
-            ENG_LOG_DEBUG(logger, "%p: target is dead (IN_AIR or DOWN)", this);
+            ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: target is dead (IN_AIR or DOWN)", this);
             // The being lies down for good: a held prone pose kept until the being goes.
             eng::Handle<AnimationFXController> prone(new AnimationFXController(
                 node, definition->proneAnimation->name, proneVariant, attachment, context, 0.0f));
@@ -267,11 +267,11 @@ void KnockBackFXController::withdrawCallback() {
             break;
         }
         case ONGROUND:
-            ENG_LOG_DEBUG(logger, "%p: target is dead (ON_GROUND)", this);
+            ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: target is dead (ON_GROUND)", this);
             if (death) death->startAtEnd = true;
             break;
         case UP:
-            ENG_LOG_DEBUG(logger, "%p: target is dead (UP)", this);
+            ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: target is dead (UP)", this);
             if (death) death->startAtEnd = false;
             break;
         }
@@ -279,7 +279,7 @@ void KnockBackFXController::withdrawCallback() {
     if (started) node->clearKnockback(eng::Handle<FXController>(this));
 }
 
-void KnockBackFXController::destroyCallback() { ENG_LOG_DEBUG(logger, "%p: destroy", this); }
+void KnockBackFXController::destroyCallback() { ENG_LOG_DEBUG(knockBackFXControllerLogger, "%p: destroy", this); }
 
 void KnockBackFXController::resweep() {
     if (!node->isKnockbackSwept() || !info.collides) return;

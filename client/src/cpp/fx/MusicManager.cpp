@@ -12,7 +12,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.MusicManager", __FILE__);
+eng::Logger musicManagerLogger("com.corvane.client.fx.MusicManager", __FILE__);
 
 const float FADED_OUT = 0.0f;
 
@@ -72,10 +72,10 @@ eng::Handle<Sound> MusicManager::playTrack(const MusicTrack& track) {
     const auto ramp = m->ramps.find(sound);
     if (ramp != m->ramps.end()) {
         // The sound was fading: the fade is cancelled and it plays on at the track's gain.
-        ENG_LOG_DEBUG(logger, "removing ramping sound: %s %s", track, sound);
+        ENG_LOG_DEBUG(musicManagerLogger, "removing ramping sound: %s %s", track, sound);
         m->ramps.erase(ramp);
     }
-    ENG_LOG_DEBUG(logger, "play %s at gain %.2f (%s)", track, track.gain, sound);
+    ENG_LOG_DEBUG(musicManagerLogger, "play %s at gain %.2f (%s)", track, track.gain, sound);
     sound->setGain(track.gain);
     sound->play();
     return sound;
@@ -105,7 +105,7 @@ void MusicManager::startTop() {
 void MusicManager::bringMusicBack() {
     if (!m->music) return;
     if (m->musicSets.empty()) {
-        ENG_LOG_DEBUG(logger, "no music set: the music keeps its gain");
+        ENG_LOG_DEBUG(musicManagerLogger, "no music set: the music keeps its gain");
         return;
     }
     rampUp(m->music, m->musicSets.back()->music.gain);
@@ -118,7 +118,7 @@ void MusicManager::replayIfEnded(eng::Handle<Sound>& sound, const MusicTrack& (*
 }
 
 void MusicManager::pushMusicSet(const std::string& id, const MusicTrack& music, const MusicTrack& ambient) {
-    ENG_LOG_DEBUG(logger, "push music set id=%s music=%s ambient=%s", id, music, ambient);
+    ENG_LOG_DEBUG(musicManagerLogger, "push music set id=%s music=%s ambient=%s", id, music, ambient);
     fadeOutTop();
     m->musicSets.push_back(new MusicSet(id, music, ambient));
     startTop();
@@ -126,7 +126,7 @@ void MusicManager::pushMusicSet(const std::string& id, const MusicTrack& music, 
 
 void MusicManager::popMusicSet(const std::string& id) {
     if (m->musicSets.empty()) {
-        ENG_LOG_DEBUG(logger, "pop music set id=%s: no music set", id);
+        ENG_LOG_DEBUG(musicManagerLogger, "pop music set id=%s: no music set", id);
         return;
     }
     if (m->musicSets.back()->id != id) {
@@ -139,7 +139,7 @@ void MusicManager::popMusicSet(const std::string& id) {
         m->musicSets.erase(it);
         m->musicSets.push_back(set);
     }
-    ENG_LOG_DEBUG(logger, "pop music set id=%s", id);
+    ENG_LOG_DEBUG(musicManagerLogger, "pop music set id=%s", id);
     fadeOutTop();
     m->musicSets.pop_back();
     startTop();

@@ -16,7 +16,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.MusicTrack", __FILE__);
+eng::Logger musicTrackLogger("com.corvane.client.fx.MusicTrack", __FILE__);
 
 } // namespace
 
@@ -35,7 +35,7 @@ void MusicTrack::loadDependencies(ResourceLoaderBucket* bucket) {
     const eng::Handle<AudioStreamFactory> stream =
         bucket->requestAudioStream(source.name, static_cast<int32_t>(source.type));
     if (!stream) {
-        ENG_LOG_WARN(logger, "cannot locate sound `%s'", source.name);
+        ENG_LOG_WARN(musicTrackLogger, "cannot locate sound `%s'", source.name);
         return;
     }
     const eng::Handle<AudioManager>& audio = bucket->getManager()->getServices().audioManager;

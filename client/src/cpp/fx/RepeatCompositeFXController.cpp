@@ -21,7 +21,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.RepeatCompositeFXController", __FILE__);
+eng::Logger repeatCompositeFXControllerLogger("com.corvane.client.fx.RepeatCompositeFXController", __FILE__);
 
 } // namespace
 

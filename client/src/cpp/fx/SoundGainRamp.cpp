@@ -8,7 +8,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.SoundGainRamp", __FILE__);
+eng::Logger soundGainRampLogger("com.corvane.client.fx.SoundGainRamp", __FILE__);
 
 } // namespace
 
@@ -21,7 +21,7 @@ void SoundGainRamp::start(bool stop, float seconds, float target) {
     from = sound->getGain();
     to = target;
     stopAtEnd = stop;
-    ENG_LOG_DEBUG(logger, "ramp %s: %s to to=%.2f from=%.2f (stop=%d)", to > from ? "up" : "down", sound, to, from,
+    ENG_LOG_DEBUG(soundGainRampLogger, "ramp %s: %s to to=%.2f from=%.2f (stop=%d)", to > from ? "up" : "down", sound, to, from,
                   stopAtEnd ? 1 : 0);
 }
 
@@ -31,16 +31,16 @@ bool SoundGainRamp::step(float elapsed) {
         // remaining > 0 implies duration > 0: no division by zero.
         const float f = remaining / duration;
         const float gain = to == from ? to : (1.0f - f) * to + f * from;
-        ENG_LOG_TRACE(logger, "ramp: %s to %.2f (to=%.2f from=%.2f)", sound, gain, to, from);
+        ENG_LOG_TRACE(soundGainRampLogger, "ramp: %s to %.2f (to=%.2f from=%.2f)", sound, gain, to, from);
         sound->setGain(gain);
         return true;
     }
     sound->setGain(to);
     if (stopAtEnd) {
-        ENG_LOG_DEBUG(logger, "ramped and stopped: %s to %.2f", sound, to);
+        ENG_LOG_DEBUG(soundGainRampLogger, "ramped and stopped: %s to %.2f", sound, to);
         sound->stop();
     } else {
-        ENG_LOG_DEBUG(logger, "ramped: %s to %.2f", sound, to);
+        ENG_LOG_DEBUG(soundGainRampLogger, "ramped: %s to %.2f", sound, to);
     }
     return false;
 }

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.SpatialFXController", __FILE__);
+eng::Logger spatialFXControllerLogger("com.corvane.client.fx.SpatialFXController", __FILE__);
 
 // Checked before the controller registers with the manager: a constructor that throws after that
 // would leave the manager holding a handle to an object that never was.
@@ -58,12 +58,12 @@ float SpatialFXController::getRemainingTime() const {
 }
 
 void SpatialFXController::markAttached() {
-    if (m_attached) ENG_LOG_WARN(logger, "%s: attached but already attached `%s'", m_anchor, m_definition);
+    if (m_attached) ENG_LOG_WARN(spatialFXControllerLogger, "%s: attached but already attached `%s'", m_anchor, m_definition);
     m_attached = true;
 }
 
 void SpatialFXController::markDetached() {
-    if (!m_attached) ENG_LOG_WARN(logger, "%s: detached but not attached `%s'", m_anchor, m_definition);
+    if (!m_attached) ENG_LOG_WARN(spatialFXControllerLogger, "%s: detached but not attached `%s'", m_anchor, m_definition);
     m_attached = false;
 }
 
@@ -95,7 +95,7 @@ bool SpatialFXController::attachAndShowImpl() {
         // The attach calls back into this controller, which must outlive the call.
         const eng::Handle<SpatialFXController> self(this);
         if (!m_attachment.attach(m_anchor, m_node, m_context, self)) {
-            ENG_LOG_WARN(logger, "cannot attach `%s'", this);
+            ENG_LOG_WARN(spatialFXControllerLogger, "cannot attach `%s'", this);
             return false;
         }
     }
@@ -137,7 +137,7 @@ void SpatialFXController::detachImpl(bool) {
     if (!m_attached) return;
     const eng::Handle<SpatialFXController> self(this);
     if (!m_attachment.detach(m_anchor, m_node, m_context, self)) {
-        ENG_LOG_WARN(logger, "%s: detach failed `%s'", m_anchor, m_definition);
+        ENG_LOG_WARN(spatialFXControllerLogger, "%s: detach failed `%s'", m_anchor, m_definition);
         // Nothing more can be done about it: go on as if the node had left.
         m_attached = false;
     }

@@ -16,7 +16,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.StaticFXContext", __FILE__);
+eng::Logger staticFXContextLogger("com.corvane.client.fx.StaticFXContext", __FILE__);
 
 } // namespace
 

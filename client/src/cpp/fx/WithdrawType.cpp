@@ -11,7 +11,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.fx.WithdrawType", __FILE__);
+eng::Logger withdrawTypeLogger("com.corvane.client.fx.WithdrawType", __FILE__);
 
 } // namespace
 
@@ -76,7 +76,7 @@ bool LuaState::getWithdrawType(eng::Handle<WithdrawType>& out) {
         out = type;
         return true;
     }
-    ENG_LOG_WARN(logger, "%s: withdrawType names none of self, external, time and keyframe; the default stays",
+    ENG_LOG_WARN(withdrawTypeLogger, "%s: withdrawType names none of self, external, time and keyframe; the default stays",
                  getPath());
     return false;
 }

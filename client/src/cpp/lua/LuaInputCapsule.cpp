@@ -5,7 +5,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.lua.LuaInputCapsule", __FILE__);
+eng::Logger luaInputCapsuleLogger("com.corvane.client.lua.LuaInputCapsule", __FILE__);
 }
 
 bool LuaInputCapsule::readFloat(const char* key, float& out, float defaultValue) {
@@ -58,14 +58,14 @@ bool LuaInputCapsule::pairFields(std::string& mapKey, std::string& valueField) {
             }
         }
     }
-    ENG_LOG_ERROR(logger, "map element doesn't have the required name/value pairs");
+    ENG_LOG_ERROR(luaInputCapsuleLogger, "map element doesn't have the required name/value pairs");
     return false;
 }
 
 bool LuaInputCapsule::multimapFields(const char*& valueField, const char*& keyField) {
     const std::vector<LuaValue>& fields = m_state.currentTable();
     if (fields.size() != 2) {
-        ENG_LOG_ERROR(logger, "multimap element doesn't have the two fields");
+        ENG_LOG_ERROR(luaInputCapsuleLogger, "multimap element doesn't have the two fields");
         // Fewer than two fields cannot be matched; with more, the first two are.
         if (fields.size() < 2) return false;
     }
@@ -80,16 +80,16 @@ bool LuaInputCapsule::multimapFields(const char*& valueField, const char*& keyFi
         keyField = "keyframe";
         return true;
     }
-    ENG_LOG_ERROR(logger, "multimap element doesn't have the required name/value pairs");
+    ENG_LOG_ERROR(luaInputCapsuleLogger, "multimap element doesn't have the required name/value pairs");
     return false;
 }
 
 void LuaInputCapsule::failedToLoad(const std::string& context) {
-    ENG_LOG_ERROR(logger, "failed to load CGO '%s'", context);
+    ENG_LOG_ERROR(luaInputCapsuleLogger, "failed to load CGO '%s'", context);
 }
 
 void LuaInputCapsule::elementFailed(const char* kind, const eng::Exception& e) {
-    ENG_LOG_ERROR(logger, "error reading '%s' %s element\n%s", m_state.getPath(), kind, e);
+    ENG_LOG_ERROR(luaInputCapsuleLogger, "error reading '%s' %s element\n%s", m_state.getPath(), kind, e);
 }
 
 } // namespace GameClient

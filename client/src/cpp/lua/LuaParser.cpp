@@ -12,7 +12,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.lua.LuaParser", __FILE__);
+eng::Logger luaParserLogger("com.corvane.client.lua.LuaParser", __FILE__);
 
 // Positional entries are named by one character of this string: "1" for the first entry of a
 // table, up to "9".
@@ -88,7 +88,7 @@ eng::Handle<LuaState> LuaParser::createState() const {
 
 void LuaParser::error(const char* message) {
     ++m_errors;
-    ENG_LOG_ERROR(logger, "%s", message);
+    ENG_LOG_ERROR(luaParserLogger, "%s", message);
 }
 
 void LuaParser::stop(const char* message) {

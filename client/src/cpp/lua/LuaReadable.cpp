@@ -18,7 +18,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.lua.LuaReadable", __FILE__);
+eng::Logger luaReadableLogger("com.corvane.client.lua.LuaReadable", __FILE__);
 
 class CGOFactoryRegistry : public AbstractCGOFactoryRegistry {
 public:

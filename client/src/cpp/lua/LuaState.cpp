@@ -15,7 +15,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.lua.LuaState", __FILE__);
+eng::Logger luaStateLogger("com.corvane.client.lua.LuaState", __FILE__);
 
 // What pushEmptyTable enters; never changed.
 std::vector<LuaValue>& emptyTable() {
@@ -154,7 +154,7 @@ void LuaState::setField(const LuaState& source, const char* name, size_t nameLen
     } else if (entry->kind == LuaValue::Literal) {
         entry->text = text;
     } else {
-        ENG_LOG_WARN(logger, "cannot setField `%s'=`%s'", std::string(name, nameLength), std::string(value, valueLength));
+        ENG_LOG_WARN(luaStateLogger, "cannot setField `%s'=`%s'", std::string(name, nameLength), std::string(value, valueLength));
     }
 }
 
@@ -205,7 +205,7 @@ bool LuaState::getComponents(const char* key, float* out, size_t count, const ch
     pushTable(key);
     LuaTableGuard guard(*this);
     if (currentTable().size() != count) {
-        ENG_LOG_ERROR(logger, "%s", message);
+        ENG_LOG_ERROR(luaStateLogger, "%s", message);
         return false;
     }
     static const char* const names[] = {"1", "2", "3", "4"};

@@ -13,7 +13,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.lua.ScriptingManager", __FILE__);
+eng::Logger scriptingManagerLogger("com.corvane.client.lua.ScriptingManager", __FILE__);
 
 std::string joined(const std::vector<std::string>& chain, const std::string& last) {
     std::string text;
@@ -68,7 +68,7 @@ LuaStatePtr ScriptingManager::loadCGO(const std::string& name, const eng::Handle
         LuaParser parser(this, name, source->readAll(false));
         // The parser goes on past its errors, so a damaged text would otherwise look clean.
         if (parser.errorCount() > 0)
-            ENG_LOG_ERROR(logger, "%s: %d errors in the definition text", name, parser.errorCount());
+            ENG_LOG_ERROR(scriptingManagerLogger, "%s: %d errors in the definition text", name, parser.errorCount());
         LuaStatePtr state = parser.createState();
 
         const LuaValue* parent = state->find("parent");
@@ -90,7 +90,7 @@ LuaStatePtr ScriptingManager::loadCGO(const std::string& name, const eng::Handle
         }
         return state;
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "loadCGO\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "loadCGO\n%s", e);
         throw;
     }
 }
@@ -140,7 +140,7 @@ void ScriptingManager::applyOverride(LuaState& state, const LuaState& overrides,
     if (open) {
         const char* close = static_cast<const char*>(std::memchr(open, ']', equals - open));
         if (!close) {
-            ENG_LOG_WARN(logger, "override `%s' has no closing `]'; skipped", std::string(begin, text.length));
+            ENG_LOG_WARN(scriptingManagerLogger, "override `%s' has no closing `]'; skipped", std::string(begin, text.length));
             return;
         }
         state.pushTable(std::string(part, static_cast<size_t>(open - part)));
@@ -159,7 +159,7 @@ eng::Handle<CGO> ScriptingManager::createCGO(ResourceLoaderBucket* bucket, const
     } catch (const eng::Exception& e) {
         // An unknown enumeration name and the like are a broken definition as much as a
         // LuaException is: nothing escapes onto the loader's thread.
-        ENG_LOG_ERROR(logger, "LuaException creating CGO. id='%s'\n%s", name, e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "LuaException creating CGO. id='%s'\n%s", name, e);
         return eng::Handle<CGO>();
     }
 }
@@ -174,14 +174,14 @@ void ScriptingManager::loadSecondaryUpgrades(std::set<std::string>& names) {
         if (!source) return;
         LuaParser parser(this, "config.secondaryUpgrade", source->readAll(false));
         if (parser.errorCount() > 0)
-            ENG_LOG_ERROR(logger, "%s: %d errors in the definition text", "config.secondaryUpgrade", parser.errorCount());
+            ENG_LOG_ERROR(scriptingManagerLogger, "%s: %d errors in the definition text", "config.secondaryUpgrade", parser.errorCount());
         LuaStatePtr state = parser.createState();
         std::vector<std::string> bases;
         state->getFieldNames(bases);
         for (const std::string& baseId : bases) {
             const size_t dot = baseId.rfind('.');
             if (dot == std::string::npos) {
-                ENG_LOG_WARN(logger, "secondary upgrade `%s' has no number to count from; skipped", baseId);
+                ENG_LOG_WARN(scriptingManagerLogger, "secondary upgrade `%s' has no number to count from; skipped", baseId);
                 continue;
             }
             const std::string stem = baseId.substr(0, dot);
@@ -197,7 +197,7 @@ void ScriptingManager::loadSecondaryUpgrades(std::set<std::string>& names) {
             }
         }
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "loadCGO\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "loadCGO\n%s", e);
         throw;
     }
 }

@@ -7,7 +7,7 @@
 
 #include <Ice/Ice.h>
 
-static eng::Logger logger("com.corvane.client.network.ConnectThread", __FILE__);
+static eng::Logger connectThreadLogger("com.corvane.client.network.ConnectThread", __FILE__);
 
 namespace GameClient {
 
@@ -59,7 +59,7 @@ void ConnectThread::login() {
     }
 
     if (router) {
-        ENG_LOG_DEBUG(logger, "logging in through the router at %s", m_settings.host);
+        ENG_LOG_DEBUG(connectThreadLogger, "logging in through the router at %s", m_settings.host);
         // Proxies made from now on, the session's among them, travel through the router.
         m_communicator->setDefaultRouter(router);
         Glacier2::SessionPrx session = m_strategy->connect(router);
@@ -67,7 +67,7 @@ void ConnectThread::login() {
         return;
     }
 
-    ENG_LOG_DEBUG(logger, "no router at %s; logging in through the session manager", m_settings.host);
+    ENG_LOG_DEBUG(connectThreadLogger, "no router at %s; logging in through the session manager", m_settings.host);
     GameContract::SessionManagerPrx manager =
         GameContract::SessionManagerPrx::checkedCast(m_communicator->stringToProxy(sessionManagerProxyString(m_settings)));
     Glacier2::SessionPrx session = m_strategy->connect(manager);
@@ -78,7 +78,7 @@ void ConnectThread::login() {
 void ConnectThread::fail(const IceUtil::Exception& exception, const std::string& reason) {
     // A refusal without a reason still tells the user something.
     const std::string message = reason.empty() ? std::string(CONNECT_FAILED_MESSAGE) : reason;
-    ENG_LOG_INFO(logger, "login failed: %s", exception.what());
+    ENG_LOG_INFO(connectThreadLogger, "login failed: %s", exception.what());
     try {
         m_communicator->destroy();
     } catch (const std::exception&) {
@@ -87,7 +87,7 @@ void ConnectThread::fail(const IceUtil::Exception& exception, const std::string&
         m_helper->dispatchCallback(new ConnectFailed(m_callback, m_helper, exception, message), 0);
     } catch (const std::exception& ex) {
         // The client is going away (its queue is gone): nobody is left to tell.
-        ENG_LOG_WARN(logger, "the failed login could not be reported: %s", ex.what());
+        ENG_LOG_WARN(connectThreadLogger, "the failed login could not be reported: %s", ex.what());
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-static eng::Logger logger("com.corvane.client.network.SessionConnection", __FILE__);
+static eng::Logger sessionConnectionLogger("com.corvane.client.network.SessionConnection", __FILE__);
 
 namespace GameClient {
 
@@ -92,7 +92,7 @@ void SessionRefreshThread::refreshCompleted(const Ice::AsyncResultPtr& result) {
     try {
         m_refresh->endRefresh(result);
     } catch (const IceUtil::Exception& ex) {
-        ENG_LOG_INFO(logger, "session keep-alive failed: %s", ex.what());
+        ENG_LOG_INFO(sessionConnectionLogger, "session keep-alive failed: %s", ex.what());
         done();
         m_helper->destroy();
     }
@@ -197,7 +197,7 @@ void DestroyInternal::run() {
     try {
         m_helper->destroyInternal(m_connection, m_disconnected);
     } catch (const std::exception& ex) {
-        ENG_LOG_ERROR(logger, "tearing the session down failed: %s", ex.what());
+        ENG_LOG_ERROR(sessionConnectionLogger, "tearing the session down failed: %s", ex.what());
     }
 }
 

@@ -9,7 +9,7 @@
 #include <GameContract/SessionLogin.h>
 #include <Ice/Ice.h>
 
-static eng::Logger logger("com.corvane.client.network.SessionHelper", __FILE__);
+static eng::Logger sessionHelperLogger("com.corvane.client.network.SessionHelper", __FILE__);
 
 namespace GameClient {
 
@@ -90,7 +90,7 @@ void SessionHelper::destroy() {
     m_destroyed = true;
     if (!m_connection) {
         // The login still runs: the connect thread tears its connection down once it exists.
-        ENG_LOG_DEBUG(logger, "destroyed while connecting");
+        ENG_LOG_DEBUG(sessionHelperLogger, "destroyed while connecting");
         return;
     }
     IceUtil::ThreadPtr thread = new DestroyInternal(this, m_connection, m_callback);
@@ -147,7 +147,7 @@ void SessionHelper::connectImpl(const ConnectStrategyPtr& strategy) {
     try {
         communicator = Ice::initialize(m_init, ICE_INT_VERSION);
     } catch (const Ice::LocalException& ex) {
-        ENG_LOG_WARN(logger, "the communicator of a login could not be created: %s", ex.what());
+        ENG_LOG_WARN(sessionHelperLogger, "the communicator of a login could not be created: %s", ex.what());
         {
             IceUtil::Mutex::Lock lock(m_mutex);
             m_destroyed = true;
@@ -164,7 +164,7 @@ void SessionHelper::connectImpl(const ConnectStrategyPtr& strategy) {
         thread->start().detach();
     } catch (const IceUtil::Exception& ex) {
         // No thread: nothing else would ever report on this login.
-        ENG_LOG_ERROR(logger, "the connect thread could not be started: %s", ex.what());
+        ENG_LOG_ERROR(sessionHelperLogger, "the connect thread could not be started: %s", ex.what());
         try {
             communicator->destroy();
         } catch (const std::exception&) {

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-static eng::Logger logger("com.corvane.client.platform.GuiPlatform", __FILE__);
+static eng::Logger guiPlatformLogger("com.corvane.client.platform.GuiPlatform", __FILE__);
 
 namespace Platform {
 
@@ -22,7 +22,7 @@ GuiPlatform::GuiPlatform() {
     for (int kind = 0; kind < CURSOR_KINDS; ++kind) {
         m_cursors[kind] = SDL_CreateSystemCursor(SYSTEM_CURSORS[kind]);
         if (!m_cursors[kind])
-            ENG_LOG_WARN(logger, "no system cursor for kind %d: %s", kind, SDL_GetError());
+            ENG_LOG_WARN(guiPlatformLogger, "no system cursor for kind %d: %s", kind, SDL_GetError());
     }
 }
 
@@ -47,7 +47,7 @@ std::string GuiPlatform::GetClipboardText() {
 bool GuiPlatform::SetClipboardText(const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) == 0)
         return true;
-    ENG_LOG_WARN(logger, "the clipboard cannot be written: %s", SDL_GetError());
+    ENG_LOG_WARN(guiPlatformLogger, "the clipboard cannot be written: %s", SDL_GetError());
     return false;
 }
 

@@ -9,7 +9,7 @@
 #include <eng/Logger>
 #include <eng/Skeleton>
 
-static eng::Logger logger("com.corvane.client.resource.AnimatedRenderingType", __FILE__);
+static eng::Logger animatedRenderingTypeLogger("com.corvane.client.resource.AnimatedRenderingType", __FILE__);
 
 namespace GameClient {
 
@@ -45,7 +45,7 @@ AnimatedRenderingType::AnimatedRenderingType(const AnimatedRenderingTypeArgs& ar
                 list.push_back(state);
                 m_animations.insert(std::make_pair(name, state));
             } else {
-                ENG_LOG_WARN(logger, "Loaded animation %s for AnimatedRenderingType %s with no clip", group,
+                ENG_LOG_WARN(animatedRenderingTypeLogger, "Loaded animation %s for AnimatedRenderingType %s with no clip", group,
                              getName());
             }
         } else {
@@ -57,7 +57,7 @@ AnimatedRenderingType::AnimatedRenderingType(const AnimatedRenderingTypeArgs& ar
     const std::size_t joints = m_skeleton ? m_skeleton->getJointCount() : 0;
     for (const AttachmentPoint& point : args.attachmentPoints) {
         if (point.second < 0 || static_cast<std::size_t>(point.second) >= joints) {
-            ENG_LOG_ERROR(logger, "AnimatedRenderingType %s: attachment point %s names joint %d of %llu", getName(),
+            ENG_LOG_ERROR(animatedRenderingTypeLogger, "AnimatedRenderingType %s: attachment point %s names joint %d of %llu", getName(),
                           point.first, point.second, static_cast<unsigned long long>(joints));
             throw eng::IllegalArgumentException(
                 __FILE__, __LINE__,

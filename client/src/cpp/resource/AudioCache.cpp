@@ -13,7 +13,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.resource.AudioCache", __FILE__);
+eng::Logger audioCacheLogger("com.corvane.client.resource.AudioCache", __FILE__);
 
 // Every cached resource is audio data; anything else is a fault of the cache's own and fails as
 // an empty handle does.
@@ -60,7 +60,7 @@ ResourceCache::Resource AudioDataCache::load(const ResourceRequest& request, con
     try {
         return Resource(m_audioManager->loadAudioData(source));
     } catch (const eng::ReadException& e) {
-        ENG_LOG_WARN(logger, "%s: error reading\n%s", request, e);
+        ENG_LOG_WARN(audioCacheLogger, "%s: error reading\n%s", request, e);
         return Resource();
     }
 }
@@ -75,7 +75,7 @@ ResourceCache::Resource AudioStreamFactoryCache::load(const ResourceRequest& req
     try {
         return Resource(m_audioManager->createAudioStreamFactory(source));
     } catch (const eng::ReadException& e) {
-        ENG_LOG_WARN(logger, "%s: error reading\n%s", request, e);
+        ENG_LOG_WARN(audioCacheLogger, "%s: error reading\n%s", request, e);
         return Resource();
     }
 }

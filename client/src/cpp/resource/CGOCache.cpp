@@ -9,7 +9,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.CGOCache", __FILE__);
+eng::Logger cgoCacheLogger("com.corvane.client.CGOCache", __FILE__);
 }
 
 CGOCache::CGOCache(const eng::Handle<DefinitionReader>& definitions) : m_definitions(definitions) {}
@@ -20,7 +20,7 @@ ResourceCache::Resource CGOCache::load(const ResourceRequest& request, const Sou
                                        ResourceLoaderBucket* bucket) {
     // Without a definition reader (a client built before its scripting) nothing can be made.
     eng::Handle<CGO> cgo = m_definitions ? m_definitions->createCGO(bucket, request.baseName, source) : eng::Handle<CGO>();
-    if (!cgo) ENG_LOG_WARN(logger, "unimplemented CGO '%s'", source);
+    if (!cgo) ENG_LOG_WARN(cgoCacheLogger, "unimplemented CGO '%s'", source);
     return Resource(cgo);
 }
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-static eng::Logger logger("com.corvane.client.resource.QuadCache", __FILE__);
+static eng::Logger quadCacheLogger("com.corvane.client.resource.QuadCache", __FILE__);
 
 namespace GameClient {
 
@@ -48,7 +48,7 @@ void QuadCache::snapshot() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_snapshotKeys.clear();
     for (const auto& entry : m_quads) m_snapshotKeys.insert(entry.first);
-    ENG_LOG_DEBUG(logger, "snapshot stored %llu assets", static_cast<unsigned long long>(m_snapshotKeys.size()));
+    ENG_LOG_DEBUG(quadCacheLogger, "snapshot stored %llu assets", static_cast<unsigned long long>(m_snapshotKeys.size()));
 }
 
 void QuadCache::restoreToSnapshot() {
@@ -64,7 +64,7 @@ void QuadCache::restoreToSnapshot() {
             it = m_quads.erase(it);
         }
     }
-    ENG_LOG_DEBUG(logger, "restoreToSnapshot: erased %llu assets",
+    ENG_LOG_DEBUG(quadCacheLogger, "restoreToSnapshot: erased %llu assets",
                   static_cast<unsigned long long>(before - m_quads.size()));
 }
 

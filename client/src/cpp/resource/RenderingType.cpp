@@ -19,7 +19,7 @@
 #include <ostream>
 #include <vector>
 
-static eng::Logger logger("com.corvane.client.resource.RenderingType", __FILE__);
+static eng::Logger renderingTypeLogger("com.corvane.client.resource.RenderingType", __FILE__);
 
 namespace GameClient {
 
@@ -167,7 +167,7 @@ bool RenderingType::VertexKey::operator<(const VertexKey& other) const {
 RenderingType::RenderingType(const RenderingTypeArgs& args)
     : discardVertexData(true), discardIndices(true), m_model(args.model), m_name(args.name),
       m_location(args.location), m_discardRequested(false), m_collisionDataCreated(false), m_initialized(false) {
-    ENG_LOG_DEBUG(logger, "RenderingType: %s/%s", m_location ? m_location->name : std::string(), m_name);
+    ENG_LOG_DEBUG(renderingTypeLogger, "RenderingType: %s/%s", m_location ? m_location->name : std::string(), m_name);
     SpatialUtil::GatherMeshes gather;
     m_model->acceptVisitor(gather, true);
     for (const eng::Handle<eng::Mesh>& mesh : gather.meshes) {
@@ -251,7 +251,7 @@ bool RenderingType::reduceVertices(const std::string& meshName, eng::MeshData& d
 
     const double seconds = (IceUtil::Time::now(IceUtil::Time::Monotonic) - start).toSecondsDouble();
     if (m == n) {
-        ENG_LOG_DEBUG(logger, "Vertex reduction complete on: %s no change. vertex count: %llu in %.2fs", meshName,
+        ENG_LOG_DEBUG(renderingTypeLogger, "Vertex reduction complete on: %s no change. vertex count: %llu in %.2fs", meshName,
                       static_cast<unsigned long long>(n), seconds);
         return false;
     }
@@ -271,7 +271,7 @@ bool RenderingType::reduceVertices(const std::string& meshName, eng::MeshData& d
         array.data->dirty = true;
     }
     data.updateVertexCount();
-    ENG_LOG_DEBUG(logger, "Vertex reduction complete on: %s old vertex count: %llu new vertex count: %llu in %.2fs",
+    ENG_LOG_DEBUG(renderingTypeLogger, "Vertex reduction complete on: %s old vertex count: %llu new vertex count: %llu in %.2fs",
                   meshName, static_cast<unsigned long long>(n), static_cast<unsigned long long>(m),
                   (IceUtil::Time::now(IceUtil::Time::Monotonic) - start).toSecondsDouble());
     return true;
@@ -280,14 +280,14 @@ bool RenderingType::reduceVertices(const std::string& meshName, eng::MeshData& d
 void RenderingType::initialize() {
     if (m_initialized) return;
     m_initialized = true;
-    ENG_LOG_DEBUG(logger, "RenderingType: initialize `%s/%s'", m_location ? m_location->name : std::string(), m_name);
+    ENG_LOG_DEBUG(renderingTypeLogger, "RenderingType: initialize `%s/%s'", m_location ? m_location->name : std::string(), m_name);
     if (isPickingOnly()) return;
     SpatialUtil::GatherMeshes gather;
     m_model->acceptVisitor(gather, true);
     for (const eng::Handle<eng::Mesh>& mesh : gather.meshes) {
         const eng::Handle<eng::MeshData>& data = mesh->getMeshData();
         if (!data) continue;
-        ENG_LOG_DEBUG(logger, "RenderingType: setupVBO `%s/%s/%s'", m_location ? m_location->name : std::string(),
+        ENG_LOG_DEBUG(renderingTypeLogger, "RenderingType: setupVBO `%s/%s/%s'", m_location ? m_location->name : std::string(),
                       m_name, mesh->getName());
         data->dataMode = eng::DataMode::VBO;
         data->uploadToVBOs(*eng::RenderContext::current()->rendererRecord);
@@ -303,12 +303,12 @@ void RenderingType::requestDiscardGeometry() {
 
 void RenderingType::discardGeometry() {
     const std::string location = m_location ? m_location->name : std::string();
-    ENG_LOG_DEBUG(logger, "RenderingType: discarding geometry for `%s/%s' (discardIndices=%d)", location, m_name,
+    ENG_LOG_DEBUG(renderingTypeLogger, "RenderingType: discarding geometry for `%s/%s' (discardIndices=%d)", location, m_name,
                   discardIndices ? 1 : 0);
     SpatialUtil::GatherMeshes gather;
     m_model->acceptVisitor(gather, true);
     for (const eng::Handle<eng::Mesh>& mesh : gather.meshes) {
-        ENG_LOG_DEBUG(logger, "RenderingType: discardGeometry `%s/%s/%s'", location, m_name, mesh->getName());
+        ENG_LOG_DEBUG(renderingTypeLogger, "RenderingType: discardGeometry `%s/%s/%s'", location, m_name, mesh->getName());
         if (mesh->getMeshData()) mesh->getMeshData()->discardClientData(discardVertexData, discardIndices);
     }
 }

@@ -15,7 +15,7 @@
 
 #include <Ice/Exception.h>
 
-static eng::Logger logger("com.corvane.client.resource.RenderingTypeCache", __FILE__);
+static eng::Logger renderingTypeCacheLogger("com.corvane.client.resource.RenderingTypeCache", __FILE__);
 
 namespace GameClient {
 
@@ -74,7 +74,7 @@ ResourceCache::Resource RenderingTypeCache::load(const ResourceRequest& request,
             GameContract::IO::AnimationPtr animation =
                 GameContract::IO::AnimationPtr::dynamicCast(wrapper ? wrapper->object() : Ice::ObjectPtr());
             if (!animation) {
-                ENG_LOG_ERROR(logger, "error while importing `%s'", source);
+                ENG_LOG_ERROR(renderingTypeCacheLogger, "error while importing `%s'", source);
                 return currentDefault();
             }
             AnimatedRenderingTypeArgs args;
@@ -96,11 +96,11 @@ ResourceCache::Resource RenderingTypeCache::load(const ResourceRequest& request,
         }
         if (bucket) bucket->addRenderingTypeInitializer(type);
     } catch (const eng::IOException& e) {
-        ENG_LOG_ERROR(logger, "error while importing `%s': %s", source, e.what());
+        ENG_LOG_ERROR(renderingTypeCacheLogger, "error while importing `%s': %s", source, e.what());
         return currentDefault();
     } catch (const Ice::Exception& e) {
         // Bytes that inflate but do not decode are as unreadable as a broken container.
-        ENG_LOG_ERROR(logger, "error while importing `%s': %s", source, e.what());
+        ENG_LOG_ERROR(renderingTypeCacheLogger, "error while importing `%s': %s", source, e.what());
         return currentDefault();
     }
     return type;

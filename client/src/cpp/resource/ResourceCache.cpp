@@ -12,12 +12,12 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.resource.ResourceCache", __FILE__);
+eng::Logger resourceCacheLogger("com.corvane.client.resource.ResourceCache", __FILE__);
 }
 
 ResourceCache::ResourceCache() {}
 
-ResourceCache::~ResourceCache() { ENG_LOG_TRACE(logger, "%s: destructor called", static_cast<const EngObject*>(this)); }
+ResourceCache::~ResourceCache() { ENG_LOG_TRACE(resourceCacheLogger, "%s: destructor called", static_cast<const EngObject*>(this)); }
 
 void ResourceCache::clear() {
     Lock lock(*this);
@@ -67,21 +67,21 @@ ResourceCache::Resource ResourceCache::findLoaded(const ResourceRequest& request
 
 ResourceCache::Resource ResourceCache::loadAndAdd(const ResourceRequest& request, const Source& source,
                                                   ResourceLoaderBucket* bucket) {
-    ENG_LOG_TRACE(logger, "loading `%s' (source = `%s')", request, source);
+    ENG_LOG_TRACE(resourceCacheLogger, "loading `%s' (source = `%s')", request, source);
     Resource resource;
     try {
         resource = load(request, source, bucket);
     } catch (const ShutdownException&) {
         throw;
     } catch (const std::exception& e) {
-        ENG_LOG_WARN(logger, "loading of `%s' raised unexpected exception: %s", request, e.what());
+        ENG_LOG_WARN(resourceCacheLogger, "loading of `%s' raised unexpected exception: %s", request, e.what());
         return Resource();
     } catch (...) {
-        ENG_LOG_WARN(logger, "loading of `%s' raised unknown exception", request);
+        ENG_LOG_WARN(resourceCacheLogger, "loading of `%s' raised unknown exception", request);
         return Resource();
     }
     if (resource) {
-        ENG_LOG_TRACE(logger, "adding `%s' to cache", request);
+        ENG_LOG_TRACE(resourceCacheLogger, "adding `%s' to cache", request);
         Lock lock(*this);
         loaded.insert(std::make_pair(request, resource));
     }
@@ -97,7 +97,7 @@ void ResourceCache::snapshot() {
             snapshotRequests.insert(snapshotRequests.end(), it->first);
         count = snapshotRequests.size();
     }
-    ENG_LOG_DEBUG(logger, "snapshot stored %llu assets", static_cast<unsigned long long>(count));
+    ENG_LOG_DEBUG(resourceCacheLogger, "snapshot stored %llu assets", static_cast<unsigned long long>(count));
 }
 
 void ResourceCache::restoreToSnapshot() {
@@ -119,7 +119,7 @@ void ResourceCache::restoreToSnapshot() {
         Lock lock(*this);
         after = loaded.size();
     }
-    ENG_LOG_DEBUG(logger, "restoreToSnapshot: erased %llu assets",
+    ENG_LOG_DEBUG(resourceCacheLogger, "restoreToSnapshot: erased %llu assets",
                   static_cast<unsigned long long>(before >= after ? before - after : 0));
 }
 

@@ -25,6 +25,7 @@
 #include <eng/RenderContext>
 #include <eng/ShaderManager>
 #include <eng/Skeleton>
+#include <eng/StringUtil>
 #include <eng/TextTypes>
 #include <eng/Texture>
 
@@ -34,7 +35,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.resource.ResourceLoaderBucket", __FILE__);
+eng::Logger resourceLoaderBucketLogger("com.corvane.client.resource.ResourceLoaderBucket", __FILE__);
 
 // One thirtieth of a second: the work a process task does before it hands the frame back.
 const IceUtil::Int64 SLICE_MICROSECONDS = 33333;
@@ -45,7 +46,6 @@ const int32_t ASSET_CGO = 21;
 const int32_t ASSET_SOUND = 25;
 const int32_t ASSET_MUSIC = 26;
 
-bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
 
 // Loads the definition's dependencies through the bucket (at once, unless the bucket was
 // deferring when the definition was added) and completes it on the main thread.
@@ -121,11 +121,11 @@ ResourceLoaderBucket::ResourceLoaderBucket(ResourceManager* manager, bool startu
       m_processPosted(false),
       m_state(startup ? OpenAtStartup : Open),
       m_shutDown(false) {
-    ENG_LOG_TRACE(logger, "%s: constructor called", static_cast<const EngObject*>(this));
+    ENG_LOG_TRACE(resourceLoaderBucketLogger, "%s: constructor called", static_cast<const EngObject*>(this));
 }
 
 ResourceLoaderBucket::~ResourceLoaderBucket() {
-    ENG_LOG_TRACE(logger, "%s: destructor called", static_cast<const EngObject*>(this));
+    ENG_LOG_TRACE(resourceLoaderBucketLogger, "%s: destructor called", static_cast<const EngObject*>(this));
 }
 
 eng::Handle<EngObject> ResourceLoaderBucket::request(const ResourceRequest& request) {
@@ -244,7 +244,7 @@ eng::Handle<eng::BMFont> ResourceLoaderBucket::getFont(const eng::FontStyle& sty
 void ResourceLoaderBucket::loadEntityDependencies(const std::vector<GameContract::AssetId>& assets) {
     for (const GameContract::AssetId& asset : assets) {
         if (static_cast<int32_t>(asset.type) != ASSET_CGO) continue;
-        if (startsWith(asset.name, "entityfx") || startsWith(asset.name, "prop") || startsWith(asset.name, "monster"))
+        if (eng::startsWith(asset.name, "entityfx") || eng::startsWith(asset.name, "prop") || eng::startsWith(asset.name, "monster"))
             loadCGOBase(asset.name);
     }
 }
@@ -305,7 +305,7 @@ bool ResourceLoaderBucket::process(bool cancelled) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_state == Deferring) break;
                 if (first) {
-                    ENG_LOG_DEBUG(logger, "loading %llu initializers",
+                    ENG_LOG_DEBUG(resourceLoaderBucketLogger, "loading %llu initializers",
                                   static_cast<unsigned long long>(m_initializers.size()));
                     first = false;
                 }
@@ -316,7 +316,7 @@ bool ResourceLoaderBucket::process(bool cancelled) {
             try {
                 initializer->initialize();
             } catch (const BuilderFailure& e) {
-                ENG_LOG_WARN(logger, "BuilderFailure\n%s", e);
+                ENG_LOG_WARN(resourceLoaderBucketLogger, "BuilderFailure\n%s", e);
             }
             initializer = nullptr;
             if ((clock->now() - start).toMicroSeconds() >= SLICE_MICROSECONDS) break;

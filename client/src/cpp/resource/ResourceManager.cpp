@@ -19,6 +19,7 @@
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
 #include <eng/ResourceSource>
+#include <eng/StringUtil>
 #include <eng/Texture>
 
 #include <cstring>
@@ -28,9 +29,8 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.resource.ResourceManager", __FILE__);
+eng::Logger resourceManagerLogger("com.corvane.client.resource.ResourceManager", __FILE__);
 
-bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
 
 } // namespace
 
@@ -39,7 +39,7 @@ ResourceManager::ResourceManager(const ResourceServices& services)
       m_mainThread(std::this_thread::get_id()),
       m_loader(new ResourceLoader(services.audioManager, services.fontLibrary, services.definitions)) {}
 
-ResourceManager::~ResourceManager() { ENG_LOG_DEBUG(logger, "~ResourceManager"); }
+ResourceManager::~ResourceManager() { ENG_LOG_DEBUG(resourceManagerLogger, "~ResourceManager"); }
 
 ResourceLoaderBucketPtr ResourceManager::createBucket() { return ResourceLoaderBucketPtr(new ResourceLoaderBucket(this, false)); }
 
@@ -85,7 +85,7 @@ void ResourceManager::preloadSet(const ResourceLoaderBucketPtr& bucket, std::set
         if (bucket->loadCGO<CGO>(*it)) {
             ++it;
         } else {
-            ENG_LOG_WARN(logger, message, *it);
+            ENG_LOG_WARN(resourceManagerLogger, message, *it);
             it = names.erase(it);
         }
     }
@@ -99,7 +99,7 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
         m_loader->getTextureCache()->getDefault();
         m_defaultRenderingType = eng::dynamicHandleCast<RenderingType>(m_loader->getRenderingTypeCache()->getDefault());
 
-        ENG_LOG_DEBUG(logger, "Preparing to preload CGOs...");
+        ENG_LOG_DEBUG(resourceManagerLogger, "Preparing to preload CGOs...");
         m_levels.clear();
         m_characters.clear();
         m_relics.clear();
@@ -110,18 +110,18 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
         std::set<std::string> others;
         for (const eng::Handle<eng::ResourceSource>& source : sources) {
             const std::string name = eng::baseName(eng::simplifyPath(source->getName()));
-            if (startsWith(name, "level.")) {
+            if (eng::startsWith(name, "level.")) {
                 m_levels.insert(name);
-            } else if (startsWith(name, "character.")) {
-                if (!startsWith(name, "character.survivor.male")) m_characters.insert(name);
-            } else if (startsWith(name, "relic.")) {
+            } else if (eng::startsWith(name, "character.")) {
+                if (!eng::startsWith(name, "character.survivor.male")) m_characters.insert(name);
+            } else if (eng::startsWith(name, "relic.")) {
                 m_relics.insert(name);
-            } else if (startsWith(name, "prop.powerUp.") || startsWith(name, "goal.") || name == "config.upgrades" ||
-                       name == "config.credits" || name == "narrative.gameIntro" || startsWith(name, "achievement.")) {
+            } else if (eng::startsWith(name, "prop.powerUp.") || eng::startsWith(name, "goal.") || name == "config.upgrades" ||
+                       name == "config.credits" || name == "narrative.gameIntro" || eng::startsWith(name, "achievement.")) {
                 others.insert(name);
             }
         }
-        ENG_LOG_DEBUG(logger, "Adding %llu preloads to resource loader bucket.",
+        ENG_LOG_DEBUG(resourceManagerLogger, "Adding %llu preloads to resource loader bucket.",
                       static_cast<unsigned long long>(others.size() + m_levels.size() + m_characters.size() +
                                                       m_relics.size()));
 
@@ -138,14 +138,14 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
             if (m_services.precompileShaders) m_services.precompileShaders(bucket.get());
             for (const std::string& name : characters) {
                 if (!bucket->loadCGO<CharacterCGO>(name))
-                    ENG_LOG_WARN(logger, "Failed to preload character \"%s\"", name);
+                    ENG_LOG_WARN(resourceManagerLogger, "Failed to preload character \"%s\"", name);
             }
             bucket->finish();
         }
 
         // The low-health overlay's and the prompt FX's fixed resources join here with their classes.
         bucket->loadCGO<CGO>("material.fx.galdimar.wedge.marker.01");
-        ENG_LOG_DEBUG(logger, "Preload complete.");
+        ENG_LOG_DEBUG(resourceManagerLogger, "Preload complete.");
     } catch (const ShutdownException&) {
         // The client is quitting during start-up: the preload just stops.
     }
@@ -154,7 +154,7 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
 void ResourceManager::onPreloadFinished() {
     if (!preloadSetting()) return;
     m_loader->snapshot();
-    ENG_LOG_DEBUG(logger, "Preload snapshot.");
+    ENG_LOG_DEBUG(resourceManagerLogger, "Preload snapshot.");
 }
 
 void ResourceManager::restoreToSnapshot() {

@@ -11,7 +11,7 @@
 #include <exception>
 #include <vector>
 
-static eng::Logger logger("com.corvane.client.resource.TextureCache", __FILE__);
+static eng::Logger textureCacheLogger("com.corvane.client.resource.TextureCache", __FILE__);
 
 namespace GameClient {
 
@@ -46,7 +46,7 @@ ResourceCache::Resource TextureCache::load(const ResourceRequest& request, const
     } catch (const std::exception& e) {
         // The image readers throw for files they cannot decode; such a file shows the placeholder
         // like one the manager turned down.
-        ENG_LOG_WARN(logger, "%s: cannot read the image: %s", source, e.what());
+        ENG_LOG_WARN(textureCacheLogger, "%s: cannot read the image: %s", source, e.what());
     }
     if (!key) key = m_placeholderTexture;
     if (bucket) bucket->addTextureInitializer(key);

@@ -27,7 +27,7 @@
 #include <exception>
 #include <vector>
 
-static eng::Logger logger("com.corvane.server.level.Server", "client/src/cpp/server/CollocatedServer");
+static eng::Logger collocatedServerLogger("com.corvane.server.level.Server", "client/src/cpp/server/CollocatedServer");
 
 namespace LevelServer {
 
@@ -55,7 +55,7 @@ eng::Handle<Database::ConnectionManager> openDatabase() {
 
 void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& serverLogger,
                            const std::string& archivePath, const CollocatedServerOptions& options) {
-    ENG_LOG_OUTPUT(logger, "Starting collocated server");
+    ENG_LOG_OUTPUT(collocatedServerLogger, "Starting collocated server");
     if (!init.properties) throw IceUtil::NullHandleException(__FILE__, __LINE__);
     Ice::InitializationData data;
     data.properties = init.properties;
@@ -114,7 +114,7 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
 }
 
 void stopCollocatedServer() {
-    ENG_LOG_OUTPUT(logger, "Stopping collocated server");
+    ENG_LOG_OUTPUT(collocatedServerLogger, "Stopping collocated server");
     if (serverTimer) {
         serverTimer->destroy();
         serverTimer = 0;

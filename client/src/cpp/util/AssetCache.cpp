@@ -24,7 +24,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-static eng::Logger logger("com.corvane.client.utils.AssetCache", __FILE__);
+static eng::Logger assetCacheLogger("com.corvane.client.utils.AssetCache", __FILE__);
 
 namespace GameClient {
 
@@ -80,7 +80,7 @@ public:
 
     eng::Handle<eng::ResourceSource> getRelativeSource(const std::string& relative) const override {
         if (!eng::isSafeRelativePath(relative)) {
-            ENG_LOG_WARN(logger, "refusing relative resource `%s' of `%s': it would leave the asset cache", relative,
+            ENG_LOG_WARN(assetCacheLogger, "refusing relative resource `%s' of `%s': it would leave the asset cache", relative,
                          m_name);
             return eng::Handle<eng::ResourceSource>();
         }
@@ -176,7 +176,7 @@ public:
 
     eng::Handle<eng::ResourceSource> locateResource(const std::string& name) override {
         if (!eng::isSafeRelativePath(name)) {
-            ENG_LOG_WARN(logger, "refusing resource `%s': it would leave the asset cache", name);
+            ENG_LOG_WARN(assetCacheLogger, "refusing resource `%s': it would leave the asset cache", name);
             return eng::Handle<eng::ResourceSource>();
         }
         const std::string key = m_folder + "/" + name;
@@ -215,7 +215,7 @@ std::vector<ItineraryEntry> parseItinerary(const char* text, const AssetTypeFold
     TiXmlDocument document;
     document.Parse(text);
     if (document.Error()) {
-        ENG_LOG_WARN(logger, "Parsing the itinerary failed: %s (row %d, column %d)", document.ErrorDesc(),
+        ENG_LOG_WARN(assetCacheLogger, "Parsing the itinerary failed: %s (row %d, column %d)", document.ErrorDesc(),
                      document.ErrorRow(), document.ErrorCol());
         throw eng::IOException(__FILE__, __LINE__, "Parsing the itinerary failed");
     }
@@ -234,13 +234,13 @@ std::vector<ItineraryEntry> parseItinerary(const char* text, const AssetTypeFold
         auto found = folders.end();
         if (GameContract::parseAssetType(type, parsed)) found = folders.find(static_cast<int32_t>(parsed));
         if (found == folders.end()) {
-            ENG_LOG_WARN(logger, "itinerary: skipping `%s' of type `%s', which the asset cache does not hold",
+            ENG_LOG_WARN(assetCacheLogger, "itinerary: skipping `%s' of type `%s', which the asset cache does not hold",
                          entry.name, type);
             continue;
         }
         entry.type = found->first;
         if (!eng::isSafeRelativePath(entry.name)) {
-            ENG_LOG_WARN(logger, "itinerary: skipping the asset named `%s': the name would leave the cache",
+            ENG_LOG_WARN(assetCacheLogger, "itinerary: skipping the asset named `%s': the name would leave the cache",
                          entry.name);
             continue;
         }
@@ -251,7 +251,7 @@ std::vector<ItineraryEntry> parseItinerary(const char* text, const AssetTypeFold
         if (entry.shortName.empty()) {
             entry.shortName = key;
         } else if (!eng::isSafeRelativePath(entry.shortName)) {
-            ENG_LOG_WARN(logger, "itinerary: skipping `%s': its file `%s' would lie outside the cache", key,
+            ENG_LOG_WARN(assetCacheLogger, "itinerary: skipping `%s': its file `%s' would lie outside the cache", key,
                          entry.shortName);
             continue;
         }
@@ -295,7 +295,7 @@ void AssetCache::listEntries(const std::string& folder, KeyPaths& out, const std
 void AssetCache::loadItinerary() {
     eng::Handle<eng::ResourceSource> source = openSource(m_itineraryName);
     if (!source) {
-        ENG_LOG_WARN(logger, "itinerary is missing.");
+        ENG_LOG_WARN(assetCacheLogger, "itinerary is missing.");
         return;
     }
     eng::ByteBufferHandle text = source->readAll(true);
@@ -304,7 +304,7 @@ void AssetCache::loadItinerary() {
         auto inserted = m_byIdentity.insert(std::make_pair(std::make_pair(entry.name, entry.type), std::move(entry)));
         // One folder per type, so the key is taken exactly when the identity is.
         if (!inserted.second) {
-            ENG_LOG_WARN(logger, "itinerary: `%s' is listed more than once; the first entry holds", key);
+            ENG_LOG_WARN(assetCacheLogger, "itinerary: `%s' is listed more than once; the first entry holds", key);
             continue;
         }
         m_byKey[key] = &inserted.first->second;
@@ -317,7 +317,7 @@ std::string DirAssetCache::resolvePath(const std::string& name) const { return m
 
 eng::Handle<eng::ResourceSource> DirAssetCache::openSource(const std::string& name) {
     if (!eng::isSafeRelativePath(name)) {
-        ENG_LOG_WARN(logger, "refusing resource `%s': it would leave the asset cache", name);
+        ENG_LOG_WARN(assetCacheLogger, "refusing resource `%s': it would leave the asset cache", name);
         return eng::Handle<eng::ResourceSource>();
     }
     return eng::Handle<eng::ResourceSource>(new ACFileResourceSource(this, name, resolve(name)));

@@ -23,7 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-static eng::Logger logger("com.corvane.client.util.Configuration", __FILE__);
+static eng::Logger configurationLogger("com.corvane.client.util.Configuration", __FILE__);
 
 namespace eng {
 
@@ -155,11 +155,11 @@ void Configuration::load() {
         std::ostringstream text;
         text << e;
         std::cerr << "\nerror reading " << text.str() << std::endl;
-        ENG_LOG_ERROR(logger, "error reading %s: %s", FILE_NAME, text.str());
+        ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, text.str());
     } catch (const eng::Exception& e) {
         // No per-user folder: the settings are the copied ones.
         std::cerr << "\nerror reading " << e.message() << std::endl;
-        ENG_LOG_ERROR(logger, "error reading %s: %s", FILE_NAME, e.message());
+        ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, e.message());
     }
 
     std::map<std::string, std::string> logging;
@@ -193,13 +193,13 @@ void Configuration::save() {
     std::vector<std::string> skipped;
     const std::string text = fileText(skipped);
     for (const std::string& key : skipped)
-        ENG_LOG_WARN(logger, "not saving property %s: its key or value holds a line break", printable(key));
+        ENG_LOG_WARN(configurationLogger, "not saving property %s: its key or value holds a line break", printable(key));
 
     std::string folder;
     try {
         folder = eng::simplifyPath(getUserDataPath());
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "Cannot save %s: %s", FILE_NAME, e.message());
+        ENG_LOG_ERROR(configurationLogger, "Cannot save %s: %s", FILE_NAME, e.message());
         return;
     }
     const std::string path = folder + "/" + FILE_NAME;
@@ -207,7 +207,7 @@ void Configuration::save() {
     const int error = eng::replaceFileContents(path, text.data(), text.size(), &opened);
     if (error != 0) {
         if (!opened) std::cerr << "\nCannot open file for writing: " << path << std::endl;
-        ENG_LOG_ERROR(logger, "Cannot write %s: %s", path, std::strerror(error));
+        ENG_LOG_ERROR(configurationLogger, "Cannot write %s: %s", path, std::strerror(error));
         return;
     }
     m_dirty = false;

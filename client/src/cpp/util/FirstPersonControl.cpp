@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
-static eng::Logger logger("com.corvane.FirstPersonControl", __FILE__);
+static eng::Logger firstPersonControlLogger("com.corvane.FirstPersonControl", __FILE__);
 
 namespace GameClient {
 
 namespace {
 
-const float PI = 3.1415927f;
-const float LIMIT = 60.0f * PI / 180.0f;
+const float LIMIT = 60.0f * eng::PI / 180.0f;
 
 // R with rows (c + xx(1-c), xy(1-c) + zs, xz(1-c) - ys), (xy(1-c) - zs, c + yy(1-c), yz(1-c) + xs),
 // (xz(1-c) + ys, yz(1-c) - xs, c + zz(1-c)) about the axis (x, y, z), as a matrix m with
@@ -89,7 +88,7 @@ void FirstPersonControl::pitch(float b, eng::Camera& camera) {
     if (limitPitch) {
         // Elevation of the view above the plane of upAxis.
         const float cosine = std::max(-1.0f, std::min(1.0f, glm::dot(camera.direction, upAxis)));
-        const float p = PI / 2.0f - std::acos(cosine);
+        const float p = eng::PI / 2.0f - std::acos(cosine);
         if (p > maxPitch || p < minPitch) {
             const float excess = p - std::max(minPitch, std::min(maxPitch, p));
             // The engine's matrix times a vector turns with the right-hand sense about left, which

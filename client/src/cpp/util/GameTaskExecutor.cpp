@@ -2,7 +2,7 @@
 
 #include <eng/Logger>
 
-static eng::Logger logger("com.corvane.util.GameTaskExecutor", __FILE__);
+static eng::Logger gameTaskExecutorLogger("com.corvane.util.GameTaskExecutor", __FILE__);
 
 namespace GameClient {
 
@@ -30,7 +30,7 @@ bool GameTaskExecutorImpl::destroy() {
     // Without the monitor, which is not recursive: a cancelled task that hands work to this
     // executor (never run now) must not deadlock the shutdown.
     for (std::vector<GameTaskPtr>::const_iterator it = cancelled.begin(); it != cancelled.end(); ++it) {
-        runGameTask(logger, *it, true);
+        runGameTask(gameTaskExecutorLogger, *it, true);
     }
     return true;
 }
@@ -49,7 +49,7 @@ void GameTaskExecutorImpl::run() {
             batch.swap(m_pending);
         }
         for (std::vector<GameTaskPtr>::const_iterator it = batch.begin(); it != batch.end(); ++it) {
-            runGameTask(logger, *it, false);
+            runGameTask(gameTaskExecutorLogger, *it, false);
         }
     }
 }

@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-static eng::Logger logger("com.corvane.client.util.GameTaskQueue", __FILE__);
+static eng::Logger gameTaskQueueLogger("com.corvane.client.util.GameTaskQueue", __FILE__);
 
 namespace GameClient {
 
@@ -39,13 +39,13 @@ GameTaskQueue::GameTaskQueue(const eng::Handle<eng::Clock>& clock)
     : m_clock(clock ? clock : eng::monotonicClock()), m_destroyed(false) {}
 
 GameTaskQueue::~GameTaskQueue() {
-    ENG_LOG_DEBUG(logger, "~GameTaskQueue");
+    ENG_LOG_DEBUG(gameTaskQueueLogger, "~GameTaskQueue");
 }
 
 void GameTaskQueue::enqueue(const GameTaskPtr& task) {
     Lock lock(m_mutex);
     if (m_destroyed) {
-        ENG_LOG_ERROR(logger, "enqueue: called after destroy");
+        ENG_LOG_ERROR(gameTaskQueueLogger, "enqueue: called after destroy");
         return;
     }
     m_immediate.push_back(task);
@@ -63,7 +63,7 @@ void GameTaskQueue::scheduleEntry(const GameTaskPtr& task, const IceUtil::Time& 
                                   const char* caller) {
     Lock lock(m_mutex);
     if (m_destroyed) {
-        ENG_LOG_ERROR(logger, "%s: called after destroy", caller);
+        ENG_LOG_ERROR(gameTaskQueueLogger, "%s: called after destroy", caller);
         return;
     }
     const IceUtil::Time now = m_clock->now();
@@ -119,13 +119,13 @@ void GameTaskQueue::run() {
     }
 
     for (std::vector<GameTaskPtr>::const_iterator it = immediate.begin(); it != immediate.end(); ++it) {
-        runGameTask(logger, *it, false);
+        runGameTask(gameTaskQueueLogger, *it, false);
     }
     // Released here, without the lock: a task's destructor may call the queue.
     immediate.clear();
     bool repeating = false;
     for (std::vector<ScheduleEntry>::const_iterator it = due.begin(); it != due.end(); ++it) {
-        runGameTask(logger, it->task, false);
+        runGameTask(gameTaskQueueLogger, it->task, false);
         repeating = repeating || it->interval != ZERO;
     }
     if (repeating) rearm(due);
@@ -160,7 +160,7 @@ void GameTaskQueue::destroy() {
     if (m_destroyed) return;
     m_destroyed = true;
     for (std::vector<GameTaskPtr>::const_iterator it = m_immediate.begin(); it != m_immediate.end(); ++it) {
-        runGameTask(logger, *it, true);
+        runGameTask(gameTaskQueueLogger, *it, true);
     }
     // Once destroyed the queue changes no more (other threads wait on the lock, calls from the
     // cancelled tasks are refused), so the schedule can be walked as it stands.
@@ -168,7 +168,7 @@ void GameTaskQueue::destroy() {
     scheduled.swap(m_schedule);
     m_scheduled.clear();
     for (Schedule::const_iterator it = scheduled.begin(); it != scheduled.end(); ++it) {
-        runGameTask(logger, it->task, true);
+        runGameTask(gameTaskQueueLogger, it->task, true);
     }
 }
 

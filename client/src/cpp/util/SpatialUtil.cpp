@@ -20,7 +20,7 @@
 #include <map>
 #include <mutex>
 
-static eng::Logger logger("com.corvane.client.util.SpatialUtil", __FILE__);
+static eng::Logger spatialUtilLogger("com.corvane.client.util.SpatialUtil", __FILE__);
 
 namespace GameClient {
 
@@ -165,14 +165,14 @@ void AdjustSettings::adjustMesh(eng::Mesh& mesh) {
     if (materialSource && (!mesh.getMaterial() || replaceMaterial)) materialSource->applyMaterial(mesh, replaceMaterial);
     const eng::Handle<eng::Material>& material = mesh.getMaterial();
     if (!material) {
-        ENG_LOG_WARN(logger, "%s: no material set on mesh, can't adjust material settings", &mesh);
+        ENG_LOG_WARN(spatialUtilLogger, "%s: no material set on mesh, can't adjust material settings", &mesh);
         return;
     }
     if (!technique.empty()) material->setTechnique(technique);
     eng::Technique* current = material->currentTechnique;
     if (!current || !current->renderSettings) {
         // A technique the material type lacks: there is no render state to adjust.
-        ENG_LOG_WARN(logger, "%s: no technique set on mesh material, can't adjust material settings", &mesh);
+        ENG_LOG_WARN(spatialUtilLogger, "%s: no technique set on mesh material, can't adjust material settings", &mesh);
         return;
     }
     eng::RenderSettings& state = *current->renderSettings;
@@ -250,7 +250,7 @@ void AdjustSettings::adjustMesh(eng::Mesh& mesh) {
             }
         }
     } else if (hints.renderBucketType == eng::RenderBucketType::Transparent) {
-        ENG_LOG_WARN(logger, "%s: mesh is set to render in transparent bucket but blend isn't enabled", &mesh);
+        ENG_LOG_WARN(spatialUtilLogger, "%s: mesh is set to render in transparent bucket but blend isn't enabled", &mesh);
     }
 
     const int held = static_cast<int>(state.blendOrderHint);

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <mutex>
 
-static eng::Logger logger("com.corvane.client.util.Utils", __FILE__);
+static eng::Logger utilsLogger("com.corvane.client.util.Utils", __FILE__);
 
 namespace GameClient {
 
@@ -54,11 +54,9 @@ const struct {
     {"character.haskorinFlying", "character.haskorin"},
 };
 
-const float PI = 3.1415927f;
-const float TWO_PI = 6.2831855f;
 // Beyond this many turns, stepping turn by turn takes long and means nothing: float has lost
 // the fraction of a turn long before.
-const float MANY_TURNS = 64.0f * TWO_PI;
+const float MANY_TURNS = 64.0f * eng::TWO_PI;
 
 // Cosine and sine of the camera's fixed angle, from the same parabola as every fast rotation of
 // the client (-0.75000024, 0.75 for 3pi/4).
@@ -101,7 +99,7 @@ std::string getUserDataPath() {
         try {
             eng::createDirectories(folder);
         } catch (const eng::IOException& e) {
-            ENG_LOG_WARN(logger, "cannot create the user data folder `%s': %s", folder, e.message());
+            ENG_LOG_WARN(utilsLogger, "cannot create the user data folder `%s': %s", folder, e.message());
         }
     }
     return folder;
@@ -206,9 +204,9 @@ std::vector<GameContract::Vector> encodePackedPoints(const std::vector<glm::vec3
 float wrapAngle(float radians) {
     // Stepping would never end for an infinite angle.
     if (!std::isfinite(radians)) return 0.0f;
-    if (std::fabs(radians) > MANY_TURNS) radians = std::fmod(radians, TWO_PI);
-    while (radians > PI) radians -= TWO_PI;
-    while (radians < -PI) radians += TWO_PI;
+    if (std::fabs(radians) > MANY_TURNS) radians = std::fmod(radians, eng::TWO_PI);
+    while (radians > eng::PI) radians -= eng::TWO_PI;
+    while (radians < -eng::PI) radians += eng::TWO_PI;
     return radians;
 }
 

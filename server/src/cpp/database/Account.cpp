@@ -15,13 +15,13 @@ namespace Database {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.database.Account", __FILE__);
+eng::Logger accountLogger("com.corvane.server.database.Account", __FILE__);
 
 // Member names of the account document (a persisted format).
-const char* const ID = "id";
-const char* const TYPE = "type";
-const char* const CREATE_TIME = "createTime";
-const char* const USER_ID = "userId";
+using RecordMembers::ID;
+using RecordMembers::TYPE;
+using RecordMembers::CREATE_TIME;
+using RecordMembers::USER_ID;
 const char* const PASSWORD = "password";
 const char* const FRIENDS = "friends";
 const char* const FRIEND_REQUESTS = "friendRequests";
@@ -44,7 +44,7 @@ const char* const IDENTITY_USER_NAME = "userName";
 const char* const IDENTITY_AVATAR = "avatar";
 
 [[noreturn]] void refuse(const std::string& what, const std::string& text) {
-    logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), __LINE__,
+    accountLogger.log(eng::LEVEL_OUTPUT, accountLogger.sourcePath(), __LINE__,
                eng::formatString("Account: %s (%d bytes)", what, text.size()));
     throw eng::ReadException(__FILE__, __LINE__, "Account: " + what);
 }

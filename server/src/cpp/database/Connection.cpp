@@ -23,7 +23,7 @@ namespace Database {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.database.Connection", __FILE__);
+eng::Logger connectionLogger("com.corvane.server.database.Connection", __FILE__);
 
 const char* const FOLDER_PROPERTY = "VQM.ServerDB";
 const char* const KEY_PROPERTY = "VQM.RecordKey";
@@ -79,7 +79,7 @@ void Connection::removeStaleTemporaryFiles() const {
         entries = eng::listDirectory(folder);
     } catch (const eng::IOException& e) {
         // Left for the next start; reading and writing records does not depend on it.
-        ENG_LOG_WARN(logger, "Could not look for temporary files: %s", e.message());
+        ENG_LOG_WARN(connectionLogger, "Could not look for temporary files: %s", e.message());
         return;
     }
     for (const std::string& path : entries) {
@@ -93,9 +93,9 @@ void Connection::removeStaleTemporaryFiles() const {
         if (::lstat(path.c_str(), &temporary) != 0 || !S_ISREG(temporary.st_mode)) continue;
         if (::stat(pathOf(record).c_str(), &current) != 0 || !olderThan(temporary, current)) continue;
         if (::unlink(path.c_str()) == 0)
-            ENG_LOG_INFO(logger, "Removed the temporary file of an interrupted write: %s", path);
+            ENG_LOG_INFO(connectionLogger, "Removed the temporary file of an interrupted write: %s", path);
         else
-            ENG_LOG_WARN(logger, "Could not remove the temporary file of an interrupted write: %s\n%s", path,
+            ENG_LOG_WARN(connectionLogger, "Could not remove the temporary file of an interrupted write: %s\n%s", path,
                          systemError(errno));
     }
 }
@@ -114,11 +114,11 @@ bool Connection::write(const eng::Handle<Object>& record) {
     try {
         fileName = record->getFileName();
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "Could not name database file of record `%s': %s", record->getId(), e.message());
+        ENG_LOG_ERROR(connectionLogger, "Could not name database file of record `%s': %s", record->getId(), e.message());
         return false;
     }
     if (!isSafeRecordName(fileName)) {
-        ENG_LOG_ERROR(logger, "Refused database file name of record `%s'", record->getId());
+        ENG_LOG_ERROR(connectionLogger, "Refused database file name of record `%s'", record->getId());
         return false;
     }
     std::vector<uint8_t> bytes = encodeRecord(text, m_key);
@@ -130,11 +130,11 @@ bool Connection::write(const eng::Handle<Object>& record) {
     bool opened = false;
     const int error = eng::replaceFileContents(path, bytes.data(), bytes.size(), &opened);
     if (!opened) {
-        ENG_LOG_ERROR(logger, "Could not open database file: %s\n%s", path, systemError(error));
+        ENG_LOG_ERROR(connectionLogger, "Could not open database file: %s\n%s", path, systemError(error));
         return false;
     }
     if (error != 0) {
-        ENG_LOG_ERROR(logger, "Could not write database file: %s\n%s", path, systemError(error));
+        ENG_LOG_ERROR(connectionLogger, "Could not write database file: %s\n%s", path, systemError(error));
         return false;
     }
     return true;
@@ -184,7 +184,7 @@ bool Connection::setAside(char kind, const std::string& userId) {
     const std::string path = pathOf(recordFileName(kind, userId));
     const std::string aside = path + ".damaged";
     if (::rename(path.c_str(), aside.c_str()) != 0) {
-        ENG_LOG_ERROR(logger, "Could not set aside database file: %s\n%s", path, systemError(errno));
+        ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(errno));
         return false;
     }
     syncFolder(eng::simplifyPath(m_folder));

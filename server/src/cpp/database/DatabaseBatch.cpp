@@ -11,7 +11,7 @@ namespace Database {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.database.DatabaseBatch", __FILE__);
+eng::Logger databaseBatchLogger("com.corvane.server.database.DatabaseBatch", __FILE__);
 
 // Refers to its batch without holding it; the batch cancels the task before it goes.
 class UpdateTask : public IceUtil::TimerTask {
@@ -22,7 +22,7 @@ public:
         try {
             m_batch->update();
         } catch (const std::exception& e) {
-            ENG_LOG_ERROR(logger, "update failed: %s", e.what());
+            ENG_LOG_ERROR(databaseBatchLogger, "update failed: %s", e.what());
         }
     }
 
@@ -58,7 +58,7 @@ void DatabaseBatch::add(const eng::Handle<Object>& record) {
     // An empty handle is refused here (NullHandleException) rather than failing every later pass.
     const Object& object = *record;
     IceUtil::Mutex::Lock lock(m_mutex);
-    ENG_LOG_DEBUG(logger, "add: id=`%s'", object.getId());
+    ENG_LOG_DEBUG(databaseBatchLogger, "add: id=`%s'", object.getId());
     m_records.insert(record);
 }
 
@@ -69,7 +69,7 @@ bool DatabaseBatch::remove(const std::vector<eng::Handle<Object>>& records,
     for (const eng::Handle<Object>& record : records) {
         std::set<eng::Handle<Object>>::iterator it = m_records.find(record);
         if (it == m_records.end()) continue;
-        ENG_LOG_DEBUG(logger, "remove: id=`%s'", record->getId());
+        ENG_LOG_DEBUG(databaseBatchLogger, "remove: id=`%s'", record->getId());
         if (record->isDirty()) {
             m_pending.push_back(record);
             unwritten.push_back(record);
@@ -82,7 +82,7 @@ bool DatabaseBatch::remove(const std::vector<eng::Handle<Object>>& records,
 }
 
 bool DatabaseBatch::writeRecord(const eng::Handle<Object>& record) {
-    ENG_LOG_DEBUG(logger, "write: id=`%s'", record->getId());
+    ENG_LOG_DEBUG(databaseBatchLogger, "write: id=`%s'", record->getId());
     // Cleared before the write, so a change made meanwhile leaves the record
     // dirty for the next pass; set again when the write failed.
     record->setDirty(false);
@@ -135,7 +135,7 @@ void DatabaseBatch::update() {
         try {
             callback->confirm();
         } catch (const std::exception& e) {
-            ENG_LOG_ERROR(logger, "confirm failed: %s", e.what());
+            ENG_LOG_ERROR(databaseBatchLogger, "confirm failed: %s", e.what());
         }
     }
 }

@@ -24,6 +24,14 @@ bool parseDocument(const std::string& text, Json::Value& document);
 // The document as the styled writer writes it: indentation 3, right margin 74.
 std::string styledText(const Json::Value& document);
 
+// Members that the document of every kind of record has (a persisted format).
+namespace RecordMembers {
+const char* const ID = "id";
+const char* const TYPE = "type";
+const char* const CREATE_TIME = "createTime";
+const char* const USER_ID = "userId";
+} // namespace RecordMembers
+
 } // namespace Database
 
 #endif

@@ -7,12 +7,12 @@ namespace Database {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.database.JSONUtil", __FILE__);
+eng::Logger jsonUtilLogger("com.corvane.server.database.JSONUtil", __FILE__);
 
 // The map decoders' messages bypass the threshold: a malformed stored map is worth
 // seeing whatever the logging configuration says.
 void logOutput(int line, const std::string& message) {
-    logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), line, message);
+    jsonUtilLogger.log(eng::LEVEL_OUTPUT, jsonUtilLogger.sourcePath(), line, message);
 }
 
 template <class Value, class Convert>
@@ -68,7 +68,7 @@ Json::Value encodeVectorString(const StringList& list) {
 StringList decodeVectorString(const Json::Value& value) {
     StringList result;
     if (!value.isNull() && !value.isArray()) {
-        ENG_LOG_WARN(logger, "decodeVectorString: not array");
+        ENG_LOG_WARN(jsonUtilLogger, "decodeVectorString: not array");
         return result;
     }
     // In array order, without a look-up per index (an array is a tree of its indexes).

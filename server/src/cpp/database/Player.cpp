@@ -16,13 +16,13 @@ namespace Database {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.database.Player", __FILE__);
+eng::Logger playerLogger("com.corvane.server.database.Player", __FILE__);
 
 // Member names of the player document (a persisted format).
-const char* const ID = "id";
-const char* const TYPE = "type";
-const char* const CREATE_TIME = "createTime";
-const char* const USER_ID = "userId";
+using RecordMembers::ID;
+using RecordMembers::TYPE;
+using RecordMembers::CREATE_TIME;
+using RecordMembers::USER_ID;
 const char* const USER_NAME = "userName";
 const char* const ACCOUNT_ID = "accountId";
 const char* const INITIALIZED = "initialized";
@@ -86,7 +86,7 @@ bool operator==(const PlayerCharacter& a, const PlayerCharacter& b) {
 Player::Player(const std::string& text) : m_stamp(0), m_dirty(false) {
     if (!parseDocument(text, m_document)) {
         // The text may hold a whole player's data; its size is enough to find the fault.
-        logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), __LINE__,
+        playerLogger.log(eng::LEVEL_OUTPUT, playerLogger.sourcePath(), __LINE__,
                    eng::formatString("Player: bad json (%d bytes)", text.size()));
         throw eng::ReadException(__FILE__, __LINE__, "Player: bad json");
     }
@@ -94,7 +94,7 @@ Player::Player(const std::string& text) : m_stamp(0), m_dirty(false) {
         // Creates a null "id" when absent, which is then written back with the rest.
         m_id = m_document[ID].asString();
     } catch (const std::exception&) {
-        logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), __LINE__,
+        playerLogger.log(eng::LEVEL_OUTPUT, playerLogger.sourcePath(), __LINE__,
                    eng::formatString("Player: bad json: \"id\" is no text (%d bytes)", text.size()));
         throw eng::ReadException(__FILE__, __LINE__, "Player: bad json: \"id\" is no text");
     }
@@ -111,7 +111,7 @@ eng::Handle<Player> Player::create(const std::string& id) {
 bool Player::parse(const std::string& text) {
     Json::Value parsed;
     if (!parseDocument(text, parsed)) {
-        logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), __LINE__,
+        playerLogger.log(eng::LEVEL_OUTPUT, playerLogger.sourcePath(), __LINE__,
                    eng::formatString("Player: bad json, id=`%s' (%d bytes)", m_id, text.size()));
         return false;
     }
@@ -362,7 +362,7 @@ void Player::getCurrentLevel(const Ice::CommunicatorPtr& communicator, std::stri
         } catch (const Ice::LocalException&) {
             // A record edited by hand or damaged: it names no level manager that can be reached.
             const Json::Value id = lookup(USER_ID);
-            ENG_LOG_WARN(logger, "Player %s: the stored level manager is no proxy: %s", id.isString() ? id.asString() : "",
+            ENG_LOG_WARN(playerLogger, "Player %s: the stored level manager is no proxy: %s", id.isString() ? id.asString() : "",
                          text);
         }
         // A level manager stored with endpoints is called like any other server. One stored without

@@ -23,7 +23,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.level.Being", __FILE__);
+eng::Logger beingLogger("com.corvane.server.level.Being", __FILE__);
 
 // How far around its builder position a being that may not stand there is placed.
 const float PLACEMENT_RADIUS = 5.0f;
@@ -94,7 +94,7 @@ BeingBuilder::BeingBuilder(const eng::Handle<LSInstance>& levelServer, const eng
 BeingBuilder::~BeingBuilder() {}
 
 void BeingBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(logger, "couldn't load script for being '%s': %s", m_id, message);
+    ENG_LOG_ERROR(beingLogger, "couldn't load script for being '%s': %s", m_id, message);
     throw ScriptableBuilderException(__FILE__, __LINE__, message);
 }
 
@@ -243,7 +243,7 @@ glm::vec3 Being::getKnockbackPosition(const glm::vec3& source, float distance, f
     if (d > static_cast<double>(distance) + KNOCKBACK_TOLERANCE) {
         // The grid walk found a way that overshoots (around the start cell's obstruction): keep
         // the knock-back to its distance along the line from the source.
-        ENG_LOG_WARN(logger, "Calculated a knockback distance of %f, desired maximum knockback distance %f", d,
+        ENG_LOG_WARN(beingLogger, "Calculated a knockback distance of %f, desired maximum knockback distance %f", d,
                      static_cast<double>(distance));
         return p + directionOrFacing(q - source) * distance;
     }

@@ -34,12 +34,11 @@ const float Character::MAX_CLIENT_SPEED = 30.0f;
 
 namespace {
 
-eng::Logger logger("com.corvane.server.level.Character", __FILE__);
+eng::Logger characterLogger("com.corvane.server.level.Character", __FILE__);
 
 // Characters come into a level through their builders only.
 LuaAdapter<CharacterTraits> characterAdapter;
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 } // namespace
 
@@ -112,9 +111,9 @@ Character::Character(const EntityBuilder& builder)
 
 Character::~Character() {}
 
-// Here rather than with the builder: characters and their builders log on one logger.
+// Here rather than with the builder: characters and their builders log on one characterLogger.
 void CharacterBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(logger, "couldn't load script for character '%s': %s", m_id, message);
+    ENG_LOG_ERROR(characterLogger, "couldn't load script for character '%s': %s", m_id, message);
     throw ScriptableBuilderException(__FILE__, __LINE__, message);
 }
 
@@ -258,7 +257,7 @@ GameContract::LevelPlayerInfo Character::describe() const {
 }
 
 bool Character::authorise(const glm::vec3& reported, glm::vec3& accepted) {
-    if (!finite(reported))
+    if (!isFinite(reported))
         return false;
     const glm::vec3 server = m_path->getPosition();
     const PathFinder& pathFinder = *m_path->getPathFinder();
@@ -295,13 +294,13 @@ void Character::applyMove(const glm::vec3& position, float distance, GameContrac
     if (m_movementLocked)
         return;
     if (!std::isfinite(distance) || distance < 0.0f || !std::isfinite(heading) || !std::isfinite(speed)) {
-        ENG_LOG_DEBUG(logger, "%s: move refused, distance %f heading %f speed %f", getId(),
+        ENG_LOG_DEBUG(characterLogger, "%s: move refused, distance %f heading %f speed %f", getId(),
                       static_cast<double>(distance), static_cast<double>(heading), static_cast<double>(speed));
         return;
     }
     glm::vec3 start;
     if (!authorise(position, start)) {
-        ENG_LOG_DEBUG(logger, "%s: move refused, position not finite", getId());
+        ENG_LOG_DEBUG(characterLogger, "%s: move refused, position not finite", getId());
         return;
     }
     const float clientSpeed = std::min(std::max(speed, 0.0f), MAX_CLIENT_SPEED);
@@ -345,10 +344,10 @@ bool Character::placeAt(const glm::vec3& position) {
 void Character::perform(unsigned char abilityIndex, const std::string& variation,
                         const GameContract::HitInfoSeq& targets, const glm::vec3& position,
                         const std::vector<glm::vec3>& trail, bool keepPosition) {
-    if (!finite(position) || std::find_if(trail.begin(), trail.end(), [](const glm::vec3& p) {
-                                 return !finite(p);
+    if (!isFinite(position) || std::find_if(trail.begin(), trail.end(), [](const glm::vec3& p) {
+                                 return !isFinite(p);
                              }) != trail.end()) {
-        ENG_LOG_DEBUG(logger, "%s: ability %d refused, a position is not finite", getId(),
+        ENG_LOG_DEBUG(characterLogger, "%s: ability %d refused, a position is not finite", getId(),
                       static_cast<int>(abilityIndex));
         return;
     }

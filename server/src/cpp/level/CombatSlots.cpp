@@ -24,7 +24,6 @@ const float RING_HEIGHT_TOLERANCE = 2.0f;
 // A temporary point is usable when its ground lies within this height of the character.
 const float TEMPORARY_HEIGHT_TOLERANCE = 1.0f;
 
-float draw() { return eng::randomUnitFloat(sharedRandom()); }
 
 bool usable(PathFinder& pathFinder, PathFinder::EntityType kind, const glm::vec3& point, float height,
             float tolerance) {
@@ -113,13 +112,13 @@ bool CombatSlots::claim(const Character& owner, PathFinder& pathFinder, PathFind
     }
 
     // Every usable slot is held: a random point a little further out, for a while.
-    const float a = TWO_PI * draw();
-    const float distance = (monster->getSize() + radius) * (1.0f + draw());
+    const float a = TWO_PI * sharedUnitDraw();
+    const float distance = (monster->getSize() + radius) * (1.0f + sharedUnitDraw());
     const glm::vec3 point(me.x + distance * std::cos(a), me.y, me.z + distance * std::sin(a));
     const bool valid = usable(pathFinder, ownerKind, point, me.y, TEMPORARY_HEIGHT_TOLERANCE);
     eng::Handle<SlotClaim> claim(new SlotClaim(point, true, monster, valid));
     claim->temporary = true;
-    claim->expiry = now + IceUtil::Time::secondsDouble(10.0 + 10.0 * draw());
+    claim->expiry = now + IceUtil::Time::secondsDouble(10.0 + 10.0 * sharedUnitDraw());
     m_slotClaims[id] = claim;
     ++m_claimCount;
     if (!valid)

@@ -40,7 +40,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.level.LevelBuilder", "server/src/cpp/level/LevelBuilder");
+eng::Logger levelBuilderLogger("com.corvane.server.level.LevelBuilder", "server/src/cpp/level/LevelBuilder");
 
 class LevelBuilderTraits : public ScriptableBuilderTraits {
 public:
@@ -235,7 +235,7 @@ void LevelBuilder::onScriptLoaded(const eng::Handle<LuaValueProxy>& script) {
 }
 
 void LevelBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(logger, "couldn't load script for level '%s': %s", m_info.level.empty() ? m_sgoId : m_info.level,
+    ENG_LOG_ERROR(levelBuilderLogger, "couldn't load script for level '%s': %s", m_info.level.empty() ? m_sgoId : m_info.level,
                   message);
 }
 

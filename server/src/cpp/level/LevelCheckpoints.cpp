@@ -26,7 +26,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger& logger = levelILogger;
+eng::Logger& levelCheckpointsLogger = levelILogger;
 
 const int COMPLETIONS = 2;
 
@@ -52,7 +52,7 @@ void PrepareCallback::prepared(const std::string& lobbyId) { completed(&lobbyId)
 void PrepareCallback::prepareFailed(const Ice::Exception& exception) {
     std::ostringstream printed;
     printed << exception;
-    ENG_LOG_WARN(logger, "prepare generated exception\n%s", printed.str());
+    ENG_LOG_WARN(levelCheckpointsLogger, "prepare generated exception\n%s", printed.str());
 }
 
 void PrepareCallback::confirm() { completed(nullptr); }

@@ -41,7 +41,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger& logger = facadeLogger;
+eng::Logger& levelFacadeCommandsLogger = facadeLogger;
 
 // The most props or monsters one command makes: a larger count would stall the level's worker.
 const int MAX_CREATED = 100;
@@ -153,7 +153,7 @@ void instancesCommand(const Command& c) {
     const int count = manager ? static_cast<int>(manager->lobbyCount()) : 0;
     const std::string text = eng::formatString("Level instances: %d", count);
     c.message(text);
-    ENG_LOG_OUTPUT(logger, "\n%s\n%s", text, manager ? manager->describeLevels() : std::string());
+    ENG_LOG_OUTPUT(levelFacadeCommandsLogger, "\n%s\n%s", text, manager ? manager->describeLevels() : std::string());
 }
 
 void unlockCommand(const Command& c) { c.level.unlock(true); }
@@ -471,7 +471,7 @@ void LevelFacadeI::slash(bool cancelled, const GameContract::AMD_LevelFacade_sla
         cb->ice_exception(e);
     } catch (const std::exception& e) {
         // The details (a source path, a stack) are for the log; the administrator gets a sentence.
-        logUnexpected(logger, "slash command", e);
+        logUnexpected(levelFacadeCommandsLogger, "slash command", e);
         cb->ice_exception(GameContract::CommandFailedException(UNEXPECTED_FAILURE));
     }
 }

@@ -27,7 +27,7 @@ eng::Logger facadeLogger("com.corvane.server.level.LevelFacade", __FILE__);
 
 namespace {
 
-eng::Logger& logger = facadeLogger;
+eng::Logger& levelFacadeILogger = facadeLogger;
 
 // A client move covers this many units unless a later request replaces it.
 const float MOVE_DISTANCE = 5.0f;
@@ -191,7 +191,7 @@ LevelFacadeI::LevelFacadeI(const eng::Handle<LSInstance>& instance, const eng::H
                            const Ice::ConnectionPtr& connection, const GameServer::SessionCallbackBridgePrx& bridge)
     : m_instance(instance), m_session(session), m_level(level), m_player(player), m_connection(connection),
       m_bridge(bridge), m_createTime(IceUtil::Time::now(IceUtil::Time::Monotonic)), m_destroyed(false) {
-    ENG_LOG_DEBUG(logger, "%p: create facade for player=`%s'", static_cast<const void*>(this), userId());
+    ENG_LOG_DEBUG(levelFacadeILogger, "%p: create facade for player=`%s'", static_cast<const void*>(this), userId());
     if (!m_connection)
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     m_observer = GameContract::LevelObserverPrx::uncheckedCast(m_connection->createProxy(connectionIdentity("o")));
@@ -211,7 +211,7 @@ LevelFacadeI::~LevelFacadeI() {}
 
 Ice::ObjectPtr LevelFacadeI::createServant() {
     const eng::Handle<GameTaskQueue> queue = m_level ? m_level->getTaskQueue() : eng::Handle<GameTaskQueue>();
-    return new GuardedServant(new LevelFacadeTie(queue, this), logger, refuseFacadeRequest);
+    return new GuardedServant(new LevelFacadeTie(queue, this), levelFacadeILogger, refuseFacadeRequest);
 }
 
 std::string LevelFacadeI::userId() const { return m_player ? m_player->getUserId() : std::string(); }
@@ -224,7 +224,7 @@ void LevelFacadeI::destroyFacade() {
     if (m_destroyed)
         return;
     m_destroyed = true;
-    ENG_LOG_DEBUG(logger, "%p: destroy facade for player=`%s'", static_cast<const void*>(this), userId());
+    ENG_LOG_DEBUG(levelFacadeILogger, "%p: destroy facade for player=`%s'", static_cast<const void*>(this), userId());
     try {
         m_instance->getPrivateAdapter()->remove(m_assetCallbackIdentity);
     } catch (const Ice::ObjectAdapterDeactivatedException&) {
@@ -254,7 +254,7 @@ bool LevelFacadeI::isSubscriptionLost() const { return m_destroyed || (m_subscri
 void LevelFacadeI::checkCall(bool condition, const char* callName, int line) {
     if (condition)
         return;
-    ENG_LOG_INFO(logger, "invalid call `%s'", callName);
+    ENG_LOG_INFO(levelFacadeILogger, "invalid call `%s'", callName);
     destroyFacade();
     throw Ice::ObjectNotExistException(__FILE__, line);
 }
@@ -265,7 +265,7 @@ void LevelFacadeI::answer(const char* operation, const Callback& cb, const Work&
         work();
     } catch (const std::exception& e) {
         // Answered all the same: the client must not wait for a reply that never comes.
-        answerFailure(cb, e, GameContract::FailureException(UNEXPECTED_FAILURE), logger,
+        answerFailure(cb, e, GameContract::FailureException(UNEXPECTED_FAILURE), levelFacadeILogger,
                       eng::formatString("%s of player `%s'", operation, userId()));
         return;
     }
@@ -273,13 +273,13 @@ void LevelFacadeI::answer(const char* operation, const Callback& cb, const Work&
 }
 
 void LevelFacadeI::activate(bool cancelled, const GameContract::AMD_LevelFacade_activatePtr& cb) {
-    ENG_LOG_DEBUG(logger, "%p: activate playerId=`%s'", static_cast<const void*>(this), userId());
+    ENG_LOG_DEBUG(levelFacadeILogger, "%p: activate playerId=`%s'", static_cast<const void*>(this), userId());
     if (cancelled) {
         cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
         return;
     }
     if (m_character && m_character->getCharacterView()) {
-        ENG_LOG_WARN(logger, "%p: attempt to activate already active player `%s'", static_cast<const void*>(this),
+        ENG_LOG_WARN(levelFacadeILogger, "%p: attempt to activate already active player `%s'", static_cast<const void*>(this),
                      userId());
         cb->ice_response();
         return;
@@ -302,14 +302,14 @@ void LevelFacadeI::activate(bool cancelled, const GameContract::AMD_LevelFacade_
 }
 
 void LevelFacadeI::enterLevel(bool) {
-    ENG_LOG_DEBUG(logger, "%p: positionSpawnCamera playerId=`%s'", static_cast<const void*>(this), userId());
+    ENG_LOG_DEBUG(levelFacadeILogger, "%p: positionSpawnCamera playerId=`%s'", static_cast<const void*>(this), userId());
     if (!m_level)
         return;
     m_levelCallback->begin_moveTo(GameContract::packPosition(m_level->getStartPosition(false)));
 }
 
 void LevelFacadeI::subscribe(bool cancelled, const GameContract::AMD_LevelFacade_subscribePtr& cb) {
-    ENG_LOG_DEBUG(logger, "%p: subscribe playerId=`%s'", static_cast<const void*>(this), userId());
+    ENG_LOG_DEBUG(levelFacadeILogger, "%p: subscribe playerId=`%s'", static_cast<const void*>(this), userId());
     if (cancelled) {
         cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
         return;
@@ -396,7 +396,7 @@ void LevelFacadeI::perform(bool, unsigned char ability, const std::string& varia
     if (!m_character)
         return;
     if (targetPositions.empty()) {
-        ENG_LOG_WARN(logger, "%p: unexpected empty target position vector", static_cast<const void*>(this));
+        ENG_LOG_WARN(levelFacadeILogger, "%p: unexpected empty target position vector", static_cast<const void*>(this));
         return;
     }
     // The character acts from where its client says it stands.
@@ -436,7 +436,7 @@ void LevelFacadeI::usePowerup(bool) {
 
 void LevelFacadeI::destroy(bool, const GameContract::AMD_LevelFacade_destroyPtr& cb) {
     const std::string who = userId();
-    ENG_LOG_OUTPUT(logger, "LevelFacade::destroy start - %s", who);
+    ENG_LOG_OUTPUT(levelFacadeILogger, "LevelFacade::destroy start - %s", who);
     try {
         if (!m_destroyed) {
             const eng::Handle<FacadeSession> session = m_session;
@@ -447,10 +447,10 @@ void LevelFacadeI::destroy(bool, const GameContract::AMD_LevelFacade_destroyPtr&
         }
     } catch (const std::exception& e) {
         // destroy declares no refusal of its own.
-        answerFailure(cb, e, unexpectedFailure(), logger, "destroy of player `" + who + "'");
+        answerFailure(cb, e, unexpectedFailure(), levelFacadeILogger, "destroy of player `" + who + "'");
         return;
     }
-    ENG_LOG_OUTPUT(logger, "LevelFacade::destroy return - %s", who);
+    ENG_LOG_OUTPUT(levelFacadeILogger, "LevelFacade::destroy return - %s", who);
     cb->ice_response();
 }
 

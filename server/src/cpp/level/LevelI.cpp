@@ -50,8 +50,6 @@ eng::Logger levelILogger("com.corvane.server.level.LevelI", "server/src/cpp/leve
 
 namespace {
 
-eng::Logger& logger = levelILogger;
-
 class LevelITraits : public ScriptableTraits {
 public:
     typedef LevelI Class;
@@ -110,7 +108,7 @@ LevelI::LevelI(const LevelBuilder& builder, const eng::Handle<LSInstance>& level
     // At a later checkpoint the level script registers the entrances itself.
     if (m_checkpoint == 0)
         m_entranceGroups[0] = startEntrances;
-    ENG_LOG_DEBUG(logger, "%s: created", m_id);
+    ENG_LOG_DEBUG(levelILogger, "%s: created", m_id);
 }
 
 LevelI::~LevelI() {}
@@ -145,7 +143,7 @@ void LevelI::runActivation(bool cancelled, eng::Handle<LevelBuilder> builder) {
     try {
         activation(builder);
     } catch (...) {
-        ENG_LOG_ERROR(logger, "Unknown exception loading builders");
+        ENG_LOG_ERROR(levelILogger, "Unknown exception loading builders");
         // A half-built level must not go on running: it is torn down once, and later joiners
         // and activations are refused.
         // The teardown deactivates the level itself.
@@ -279,16 +277,16 @@ void LevelI::metricsTick(bool cancelled) {
 void LevelI::destroy() {
     if (m_destroyed)
         return;
-    ENG_LOG_DEBUG(logger, "%s: destroyed", m_id);
+    ENG_LOG_DEBUG(levelILogger, "%s: destroyed", m_id);
     m_destroyed = true;
     // The maps may hold the last references to the level's own handles; keep the level alive.
     const eng::Handle<LevelI> self(this);
     try {
         teardown();
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(logger, "Error destroying level: %s", e.what());
+        ENG_LOG_ERROR(levelILogger, "Error destroying level: %s", e.what());
     } catch (...) {
-        ENG_LOG_ERROR(logger, "Unknown exception destroying level");
+        ENG_LOG_ERROR(levelILogger, "Unknown exception destroying level");
     }
     if (m_levelServer && m_levelServer->getPrivateAdapter() && m_levelProxy) {
         try {
@@ -442,7 +440,7 @@ void LevelI::deactivateScripts() {
             all.push_back(entry.second);
         getScriptingManager()->deactivateBatch(this, all);
     } catch (...) {
-        ENG_LOG_ERROR(logger, "Unknown exception deactivating scripts");
+        ENG_LOG_ERROR(levelILogger, "Unknown exception deactivating scripts");
         throw;
     }
 }

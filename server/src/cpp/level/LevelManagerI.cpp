@@ -31,18 +31,18 @@
 
 namespace LevelServer {
 
-namespace {
-
-eng::Logger logger("com.corvane.server.level.LevelManager", "server/src/cpp/level/LevelManagerI");
-
-// Games listed at most by getActiveLevels.
-const size_t MAX_LISTED_GAMES = 50;
-
-GameContract::FailureException failure(const std::string& reason) {
+GameContract::FailureException contractFailure(const std::string& reason) {
     GameContract::FailureException e;
     e.reason = reason;
     return e;
 }
+
+namespace {
+
+eng::Logger levelManagerILogger("com.corvane.server.level.LevelManager", "server/src/cpp/level/LevelManagerI");
+
+// Games listed at most by getActiveLevels.
+const size_t MAX_LISTED_GAMES = 50;
 
 // A task that runs one function on a queue; the function is told when the task was cancelled.
 class FunctionTask : public GameTask {
@@ -56,7 +56,7 @@ private:
 
 void post(const eng::Handle<GameTaskQueue>& queue, std::function<void(bool)> work) {
     if (!queue)
-        throw failure("The level server is shutting down");
+        throw contractFailure("The level server is shutting down");
     queue->execute(new FunctionTask(std::move(work)));
 }
 
@@ -65,7 +65,7 @@ void post(const eng::Handle<GameTaskQueue>& queue, std::function<void(bool)> wor
 template <class Callback, class Work>
 void answerFailures(bool cancelled, const Callback& cb, const Work& work) {
     if (cancelled) {
-        cb->ice_exception(failure("The level server is shutting down"));
+        cb->ice_exception(contractFailure("The level server is shutting down"));
         return;
     }
     try {
@@ -80,7 +80,7 @@ eng::Handle<Database::Player> readPlayer(const std::string& record) {
         return new Database::Player(record);
     } catch (const eng::Exception&) {
         // The record's text stays out of the message: it is the player's stored data.
-        throw failure("The player record could not be read");
+        throw contractFailure("The player record could not be read");
     }
 }
 
@@ -144,7 +144,7 @@ LevelManagerI::LevelManagerI(const eng::Handle<LSInstance>& instance,
     external->addServantLocator(m_servantLocator, "");
     m_lobbyFactoryId.name = IceUtil::generateUUID();
     // Clients reach the factory: it is guarded like every servant of theirs (util/ClientFailure.h).
-    external->add(new GuardedServant(makeLobbyFactoryTie(eng::Handle<LevelManagerI>(this)), logger), m_lobbyFactoryId);
+    external->add(new GuardedServant(makeLobbyFactoryTie(eng::Handle<LevelManagerI>(this)), levelManagerILogger), m_lobbyFactoryId);
     m_lobbyFactory = GameContract::LobbyFactoryPrx::uncheckedCast(external->createDirectProxy(m_lobbyFactoryId));
 }
 
@@ -180,13 +180,13 @@ eng::Handle<LevelI> LevelManagerI::createLevel(const LevelInfo& info, const eng:
     // The name becomes an asset path: nothing is opened for a name that could leave the level
     // folder.
     if (!isValidLevelName(info.level)) {
-        ENG_LOG_DEBUG(logger, "refusing the level name `%s'", quoted(info.level));
-        throw failure("The level name is not valid");
+        ENG_LOG_DEBUG(levelManagerILogger, "refusing the level name `%s'", quoted(info.level));
+        throw contractFailure("The level name is not valid");
     }
     if (info.checkpoint < 0)
-        throw failure("The checkpoint must be 0 or more");
+        throw contractFailure("The checkpoint must be 0 or more");
     if (!taskQueue)
-        throw failure("The level server is shutting down");
+        throw contractFailure("The level server is shutting down");
 
     Ice::Identity id;
     id.name = IceUtil::generateUUID();
@@ -213,18 +213,18 @@ eng::Handle<LevelI> LevelManagerI::createLevel(const LevelInfo& info, const eng:
         built.level->activate(built.builder);
         return built.level;
     } catch (const SceneBuilderException& e) {
-        ENG_LOG_DEBUG(logger, "couldn't build scene for level `%s/%s': %s", quoted(info.level), quoted(view),
+        ENG_LOG_DEBUG(levelManagerILogger, "couldn't build scene for level `%s/%s': %s", quoted(info.level), quoted(view),
                       e.message());
         if (scriptingManager)
             scriptingManager->close();
-        throw failure(eng::formatString("couldn't build scene for level `%s/%s':\n %s", quoted(info.level),
+        throw contractFailure(eng::formatString("couldn't build scene for level `%s/%s':\n %s", quoted(info.level),
                                         quoted(view), e.message()));
     } catch (const eng::Exception& e) {
         // The level builder's own failure, and a level description that cannot be read.
-        ENG_LOG_DEBUG(logger, "couldn't build level `%s/%s': %s", quoted(info.level), quoted(view), e.message());
+        ENG_LOG_DEBUG(levelManagerILogger, "couldn't build level `%s/%s': %s", quoted(info.level), quoted(view), e.message());
         if (scriptingManager)
             scriptingManager->close();
-        throw failure(eng::formatString("couldn't build level `%s/%s':\n %s", quoted(info.level), quoted(view),
+        throw contractFailure(eng::formatString("couldn't build level `%s/%s':\n %s", quoted(info.level), quoted(view),
                                         e.message()));
     } catch (...) {
         if (scriptingManager)
@@ -310,11 +310,11 @@ void LevelManagerI::accept(const GameServer::AMD_LevelManager_acceptPtr& cb, con
         IceUtil::Mutex::Lock lock(m_mutex);
         const std::map<std::string, eng::Handle<ManagedLobby> >::const_iterator found = m_lobbies.find(lobbyId);
         if (found == m_lobbies.end())
-            throw failure("The lobby no longer exists");
+            throw contractFailure("The lobby no longer exists");
         request->lobby = found->second;
         if (!request->lobby->knowsPlayer(request->player->getUserId()) &&
             request->lobby->getTakenPlaces() + 1 > request->lobby->getCapacity())
-            throw failure("The lobby is full");
+            throw contractFailure("The lobby is full");
         eng::Handle<LevelManagerI> self(this);
         post(request->lobby->getTaskQueue(), [self, request](bool cancelled) { self->runAccept(cancelled, request); });
     } catch (const GameContract::FailureException& e) {
@@ -332,7 +332,7 @@ void LevelManagerI::runAccept(bool cancelled, const std::shared_ptr<AcceptReques
             if (lobby.hasPlace(id))
                 --newcomers;
         if (lobby.getCapacity() < lobby.getTakenPlaces() + newcomers)
-            throw failure("The lobby is full");
+            throw contractFailure("The lobby is full");
         for (const std::string& id : request->companions)
             lobby.reservePlace(id);
         Ice::ByteSeq token;
@@ -417,8 +417,8 @@ Ice::ByteSeq LevelManagerI::issueToken(SeatPtr& seat) {
         return m_tokens.issue(seat);
     } catch (const eng::Exception& e) {
         // The message names the generator's failure, never a token.
-        ENG_LOG_ERROR(logger, "couldn't make a connection token: %s", e.message());
-        throw failure("The connection token could not be made");
+        ENG_LOG_ERROR(levelManagerILogger, "couldn't make a connection token: %s", e.message());
+        throw contractFailure("The connection token could not be made");
     }
 }
 
@@ -459,7 +459,7 @@ void LevelManagerI::createLobby(const GameContract::AMD_LobbyFactory_createPtr& 
             session = (*seat)->session;
     }
     if (!session) {
-        ENG_LOG_ERROR(logger, "rejecting connection due to missing token");
+        ENG_LOG_ERROR(levelManagerILogger, "rejecting connection due to missing token");
         throw Ice::ObjectNotExistException(__FILE__, __LINE__, current.id, current.facet, current.operation);
     }
     const Ice::ConnectionPtr connection = current.con;
@@ -478,7 +478,7 @@ void LevelManagerI::createLobby(const GameContract::AMD_LobbyFactory_createPtr& 
 void LevelManagerI::lobbyDestroyed(const std::string& lobbyId) {
     IceUtil::Mutex::Lock lock(m_mutex);
     if (m_lobbies.erase(lobbyId) == 0)
-        ENG_LOG_WARN(logger, "lobbyDestroyed: call for missing lobby=`%s'", lobbyId);
+        ENG_LOG_WARN(levelManagerILogger, "lobbyDestroyed: call for missing lobby=`%s'", lobbyId);
 }
 
 void LevelManagerI::removeToken(const Ice::ByteSeq& token) {
@@ -629,13 +629,13 @@ void LevelManagerI::findPlayer(const GameServer::AMD_LevelManager_findPlayerPtr&
         IceUtil::Mutex::Lock lock(m_mutex);
         const std::map<std::string, eng::Handle<ManagedLobby> >::const_iterator found = m_lobbies.find(lobbyId);
         if (found == m_lobbies.end())
-            throw failure("The player is no longer in a game.");
+            throw contractFailure("The player is no longer in a game.");
         const eng::Handle<ManagedLobby> lobby = found->second;
         if (!lobby->isPublic())
-            throw failure("The player is in a private game.");
+            throw contractFailure("The player is in a private game.");
         post(lobby->getTaskQueue(), [cb, lobby, friendId, joiningId](bool cancelled) {
             if (cancelled) {
-                cb->ice_exception(failure("The player is no longer in a game."));
+                cb->ice_exception(contractFailure("The player is no longer in a game."));
                 return;
             }
             try {

@@ -38,6 +38,9 @@
 
 namespace LevelServer {
 
+// The failure that the level server's contract operations answer with.
+GameContract::FailureException contractFailure(const std::string& reason);
+
 class GameTaskQueue;
 class LSInstance;
 class LevelBuilder;

@@ -31,7 +31,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger& logger = levelILogger;
+eng::Logger& levelPlayersLogger = levelILogger;
 
 const int MAX_PLAYERS = 4;
 const uint8_t NO_PLAYER_INDEX = 255;
@@ -39,7 +39,7 @@ const uint8_t NO_PLAYER_INDEX = 255;
 const int RANDOM_TRIES = 5;
 
 [[noreturn]] void refuse(const std::string& userId, const std::string& message) {
-    ENG_LOG_ERROR(logger, "%s: %s", userId, message);
+    ENG_LOG_ERROR(levelPlayersLogger, "%s: %s", userId, message);
     GameContract::FailureException failure;
     failure.reason = message;
     throw failure;
@@ -85,7 +85,7 @@ void LevelI::enter(const eng::Handle<Database::Player>& player, const eng::Handl
     if (m_destroyed)
         return;
     const std::string userId = player->getUserId();
-    ENG_LOG_OUTPUT(logger, "%s: player %s entering level", m_id, userId);
+    ENG_LOG_OUTPUT(levelPlayersLogger, "%s: player %s entering level", m_id, userId);
 
     const std::string main = player->getLastCharacterId();
     const std::string alternate = player->getLastAlternativeCharacterId();
@@ -117,13 +117,13 @@ void LevelI::enter(const eng::Handle<Database::Player>& player, const eng::Handl
     // Four places: a fifth player is refused before anything changes (a player who comes back
     // takes the place of its own older character).
     if (old == m_players.end() && m_players.size() >= static_cast<size_t>(MAX_PLAYERS)) {
-        ENG_LOG_ERROR(logger, "no player index found for joining player!, current number of players = %i",
+        ENG_LOG_ERROR(levelPlayersLogger, "no player index found for joining player!, current number of players = %i",
                       static_cast<int>(m_players.size()));
         refuse(userId, "The level is full");
     }
     if (old != m_players.end()) {
         const eng::Handle<Character> previous = old->second;
-        ENG_LOG_ERROR(logger, "Deleting old character from level: %s", previous->getId());
+        ENG_LOG_ERROR(levelPlayersLogger, "Deleting old character from level: %s", previous->getId());
         m_players.erase(old);
         previous->removeFromLevel(false, false);
         abortResurrect(previous);
@@ -249,7 +249,7 @@ LevelI::findResurrectionOf(const eng::Handle<Character>& target) {
 }
 
 void LevelI::revive(const eng::Handle<Character>& character) {
-    ENG_LOG_OUTPUT(logger, "%s: Reviving", character->getUserId());
+    ENG_LOG_OUTPUT(levelPlayersLogger, "%s: Reviving", character->getUserId());
     const auto record = findResurrectionOf(character);
     if (record != m_resurrections.end())
         abortResurrect(eng::Handle<Character>(record->first));
@@ -300,7 +300,7 @@ void LevelI::endResurrect(const eng::Handle<Character>& reviver) {
     const Resurrection record = found->second;
     m_resurrections.erase(found);
     removeEffects(std::vector<std::string>(1, record.effectId), true);
-    ENG_LOG_OUTPUT(logger, "%s: Resurrecting", record.target->getUserId());
+    ENG_LOG_OUTPUT(levelPlayersLogger, "%s: Resurrecting", record.target->getUserId());
     if (CharacterScriptedObject* script = characterScript(record.target))
         script->resurrect(reviver->getId(), getRevivePosition(record.target), "interaction");
     if (CharacterScriptedObject* script = characterScript(reviver))
@@ -316,7 +316,7 @@ void LevelI::cancelResurrectionsOf(const eng::Handle<Character>& target) {
 glm::vec3 LevelI::getRevivePosition(const eng::Handle<Character>& character) {
     const std::string userId = character->getUserId();
     const glm::vec3 d = character->getLastKnownPosition();
-    ENG_LOG_OUTPUT(logger, "%s: Getting revive position, current position = %s", userId, d);
+    ENG_LOG_OUTPUT(levelPlayersLogger, "%s: Getting revive position, current position = %s", userId, d);
     if (m_players.empty())
         return d;
     eng::Handle<Character> nearest;
@@ -332,17 +332,17 @@ glm::vec3 LevelI::getRevivePosition(const eng::Handle<Character>& character) {
         }
     }
     if (!nearest) {
-        ENG_LOG_OUTPUT(logger, "%s: no one else alive, revive in place %s", userId, d);
+        ENG_LOG_OUTPUT(levelPlayersLogger, "%s: no one else alive, revive in place %s", userId, d);
         return d;
     }
     const glm::vec3 l = nearest->getPosition();
-    ENG_LOG_OUTPUT(logger, "%s: checking position near %s at %s", userId, nearest->getUserId(), l);
+    ENG_LOG_OUTPUT(levelPlayersLogger, "%s: checking position near %s at %s", userId, nearest->getUserId(), l);
     if (!m_pathFinder)
         return d;
     const PathFinder& grid = *m_pathFinder;
     PathFinder::Cell last;
     if (grid.traceLine(PathFinder::CHARACTER, grid.cellOf(d), grid.cellOf(l), last, false)) {
-        ENG_LOG_OUTPUT(logger, "%s: clear path, returning current pos %s", userId, d);
+        ENG_LOG_OUTPUT(levelPlayersLogger, "%s: clear path, returning current pos %s", userId, d);
         return d;
     }
     for (int attempt = 0; attempt < RANDOM_TRIES; ++attempt) {
@@ -350,17 +350,17 @@ glm::vec3 LevelI::getRevivePosition(const eng::Handle<Character>& character) {
         const PathFinder::Cell cell = grid.cellOf(candidate);
         if (!grid.isCellBlocked(cell, PathFinder::CHARACTER)) {
             candidate.y = grid.getHeightAtCell(cell);
-            ENG_LOG_OUTPUT(logger, "%s: returning pos near alive guy %s", userId, candidate);
+            ENG_LOG_OUTPUT(levelPlayersLogger, "%s: returning pos near alive guy %s", userId, candidate);
             return candidate;
         }
     }
-    ENG_LOG_OUTPUT(logger, "%s: random pos failed, returning alive guy position %s", userId, l);
+    ENG_LOG_OUTPUT(levelPlayersLogger, "%s: random pos failed, returning alive guy position %s", userId, l);
     return l;
 }
 
 void LevelI::registerEntrance(int group, const eng::Handle<AccessPoint>& entrance) {
     if (group < 1 || group > MAX_PLAYERS || !entrance) {
-        ENG_LOG_WARN(logger, "%s: registerEntrance: no entrance group %d", m_id, group);
+        ENG_LOG_WARN(levelPlayersLogger, "%s: registerEntrance: no entrance group %d", m_id, group);
         return;
     }
     if (entrance->checkpoint == m_checkpoint)
@@ -369,7 +369,7 @@ void LevelI::registerEntrance(int group, const eng::Handle<AccessPoint>& entranc
 
 void LevelI::deregisterEntrance(int group, const std::string& id) {
     if (group < 1 || group > MAX_PLAYERS) {
-        ENG_LOG_WARN(logger, "%s: deregisterEntrance: no entrance group %d", m_id, group);
+        ENG_LOG_WARN(levelPlayersLogger, "%s: deregisterEntrance: no entrance group %d", m_id, group);
         return;
     }
     std::vector<eng::Handle<AccessPoint> >& entrances = m_entranceGroups[group - 1];

@@ -21,8 +21,6 @@ namespace {
 
 // Longest wait for a client to present its token.
 const IceUtil::Time CONNECT_TIMEOUT = IceUtil::Time::seconds(30);
-// The highest level of an upgradable stat.
-const int MAX_STAT_LEVEL = 5;
 
 Ice::Identity identity(const std::string& name) {
     Ice::Identity id;

@@ -27,7 +27,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger& logger = levelILogger;
+eng::Logger& levelSpawningLogger = levelILogger;
 
 } // namespace
 
@@ -126,7 +126,7 @@ void LevelI::deactivateMonster(const eng::Handle<Monster>& monster) {
     try {
         m_scriptingManager->deactivate(this, monster);
     } catch (const std::exception& e) {
-        ENG_LOG_WARN(logger, "monster deactivation failed: %s", e.what());
+        ENG_LOG_WARN(levelSpawningLogger, "monster deactivation failed: %s", e.what());
     }
 }
 
@@ -141,7 +141,7 @@ void LevelI::destroySceneObject(const eng::Handle<SceneObject>& sceneObject) {
     try {
         m_scriptingManager->deactivate(this, sceneObject);
     } catch (const std::exception& e) {
-        ENG_LOG_WARN(logger, "scene object deactivation failed: %s", e.what());
+        ENG_LOG_WARN(levelSpawningLogger, "scene object deactivation failed: %s", e.what());
     }
 }
 
@@ -169,7 +169,7 @@ void LevelI::validatePaths() {
         try {
             entry.second->clipMove();
         } catch (const PathFinderFailureException& e) {
-            ENG_LOG_ERROR(logger, "PathFinderFailureException: %s", e.what());
+            ENG_LOG_ERROR(levelSpawningLogger, "PathFinderFailureException: %s", e.what());
         }
     }
     const std::map<std::string, eng::Handle<Monster> > monsters = m_monsters;
@@ -177,7 +177,7 @@ void LevelI::validatePaths() {
         try {
             entry.second->clipMove();
         } catch (const PathFinderFailureException& e) {
-            ENG_LOG_ERROR(logger, "PathFinderFailureException: %s", e.what());
+            ENG_LOG_ERROR(levelSpawningLogger, "PathFinderFailureException: %s", e.what());
         }
     }
 }

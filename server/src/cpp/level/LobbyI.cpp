@@ -39,15 +39,8 @@ const IceUtil::Time PLACE_LIFETIME = IceUtil::Time::seconds(300);
 // An open lobby's wait for players before its level starts.
 const int COUNTDOWN_SECONDS = 60;
 const IceUtil::Time COUNTDOWN = IceUtil::Time::seconds(COUNTDOWN_SECONDS);
-// The highest level of an upgradable stat.
-const int MAX_STAT_LEVEL = 5;
 const char* const UPGRADE_COSTS = "config.upgrades";
 
-GameContract::FailureException failure(const std::string& reason) {
-    GameContract::FailureException e;
-    e.reason = reason;
-    return e;
-}
 
 GameContract::InvitationFailedException invitationFailed(const std::string& reason) {
     GameContract::InvitationFailedException e;
@@ -132,10 +125,10 @@ GameContract::InvitationFailedException plainRefusal(const GameContract::AMD_Lob
     return invitationFailed(UNEXPECTED_FAILURE);
 }
 GameContract::FailureException plainRefusal(const GameContract::AMD_Lobby_setSkinPtr&) {
-    return failure(UNEXPECTED_FAILURE);
+    return contractFailure(UNEXPECTED_FAILURE);
 }
 GameContract::FailureException plainRefusal(const GameContract::AMD_Lobby_upgradeStatPtr&) {
-    return failure(UNEXPECTED_FAILURE);
+    return contractFailure(UNEXPECTED_FAILURE);
 }
 Ice::UnknownException plainRefusal(const GameContract::AMD_Lobby_setRelicsPtr&) { return unexpectedFailure(); }
 
@@ -143,7 +136,7 @@ Ice::UnknownException plainRefusal(const GameContract::AMD_Lobby_setRelicsPtr&) 
 // already gone.
 void refuseLobbyRequest(const std::string& operation) {
     if (operation == "invite") throw invitationFailed(UNEXPECTED_FAILURE);
-    if (operation == "setSkin" || operation == "upgradeStat") throw failure(UNEXPECTED_FAILURE);
+    if (operation == "setSkin" || operation == "upgradeStat") throw contractFailure(UNEXPECTED_FAILURE);
 }
 
 // Runs the work of an asynchronous request so that the request is answered whatever happens: an
@@ -411,7 +404,7 @@ LobbyImpl::Joined LobbyImpl::join(const Ice::ByteSeq& token, int sessionTimeout,
     {
         IceUtil::RecMutex::Lock lock(m_mutex);
         if (m_closed)
-            throw failure("The lobby no longer exists");
+            throw contractFailure("The lobby no longer exists");
         // The place is used up here, even by a player who turns out to be a member already.
         auto returning = std::find_if(m_returning.begin(), m_returning.end(),
                                       [&userId](const Place& place) { return place.playerId == userId; });
@@ -427,10 +420,10 @@ LobbyImpl::Joined LobbyImpl::join(const Ice::ByteSeq& token, int sessionTimeout,
             removeFromView(userId);
             m_rejoinables.erase(rejoining);
         } else if (!m_open) {
-            throw failure("You are no longer invited to this lobby");
+            throw contractFailure("You are no longer invited to this lobby");
         } else if (m_members.find(player->getId()) == m_members.end() && !hasSpace(1)) {
             // An open lobby takes a player without a place only into a free one.
-            throw failure("There is no space available in this lobby");
+            throw contractFailure("There is no space available in this lobby");
         }
     }
 
@@ -473,13 +466,13 @@ void LobbyImpl::reservePlace(const std::string& playerId) {
 
 void LobbyImpl::joinPlayer(const std::string& friendId, const std::string& joiningId) {
     if (findMember(joiningId))
-        throw failure("You are already in this lobby.");
+        throw contractFailure("You are already in this lobby.");
     if (!findMember(friendId))
-        throw failure("The player has left the lobby");
+        throw contractFailure("The player has left the lobby");
     if (hasPlace(joiningId))
         return;
     if (!hasSpace(1))
-        throw failure("There is no space available in this lobby");
+        throw contractFailure("There is no space available in this lobby");
     reservePlace(joiningId);
 }
 
@@ -821,7 +814,7 @@ void LobbyImpl::checkSelectable(const eng::Handle<LevelSessionImpl>& session, co
         return;
     ENG_LOG_WARN(lobbyLogger, "%s: refusing the selection of `%s' by playerId=`%s'", m_id, quoted(characterId),
                  session->getUserId());
-    throw failure("No such character available");
+    throw contractFailure("No such character available");
 }
 
 bool LobbyImpl::select(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId,
@@ -946,14 +939,14 @@ void LobbyImpl::setSkin(bool cancelled, eng::Handle<LevelSessionImpl> session,
                         GameContract::AMD_Lobby_setSkinPtr callback, std::string characterId, std::string skin) {
     answered(callback, m_id, [&] {
         if (cancelled || isClosed()) {
-            callback->ice_exception(failure("The lobby no longer exists"));
+            callback->ice_exception(contractFailure("The lobby no longer exists"));
             return;
         }
         // A skin is a name the client later turns into a resource path.
         if (!skin.empty() && !isStorableName(skin)) {
             ENG_LOG_WARN(lobbyLogger, "%s: refusing the skin `%s' of playerId=`%s'", m_id, quoted(skin),
                          session->getUserId());
-            callback->ice_exception(failure("The skin name is not valid"));
+            callback->ice_exception(contractFailure("The skin name is not valid"));
             return;
         }
         const eng::Handle<Database::Player>& player = session->getPlayer();
@@ -964,7 +957,7 @@ void LobbyImpl::setSkin(bool cancelled, eng::Handle<LevelSessionImpl> session,
                                return c.sgoId == characterId;
                            });
         if (found == characters.end()) {
-            callback->ice_exception(failure("No such character available"));
+            callback->ice_exception(contractFailure("No such character available"));
         } else {
             found->skin = skin;
             callback->ice_response(characterId, skin);
@@ -1004,7 +997,7 @@ void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> sessio
                             std::string stat, int amount, int cost) {
     answered(callback, m_id, [&] {
         if (cancelled || isClosed()) {
-            callback->ice_exception(failure("The lobby no longer exists"));
+            callback->ice_exception(contractFailure("The lobby no longer exists"));
             return;
         }
         const eng::Handle<Database::Player>& player = session->getPlayer();
@@ -1015,7 +1008,7 @@ void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> sessio
                                return c.sgoId == characterId;
                            });
         if (found == characters.end()) {
-            callback->ice_exception(failure("No such character available"));
+            callback->ice_exception(contractFailure("No such character available"));
             broadcastIfSelected(session, characterId);
             return;
         }
@@ -1027,7 +1020,7 @@ void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> sessio
         else if (name == "attack")
             level = &found->attackUpgrade;
         else {
-            callback->ice_exception(failure("No such stat"));
+            callback->ice_exception(contractFailure("No such stat"));
             return;
         }
         // The client's price is only a sanity check: the catalogue's price is what is charged. A step
@@ -1036,7 +1029,7 @@ void LobbyImpl::upgradeStat(bool cancelled, eng::Handle<LevelSessionImpl> sessio
         int price = 0;
         if (amount == 0 || target < 0 || target > MAX_STAT_LEVEL || cost < 0 ||
             (target > *level && !upgradePrice(*level, static_cast<int>(target), price))) {
-            callback->ice_exception(failure("Stat is not upgradable"));
+            callback->ice_exception(contractFailure("Stat is not upgradable"));
             broadcastIfSelected(session, characterId);
             return;
         }

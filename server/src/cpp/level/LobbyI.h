@@ -53,6 +53,9 @@
 
 namespace LevelServer {
 
+// The highest level of an upgradable stat.
+constexpr int MAX_STAT_LEVEL = 5;
+
 class LobbyImpl : public ManagedLobby {
 public:
     // Takes the level over (its lobby; the start gate opened when closed, the countdown started

@@ -17,16 +17,15 @@ const IceUtil::Time Path::RETARGET_HOLD_TIME = IceUtil::Time::milliSeconds(250);
 
 namespace {
 
-const float COINCIDENCE = 2.220446049250313e-16f; // 2^-52
+const float PATH_COINCIDENCE = 2.220446049250313e-16f; // 2^-52
 
 // No move lasts longer than this; it keeps the end time far from the range of IceUtil::Time.
 const double LONGEST_MOVE_SECONDS = 1e9;
 
 bool coincide(const glm::vec3& a, const glm::vec3& b) {
-    return std::fabs(a.x - b.x) < COINCIDENCE && std::fabs(a.z - b.z) < COINCIDENCE;
+    return std::fabs(a.x - b.x) < PATH_COINCIDENCE && std::fabs(a.z - b.z) < PATH_COINCIDENCE;
 }
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A random horizontal unit vector, (u2 - 0.5, 0, u1 - 0.5) normalised with u1 drawn first.
 glm::vec3 randomHorizontalDirection() {
@@ -119,7 +118,7 @@ bool Path::placeIfFree(const glm::vec3& point, bool teleported) {
 }
 
 bool Path::jumpTo(const glm::vec3& point) {
-    if (!finite(point))
+    if (!isFinite(point))
         return false;
     if (!isMoving() && coincide(getPosition(), point))
         return false;
@@ -132,7 +131,7 @@ bool Path::jumpTo(const glm::vec3& point) {
 
 std::vector<glm::vec3> Path::teleport(const glm::vec3& point) {
     const glm::vec3 before = getPosition();
-    if (!finite(point))
+    if (!isFinite(point))
         return std::vector<glm::vec3>{before, before};
     placeAt(point);
     return std::vector<glm::vec3>{before, point};
@@ -140,7 +139,7 @@ std::vector<glm::vec3> Path::teleport(const glm::vec3& point) {
 
 glm::vec3 Path::approach(const glm::vec3& target) {
     const glm::vec3 p = getPosition();
-    if (!finite(target))
+    if (!isFinite(target))
         return p;
     const float d = glm::length(target - p);
     if (d < 1.5f)
@@ -156,7 +155,7 @@ glm::vec3 Path::approach(const glm::vec3& target) {
 }
 
 bool Path::moveInDirection(const glm::vec3& velocity, float distance) {
-    if (!finite(velocity) || !std::isfinite(distance))
+    if (!isFinite(velocity) || !std::isfinite(distance))
         return false;
     if (isMoving()) {
         if (coincide(m_velocity, velocity) && m_endTime - now() > RETARGET_HOLD_TIME)
@@ -200,7 +199,7 @@ bool Path::clipToObstructions() {
 }
 
 bool Path::faceTowards(const glm::vec3& point) {
-    if (m_lockOrientation || isMoving() || !finite(point))
+    if (m_lockOrientation || isMoving() || !isFinite(point))
         return false;
     const glm::vec3 position = getPosition();
     if (coincide(point, position))
@@ -228,7 +227,7 @@ Path::MoveState Path::getMoveState() const {
 
 glm::vec3 Path::getKnockbackPosition(const glm::vec3& source, float distance, float angle) const {
     glm::vec3 p = getPosition();
-    if (!finite(source) || !std::isfinite(distance) || !std::isfinite(angle))
+    if (!isFinite(source) || !std::isfinite(distance) || !std::isfinite(angle))
         return p;
     glm::vec3 dir = coincide(p, source) ? randomHorizontalDirection() : glm::normalize(p - source);
     if (angle != 0.0f) {
@@ -245,7 +244,7 @@ glm::vec3 Path::getKnockbackPosition(const glm::vec3& source, float distance, fl
 
 glm::vec3 Path::getPullInPosition(const glm::vec3& target, float distance) const {
     glm::vec3 p = getPosition();
-    if (!finite(target) || !std::isfinite(distance))
+    if (!isFinite(target) || !std::isfinite(distance))
         return p;
     if (m_entityType == PathFinder::CHARACTER && m_pathFinder->isBlocked(p, m_entityType))
         p = m_pathFinder->nearestUnobstructedInDirection(m_entityType, p, target);
@@ -257,7 +256,7 @@ glm::vec3 Path::getPullInPosition(const glm::vec3& target, float distance) const
 
 glm::vec3 Path::pushBack(const glm::vec3& source, float distance) {
     const glm::vec3 p = getPosition();
-    if (!finite(source) || !std::isfinite(distance))
+    if (!isFinite(source) || !std::isfinite(distance))
         return p;
     glm::vec3 aim;
     if (coincide(p, source)) {

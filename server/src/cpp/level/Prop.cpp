@@ -23,7 +23,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.level.Prop", __FILE__);
+eng::Logger propLogger("com.corvane.server.level.Prop", __FILE__);
 
 class PropTraits : public EntityTraits {
 public:
@@ -280,7 +280,7 @@ void PropBuilder::onScriptLoaded(const eng::Handle<LuaValueProxy>& script) {
 }
 
 void PropBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(logger, "couldn't load script for prop '%s': %s", m_id, message);
+    ENG_LOG_ERROR(propLogger, "couldn't load script for prop '%s': %s", m_id, message);
     throw ScriptableBuilderException(__FILE__, __LINE__, message);
 }
 

@@ -29,7 +29,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.level.SceneObject", __FILE__);
+eng::Logger sceneObjectLogger("com.corvane.server.level.SceneObject", __FILE__);
 
 class SceneObjectTraits : public EntityTraits {
 public:
@@ -69,10 +69,10 @@ public:
     }
 };
 
-const double TWO_PI = 6.283185307179586;
+const double TWO_PI_DOUBLE = 6.283185307179586;
 
 // Whether two points are the same to the last bit that matters.
-bool samePoint(const glm::vec3& a, const glm::vec3& b) {
+bool samePointInDouble(const glm::vec3& a, const glm::vec3& b) {
     const double epsilon = std::ldexp(1.0, -52);
     return std::fabs(static_cast<double>(a.x) - b.x) < epsilon && std::fabs(static_cast<double>(a.y) - b.y) < epsilon &&
            std::fabs(static_cast<double>(a.z) - b.z) < epsilon;
@@ -310,7 +310,7 @@ void SceneObject::setObstruction(bool enabled) {
 void SceneObject::move(const glm::vec3& from, const glm::vec3& to, float speed) {
     SceneObjectView& view = *m_sceneObjectView;
     m_moveDistance = glm::length(to - from);
-    if (samePoint(from, to)) {
+    if (samePointInDouble(from, to)) {
         if (speed != 0.0f)
             return;
         m_moving = false;
@@ -368,7 +368,7 @@ void SceneObjectBuilder::onScriptLoaded(const eng::Handle<LuaValueProxy>& script
 }
 
 void SceneObjectBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_DEBUG(logger, "couldn't load script for scene object '%s': %s", m_id, message);
+    ENG_LOG_DEBUG(sceneObjectLogger, "couldn't load script for scene object '%s': %s", m_id, message);
     throw ScriptableBuilderException(__FILE__, __LINE__, message);
 }
 
@@ -384,10 +384,10 @@ void SceneObjectBuilder::setInteractionPoints(const std::vector<glm::vec3>& poin
         double angle = 0.0;
         if (squared >= std::ldexp(1.0, -52)) {
             angle = std::atan2(static_cast<double>(p.x), static_cast<double>(p.z));
-            while (angle > TWO_PI)
-                angle -= TWO_PI;
+            while (angle > TWO_PI_DOUBLE)
+                angle -= TWO_PI_DOUBLE;
             while (angle < 0.0)
-                angle += TWO_PI;
+                angle += TWO_PI_DOUBLE;
         }
         angle += heading;
         m_interactionPoints.push_back(glm::vec3(static_cast<float>(origin.x + std::sin(angle) * distance),

@@ -16,7 +16,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.level.Script", __FILE__);
+eng::Logger scriptLogger("com.corvane.server.level.Script", __FILE__);
 
 class ScriptTraits : public ScriptableTraits {
 public:
@@ -85,7 +85,7 @@ void ScriptBuilder::onScriptLoaded(const eng::Handle<LuaValueProxy>& script) {
 }
 
 void ScriptBuilder::onScriptError(const std::string& message) {
-    ENG_LOG_ERROR(logger, "couldn't load script for level script '%s': %s", m_id, message);
+    ENG_LOG_ERROR(scriptLogger, "couldn't load script for level script '%s': %s", m_id, message);
     throw ScriptableBuilderException(__FILE__, __LINE__, message);
 }
 

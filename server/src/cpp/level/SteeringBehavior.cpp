@@ -25,7 +25,6 @@ const float HEAD_ON = -0.95f;
 const float PENETRATION_THRESHOLD = 0.25f;
 const IceUtil::Time TURN_HOLD_TIME = IceUtil::Time::seconds(6);
 
-float draw() { return eng::randomUnitFloat(sharedRandom()); }
 
 float distanceSquared(const glm::vec3& a, const glm::vec3& b) { return glm::dot(a - b, a - b); }
 
@@ -44,7 +43,7 @@ SteeringBehavior::SteeringBehavior(const eng::Handle<SteeringOwner>& owner, cons
       m_entityType(owner->getEntityType()), m_steeringForce(0.0f), m_seekPoint(0.0f), m_turnSign(1.0f),
       m_feelerLength(3.0f), m_wanderJitterFactor(0.5f), m_wanderRadius(1.5f), m_wanderDistance(5.0f),
       m_wanderTarget(0.0f), m_returningHome(false), m_insideHome(false), m_goal(0.0f), m_hasGoal(false),
-      m_dodgeAmplitude(0.0f), m_dodgeFrequency(0.0f), m_dodgePhase(draw() * eng::PI * 2.0f),
+      m_dodgeAmplitude(0.0f), m_dodgeFrequency(0.0f), m_dodgePhase(sharedUnitDraw() * eng::PI * 2.0f),
       m_separationRange(owner->getRadius()), m_weightSeparation(0.0f), m_weightWander(0.0f), m_weightSeek(0.0f),
       m_weightArrive(0.0f), m_weightPursuit(0.0f), m_weightFlee(0.0f), m_flags(SEPARATION), m_position(0.0f),
       m_heading(0.0f), m_velocity(0.0f), m_wanderAngle(0.0f), m_maxPursuitRange(0.0f), m_minPursuitRange(0.0f),
@@ -108,7 +107,7 @@ void SteeringBehavior::wanderOn() {
     randomizeWanderAngle();
 }
 
-void SteeringBehavior::randomizeWanderAngle() { m_wanderAngle = draw() * eng::PI * 2.0f; }
+void SteeringBehavior::randomizeWanderAngle() { m_wanderAngle = sharedUnitDraw() * eng::PI * 2.0f; }
 
 void SteeringBehavior::setHomePath(const std::vector<glm::vec3>& points) {
     m_homePath = points;
@@ -243,8 +242,8 @@ glm::vec3 SteeringBehavior::separation(const std::vector<eng::Handle<SteeringEnt
         glm::vec3 direction = toNeighbour;
         if (std::fabs(gap) < SEPARATION_EPSILON) {
             // Touching exactly: no way apart to prefer, so pick one.
-            const float u1 = draw();
-            const float u2 = draw();
+            const float u1 = sharedUnitDraw();
+            const float u2 = sharedUnitDraw();
             direction = glm::vec3(u2, 0.0f, u1);
         }
         // A monster without a radius has no range to scale by: overlapping neighbours push fully.
@@ -333,8 +332,8 @@ bool SteeringBehavior::updatePursuit(glm::vec3& out) {
 }
 
 glm::vec3 SteeringBehavior::jitteredWayPoint() const {
-    const float u1 = draw();
-    const float u2 = draw();
+    const float u1 = sharedUnitDraw();
+    const float u2 = sharedUnitDraw();
     glm::vec3 p = m_homePath.front() + glm::vec3(WAY_POINT_JITTER * u2, 0.0f, WAY_POINT_JITTER * u1);
     p.y = m_pathFinder->getHeightAtPosition(p);
     return p;
@@ -375,8 +374,8 @@ glm::vec3 SteeringBehavior::wander(float weight) {
     }
     if (!m_returningHome && m_searchNodes.empty()) {
         const float jitter = m_owner->getLastTickLength() * m_wanderJitterFactor;
-        const float u1 = draw();
-        const float u2 = draw();
+        const float u1 = sharedUnitDraw();
+        const float u2 = sharedUnitDraw();
         m_wanderAngle += (u1 - u2) * jitter;
         m_wanderTarget =
             glm::vec3(std::cos(m_wanderAngle) * m_wanderRadius, 0.0f, std::sin(m_wanderAngle) * m_wanderRadius);

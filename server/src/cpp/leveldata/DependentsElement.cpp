@@ -12,7 +12,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.DependentsElement", __FILE__);
+eng::Logger dependentsElementLogger("com.corvane.server.leveldata.DependentsElement", __FILE__);
 
 void readAssets(const TiXmlElement* list, DependentsElement::AssetMap& assets) {
     if (!list) return;
@@ -20,12 +20,12 @@ void readAssets(const TiXmlElement* list, DependentsElement::AssetMap& assets) {
          asset = asset->NextSiblingElement("asset")) {
         const std::string name = getNodeText(asset);
         if (name.empty()) {
-            ENG_LOG_WARN(logger, "no dependent name specified");
+            ENG_LOG_WARN(dependentsElementLogger, "no dependent name specified");
             continue;
         }
         const std::string type = XmlUtility::requireAttribute(asset, "type");
         if (type.empty()) {
-            ENG_LOG_WARN(logger, "no dependent type specified");
+            ENG_LOG_WARN(dependentsElementLogger, "no dependent type specified");
             continue;
         }
         assets.insert(std::make_pair(name, static_cast<GameContract::AssetType>(parseAssetType(type))));

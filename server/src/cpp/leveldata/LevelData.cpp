@@ -27,7 +27,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.LevelData", __FILE__);
+eng::Logger levelDataLogger("com.corvane.server.leveldata.LevelData", __FILE__);
 
 std::string printed(const GameContract::AssetNotExistException& e) {
     std::ostringstream out;
@@ -133,7 +133,7 @@ private:
         try {
             return loadAssetBytes(*m_loader, id);
         } catch (const GameContract::AssetNotExistException&) {
-            ENG_LOG_ERROR(logger, message, id.name);
+            ENG_LOG_ERROR(levelDataLogger, message, id.name);
             return std::vector<unsigned char>();
         }
     }
@@ -221,7 +221,7 @@ LevelData::LevelData(const eng::Handle<LSInstance>& instance, const GameContract
         throw LevelBuildException(__FILE__, __LINE__, e);
     }
     m_root = parseLevelDescription(m_name, bytes.data(), bytes.size());
-    ENG_LOG_OUTPUT(logger, "Parsed the level XML of %s in %.2f seconds", m_name, secondsSince(parseStart));
+    ENG_LOG_OUTPUT(levelDataLogger, "Parsed the level XML of %s in %.2f seconds", m_name, secondsSince(parseStart));
 
     const IceUtil::Time loadStart = eng::monotonicClock()->now();
     LoaderVisitor loader(m_instance, m_loader, m_gridData);
@@ -229,7 +229,7 @@ LevelData::LevelData(const eng::Handle<LSInstance>& instance, const GameContract
     ModelLoaderVisitor modelLoader(m_instance, m_loader, loader.getObstruction());
     walk(modelLoader);
     m_root->getNode()->updateGeometricState(0.0f, true);
-    ENG_LOG_OUTPUT(logger, "Loaded the level data in %.2f seconds", secondsSince(loadStart));
+    ENG_LOG_OUTPUT(levelDataLogger, "Loaded the level data in %.2f seconds", secondsSince(loadStart));
 }
 
 LevelData::~LevelData() {}

@@ -22,7 +22,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.ModelElement", __FILE__);
+eng::Logger modelElementLogger("com.corvane.server.leveldata.ModelElement", __FILE__);
 
 } // namespace
 
@@ -73,7 +73,7 @@ void ModelElement::loadState(const char* state, int missingLevel, const eng::Han
         if (!factory) eng::throwNullHandleException(__LINE__);
         cells = decodeObstructionCells(bytes);
     } catch (const GameContract::AssetNotExistException&) {
-        ENG_LOG(logger, missingLevel, "missing asset for model %s: %s", getId(), id.name);
+        ENG_LOG(modelElementLogger, missingLevel, "missing asset for model %s: %s", getId(), id.name);
     }
     tree = buildModelCollisionTree(node);
 }

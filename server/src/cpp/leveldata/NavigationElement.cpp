@@ -15,7 +15,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.NavigationElement", __FILE__);
+eng::Logger navigationElementLogger("com.corvane.server.leveldata.NavigationElement", __FILE__);
 
 } // namespace
 
@@ -31,9 +31,9 @@ void NavigationElement::load(const eng::Handle<AssetLoader>& loader) {
         m_model = loader->loadObject(id);
         if (m_model) m_model->setName(m_modelName);
     } catch (const GameContract::AssetNotExistException&) {
-        ENG_LOG_DEBUG(logger, "missing asset for model %s: %s", m_modelName, id.name);
+        ENG_LOG_DEBUG(navigationElementLogger, "missing asset for model %s: %s", m_modelName, id.name);
     } catch (const eng::IOException&) {
-        ENG_LOG_DEBUG(logger, "missing asset for model %s: %s", m_modelName, id.name);
+        ENG_LOG_DEBUG(navigationElementLogger, "missing asset for model %s: %s", m_modelName, id.name);
     }
 }
 

@@ -15,7 +15,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.ObstructionElement", __FILE__);
+eng::Logger obstructionElementLogger("com.corvane.server.leveldata.ObstructionElement", __FILE__);
 
 } // namespace
 
@@ -31,15 +31,15 @@ void ObstructionElement::load(const eng::Handle<AssetLoader>& loader) {
     try {
         model = loader->loadObject(id);
     } catch (const GameContract::AssetNotExistException&) {
-        ENG_LOG_DEBUG(logger, "missing asset for model %s: %s", m_modelName, id.name);
+        ENG_LOG_DEBUG(obstructionElementLogger, "missing asset for model %s: %s", m_modelName, id.name);
         return;
     } catch (const eng::IOException&) {
-        ENG_LOG_DEBUG(logger, "missing asset for model %s: %s", m_modelName, id.name);
+        ENG_LOG_DEBUG(obstructionElementLogger, "missing asset for model %s: %s", m_modelName, id.name);
         return;
     }
     const eng::Handle<eng::Node> root = eng::dynamicHandleCast<eng::Node>(model);
     if (!root) {
-        ENG_LOG_DEBUG(logger, "%s: not a node", m_modelName);
+        ENG_LOG_DEBUG(obstructionElementLogger, "%s: not a node", m_modelName);
         return;
     }
     root->updateWorldTransform(true);
@@ -47,7 +47,7 @@ void ObstructionElement::load(const eng::Handle<AssetLoader>& loader) {
     for (const eng::Handle<eng::Spatial>& child : root->getChildren()) {
         const eng::Handle<eng::Node> node = eng::dynamicHandleCast<eng::Node>(child);
         if (!node) {
-            ENG_LOG_DEBUG(logger, "%s: child is not a node: %s", m_modelName, child->getName());
+            ENG_LOG_DEBUG(obstructionElementLogger, "%s: child is not a node: %s", m_modelName, child->getName());
             continue;
         }
         ObstructionEntry entry;
@@ -60,7 +60,7 @@ void ObstructionElement::load(const eng::Handle<AssetLoader>& loader) {
                 entry.others.push_back(part);
         }
         if (!m_entries.insert(std::make_pair(node->getName(), entry)).second)
-            ENG_LOG_WARN(logger, "%s: duplicate id: %s", m_modelName, node->getName());
+            ENG_LOG_WARN(obstructionElementLogger, "%s: duplicate id: %s", m_modelName, node->getName());
     }
 }
 

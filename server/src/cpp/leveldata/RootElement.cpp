@@ -23,7 +23,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.RootElement", __FILE__);
+eng::Logger rootElementLogger("com.corvane.server.leveldata.RootElement", __FILE__);
 
 } // namespace
 
@@ -74,7 +74,7 @@ void RootElement::readChildren(const std::string& levelName, TiXmlElement* level
             if (kind == KIND_TRIP_ZONE || kind == KIND_TRIP_WIRE || kind == KIND_PATH_NODE)
                 new ShapeElement(levelName, self, child);
             else
-                ENG_LOG_WARN(logger, "unknown element `%s'", tag);
+                ENG_LOG_WARN(rootElementLogger, "unknown element `%s'", tag);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "levelscene/ListenerFilters.h"
 
 #include "level/Entity.h"
+#include "levelscene/GroundAngles.h"
 #include "levelscene/SceneNode.h"
 #include "lua/LuaInvocation.h"
 #include "util/Shape.h"
@@ -12,36 +13,6 @@
 namespace LevelServer {
 
 namespace {
-
-const float TWO_PI = 6.2831855f;
-// Beyond this many turns a whole-turn loop would take long or, once a step of 2pi no longer
-// changes the float, forever; such angles are first reduced by fmod.
-const float MANY_TURNS = 1024.0f * TWO_PI;
-
-// Into [0, 2pi] by whole turns: subtract while above 2pi, add while below 0.
-float wrapClosed(float angle) {
-    if (!std::isfinite(angle)) return angle;
-    if (std::fabs(angle) > MANY_TURNS) angle = std::fmod(angle, TWO_PI);
-    while (angle > TWO_PI) angle -= TWO_PI;
-    while (angle < 0.0f) angle += TWO_PI;
-    return angle;
-}
-
-// Into [0, 2pi) by whole turns.
-float wrapHalfOpen(float angle) {
-    if (!std::isfinite(angle)) return angle;
-    if (std::fabs(angle) > MANY_TURNS) angle = std::fmod(angle, TWO_PI);
-    while (angle >= TWO_PI) angle -= TWO_PI;
-    while (angle < 0.0f) angle += TWO_PI;
-    return angle;
-}
-
-// Squared distance on the ground plane.
-float groundDistanceSquared(const glm::vec3& a, const glm::vec3& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 bool admits(int32_t type, uint8_t kind) {
     const uint8_t CHARACTER = 1, MONSTER = 2, SCENE_OBJECT = 4, PROP = 8;

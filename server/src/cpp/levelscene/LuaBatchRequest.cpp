@@ -10,7 +10,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.LuaBatchRequest", __FILE__);
+eng::Logger luaBatchRequestLogger("com.corvane.server.leveldata.LuaBatchRequest", __FILE__);
 
 } // namespace
 
@@ -69,7 +69,7 @@ void LuaBatchRequest::flush() {
         lua_remove(L, m_batchIndex);
         state.protectedCall(2, 0);
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "LuaException\n%s", e);
+        ENG_LOG_ERROR(luaBatchRequestLogger, "LuaException\n%s", e);
     } catch (...) {
         clear(stateOpen);
         throw;

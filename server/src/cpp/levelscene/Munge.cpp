@@ -22,7 +22,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.leveldata.Munge", __FILE__);
+eng::Logger mungeLogger("com.corvane.server.leveldata.Munge", __FILE__);
 
 // The largest vertex a 16-bit index can address.
 const uint64_t MAX_INDEX = 65535;
@@ -216,7 +216,7 @@ eng::Handle<ServerBIHTree> buildModelCollisionTree(const eng::Handle<eng::Spatia
             new eng::Buffer<float>(merged.vertices->begin(), merged.vertices->end()));
     }
 
-    ENG_LOG_DEBUG(logger, "munged %d meshes in %.4fs (%d verts, %d indices out of an original %d verts)",
+    ENG_LOG_DEBUG(mungeLogger, "munged %d meshes in %.4fs (%d verts, %d indices out of an original %d verts)",
                   meshes.size(), secondsSince(start), merged.vertices->limit() / 3, merged.indices->limit(),
                   verticesBefore);
     return eng::Handle<ServerBIHTree>(new ServerBIHTree(merged.vertices, merged.indices));
@@ -230,7 +230,7 @@ eng::Handle<ServerBIHTree> buildLevelCollisionTree(const eng::Handle<eng::Spatia
 
     eng::Handle<ServerBIHTree> tree(new ServerBIHTree(merged.vertices, merged.indices));
     // Timed after the tree, so the report includes its construction.
-    ENG_LOG_DEBUG(logger, "created BIH tree from %d verts, %d indices in %.4fs )", merged.vertices->limit() / 3,
+    ENG_LOG_DEBUG(mungeLogger, "created BIH tree from %d verts, %d indices in %.4fs )", merged.vertices->limit() / 3,
                   merged.indices->limit(), secondsSince(start));
     return tree;
 }

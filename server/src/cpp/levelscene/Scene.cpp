@@ -30,7 +30,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.levelScene.Scene", __FILE__);
+eng::Logger sceneLogger("com.corvane.server.levelScene.Scene", __FILE__);
 
 const uint8_t ENTITY_KINDS[] = {Scene::KIND_CHARACTER, Scene::KIND_MONSTER, Scene::KIND_SCENE_OBJECT,
                                 Scene::KIND_PROP};
@@ -79,7 +79,7 @@ Scene::Scene(const eng::Handle<LSInstance>& levelServer, const eng::Handle<GameT
         if (!dynamic_cast<ScriptNode*>(node.get())) {
             std::ostringstream printed;
             eng::printObject(printed, node.get());
-            ENG_LOG_WARN(logger, "unknown scene node `%s'\n%s", item.first, printed.str());
+            ENG_LOG_WARN(sceneLogger, "unknown scene node `%s'\n%s", item.first, printed.str());
             // Nothing could use an empty entry, and every reader of the map would have to skip it.
             if (!node) continue;
         }
@@ -185,7 +185,7 @@ void Scene::updatePass(float dt) {
 Scene::EntityList::iterator Scene::appendToKind(const eng::Handle<EntityNode>& node, uint8_t kind, bool warn) {
     const std::string& id = node->getId();
     if (m_nodesByName.count(id)) {
-        if (warn) ENG_LOG_WARN(logger, "replacing the scene node of `%s'", id);
+        if (warn) ENG_LOG_WARN(sceneLogger, "replacing the scene node of `%s'", id);
         removeNode(id);
     }
     EntityList& list = m_entitiesByKind[kind];

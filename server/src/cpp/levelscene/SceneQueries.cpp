@@ -7,6 +7,7 @@
 
 #include "level/Entity.h"
 #include "level/Monster.h"
+#include "levelscene/GroundAngles.h"
 #include "levelscene/ListenerFilters.h"
 #include "levelscene/ListenerManager.h"
 #include "util/Shape.h"
@@ -21,28 +22,10 @@ namespace LevelServer {
 
 namespace {
 
-const float TWO_PI = 6.2831855f;
-// Beyond this many turns a whole-turn loop would take long; such angles are reduced by fmod first.
-const float MANY_TURNS = 1024.0f * TWO_PI;
 // Below this squared distance an entity stands on the query point and has no bearing.
 const double COINCIDENT = 2.220446049250313e-16; // 2^-52
 
 const uint8_t KINDS[] = {Scene::KIND_CHARACTER, Scene::KIND_MONSTER, Scene::KIND_SCENE_OBJECT, Scene::KIND_PROP};
-
-// Into [0, 2pi] by whole turns: subtract while above 2pi, add while below 0.
-float wrapClosed(float angle) {
-    if (!std::isfinite(angle)) return angle;
-    if (std::fabs(angle) > MANY_TURNS) angle = std::fmod(angle, TWO_PI);
-    while (angle > TWO_PI) angle -= TWO_PI;
-    while (angle < 0.0f) angle += TWO_PI;
-    return angle;
-}
-
-float groundDistanceSquared(const glm::vec3& a, const glm::vec3& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 float distanceSquared(const glm::vec3& a, const glm::vec3& b) {
     const glm::vec3 d = a - b;

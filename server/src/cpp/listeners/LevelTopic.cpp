@@ -10,7 +10,7 @@
 #include <Ice/LocalException.h>
 #include <IceUtil/Exception.h>
 
-static eng::Logger logger("com.corvane.server.listeners.LevelTopic", __FILE__);
+static eng::Logger levelTopicLogger("com.corvane.server.listeners.LevelTopic", __FILE__);
 
 namespace LevelServer {
 
@@ -74,7 +74,7 @@ void LevelObserver::enqueue(const eng::Handle<PublisherUpdate>& update) {
         return;
     const std::size_t size = update->encodedSize(m_sink->getCommunicator());
     if (m_pending.size() >= MAX_PENDING_UPDATES || m_pendingBytes + size > MAX_PENDING_BYTES) {
-        ENG_LOG_WARN(logger, "%s: observer fell behind (%d updates, %d bytes undelivered); dropping it", m_playerId,
+        ENG_LOG_WARN(levelTopicLogger, "%s: observer fell behind (%d updates, %d bytes undelivered); dropping it", m_playerId,
                      m_pending.size() + 1, m_pendingBytes + size);
         markLost();
         return;
@@ -109,7 +109,7 @@ bool LevelObserver::flush() {
         }
         return true;
     } catch (const Ice::LocalException& ex) {
-        ENG_LOG_WARN(logger, "%s: lost connection to observer\n%s", m_playerId, ex);
+        ENG_LOG_WARN(levelTopicLogger, "%s: lost connection to observer\n%s", m_playerId, ex);
         markLost();
         return false;
     }

@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-static eng::Logger logger("com.corvane.server.listeners.Views", __FILE__);
+static eng::Logger viewsLogger("com.corvane.server.listeners.Views", __FILE__);
 
 namespace LevelServer {
 
@@ -86,13 +86,13 @@ bool View::shouldLogBadValue() {
 Ice::Short View::packCoordinate(float value, const std::string& owner) {
     if (!std::isfinite(value)) {
         if (shouldLogBadValue())
-            ENG_LOG_WARN(logger, "%s: coordinate %f is not finite, sent as 0", describeOwner(owner), value);
+            ENG_LOG_WARN(viewsLogger, "%s: coordinate %f is not finite, sent as 0", describeOwner(owner), value);
         value = 0.0f;
     } else if (value < GameContract::kMinCoordinate || value > -GameContract::kMinCoordinate) {
         const float clamped =
             value < GameContract::kMinCoordinate ? GameContract::kMinCoordinate : GameContract::kMaxCoordinate;
         if (shouldLogBadValue())
-            ENG_LOG_WARN(logger, "%s: coordinate %f is outside the level, sent as %f", describeOwner(owner), value,
+            ENG_LOG_WARN(viewsLogger, "%s: coordinate %f is outside the level, sent as %f", describeOwner(owner), value,
                          clamped);
         value = clamped;
     }
@@ -110,7 +110,7 @@ GameContract::Vector View::packPosition(const glm::vec3& position, const std::st
 Ice::Byte View::packAngle(float radians, const std::string& owner) {
     if (!std::isfinite(radians)) {
         if (shouldLogBadValue())
-            ENG_LOG_WARN(logger, "%s: angle %f is not finite, sent as 0", describeOwner(owner), radians);
+            ENG_LOG_WARN(viewsLogger, "%s: angle %f is not finite, sent as 0", describeOwner(owner), radians);
         return 0;
     }
     return GameContract::packAngle(radians);
@@ -119,7 +119,7 @@ Ice::Byte View::packAngle(float radians, const std::string& owner) {
 Ice::Byte View::packRate(float value, const std::string& owner) {
     if (!std::isfinite(value)) {
         if (shouldLogBadValue())
-            ENG_LOG_WARN(logger, "%s: rate %f is not finite, sent as 0", describeOwner(owner), value);
+            ENG_LOG_WARN(viewsLogger, "%s: rate %f is not finite, sent as 0", describeOwner(owner), value);
         return 0;
     }
     return GameContract::packRate(value);
@@ -180,7 +180,7 @@ void LevelView::removeEffects(const Ice::StringSeq& ids) {
 
 void LevelView::startCameraPan(const std::string& id, bool flag, const glm::vec3& target, float zoom,
                                bool disableInteractions, bool disableDamage) {
-    ENG_LOG_DEBUG(logger, "Start camera pan: %s", id);
+    ENG_LOG_DEBUG(viewsLogger, "Start camera pan: %s", id);
     GameContract::SAStartCameraPan action = GameContract::SAStartCameraPan();
     action.id = id;
     action.flagA = flag;
@@ -192,7 +192,7 @@ void LevelView::startCameraPan(const std::string& id, bool flag, const glm::vec3
 }
 
 void LevelView::stopCameraPan(const std::string& id) {
-    ENG_LOG_DEBUG(logger, "Stop camera pan: %s", id);
+    ENG_LOG_DEBUG(viewsLogger, "Stop camera pan: %s", id);
     GameContract::SAStopCameraPan action = GameContract::SAStopCameraPan();
     action.id = id;
     publish(makePublisherUpdate(action));

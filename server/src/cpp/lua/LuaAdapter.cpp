@@ -13,7 +13,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.lua.LuaAdapter", __FILE__);
+eng::Logger luaAdapterLogger("com.corvane.server.lua.LuaAdapter", __FILE__);
 
 // The address is the key: a light userdata that no script can make or read, set to true in
 // the metatable of every bound class.
@@ -66,7 +66,7 @@ std::string uncaughtText(const char* name, const std::exception* e) {
 
 std::string logUncaught(const char* name, const std::exception* e) {
     std::string message = uncaughtText(name, e);
-    ENG_LOG_ERROR(logger, "%s", message);
+    ENG_LOG_ERROR(luaAdapterLogger, "%s", message);
     return message;
 }
 
@@ -149,14 +149,14 @@ const LuaObjectRef& argumentObject(LuaState& state, int index) {
 
 int pushObject(lua_State* L, const LuaAdapterTraits* traits, const char* typeName, void* root, bool contract) {
     if (!traits || traits->needsCast() != contract) {
-        ENG_LOG_ERROR(logger, "no Lua class for %s", std::string(typeName));
+        ENG_LOG_ERROR(luaAdapterLogger, "no Lua class for %s", std::string(typeName));
         lua_pushnil(L);
         return 1;
     }
     luaL_getmetatable(L, traits->className());
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        ENG_LOG_ERROR(logger, "Lua class %s is not registered in this state", std::string(traits->className()));
+        ENG_LOG_ERROR(luaAdapterLogger, "Lua class %s is not registered in this state", std::string(traits->className()));
         lua_pushnil(L);
         return 1;
     }

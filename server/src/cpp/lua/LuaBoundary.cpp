@@ -7,7 +7,7 @@ namespace LevelServer {
 namespace LuaBoundary {
 
 namespace {
-eng::Logger logger("com.corvane.server.lua.LuaBoundary", __FILE__);
+eng::Logger luaBoundaryLogger("com.corvane.server.lua.LuaBoundary", __FILE__);
 }
 
 std::string exceptionMessage(const std::exception& e) {
@@ -23,9 +23,9 @@ std::string exceptionText(const std::exception* e) {
 
 void logDroppedException(const std::exception* e) {
     if (e)
-        ENG_LOG_ERROR(logger, "exception dropped in a Lua finalizer: %s", exceptionMessage(*e));
+        ENG_LOG_ERROR(luaBoundaryLogger, "exception dropped in a Lua finalizer: %s", exceptionMessage(*e));
     else
-        ENG_LOG_ERROR(logger, "unknown exception dropped in a Lua finalizer");
+        ENG_LOG_ERROR(luaBoundaryLogger, "unknown exception dropped in a Lua finalizer");
 }
 
 } // namespace LuaBoundary

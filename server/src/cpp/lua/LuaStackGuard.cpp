@@ -9,7 +9,7 @@
 namespace LevelServer {
 
 namespace {
-eng::Logger logger("com.corvane.server.lua.LuaStackGuard", __FILE__);
+eng::Logger luaStackGuardLogger("com.corvane.server.lua.LuaStackGuard", __FILE__);
 }
 
 LuaStackGuard::LuaStackGuard(lua_State* state, int keep)
@@ -24,7 +24,7 @@ LuaStackGuard::~LuaStackGuard() noexcept(false) {
         // Throwing while another exception unwinds would end the process; that one
         // already tells the caller that something failed.
         if (std::uncaught_exceptions() > m_uncaught) {
-            ENG_LOG_ERROR(logger, "Stack corrupted! (top %d, saved %d, keep %d)", lua_gettop(m_state), m_savedTop,
+            ENG_LOG_ERROR(luaStackGuardLogger, "Stack corrupted! (top %d, saved %d, keep %d)", lua_gettop(m_state), m_savedTop,
                           m_keep);
             return;
         }

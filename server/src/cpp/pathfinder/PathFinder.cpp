@@ -15,7 +15,7 @@
 
 namespace LevelServer {
 
-static eng::Logger logger("com.corvane.server.pathfinding.PathFinder", __FILE__);
+static eng::Logger pathFinderLogger("com.corvane.server.pathfinding.PathFinder", __FILE__);
 
 namespace {
 
@@ -384,7 +384,7 @@ PathFinder::Cell PathFinder::findNearestFreeCell(EntityType type, const Cell& ce
             }
         }
     }
-    ENG_LOG_ERROR(logger, "%s: Unable to find unobstructed point near cell(%f, %f) pos(%s)", m_name, cell.x, cell.z,
+    ENG_LOG_ERROR(pathFinderLogger, "%s: Unable to find unobstructed point near cell(%f, %f) pos(%s)", m_name, cell.x, cell.z,
                   cellPoint(cell));
     return cell;
 }
@@ -464,7 +464,7 @@ bool PathFinder::markObstruction(const SceneObjectObstruction& obstruction) {
     for (const Cell& cell : obstruction.cells()) {
         if (!isInside(cell)) {
             if (!reported) {
-                ENG_LOG_ERROR(logger, "%s: Attempt to add pathfinding obstruction out of bounds: obstruction(%s) bounds(%d, %d)",
+                ENG_LOG_ERROR(pathFinderLogger, "%s: Attempt to add pathfinding obstruction out of bounds: obstruction(%s) bounds(%d, %d)",
                               m_name, eng::formatString("%d %d", cell.x, cell.z), m_width, m_depth);
                 reported = true;
             }

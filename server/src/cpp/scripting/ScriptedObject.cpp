@@ -17,7 +17,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.scripting.ScriptedObject", __FILE__);
+eng::Logger scriptedObjectLogger("com.corvane.server.scripting.ScriptedObject", __FILE__);
 
 // How an argument reaches Lua, where its C++ type alone does not say: an int may travel as a
 // number or as an integer.
@@ -116,7 +116,7 @@ bool callScript(const eng::Handle<LuaValueProxy>& script, const char* name, int 
         read(state);
         return true;
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "LuaException\n%s", e);
+        ENG_LOG_ERROR(scriptedObjectLogger, "LuaException\n%s", e);
         return false;
     }
 }

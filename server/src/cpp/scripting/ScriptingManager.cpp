@@ -26,7 +26,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.scripting.ScriptingManager", __FILE__);
+eng::Logger scriptingManagerLogger("com.corvane.server.scripting.ScriptingManager", __FILE__);
 
 void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
@@ -252,11 +252,11 @@ void ScriptingManager::loadEngine() {
             m_engineReference = luaL_ref(L, LUA_REGISTRYINDEX);
         }
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "LuaException loading script engine\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "LuaException loading script engine\n%s", e);
     }
     // An engine script that returned nil has not loaded either.
     if (m_engineReference == LUA_NOREF || m_engineReference == LUA_REFNIL)
-        ENG_LOG_ERROR(logger, "Failed to load script engine.");
+        ENG_LOG_ERROR(scriptingManagerLogger, "Failed to load script engine.");
 }
 
 void ScriptingManager::closeState() {
@@ -307,7 +307,7 @@ void ScriptingManager::queryMetadata(const char* function, int nargs, int nresul
     try {
         callEngine(function, nargs, nresults, push, read);
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "Failure running Engine.%s\n%s", function, e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "Failure running Engine.%s\n%s", function, e);
         throw;
     }
 }
@@ -319,7 +319,7 @@ void ScriptingManager::enter() {
         pushEngineFunction("enter");
         state.protectedCall(0, 1);
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "Failure running Engine.enter\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "Failure running Engine.enter\n%s", e);
     }
 }
 
@@ -327,7 +327,7 @@ void ScriptingManager::activate(const eng::Handle<LevelI>& level, const eng::Han
     try {
         callEngine("activate", 2, 0, LevelAndScriptable{level, scriptable}, NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "failed to activate scriptable\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "failed to activate scriptable\n%s", e);
     }
 }
 
@@ -336,7 +336,7 @@ void ScriptingManager::activateBatch(const eng::Handle<LevelI>& level,
     try {
         callEngine("activateBatch", 2, 0, LevelAndScriptables{level, scriptables}, NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "failed to activate scriptables\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "failed to activate scriptables\n%s", e);
     }
 }
 
@@ -344,7 +344,7 @@ void ScriptingManager::deactivate(const eng::Handle<LevelI>& level, const eng::H
     try {
         callEngine("deactivate", 2, 0, LevelAndScriptable{level, scriptable}, NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "failed to deactivate scriptable\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "failed to deactivate scriptable\n%s", e);
     }
 }
 
@@ -353,7 +353,7 @@ void ScriptingManager::deactivateBatch(const eng::Handle<LevelI>& level,
     try {
         callEngine("deactivateBatch", 2, 0, LevelAndScriptables{level, scriptables}, NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "failed to deactivate scriptables\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "failed to deactivate scriptables\n%s", e);
     }
 }
 
@@ -372,7 +372,7 @@ void ScriptingManager::garbageCollect() {
     try {
         callEngine("garbageCollect", 0, 0, NoArguments(), NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "failed to garbage collect\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "failed to garbage collect\n%s", e);
     }
 }
 
@@ -380,7 +380,7 @@ void ScriptingManager::printMemory() {
     try {
         callEngine("printMemory", 0, 0, NoArguments(), NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_ERROR(logger, "Failed to print lua memory usage\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "Failed to print lua memory usage\n%s", e);
     }
 }
 
@@ -388,7 +388,7 @@ void ScriptingManager::profile() {
     try {
         callEngine("profile", 0, 0, NoArguments(), NoResults());
     } catch (const LuaException& e) {
-        ENG_LOG_WARN(logger, "LuaException profiling\n%s", e);
+        ENG_LOG_WARN(scriptingManagerLogger, "LuaException profiling\n%s", e);
     }
 }
 
@@ -402,7 +402,7 @@ bool ScriptingManager::loadScript(const std::string& name, LuaState& state) {
         if (path != direct)
             source = eng::ResourceLocatorTool::locate(RESOURCE_SCRIPTS, path);
         if (!source) {
-            ENG_LOG_WARN(logger, "\"%s\": resource not found", path);
+            ENG_LOG_WARN(scriptingManagerLogger, "\"%s\": resource not found", path);
             return false;
         }
     }
@@ -416,7 +416,7 @@ bool ScriptingManager::buildScriptable(const eng::Handle<ScriptableBuilder>& bui
         builder->requestScript(loader);
         return true;
     } catch (const ScriptableBuilderException& e) {
-        ENG_LOG_ERROR(logger, "Scriptable build error:\n%s", e);
+        ENG_LOG_ERROR(scriptingManagerLogger, "Scriptable build error:\n%s", e);
         return false;
     }
 }
@@ -444,7 +444,7 @@ void ScriptingManager::load(const std::string& kind, const std::string& name, co
     try {
         loadForBuilder("load", kind, name, extra, builder);
     } catch (const LuaException& e) {
-        ENG_LOG_WARN(logger, "LuaException loading script\n%s", e);
+        ENG_LOG_WARN(scriptingManagerLogger, "LuaException loading script\n%s", e);
         builder->onScriptError(e.message());
     }
 }
@@ -455,11 +455,11 @@ void ScriptingManager::loadSGO(const std::string& kind, const std::string& id, c
         loadForBuilder("loadSGO", kind, id, extra, builder);
     } catch (const LuaException& e) {
         if (eng::startsWith(id, "level.")) {
-            ENG_LOG_WARN(logger, "Failed to load level metadata SGO '%s', falling back to 'level/generic' script.",
+            ENG_LOG_WARN(scriptingManagerLogger, "Failed to load level metadata SGO '%s', falling back to 'level/generic' script.",
                          id);
             load("level", "generic", std::string(), builder);
         } else {
-            ENG_LOG_WARN(logger, "LuaException loading SGO\n%s", e);
+            ENG_LOG_WARN(scriptingManagerLogger, "LuaException loading SGO\n%s", e);
             builder->onScriptError(e.message());
         }
     }

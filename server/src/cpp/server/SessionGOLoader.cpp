@@ -22,7 +22,7 @@ namespace SessionServer {
 namespace {
 
 // Every message of the instance's loading is the instance's own.
-eng::Logger logger("com.corvane.server.session.SSInstance", "server/src/cpp/server/SSInstance");
+eng::Logger sessionGOLoaderLogger("com.corvane.server.session.SSInstance", "server/src/cpp/server/SSInstance");
 
 // The asset ids of the server game-object scripts whose names begin with `prefix`, in the
 // order the locators list them.
@@ -77,12 +77,12 @@ std::string SessionGOLoader::load(const GameContract::AssetId& id) {
     } else if (id.type == GameContract::CGO) {
         resourceType = LevelServer::RESOURCE_CGO;
     } else {
-        ENG_LOG_ERROR(logger, "unsupported asset '%s'", id.name);
+        ENG_LOG_ERROR(sessionGOLoaderLogger, "unsupported asset '%s'", id.name);
         return std::string();
     }
     const eng::Handle<eng::ResourceSource> source = eng::ResourceLocatorTool::locate(resourceType, id.name);
     if (!source) {
-        ENG_LOG_ERROR(logger, "unknown asset '%s'", id.name);
+        ENG_LOG_ERROR(sessionGOLoaderLogger, "unknown asset '%s'", id.name);
         return std::string();
     }
     try {
@@ -94,11 +94,11 @@ std::string SessionGOLoader::load(const GameContract::AssetId& id) {
         std::vector<GameContract::AssetId> dependents;
         return m_scriptingManager->stripDependents(id, text, dependents);
     } catch (const eng::IOException& e) {
-        ENG_LOG_ERROR(logger, "Failed to read GO '%s'\n%s", id.name, e.message());
+        ENG_LOG_ERROR(sessionGOLoaderLogger, "Failed to read GO '%s'\n%s", id.name, e.message());
     } catch (const eng::ReadException& e) {
-        ENG_LOG_ERROR(logger, "Failed to read GO '%s'\n%s", id.name, e.message());
+        ENG_LOG_ERROR(sessionGOLoaderLogger, "Failed to read GO '%s'\n%s", id.name, e.message());
     } catch (const LevelServer::LuaException& e) {
-        ENG_LOG_ERROR(logger, "Failed to preload GO '%s'\n%s", id.name, e.message());
+        ENG_LOG_ERROR(sessionGOLoaderLogger, "Failed to preload GO '%s'\n%s", id.name, e.message());
     }
     return std::string();
 }
@@ -156,7 +156,7 @@ void SessionGOLoader::loadMetadata(const eng::Handle<GameMetadata>& metadata) {
     } catch (const LevelServer::LuaException& e) {
         // Without content there is no script engine to ask: the catalogue stays without upgrade
         // costs and the server starts all the same.
-        ENG_LOG_ERROR(logger, "No upgrade costs: %s", e.message());
+        ENG_LOG_ERROR(sessionGOLoaderLogger, "No upgrade costs: %s", e.message());
         return;
     }
     metadata->setUpgradeCosts(std::vector<int32_t>(costs.begin(), costs.end()));

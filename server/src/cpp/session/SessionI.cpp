@@ -18,12 +18,12 @@
 
 namespace SessionServer {
 eng::Logger& sessionLogger() {
-    static eng::Logger logger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
-    return logger;
+    static eng::Logger sessionILogger("com.corvane.server.session.SessionI", "server/src/cpp/session/SessionI");
+    return sessionILogger;
 }
 } // namespace SessionServer
 
-static eng::Logger& logger = SessionServer::sessionLogger();
+static eng::Logger& sessionILogger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
@@ -271,7 +271,7 @@ private:
     }
 
     void failed(const std::exception& ex) {
-        LevelServer::logUnexpected(logger, "GetLevelsCallback", ex);
+        LevelServer::logUnexpected(sessionILogger, "GetLevelsCallback", ex);
         m_cb->ice_exception(LevelServer::unexpectedFailure());
     }
 
@@ -338,13 +338,13 @@ void SessionI::setLevelSession(const GameServer::LevelSessionPrx& levelSession) 
         try {
             m_levelSession->begin_destroy(false);
         } catch (const Ice::Exception& ex) {
-            ENG_LOG_WARN(logger, "%s: couldn't destroy level session\n%s", who(), ex.what());
+            ENG_LOG_WARN(sessionILogger, "%s: couldn't destroy level session\n%s", who(), ex.what());
         }
     }
     // Level sessions live on the level server's adapter without endpoints, so they are kept
     // as given: only a collocated call reaches them.
     m_levelSession = levelSession;
-    if (levelSession) ENG_LOG_DEBUG(logger, "%s: Setting LevelSessionPrx `%s'", who(), shortIdentity(levelSession));
+    if (levelSession) ENG_LOG_DEBUG(sessionILogger, "%s: Setting LevelSessionPrx `%s'", who(), shortIdentity(levelSession));
 }
 
 GameServer::LevelSessionPrx SessionI::getLevelSession() const {
@@ -494,12 +494,12 @@ std::string SessionI::furthestLevel() const {
 }
 
 bool SessionI::saveAccount() {
-    ENG_LOG_DEBUG(logger, "%s: Saving account", who());
+    ENG_LOG_DEBUG(sessionILogger, "%s: Saving account", who());
     return m_instance->getConnectionManager()->getConnection()->write(Database::ObjectHandle(m_account.get()));
 }
 
 bool SessionI::savePlayer() {
-    ENG_LOG_DEBUG(logger, "%s: Saving player", who());
+    ENG_LOG_DEBUG(sessionILogger, "%s: Saving player", who());
     return m_instance->getConnectionManager()->getConnection()->write(Database::ObjectHandle(m_player.get()));
 }
 
@@ -535,7 +535,7 @@ void SessionI::ice_ping(const Ice::Current&) const {
 
 void SessionI::pingFailed(const Ice::Exception& ex) {
     Lock lock(m_mutex);
-    ENG_LOG_DEBUG(logger, "%s: LevelSessionPrx ping failure `%s':\n%s", who(), shortIdentity(m_levelSession), ex.what());
+    ENG_LOG_DEBUG(sessionILogger, "%s: LevelSessionPrx ping failure `%s':\n%s", who(), shortIdentity(m_levelSession), ex.what());
     m_levelSession = 0;
     if (m_observer) m_observer->failed("level session ping failure " + ex.ice_id());
 }
@@ -558,7 +558,7 @@ std::string SessionI::describe() const {
 
 void SessionI::checkContract(bool condition, const Ice::Current& current, const std::string& message) {
     if (condition) return;
-    ENG_LOG_INFO(logger, "in`%s': %s", current.operation, message);
+    ENG_LOG_INFO(sessionILogger, "in`%s': %s", current.operation, message);
     if (m_observer) m_observer->failed(eng::formatString("contract error in `%s': %s", current.operation, message));
     destroy(current);
     throw Ice::ObjectNotExistException("server/src/cpp/session/SessionI", __LINE__, current.id, current.facet,
@@ -588,7 +588,7 @@ void SessionI::removeBridge() {
 
 void SessionI::destroy(const Ice::Current& current) {
     Lock lock(m_mutex);
-    ENG_LOG_DEBUG(logger, "%s: %s: destroying session", who(), shortIdentity(current.id));
+    ENG_LOG_DEBUG(sessionILogger, "%s: %s: destroying session", who(), shortIdentity(current.id));
     if (current.adapter) {
         try {
             current.adapter->remove(current.id);
@@ -603,7 +603,7 @@ void SessionI::destroy(const Ice::Current& current) {
         try {
             m_levelSession->begin_destroy(true);
         } catch (const Ice::Exception& ex) {
-            ENG_LOG_WARN(logger, "couldn't destroy level session\n%s", ex.what());
+            ENG_LOG_WARN(sessionILogger, "couldn't destroy level session\n%s", ex.what());
         }
         m_levelSession = 0;
     }

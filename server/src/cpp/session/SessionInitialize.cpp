@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-static eng::Logger& logger = SessionServer::sessionLogger();
+static eng::Logger& sessionInitializeLogger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
@@ -83,7 +83,7 @@ public:
 
 private:
     void failed(const std::exception& ex) {
-        LevelServer::logUnexpected(logger, "RejoinableCallback", ex);
+        LevelServer::logUnexpected(sessionInitializeLogger, "RejoinableCallback", ex);
         m_cb->ice_exception(LevelServer::unexpectedFailure());
     }
 
@@ -101,11 +101,11 @@ void SessionI::mergeOfflinePlayer(const std::string& document) {
     RecordBounds bounds(*m_instance->getMetadata());
     if (!mergePlayerDocument(*m_player, document, m_instance->getServerKind() != LevelServer::PS4Server, bounds)) {
         // The stored record stands; the client's copy is not taken over.
-        ENG_LOG_WARN(logger, "%s: ignoring the client's player document, which is no readable player record", who());
+        ENG_LOG_WARN(sessionInitializeLogger, "%s: ignoring the client's player document, which is no readable player record", who());
         return;
     }
     if (bounds.dropped() != 0)
-        ENG_LOG_WARN(logger, "%s: the client's player document held %d entries beyond what the game holds (first: `%s'); "
+        ENG_LOG_WARN(sessionInitializeLogger, "%s: the client's player document held %d entries beyond what the game holds (first: `%s'); "
                      "they were not taken", who(), bounds.dropped(), bounds.firstDropped());
     savePlayer();
 }
@@ -146,7 +146,7 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
             try {
                 device = new Database::Player(variables.playerData);
             } catch (const eng::ReadException&) {
-                ENG_LOG_WARN(logger, "%s: ignoring the device's player document, which is no player record", who());
+                ENG_LOG_WARN(sessionInitializeLogger, "%s: ignoring the device's player document, which is no player record", who());
             }
         }
         if (device) {
@@ -162,7 +162,7 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
         }
         // The device's document is the record, kept to the bounds like a stored one.
         const std::string trimmed = trimOversizedRecord(*m_player, *m_instance->getMetadata());
-        if (!trimmed.empty()) ENG_LOG_WARN(logger, "%s: %s", who(), trimmed);
+        if (!trimmed.empty()) ENG_LOG_WARN(sessionInitializeLogger, "%s: %s", who(), trimmed);
         m_player->setOfflinePlay();
         if (!userName.empty() && userName.size() <= LevelServer::MAX_NAME_BYTES && userName != m_player->getUserName())
             m_player->setUserName(userName);
@@ -176,7 +176,7 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
             if (userName.size() <= LevelServer::MAX_NAME_BYTES && LevelServer::isValidUtf8(userName))
                 m_player->setUserName(userName);
             else
-                ENG_LOG_WARN(logger, "%s: keeping the stored user name instead of one of %d bytes that no record keeps",
+                ENG_LOG_WARN(sessionInitializeLogger, "%s: keeping the stored user name instead of one of %d bytes that no record keeps",
                              who(), userName.size());
         }
         if (!variables.playerData.empty()) mergeOfflinePlayer(variables.playerData);

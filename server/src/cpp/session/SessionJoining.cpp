@@ -15,7 +15,7 @@
 
 #include <Ice/Ice.h>
 
-static eng::Logger& logger = SessionServer::sessionLogger();
+static eng::Logger& sessionJoiningLogger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
@@ -39,7 +39,7 @@ public:
     // A refusal of the level manager reaches the client unchanged; any other failure of the call
     // to it or to the router is logged and answered with a plain sentence.
     void fail(const Ice::Exception& ex) {
-        LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE), logger,
+        LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE), sessionJoiningLogger,
                                    m_name);
     }
 
@@ -82,7 +82,7 @@ private:
     }
 
     void failed(const std::exception& ex) {
-        LevelServer::logUnexpected(logger, m_name, ex);
+        LevelServer::logUnexpected(sessionJoiningLogger, m_name, ex);
         m_cb->ice_exception(GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE));
     }
 
@@ -142,7 +142,7 @@ public:
         try {
             m_session->storePlayerEncoding(encoding);
         } catch (const std::exception& ex) {
-            ENG_LOG_ERROR(logger, "DelayedJoinCallback: unexpected error\n%s", ex.what());
+            ENG_LOG_ERROR(sessionJoiningLogger, "DelayedJoinCallback: unexpected error\n%s", ex.what());
         }
         accept();
     }
@@ -155,7 +155,7 @@ private:
             m_session->startAccept(m_levelManager, m_lobbyId, m_players, m_cb);
         } catch (const std::exception& ex) {
             LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE),
-                                       logger, "DelayedJoinCallback");
+                                       sessionJoiningLogger, "DelayedJoinCallback");
         }
     }
 
@@ -172,7 +172,7 @@ private:
 bool repairedSelection(Database::Player& player, const GameMetadata& catalogue, const std::string& who) {
     const std::vector<std::string> replaced = repairSelection(player, catalogue);
     for (const std::string& line : replaced)
-        ENG_LOG_WARN(logger, "%s: %s", who, line);
+        ENG_LOG_WARN(sessionJoiningLogger, "%s: %s", who, line);
     return !replaced.empty();
 }
 
@@ -189,7 +189,7 @@ void SessionI::startCreate(const std::string& levelName, const Ice::StringSeq& p
     // The name goes on to the level manager, which looks it up as an asset: a client's text is
     // measured before anything else is done with it.
     if (levelName.size() > LevelServer::MAX_NAME_BYTES) {
-        ENG_LOG_WARN(logger, "%s: refusing a level name of %d bytes: `%s'", who(), levelName.size(),
+        ENG_LOG_WARN(sessionJoiningLogger, "%s: refusing a level name of %d bytes: `%s'", who(), levelName.size(),
                      LevelServer::quoted(levelName));
         cb->ice_exception(GameContract::FailureException("The level name is not valid"));
         return;

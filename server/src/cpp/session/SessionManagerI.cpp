@@ -23,7 +23,7 @@
 
 #include <cctype>
 
-static eng::Logger logger("com.corvane.server.session.SessionManagerI", "server/src/cpp/session/SessionManagerI");
+static eng::Logger sessionManagerILogger("com.corvane.server.session.SessionManagerI", "server/src/cpp/session/SessionManagerI");
 
 namespace SessionServer {
 
@@ -162,7 +162,7 @@ Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId)
     } catch (const eng::Exception& e) {
         // A damaged or unreadable file must not keep the player out for good: the caller starts a
         // fresh player, and the old bytes are kept beside the records.
-        ENG_LOG_ERROR(logger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s", userId,
+        ENG_LOG_ERROR(sessionManagerILogger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s", userId,
                       e.message());
         connection->setAside('p', userId);
         return Database::PlayerHandle();
@@ -181,7 +181,7 @@ Database::PlayerHandle SessionManagerImpl::newPlayer(const std::string& id, cons
 
 Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<GameMetadata>& metadata,
                                                           const std::string& userName, bool markEnabled) {
-    ENG_LOG_OUTPUT(logger, "Creating new account for `%s'", userName);
+    ENG_LOG_OUTPUT(sessionManagerILogger, "Creating new account for `%s'", userName);
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
     const Database::AccountHandle account = Database::Account::create();
     Database::PlayerHandle player = readPlayer(userName);
@@ -211,7 +211,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
                                                     const Glacier2::IdentitySetPrx& identitySet,
                                                     const Ice::IPConnectionInfoPtr& info) {
     const std::string userId = account->getUserId();
-    ENG_LOG_OUTPUT(logger, "Creating session for %s\n    remote host = %s, port = %d\n    local host = %s, port = %d",
+    ENG_LOG_OUTPUT(sessionManagerILogger, "Creating session for %s\n    remote host = %s, port = %d\n    local host = %s, port = %d",
                    userId, info ? info->remoteAddress : std::string(), info ? info->remotePort : 0,
                    info ? info->localAddress : std::string(), info ? info->localPort : 0);
 
@@ -227,14 +227,14 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
         // A crash during a first login, or a file lost or damaged since: the account's player
         // starts afresh under the id the account names, and is initialised below.
         std::string playerId = playerIdOf(*account);
-        ENG_LOG_ERROR(logger, "The account of `%s' has no readable player record; a fresh player `%s' takes its place",
+        ENG_LOG_ERROR(sessionManagerILogger, "The account of `%s' has no readable player record; a fresh player `%s' takes its place",
                       userId, playerId);
         player = newPlayer(playerId, userId, *account, *metadata);
     }
 
     bool changed = false;
     if (!player->isInitialized()) {
-        ENG_LOG_OUTPUT(logger, "initializing account for `%s'", player->getUserId());
+        ENG_LOG_OUTPUT(sessionManagerILogger, "initializing account for `%s'", player->getUserId());
         player->setInitialized();
         player->setUnlocks(giveStartingCharacters(*player, *metadata));
         changed = true;
@@ -246,16 +246,16 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
     try {
         const std::string trimmed = trimOversizedRecord(*player, *metadata);
         if (!trimmed.empty()) {
-            ENG_LOG_WARN(logger, "%s: %s", userId, trimmed);
+            ENG_LOG_WARN(sessionManagerILogger, "%s: %s", userId, trimmed);
             changed = true;
         }
         for (const std::string& line : repairSelection(*player, *metadata)) {
-            ENG_LOG_WARN(logger, "%s: %s", userId, line);
+            ENG_LOG_WARN(sessionManagerILogger, "%s: %s", userId, line);
             changed = true;
         }
     } catch (const std::exception& ex) {
         // A member of a kind the record cannot read: the player logs in with it as it is.
-        ENG_LOG_WARN(logger, "%s: the stored record could not be checked: %s", userId, ex.what());
+        ENG_LOG_WARN(sessionManagerILogger, "%s: the stored record could not be checked: %s", userId, ex.what());
     }
 
     if (hasSuperuserRight(*player)) {
@@ -311,7 +311,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
         new SessionI(m_instance, info, identitySet, player, proxy, observer, account->getFriends(),
                      account->getFriendRequests(), account->getFriendInvites(), account->getBlocked(),
                      account->getBlockedBy(), account, m_clock);
-    ENG_LOG_DEBUG(logger, "created session: %s", session->describe());
+    ENG_LOG_DEBUG(sessionManagerILogger, "created session: %s", session->describe());
     m_instance->addSession(session);
     adapter->add(new LevelServer::GuardedServant(session, sessionLogger(), refuseSessionRequest), id);
     if (identitySet) identitySet->add(Ice::IdentitySeq(1, id));
@@ -337,11 +337,11 @@ void SessionManagerImpl::reap(const CheckSessionTaskPtr& task, const SessionIPtr
     try {
         // Through the session's own proxy, as a logout would: the adapter dispatches the destroy.
         Glacier2::SessionPrx::uncheckedCast(session->getProxy())->destroy();
-        ENG_LOG_DEBUG(logger, "session has timed out: %s", session->describe());
+        ENG_LOG_DEBUG(sessionManagerILogger, "session has timed out: %s", session->describe());
     } catch (const Ice::ObjectNotExistException&) {
-        ENG_LOG_DEBUG(logger, "session was logged out: %s", session->describe());
+        ENG_LOG_DEBUG(sessionManagerILogger, "session was logged out: %s", session->describe());
     } catch (const Ice::Exception& ex) {
-        ENG_LOG_DEBUG(logger, "reaping a session failed: %s\n%s", session->describe(), ex.what());
+        ENG_LOG_DEBUG(sessionManagerILogger, "reaping a session failed: %s\n%s", session->describe(), ex.what());
     }
 }
 
@@ -371,7 +371,7 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
     if (!current.con) throw IceUtil::NullHandleException(__FILE__, __LINE__);
     if (!m_login.accepts(userId, password)) {
         // Neither the password nor its length goes to the log.
-        ENG_LOG_WARN(logger, "refusing a login as `%s': not the local player or not its secret",
+        ENG_LOG_WARN(sessionManagerILogger, "refusing a login as `%s': not the local player or not its secret",
                      Database::isValidUserId(userId) ? userId : std::string("(invalid user id)"));
         throw Glacier2::CannotCreateSessionException("login refused");
     }
@@ -390,7 +390,7 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
         throw;
     } catch (const std::exception& e) {
         // A damaged account file, say: the details are for the log, not for the client.
-        LevelServer::logUnexpected(logger, "login of `" + userId + "'", e);
+        LevelServer::logUnexpected(sessionManagerILogger, "login of `" + userId + "'", e);
         throw Glacier2::CannotCreateSessionException(LevelServer::UNEXPECTED_FAILURE);
     }
 }

@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-static eng::Logger& logger = SessionServer::sessionLogger();
+static eng::Logger& sessionPurchasesLogger = SessionServer::sessionLogger();
 
 namespace SessionServer {
 
@@ -39,7 +39,7 @@ public:
         try {
             m_session->storePlayerEncoding(encoding);
         } catch (const std::exception& ex) {
-            ENG_LOG_ERROR(logger, "PurchaseCallback: unexpected error\n%s", ex.what());
+            ENG_LOG_ERROR(sessionPurchasesLogger, "PurchaseCallback: unexpected error\n%s", ex.what());
         }
         apply();
     }
@@ -52,7 +52,7 @@ private:
         try {
             m_session->applyPurchase(m_result, m_flag);
         } catch (const std::exception& ex) {
-            ENG_LOG_ERROR(logger, "PurchaseCallback: unexpected error\n%s", ex.what());
+            ENG_LOG_ERROR(sessionPurchasesLogger, "PurchaseCallback: unexpected error\n%s", ex.what());
         }
     }
 
@@ -78,7 +78,7 @@ public:
             m_cb->ice_response(true);
         } catch (const std::exception& ex) {
             LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE),
-                                       logger, "ReviveCharacterCallback");
+                                       sessionPurchasesLogger, "ReviveCharacterCallback");
         }
     }
 
@@ -87,7 +87,7 @@ public:
             m_session->reviveStoredCharacter(m_cb, m_id);
         } catch (const std::exception& ex) {
             LevelServer::answerFailure(m_cb, ex, GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE),
-                                       logger, "ReviveCharacterCallback");
+                                       sessionPurchasesLogger, "ReviveCharacterCallback");
         }
     }
 
@@ -118,7 +118,7 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
         for (size_t i = 0; i < characters->characters.size(); ++i) {
             const std::string& id = characters->characters[i];
             if (id.size() > LevelServer::MAX_NAME_BYTES || !metadata->hasCharacter(id)) {
-                ENG_LOG_WARN(logger, "%s: refusing purchase of unknown character `%s'", who(), LevelServer::quoted(id));
+                ENG_LOG_WARN(sessionPurchasesLogger, "%s: refusing purchase of unknown character `%s'", who(), LevelServer::quoted(id));
                 return false;
             }
         }
@@ -126,12 +126,12 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
     }
     if (GameContract::LivesPurchaseResultPtr lives = GameContract::LivesPurchaseResultPtr::dynamicCast(result)) {
         if (lives->lives > 0) return true;
-        ENG_LOG_WARN(logger, "%s: refusing purchase of %d lives", who(), lives->lives);
+        ENG_LOG_WARN(sessionPurchasesLogger, "%s: refusing purchase of %d lives", who(), lives->lives);
         return false;
     }
     if (GameContract::RelicPurchaseResultPtr relic = GameContract::RelicPurchaseResultPtr::dynamicCast(result)) {
         if (relic->relic.size() <= LevelServer::MAX_NAME_BYTES && metadata->hasRelic(relic->relic)) return true;
-        ENG_LOG_WARN(logger, "%s: refusing purchase of unknown relic `%s'", who(), LevelServer::quoted(relic->relic));
+        ENG_LOG_WARN(sessionPurchasesLogger, "%s: refusing purchase of unknown relic `%s'", who(), LevelServer::quoted(relic->relic));
         return false;
     }
     if (GameContract::RestorePurchaseResultPtr restore = GameContract::RestorePurchaseResultPtr::dynamicCast(result)) {
@@ -139,7 +139,7 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
         for (size_t i = 0; i < restore->unlocks.size(); ++i) {
             const std::string& id = restore->unlocks[i];
             if (id.size() > LevelServer::MAX_NAME_BYTES || !metadata->isUnlockable(id)) {
-                ENG_LOG_WARN(logger, "%s: refusing restore of unknown unlocks (`%s')", who(), LevelServer::quoted(id));
+                ENG_LOG_WARN(sessionPurchasesLogger, "%s: refusing restore of unknown unlocks (`%s')", who(), LevelServer::quoted(id));
                 return false;
             }
         }
@@ -152,7 +152,7 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
         if (LevelServer::isStorableName(consumable->consumable) && consumable->duration > 0 &&
             consumable->duration <= 366 * 24 * 3600)
             return true;
-        ENG_LOG_WARN(logger, "%s: refusing consumable purchase `%s'", who(), LevelServer::quoted(consumable->consumable));
+        ENG_LOG_WARN(sessionPurchasesLogger, "%s: refusing consumable purchase `%s'", who(), LevelServer::quoted(consumable->consumable));
         return false;
     }
     return true;
@@ -220,7 +220,7 @@ void SessionI::applyPurchase(const GameContract::PurchaseResultPtr& result, bool
         bounds.appendUnlocks(unlocks, restore->unlocks);
         bounds.mergeGoals(goals, restore->goals);
         if (bounds.dropped() != 0)
-            ENG_LOG_WARN(logger, "%s: the restore named %d entries beyond what the game holds (first: `%s'); "
+            ENG_LOG_WARN(sessionPurchasesLogger, "%s: the restore named %d entries beyond what the game holds (first: `%s'); "
                          "they were not stored", who(), bounds.dropped(), bounds.firstDropped());
         m_player->setCompletedLevels(completed);
         m_player->setUnlocks(unlocks);
@@ -234,7 +234,7 @@ void SessionI::applyPurchase(const GameContract::PurchaseResultPtr& result, bool
         Database::TimeMap::iterator it = consumables.find(consumable->consumable);
         if (it == consumables.end() && consumables.size() >= LevelServer::MAX_FREE_ENTRIES) {
             // Names the catalogue does not know cannot grow the record without end.
-            ENG_LOG_WARN(logger, "%s: refusing consumable `%s': %d are held already", who(),
+            ENG_LOG_WARN(sessionPurchasesLogger, "%s: refusing consumable `%s': %d are held already", who(),
                          LevelServer::quoted(consumable->consumable), consumables.size());
             return;
         }
@@ -295,7 +295,7 @@ void SessionI::updatePlayer(const GameContract::IPadVariables& variables, const 
     m_player->setConsumables(LevelServer::toExpiryMap(variables.consumables));
     // The device's document is the record, kept to the bounds like a stored one.
     const std::string trimmed = trimOversizedRecord(*m_player, *m_instance->getMetadata());
-    if (!trimmed.empty()) ENG_LOG_WARN(logger, "%s: %s", who(), trimmed);
+    if (!trimmed.empty()) ENG_LOG_WARN(sessionPurchasesLogger, "%s: %s", who(), trimmed);
     savePlayer();
     saveAccount();
 }
@@ -350,7 +350,7 @@ void SessionI::reviveStoredCharacter(const GameContract::AMD_Session_reviveChara
         cb->ice_response(true);
         return;
     }
-    ENG_LOG_DEBUG(logger, "%s: Attempt to revive a live character: %s", who(), id);
+    ENG_LOG_DEBUG(sessionPurchasesLogger, "%s: Attempt to revive a live character: %s", who(), id);
     cb->ice_response(false);
 }
 

@@ -17,7 +17,7 @@ namespace LevelServer {
 
 namespace {
 
-eng::Logger logger("com.corvane.server.util.AnimationDurations", __FILE__);
+eng::Logger animationDurationsLogger("com.corvane.server.util.AnimationDurations", __FILE__);
 
 // The time of the clip's last key: its channels' keys end at different times, the clip runs
 // until the last of them.
@@ -68,7 +68,7 @@ AnimationDurations::DurationTable AnimationDurations::getDurations(const std::st
     if (wrapper)
         animation = GameContract::IO::AnimationPtr::dynamicCast(wrapper->object());
     if (!animation) {
-        ENG_LOG_ERROR(logger, "error while reading `%s'", name);
+        ENG_LOG_ERROR(animationDurationsLogger, "error while reading `%s'", name);
         return DurationTable();
     }
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <ostream>
 
-static eng::Logger logger("com.corvane.server.util.AssetCache", __FILE__);
+static eng::Logger assetCacheLogger("com.corvane.server.util.AssetCache", __FILE__);
 
 namespace LevelServer {
 
@@ -37,7 +37,7 @@ public:
     // The entry `name` in this entry's folder.
     eng::Handle<eng::ResourceSource> getRelativeSource(const std::string& name) const override {
         if (!eng::isSafeRelativePath(name)) {
-            ENG_LOG_WARN(logger, "refusing relative resource `%s' of `%s': it would leave the folder", name, m_path);
+            ENG_LOG_WARN(assetCacheLogger, "refusing relative resource `%s' of `%s': it would leave the folder", name, m_path);
             return eng::Handle<eng::ResourceSource>();
         }
         const std::string folder = eng::simplifiedDirName(m_path);
@@ -48,7 +48,7 @@ public:
     }
 
     eng::Handle<eng::InputStream> openStream() const override {
-        ENG_LOG_TRACE(logger, "ZipInputStream: file=`%s': index=%d", m_path, m_index);
+        ENG_LOG_TRACE(assetCacheLogger, "ZipInputStream: file=`%s': index=%d", m_path, m_index);
         return m_archive->openEntry(m_index, m_path);
     }
 
@@ -98,12 +98,12 @@ public:
         // Names come from content and peers; inside the archive they could
         // still reach another folder.
         if (!eng::isSafeRelativePath(name)) {
-            ENG_LOG_WARN(logger, "refusing resource name `%s': it would leave `%s'", name, m_folder);
+            ENG_LOG_WARN(assetCacheLogger, "refusing resource name `%s': it would leave `%s'", name, m_folder);
             return eng::Handle<eng::ResourceSource>();
         }
         const std::string path = m_folder + "/" + name;
         const int64_t index = m_archive ? m_archive->locate(path) : -1;
-        ENG_LOG_TRACE(logger, "ZipResourceLocator: file=`%s': index=%d", path, index);
+        ENG_LOG_TRACE(assetCacheLogger, "ZipResourceLocator: file=`%s': index=%d", path, index);
         if (index < 0) return eng::Handle<eng::ResourceSource>();
         return eng::Handle<eng::ResourceSource>(new ZipResourceSource(m_archive, path, index));
     }
@@ -117,7 +117,7 @@ public:
         for (int64_t index = 0; index < count; ++index) {
             ZipArchive::EntryInfo info;
             if (!m_archive->stat(index, info)) {
-                ENG_LOG_ERROR(logger, "zip_stat_index() failed! index = %d", index);
+                ENG_LOG_ERROR(assetCacheLogger, "zip_stat_index() failed! index = %d", index);
                 continue;
             }
             if (info.directory) continue;
@@ -147,7 +147,7 @@ AssetCache::AssetCache(const std::string& archivePath) : m_path(eng::simplifyPat
     } catch (const eng::IOException&) {
         // The server still starts: every lookup finds nothing, and the callers
         // say which script or asset they missed.
-        ENG_LOG_WARN(logger, "cannot open zip file\n");
+        ENG_LOG_WARN(assetCacheLogger, "cannot open zip file\n");
     }
     registerAssetLocator(RESOURCE_CGO, GameContract::CGO);
     registerAssetLocator(RESOURCE_SGO, GameContract::SGO);

@@ -9,7 +9,7 @@
 #include <exception>
 #include <limits>
 
-static eng::Logger logger("com.corvane.server.util.GameTaskQueue", __FILE__);
+static eng::Logger gameTaskQueueLogger("com.corvane.server.util.GameTaskQueue", __FILE__);
 
 namespace LevelServer {
 
@@ -185,11 +185,11 @@ void GameTaskQueue::runTask(const GameTaskPtr& task, bool cancelled) {
     try {
         task->run(cancelled);
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(logger, "uncaught exception:\n%s", e);
+        ENG_LOG_ERROR(gameTaskQueueLogger, "uncaught exception:\n%s", e);
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(logger, "uncaught exception:\n%s", e.what());
+        ENG_LOG_ERROR(gameTaskQueueLogger, "uncaught exception:\n%s", e.what());
     } catch (...) {
-        ENG_LOG_ERROR(logger, "unknown exception");
+        ENG_LOG_ERROR(gameTaskQueueLogger, "unknown exception");
     }
 }
 

@@ -5,9 +5,9 @@
 namespace LevelServer {
 
 namespace {
-// Kept so that the file's logger exists under its configured name, although
+// Kept so that the file's passwordLogger exists under its configured name, although
 // the password record has nothing to report.
-eng::Logger logger("com.corvane.server.util.Password", __FILE__);
+eng::Logger passwordLogger("com.corvane.server.util.Password", __FILE__);
 } // namespace
 
 } // namespace LevelServer

@@ -19,8 +19,8 @@ namespace LevelServer {
 
 namespace {
 
-// The bindings log nothing; the logger names this unit for whatever a later change reports.
-eng::Logger logger("com.corvane.server.util.SliceTypes", __FILE__);
+// The bindings log nothing; the sliceTypesLogger names this unit for whatever a later change reports.
+eng::Logger sliceTypesLogger("com.corvane.server.util.SliceTypes", __FILE__);
 
 // The integer part of a number reduced to [0, modulus), as the low bits of its two's
 // complement. NaN and infinities give 0, so no out-of-range value is ever converted.

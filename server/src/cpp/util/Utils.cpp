@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-static eng::Logger logger("com.corvane.server.util.Utils", __FILE__);
+static eng::Logger utilsLogger("com.corvane.server.util.Utils", __FILE__);
 
 namespace LevelServer {
 
@@ -62,7 +62,7 @@ void loadAsset(const GameContract::AssetId& id, std::vector<unsigned char>& byte
 
     eng::ResourceSourceHandle source = eng::ResourceLocatorTool::locate(resourceType, id.name);
     if (!source) {
-        ENG_LOG_WARN(logger, "Could not load asset: %s", describeAssetId(id));
+        ENG_LOG_WARN(utilsLogger, "Could not load asset: %s", describeAssetId(id));
         return;
     }
 
@@ -136,6 +136,10 @@ std::string IdGenerator::next() {
     while (count > 0) id.push_back(digits[--count]);
     return id;
 }
+
+float sharedUnitDraw() { return eng::randomUnitFloat(sharedRandom()); }
+
+bool isFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 eng::RandomGen& sharedRandom() {
     static eng::RandomGen generator;

@@ -87,6 +87,12 @@ private:
 // (sharedRandom().setSeed(n)) while the worker is idle, and print the seed when they fail.
 eng::RandomGen& sharedRandom();
 
+// A draw in [0, 1) from the shared generator.
+float sharedUnitDraw();
+
+// Whether every coordinate is finite.
+bool isFinite(const glm::vec3& v);
+
 // Heading in radians from one point towards another in the ground plane: 0 along +z,
 // growing towards +x, in [0, 2pi]; y is ignored. Points closer than about 1.5e-8 (squared
 // distance below 2^-52, y included) give `fallback` unchanged.

@@ -30,7 +30,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.AudioManagerI", __FILE__);
+eng::Logger audioManagerILogger("com.corvane.client.audio.al.AudioManagerI", __FILE__);
 
 const int BUFFER_COUNT = 1023;
 const int CHANNEL_COUNT = 4;
@@ -68,7 +68,7 @@ AudioManagerI::AudioManagerI(const eng::Handle<AudioConfig>& configuration)
 }
 
 AudioManagerI::~AudioManagerI() {
-    ENG_LOG_DEBUG(logger, "~AudioManagerI");
+    ENG_LOG_DEBUG(audioManagerILogger, "~AudioManagerI");
     // The refill thread must not outlive the manager whose channels it refills; after the
     // window's shutdown this finds the thread already ended.
     if (sourcePool) sourcePool->shutdown();
@@ -92,7 +92,7 @@ void AudioManagerI::initialise(bool allowDefaultDevice) {
             context = alcCreateContext(device, nullptr);
             alcMakeContextCurrent(context);
             if (!context) throw AudioException(__FILE__, __LINE__, "cannot initialize openAL");
-            GAMECLIENT_CHECK_AL(logger);
+            GAMECLIENT_CHECK_AL(audioManagerILogger);
 
             // The device says how many sources it mixes; asking for more would fail part way.
             ALCint attributeCount = 0;
@@ -112,13 +112,13 @@ void AudioManagerI::initialise(bool allowDefaultDevice) {
             const char* renderer = alGetString(AL_RENDERER);
             const char* vendor = alGetString(AL_VENDOR);
             const char* extensions = alGetString(AL_EXTENSIONS);
-            logger.log(eng::LEVEL_OUTPUT, logger.sourcePath(), __LINE__,
+            audioManagerILogger.log(eng::LEVEL_OUTPUT, audioManagerILogger.sourcePath(), __LINE__,
                        eng::formatString("openAL: version=`%s' renderer=`%s' vendor=`%s' extensions=`%s'",
                                          version ? version : "", renderer ? renderer : "", vendor ? vendor : "",
                                          extensions ? extensions : ""));
 
             alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
-            GAMECLIENT_CHECK_AL(logger);
+            GAMECLIENT_CHECK_AL(audioManagerILogger);
 
             if (sourceCount < 0) sourceCount = 0;
             sourceNames.assign(static_cast<size_t>(sourceCount), 0);
@@ -157,8 +157,8 @@ void AudioManagerI::initialise(bool allowDefaultDevice) {
             }
             sourcePool = new SourcePool(sources, createStreamTimer());
             bufferPool = new BufferPool(buffers);
-            GAMECLIENT_CHECK_AL(logger);
-            ENG_LOG_DEBUG(logger, "openAL: allocated %llu buffers and %llu sources",
+            GAMECLIENT_CHECK_AL(audioManagerILogger);
+            ENG_LOG_DEBUG(audioManagerILogger, "openAL: allocated %llu buffers and %llu sources",
                           static_cast<unsigned long long>(bufferNames.size()),
                           static_cast<unsigned long long>(sourceNames.size()));
         }
@@ -166,7 +166,7 @@ void AudioManagerI::initialise(bool allowDefaultDevice) {
         {
             IceUtil::Mutex::Lock guard(alMutex);
             alListenerf(AL_GAIN, mute ? 0.0f : gain);
-            GAMECLIENT_CHECK_AL(logger);
+            GAMECLIENT_CHECK_AL(audioManagerILogger);
         }
         setListenerOrientation(glm::normalize(glm::vec3(-0.707f, 0.0f, -0.707f)), glm::vec3(0.0f, 1.0f, 0.0f));
         setListenerPosition(glm::vec3(0.0f, 0.0f, 0.0f));
@@ -176,7 +176,7 @@ void AudioManagerI::initialise(bool allowDefaultDevice) {
             sourcePool->addChannel(channels[i]);
         }
     } catch (const AudioException& e) {
-        ENG_LOG_WARN(logger, "AudioSystem: %s", e.message());
+        ENG_LOG_WARN(audioManagerILogger, "AudioSystem: %s", e.message());
         shutdown();
     }
 }
@@ -210,7 +210,7 @@ void AudioManagerI::releaseBuffers() {
 eng::Handle<AudioStreamFactory> AudioManagerI::createAudioStreamFactory(const eng::Handle<eng::ResourceSource>& source) {
     AudioMetaData meta;
     if (!metaDB->find(source, meta)) {
-        ENG_LOG_WARN(logger, "%s: cannot find meta data", source);
+        ENG_LOG_WARN(audioManagerILogger, "%s: cannot find meta data", source);
         return eng::Handle<AudioStreamFactory>();
     }
     return eng::Handle<AudioStreamFactory>(new OggAudioStreamFactory(meta, source));
@@ -219,7 +219,7 @@ eng::Handle<AudioStreamFactory> AudioManagerI::createAudioStreamFactory(const en
 eng::Handle<AudioData> AudioManagerI::loadAudioData(const eng::Handle<eng::ResourceSource>& source) {
     AudioMetaData meta;
     if (!metaDB->find(source, meta)) {
-        ENG_LOG_WARN(logger, "%s: cannot find meta data", source);
+        ENG_LOG_WARN(audioManagerILogger, "%s: cannot find meta data", source);
         return eng::Handle<AudioData>();
     }
     return eng::Handle<AudioData>(new OggAudioData(source));
@@ -232,7 +232,7 @@ eng::Handle<Sound> AudioManagerI::load(const eng::Handle<SoundConfig>& soundConf
     try {
         return eng::Handle<Sound>(new SoundI(this, name, configI));
     } catch (const AudioException& e) {
-        ENG_LOG_WARN(logger, "AudioException: creating new sound failed\n%s", e);
+        ENG_LOG_WARN(audioManagerILogger, "AudioException: creating new sound failed\n%s", e);
         return eng::Handle<Sound>();
     }
 }
@@ -259,7 +259,7 @@ void AudioManagerI::setGain(float value) {
     gain = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
     if (device && !mute) {
         alListenerf(AL_GAIN, gain);
-        GAMECLIENT_CHECK_AL(logger);
+        GAMECLIENT_CHECK_AL(audioManagerILogger);
     }
 }
 
@@ -278,14 +278,14 @@ void AudioManagerI::setMute(bool value) {
     if (!device) return;
     IceUtil::Mutex::Lock guard(alMutex);
     alListenerf(AL_GAIN, mute ? 0.0f : gain);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(audioManagerILogger);
 }
 
 void AudioManagerI::setListenerPosition(const glm::vec3& position) {
     if (device) {
         IceUtil::Mutex::Lock guard(alMutex);
         alListener3f(AL_POSITION, position.x, position.y, position.z);
-        GAMECLIENT_CHECK_AL(logger);
+        GAMECLIENT_CHECK_AL(audioManagerILogger);
     }
     listenerPosition = position;
 }
@@ -295,14 +295,14 @@ void AudioManagerI::setListenerOrientation(const glm::vec3& at, const glm::vec3&
     const ALfloat orientation[6] = {at.x, at.y, at.z, up.x, up.y, up.z};
     IceUtil::Mutex::Lock guard(alMutex);
     alListenerfv(AL_ORIENTATION, orientation);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(audioManagerILogger);
 }
 
 void AudioManagerI::setListenerVelocity(const glm::vec3& velocity) {
     if (!device) return;
     IceUtil::Mutex::Lock guard(alMutex);
     alListener3f(AL_VELOCITY, velocity.x, velocity.y, velocity.z);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(audioManagerILogger);
 }
 
 void AudioManagerI::update(float frameTime) {

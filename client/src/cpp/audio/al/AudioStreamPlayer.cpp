@@ -12,7 +12,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.AudioStreamPlayer", __FILE__);
+eng::Logger audioStreamPlayerLogger("com.corvane.client.audio.al.AudioStreamPlayer", __FILE__);
 } // namespace
 
 AudioStreamPlayer::AudioStreamPlayer(const SourcePtr& source, const eng::Handle<AudioStream>& stream,
@@ -26,11 +26,11 @@ AudioStreamPlayer::AudioStreamPlayer(const SourcePtr& source, const eng::Handle<
       rewindPending(true) {
     freeEntries[0] = pair.first;
     freeEntries[1] = pair.second;
-    ENG_LOG_DEBUG(logger, "%p: source=%s data=%s buffers=[%d,%p %d,%p]", static_cast<const void*>(this), source,
+    ENG_LOG_DEBUG(audioStreamPlayerLogger, "%p: source=%s data=%s buffers=[%d,%p %d,%p]", static_cast<const void*>(this), source,
                   stream, pair.first.name, pair.first.block, pair.second.name, pair.second.block);
 }
 
-AudioStreamPlayer::~AudioStreamPlayer() { ENG_LOG_DEBUG(logger, "%p: ~AudioStreamPlayer", static_cast<const void*>(this)); }
+AudioStreamPlayer::~AudioStreamPlayer() { ENG_LOG_DEBUG(audioStreamPlayerLogger, "%p: ~AudioStreamPlayer", static_cast<const void*>(this)); }
 
 BufferEntry AudioStreamPlayer::takeFirst(BufferEntry* list, int& count) {
     const BufferEntry first = list[0];
@@ -44,12 +44,12 @@ bool AudioStreamPlayer::update() {
     const int processed = source->getBuffersProcessed();
     if (processed != 0) {
         IceUtil::Mutex::Lock guard(lock);
-        ENG_LOG_TRACE(logger, "%p: processed=%d", self, processed);
+        ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: processed=%d", self, processed);
         if (!active) return false;
         for (int i = 0; i < processed; ++i) source->unqueueBuffer();
         for (int i = 0; i < processed && queuedCount > 0; ++i) {
             const BufferEntry entry = takeFirst(queued, queuedCount);
-            ENG_LOG_TRACE(logger, "%p: dequeue=%d,%p", self, entry.name, entry.block);
+            ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: dequeue=%d,%p", self, entry.name, entry.block);
             freeEntries[freeCount++] = entry;
         }
         if (queuedCount == 0 && atEnd) {
@@ -65,7 +65,7 @@ bool AudioStreamPlayer::update() {
             IceUtil::Mutex::Lock guard(lock);
             if (!active) return false;
             if (havePending) {
-                ENG_LOG_TRACE(logger, "%p: queue=%d,%p nq=%d", self, pending.name, pending.block, queuedCount);
+                ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: queue=%d,%p nq=%d", self, pending.name, pending.block, queuedCount);
                 queued[queuedCount++] = pending;
                 source->queueBuffer(pending.name);
                 havePending = false;
@@ -82,10 +82,10 @@ bool AudioStreamPlayer::update() {
             }
             pending = takeFirst(freeEntries, freeCount);
             havePending = true;
-            ENG_LOG_TRACE(logger, "%p: buffer=%d,%p", self, pending.name, pending.block);
+            ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: buffer=%d,%p", self, pending.name, pending.block);
         }
 
-        ENG_LOG_TRACE(logger, "%p: -> read %d,%p", self, pending.name, pending.block);
+        ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: -> read %d,%p", self, pending.name, pending.block);
         bool ok = false;
         try {
             ok = stream->fillBuffer(pending.block, pending.size, pending.name);
@@ -101,9 +101,9 @@ bool AudioStreamPlayer::update() {
             freeEntries[freeCount++] = pending;
             throw;
         }
-        ENG_LOG_TRACE(logger, "%p: <- read %d,%p: %d", self, pending.name, pending.block, ok);
+        ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: <- read %d,%p: %d", self, pending.name, pending.block, ok);
         if (!ok) {
-            ENG_LOG_DEBUG(logger, "%p: reached EOF", self);
+            ENG_LOG_DEBUG(audioStreamPlayerLogger, "%p: reached EOF", self);
             IceUtil::Mutex::Lock guard(lock);
             atEnd = true;
             freeEntries[freeCount++] = pending;
@@ -113,7 +113,7 @@ bool AudioStreamPlayer::update() {
 }
 
 bool AudioStreamPlayer::endOnError(const BufferEntry& pending, const eng::Exception& e) {
-    ENG_LOG_DEBUG(logger, "%p: Exception\n%s", static_cast<const void*>(this), e);
+    ENG_LOG_DEBUG(audioStreamPlayerLogger, "%p: Exception\n%s", static_cast<const void*>(this), e);
     IceUtil::Mutex::Lock guard(lock);
     active = false;
     freeEntries[freeCount++] = pending;
@@ -123,14 +123,14 @@ bool AudioStreamPlayer::endOnError(const BufferEntry& pending, const eng::Except
 void AudioStreamPlayer::stop() {
     const void* self = this;
     IceUtil::Mutex::Lock guard(lock);
-    ENG_LOG_DEBUG(logger, "%p: stop: source=%s", self, source);
+    ENG_LOG_DEBUG(audioStreamPlayerLogger, "%p: stop: source=%s", self, source);
     source->stop();
-    ENG_LOG_DEBUG(logger, "%p: source->stop: playing=%d", self, source->isPlaying());
+    ENG_LOG_DEBUG(audioStreamPlayerLogger, "%p: source->stop: playing=%d", self, source->isPlaying());
     const int processed = source->getBuffersProcessed();
-    ENG_LOG_TRACE(logger, "%p: source.stop: dequeuing %d buffers (nq=%d)", self, processed, queuedCount);
+    ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: source.stop: dequeuing %d buffers (nq=%d)", self, processed, queuedCount);
     for (int i = 0; i < processed; ++i) {
         const unsigned name = source->unqueueBuffer();
-        ENG_LOG_TRACE(logger, "%p: dequeue=%d", self, name);
+        ENG_LOG_TRACE(audioStreamPlayerLogger, "%p: dequeue=%d", self, name);
     }
     // Detaches whatever is still queued, so the pair can go back to the buffer pool.
     source->reset();

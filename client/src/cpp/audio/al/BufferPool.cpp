@@ -15,7 +15,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.BufferPool", __FILE__);
+eng::Logger bufferPoolLogger("com.corvane.client.audio.al.BufferPool", __FILE__);
 
 // Buffers nobody plays from any more stay uploaded this long, for sounds that repeat.
 const float IDLE_SECONDS = 5.0f;
@@ -46,7 +46,7 @@ void StreamAudioBuffer::stop(Stoppable* user) {
     std::map<Stoppable*, BufferPair>::iterator it = pairs.find(user);
     if (it != pairs.end()) {
         const BufferPair& pair = it->second;
-        ENG_LOG_TRACE(logger, "stop: [%d,%p],[%d,%p] for %p", pair.first.name, pair.first.block, pair.second.name,
+        ENG_LOG_TRACE(bufferPoolLogger, "stop: [%d,%p],[%d,%p] for %p", pair.first.name, pair.first.block, pair.second.name,
                       pair.second.block, static_cast<const void*>(user));
         released.push_back(std::make_pair(IDLE_SECONDS, pair));
         pairs.erase(it);
@@ -68,7 +68,7 @@ bool StreamAudioBuffer::getBuffers(Stoppable* user, BufferPair& pair) {
     std::map<Stoppable*, BufferPair>::const_iterator it = pairs.find(user);
     if (it == pairs.end()) return false;
     pair = it->second;
-    ENG_LOG_TRACE(logger, "getBuffers: [%d,%p],[%d,%p] for %p", pair.first.name, pair.first.block, pair.second.name,
+    ENG_LOG_TRACE(bufferPoolLogger, "getBuffers: [%d,%p],[%d,%p] for %p", pair.first.name, pair.first.block, pair.second.name,
                   pair.second.block, static_cast<const void*>(user));
     return true;
 }
@@ -82,7 +82,7 @@ bool StreamAudioBuffer::release(float seconds, std::vector<BufferPair>& expired)
     for (std::list<std::pair<float, BufferPair> >::iterator it = released.begin(); it != released.end();) {
         it->first -= seconds;
         if (it->first < 0.0f) {
-            ENG_LOG_TRACE(logger, "release: [%d,%p],[%d,%p]", it->second.first.name, it->second.first.block,
+            ENG_LOG_TRACE(bufferPoolLogger, "release: [%d,%p],[%d,%p]", it->second.first.name, it->second.first.block,
                           it->second.second.name, it->second.second.block);
             expired.push_back(it->second);
             it = released.erase(it);
@@ -113,12 +113,12 @@ eng::Handle<NSAudioBuffer> BufferPool::get(const eng::Handle<AudioData>& data, S
         return found->second;
     }
     if (freeNames.empty()) {
-        ENG_LOG_DEBUG(logger, "no more buffers available");
+        ENG_LOG_DEBUG(bufferPoolLogger, "no more buffers available");
         return eng::Handle<NSAudioBuffer>();
     }
     const unsigned name = freeNames.front();
     freeNames.pop_front();
-    ENG_LOG_DEBUG(logger, "get: %u, available=%d", name, static_cast<int>(freeNames.size()));
+    ENG_LOG_DEBUG(bufferPoolLogger, "get: %u, available=%d", name, static_cast<int>(freeNames.size()));
     eng::Handle<NSAudioBuffer> buffer(new NSAudioBuffer(name));
     buffer->users.insert(user);
     staticBuffers[data] = buffer;
@@ -126,9 +126,9 @@ eng::Handle<NSAudioBuffer> BufferPool::get(const eng::Handle<AudioData>& data, S
     IceUtil::Mutex::Lock guard(alMutex);
     const eng::Handle<eng::Buffer<unsigned char> > pcm = data->getData();
     const int bytes = pcm ? static_cast<int>(pcm->size()) : 0;
-    ENG_LOG_TRACE(logger, "%s: putting %d bytes in buffer %d", data->getName(), bytes, name);
+    ENG_LOG_TRACE(bufferPoolLogger, "%s: putting %d bytes in buffer %d", data->getName(), bytes, name);
     alBufferData(name, data->getFormat(), pcm ? pcm->data() : nullptr, bytes, data->getSampleRate());
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(bufferPoolLogger);
     return buffer;
 }
 
@@ -137,7 +137,7 @@ eng::Handle<StreamAudioBuffer> BufferPool::get(const eng::Handle<AudioStreamFact
         streamBuffers.find(factory);
     if (found != streamBuffers.end()) return found->second;
     if (freeNames.size() < 2) return eng::Handle<StreamAudioBuffer>();
-    ENG_LOG_TRACE(logger, "get: created StreamAudioBuffer for %p", static_cast<const void*>(user));
+    ENG_LOG_TRACE(bufferPoolLogger, "get: created StreamAudioBuffer for %p", static_cast<const void*>(user));
     eng::Handle<StreamAudioBuffer> buffer(new StreamAudioBuffer);
     streamBuffers[factory] = buffer;
     BufferPair pair;
@@ -156,7 +156,7 @@ bool BufferPool::getStreamPair(const eng::Handle<AudioStreamFactory>& factory,
     pair.first.size = pair.second.size = blockSize(factory);
     getBlock(pair.first);
     pair.second.block = pair.first.block;
-    ENG_LOG_DEBUG(logger, "get: [%d,%p],[%d,%p] available=%d for %p", pair.first.name, pair.first.block,
+    ENG_LOG_DEBUG(bufferPoolLogger, "get: [%d,%p],[%d,%p] available=%d for %p", pair.first.name, pair.first.block,
                   pair.second.name, pair.second.block, static_cast<int>(freeNames.size()),
                   static_cast<const void*>(user));
     buffer->setBuffers(user, pair);
@@ -174,7 +174,7 @@ void BufferPool::update(float seconds) {
         buffer.idleTime -= seconds;
         if (buffer.idleTime <= 0.0f) {
             putName(buffer.name);
-            ENG_LOG_DEBUG(logger, "put: buf=%u available=%d", buffer.name, static_cast<int>(freeNames.size()));
+            ENG_LOG_DEBUG(bufferPoolLogger, "put: buf=%u available=%d", buffer.name, static_cast<int>(freeNames.size()));
             it = staticBuffers.erase(it);
         } else {
             ++it;
@@ -184,7 +184,7 @@ void BufferPool::update(float seconds) {
     for (std::vector<eng::Handle<NSAudioBuffer> >::iterator it = orphans.begin(); it != orphans.end();) {
         if ((*it)->users.empty()) {
             putName((*it)->name);
-            ENG_LOG_DEBUG(logger, "put: buf=%u available=%d", (*it)->name, static_cast<int>(freeNames.size()));
+            ENG_LOG_DEBUG(bufferPoolLogger, "put: buf=%u available=%d", (*it)->name, static_cast<int>(freeNames.size()));
             it = orphans.erase(it);
         } else {
             ++it;
@@ -199,7 +199,7 @@ void BufferPool::update(float seconds) {
             const BufferPair& pair = expiredPairs[i];
             freeNames.push_back(pair.first.name);
             freeNames.push_back(pair.second.name);
-            ENG_LOG_DEBUG(logger, "put: buf=%d,%d available=%d", pair.first.name, pair.second.name,
+            ENG_LOG_DEBUG(bufferPoolLogger, "put: buf=%d,%d available=%d", pair.first.name, pair.second.name,
                           static_cast<int>(freeNames.size()));
             emptyBuffer(pair.first.name);
             emptyBuffer(pair.second.name);
@@ -221,7 +221,7 @@ void BufferPool::releaseAll() {
             continue;
         }
         putName(it->second->name);
-        ENG_LOG_TRACE(logger, "put: buf=%u available=%d", it->second->name, static_cast<int>(freeNames.size()));
+        ENG_LOG_TRACE(bufferPoolLogger, "put: buf=%u available=%d", it->second->name, static_cast<int>(freeNames.size()));
     }
     staticBuffers.clear();
 }
@@ -240,7 +240,7 @@ void BufferPool::shutdown() {
         for (size_t i = 0; i < pairs.size(); ++i) {
             freeNames.push_back(pairs[i].first.name);
             freeNames.push_back(pairs[i].second.name);
-            ENG_LOG_TRACE(logger, "put: buf=%d,%d available=%d", pairs[i].first.name, pairs[i].second.name,
+            ENG_LOG_TRACE(bufferPoolLogger, "put: buf=%d,%d available=%d", pairs[i].first.name, pairs[i].second.name,
                           static_cast<int>(freeNames.size()));
             putBlock(pairs[i].first);
         }
@@ -254,24 +254,24 @@ void BufferPool::shutdown() {
 void BufferPool::getBlock(BufferEntry& entry) {
     for (std::list<std::pair<unsigned char*, int> >::iterator it = dataPool.begin(); it != dataPool.end(); ++it) {
         if (it->second == entry.size) {
-            ENG_LOG_TRACE(logger, "filling buffer from pool: %d bytes", entry.size);
+            ENG_LOG_TRACE(bufferPoolLogger, "filling buffer from pool: %d bytes", entry.size);
             entry.block = it->first;
             dataPool.erase(it);
             return;
         }
     }
-    ENG_LOG_TRACE(logger, "allocating buffer: %d bytes", entry.size);
+    ENG_LOG_TRACE(bufferPoolLogger, "allocating buffer: %d bytes", entry.size);
     entry.block = new unsigned char[entry.size > 0 ? entry.size : 1];
 }
 
 void BufferPool::putBlock(const BufferEntry& entry) {
     dataPool.push_back(std::make_pair(entry.block, entry.size));
-    if (logger.isEnabled(eng::LEVEL_TRACE)) {
+    if (bufferPoolLogger.isEnabled(eng::LEVEL_TRACE)) {
         long long total = 0;
         for (std::list<std::pair<unsigned char*, int> >::const_iterator it = dataPool.begin(); it != dataPool.end();
              ++it)
             total += it->second;
-        ENG_LOG_TRACE(logger, "add data pool %d bytes. %d items in pool for %d bytes", entry.size,
+        ENG_LOG_TRACE(bufferPoolLogger, "add data pool %d bytes. %d items in pool for %d bytes", entry.size,
                       static_cast<int>(dataPool.size()), total);
     }
 }
@@ -282,7 +282,7 @@ void BufferPool::emptyBuffer(unsigned name) {
     // Frees the storage OpenAL kept for the buffer; it holds nothing until its next upload.
     IceUtil::Mutex::Lock guard(alMutex);
     alBufferData(name, AL_FORMAT_MONO16, nullptr, 0, 44100);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(bufferPoolLogger);
 }
 
 } // namespace OpenAL

@@ -14,7 +14,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.ChannelI", __FILE__);
+eng::Logger channelILogger("com.corvane.client.audio.al.ChannelI", __FILE__);
 
 const std::size_t BYTES_PER_FRAME = 2; // signed 16-bit mono
 
@@ -68,21 +68,21 @@ bool ChannelI::update() {
     if (!m_source) return true;
     int processed = m_source->getBuffersProcessed();
     if (processed != 0) {
-        ENG_LOG_TRACE(logger, "%p: processed=%d", static_cast<const void*>(this), processed);
+        ENG_LOG_TRACE(channelILogger, "%p: processed=%d", static_cast<const void*>(this), processed);
         for (int i = 0; i < processed; ++i) m_source->unqueueBuffer();
         for (int i = 0; i < processed; ++i) {
             unsigned name = m_queued[0];
             m_queued[0] = m_queued[1];
             --m_queuedCount;
             m_free[m_freeCount++] = name;
-            ENG_LOG_TRACE(logger, "%p: dequeue=%d", static_cast<const void*>(this), name);
+            ENG_LOG_TRACE(channelILogger, "%p: dequeue=%d", static_cast<const void*>(this), name);
         }
     }
     while (m_freeCount > 0 && !m_pending.empty()) {
         unsigned name = m_free[0];
         m_free[0] = m_free[1];
         --m_freeCount;
-        ENG_LOG_TRACE(logger, "%p: buffer=%d", static_cast<const void*>(this), name);
+        ENG_LOG_TRACE(channelILogger, "%p: buffer=%d", static_cast<const void*>(this), name);
         Chunk chunk = m_pending.front();
         m_pending.pop_front();
         m_pendingSeconds -= secondsOf(chunk.second->size(), chunk.first);
@@ -91,9 +91,9 @@ bool ChannelI::update() {
             IceUtil::Mutex::Lock al(alMutex);
             alBufferData(name, AL_FORMAT_MONO16, chunk.second->data(), static_cast<ALsizei>(chunk.second->size()),
                          chunk.first);
-            checkALError(__FILE__, __LINE__, logger);
+            checkALError(__FILE__, __LINE__, channelILogger);
         }
-        ENG_LOG_TRACE(logger, "%p: queue=%d nq=%d", static_cast<const void*>(this), name, m_queuedCount);
+        ENG_LOG_TRACE(channelILogger, "%p: queue=%d nq=%d", static_cast<const void*>(this), name, m_queuedCount);
         m_queued[m_queuedCount++] = name;
         m_source->queueBuffer(name);
     }

@@ -20,7 +20,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.FoleyI", __FILE__);
+eng::Logger foleyILogger("com.corvane.client.audio.al.FoleyI", __FILE__);
 
 // Copies of one sound closer than this in the ground plane share a source (squared distance).
 const float ADOPTION_RADIUS2 = 9.0f;
@@ -45,7 +45,7 @@ bool FoleyI::detachIfOutputReopened() {
     // The output was closed and opened again since play: the pool that held this foley is gone,
     // and its source name may now belong to another source of the new device, so it is
     // forgotten without a call.
-    ENG_LOG_DEBUG(logger, "%s: stop: the output was reopened", this);
+    ENG_LOG_DEBUG(foleyILogger, "%s: stop: the output was reopened", this);
     m_source = nullptr;
     m_player = nullptr;
     if (m_buffer) {
@@ -59,7 +59,7 @@ bool FoleyI::detachIfOutputReopened() {
 void FoleyI::play() {
     detachIfOutputReopened();
     if (m_state != Stopped) return;
-    ENG_LOG_DEBUG(logger, "%s: start", this);
+    ENG_LOG_DEBUG(foleyILogger, "%s: start", this);
     if (!m_manager->hasDevice()) return;
     m_pool = m_manager->getSourcePool();
     m_pool->addFoley(this);
@@ -102,7 +102,7 @@ void FoleyI::becomeStopped() {
 
 void FoleyI::stop() {
     if (detachIfOutputReopened() || m_state == Stopped) return;
-    ENG_LOG_DEBUG(logger, "%s: stop", this);
+    ENG_LOG_DEBUG(foleyILogger, "%s: stop", this);
     if (m_source) {
         silenceSource();
         m_pool->releaseSource(m_source);
@@ -126,14 +126,14 @@ void FoleyI::stop(Stoppable* requester, eng::Handle<Source>& source, eng::Handle
     if (m_state == Stopped) return;
     if (source || !m_source) {
         // Someone nearer already handed its source over (or this one holds none): just stop.
-        ENG_LOG_DEBUG(logger, "%s: stop", this);
+        ENG_LOG_DEBUG(foleyILogger, "%s: stop", this);
         if (m_source) {
             silenceSource();
             m_pool->releaseSource(m_source);
         }
         if (m_buffer) m_buffer->stop(this);
     } else {
-        ENG_LOG_DEBUG(logger, "%s: stop: transferring to %p", this, static_cast<const void*>(requester));
+        ENG_LOG_DEBUG(foleyILogger, "%s: stop: transferring to %p", this, static_cast<const void*>(requester));
         if (m_buffer) m_buffer->transfer(this, requester);
         source = m_source;
         player = m_player;
@@ -188,7 +188,7 @@ bool FoleyI::update(float frameTime, const glm::vec3& listener, std::vector<Pool
         if (isAlive()) {
             if (m_distance2 <= m_range2) waiting.push_back(this);
         } else {
-            ENG_LOG_DEBUG(logger, "%s: stopped", this);
+            ENG_LOG_DEBUG(foleyILogger, "%s: stopped", this);
             becomeStopped();
         }
     }
@@ -199,10 +199,10 @@ eng::Handle<Source> FoleyI::grab() {
     if (m_state != Playing) return eng::Handle<Source>();
     if (m_config->isLooping()) {
         // Its time runs on while it waits, so it resumes where it would have been.
-        ENG_LOG_DEBUG(logger, "%s: coopt (foley grabbed)", this);
+        ENG_LOG_DEBUG(foleyILogger, "%s: coopt (foley grabbed)", this);
         m_state = Waiting;
     } else {
-        ENG_LOG_DEBUG(logger, "%s: stop: (foley grabbed)", this);
+        ENG_LOG_DEBUG(foleyILogger, "%s: stop: (foley grabbed)", this);
         becomeStopped();
     }
     silenceSource();
@@ -222,7 +222,7 @@ void FoleyI::applyGain(float duckFactor) {
 
 bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
     if (!m_config->isLooping() && m_playhead >= m_duration) {
-        ENG_LOG_DEBUG(logger, "%s: stopped", this);
+        ENG_LOG_DEBUG(foleyILogger, "%s: stopped", this);
         becomeStopped();
         return false;
     }
@@ -237,9 +237,9 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
     }
     if (!m_buffer) {
         if (m_config->isLooping()) {
-            ENG_LOG_DEBUG(logger, "%s: no buffer available", this);
+            ENG_LOG_DEBUG(foleyILogger, "%s: no buffer available", this);
         } else {
-            ENG_LOG_DEBUG(logger, "%s: stopped: no buffer available", this);
+            ENG_LOG_DEBUG(foleyILogger, "%s: stopped: no buffer available", this);
             becomeStopped();
         }
         return false;
@@ -257,14 +257,14 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
             if (dx * dx + dz * dz < ADOPTION_RADIUS2) nearby.push_back(user);
         }
         if (!nearby.empty()) {
-            ENG_LOG_DEBUG(logger, "%s: stopping %d foleys", this, static_cast<int>(nearby.size()));
+            ENG_LOG_DEBUG(foleyILogger, "%s: stopping %d foleys", this, static_cast<int>(nearby.size()));
             eng::Handle<Source> adoptedSource;
             eng::Handle<AudioStreamPlayer> adoptedPlayer;
             eng::Handle<AudioBuffer> adoptedBuffer;
             for (Stoppable* user : nearby) user->stop(this, adoptedSource, adoptedPlayer, adoptedBuffer);
             if (adoptedBuffer) {
                 m_source = adoptedSource;
-                ENG_LOG_DEBUG(logger, "%s: foley playing with adopted source `%s' (playhead=%.2f)", this, m_source,
+                ENG_LOG_DEBUG(foleyILogger, "%s: foley playing with adopted source `%s' (playhead=%.2f)", this, m_source,
                               m_playhead);
                 m_source->setPosition(m_position);
                 m_source->setVelocity(m_velocity);
@@ -288,9 +288,9 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
     BufferPair pair;
     if (streamBuffer && !pool->getStreamPair(m_config->getStreamFactory(), streamBuffer, this, pair)) {
         if (m_config->isLooping()) {
-            ENG_LOG_DEBUG(logger, "%s: no buffer available", this);
+            ENG_LOG_DEBUG(foleyILogger, "%s: no buffer available", this);
         } else {
-            ENG_LOG_DEBUG(logger, "%s: stopped: no buffer available", this);
+            ENG_LOG_DEBUG(foleyILogger, "%s: stopped: no buffer available", this);
             becomeStopped();
         }
         m_buffer->stop(this);
@@ -301,7 +301,7 @@ bool FoleyI::start(float duckFactor, const eng::Handle<Source>& source) {
     m_source = source;
     m_source->setupFoley(m_buffer, m_position, m_velocity, m_config, m_manager->getSoundGain() * duckFactor);
     m_state = Playing;
-    ENG_LOG_DEBUG(logger, "%s: foley playing with source `%s' (playhead=%.2f)", this, m_source, m_playhead);
+    ENG_LOG_DEBUG(foleyILogger, "%s: foley playing with source `%s' (playhead=%.2f)", this, m_source, m_playhead);
     if (m_config->getAudioData()) {
         m_source->play();
         if (m_playhead > 0.0f)

@@ -14,7 +14,7 @@ namespace OpenAL {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.audio.al.OggAudioData", __FILE__);
+eng::Logger oggAudioDataLogger("com.corvane.client.audio.al.OggAudioData", __FILE__);
 
 const size_t INITIAL_BYTES = 65536;
 
@@ -63,7 +63,7 @@ OggAudioData::OggAudioData(const eng::Handle<eng::ResourceSource>& source, size_
     const int channels = decoder->getChannels();
     m_format = formatForChannels(channels);
     m_duration = static_cast<float>(double(total) / frameBytesForChannels(channels) / m_sampleRate);
-    ENG_LOG_DEBUG(logger, "%s: read %d bytes of data in %.4fs. duration=%.2f buffer=%p", m_source, int(total),
+    ENG_LOG_DEBUG(oggAudioDataLogger, "%s: read %d bytes of data in %.4fs. duration=%.2f buffer=%p", m_source, int(total),
                   (IceUtil::Time::now(IceUtil::Time::Monotonic) - start).toSecondsDouble(), m_duration,
                   static_cast<const void*>(m_data.get()));
 }
@@ -71,7 +71,7 @@ OggAudioData::OggAudioData(const eng::Handle<eng::ResourceSource>& source, size_
 std::string OggAudioData::getName() const { return m_source->getName(); }
 
 void OggAudioData::release() {
-    ENG_LOG_DEBUG(logger, "%s: releasing buffer %p", m_source, static_cast<const void*>(m_data.get()));
+    ENG_LOG_DEBUG(oggAudioDataLogger, "%s: releasing buffer %p", m_source, static_cast<const void*>(m_data.get()));
     m_released = true;
 }
 

@@ -14,7 +14,7 @@ namespace OpenAL {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.audio.al.OggAudioStream", __FILE__);
+eng::Logger oggAudioStreamLogger("com.corvane.client.audio.al.OggAudioStream", __FILE__);
 
 } // namespace
 
@@ -50,9 +50,9 @@ bool OggAudioStream::fillBuffer(unsigned char* block, int size, unsigned buffer)
     const int total = decodeBlock(block, size);
     if (total == 0) return false;
     IceUtil::Mutex::Lock lock(alMutex);
-    ENG_LOG_DEBUG(logger, "putting %d bytes in buffer %d", total, int(buffer));
+    ENG_LOG_DEBUG(oggAudioStreamLogger, "putting %d bytes in buffer %d", total, int(buffer));
     alBufferData(buffer, m_format, block, total, m_sampleRate);
-    checkALError(__FILE__, __LINE__, logger);
+    checkALError(__FILE__, __LINE__, oggAudioStreamLogger);
     return true;
 }
 

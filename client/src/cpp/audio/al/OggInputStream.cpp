@@ -14,7 +14,7 @@ namespace OpenAL {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.audio.al.OggInputStream", __FILE__);
+eng::Logger oggInputStreamLogger("com.corvane.client.audio.al.OggInputStream", __FILE__);
 
 // The input is read in chunks of this size.
 const int CHUNK_BYTES = 4096;

@@ -18,7 +18,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.SoundI", __FILE__);
+eng::Logger soundILogger("com.corvane.client.audio.al.SoundI", __FILE__);
 }
 
 SoundI::SoundI(AudioManagerI* manager, const std::string& name, const eng::Handle<SoundConfigI>& config)
@@ -34,7 +34,7 @@ bool SoundI::detachIfOutputReopened() {
     // The output was closed and opened again since play: the pool that held this sound is gone,
     // and its source name may now belong to another source of the new device, so it is
     // forgotten without a call.
-    ENG_LOG_DEBUG(logger, "%s: sound stopped: the output was reopened", this);
+    ENG_LOG_DEBUG(soundILogger, "%s: sound stopped: the output was reopened", this);
     m_source = nullptr;
     m_player = nullptr;
     if (m_buffer) {
@@ -50,7 +50,7 @@ bool SoundI::detachIfOutputReopened() {
 void SoundI::play() {
     detachIfOutputReopened();
     if (m_state != Stopped || !m_manager->hasDevice()) return;
-    ENG_LOG_DEBUG(logger, "%s: play. transition state to Pending", this);
+    ENG_LOG_DEBUG(soundILogger, "%s: play. transition state to Pending", this);
     m_state = Pending;
     m_pool = m_manager->getSourcePool();
     m_pool->addSound(this);
@@ -69,7 +69,7 @@ void SoundI::setGain(float gain) {
 
 void SoundI::stop() {
     if (detachIfOutputReopened() || m_state == Stopped) return;
-    ENG_LOG_DEBUG(logger, "%s: sound stopped", this);
+    ENG_LOG_DEBUG(soundILogger, "%s: sound stopped", this);
     release();
 }
 
@@ -128,14 +128,14 @@ bool SoundI::start(float duckFactor, const eng::Handle<Source>& source) {
         m_buffer = nullptr;
     }
     if (!m_buffer) {
-        ENG_LOG_DEBUG(logger, "%s: no buffer available", this);
+        ENG_LOG_DEBUG(soundILogger, "%s: no buffer available", this);
         m_state = Stopped;
         m_playhead = 0.0f;
         return false;
     }
 
     m_source = source;
-    ENG_LOG_DEBUG(logger, "%s: sound playing with source `%s' (playhead=%.2f)", this, m_source, m_playhead);
+    ENG_LOG_DEBUG(soundILogger, "%s: sound playing with source `%s' (playhead=%.2f)", this, m_source, m_playhead);
     m_duckFactor = duckFactor;
     m_source->setupSound(m_buffer, m_config, effectiveGain());
     m_state = Playing;
@@ -161,7 +161,7 @@ bool SoundI::update(float frameTime) {
     else
         goesOn = m_playhead <= getDuration() || m_source->isPlaying();
     if (goesOn) return true;
-    ENG_LOG_DEBUG(logger, "%s: sound reaped", this);
+    ENG_LOG_DEBUG(soundILogger, "%s: sound reaped", this);
     release();
     return false;
 }

@@ -15,7 +15,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.Source", __FILE__);
+eng::Logger sourceLogger("com.corvane.client.audio.al.Source", __FILE__);
 
 // The OpenAL name of a static buffer; any other kind of buffer is a caller's error.
 ALint staticBufferName(const eng::Handle<AudioBuffer>& buffer) {
@@ -29,7 +29,7 @@ unsigned Source::unqueueBuffer() {
     IceUtil::Mutex::Lock guard(alMutex);
     ALuint buffer = 0;
     alSourceUnqueueBuffers(name, 1, &buffer);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
     return buffer;
 }
 
@@ -37,7 +37,7 @@ int Source::getBuffersProcessed() {
     IceUtil::Mutex::Lock guard(alMutex);
     ALint processed = 0;
     alGetSourcei(name, AL_BUFFERS_PROCESSED, &processed);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
     return processed;
 }
 
@@ -55,7 +55,7 @@ void Source::setupFoley(const eng::Handle<AudioBuffer>& buffer, const glm::vec3&
     alSourcei(name, AL_SOURCE_RELATIVE, AL_FALSE);
     alSource3f(name, AL_POSITION, position.x, position.y, position.z);
     alSource3f(name, AL_VELOCITY, velocity.x, velocity.y, velocity.z);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::setupChannel(float gain) {
@@ -67,7 +67,7 @@ void Source::setupChannel(float gain) {
     alSourcei(name, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(name, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSource3f(name, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::setupSound(const eng::Handle<AudioBuffer>& buffer, const eng::Handle<SoundConfigI>& config, float gain) {
@@ -81,37 +81,37 @@ void Source::setupSound(const eng::Handle<AudioBuffer>& buffer, const eng::Handl
     alSourcei(name, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(name, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSource3f(name, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 bool Source::isPlaying() {
     IceUtil::Mutex::Lock guard(alMutex);
     ALint state = 0;
     alGetSourcei(name, AL_SOURCE_STATE, &state);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
     return state == AL_PLAYING;
 }
 
 void Source::play() {
     IceUtil::Mutex::Lock guard(alMutex);
     alSourcePlay(name);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::queueBuffer(unsigned bufferName) {
     IceUtil::Mutex::Lock guard(alMutex);
     ALuint buffer = bufferName;
     alSourceQueueBuffers(name, 1, &buffer);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
     ALint state = 0;
     alGetSourcei(name, AL_SOURCE_STATE, &state);
     // A source that played out its queue before the refill came has stopped; it would stay
     // silent with buffers queued.
     if (state != AL_PLAYING) {
-        ENG_LOG_DEBUG(logger, "%s: replaying stalled source", this);
+        ENG_LOG_DEBUG(sourceLogger, "%s: replaying stalled source", this);
         alSourcePlay(name);
     }
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::reset() {
@@ -120,46 +120,46 @@ void Source::reset() {
     // source handed out with its old buffer attached would keep that buffer's name in use.
     alSourceRewind(name);
     alSourcei(name, AL_BUFFER, 0);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::setGain(float gain) {
     IceUtil::Mutex::Lock guard(alMutex);
     alSourcef(name, AL_GAIN, gain);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 float Source::getGain() {
     IceUtil::Mutex::Lock guard(alMutex);
     ALfloat gain = 0.0f;
     alGetSourcef(name, AL_GAIN, &gain);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
     return gain;
 }
 
 void Source::setPosition(const glm::vec3& position) {
-    ENG_LOG_TRACE(logger, "%s: position: %s", this, position);
+    ENG_LOG_TRACE(sourceLogger, "%s: position: %s", this, position);
     IceUtil::Mutex::Lock guard(alMutex);
     alSource3f(name, AL_POSITION, position.x, position.y, position.z);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::setSampleOffset(int offset) {
     IceUtil::Mutex::Lock guard(alMutex);
     alSourcei(name, AL_SAMPLE_OFFSET, offset);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::setVelocity(const glm::vec3& velocity) {
     IceUtil::Mutex::Lock guard(alMutex);
     alSource3f(name, AL_VELOCITY, velocity.x, velocity.y, velocity.z);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::stop() {
     IceUtil::Mutex::Lock guard(alMutex);
     alSourceStop(name);
-    GAMECLIENT_CHECK_AL(logger);
+    GAMECLIENT_CHECK_AL(sourceLogger);
 }
 
 void Source::print(std::ostream& os) const { os << "Source [" << name << "]"; }

@@ -12,7 +12,7 @@ namespace GameClient {
 namespace OpenAL {
 
 namespace {
-eng::Logger logger("com.corvane.client.audio.al.SourcePool", __FILE__);
+eng::Logger sourcePoolLogger("com.corvane.client.audio.al.SourcePool", __FILE__);
 
 // Refills each streamed thing (voice channel, stream player) once; one that is done, or whose
 // refill throws, leaves the list.
@@ -23,7 +23,7 @@ void updateStreaming(std::list<eng::Handle<T> >& streaming) {
         try {
             keep = (*it)->update();
         } catch (const std::exception& e) {
-            ENG_LOG_WARN(logger, "exception in streaming %s: %s", *it, e.what());
+            ENG_LOG_WARN(sourcePoolLogger, "exception in streaming %s: %s", *it, e.what());
         }
         if (keep)
             ++it;
@@ -245,7 +245,7 @@ void SourcePool::runStreams() {
     const IceUtil::Time now = IceUtil::Time::now(IceUtil::Time::Monotonic);
     if (now - lastStreamLine >= IceUtil::Time::seconds(1)) {
         lastStreamLine = now;
-        ENG_LOG_DEBUG(logger, "stream: %llu sources", static_cast<unsigned long long>(streamPlayers.size()));
+        ENG_LOG_DEBUG(sourcePoolLogger, "stream: %llu sources", static_cast<unsigned long long>(streamPlayers.size()));
     }
     updateStreaming(channels);
     updateStreaming(streamPlayers);

@@ -23,6 +23,7 @@
 #include "scene/node/controllers/AnimationController.h"
 
 #include <eng/AnimationState>
+#include <eng/EngMath>
 #include <eng/EngTransform>
 #include <eng/Format>
 #include <eng/Logger>
@@ -31,7 +32,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace GameClient {
 
@@ -41,19 +41,12 @@ eng::Logger& abilityControllerLogger() {
 }
 
 namespace {
-eng::Logger& logger = abilityControllerLogger();
+eng::Logger& abilityLogger = abilityControllerLogger();
 
 const float Pi = 3.1415927f;
-const float TwoPi = 6.2831855f;
 const float QuarterPi = 0.7853982f;
 
 float signOf(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
-
-std::string printed(const EngObject* object) {
-    std::ostringstream os;
-    object->print(os);
-    return os.str();
-}
 
 // Any of the lifecycle flags: the emission has been deployed, or is past it.
 bool hasStarted(const FXController& controller) {
@@ -226,7 +219,7 @@ AbilityController::AbilityController(const eng::Handle<AttackAbilityCGO>& abilit
             emissions.insert(std::make_pair(keyframe, emission));
             children.insert(std::make_pair(keyframe, eng::Handle<FXController>(emission)));
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(logger, "BuilderFailure\n%s", failure);
+            ENG_LOG_WARN(abilityLogger, "BuilderFailure\n%s", failure);
         }
     }
     if (emissions.empty()) {
@@ -238,7 +231,7 @@ AbilityController::AbilityController(const eng::Handle<AttackAbilityCGO>& abilit
                 children.insert(std::make_pair(std::string(AbilityNames::Start), eng::Handle<FXController>(emission)));
             }
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(logger, "BuilderFailure\n%s", failure);
+            ENG_LOG_WARN(abilityLogger, "BuilderFailure\n%s", failure);
         }
     }
     performController->addKeyframeChildren(children);
@@ -284,17 +277,17 @@ void AbilityController::addResult(const eng::Handle<R>& result, const eng::Handl
         return;
     }
     const std::string keyframe = ability->getEmissionKeyframe(result->strikeNum, animationVariant);
-    if (logger.isEnabled(eng::LEVEL_DEBUG))
-        ENG_LOG_DEBUG(logger, "%s: keyframe=%s result=[%s]", label, keyframe, formatActionResult(result));
+    if (abilityLogger.isEnabled(eng::LEVEL_DEBUG))
+        ENG_LOG_DEBUG(abilityLogger, "%s: keyframe=%s result=[%s]", label, keyframe, formatActionResult(result));
     const auto range = emissions.equal_range(keyframe);
     if (range.first == range.second) {
-        ENG_LOG_ERROR(logger, "Ability %s has no emission for keyframe %s ", printed(ability.get()), keyframe);
+        ENG_LOG_ERROR(abilityLogger, "Ability %s has no emission for keyframe %s ", ability, keyframe);
         if (resultFX) resultFX->deploy();
         return;
     }
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second->isDestroyed()) {
-            ENG_LOG_ERROR(logger, "Ability %s emission controller already destroyed ", printed(ability.get()));
+            ENG_LOG_ERROR(abilityLogger, "Ability %s emission controller already destroyed ", ability);
             if (resultFX) resultFX->deploy();
         } else {
             add(*it->second);
@@ -384,8 +377,8 @@ LockOnController::LockOnController(AbilityController* owner, const eng::Handle<E
       lockDuration(ability.lockOnDuration),
       timeout(ability.lockOnTimeout),
       cancelOnDash(ability.lockOnCancelOnDash),
-      maxAngularSpeed(ability.lockOnAngularVelocity * TwoPi / 360.0f),
-      angularAcceleration(ability.lockOnAngularAcceleration * TwoPi / 360.0f),
+      maxAngularSpeed(ability.lockOnAngularVelocity * eng::TWO_PI / 360.0f),
+      angularAcceleration(ability.lockOnAngularAcceleration * eng::TWO_PI / 360.0f),
       width(ability.lockOnWidth),
       range(ability.range) {
     setWithdrawType(WithdrawType::createTime(timeout));
@@ -425,9 +418,9 @@ void LockOnController::turnTowardTarget(float dt) {
         // not reversed for a target just behind.
         const float s = signOf(angularSpeed);
         if (diff > s * QuarterPi + Pi)
-            diff -= TwoPi;
+            diff -= eng::TWO_PI;
         else if (diff < s * QuarterPi - Pi)
-            diff += TwoPi;
+            diff += eng::TWO_PI;
         float d;
         if (std::fabs(angularSpeed) <= 0.00001f) {
             d = 1.0f;

@@ -23,7 +23,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger& logger = abilityControllerLogger();
+eng::Logger& abilityResultsLogger = abilityControllerLogger();
 
 template <class E>
 const E* as(const GameContract::EntityEffectPtr& effect) {
@@ -145,14 +145,14 @@ eng::Handle<FXController> playAbilityDamage(const eng::Handle<LevelScene>& level
 void playDamageForResults(const eng::Handle<LevelScene>& levelScene, const eng::Handle<EntityNode>& sourceEntity,
                           const eng::Handle<EntityNode>& otherEntity, const eng::Handle<AttackAbilityCGO>& ability,
                           const ActionResultIList& results) {
-    if (!ability->damage) ENG_LOG_ERROR(logger, "ability: `%s' has no configured damage", ability->name);
+    if (!ability->damage) ENG_LOG_ERROR(abilityResultsLogger, "ability: `%s' has no configured damage", ability->name);
     for (const ActionResultIPtr& result : results) play(levelScene, sourceEntity, otherEntity, ability, result);
 }
 
 void playDamageForResult(const eng::Handle<LevelScene>& levelScene, const eng::Handle<EntityNode>& sourceEntity,
                          const eng::Handle<EntityNode>& otherEntity, const eng::Handle<AttackAbilityCGO>& ability,
                          const ActionResultIPtr& result) {
-    if (!ability->damage) ENG_LOG_ERROR(logger, "ability: `%s' has no configured damage", ability->name);
+    if (!ability->damage) ENG_LOG_ERROR(abilityResultsLogger, "ability: `%s' has no configured damage", ability->name);
     play(levelScene, sourceEntity, otherEntity, ability, result);
 }
 

@@ -15,6 +15,7 @@
 #include "scene/node/controllers/AnimationController.h"
 
 #include <eng/AnimationState>
+#include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Format>
 #include <eng/Logger>
@@ -24,7 +25,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.ability.AttackAbilityCGO", __FILE__);
+eng::Logger attackAbilityCGOLogger("com.corvane.client.cgo.ability.AttackAbilityCGO", __FILE__);
 
 CGOFactory<AttackAbilityCGO> attackFactory("cgo/ability/attack");
 CGOFactory<AttackAbilityCGO> meleeAttackFactory("cgo/ability/meleeAttack");
@@ -37,7 +38,6 @@ const int virtualTargetTypeValueList[] = {AttackerDestination, Centroid, Distanc
 const char* const abilityModeNameList[] = {"NONE", "ON_OFF", "ON_ONLY"};
 const int abilityModeValueList[] = {NONE, ON_OFF, ON_ONLY};
 
-const float TwoPi = 6.2831855f;
 
 int lookUp(const LuaEnumTable& table, const std::string& name, int line) {
     for (size_t i = 0; i < table.count; ++i)
@@ -108,7 +108,7 @@ void AttackAbilityCGO::read(LuaInputCapsule& capsule) {
                 capsule.readNested(key.c_str(), records.back());
             } catch (const eng::Exception& e) {
                 records.pop_back();
-                ENG_LOG_ERROR(logger, "error reading '%s' vector element\n%s", state.getPath() + "." + key, e);
+                ENG_LOG_ERROR(attackAbilityCGOLogger, "error reading '%s' vector element\n%s", state.getPath() + "." + key, e);
             }
         }
         for (const EmissionKeyframeDefinition& record : records) {
@@ -142,7 +142,7 @@ void AttackAbilityCGO::read(LuaInputCapsule& capsule) {
     capsule.readFloat("suppress", suppress, 0.0f);
     capsule.readFloat("cooldownDuration", cooldownDuration, 0.0f);
     capsule.readFloat("reorientRate", reorientRate, 0.0f);
-    reorientRate = reorientRate * TwoPi / 360.0f;
+    reorientRate = reorientRate * eng::TWO_PI / 360.0f;
     capsule.readFloat("performDuration", performDuration, 1.0f);
     capsule.readBool("immediate", immediate);
     capsule.readBool("ongoing", ongoing);

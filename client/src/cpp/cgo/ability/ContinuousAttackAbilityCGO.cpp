@@ -28,7 +28,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.ability.ContinuousAttackAbilityCGO", __FILE__);
+eng::Logger continuousAttackAbilityCGOLogger("com.corvane.client.cgo.ability.ContinuousAttackAbilityCGO", __FILE__);
 
 CGOFactory<ContinuousAttackAbilityCGO> continuousFactory("cgo/ability/continuousAttack");
 
@@ -147,18 +147,18 @@ void ContinuousEmissionController::deployCallback() {
     const int32_t maxTargets = ability->targetingData.maxTargets;
     if (maxTargets > 0 && ability->performDuration > 0.0f) interval = ability->performDuration / maxTargets;
     countdown = interval;
-    ENG_LOG_DEBUG(logger, "%p: ContinuousEmissionController: selected delay: %.2f", this, interval);
+    ENG_LOG_DEBUG(continuousAttackAbilityCGOLogger, "%p: ContinuousEmissionController: selected delay: %.2f", this, interval);
     if (FXControllerManager* manager = getManager()) manager->addTimed(this);
 }
 
 void ContinuousEmissionController::addActionResult(const eng::Handle<ActionResultI>&,
                                                    const eng::Handle<FXController>& resultFX) {
     if (isDeployed()) {
-        ENG_LOG_DEBUG(logger, "%p: received another effect", this);
+        ENG_LOG_DEBUG(continuousAttackAbilityCGOLogger, "%p: received another effect", this);
         if (resultFX) queue.push_back(resultFX);
         return;
     }
-    ENG_LOG_WARN(logger, "setEffects called on withdrawn controller");
+    ENG_LOG_WARN(continuousAttackAbilityCGOLogger, "setEffects called on withdrawn controller");
     if (resultFX) release(resultFX);
 }
 
@@ -202,18 +202,18 @@ void ContinuousEmissionController::playHitFX() {
 }
 
 void ContinuousEmissionController::withdrawCallback() {
-    ENG_LOG_DEBUG(logger, "%p: ContinuousEmissionController: withdrawCallback", this);
+    ENG_LOG_DEBUG(continuousAttackAbilityCGOLogger, "%p: ContinuousEmissionController: withdrawCallback", this);
 }
 
 void ContinuousEmissionController::destroyCallback() {
-    ENG_LOG_DEBUG(logger, "%p: ContinuousEmissionController: destroyCallback", this);
-    ENG_LOG_DEBUG(logger, "%p: ContinuousEmissionController: destroyInternal (%d damages remaining)", this,
+    ENG_LOG_DEBUG(continuousAttackAbilityCGOLogger, "%p: ContinuousEmissionController: destroyCallback", this);
+    ENG_LOG_DEBUG(continuousAttackAbilityCGOLogger, "%p: ContinuousEmissionController: destroyInternal (%d damages remaining)", this,
                   static_cast<int>(queue.size()));
     // Every hit the server dealt is shown, even when the ability ends early; not while the scene
     // is torn down.
     FXControllerManager* manager = getManager();
     while (!queue.empty()) {
-        ENG_LOG_DEBUG(logger, "deploying damage");
+        ENG_LOG_DEBUG(continuousAttackAbilityCGOLogger, "deploying damage");
         eng::Handle<FXController> next = queue.front();
         queue.pop_front();
         if (!manager || !manager->isShuttingDown()) next->deploy();

@@ -31,7 +31,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.ability.DamageCGO", __FILE__);
+eng::Logger damageCGOLogger("com.corvane.client.cgo.ability.DamageCGO", __FILE__);
 
 CGOFactory<DamageCGO> damageFactory("cgo/damage");
 
@@ -88,7 +88,7 @@ protected:
         const bool died = hit && hit->died;
         const bool resisted = hit && hit->resisted;
         const int32_t damage = context->getDamage();
-        ENG_LOG_DEBUG(logger, "DamageCGO: play damage source=%s target=%s damage=%d hasDied=%d",
+        ENG_LOG_DEBUG(damageCGOLogger, "DamageCGO: play damage source=%s target=%s damage=%d hasDied=%d",
                       source ? source->getName() : std::string("<UNKNOWN>"), target->getName(), damage, died);
 
         SceneTextController* texts = scene->sceneTextController.get();
@@ -126,7 +126,7 @@ protected:
             if (prop)
                 prop->die();
             else
-                ENG_LOG_WARN(logger, "death controller cannot be created for `%s'", target->getDisplayName());
+                ENG_LOG_WARN(damageCGOLogger, "death controller cannot be created for `%s'", target->getDisplayName());
         }
         if (hit) hit->releaseWaitingBuilders(scene, target);
 
@@ -203,7 +203,7 @@ eng::Handle<DamageFXContext> DamageCGO::createContext(const eng::Handle<LevelSce
     if (!actionResult->id.empty()) {
         target = levelScene->findEntity(actionResult->id);
         if (!target) {
-            ENG_LOG_WARN(logger, "ActionResult: unknown target `%s'", actionResult->id);
+            ENG_LOG_WARN(damageCGOLogger, "ActionResult: unknown target `%s'", actionResult->id);
             return eng::Handle<DamageFXContext>();
         }
     }
@@ -219,7 +219,7 @@ eng::Handle<FXController> DamageCGO::buildActionResult(const eng::Handle<ActionR
                                                        const eng::Handle<EntityNode>& sourceEntity,
                                                        const eng::Handle<DamageFXContext>& damageContext) {
     if (!damageContext) {
-        ENG_LOG_WARN(logger, "buildActionResult: no context");
+        ENG_LOG_WARN(damageCGOLogger, "buildActionResult: no context");
         return eng::Handle<FXController>();
     }
     const eng::Handle<FXController> controller = actionResult->build(damage, ability, sourceEntity, damageContext);
@@ -259,7 +259,7 @@ eng::Handle<FXController> DamageCGO::buildDamageEffect(const eng::Handle<LevelSc
     // The controller plays on its target; a hit that names none shows nothing, but the entities
     // waiting for it must still appear.
     if (!target) {
-        ENG_LOG_WARN(logger, "buildDamageEffect: result without target: %s", name);
+        ENG_LOG_WARN(damageCGOLogger, "buildDamageEffect: result without target: %s", name);
         if (hit) hit->releaseWaitingBuilders(levelScene, target);
         return eng::Handle<FXController>();
     }
@@ -281,9 +281,9 @@ eng::Handle<FXController> DamageCGO::buildDamageEffect(const eng::Handle<LevelSc
                 const eng::Handle<FXController> controller = builder->build(AttachmentType::WORLD, copy);
                 if (controller) effectControllers.push_back(controller);
             } catch (const eng::Exception& e) {
-                ENG_LOG_WARN(logger, "error building effect: %s\n%s", effect->ice_id(), e);
+                ENG_LOG_WARN(damageCGOLogger, "error building effect: %s\n%s", effect->ice_id(), e);
             } catch (const std::exception& e) {
-                ENG_LOG_WARN(logger, "error building effect: %s\n%s", effect->ice_id(), e.what());
+                ENG_LOG_WARN(damageCGOLogger, "error building effect: %s\n%s", effect->ice_id(), e.what());
             }
         }
     }
@@ -300,7 +300,7 @@ eng::Handle<FXController> DamageCGO::buildBlockEffect(const eng::Handle<LevelSce
     (void)blockResult;
     const eng::Handle<EntityNode> target = damageContext->getTargetEntity();
     if (!target) {
-        ENG_LOG_WARN(logger, "buildBlockEffect: result without target: %s", name);
+        ENG_LOG_WARN(damageCGOLogger, "buildBlockEffect: result without target: %s", name);
         return eng::Handle<FXController>();
     }
     const eng::Handle<BeingNode> being = damageContext->getTargetBeing();

@@ -39,23 +39,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.ability.RangedAttackAbilityCGO", __FILE__);
+eng::Logger rangedAttackAbilityCGOLogger("com.corvane.client.cgo.ability.RangedAttackAbilityCGO", __FILE__);
 
 CGOFactory<RangedAttackAbilityCGO> rangedFactory("cgo/ability/rangedAttack");
 
 const float Epsilon = 2.220446e-16f;
 const glm::vec3 Up(0.0f, 1.0f, 0.0f);
-
-std::string printed(const EngObject& object) {
-    std::ostringstream os;
-    object.print(os);
-    return os.str();
-}
 
 // The actor's facing predicted for the keyframe, when it turns.
 bool predictedFacing(const SceneSpatial* actor, const eng::Handle<AnimationVariant>& variant,
@@ -88,7 +81,7 @@ void RangedAttackAbilityCGO::read(LuaInputCapsule& capsule) {
     capsule.readBool("targetGround", targetGround);
     capsule.readBool("onGround", onGround);
     randomAngleOffset = randomAngleOffset * 6.2831855f / 360.0f;
-    if (projectileSpeed <= 0.0f) ENG_LOG_WARN(logger, "%s: projectile speed is 0.0f", printed(*this));
+    if (projectileSpeed <= 0.0f) ENG_LOG_WARN(rangedAttackAbilityCGOLogger, "%s: projectile speed is 0.0f", this);
 }
 
 glm::vec3 RangedAttackAbilityCGO::computeEmissionOrigin(const eng::Handle<SceneSpatial>& actor,
@@ -198,7 +191,7 @@ eng::Handle<EmissionController> RangedAttackAbilityCGO::createEmissionController
     const eng::Handle<AbilityFXContext>& context) const {
     if (std::find(emissionKeyframes.begin(), emissionKeyframes.end(), keyframe) == emissionKeyframes.end())
         throw BuilderFailure(__FILE__, __LINE__,
-                             eng::formatString("%s: no emission configured for keyframe `%s'", printed(*this), keyframe));
+                             eng::formatString("%s: no emission configured for keyframe `%s'", this, keyframe));
     const eng::Handle<SceneSpatial> actor = context->getSourceEntity();
     const eng::Handle<AbilityTarget>& abilityTarget = context->getAbilityTarget();
     const AttachmentType attachment = getAttachmentType(keyframe);
@@ -214,21 +207,21 @@ eng::Handle<EmissionController> RangedAttackAbilityCGO::createEmissionController
     auto override = projectileOverrides.find(keyframe);
     if (override != projectileOverrides.end() && override->second) definition = override->second;
     if (!definition)
-        throw BuilderFailure(__FILE__, __LINE__, eng::formatString("%s: the emission is not a node", printed(*this)));
+        throw BuilderFailure(__FILE__, __LINE__, eng::formatString("%s: the emission is not a node", this));
     const bool external = definition->withdrawType && definition->withdrawType->kind == WithdrawType::External;
     if (!external)
-        ENG_LOG_WARN(logger, "%s: ranged attack ability has projectile which is not externally withdrawn",
-                     printed(*this));
+        ENG_LOG_WARN(rangedAttackAbilityCGOLogger, "%s: ranged attack ability has projectile which is not externally withdrawn",
+                     this);
 
     const eng::Handle<LevelScene>& scene = actor->getLevelScene();
     eng::Handle<SpatialFXController> projectileFX =
         eng::dynamicHandleCast<SpatialFXController>(definition->build(scene, actor, attachment, flightContext));
     if (!projectileFX)
-        throw BuilderFailure(__FILE__, __LINE__, eng::formatString("%s: the emission is not a node", printed(*this)));
+        throw BuilderFailure(__FILE__, __LINE__, eng::formatString("%s: the emission is not a node", this));
     // The flight ends it: External on this controller only, the shared definition stays as read.
     if (!external) projectileFX->setWithdrawType(WithdrawType::external());
     if (projectileFX->isSelfWithdrawing())
-        ENG_LOG_WARN(logger, "RangedAttackAbilityCGO: projectile controller is auto withdrawn");
+        ENG_LOG_WARN(rangedAttackAbilityCGOLogger, "RangedAttackAbilityCGO: projectile controller is auto withdrawn");
 
     eng::Handle<TrajectoryController> trajectory(
         new TrajectoryController(projectileFX->getNode(), start, target.end, projectileGravity, projectileSpeed,
@@ -278,7 +271,7 @@ void ProjectileEmissionController::addDamageController(const eng::Handle<ActionR
     if (!result->id.empty()) {
         entity = eng::Handle<EntityNode>(scene->findEntity(result->id));
         if (!entity) {
-            ENG_LOG_WARN(logger, "addDamageController: no target `%s'", result->id);
+            ENG_LOG_WARN(rangedAttackAbilityCGOLogger, "addDamageController: no target `%s'", result->id);
             return;
         }
     }

@@ -23,7 +23,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.BuffCGO", __FILE__);
+eng::Logger buffCGOLogger("com.corvane.client.cgo.entityfx.BuffCGO", __FILE__);
 
 CGOFactory<BuffCGO> buffFactory("cgo/entityfx/buff");
 
@@ -71,7 +71,7 @@ eng::Handle<FXController> BuffCGO::build(const eng::Handle<LevelScene>& scene, c
     if (cgo)
         child = cgo->build(scene, context->getTarget(), context);
     else
-        ENG_LOG_WARN(logger, "BuffCGO is misconfigured -- no cgo");
+        ENG_LOG_WARN(buffCGOLogger, "BuffCGO is misconfigured -- no cgo");
     eng::Handle<EffectAgent> agent;
     if (!id.empty())
         agent = eng::Handle<EffectAgent>(

@@ -31,7 +31,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.DamageOverTimeCGO", __FILE__);
+eng::Logger damageOverTimeCGOLogger("com.corvane.client.cgo.entityfx.DamageOverTimeCGO", __FILE__);
 
 CGOFactory<DamageOverTimeCGO> dotFactory("cgo/entityfx/damageOverTime");
 
@@ -46,9 +46,9 @@ std::string kindName(const ActionResultI* result) {
 }
 
 // Plays the hits of one pulse and the pulse's FX.
-class EffectUpdaterI : public EffectUpdater {
+class DamageOverTimeUpdater : public EffectUpdater {
 public:
-    EffectUpdaterI(const eng::Handle<LevelScene>& scene, const eng::Handle<DamageOverTimeCGO>& definition,
+    DamageOverTimeUpdater(const eng::Handle<LevelScene>& scene, const eng::Handle<DamageOverTimeCGO>& definition,
                    const eng::Handle<KeyframeFXController>& pulse, const eng::Handle<BeingNode>& being,
                    const eng::Handle<TargetFXContext>& context)
         : scene(scene), definition(definition), pulse(pulse), being(being), context(context) {}
@@ -56,7 +56,7 @@ public:
     void update(const GameContract::ActionResultSeq& contractResults) override {
         ActionResultIList results;
         for (const auto& r : contractResults) results.push_back(makeActionResult(r));
-        ENG_LOG_DEBUG(logger, "%p: update: effects=%d [%s]", this, static_cast<int>(results.size()),
+        ENG_LOG_DEBUG(damageOverTimeCGOLogger, "%p: update: effects=%d [%s]", this, static_cast<int>(results.size()),
                       formatActionResults(results));
         if (definition->damage) {
             for (const ActionResultIPtr& result : results) play(result);
@@ -69,7 +69,7 @@ private:
     void play(const ActionResultIPtr& result) {
         eng::Handle<HitResultI> hit = eng::dynamicHandleCast<HitResultI>(result);
         if (!hit) {
-            ENG_LOG_WARN(logger, "DOT: expected hit result: got `%s'", kindName(result.get()));
+            ENG_LOG_WARN(damageOverTimeCGOLogger, "DOT: expected hit result: got `%s'", kindName(result.get()));
             return;
         }
         eng::Handle<EntityNode> target = eng::dynamicHandleCast<EntityNode>(context->getTarget());
@@ -111,12 +111,12 @@ eng::Handle<FXController> DamageOverTimeCGO::build(const eng::Handle<LevelScene>
                                                    const AttachmentType& attachment,
                                                    const eng::Handle<TargetFXContext>& context) const {
     if (id.empty()) {
-        ENG_LOG_WARN(logger, "DamageOverTimeCGO: id is empty");
+        ENG_LOG_WARN(damageOverTimeCGOLogger, "DamageOverTimeCGO: id is empty");
         return eng::Handle<FXController>();
     }
     eng::Handle<EffectAgent> agent(new EffectAgent(scene, id, context));
     if (!agent->addToScene()) {
-        ENG_LOG_WARN(logger, "DamageOverTimeCGO: duplicate agent");
+        ENG_LOG_WARN(damageOverTimeCGOLogger, "DamageOverTimeCGO: duplicate agent");
         agent->destroy();
         return eng::Handle<FXController>();
     }
@@ -128,7 +128,7 @@ eng::Handle<FXController> DamageOverTimeCGO::build(const eng::Handle<LevelScene>
         pulse->addKeyframeFX(pulseFXs);
     }
     if (damage || pulse) {
-        agent->addUpdater(eng::Handle<EffectUpdater>(new EffectUpdaterI(
+        agent->addUpdater(eng::Handle<EffectUpdater>(new DamageOverTimeUpdater(
             scene, eng::Handle<DamageOverTimeCGO>(const_cast<DamageOverTimeCGO*>(this)), pulse,
             eng::dynamicHandleCast<BeingNode>(target), context)));
     }

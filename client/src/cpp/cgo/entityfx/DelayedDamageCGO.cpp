@@ -29,15 +29,15 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.DelayedDamageCGO", __FILE__);
+eng::Logger delayedDamageCGOLogger("com.corvane.client.cgo.entityfx.DelayedDamageCGO", __FILE__);
 
 CGOFactory<DelayedDamageCGO> delayedFactory("cgo/entityfx/delayedDamage");
 
 // Plays the area FX once, on the first update that brings results, and every hit; the local
 // player's own hits are decided here at once.
-class EffectUpdaterI : public EffectUpdater {
+class DelayedDamageUpdater : public EffectUpdater {
 public:
-    EffectUpdaterI(const eng::Handle<LevelScene>& scene, const eng::Handle<DelayedDamageCGO>& definition,
+    DelayedDamageUpdater(const eng::Handle<LevelScene>& scene, const eng::Handle<DelayedDamageCGO>& definition,
                    const eng::Handle<EntityNode>& source, const DelayedDamageEffectIPtr& effect)
         : scene(scene), definition(definition), source(source), effect(effect), areaFXPending(true) {}
 
@@ -75,7 +75,7 @@ private:
         if (hit && hit->needHitConfirm) {
             eng::Handle<BeingNode> being(scene->findBeing(hit->id));
             if (!being) {
-                ENG_LOG_ERROR(logger, "No entity found for id %s for hit result", hit->id);
+                ENG_LOG_ERROR(delayedDamageCGOLogger, "No entity found for id %s for hit result", hit->id);
                 return;
             }
             eng::Handle<DelayedHitConfirm> confirm(new DelayedHitConfirm(
@@ -106,27 +106,27 @@ eng::Handle<FXController> DelayedDamageCGO::build(const eng::Handle<LevelScene>&
                                                   const AttachmentType& attachment,
                                                   const eng::Handle<TargetFXContext>& context) const {
     if (id.empty()) {
-        ENG_LOG_WARN(logger, "DelayedDamageCGO: id is empty");
+        ENG_LOG_WARN(delayedDamageCGOLogger, "DelayedDamageCGO: id is empty");
         return eng::Handle<FXController>();
     }
     // The effect is checked before the agent is registered: an agent left in the scene without an
     // effect could never be reached by a removal.
     DelayedDamageEffectI* effect = dynamic_cast<DelayedDamageEffectI*>(context->getNetworkObject().get());
     if (!effect) {
-        ENG_LOG_WARN(logger, "DelayedDamageCGO: no delayed damage effect: id=`%s'", id);
+        ENG_LOG_WARN(delayedDamageCGOLogger, "DelayedDamageCGO: no delayed damage effect: id=`%s'", id);
         return eng::Handle<FXController>();
     }
     eng::Handle<EffectAgent> agent(new EffectAgent(scene, id, context));
     if (!agent->addToScene()) {
         agent->destroy();
-        ENG_LOG_WARN(logger, "DelayedDamageCGO: duplicate agent or effect already removed: id=`%s'", id);
+        ENG_LOG_WARN(delayedDamageCGOLogger, "DelayedDamageCGO: duplicate agent or effect already removed: id=`%s'", id);
         return eng::Handle<FXController>();
     }
     eng::Handle<EntityNode> source;
     if (EntityTargetFXContext* entityContext = dynamic_cast<EntityTargetFXContext*>(context.get()))
         source = entityContext->getSourceEntity();
     agent->addUpdater(eng::Handle<EffectUpdater>(
-        new EffectUpdaterI(scene, eng::Handle<DelayedDamageCGO>(const_cast<DelayedDamageCGO*>(this)), source,
+        new DelayedDamageUpdater(scene, eng::Handle<DelayedDamageCGO>(const_cast<DelayedDamageCGO*>(this)), source,
                            DelayedDamageEffectIPtr(effect))));
     eng::Handle<KeyframeFXController> sub(new KeyframeFXController(scene, context->getTarget(), attachment, context));
     sub->addKeyframeFX(subFXs);

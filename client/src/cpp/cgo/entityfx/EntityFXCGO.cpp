@@ -19,7 +19,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.EntityFXCGO", __FILE__);
+eng::Logger entityFXCGOLogger("com.corvane.client.cgo.entityfx.EntityFXCGO", __FILE__);
 }
 
 eng::Handle<FXController> EntityFXCGO::wrapInAgent(const char* kind, const std::string& id,
@@ -27,7 +27,7 @@ eng::Handle<FXController> EntityFXCGO::wrapInAgent(const char* kind, const std::
                                                    const eng::Handle<FXController>& child) {
     if (!id.empty()) {
         if (!agent->addToScene()) {
-            ENG_LOG_WARN(logger, "%s - duplicate agent", kind);
+            ENG_LOG_WARN(entityFXCGOLogger, "%s - duplicate agent", kind);
             // The effect has ended already (or the scene is closing): nothing shows it.
             if (child) child->destroy();
             agent->destroy();
@@ -40,7 +40,7 @@ eng::Handle<FXController> EntityFXCGO::wrapInAgent(const char* kind, const std::
     if (!child) return eng::Handle<FXController>();
     // Nothing can end an FX without agent later, so only one that ends by itself may show.
     if (!child->isSelfWithdrawing()) {
-        ENG_LOG_WARN(logger, "%s: no effect agent and effect is not auto withdrawn", kind);
+        ENG_LOG_WARN(entityFXCGOLogger, "%s: no effect agent and effect is not auto withdrawn", kind);
         child->destroy();
         return eng::Handle<FXController>();
     }

@@ -24,12 +24,11 @@
 #include <eng/Logger>
 
 #include <algorithm>
-#include <sstream>
 
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.IncapacitateCGO", __FILE__);
+eng::Logger incapacitateCGOLogger("com.corvane.client.cgo.entityfx.IncapacitateCGO", __FILE__);
 
 CGOFactory<IncapacitateCGO> incapacitateFactory("cgo/entityfx/incapacitate");
 
@@ -94,11 +93,6 @@ private:
     eng::Handle<AnimationFXController> animation;
 };
 
-std::string printed(const EngObject& object) {
-    std::ostringstream os;
-    object.print(os);
-    return os.str();
-}
 } // namespace
 
 IncapacitateCGO::IncapacitateCGO() : animation(new Animation()) {}
@@ -114,17 +108,17 @@ eng::Handle<FXController> IncapacitateCGO::build(const eng::Handle<LevelScene>& 
                                                  const eng::Handle<TargetFXContext>& context) const {
     IncapacitateEffectI* effect = dynamic_cast<IncapacitateEffectI*>(context->getNetworkObject().get());
     if (!effect) {
-        ENG_LOG_WARN(logger, "IncapacitateCGO: built without an IncapacitateEffect");
+        ENG_LOG_WARN(incapacitateCGOLogger, "IncapacitateCGO: built without an IncapacitateEffect");
         return eng::Handle<FXController>();
     }
     const float duration = effect->getDuration();
     // The server ends an incapacitation with an id itself; one without id must end by its time.
     if (!id.empty() && duration > 0.0f) {
-        ENG_LOG_WARN(logger, "IncapacitateCGO: misconfigured (id is not empty, duration > 0)");
+        ENG_LOG_WARN(incapacitateCGOLogger, "IncapacitateCGO: misconfigured (id is not empty, duration > 0)");
         return eng::Handle<FXController>();
     }
     if (id.empty() && duration == 0.0f) {
-        ENG_LOG_WARN(logger, "IncapacitateCGO: misconfigured (id is empty, duration == 0)");
+        ENG_LOG_WARN(incapacitateCGOLogger, "IncapacitateCGO: misconfigured (id is empty, duration == 0)");
         return eng::Handle<FXController>();
     }
     if (DamageFXContext* damage = dynamic_cast<DamageFXContext*>(context.get()))
@@ -132,7 +126,7 @@ eng::Handle<FXController> IncapacitateCGO::build(const eng::Handle<LevelScene>& 
     const eng::Handle<SceneSpatial> target = context->getTarget();
     eng::Handle<BeingNode> being = eng::dynamicHandleCast<BeingNode>(target);
     if (!being) {
-        ENG_LOG_WARN(logger, "IncapacitateCGO: applied to a non-being: `%s'", target ? printed(*target) : "(null)");
+        ENG_LOG_WARN(incapacitateCGOLogger, "IncapacitateCGO: applied to a non-being: `%s'", target);
         return eng::Handle<FXController>();
     }
     eng::Handle<AnimationVariant> variant;
@@ -144,7 +138,7 @@ eng::Handle<FXController> IncapacitateCGO::build(const eng::Handle<LevelScene>& 
     if (!id.empty()) {
         eng::Handle<EffectAgent> agent(new EffectAgent(scene, id, context));
         if (!agent->addToScene()) {
-            ENG_LOG_WARN(logger, "IncapacitateCGO - duplicate agent");
+            ENG_LOG_WARN(incapacitateCGOLogger, "IncapacitateCGO - duplicate agent");
             controller->destroy();
             agent->destroy();
             return eng::Handle<FXController>();
@@ -152,7 +146,7 @@ eng::Handle<FXController> IncapacitateCGO::build(const eng::Handle<LevelScene>& 
         agent->addChild(controller, true);
         return agent;
     }
-    ENG_LOG_DEBUG(logger, "IncapacitateFXController: duration: %.2f", duration);
+    ENG_LOG_DEBUG(incapacitateCGOLogger, "IncapacitateFXController: duration: %.2f", duration);
     eng::Handle<CompositeFXController> composite(new CompositeFXController(
         scene, being, name, eng::Handle<CompositeFXCGO>(), WithdrawType::createTime(duration), 0.0f));
     composite->addChild(controller, false);

@@ -26,7 +26,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.KnockBackCGO", __FILE__);
+eng::Logger knockbackCGOLogger("com.corvane.client.cgo.entityfx.KnockBackCGO", __FILE__);
 
 CGOFactory<KnockBackCGO> knockbackFactory("cgo/entityfx/knockback");
 
@@ -66,7 +66,7 @@ eng::Handle<FXController> KnockBackCGO::build(const eng::Handle<LevelScene>& sce
                                               const eng::Handle<TargetFXContext>& context) const {
     eng::Handle<BeingNode> being = eng::dynamicHandleCast<BeingNode>(context->getTarget());
     if (!being) {
-        ENG_LOG_WARN(logger, "KnockBackCGO: actor is not a being");
+        ENG_LOG_WARN(knockbackCGOLogger, "KnockBackCGO: actor is not a being");
         return eng::Handle<FXController>();
     }
     const KnockbackTypeEffectBuilder* effect =

@@ -21,7 +21,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.PowerUpEffectCGO", __FILE__);
+eng::Logger powerUpEffectCGOLogger("com.corvane.client.cgo.entityfx.PowerUpEffectCGO", __FILE__);
 
 CGOFactory<PowerUpEffectCGO> powerUpFactory("cgo/entityfx/powerupEffect");
 } // namespace
@@ -38,7 +38,7 @@ eng::Handle<FXController> PowerUpEffectCGO::build(const eng::Handle<LevelScene>&
     if (fx)
         child = fx->build(scene, context->getTarget(), context);
     else
-        ENG_LOG_WARN(logger, "PowerUpEffectCGO is misconfigured -- no fx cgo");
+        ENG_LOG_WARN(powerUpEffectCGOLogger, "PowerUpEffectCGO is misconfigured -- no fx cgo");
     if (id.empty()) return wrapInAgent("PowerUpEffectCGO", id, eng::Handle<EffectAgent>(), child);
 
     eng::Handle<EffectAgent> agent(new EffectAgent(scene, id, context));

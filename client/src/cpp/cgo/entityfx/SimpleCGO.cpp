@@ -21,7 +21,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.SimpleCGO", __FILE__);
+eng::Logger simpleCGOLogger("com.corvane.client.cgo.entityfx.SimpleCGO", __FILE__);
 
 CGOFactory<SimpleCGO> simpleFactory("cgo/entityfx/simple");
 } // namespace
@@ -34,7 +34,7 @@ eng::Handle<FXController> SimpleCGO::build(const eng::Handle<LevelScene>& scene,
     if (cgo)
         child = cgo->build(scene, context->getTarget(), context);
     else
-        ENG_LOG_WARN(logger, "SimpleCGO is misconfigured -- no cgo");
+        ENG_LOG_WARN(simpleCGOLogger, "SimpleCGO is misconfigured -- no cgo");
     eng::Handle<EffectAgent> agent;
     if (!id.empty()) agent = eng::Handle<EffectAgent>(new EffectAgent(scene, id, context));
     return wrapInAgent("SimpleCGO", id, agent, child);

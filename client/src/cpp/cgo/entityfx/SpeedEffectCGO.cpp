@@ -22,7 +22,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.cgo.entityfx.SpeedEffectCGO", __FILE__);
+eng::Logger speedEffectCGOLogger("com.corvane.client.cgo.entityfx.SpeedEffectCGO", __FILE__);
 
 CGOFactory<SpeedEffectCGO> speedFactory("cgo/entityfx/speedEffect");
 } // namespace

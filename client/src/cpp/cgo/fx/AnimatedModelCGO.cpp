@@ -21,9 +21,9 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<AnimatedModelCGO> factory("cgo/fx/animatedModel");
+CGOFactory<AnimatedModelCGO> animatedModelCGOFactory("cgo/fx/animatedModel");
 
-const FXFieldTable<AnimatedModelCGO>& fields();
+const FXFieldTable<AnimatedModelCGO>& animatedModelFields();
 
 } // namespace
 
@@ -31,7 +31,7 @@ AnimatedModelCGO::AnimatedModelCGO() : animation(new Animation("idle")) {}
 
 void AnimatedModelCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    animatedModelFields().read(capsule, *this);
 }
 
 void AnimatedModelCGO::loadDependencies(ResourceLoaderBucket* bucket) {
@@ -92,7 +92,7 @@ eng::Handle<FXController> AnimatedModelCGO::buildImpl(const eng::Handle<LevelSce
 
 namespace {
 
-const FXFieldTable<AnimatedModelCGO>& fields() {
+const FXFieldTable<AnimatedModelCGO>& animatedModelFields() {
     static const FXFieldTable<AnimatedModelCGO> table =
         FXFieldTable<AnimatedModelCGO>()
             .add("renderingTypeName", &AnimatedModelCGO::renderingTypeName)

@@ -9,7 +9,7 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<AnimationCGO> factory("cgo/fx/animation");
+CGOFactory<AnimationCGO> animationCGOFactory("cgo/fx/animation");
 
 // The animation controller's play modes.
 const LuaEnumTable& playModes() {
@@ -19,7 +19,7 @@ const LuaEnumTable& playModes() {
     return table;
 }
 
-const FXFieldTable<AnimationCGO>& fields() {
+const FXFieldTable<AnimationCGO>& animationFields() {
     static const FXFieldTable<AnimationCGO> table =
         FXFieldTable<AnimationCGO>()
             .add("animationName", &AnimationCGO::animationName, readLowerCaseString)
@@ -43,7 +43,7 @@ AnimationCGO::AnimationCGO(const eng::Handle<Animation>& animation) : animation(
 
 void AnimationCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    animationFields().read(capsule, *this);
 }
 
 void AnimationCGO::loadDependencies(ResourceLoaderBucket*) {

@@ -24,9 +24,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.AnnouncerCGO", __FILE__);
+eng::Logger announcerCGOLogger("com.corvane.client.cgo.fx.AnnouncerCGO", __FILE__);
 
-CGOFactory<AnnouncerCGO> factory("cgo/fx/announcer");
+CGOFactory<AnnouncerCGO> announcerCGOFactory("cgo/fx/announcer");
 
 // A safety margin past the sound's length, for a sound that never reports its end.
 const float SOUND_END_MARGIN_SECONDS = 1.0f;
@@ -59,7 +59,7 @@ public:
         remaining -= dt;
         const eng::Handle<Sound>& sound = definition->getSound();
         if (remaining < 0.0f) {
-            ENG_LOG_WARN(logger, "force stop of sound `%s'", definition->source.name);
+            ENG_LOG_WARN(announcerCGOLogger, "force stop of sound `%s'", definition->source.name);
             sound->stop();
             return FXUpdateResult::Withdraw;
         }
@@ -102,7 +102,7 @@ private:
     AnnouncerCGOPtr definition;
 };
 
-const FXFieldTable<AnnouncerCGO>& fields() {
+const FXFieldTable<AnnouncerCGO>& announcerFields() {
     static const FXFieldTable<AnnouncerCGO> table =
         FXFieldTable<AnnouncerCGO>()
             .add([](LuaInputCapsule& capsule, AnnouncerCGO& d) { capsule.getState().getAssetId("source", d.source); })
@@ -119,7 +119,7 @@ AnnouncerCGO::AnnouncerCGO() { source.type = GameContract::UNKNOWN; }
 
 void AnnouncerCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    announcerFields().read(capsule, *this);
 }
 
 void AnnouncerCGO::loadDependencies(ResourceLoaderBucket* bucket) {
@@ -127,7 +127,7 @@ void AnnouncerCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     const eng::Handle<AudioStreamFactory> stream =
         bucket->requestAudioStream(source.name, static_cast<int32_t>(source.type));
     if (!stream) {
-        ENG_LOG_WARN(logger, "cannot locate sound `%s'", source.name);
+        ENG_LOG_WARN(announcerCGOLogger, "cannot locate sound `%s'", source.name);
         return;
     }
     ResourceManager* resources = bucket->getManager();
@@ -136,7 +136,7 @@ void AnnouncerCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     config->setGain(gain);
     if (audio) sound = audio->load(config);
     if (!sound) {
-        ENG_LOG_ERROR(logger, "Sound file could not be found");
+        ENG_LOG_ERROR(announcerCGOLogger, "Sound file could not be found");
         return;
     }
     // The voice is heard over everything else: the duck that lowers the music leaves it alone.

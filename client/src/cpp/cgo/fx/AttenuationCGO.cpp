@@ -16,11 +16,11 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.AttenuationFXController", __FILE__);
+eng::Logger attenuationCGOLogger("com.corvane.client.cgo.fx.AttenuationFXController", __FILE__);
 
 CGOFactory<AttenuationCGO> attenuationFactory("cgo/fx/attenuation");
 
-const FXFieldTable<AttenuationCGO>& fields() {
+const FXFieldTable<AttenuationCGO>& attenuationFields() {
     static const FXFieldTable<AttenuationCGO> table = FXFieldTable<AttenuationCGO>()
                                                           .add("form", &AttenuationCGO::form, readFXForm)
                                                           .add("startTime", &AttenuationCGO::startTime)
@@ -79,7 +79,7 @@ private:
 
 void AttenuationCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    attenuationFields().read(capsule, *this);
 }
 
 bool AttenuationCGO::valuesAt(float t, float& intensity, float& range) const {

@@ -15,7 +15,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.BillboardPlaneCGO", __FILE__);
+eng::Logger billboardPlaneCGOLogger("com.corvane.client.cgo.fx.BillboardPlaneCGO", __FILE__);
 
 CGOFactory<BillboardPlaneCGO> billboardFactory("cgo/fx/billboardplane");
 

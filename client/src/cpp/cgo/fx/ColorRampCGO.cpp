@@ -20,7 +20,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ColorRampCGO", __FILE__);
+eng::Logger colorRampCGOLogger("com.corvane.client.cgo.fx.ColorRampCGO", __FILE__);
 
 CGOFactory<ColorRampCGO> colorRampFactory("cgo/fx/colorRamp");
 
@@ -70,7 +70,7 @@ private:
     std::map<eng::Handle<eng::Mesh>, eng::ColorRGBA> before;
 };
 
-float lerp(float from, float to, float e) { return from * (1.0f - e) + to * e; }
+float rampLerp(float from, float to, float e) { return from * (1.0f - e) + to * e; }
 
 } // namespace
 
@@ -112,8 +112,8 @@ float ColorRampCGO::blendAt(float t, bool& ended) const {
 
 eng::ColorRGBA ColorRampCGO::colourAt(float e) const {
     // The hue is blended as a number, without going the short way round.
-    const glm::vec4 hsv(lerp(hsvStart.x, hsvEnd.x, e), lerp(hsvStart.y, hsvEnd.y, e), lerp(hsvStart.z, hsvEnd.z, e),
-                        lerp(colorStart.a, colorEnd.a, e));
+    const glm::vec4 hsv(rampLerp(hsvStart.x, hsvEnd.x, e), rampLerp(hsvStart.y, hsvEnd.y, e), rampLerp(hsvStart.z, hsvEnd.z, e),
+                        rampLerp(colorStart.a, colorEnd.a, e));
     return fromHSV(hsv);
 }
 

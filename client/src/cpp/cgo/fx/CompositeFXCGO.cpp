@@ -15,11 +15,11 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.CompositeFXCGO", __FILE__);
+eng::Logger compositeFXCGOLogger("com.corvane.client.cgo.fx.CompositeFXCGO", __FILE__);
 
-CGOFactory<CompositeFXCGO> factory("cgo/fx/composite");
+CGOFactory<CompositeFXCGO> compositeFXCGOFactory("cgo/fx/composite");
 
-const FXFieldTable<CompositeFXCGO>& fields() {
+const FXFieldTable<CompositeFXCGO>& compositeFXFields() {
     static const FXFieldTable<CompositeFXCGO> table =
         FXFieldTable<CompositeFXCGO>()
             .add("delay", &CompositeFXCGO::delay)
@@ -42,7 +42,7 @@ CompositeFXCGO::CompositeFXCGO() { withdrawType = WithdrawType::external(); }
 
 void CompositeFXCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    compositeFXFields().read(capsule, *this);
 }
 
 int32_t CompositeFXCGO::drawInstanceCount() const {

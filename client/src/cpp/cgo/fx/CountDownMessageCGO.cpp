@@ -29,7 +29,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.CountDownMessageCGO", __FILE__);
+eng::Logger countDownMessageCGOLogger("com.corvane.client.cgo.fx.CountDownMessageCGO", __FILE__);
 
 CGOFactory<CountDownMessageCGO> countDownFactory("cgo/fx/countDownMessage");
 

@@ -22,7 +22,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.DecalCGO", __FILE__);
+eng::Logger decalCGOLogger("com.corvane.client.cgo.fx.DecalCGO", __FILE__);
 
 CGOFactory<DecalCGO> decalFactory("cgo/fx/decal");
 
@@ -106,7 +106,7 @@ bool DecalFXController::attachAndShowImpl() {
     if (!m_attached) {
         const eng::Handle<SpatialFXController> self(this);
         if (!m_attachment.attach(m_anchor, m_node, m_context, self)) {
-            ENG_LOG_WARN(logger, "cannot attach `%s'", this);
+            ENG_LOG_WARN(decalCGOLogger, "cannot attach `%s'", this);
             return false;
         }
     }

@@ -13,7 +13,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.DirectionalLightCGO", __FILE__);
+eng::Logger directionalLightCGOLogger("com.corvane.client.cgo.fx.DirectionalLightCGO", __FILE__);
 
 CGOFactory<DirectionalLightCGO> directionalLightFactory("cgo/fx/directionalLight");
 

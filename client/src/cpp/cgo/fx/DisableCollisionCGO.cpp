@@ -11,7 +11,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.DisableCollisionCGO", __FILE__);
+eng::Logger disableCollisionCGOLogger("com.corvane.client.cgo.fx.DisableCollisionCGO", __FILE__);
 
 CGOFactory<DisableCollisionCGO> disableCollisionFactory("cgo/fx/disableCollision");
 

@@ -22,16 +22,16 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ExplosionCGO", __FILE__);
+eng::Logger explosionCGOLogger("com.corvane.client.cgo.fx.ExplosionCGO", __FILE__);
 
-CGOFactory<ExplosionCGO> factory("cgo/fx/explosion");
+CGOFactory<ExplosionCGO> explosionCGOFactory("cgo/fx/explosion");
 
 const float PI = 3.14159265f;
 const float TWO_PI = 6.28318531f;
 // Up to 9 degrees of spread each way for a piece thrown at the camera.
 const float CAMERA_SPREAD = 0.15707964f;
 
-const FXFieldTable<ExplosionCGO> & fields() {
+const FXFieldTable<ExplosionCGO>& explosionFields() {
     static const FXFieldTable<ExplosionCGO> table =
         FXFieldTable<ExplosionCGO>()
             .add("speed", &ExplosionCGO::speed)
@@ -63,7 +63,7 @@ public:
           m_levelScene(levelScene), m_parent(parent), m_explosion(definition) {}
 
     void deployCallback() override {
-        ENG_LOG_DEBUG(logger, "deploy explosion CGO");
+        ENG_LOG_DEBUG(explosionCGOLogger, "deploy explosion CGO");
         if (!attachAndShowImpl()) setTimeToLive(0.0f);
         m_start = m_parent->getSpatial()->getWorldTranslation();
         const ExplosionCGO& d = *m_explosion;
@@ -136,13 +136,13 @@ ExplosionCGO::ExplosionCGO() { withdrawType = WithdrawType::self(); }
 
 void ExplosionCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    explosionFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> ExplosionCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,
                                                   const eng::Handle<SceneSpatial>& node, const AttachmentType&,
                                                   const eng::Handle<FXContext>& context) {
-    ENG_LOG_DEBUG(logger, "building explosion CGO");
+    ENG_LOG_DEBUG(explosionCGOLogger, "building explosion CGO");
     if (!node || !node->getSpatial()) throw eng::NullHandleException(__FILE__, __LINE__);
     eng::Handle<CompositeFXController> composite(
         new CompositeFXController(levelScene, node, name, eng::Handle<CompositeFXCGO>(), WithdrawType::self(), 0.0f));

@@ -2,13 +2,13 @@
 // the "form" wave enumeration, the parabolic sine, the random draws over the shared thread-safe
 // generator, and the rule that keeps an FX to the local player's own character.
 //
-//     const FXFieldTable<FlickerCGO>& fields() {
+//     const FXFieldTable<FlickerCGO>& flickerFields() {
 //         static const FXFieldTable<FlickerCGO> table = FXFieldTable<FlickerCGO>()
 //             .add("minAlpha", &FlickerCGO::minAlpha)
 //             .add("form", &FlickerCGO::form, readFXForm);
 //         return table;
 //     }
-//     void FlickerCGO::read(LuaInputCapsule& capsule) { FXCGO::read(capsule); fields().read(capsule, *this); }
+//     void FlickerCGO::read(LuaInputCapsule& capsule) { FXCGO::read(capsule); flickerFields().read(capsule, *this); }
 //
 // A kind's controller derives from FXKindController<its base> for the time-to-live step that opens
 // its updateTime.

@@ -12,9 +12,9 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<FlickerCGO> factory("cgo/fx/flicker");
+CGOFactory<FlickerCGO> flickerCGOFactory("cgo/fx/flicker");
 
-const FXFieldTable<FlickerCGO>& fields() {
+const FXFieldTable<FlickerCGO>& flickerFields() {
     static const FXFieldTable<FlickerCGO> table = FXFieldTable<FlickerCGO>()
                                                       .add("minAlpha", &FlickerCGO::minAlpha)
                                                       .add("maxAlpha", &FlickerCGO::maxAlpha)
@@ -85,7 +85,7 @@ FlickerCGO::FlickerCGO() { withdrawType = WithdrawType::external(); }
 
 void FlickerCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    flickerFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> FlickerCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

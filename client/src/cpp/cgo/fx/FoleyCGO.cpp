@@ -30,7 +30,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.FoleyCGO", __FILE__);
+eng::Logger foleyCGOLogger("com.corvane.client.cgo.fx.FoleyCGO", __FILE__);
 
 CGOFactory<SimpleFoleyCGO> simpleFactory("cgo/fx/simpleFoley");
 CGOFactory<LoopingFoleyCGO> loopingFactory("cgo/fx/loopingFoley");
@@ -61,7 +61,7 @@ protected:
         current = foleys.at(static_cast<size_t>(index));
         definition->advance();
         attachment.addTransformListener(parent, context, eng::Handle<eng::TransformListener>(this));
-        ENG_LOG_DEBUG(logger, "%s: deploy foley: `%s'", definition->name, current);
+        ENG_LOG_DEBUG(foleyCGOLogger, "%s: deploy foley: `%s'", definition->name, current);
         current->play();
     }
     void stopSound() {
@@ -80,7 +80,7 @@ protected:
     bool skippedByProbability() {
         const float roll = FXRandom::unit32();
         if (roll <= definition->probability) return false;
-        ENG_LOG_DEBUG(logger, "%s: skipping foley due to probability=%.2f roll=%.2f", definition->name,
+        ENG_LOG_DEBUG(foleyCGOLogger, "%s: skipping foley due to probability=%.2f roll=%.2f", definition->name,
                       definition->probability, roll);
         return true;
     }
@@ -107,7 +107,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override { return untilTheSoundEnds(dt); }
     void withdrawCallback() override {
-        ENG_LOG_DEBUG(logger, "%s: withdraw foley: `%s'", definition->name, current);
+        ENG_LOG_DEBUG(foleyCGOLogger, "%s: withdraw foley: `%s'", definition->name, current);
         stopSound();
     }
 };
@@ -133,7 +133,7 @@ public:
         }
         if (!being->beginVocalization(vocalization->name, eng::Handle<FXController>(this),
                                       vocalization->overrideType, vocalization->timeout)) {
-            ENG_LOG_DEBUG(logger, "%s: skipping foley due to vocalization active", vocalization->name);
+            ENG_LOG_DEBUG(foleyCGOLogger, "%s: skipping foley due to vocalization active", vocalization->name);
             setTimeToLive(0.0f);
             return;
         }
@@ -142,7 +142,7 @@ public:
     }
     FXUpdateResult updateTime(float dt) override { return untilTheSoundEnds(dt); }
     void withdrawCallback() override {
-        ENG_LOG_DEBUG(logger, "%s: withdraw foley: `%s'", definition->name, current);
+        ENG_LOG_DEBUG(foleyCGOLogger, "%s: withdraw foley: `%s'", definition->name, current);
         if (!current) return;
         stopSound();
         if (BeingNode* being = dynamic_cast<BeingNode*>(parent.get()))
@@ -178,7 +178,7 @@ public:
         return FXUpdateResult::Keep;
     }
     void withdrawCallback() override {
-        ENG_LOG_DEBUG(logger, "%s: withdraw foley: `%s'", definition->name, current);
+        ENG_LOG_DEBUG(foleyCGOLogger, "%s: withdraw foley: `%s'", definition->name, current);
         stopSound();
     }
 
@@ -247,7 +247,7 @@ private:
         if (repeating->probability < 1.0f) {
             const float roll = FXRandom::unit32();
             if (roll > repeating->probability) {
-                ENG_LOG_DEBUG(logger, "skipping foley due to probability=%.2f roll=%.2f", repeating->probability, roll);
+                ENG_LOG_DEBUG(foleyCGOLogger, "skipping foley due to probability=%.2f roll=%.2f", repeating->probability, roll);
                 scheduleReplay();
                 return;
             }
@@ -255,16 +255,16 @@ private:
         countdown = repeating->replayPeriod;
         current = foleys.at(static_cast<size_t>(repeating->getCurrentIndex()));
         repeating->advance();
-        ENG_LOG_DEBUG(logger, "triggering foley: `%s'", current);
+        ENG_LOG_DEBUG(foleyCGOLogger, "triggering foley: `%s'", current);
         current->setPosition(lastPosition);
         current->play();
     }
     void scheduleReplay() {
         if (!isDeployed()) {
-            ENG_LOG_DEBUG(logger, "not scheduling play because the FX is no longer deployed");
+            ENG_LOG_DEBUG(foleyCGOLogger, "not scheduling play because the FX is no longer deployed");
             return;
         }
-        ENG_LOG_DEBUG(logger, "scheduling replay in %.2fs", repeating->replayPeriod);
+        ENG_LOG_DEBUG(foleyCGOLogger, "scheduling replay in %.2fs", repeating->replayPeriod);
         current = nullptr;
         countdown = repeating->replayPeriod;
     }
@@ -326,7 +326,7 @@ void FoleyCGO::loadDependencies(ResourceLoaderBucket* bucket) {
         const eng::Handle<eng::ResourceSource> resource = ResourceLocation::Foley.open(source);
         AudioMetaData data;
         if (resource && meta && meta->find(resource, data)) inMemory = memory && data.duration < MEMORY_LIMIT_SECONDS;
-        ENG_LOG_DEBUG(logger, inMemory ? "%s: load data" : "%s: load streaming", source);
+        ENG_LOG_DEBUG(foleyCGOLogger, inMemory ? "%s: load data" : "%s: load streaming", source);
         eng::Handle<FoleyConfig> config;
         if (inMemory) {
             if (const eng::Handle<AudioData> decoded = bucket->requestAudioData(source, foleyType))
@@ -335,7 +335,7 @@ void FoleyCGO::loadDependencies(ResourceLoaderBucket* bucket) {
             config = createFoleyConfig(stream);
         }
         if (!config) {
-            ENG_LOG_WARN(logger, "cannot locate foley `%s'", source);
+            ENG_LOG_WARN(foleyCGOLogger, "cannot locate foley `%s'", source);
             continue;
         }
         config = config->setGain(gain)

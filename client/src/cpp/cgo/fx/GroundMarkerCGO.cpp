@@ -21,7 +21,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.GroundMarkerCGO", __FILE__);
+eng::Logger groundMarkerCGOLogger("com.corvane.client.cgo.fx.GroundMarkerCGO", __FILE__);
 
 CGOFactory<GroundMarkerCGO> groundMarkerFactory("cgo/fx/groundMarker");
 

@@ -14,12 +14,12 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<GroupFXCGO> factory("cgo/fx/GroupFX");
+CGOFactory<GroupFXCGO> groupFXCGOFactory("cgo/fx/GroupFX");
 
 const char* const healthTypeNames[] = {"Alive", "Any", "Dead"};
 const int healthTypeValues[] = {GroupFXCGO::Alive, GroupFXCGO::Any, GroupFXCGO::Dead};
 
-const FXFieldTable<GroupFXCGO>& fields() {
+const FXFieldTable<GroupFXCGO>& groupFXFields() {
     static const FXFieldTable<GroupFXCGO> table =
         FXFieldTable<GroupFXCGO>()
             .add([](LuaInputCapsule& capsule, GroupFXCGO& d) { capsule.readMultimap("subFXs", d.subFXs); })
@@ -38,7 +38,7 @@ GroupFXCGO::GroupFXCGO() { withdrawType = WithdrawType::external(); }
 
 void GroupFXCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    groupFXFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> GroupFXCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

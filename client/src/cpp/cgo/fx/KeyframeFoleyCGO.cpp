@@ -23,9 +23,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.KeyframeFoleyCGO", __FILE__);
+eng::Logger keyframeFoleyCGOLogger("com.corvane.client.cgo.fx.KeyframeFoleyCGO", __FILE__);
 
-CGOFactory<KeyframeFoleyCGO> factory("cgo/fx/keyframeFoley");
+CGOFactory<KeyframeFoleyCGO> keyframeFoleyCGOFactory("cgo/fx/keyframeFoley");
 
 typedef std::multimap<std::string, eng::Handle<Foley> > FoleyTable;
 
@@ -87,7 +87,7 @@ void KeyframeFoleyCGO::loadDependencies(ResourceLoaderBucket* bucket) {
         for (const std::string& source : entry.sources) {
             const eng::Handle<AudioStreamFactory> stream = bucket->requestAudioStream(source, foleyType);
             if (!stream) {
-                ENG_LOG_WARN(logger, "cannot locate foley `%s'", source);
+                ENG_LOG_WARN(keyframeFoleyCGOLogger, "cannot locate foley `%s'", source);
                 continue;
             }
             // Each setter answers the configuration; an empty answer throws NullHandleException.

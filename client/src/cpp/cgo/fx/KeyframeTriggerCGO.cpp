@@ -15,9 +15,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.KeyframeTriggerCGO", __FILE__);
+eng::Logger keyframeTriggerCGOLogger("com.corvane.client.cgo.fx.KeyframeTriggerCGO", __FILE__);
 
-CGOFactory<KeyframeTriggerCGO> factory("cgo/fx/keyframeTrigger");
+CGOFactory<KeyframeTriggerCGO> keyframeTriggerCGOFactory("cgo/fx/keyframeTrigger");
 
 // Hears the watched node's keyframes from deploy to destroy and hits them on its keyframe base,
 // which builds and deploys what is filed under them.

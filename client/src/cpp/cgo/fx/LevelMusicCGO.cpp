@@ -16,9 +16,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.LevelMusicCGO", __FILE__);
+eng::Logger levelMusicCGOLogger("com.corvane.client.cgo.fx.LevelMusicCGO", __FILE__);
 
-CGOFactory<LevelMusicCGO> factory("cgo/fx/levelmusic");
+CGOFactory<LevelMusicCGO> levelMusicCGOFactory("cgo/fx/levelmusic");
 
 // Holds the definition's music set on the stack while deployed; with an intro, swaps the intro's
 // set for the music's, under the same name, when the intro's time is up.
@@ -75,7 +75,7 @@ void LevelMusicCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     music.loadDependencies(bucket);
     ambient.loadDependencies(bucket);
     intro.loadDependencies(bucket);
-    ENG_LOG_DEBUG(logger, "%s: loadWithBucket: withdrawType=%s intro=`%s' ambient=`%s' music=`%s'", name, withdrawType,
+    ENG_LOG_DEBUG(levelMusicCGOLogger, "%s: loadWithBucket: withdrawType=%s intro=`%s' ambient=`%s' music=`%s'", name, withdrawType,
                   intro.source.name, ambient.source.name, music.source.name);
 }
 

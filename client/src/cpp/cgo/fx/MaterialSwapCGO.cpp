@@ -22,7 +22,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.MaterialSwapCGO", __FILE__);
+eng::Logger materialSwapCGOLogger("com.corvane.client.cgo.fx.MaterialSwapCGO", __FILE__);
 
 CGOFactory<MaterialSwapCGO> materialSwapFactory("cgo/fx/materialSwap");
 

@@ -18,9 +18,9 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.MusicCGO", __FILE__);
+eng::Logger musicCGOLogger("com.corvane.client.cgo.fx.MusicCGO", __FILE__);
 
-CGOFactory<MusicCGO> factory("cgo/fx/music");
+CGOFactory<MusicCGO> musicCGOFactory("cgo/fx/music");
 
 // Plays the piece and lasts while it is the music manager's current one.
 class MusicFXController : public FXKindController<FXController> {
@@ -32,7 +32,7 @@ public:
     eng::Handle<FXCGO> getCGO() const override { return definition; }
 
     void deployCallback() override {
-        ENG_LOG_DEBUG(logger, "triggering music: `%s'", definition->music.source.name);
+        ENG_LOG_DEBUG(musicCGOLogger, "triggering music: `%s'", definition->music.source.name);
         levelMusic(levelScene).playMusic(definition->name, definition->music);
         getManager()->addTimed(this);
     }
@@ -68,7 +68,7 @@ void MusicCGO::read(LuaInputCapsule& capsule) {
 
 void MusicCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     music.loadDependencies(bucket);
-    ENG_LOG_DEBUG(logger, "%s: loadWithBucket: withdrawType=%s music=`%s'", name, withdrawType, music.source.name);
+    ENG_LOG_DEBUG(musicCGOLogger, "%s: loadWithBucket: withdrawType=%s music=`%s'", name, withdrawType, music.source.name);
 }
 
 eng::Handle<FXController> MusicCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

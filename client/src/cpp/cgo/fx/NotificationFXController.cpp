@@ -11,7 +11,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.NotificationMessageCGO", __FILE__);
+eng::Logger notificationFXControllerLogger("com.corvane.client.cgo.fx.NotificationMessageCGO", __FILE__);
 
 NotificationAreaPtr areaOf(const eng::Handle<LevelScene>& scene) {
     if (!scene || !scene->uiManager || !scene->uiManager->getNotificationArea())

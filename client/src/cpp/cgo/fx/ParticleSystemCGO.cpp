@@ -28,7 +28,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ParticleSystemCGO", __FILE__);
+eng::Logger particleSystemCGOLogger("com.corvane.client.cgo.fx.ParticleSystemCGO", __FILE__);
 
 CGOFactory<ParticleSystemCGO> particleFactory("cgo/fx/particle");
 CGOFactory<ParticleSystemNodeCGO> particleNodeFactory("cgo/fx/particlenode");
@@ -71,7 +71,7 @@ public:
         // The node lingers for the longest life of its particles, which this build raised the
         // fade-out time to (the shared definition keeps its own).
         m_node->remainingTimeFloor = m_fadeOutTime;
-        ENG_LOG_DEBUG(logger, "ParticleSystemController: %s", name);
+        ENG_LOG_DEBUG(particleSystemCGOLogger, "ParticleSystemController: %s", name);
     }
 
     eng::Handle<FXCGO> getCGO() const override { return m_particleDefinition; }
@@ -116,10 +116,10 @@ protected:
         }
         if (m_particleDefinition->withdrawType->kind == WithdrawType::Self) {
             const float remaining = getRemainingTime();
-            ENG_LOG_DEBUG(logger, "ParticleSystemController: %s setTTL: %.2f", getName(), remaining);
+            ENG_LOG_DEBUG(particleSystemCGOLogger, "ParticleSystemController: %s setTTL: %.2f", getName(), remaining);
             setTimeToLive(remaining > 0.0f ? remaining : 0.0f);
         }
-        ENG_LOG_DEBUG(logger, "Attaching particle system %s", this);
+        ENG_LOG_DEBUG(particleSystemCGOLogger, "Attaching particle system %s", this);
         return true;
     }
 
@@ -145,7 +145,7 @@ protected:
             controller.cycle = eng::ParticleController::Once;
         }
         const float remaining = getRemainingTime();
-        ENG_LOG_DEBUG(logger, "ParticleSystemController: %s detachImpl TTL=%.2f", getName(), remaining);
+        ENG_LOG_DEBUG(particleSystemCGOLogger, "ParticleSystemController: %s detachImpl TTL=%.2f", getName(), remaining);
         if (isDestroyPending()) {
             setTimeToLive(remaining);
             return;
@@ -220,11 +220,11 @@ eng::Handle<FXController> buildParticles(const ParticleBuild& build, const eng::
     }
     const WithdrawType::Kind kind = node.withdrawType->kind;
     if (kind == WithdrawType::Self && looping) {
-        ENG_LOG_WARN(logger, "%s: self withdraw particle system deployed with looping layer", node.name);
+        ENG_LOG_WARN(particleSystemCGOLogger, "%s: self withdraw particle system deployed with looping layer", node.name);
         throw BuilderFailure(__FILE__, __LINE__, "");
     }
     if (kind == WithdrawType::External && !looping) {
-        ENG_LOG_WARN(logger, "%s: external withdraw particle system deployed with no looping layers", node.name);
+        ENG_LOG_WARN(particleSystemCGOLogger, "%s: external withdraw particle system deployed with no looping layers", node.name);
         throw BuilderFailure(__FILE__, __LINE__, "");
     }
     return eng::Handle<FXController>(new ParticleSystemController(levelScene, build.controllerName, fxNode, parent,
@@ -256,7 +256,7 @@ void ParticleSystemCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
     ParticleSystemConfigCGOPtr oldStyle;
     if (capsule.readCGO("config", oldStyle, capsule.getState().getPath()) && oldStyle)
-        ENG_LOG_WARN(logger, "old style particle system found: particle will not appear");
+        ENG_LOG_WARN(particleSystemCGOLogger, "old style particle system found: particle will not appear");
     capsule.readList("layers", layers);
     capsule.getState().getBool("warmUp", warmUp);
 }

@@ -14,7 +14,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.PointLightCGO", __FILE__);
+eng::Logger pointLightCGOLogger("com.corvane.client.cgo.fx.PointLightCGO", __FILE__);
 
 CGOFactory<PointLightCGO> pointLightFactory("cgo/fx/pointLight");
 

@@ -31,13 +31,13 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.PromptCGO", __FILE__);
+eng::Logger promptCGOLogger("com.corvane.client.cgo.fx.PromptCGO", __FILE__);
 
 CGOFactory<PromptCGO> promptFactory("cgo/fx/prompt");
 
-const char* const typeNames[] = {"Hurry", "Run", "Survive"};
-const int typeValues[] = {PromptCGO::Hurry, PromptCGO::Run, PromptCGO::Survive};
-const LuaEnumTable promptTypes = {typeNames, typeValues, 3};
+const char* const promptTypeNames[] = {"Hurry", "Run", "Survive"};
+const int promptTypeValues[] = {PromptCGO::Hurry, PromptCGO::Run, PromptCGO::Survive};
+const LuaEnumTable promptTypes = {promptTypeNames, promptTypeValues, 3};
 
 const char* const pictureFormats[] = {"prompts/fx.encounter.hurry.%d.png", "prompts/fx.encounter.runForIt.%d.png",
                                       "prompts/fx.encounter.survive.%d.png"};
@@ -160,7 +160,7 @@ const char* PromptCGO::soundName(int32_t type) { return sounds[indexOf(type)]; }
 
 std::string PromptCGO::typeName(int32_t type) {
     if (type < 0 || type > 2) throw eng::IllegalArgumentException(__FILE__, __LINE__, eng::formatString("unknown enumeration value %d", type));
-    return typeNames[type];
+    return promptTypeNames[type];
 }
 
 void PromptCGO::loadDependencies(ResourceLoaderBucket* bucket) {
@@ -204,7 +204,7 @@ void PromptCGO::finishLoading(GameWindow* window) {
         if (!stream || !audio) throw eng::NullHandleException(__FILE__, __LINE__);
         sound = audio->load(createSoundConfig(stream));
     } catch (const eng::Exception& e) {
-        ENG_LOG_WARN(logger, "error reading\n%s", e);
+        ENG_LOG_WARN(promptCGOLogger, "error reading\n%s", e);
         sound = nullptr;
     }
 }

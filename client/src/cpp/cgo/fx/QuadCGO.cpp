@@ -30,7 +30,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.QuadCGO", __FILE__);
+eng::Logger quadCGOLogger("com.corvane.client.cgo.fx.QuadCGO", __FILE__);
 
 CGOFactory<QuadCGO> quadFactory("cgo/fx/quad");
 
@@ -97,7 +97,7 @@ protected:
         if (!m_attached) {
             const eng::Handle<SpatialFXController> self(this);
             if (!m_attachment.attach(m_anchor, m_node, m_context, self)) {
-                ENG_LOG_WARN(logger, "cannot attach `%s'", this);
+                ENG_LOG_WARN(quadCGOLogger, "cannot attach `%s'", this);
                 return false;
             }
         }

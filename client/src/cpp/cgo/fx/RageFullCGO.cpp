@@ -10,7 +10,7 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<RageFullCGO> factory("cgo/fx/rageFull");
+CGOFactory<RageFullCGO> rageFullCGOFactory("cgo/fx/rageFull");
 
 } // namespace
 

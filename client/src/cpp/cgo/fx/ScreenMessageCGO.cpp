@@ -29,7 +29,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ScreenMessageCGO", __FILE__);
+eng::Logger screenMessageCGOLogger("com.corvane.client.cgo.fx.ScreenMessageCGO", __FILE__);
 
 CGOFactory<ScreenMessageCGO> screenMessageFactory("cgo/fx/screenMessage");
 

@@ -27,9 +27,9 @@ namespace {
 
 CGOFactory<ScreenOverlayCGO> screenOverlayFactory("cgo/fx/screenOverlay");
 
-const char* const typeNames[] = {"Normal", "Square"};
-const int typeValues[] = {ScreenOverlayCGO::Normal, ScreenOverlayCGO::Square};
-const LuaEnumTable overlayTypes = {typeNames, typeValues, 2};
+const char* const overlayTypeNames[] = {"Normal", "Square"};
+const int overlayTypeValues[] = {ScreenOverlayCGO::Normal, ScreenOverlayCGO::Square};
+const LuaEnumTable overlayTypes = {overlayTypeNames, overlayTypeValues, 2};
 
 class ScreenOverlayController : public FXNodeController {
 public:

@@ -25,9 +25,9 @@ namespace GameClient {
 
 namespace {
 
-CGOFactory<ShapeCGO> factory("cgo/fx/shape");
+CGOFactory<ShapeCGO> shapeCGOFactory("cgo/fx/shape");
 
-const FXFieldTable<ShapeCGO>& fields() {
+const FXFieldTable<ShapeCGO>& shapeFields() {
     static const FXFieldTable<ShapeCGO> table = FXFieldTable<ShapeCGO>()
                                                     .add("shape", &ShapeCGO::shape, ShapeCGO::shapeNames())
                                                     .add("innerRadius", &ShapeCGO::innerRadius)
@@ -56,7 +56,7 @@ const LuaEnumTable& ShapeCGO::shapeNames() {
 
 void ShapeCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    shapeFields().read(capsule, *this);
 }
 
 void ShapeCGO::loadDependencies(ResourceLoaderBucket*) {

@@ -29,11 +29,11 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.SimpleModelCGO", __FILE__);
+eng::Logger simpleModelCGOLogger("com.corvane.client.cgo.fx.SimpleModelCGO", __FILE__);
 
-CGOFactory<SimpleModelCGO> factory("cgo/fx/simpleModel");
+CGOFactory<SimpleModelCGO> simpleModelCGOFactory("cgo/fx/simpleModel");
 
-const FXFieldTable<SimpleModelCGO>& fields() {
+const FXFieldTable<SimpleModelCGO>& simpleModelFields() {
     static const FXFieldTable<SimpleModelCGO> table =
         FXFieldTable<SimpleModelCGO>()
             .add("renderingTypeName", &SimpleModelCGO::renderingTypeName)
@@ -63,7 +63,7 @@ protected:
         if (!m_attached) {
             const eng::Handle<SpatialFXController> self(this);
             if (!m_attachment.attach(m_anchor, m_node, m_context, self)) {
-                ENG_LOG_WARN(logger, "cannot attach `%s'", this);
+                ENG_LOG_WARN(simpleModelCGOLogger, "cannot attach `%s'", this);
                 return false;
             }
         }
@@ -117,7 +117,7 @@ private:
 
 void SimpleModelCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    simpleModelFields().read(capsule, *this);
     if (disableZWrite) depthCode = 3;
 }
 
@@ -190,9 +190,9 @@ eng::Handle<FXController> SimpleModelCGO::buildImpl(const eng::Handle<LevelScene
     if (worn) {
         eng::SkinnedMesh* skinned = SpatialUtil::findSkinnedMesh(spatial.get());
         if (!node->getAnimationController())
-            ENG_LOG_WARN(logger, "worn is set to true for `%s' but the parent is not animated", this);
+            ENG_LOG_WARN(simpleModelCGOLogger, "worn is set to true for `%s' but the parent is not animated", this);
         else if (!skinned)
-            ENG_LOG_WARN(logger, "worn is set to true for `%s' but the model doesn't have a skinned mesh", this);
+            ENG_LOG_WARN(simpleModelCGOLogger, "worn is set to true for `%s' but the model doesn't have a skinned mesh", this);
         else
             return eng::Handle<FXController>(new WornController(name, fxNode, node, attachment, SimpleModelCGOPtr(this),
                                                                 context, skinned, node->getAnimationController()));

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.SoundCGO", __FILE__);
+eng::Logger soundCGOLogger("com.corvane.client.cgo.fx.SoundCGO", __FILE__);
 
 CGOFactory<SoundCGO> soundFactory("cgo/fx/sound");
 
@@ -59,7 +59,7 @@ void SoundCGO::loadDependencies(ResourceLoaderBucket* bucket) {
     const eng::Handle<AudioData> data = bucket->requestAudioData(source.name, static_cast<int32_t>(source.type));
     const eng::Handle<AudioManager>& audio = bucket->getManager()->getServices().audioManager;
     if (!data || !audio) {
-        ENG_LOG_WARN(logger, "cannot locate sound `%s'", source.name);
+        ENG_LOG_WARN(soundCGOLogger, "cannot locate sound `%s'", source.name);
         return;
     }
     sound = audio->load(createSoundConfig(data)->setGain(gain));

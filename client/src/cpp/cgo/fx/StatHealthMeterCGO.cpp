@@ -22,7 +22,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.StatHealthMeterCGO", __FILE__);
+eng::Logger statHealthMeterCGOLogger("com.corvane.client.cgo.fx.StatHealthMeterCGO", __FILE__);
 
 CGOFactory<StatHealthMeterCGO> statHealthMeterFactory("cgo/fx/statHealthMeter");
 
@@ -60,7 +60,7 @@ public:
         for (const eng::Handle<CGO>& effect : effects) {
             const QuadCGOPtr quad = eng::dynamicHandleCast<QuadCGO>(effect);
             if (!quad) {
-                ENG_LOG_ERROR(logger, "HEALTH METER currently only uses quads.");
+                ENG_LOG_ERROR(statHealthMeterCGOLogger, "HEALTH METER currently only uses quads.");
                 continue;
             }
             const eng::Handle<FXController> child =

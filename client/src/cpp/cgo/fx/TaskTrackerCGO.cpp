@@ -14,7 +14,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.TaskTrackerCGO", __FILE__);
+eng::Logger taskTrackerCGOLogger("com.corvane.client.cgo.fx.TaskTrackerCGO", __FILE__);
 
 CGOFactory<TaskTrackerCGO> taskTrackerFactory("cgo/fx/taskTracker");
 

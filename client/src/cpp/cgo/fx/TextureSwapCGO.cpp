@@ -19,7 +19,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.TextureSwapCGO", __FILE__);
+eng::Logger textureSwapCGOLogger("com.corvane.client.cgo.fx.TextureSwapCGO", __FILE__);
 
 CGOFactory<TextureSwapCGO> textureSwapFactory("cgo/fx/textureSwap");
 
