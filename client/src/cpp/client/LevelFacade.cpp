@@ -38,12 +38,12 @@ void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_
 }
 
 void LevelFacade::interact(const std::string& entityId) {
-    ENG_LOG_DEBUG(logger, "%s: interact, id=%s", proxy ? proxy->ice_toString() : "", entityId);
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact, id=%s", proxy ? proxy->ice_toString() : "", entityId);
     if (!proxy) return;
     try {
         proxy->begin_interact(entityId);
     } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(logger, "interact: %s", e.what());
+        ENG_LOG_DEBUG(levelFacadeLogger, "interact: %s", e.what());
     }
 }
 

@@ -16,13 +16,13 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.contract.EffectI", __FILE__);
+eng::Logger positionEffectILogger("com.corvane.client.contract.EffectI", __FILE__);
 const char* const kMutatedSuffix = "_mutated";
 } // namespace
 
 void PositionEffectI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) {
     loadedCGO = resolveCGO<EntityFXCGO>(bucket, id, cgo);
-    if (!loadedCGO) ENG_LOG_WARN(logger, "creation of `%s' CGO failed", cgo);
+    if (!loadedCGO) ENG_LOG_WARN(positionEffectILogger, "creation of `%s' CGO failed", cgo);
 }
 
 eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachment,
@@ -60,7 +60,7 @@ eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachmen
 
     const eng::Handle<EffectAgent> agent(new PositionEffectAgent(scene, id, context, mutated));
     if (!agent->addToScene()) {
-        ENG_LOG_WARN(logger, "PositionEffectI - duplicate agent");
+        ENG_LOG_WARN(positionEffectILogger, "PositionEffectI - duplicate agent");
         controller->destroy();
         return eng::Handle<FXController>();
     }

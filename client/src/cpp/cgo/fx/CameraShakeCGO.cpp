@@ -18,7 +18,7 @@ namespace {
 
 CGOFactory<CameraShakeCGO> cameraShakeFactory("cgo/fx/cameraShake");
 
-const FXFieldTable<CameraShakeCGO>& fields() {
+const FXFieldTable<CameraShakeCGO>& cameraShakeFields() {
     static const FXFieldTable<CameraShakeCGO> table = FXFieldTable<CameraShakeCGO>()
                                                           .add("beginFalloff", &CameraShakeCGO::beginFalloff)
                                                           .add("endFalloff", &CameraShakeCGO::endFalloff)
@@ -91,7 +91,7 @@ private:
 
 void CameraShakeCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    cameraShakeFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> CameraShakeCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

@@ -22,7 +22,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.OrientTowardsCGO", __FILE__);
+eng::Logger orientTowardsCGOLogger("com.corvane.client.cgo.fx.OrientTowardsCGO", __FILE__);
 
 CGOFactory<OrientTowardsCGO> orientTowardsFactory("cgo/fx/orientTowards");
 

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.OrientationCGO", __FILE__);
+eng::Logger orientationCGOLogger("com.corvane.client.cgo.fx.OrientationCGO", __FILE__);
 
 CGOFactory<OrientationCGO> orientationFactory("cgo/fx/orientation");
 
@@ -25,7 +25,7 @@ void readAxis(LuaInputCapsule& capsule, OrientationCGO& definition) {
     capsule.getState().getVec3("startRotationAxis", definition.startRotationAxis);
 }
 
-const FXFieldTable<OrientationCGO>& fields() {
+const FXFieldTable<OrientationCGO>& orientationFields() {
     static const FXFieldTable<OrientationCGO> table =
         FXFieldTable<OrientationCGO>()
             .add("startRotationRandom", &OrientationCGO::startRotationRandom)
@@ -131,7 +131,7 @@ private:
 
 void OrientationCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    orientationFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> OrientationCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

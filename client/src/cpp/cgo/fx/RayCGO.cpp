@@ -31,11 +31,11 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.RayCGO", __FILE__);
+eng::Logger rayCGOLogger("com.corvane.client.cgo.fx.RayCGO", __FILE__);
 
 CGOFactory<RayCGO> rayFactory("cgo/fx/ray");
 
-const FXFieldTable<RayCGO>& fields() {
+const FXFieldTable<RayCGO>& rayFields() {
     static const FXFieldTable<RayCGO> table = FXFieldTable<RayCGO>()
                                                   .add("length", &RayCGO::length)
                                                   .add("width", &RayCGO::width)
@@ -180,7 +180,7 @@ RayCGO::RayCGO() { depthCode = static_cast<int32_t>(eng::RenderBucketType::Trans
 
 void RayCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    rayFields().read(capsule, *this);
 }
 
 void RayCGO::loadDependencies(ResourceLoaderBucket* bucket) {

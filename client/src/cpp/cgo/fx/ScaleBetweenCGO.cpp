@@ -21,7 +21,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.cgo.fx.ScaleBetweenCGO", __FILE__);
+eng::Logger scaleBetweenCGOLogger("com.corvane.client.cgo.fx.ScaleBetweenCGO", __FILE__);
 
 CGOFactory<ScaleBetweenCGO> scaleBetweenFactory("cgo/fx/scaleBetween");
 
@@ -30,7 +30,7 @@ void readEndAttachment(LuaInputCapsule& capsule, ScaleBetweenCGO& definition) {
     if (capsule.readNested("endAttachmentType", attachment)) definition.endAttachmentType = attachment.toAttachmentType();
 }
 
-const FXFieldTable<ScaleBetweenCGO>& fields() {
+const FXFieldTable<ScaleBetweenCGO>& scaleBetweenFields() {
     static const FXFieldTable<ScaleBetweenCGO> table =
         FXFieldTable<ScaleBetweenCGO>()
             .add([](LuaInputCapsule& capsule, ScaleBetweenCGO& d) { readEndAttachment(capsule, d); })
@@ -147,7 +147,7 @@ ScaleBetweenCGO::ScaleBetweenCGO() { withdrawType = WithdrawType::external(); }
 
 void ScaleBetweenCGO::read(LuaInputCapsule& capsule) {
     FXNodeCGO::read(capsule);
-    fields().read(capsule, *this);
+    scaleBetweenFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> ScaleBetweenCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

@@ -19,7 +19,7 @@ namespace {
 
 CGOFactory<ScaleCGO> scaleFactory("cgo/fx/scale");
 
-const FXFieldTable<ScaleCGO>& fields() {
+const FXFieldTable<ScaleCGO>& scaleFields() {
     static const FXFieldTable<ScaleCGO> table = FXFieldTable<ScaleCGO>()
                                                     .add("startScale", &ScaleCGO::startScale)
                                                     .add("matureScale", &ScaleCGO::matureScale)
@@ -120,7 +120,7 @@ const LuaEnumTable& ScaleCGO::axesNames() {
 
 void ScaleCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    scaleFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> ScaleCGO::buildImpl(const eng::Handle<LevelScene>& levelScene,

@@ -14,7 +14,7 @@ namespace {
 
 CGOFactory<VisibilityCGO> visibilityFactory("cgo/fx/visibility");
 
-const FXFieldTable<VisibilityCGO>& fields() {
+const FXFieldTable<VisibilityCGO>& visibilityFields() {
     static const FXFieldTable<VisibilityCGO> table = FXFieldTable<VisibilityCGO>()
                                                          .add("fadeIn", &VisibilityCGO::fadeIn)
                                                          .add("fadeOut", &VisibilityCGO::fadeOut)
@@ -106,7 +106,7 @@ const LuaEnumTable& VisibilityCGO::styleNames() {
 
 void VisibilityCGO::read(LuaInputCapsule& capsule) {
     FXCGO::read(capsule);
-    fields().read(capsule, *this);
+    visibilityFields().read(capsule, *this);
 }
 
 eng::Handle<FXController> VisibilityCGO::buildImpl(const eng::Handle<LevelScene>&,

@@ -17,7 +17,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.AttachmentType", __FILE__);
+eng::Logger attachmentTypeLogger("com.corvane.client.scene.node.AttachmentType", __FILE__);
 
 TargetFXContext* asTargetContext(const eng::Handle<FXContext>& context) {
     return dynamic_cast<TargetFXContext*>(context.get());
@@ -49,14 +49,14 @@ eng::Handle<SceneSpatial> AttachmentType::getParent(const eng::Handle<SceneSpati
     TargetFXContext* target = asTargetContext(context);
     if (parent == Source) {
         if (target) return target->getSource();
-        ENG_LOG_WARN(logger, "invalid attachment for `%s': there's no source node", parentNode);
+        ENG_LOG_WARN(attachmentTypeLogger, "invalid attachment for `%s': there's no source node", parentNode);
         return parentNode;
     }
     if (target) {
         const eng::Handle<SceneSpatial> node = target->getTarget();
         return node ? node : parentNode;
     }
-    ENG_LOG_WARN(logger, "invalid attachment for `%s': there's no target node", parentNode);
+    ENG_LOG_WARN(attachmentTypeLogger, "invalid attachment for `%s': there's no target node", parentNode);
     return parentNode;
 }
 
@@ -72,15 +72,15 @@ bool AttachmentType::attach(const eng::Handle<SceneSpatial>& parentNode, const e
     TargetFXContext* target = asTargetContext(context);
     if (parent == Source) {
         if (target) return target->getSource()->attach(*this, spatial, controller);
-        ENG_LOG_WARN(logger, "invalid attachment for `%s': there's no source node to attach to", parentNode);
+        ENG_LOG_WARN(attachmentTypeLogger, "invalid attachment for `%s': there's no source node to attach to", parentNode);
         return false;
     }
     if (target) {
         const eng::Handle<SceneSpatial> node = target->getTarget();
         if (node) return node->attach(*this, spatial, controller);
-        ENG_LOG_ERROR(logger, "Unable to attach node %s", spatial);
+        ENG_LOG_ERROR(attachmentTypeLogger, "Unable to attach node %s", spatial);
     }
-    ENG_LOG_WARN(logger, "invalid attachment for `%s': there's no target node to attach to", parentNode);
+    ENG_LOG_WARN(attachmentTypeLogger, "invalid attachment for `%s': there's no target node to attach to", parentNode);
     return false;
 }
 
@@ -93,7 +93,7 @@ bool AttachmentType::detach(const eng::Handle<SceneSpatial>& parentNode, const e
     if (parent == Source) return target->getSource()->detach(*this, spatial, controller);
     const eng::Handle<SceneSpatial> node = target->getTarget();
     if (node) return node->detach(*this, spatial, controller);
-    ENG_LOG_ERROR(logger, "Unable to detach node %s", spatial);
+    ENG_LOG_ERROR(attachmentTypeLogger, "Unable to detach node %s", spatial);
     return true;
 }
 
@@ -141,12 +141,12 @@ bool AttachmentType::resolveTransform(const eng::Handle<SceneSpatial>& parentNod
             out = then(translationOf(position), offset);
             return true;
         }
-        ENG_LOG_WARN(logger, "invalid attachment for `%s': there's no target node", parentNode);
+        ENG_LOG_WARN(attachmentTypeLogger, "invalid attachment for `%s': there's no target node", parentNode);
         return false;
     }
     const eng::Handle<SceneSpatial> node = getParent(parentNode, context);
     if (!node) {
-        ENG_LOG_WARN(logger, "invalid attachment for `%s', getParent returned null", parentNode);
+        ENG_LOG_WARN(attachmentTypeLogger, "invalid attachment for `%s', getParent returned null", parentNode);
         return false;
     }
     return node->getAttachmentTransform(*this, out);
@@ -189,14 +189,14 @@ eng::Spatial* composeUpToModel(const SceneSpatial& owner, const std::string& nam
 bool AttachmentType::getLocalTransform(const eng::Handle<SceneSpatial>& owner, eng::EngTransform& out) const {
     if (kind == None) return false;
     if (pointType == AttachmentPoint) {
-        ENG_LOG_WARN(logger, NO_ANIMATION);
+        ENG_LOG_WARN(attachmentTypeLogger, NO_ANIMATION);
         return true;
     }
     out = offset;
     if (isRootNodeName(pointName)) return true;
     eng::Spatial* top = composeUpToModel(*owner, pointName, out);
     if (!top) return false;
-    if (owner->findAttachmentPointOfNode(top)) ENG_LOG_WARN(logger, NO_ANIMATION);
+    if (owner->findAttachmentPointOfNode(top)) ENG_LOG_WARN(attachmentTypeLogger, NO_ANIMATION);
     out = then(top->getLocalTransform(), out);
     return true;
 }

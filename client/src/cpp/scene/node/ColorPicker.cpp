@@ -20,7 +20,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.ColorPicker", __FILE__);
+eng::Logger colorPickerLogger("com.corvane.client.scene.node.ColorPicker", __FILE__);
 
 // The last colour count below the background's white.
 const uint32_t LAST_COLOUR = 0xFFFFFEu;
@@ -94,7 +94,7 @@ ColorPicker::Colour ColorPicker::assignColour(const eng::Handle<EntityNode>& ent
         n = n >= LAST_COLOUR ? 1u : n + 1u;
     const Colour colour = n * 256u + 255u;
     nextColour = n >= LAST_COLOUR ? 1u : n + 1u;
-    ENG_LOG_DEBUG(logger, "assigning %s color %d", entity, colour);
+    ENG_LOG_DEBUG(colorPickerLogger, "assigning %s color %d", entity, colour);
     colours[colour] = entity;
     return colour;
 }
@@ -180,7 +180,7 @@ const eng::Handle<EntityNode>& ColorPicker::getPickedEntity() {
             pickedEntity = nullptr;
         } else {
             pickedEntity = found->second;
-            ENG_LOG_DEBUG(logger, "picked color %d entity %s", pickedColour, pickedEntity);
+            ENG_LOG_DEBUG(colorPickerLogger, "picked color %d entity %s", pickedColour, pickedEntity);
         }
         handledColour = pickedColour;
     }

@@ -15,7 +15,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.InteractiveNode", __FILE__);
+eng::Logger interactiveLogger("com.corvane.client.scene.node.InteractiveNode", __FILE__);
 
 template <typename T> T& require(T* pointer, int line) {
     if (!pointer) eng::throwNullHandleException(line);

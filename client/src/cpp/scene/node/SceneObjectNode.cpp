@@ -9,7 +9,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.SceneObjectNode", __FILE__);
+eng::Logger sceneObjectNodeLogger("com.corvane.client.scene.node.SceneObjectNode", __FILE__);
 
 } // namespace
 
@@ -41,7 +41,7 @@ bool SceneObjectNode::acceptAnimation(const eng::Handle<AnimationFXController>& 
         const std::string& swap = sceneObjectCGO->swapObstructionKeyframe;
         const float time = variant->getKeyframeTime(swap, 0.0f);
         if (time > 0.0f) {
-            ENG_LOG_DEBUG(logger, "Swap Obstruction %s found at %s", swap, time);
+            ENG_LOG_DEBUG(sceneObjectNodeLogger, "Swap Obstruction %s found at %s", swap, time);
             // The collision swaps at the keyframe, not when the state is applied.
             if (!request->playFromEnd) dynamicEnabled = false;
         }

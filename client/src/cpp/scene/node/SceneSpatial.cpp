@@ -28,7 +28,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.SceneSpatial", __FILE__);
+eng::Logger sceneSpatialLogger("com.corvane.client.scene.node.SceneSpatial", __FILE__);
 
 const std::string ROOT_NAME = "Root";
 const std::string TORSO_NAME = "Torso";
@@ -121,7 +121,7 @@ void transformChanged(eng::Spatial& spatial) { spatial.markDirty(eng::DirtyEvent
 
 class DumpNodeNames : public eng::Visitor {
 public:
-    void visit(eng::Spatial* spatial) override { ENG_LOG_WARN(logger, "name: %s", spatial->getName()); }
+    void visit(eng::Spatial* spatial) override { ENG_LOG_WARN(sceneSpatialLogger, "name: %s", spatial->getName()); }
 };
 
 } // namespace
@@ -357,13 +357,13 @@ void SceneSpatial::addTransformListener(const AttachmentType& attachment,
     }
     if (attachment.pointType == AttachmentType::AttachmentPoint) {
         if (!animationController) {
-            ENG_LOG_ERROR(logger, "%s: scene spatial doesn't support attachment points", this);
+            ENG_LOG_ERROR(sceneSpatialLogger, "%s: scene spatial doesn't support attachment points", this);
             return;
         }
         const AttachmentPoint* point = animationController->findAttachmentPoint(attachment.pointName);
         eng::SkeletonPose* pose = animationController->getSkeletonPose();
         if (!point || !pose) {
-            ENG_LOG_DEBUG(logger, "%s: transform listener: joint `%s' not found", this, attachment.pointName);
+            ENG_LOG_DEBUG(sceneSpatialLogger, "%s: transform listener: joint `%s' not found", this, attachment.pointName);
             return;
         }
         if (!listenerAttachmentPoint) {
@@ -411,11 +411,11 @@ eng::Handle<eng::Spatial> SceneSpatial::resolveListenerTarget(const AttachmentTy
     // "Torso" listeners follow the root spatial, not the torso follower.
     if (isRootName(attachment.pointName)) return spatial;
     if (!node) {
-        ENG_LOG_ERROR(logger, "%s: this scene spatial doesn't support attachments", this);
+        ENG_LOG_ERROR(sceneSpatialLogger, "%s: this scene spatial doesn't support attachments", this);
         return eng::Handle<eng::Spatial>();
     }
     const eng::Handle<eng::Spatial> target = node->findChild(attachment.pointName);
-    if (!target) ENG_LOG_DEBUG(logger, "%s: transform listener: node `%s' not found", this, attachment.pointName);
+    if (!target) ENG_LOG_DEBUG(sceneSpatialLogger, "%s: transform listener: node `%s' not found", this, attachment.pointName);
     return target;
 }
 
@@ -445,13 +445,13 @@ bool SceneSpatial::getAttachmentTransform(const AttachmentType& attachment, eng:
             return true;
         }
     }
-    ENG_LOG_DEBUG(logger, "%s: attach: child or joint `%s' not found", this, attachment.pointName);
+    ENG_LOG_DEBUG(sceneSpatialLogger, "%s: attach: child or joint `%s' not found", this, attachment.pointName);
     out = spatial->getWorldTransform();
     return true;
 }
 
 void SceneSpatial::attachedToScene() {
-    ENG_LOG_TRACE(logger, "%s: attachedToScene", name);
+    ENG_LOG_TRACE(sceneSpatialLogger, "%s: attachedToScene", name);
     flags |= AttachedToScene;
     if (!(flags & CreateFired)) {
         flags |= CreateFired;
@@ -471,7 +471,7 @@ void SceneSpatial::attachedToScene() {
 }
 
 void SceneSpatial::detachedFromScene() {
-    ENG_LOG_TRACE(logger, "%s: detachedFromScene", name);
+    ENG_LOG_TRACE(sceneSpatialLogger, "%s: detachedFromScene", name);
     if (!(flags & AttachedToScene)) return;
     if (keyframeFXManager) {
         const eng::Handle<KeyframeFXManager> manager = keyframeFXManager;
@@ -509,7 +509,7 @@ bool SceneSpatial::attach(const AttachmentType& attachment, const eng::Handle<Sc
         return true;
     }
     if (!node) {
-        ENG_LOG_ERROR(logger, "%s: this scene spatial doesn't support attachments", this);
+        ENG_LOG_ERROR(sceneSpatialLogger, "%s: this scene spatial doesn't support attachments", this);
         return false;
     }
     // The offset places the child; its own scale stays.
@@ -521,7 +521,7 @@ bool SceneSpatial::attach(const AttachmentType& attachment, const eng::Handle<Sc
     if (attachment.pointType == AttachmentType::AttachmentPoint) {
         if (!animationController ||
             !attachToJoint(child->spatial, attachment.pointName, attachment.ignoreParentRotation)) {
-            ENG_LOG_DEBUG(logger, "%s: attach: joint `%s' not found", this, attachment.pointName);
+            ENG_LOG_DEBUG(sceneSpatialLogger, "%s: attach: joint `%s' not found", this, attachment.pointName);
             return false;
         }
     } else if (attachment.pointType == AttachmentType::Node) {
@@ -530,7 +530,7 @@ bool SceneSpatial::attach(const AttachmentType& attachment, const eng::Handle<Sc
             const eng::Handle<eng::Spatial> found = node->findChild(attachment.pointName);
             parent = found ? eng::Handle<eng::Node>(found->asNode()) : eng::Handle<eng::Node>();
             if (!parent) {
-                ENG_LOG_DEBUG(logger, "%s: attach: node `%s' not found", this, attachment.pointName);
+                ENG_LOG_DEBUG(sceneSpatialLogger, "%s: attach: node `%s' not found", this, attachment.pointName);
                 DumpNodeNames dump;
                 node->acceptVisitor(dump, true);
                 return false;
@@ -554,7 +554,7 @@ bool SceneSpatial::attach(const AttachmentType& attachment, const eng::Handle<Sc
     if (fx) {
         fx->markAttached();
         if (!attachedFX.insert(fx).second)
-            ENG_LOG_WARN(logger, "Reattaching spatial controller %s to SceneSpatial %s", fx, this);
+            ENG_LOG_WARN(sceneSpatialLogger, "Reattaching spatial controller %s to SceneSpatial %s", fx, this);
     }
     return true;
 }
@@ -592,7 +592,7 @@ bool SceneSpatial::detach(const AttachmentType& attachment, const eng::Handle<Sc
     if (fx) {
         fx->markDetached();
         if (attachedFX.erase(fx) == 0)
-            ENG_LOG_WARN(logger, "Failed detaching spatial controller %s from SceneSpatial %s", fx, this);
+            ENG_LOG_WARN(sceneSpatialLogger, "Failed detaching spatial controller %s from SceneSpatial %s", fx, this);
     }
     return result;
 }
@@ -660,7 +660,7 @@ bool SceneSpatial::attachToJoint(const eng::Handle<eng::Spatial>& child, const s
     const AttachmentPoint* entry = animationController->findAttachmentPoint(pointName);
     eng::SkeletonPose* pose = animationController->getSkeletonPose();
     if (!entry || !pose) {
-        ENG_LOG_DEBUG(logger, "attach `%s' to `%s' failed due to missing attachment point", child, pointName);
+        ENG_LOG_DEBUG(sceneSpatialLogger, "attach `%s' to `%s' failed due to missing attachment point", child, pointName);
         return false;
     }
     const eng::Handle<eng::Node> jointNode(new eng::Node(std::string()));
@@ -739,7 +739,7 @@ void SceneSpatial::removeController(const eng::Handle<eng::SpatialController>& c
         controllers.pop_back();
         return;
     }
-    ENG_LOG_WARN(logger, "%p: trying to remove unknown controller", static_cast<const void*>(this));
+    ENG_LOG_WARN(sceneSpatialLogger, "%p: trying to remove unknown controller", static_cast<const void*>(this));
 }
 
 void SceneSpatial::setAlpha(float duration, float fromAlpha, float toAlpha) {
