@@ -8,6 +8,7 @@
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
 
+#include <eng/EngMath>
 #include <eng/Exception>
 
 #include <glm/geometric.hpp>
@@ -18,8 +19,6 @@ namespace {
 
 CGOFactory<AudioDistortCGO> audioDistortFactory("cgo/fx/audioDistort");
 
-const float PI = 3.1415927f;
-const float HALF_PI = 1.5707964f;
 // World units from the hero.
 const float RADIUS = 5.0f;
 
@@ -46,9 +45,9 @@ public:
         // Withdrawn, the listener is the camera control's again and must be left alone.
         if (!isDeployed()) return FXUpdateResult::Stop;
         const float a = fastSin(phase);
-        const float b = fastSin(phase + HALF_PI);
+        const float b = fastSin(phase + eng::HALF_PI);
         const glm::vec3 v = glm::normalize(glm::vec3(a, a - b, b));
-        phase += PI * dt;
+        phase += eng::PI * dt;
         if (AudioManager* audio = audioManager()) {
             audio->setListenerVelocity(RADIUS * RADIUS * v);
             audio->setListenerPosition(hero->getSpatial()->getWorldTranslation() + RADIUS * v);

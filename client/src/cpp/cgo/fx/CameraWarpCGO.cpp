@@ -7,6 +7,7 @@
 #include "scene/node/LevelScene.h"
 
 #include <eng/Camera>
+#include <eng/EngMath>
 #include <eng/Exception>
 
 namespace GameClient {
@@ -15,24 +16,13 @@ namespace {
 
 CGOFactory<CameraWarpCGO> cameraWarpFactory("cgo/fx/cameraWarp");
 
-const float HALF_PI = 1.5707964f;
-
-// Puts the projection into the camera and has the camera send it again. The engine camera keeps
-// its projection to itself and has no setter; the matrix its accessor answers is the camera's own
-// (not a const object), so it is written through that reference.
-void storeProjection(eng::Camera& camera, const glm::mat4& projection) {
-    const_cast<glm::mat4&>(camera.getProjectionMatrix()) = projection;
-    camera.updateFlags |= eng::Camera::ProjectionChanged;
-    camera.viewProjectionDirty = true;
-    camera.inverseViewProjectionDirty = true;
-}
+// Puts the projection into the camera, which sends it again at its next apply.
+void storeProjection(eng::Camera& camera, const glm::mat4& projection) { camera.setProjectionMatrix(projection); }
 
 // The frustum's own projection again.
 void restoreProjection(eng::Camera& camera) {
     camera.updateProjectionMatrix();
-    camera.updateFlags |= eng::Camera::ProjectionChanged;
-    camera.viewProjectionDirty = true;
-    camera.inverseViewProjectionDirty = true;
+    camera.setProjectionMatrix(camera.getProjectionMatrix());
 }
 
 class CameraWarpController : public FXKindController<FXController> {
@@ -99,9 +89,9 @@ private:
 glm::mat4 warpedProjection(const glm::mat4& projection, float elapsed, float weight) {
     glm::mat4 m = projection;
     // Elements 1 and 4 (column-major) shear the picture; 8 and 9 move its centre.
-    m[0][1] = 0.45f * weight * fastSin(1.17f * elapsed + HALF_PI);
+    m[0][1] = 0.45f * weight * fastSin(1.17f * elapsed + eng::HALF_PI);
     m[1][0] = 0.25f * weight * fastSin(0.47f * elapsed);
-    m[2][0] = 0.1f * weight * fastSin(0.89f * elapsed + HALF_PI);
+    m[2][0] = 0.1f * weight * fastSin(0.89f * elapsed + eng::HALF_PI);
     m[2][1] = 0.07f * weight * fastSin(1.37f * elapsed);
     return m;
 }

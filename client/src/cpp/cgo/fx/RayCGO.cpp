@@ -58,8 +58,6 @@ bool contains(const glm::vec3& centre, const glm::vec3& point) {
     return dx * dx + dz * dz < VOLUME_RADIUS * VOLUME_RADIUS && std::fabs(point.y - centre.y) <= VOLUME_HALF_HEIGHT;
 }
 
-float clampedAcos(float d) { return std::acos(std::min(std::max(d, -1.0f), 1.0f)); }
-
 class RayFXController : public FXKindController<FXNodeController> {
 public:
     RayFXController(LevelScene* scene, const eng::Handle<SceneSpatial>& node, const eng::Handle<SceneSpatial>& parent,

@@ -53,8 +53,6 @@ glm::quat aboutAxis(const glm::vec3& axis, float angle) {
     return glm::quat(std::cos(angle * 0.5f), v.x, v.y, v.z);
 }
 
-float clampedAcos(float d) { return std::acos(std::min(std::max(d, -1.0f), 1.0f)); }
-
 class ScaleBetweenController : public FXKindController<FXNodeController> {
 public:
     // The node itself hangs in the world: it is placed at the start point's world translation,

@@ -44,7 +44,7 @@ public:
     std::vector<eng::Mesh*> meshes;
 };
 
-template <typename T> T& require(T* pointer, int line) {
+template <typename T> T& requirePickable(T* pointer, int line) {
     if (!pointer) eng::throwNullHandleException(line);
     return *pointer;
 }
@@ -54,7 +54,7 @@ template <typename T> T& require(T* pointer, int line) {
 ColorPicker::ColorPicker(Level* level)
     : enabled(true), timer(0.0f), nextColour(1), pixels(SIZE * SIZE * 3), pickedColour(BACKGROUND),
       handledColour(BACKGROUND), level(level) {
-    mainCamera = require(level, __LINE__).mainCamera;
+    mainCamera = requirePickable(level, __LINE__).mainCamera;
     const eng::Camera& main = *mainCamera;
     // The camera's viewport is a fraction of its target's pixels: the target is the 8x8 image.
     pickCamera = new eng::Camera(SIZE, SIZE);
@@ -123,7 +123,7 @@ void ColorPicker::removeEntity(const eng::Handle<EntityNode>& entity) {
 
 void ColorPicker::pick() {
     if (entries.empty() || !enabled || timer > 0.0f) return;
-    eng::Renderer& renderer = require(level->renderer, __LINE__);
+    eng::Renderer& renderer = requirePickable(level->renderer, __LINE__);
     eng::Camera& main = *mainCamera;
     eng::Camera& camera = *pickCamera;
 
