@@ -19,7 +19,6 @@
 #include "util/Utils.h"
 
 #include <eng/AnimationState>
-#include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Format>
 #include <eng/Logger>
