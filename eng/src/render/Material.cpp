@@ -4,6 +4,8 @@
 #include <eng/ShaderProgram>
 #include <eng/Texture>
 
+#include <functional>
+
 static eng::Logger materialLogger("com.corvane.eng.Material", __FILE__);
 
 namespace eng {
@@ -14,9 +16,8 @@ Material::Material(const Handle<MaterialType>& type)
       defines(type->defineType),
       currentProgramUniforms(nullptr),
       m_type(type) {
-    for (const std::unique_ptr<MaterialUniform>& uniform : type->uniformTemplates) {
-        uniforms.push_back(std::unique_ptr<MaterialUniform>(new MaterialUniform(*uniform)));
-    }
+    uniforms.reserve(type->uniformTemplates.size());
+    for (const std::unique_ptr<MaterialUniform>& uniform : type->uniformTemplates) uniforms.push_back(*uniform);
     createUpdaters();
 }
 
@@ -25,14 +26,26 @@ Material::Material(const Material& other)
       programDirty(true),
       currentTechnique(nullptr),
       defines(other.defines),
+      uniforms(other.uniforms),
       currentProgramUniforms(nullptr),
       m_type(other.m_type) {
-    for (const std::unique_ptr<MaterialUniform>& uniform : other.uniforms) {
-        uniforms.push_back(std::unique_ptr<MaterialUniform>(new MaterialUniform(*uniform)));
+    techniques.reserve(other.techniques.size());
+    for (const Handle<Technique>& technique : other.techniques) {
+        techniques.push_back(technique->makeCopy());
+        if (technique.get() == other.currentTechnique) currentTechnique = techniques.back().get();
     }
-    for (const Handle<Technique>& technique : other.techniques) techniques.push_back(technique->makeCopy());
-    if (other.currentTechnique) setTechnique(other.currentTechnique->techniqueType->name);
-    createUpdaters();
+    const std::vector<Handle<MaterialUpdaterFactory> >& factories = m_type->updaterFactories;
+    // other's updaters came from the same factories, one each, unless the type gained a factory since.
+    if (other.updaters.size() != factories.size()) {
+        createUpdaters();
+        return;
+    }
+    updaters.reserve(factories.size());
+    for (std::size_t i = 0; i < factories.size(); ++i) {
+        Handle<MaterialUpdater> updater = other.updaters[i]->makeForCopy(*this);
+        if (!updater) updater = factories[i]->createUpdater(*this);
+        updaters.push_back(updater);
+    }
 }
 
 Material::~Material() {}
@@ -78,7 +91,15 @@ bool Material::hasDefine(const Handle<MaterialDefineName>& name) const {
 MaterialUniform* Material::getUniform(const Handle<MaterialUniformName>& name) {
     const int32_t index = m_type->indexOfUniform(name);
     if (index < 0 || static_cast<std::size_t>(index) >= uniforms.size()) return nullptr;
-    return uniforms[static_cast<std::size_t>(index)].get();
+    return &uniforms[static_cast<std::size_t>(index)];
+}
+
+int32_t Material::indexOf(const MaterialUniform* uniform) const {
+    if (!uniform || uniforms.empty()) return -1;
+    const MaterialUniform* first = uniforms.data();
+    const std::less<const MaterialUniform*> before;
+    if (before(uniform, first) || !before(uniform, first + uniforms.size())) return -1;
+    return static_cast<int32_t>(uniform - first);
 }
 
 uint32_t Material::activeDefineMask() {
@@ -133,7 +154,7 @@ void Material::apply(Renderer& renderer, Mesh& mesh, MeshData& data) {
     }
     if (!currentProgramUniforms) return;
     const std::vector<ShaderUniform*>& mapping = *currentProgramUniforms;
-    for (std::size_t i = 0; i < uniforms.size() && i < mapping.size(); ++i) uniforms[i]->applyTo(mapping[i]);
+    for (std::size_t i = 0; i < uniforms.size() && i < mapping.size(); ++i) uniforms[i].applyTo(mapping[i]);
     currentTechnique->draw(renderer, mesh, data);
 }
 

@@ -13,10 +13,10 @@ MaterialUniform::MaterialUniform() : type(UniformType::None) {
     for (Word& w : m_value) w.i = 0;
 }
 
-MaterialUniform::MaterialUniform(const MaterialUniform& other) : MaterialUniform() {
-    if (other.type == UniformType::None) return;
-    setType(other.type);
-    for (int i = 0; i < elementCount(type); ++i) m_value[i] = other.m_value[i];
+// Words past a value's elements are never anything but zero (setType clears them all), so the
+// whole array copies as the value: materials copy every uniform of their type when they are made.
+MaterialUniform::MaterialUniform(const MaterialUniform& other) : type(other.type) {
+    std::copy(other.m_value, other.m_value + 16, m_value);
 }
 
 int MaterialUniform::elementCount(int32_t code) {

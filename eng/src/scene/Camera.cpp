@@ -244,6 +244,14 @@ const glm::mat4& Camera::getViewMatrix() {
     return m_view;
 }
 
+void Camera::setProjectionMatrix(const glm::mat4& projection) {
+    m_projection = projection;
+    projectionDirty = false;
+    viewProjectionDirty = true;
+    inverseViewProjectionDirty = true;
+    updateFlags |= ProjectionChanged;
+}
+
 const glm::mat4& Camera::getProjectionMatrix() {
     if (projectionDirty) updateProjectionMatrix();
     return m_projection;

@@ -227,4 +227,55 @@ TEST_F(MaterialUpdatersTest, DefinitionsInstallTheirUpdatersOnTheirOwnCopies) {
     EXPECT_EQ(1u, GameClient::MaterialTypes::animatedUV()->updaterFactories.size());
 }
 
+// A definition that makes the same material every time gives each mesh a copy of one prepared
+// material: each copy's updaters work on that copy alone (a flipbook's steps too), and a change
+// to one mesh's material reaches no other mesh's, nor the next one's.
+TEST_F(MaterialUpdatersTest, EachMeshOfADefinitionGetsAMaterialWithUpdatersOfItsOwn) {
+    scene->fogController = new GameClient::FogController(level.level.get());
+    scene->fogController->start = 20.0f;
+    struct Case {
+        const char* script;
+        const char* parameters;
+    } cases[] = {{"cgo/material/opaque", ""}, {"cgo/material/flipbook", "flipbookPeriod = 1.6, loop = false"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        MaterialCGOPtr definition = scope->defineKind(c.script, c.parameters);
+        Handle<eng::Mesh> first(new eng::Mesh("first")), second(new eng::Mesh("second")), third(new eng::Mesh("third"));
+        definition->applyToMesh(first);
+        definition->applyToMesh(second);
+        eng::Material& a = *first->getMaterial();
+        eng::Material& b = *second->getMaterial();
+        ASSERT_NE(&a, &b);
+        ASSERT_EQ(a.updaters.size(), b.updaters.size());
+        EXPECT_EQ(a.defines.bytes, b.defines.bytes);
+        for (size_t i = 0; i < a.updaters.size(); ++i) EXPECT_NE(a.updaters[i].get(), b.updaters[i].get());
+        const auto* client = dynamic_cast<const GameClient::ClientMaterialUpdater*>(b.updaters[0].get());
+        ASSERT_TRUE(client);
+        EXPECT_EQ(&b, &client->material);
+        EXPECT_EQ(uniform(b, "opacity"), client->opacityUniform);
+
+        const bool flipbook = uniform(a, "flipbookUV") != nullptr;
+        // The cell as it stands (a uniform not yet written has no value: zeros).
+        const auto cellOf = [](eng::MaterialUniform& u) {
+            float values[16] = {};
+            u.getFloats(values);
+            return std::vector<float>(values, values + 2);
+        };
+        const std::vector<float> secondCell = flipbook ? cellOf(*uniform(b, "flipbookUV")) : std::vector<float>();
+        a.currentTechnique->renderSettings->diffuse = eng::ColorRGBA(0.125f, 0.25f, 0.5f, 1.0f);
+        a.updateUpdaters(*first, 1.6f);
+        EXPECT_FLOAT_EQ(20.0f, uniform(a, "fogStart")->getFloat()) << "the updater of the first wrote its own";
+        EXPECT_EQ(eng::UniformType::Int, uniform(b, "fogStart")->type) << "and not the second's";
+        if (flipbook) {
+            expectNear({0.75f, 0.0f}, floatsOf(*uniform(a, "flipbookUV"), 2));
+            expectNear(secondCell, cellOf(*uniform(b, "flipbookUV")));
+        }
+        definition->applyToMesh(third);
+        eng::Material& next = *third->getMaterial();
+        EXPECT_EQ(b.currentTechnique->renderSettings->diffuse.r, next.currentTechnique->renderSettings->diffuse.r);
+        EXPECT_NE(0.125f, next.currentTechnique->renderSettings->diffuse.r);
+        EXPECT_EQ(eng::UniformType::Int, uniform(next, "fogStart")->type);
+    }
+}
+
 } // namespace materialupdaterstest

@@ -62,17 +62,30 @@ protected:
 CGOFactory<ProbeFXCGO> probeFXFactory("test/contract/fx");
 
 // An entity FX definition: its controller is named after the effect's id and remembers where the
-// context aims.
+// context aims. Under "test/contract/entityfx/agent" it files an effect agent under that id, as the
+// lasting entity FX do, which owns the controller.
 class ProbeEntityFXCGO : public EntityFXCGO {
 public:
+    explicit ProbeEntityFXCGO(bool filesAgent = false) : filesAgent(filesAgent) {}
     eng::Handle<FXController> build(const eng::Handle<LevelScene>& scene, const std::string& id, const AttachmentType&,
                                     const eng::Handle<TargetFXContext>& context) const override {
         const eng::Handle<SceneSpatial> target = context->getTarget();
         probeLog()->add("build:" + id + (target ? "@" + target->getName() : std::string()));
-        return new testsupport::RecordingFXController(scene, id, WithdrawType::external(), probeLog(), true);
+        const eng::Handle<FXController> controller(
+            new testsupport::RecordingFXController(scene, id, WithdrawType::external(), probeLog(), true));
+        if (!filesAgent) return controller;
+        return wrapInAgent("ProbeEntityFX", id, eng::Handle<EffectAgent>(new EffectAgent(scene, id, context)), controller);
     }
+
+private:
+    bool filesAgent;
+};
+class ProbeAgentEntityFXCGO : public ProbeEntityFXCGO {
+public:
+    ProbeAgentEntityFXCGO() : ProbeEntityFXCGO(true) {}
 };
 CGOFactory<ProbeEntityFXCGO> probeEntityFXFactory("test/contract/entityfx");
+CGOFactory<ProbeAgentEntityFXCGO> probeAgentEntityFXFactory("test/contract/entityfx/agent");
 
 // Definition texts by id, and every name asked for.
 class Definitions : public eng::ResourceLocator {
@@ -96,6 +109,7 @@ struct EffectScene {
         definitions->texts["fx.a"] = "{ script = \"test/contract/fx\", parameters = { } }";
         definitions->texts["fx.external"] = "{ script = \"test/contract/fx\", parameters = { } }";
         definitions->texts["entityfx.a"] = "{ script = \"test/contract/entityfx\", parameters = { } }";
+        definitions->texts["entityfx.agent"] = "{ script = \"test/contract/entityfx/agent\", parameters = { } }";
         ResourceServices services;
         services.definitions = new ScriptingManager();
         manager = new ResourceManager(services);
@@ -398,22 +412,39 @@ TEST(PositionEffects, TheArrowShowsOnlyOnTheLocalPlayersCharacter) {
 }
 
 // When the position effect's agent goes, the agent that its FX filed under the derived name goes
-// at once too.
-TEST(PositionEffects, DestroyingTheAgentWithdrawsTheMutatedAgent) {
+// at once too; but a second effect of the same id, whose FX files its own agent under that name
+// before its agent replaces the first, keeps its FX when the first agent goes.
+TEST(PositionEffects, DestroyingTheAgentWithdrawsOnlyItsOwnMutatedAgent) {
     EffectScene s;
-    IceInternal::Handle<PositionEffectI> effect = s.make<PositionEffectI>();
-    effect->id = "pos";
-    effect->cgo = "\"entityfx.a\"";
-    effect->loadResources(s.bucket);
     const eng::Handle<EntityTargetFXContext> context(
         new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), s.kit.mainCharacter));
-    const eng::Handle<FXController> agent = effect->build(AttachmentType(), context);
-    ASSERT_TRUE(agent);
-    agent->deploy();
-    const eng::Handle<EffectAgent> mutated(new EffectAgent(s.kit.scene, "pos_mutated", context));
-    ASSERT_TRUE(mutated->addToScene());
-    mutated->deploy();
-    agent->destroy();
-    EXPECT_TRUE(mutated->isDestroyed() || mutated->isWithdrawn());
+    const auto buildDeployed = [&]() {
+        IceInternal::Handle<PositionEffectI> effect = s.make<PositionEffectI>();
+        effect->id = "pos";
+        effect->cgo = "\"entityfx.agent\"";
+        effect->loadResources(s.bucket);
+        const eng::Handle<FXController> agent = effect->build(AttachmentType(), context);
+        if (agent) agent->deploy();
+        return agent;
+    };
+
+    const eng::Handle<FXController> first = buildDeployed();
+    ASSERT_TRUE(first);
+    const eng::Handle<EffectAgent> firstMutated = s.kit.scene->findEffectAgent("pos_mutated");
+    ASSERT_TRUE(firstMutated);
+
+    const eng::Handle<FXController> second = buildDeployed();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->isDestroyed()) << "the second agent replaced the first";
+    EXPECT_TRUE(firstMutated->isDestroyed() || firstMutated->isWithdrawn());
+    const eng::Handle<EffectAgent> secondMutated = s.kit.scene->findEffectAgent("pos_mutated");
+    ASSERT_TRUE(secondMutated);
+    EXPECT_NE(firstMutated, secondMutated);
+    EXPECT_FALSE(secondMutated->isWithdrawn() || secondMutated->isDestroyed()) << "the newer effect keeps its FX";
+    EXPECT_EQ(eng::Handle<FXController>(s.kit.scene->findEffectAgent("pos")), second);
+
+    // The second's own agent goes with it.
+    second->destroy();
+    EXPECT_TRUE(secondMutated->isDestroyed() || secondMutated->isWithdrawn());
     EXPECT_FALSE(s.kit.scene->findEffectAgent("pos_mutated"));
 }

@@ -112,8 +112,8 @@ TEST(BuiltInMaterialTypes, MaterialsStartAtOneWithOneGammaUpdater) {
         Handle<Material> material(new Material(type));
         ASSERT_EQ(type->uniformNames.size(), material->uniforms.size());
         for (const auto& uniform : material->uniforms) {
-            EXPECT_EQ(eng::UniformType::Float, uniform->type);
-            EXPECT_EQ(1.0f, uniform->getFloat());
+            EXPECT_EQ(eng::UniformType::Float, uniform.type);
+            EXPECT_EQ(1.0f, uniform.getFloat());
         }
         ASSERT_EQ(1u, material->updaters.size());
         const auto* updater = dynamic_cast<const eng::GammaMaterialUpdater*>(material->updaters[0].get());

@@ -125,6 +125,29 @@ public:
     int updates = 0;
 };
 
+// Makes updaters that hold their material's "color" uniform and make their own kind for a copy,
+// finding the copy's uniform at the same index.
+class IndexedFactory : public eng::MaterialUpdaterFactory {
+public:
+    class Updater : public eng::MaterialUpdater {
+    public:
+        Updater(Material& material, eng::MaterialUniform* uniform) : material(material), uniform(uniform) {}
+        void update(eng::Spatial&, float) override {}
+        Handle<eng::MaterialUpdater> makeForCopy(Material& copy) const override {
+            const int32_t index = material.indexOf(uniform);
+            return Handle<eng::MaterialUpdater>(
+                new Updater(copy, index < 0 ? nullptr : &copy.uniforms[static_cast<size_t>(index)]));
+        }
+        Material& material;
+        eng::MaterialUniform* uniform;
+    };
+    Handle<eng::MaterialUpdater> createUpdater(Material& material) override {
+        ++made;
+        return Handle<eng::MaterialUpdater>(new Updater(material, material.getUniform(uniformName("color"))));
+    }
+    int made = 0;
+};
+
 class MaterialTest : public ::testing::Test {
 protected:
     MaterialTest() : scoped(&gl), mesh(new eng::Mesh("triangle")) {
@@ -232,6 +255,21 @@ TEST_F(MaterialTest, ACopyHasItsOwnTechniqueAndFreshUpdaters) {
     float color[4];
     material->getUniform(uniformName("color"))->getFloats(color);
     EXPECT_EQ(1.0f, color[1]);
+
+    // An updater that can make its own kind for the copy does, bound to the copy's uniform.
+    Handle<IndexedFactory> indexed(new IndexedFactory);
+    type->updaterFactories.push_back(indexed);
+    Handle<Material> second(new Material(type));
+    Material secondCopy(*second);
+    EXPECT_EQ(1, indexed->made);
+    ASSERT_EQ(2u, secondCopy.updaters.size());
+    const auto* rebound = dynamic_cast<const IndexedFactory::Updater*>(secondCopy.updaters[1].get());
+    ASSERT_NE(nullptr, rebound);
+    EXPECT_EQ(&secondCopy, &rebound->material);
+    EXPECT_EQ(secondCopy.getUniform(uniformName("color")), rebound->uniform);
+    EXPECT_EQ(-1, second->indexOf(rebound->uniform)) << "not a uniform of the original";
+    EXPECT_EQ(4, factory->made) << "the counting factory's kind cannot: asked for both";
+    type->updaterFactories.pop_back();
 
     // A mesh runs its material's updaters with its geometric state.
     mesh->setMaterial(material, true);

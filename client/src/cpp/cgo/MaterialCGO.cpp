@@ -279,6 +279,9 @@ public:
         }
     }
 
+    // True when writing the textures draws an alternate.
+    bool drawsAtRandom() const { return !loadedAlternates.empty(); }
+
     // The base texture, or an alternate drawn anew.
     Handle<eng::TextureKey> chooseTexture() const {
         if (loadedAlternates.empty()) return baseTexture;
@@ -355,6 +358,8 @@ public:
     }
 
 protected:
+    bool makesSameMaterial() const override { return !textures.drawsAtRandom(); }
+
     TexturedMaterial textures;
     int32_t receivesProjectionLight;
     eng::StencilOperation zPassOp;
@@ -424,6 +429,8 @@ public:
     }
 
 protected:
+    bool makesSameMaterial() const override { return !textures.drawsAtRandom(); }
+
     TexturedMaterial textures;
     EntitySettings settings;
 };
@@ -493,6 +500,9 @@ public:
         if (!isLit) return false;
         return applyProjection(mesh, builtins, receivesProjectionLight, eng::MagnificationFilter::Bilinear);
     }
+
+protected:
+    bool makesSameMaterial() const override { return true; }
 
 private:
     int32_t blendStyle;
@@ -574,6 +584,8 @@ protected:
           receivesProjectionLight(ProjectionNone),
           color(1.0f, 1.0f, 1.0f, 1.0f) {}
 
+    bool makesSameMaterial() const override { return !textures.drawsAtRandom(); }
+
     void readFogAlphaInterpolate(LuaInputCapsule& capsule) {
         fogAlphaInterpolate = false;
         capsule.readBool("fogAlphaInterpolate", fogAlphaInterpolate);
@@ -622,6 +634,13 @@ public:
             if (eng::MaterialUniform* uv = material->getUniform(flipbookUV1())) setUniformVec2(*uv, u, v);
         }
         return material;
+    }
+
+protected:
+    // A still frame is drawn at random for each material.
+    bool makesSameMaterial() const override {
+        const bool stillFrame = flipbook.period == 0.0f || flipbook.width < 1;
+        return FxMaterialCGO::makesSameMaterial() && !(stillFrame && flipbook.width >= 1);
     }
 
 private:
@@ -680,6 +699,9 @@ public:
         }
     }
 
+protected:
+    bool makesSameMaterial() const override { return true; }
+
 private:
     Handle<eng::TextureKey> texture1;
     Handle<eng::TextureKey> texture2;
@@ -693,24 +715,48 @@ public:
         return material;
     }
     void applyToMaterial(const Handle<eng::Material>&) override {}
+
+protected:
+    bool makesSameMaterial() const override { return true; }
 };
 
 // ---- the base ----
 
 eng::Logger& materialLogger() { return materialCGOLogger; }
 
-void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
-    if (mesh->getMaterial()) return;
+struct MaterialCGO::Prepared {
+    Handle<eng::Material> materials[2];
+};
+
+MaterialCGO::MaterialCGO() : renderBucket(-1) {}
+
+MaterialCGO::~MaterialCGO() {}
+
+Handle<eng::Material> MaterialCGO::createMeshMaterial(bool skinned) {
     Handle<eng::Material> material = createMaterial();
-    if (eng::SkinnedMesh* skinned = dynamic_cast<eng::SkinnedMesh*>(mesh.get())) {
-        material->setDefine(SKINNED(), true);
-        skinned->setGpuSkinning(true);
-    }
-    mesh->setMaterial(material, true);
-    if (renderBucket != -1) mesh->getSceneHints()->renderBucketType = static_cast<eng::RenderBucketType>(renderBucket);
+    if (skinned) material->setDefine(SKINNED(), true);
     // A second pass over the textures: an alternate is drawn again, and that draw stays.
     material->setTechnique(DEFAULT_TECHNIQUE);
     applyToMaterial(material);
+    return material;
+}
+
+void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
+    if (mesh->getMaterial()) return;
+    eng::SkinnedMesh* skinned = dynamic_cast<eng::SkinnedMesh*>(mesh.get());
+    Handle<eng::Material> material;
+    if (makesSameMaterial()) {
+        // Every mesh still gets a material of its own, which FX may change: a copy.
+        if (!prepared) prepared.reset(new Prepared);
+        Handle<eng::Material>& prototype = prepared->materials[skinned ? 1 : 0];
+        if (!prototype) prototype = createMeshMaterial(skinned != nullptr);
+        material = new eng::Material(*prototype);
+    } else {
+        material = createMeshMaterial(skinned != nullptr);
+    }
+    if (skinned) skinned->setGpuSkinning(true);
+    mesh->setMaterial(material, true);
+    if (renderBucket != -1) mesh->getSceneHints()->renderBucketType = static_cast<eng::RenderBucketType>(renderBucket);
 }
 
 size_t MaterialCGO::pickAlternateTexture(const AlternateTextureList& alternates, float u) {

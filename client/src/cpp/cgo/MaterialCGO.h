@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,8 @@ typedef std::vector<std::pair<eng::Handle<eng::TextureKey>, float> > AlternateTe
 
 class MaterialCGO : public CGO {
 public:
-    MaterialCGO() : renderBucket(-1) {}
+    MaterialCGO();
+    ~MaterialCGO() override;
 
     // True when the definition never takes a projected tile texture.
     virtual bool ignoresProjection() const { return true; }
@@ -75,6 +77,20 @@ public:
     // The index an alternate texture draw u in [0, 1) picks: with fewer than two entries 0,
     // otherwise the first whose running weight exceeds the total times u (the last when none).
     static size_t pickAlternateTexture(const AlternateTextureList& alternates, float u);
+
+protected:
+    // True when createMaterial makes the same material every time (it draws nothing at random):
+    // applyToMesh then copies a material prepared once instead of setting every one up anew.
+    virtual bool makesSameMaterial() const { return false; }
+
+private:
+    // A new material as applyToMesh gives it to a mesh, skinned or not.
+    eng::Handle<eng::Material> createMeshMaterial(bool skinned);
+
+    // The prepared materials of makesSameMaterial, for plain and skinned meshes; made on first use,
+    // on the main thread.
+    struct Prepared;
+    std::unique_ptr<Prepared> prepared;
 };
 typedef eng::Handle<MaterialCGO> MaterialCGOPtr;
 

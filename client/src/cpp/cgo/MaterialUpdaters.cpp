@@ -54,7 +54,39 @@ ClientMaterialUpdater::ClientMaterialUpdater(GameWindow* window, eng::Material& 
         if (!fogColorUniform || !fogStartUniform || !fogEndUniform)
             fogColorUniform = fogStartUniform = fogEndUniform = nullptr;
     }
+    writeGamma();
+}
+
+ClientMaterialUpdater::ClientMaterialUpdater(const ClientMaterialUpdater& pattern, eng::Material& copy)
+    : window(pattern.window),
+      material(copy),
+      time(0.0f),
+      grayScaleOn(false),
+      lastGrayScale(0.0f),
+      gammaOn(eng::gammaEnabled) {
+    const auto at = [&](eng::MaterialUniform* uniform) -> eng::MaterialUniform* {
+        const int32_t index = pattern.material.indexOf(uniform);
+        return index < 0 || static_cast<size_t>(index) >= copy.uniforms.size() ? nullptr
+                                                                                : &copy.uniforms[static_cast<size_t>(index)];
+    };
+    timeUniform = at(pattern.timeUniform);
+    opacityUniform = at(pattern.opacityUniform);
+    grayScaleUniform = at(pattern.grayScaleUniform);
+    gammaUniform = at(pattern.gammaUniform);
+    fogColorUniform = at(pattern.fogColorUniform);
+    fogStartUniform = at(pattern.fogStartUniform);
+    fogEndUniform = at(pattern.fogEndUniform);
+    writeGamma();
+}
+
+void ClientMaterialUpdater::writeGamma() {
     if (gammaUniform) setUniformFloat(*gammaUniform, gammaOn ? eng::gamma : 1.0f);
+}
+
+eng::Handle<eng::MaterialUpdater> ClientMaterialUpdater::makeForCopy(eng::Material& copy) const {
+    // The copy's uniforms are where this material's are only when both are of one type.
+    if (copy.getType() != material.getType()) return eng::Handle<eng::MaterialUpdater>();
+    return eng::Handle<eng::MaterialUpdater>(new ClientMaterialUpdater(*this, copy));
 }
 
 void ClientMaterialUpdater::update(eng::Spatial& spatial, float dt) {

@@ -39,6 +39,9 @@ public:
     ClientMaterialUpdater(GameWindow* window, eng::Material& material);
     // Nothing without a session; see the source for the order of the steps.
     void update(eng::Spatial& spatial, float dt) override;
+    // The updater this kind's factory made for this material, for the copy, finding the copy's
+    // uniforms at the indices of this material's without looking their names up.
+    eng::Handle<eng::MaterialUpdater> makeForCopy(eng::Material& copy) const override;
 
     GameWindow* const window;
     eng::Material& material;
@@ -55,6 +58,12 @@ public:
     eng::MaterialUniform* fogColorUniform;
     eng::MaterialUniform* fogStartUniform;
     eng::MaterialUniform* fogEndUniform;
+
+private:
+    // For a copy of pattern's material: the same uniforms at the same indices, fog or not as the
+    // pattern decided (a copy is what the pattern's material was made as).
+    ClientMaterialUpdater(const ClientMaterialUpdater& pattern, eng::Material& copy);
+    void writeGamma();
 };
 
 class ClientMaterialUpdaterFactory : public eng::MaterialUpdaterFactory {

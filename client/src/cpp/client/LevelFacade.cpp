@@ -37,6 +37,16 @@ void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_
     }
 }
 
+void LevelFacade::interact(const std::string& entityId) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact, id=%s", proxy ? proxy->ice_toString() : "", entityId);
+    if (!proxy) return;
+    try {
+        proxy->begin_interact(entityId);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "interact: %s", e.what());
+    }
+}
+
 namespace {
 
 std::string formatPoint(const glm::vec3& p) { return eng::formatString("%.2f %.2f %.2f", p.x, p.y, p.z); }

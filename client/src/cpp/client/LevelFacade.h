@@ -37,6 +37,9 @@ public:
     // "setAbilityMode": a mode ability switched on or off.
     virtual void setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state);
 
+    // "interact": the player uses the entity (a door, a lever, a dead character).
+    virtual void interact(const std::string& entityId);
+
     const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
 
 private:

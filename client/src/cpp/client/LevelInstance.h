@@ -6,16 +6,27 @@
 #define GAMECLIENT_CLIENT_LEVELINSTANCE_H
 
 #include "audio/AudioManager.h"
+#include "client/CameraControl.h"
+#include "client/PlayerControl.h"
 #include "fx/FXControllerManager.h"
 #include "fx/MusicManager.h"
 #include "panels/PlayMenus.h"
 #include "scene/node/LevelScene.h"
 
+#include <eng/Camera>
 #include <eng/Handle>
 
+#include <glm/vec2.hpp>
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <GameContract/Level.h>
+
+namespace eng {
+class Renderer;
+}
 
 namespace GameClient {
 
@@ -63,9 +74,24 @@ public:
         int32_t height;
     };
     ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
+    // The player's camera and control of this level; empty where the level has none (tests).
+    eng::Handle<CameraControl> cameraControl;
+    eng::Handle<PlayerControl> playerControl;
+    // While set, the camera control places the audio listener at the camera's target every frame;
+    // an FX that moves the listener itself clears it and gives it back.
+    bool audioListenerFollowsCamera = true;
     // The client's resource manager, through which the level loads what it needs while it runs;
     // not owned, null where the level has none (tests).
     ResourceManager* resourceManager = nullptr;
+    // The characters whose alternate texture is in use in this level, by id; the character builder
+    // and the tornado FX give a character its alternate texture only when its base id is listed.
+    std::vector<std::string> altTextureCharacterIds;
+    // The window's renderer (not owned; null without a window), its main camera, and the mouse
+    // cursor's position on the screen in pixels (origin at the bottom left): what the colour
+    // picker reads.
+    eng::Renderer* renderer = nullptr;
+    eng::Handle<eng::Camera> mainCamera;
+    glm::vec2 cursorPosition = glm::vec2(0.0f);
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the

@@ -12,7 +12,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.contract.AbilityTarget", __FILE__);
+eng::Logger abilityTargetLogger("com.corvane.client.contract.AbilityTarget", __FILE__);
 }
 
 Ice::Byte encodeHitDelay(float seconds) {
@@ -77,7 +77,7 @@ void AbilityTarget::send(const eng::Handle<Level>& level, Ice::Byte abilityIndex
     if (ongoing) {
         // The aim of an ongoing use is its last point; without one there is nothing to report.
         if (points.empty()) {
-            ENG_LOG_WARN(logger, "send: ongoing ability %d without a pick position; nothing sent",
+            ENG_LOG_WARN(abilityTargetLogger, "send: ongoing ability %d without a pick position; nothing sent",
                          static_cast<int>(abilityIndex));
             return;
         }

@@ -33,7 +33,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.contract.ActionResultI", __FILE__);
+eng::Logger actionResultILogger("com.corvane.client.contract.ActionResultI", __FILE__);
 
 std::string describeContext(const eng::Handle<DamageFXContext>& context) {
     return context ? context->describe() : std::string();
@@ -163,7 +163,7 @@ eng::Handle<FXController> BlockResultI::build(const eng::Handle<DamageCGO>& dama
                                               const eng::Handle<AttackAbilityCGO>&, const eng::Handle<EntityNode>&,
                                               const eng::Handle<DamageFXContext>& context) {
     if (!damage) {
-        ENG_LOG_ERROR(logger, "BlockResultI::build - no DamageCGO: %s", describeContext(context));
+        ENG_LOG_ERROR(actionResultILogger, "BlockResultI::build - no DamageCGO: %s", describeContext(context));
         return eng::Handle<FXController>();
     }
     return damage->buildBlockEffect(context->getScene(), this, context);
@@ -197,7 +197,7 @@ void HitResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) 
     for (const GameContract::EntityEffectPtr& effect : effects) {
         EntityEffectBuilder* builder = dynamic_cast<EntityEffectBuilder*>(effect.get());
         if (!builder) {
-            ENG_LOG_WARN(logger, "received an entity effect which has no EntityEffectBuilder");
+            ENG_LOG_WARN(actionResultILogger, "received an entity effect which has no EntityEffectBuilder");
             continue;
         }
         builder->loadResources(bucket);
@@ -212,7 +212,7 @@ void HitResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) 
             builder->loadResources(bucket);
             pendingBuilders.push_back(builder);
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(logger, "couldn't build entity `%s': %s", describeResult(*this), failure.what());
+            ENG_LOG_WARN(actionResultILogger, "couldn't build entity `%s': %s", describeResult(*this), failure.what());
         }
     }
 }
@@ -226,7 +226,7 @@ eng::Handle<FXController> HitResultI::build(const eng::Handle<DamageCGO>& damage
     const CharacterNode* character = dynamic_cast<const CharacterNode*>(sourceEntity.get());
     if (character && character->getDamageCgo()) definition = character->getDamageCgo();
     if (!definition) {
-        ENG_LOG_ERROR(logger, "HitResultI::build - no DamageCGO: %s", describeContext(context));
+        ENG_LOG_ERROR(actionResultILogger, "HitResultI::build - no DamageCGO: %s", describeContext(context));
         return eng::Handle<FXController>();
     }
     return definition->buildDamageEffect(context->getScene(), this, context);
@@ -278,7 +278,7 @@ eng::Handle<FXController> FeedbackResultI::build(const eng::Handle<DamageCGO>& d
     context->setFeedbackResult(this);
     const eng::Handle<DamageCGO> definition = loadedDamage ? loadedDamage : damage;
     if (!definition) {
-        ENG_LOG_ERROR(logger, "FeedbackResultI::build - no DamageCGO: %s", describeContext(context));
+        ENG_LOG_ERROR(actionResultILogger, "FeedbackResultI::build - no DamageCGO: %s", describeContext(context));
         return eng::Handle<FXController>();
     }
     // The feedback is shown as caused by its own source.
@@ -321,7 +321,7 @@ eng::Handle<FXController> DelayedResultI::build(const eng::Handle<DamageCGO>&, c
         } catch (const BuilderFailure& failure) {
             std::ostringstream text;
             describeEffect(text, effect);
-            ENG_LOG_WARN(logger, "error building effect: %s\n%s", text.str(), failure.what());
+            ENG_LOG_WARN(actionResultILogger, "error building effect: %s\n%s", text.str(), failure.what());
         }
     }
     return composite;
@@ -371,7 +371,7 @@ void CreatePropResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& b
         builder->loadResources(bucket);
         pendingBuilders.push_back(builder);
     } catch (const BuilderFailure& failure) {
-        ENG_LOG_WARN(logger, "couldn't build entity `%s': %s", describeResult(*this), failure.what());
+        ENG_LOG_WARN(actionResultILogger, "couldn't build entity `%s': %s", describeResult(*this), failure.what());
     }
 }
 
@@ -408,7 +408,7 @@ EffectUpdateI::EffectUpdateI(const GameContract::EffectUpdatePtr& update, const 
     for (const GameContract::ActionResultPtr& result : update->results) {
         // A null element from the wire is left out, never dereferenced.
         if (!result) {
-            ENG_LOG_WARN(logger, "effect update `%s': a null action result is skipped", id);
+            ENG_LOG_WARN(actionResultILogger, "effect update `%s': a null action result is skipped", id);
             continue;
         }
         const ActionResultIPtr wrapped = ActionResultI::create(result, level);

@@ -32,7 +32,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.contract.EffectI", __FILE__);
+eng::Logger entityEffectILogger("com.corvane.client.contract.EffectI", __FILE__);
 
 const float kTwoPi = 6.2831855f;
 
@@ -121,7 +121,7 @@ void LevelEffectI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket
     if (!loadedCGO) {
         std::ostringstream text;
         describe(text);
-        ENG_LOG_WARN(logger, "creation of `%s' CGO failed (id = `%s')", text.str(), id);
+        ENG_LOG_WARN(entityEffectILogger, "creation of `%s' CGO failed (id = `%s')", text.str(), id);
     }
 }
 
@@ -141,7 +141,7 @@ void LevelEffectI::buildAndDeploy() {
     const eng::Handle<FXContext> context(new SimpleTargetFXContext(node, node));
     const eng::Handle<FXController> controller = definition->build(scene, node, AttachmentType::worldRoot(), context);
     if (!controller) {
-        ENG_LOG_WARN(logger, "buildAndDeploy: id=`%s': no controller built", id);
+        ENG_LOG_WARN(entityEffectILogger, "buildAndDeploy: id=`%s': no controller built", id);
         return;
     }
     if (!id.empty()) {
@@ -151,7 +151,7 @@ void LevelEffectI::buildAndDeploy() {
             agent->addChild(controller, true);
             agent->deploy();
         } else {
-            ENG_LOG_WARN(logger, "LevelEffectI - duplicate agent");
+            ENG_LOG_WARN(entityEffectILogger, "LevelEffectI - duplicate agent");
             controller->destroy();
         }
         return;
@@ -160,7 +160,7 @@ void LevelEffectI::buildAndDeploy() {
         controller->deploy();
     } else {
         // Nothing could ever withdraw it.
-        ENG_LOG_WARN(logger, "LevelEffectI: no effect agent and effect is not auto withdrawn");
+        ENG_LOG_WARN(entityEffectILogger, "LevelEffectI: no effect agent and effect is not auto withdrawn");
         controller->destroy();
     }
 }
@@ -179,7 +179,7 @@ eng::Handle<FXController> EntityEffectBase::buildFor(const std::string& effectId
 #define THQ_LOAD_ENTITY_EFFECT(Class, Kind, NAME, LEVEL, MESSAGE)                    \
     void Class::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) {     \
         loadedCGO = resolveCGO<Kind>(bucket, NAME, cgo);                             \
-        if (!loadedCGO) LEVEL(logger, MESSAGE, cgo);                                 \
+        if (!loadedCGO) LEVEL(entityEffectILogger, MESSAGE, cgo);                                 \
     }
 
 THQ_LOAD_ENTITY_EFFECT(EntityEffectI, EntityFXCGO, id, ENG_LOG_WARN, "creation of `%s' CGO failed")

@@ -16,7 +16,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.contract.LevelObserverI", __FILE__);
+eng::Logger levelObserverILogger("com.corvane.client.contract.LevelObserverI", __FILE__);
 
 const char* const kStateActionNames[] = {
     "ADD_CHARACTER", "RESURRECT_CHARACTER", "REMOVE_CHARACTER", "SWAP_CHARACTER", "REMOVE_PLAYER",
@@ -65,10 +65,10 @@ const char* stateActionName(int code) {
 }
 
 UpdateStatistics::~UpdateStatistics() {
-    if (!logger.isEnabled(eng::LEVEL_DEBUG)) return;
-    ENG_LOG_DEBUG(logger, "u calls: %lu bytes: %lu", static_cast<unsigned long>(calls), static_cast<unsigned long>(bytes));
+    if (!levelObserverILogger.isEnabled(eng::LEVEL_DEBUG)) return;
+    ENG_LOG_DEBUG(levelObserverILogger, "u calls: %lu bytes: %lu", static_cast<unsigned long>(calls), static_cast<unsigned long>(bytes));
     for (const auto& entry : perKind)
-        ENG_LOG_DEBUG(logger, "%s: calls: %lu bytes: %lu", stateActionName(entry.first),
+        ENG_LOG_DEBUG(levelObserverILogger, "%s: calls: %lu bytes: %lu", stateActionName(entry.first),
                       static_cast<unsigned long>(entry.second.first), static_cast<unsigned long>(entry.second.second));
 }
 
@@ -94,7 +94,7 @@ LevelObserverI::LevelObserverI(ResourceManager* resourceManager, LevelScene* sce
 }
 
 LevelObserverI::~LevelObserverI() {
-    ENG_LOG_TRACE(logger, "%p: destructor called", static_cast<const void*>(this));
+    ENG_LOG_TRACE(levelObserverILogger, "%p: destructor called", static_cast<const void*>(this));
 }
 
 void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq&, const GameContract::MonsterInfoSeq&,
@@ -127,7 +127,7 @@ void LevelObserverI::u(const std::pair<const Ice::Byte*, const Ice::Byte*>& data
             records.emplace_back(record);
             reader.read(record->action);
         });
-        if (!known) ENG_LOG_WARN(logger, "unknown state update type: %d", static_cast<int>(code));
+        if (!known) ENG_LOG_WARN(levelObserverILogger, "unknown state update type: %d", static_cast<int>(code));
         counts.add(static_cast<int>(code), static_cast<uint32_t>(reader.position() - start));
     }
 
@@ -135,9 +135,9 @@ void LevelObserverI::u(const std::pair<const Ice::Byte*, const Ice::Byte*>& data
         try {
             record->execute(*impl);
         } catch (const std::exception& e) {
-            ENG_LOG_WARN(logger, "execute\n%s", e.what());
+            ENG_LOG_WARN(levelObserverILogger, "execute\n%s", e.what());
         } catch (...) {
-            ENG_LOG_WARN(logger, "unexpected exception");
+            ENG_LOG_WARN(levelObserverILogger, "unexpected exception");
         }
     }
 }

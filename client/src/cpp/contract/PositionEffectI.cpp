@@ -16,13 +16,13 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.contract.EffectI", __FILE__);
+eng::Logger positionEffectILogger("com.corvane.client.contract.EffectI", __FILE__);
 const char* const kMutatedSuffix = "_mutated";
 } // namespace
 
 void PositionEffectI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) {
     loadedCGO = resolveCGO<EntityFXCGO>(bucket, id, cgo);
-    if (!loadedCGO) ENG_LOG_WARN(logger, "creation of `%s' CGO failed", cgo);
+    if (!loadedCGO) ENG_LOG_WARN(positionEffectILogger, "creation of `%s' CGO failed", cgo);
 }
 
 eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachment,
@@ -46,15 +46,21 @@ eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachmen
     engineNode->updateWorldTransform(true);
     pointContext->setTargetSpatial(node);
 
-    const eng::Handle<FXController> controller = definition->build(scene, id + kMutatedSuffix, attachment, pointContext);
+    // The FX may file an agent of its own under the derived name while it is built; the one filed
+    // before belongs to an earlier effect of the same id.
+    const std::string mutatedName = id + kMutatedSuffix;
+    const eng::Handle<EffectAgent> earlier = scene->findEffectAgent(mutatedName);
+    const eng::Handle<FXController> controller = definition->build(scene, mutatedName, attachment, pointContext);
     if (!controller) return eng::Handle<FXController>();
+    eng::Handle<EffectAgent> mutated = scene->findEffectAgent(mutatedName);
+    if (mutated == earlier) mutated = nullptr;
 
     if (entity && entity->isMainCharacter())
         controller->addChild(eng::Handle<FXController>(new TripzoneArrowController(scene, point)), true);
 
-    const eng::Handle<EffectAgent> agent(new PositionEffectAgent(scene, id, context));
+    const eng::Handle<EffectAgent> agent(new PositionEffectAgent(scene, id, context, mutated));
     if (!agent->addToScene()) {
-        ENG_LOG_WARN(logger, "PositionEffectI - duplicate agent");
+        ENG_LOG_WARN(positionEffectILogger, "PositionEffectI - duplicate agent");
         controller->destroy();
         return eng::Handle<FXController>();
     }
@@ -72,9 +78,11 @@ std::ostream& PositionEffectI::describe(std::ostream& os) const {
 
 void PositionEffectAgent::destroyCallback() {
     EffectAgent::destroyCallback();
-    if (!scene) return;
-    const eng::Handle<EffectAgent> mutated = scene->findEffectAgent(getName() + kMutatedSuffix);
-    if (mutated) mutated->withdraw(true);
+    const eng::Handle<EffectAgent> own = mutated;
+    mutated = nullptr;
+    if (!scene || !own) return;
+    // Still filed under the derived name: not yet replaced by a newer effect's agent, nor gone.
+    if (scene->findEffectAgent(getName() + kMutatedSuffix) == own) own->withdraw(true);
 }
 
 TripzoneArrowController::TripzoneArrowController(const eng::Handle<LevelScene>& scene, const glm::vec3& target)

@@ -29,16 +29,20 @@ public:
 };
 
 // The agent of a position effect: when it goes, the agent that its definition's FX filed under the
-// derived name goes at once too.
+// derived name goes at once too. Only the one its own FX filed: a position effect arriving under the
+// same id files its FX's agent under the same derived name before it replaces this agent, and that
+// newer agent must stay.
 class PositionEffectAgent : public EffectAgent {
 public:
+    // mutated is the agent this effect's FX filed while it was built, or null when it filed none.
     PositionEffectAgent(const eng::Handle<LevelScene>& scene, const std::string& name,
-                        const eng::Handle<FXContext>& context)
-        : EffectAgent(scene, name, context), scene(scene) {}
+                        const eng::Handle<FXContext>& context, const eng::Handle<EffectAgent>& mutated)
+        : EffectAgent(scene, name, context), scene(scene), mutated(mutated) {}
     void destroyCallback() override;
 
 private:
     eng::Handle<LevelScene> scene;
+    eng::Handle<EffectAgent> mutated;
 };
 
 // Shows the arrow to the point while it is deployed; it ends with its parent.

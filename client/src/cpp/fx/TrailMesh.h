@@ -71,6 +71,8 @@ public:
 
     int32_t getPointCount() const { return pointCount; }
     const TrailPoint* getHead() const { return head; }
+    // The newest sample, writable: the parametric trail writes its points along the ring itself.
+    TrailPoint* getHead() { return head; }
     const glm::vec3& getLastPosition() const { return lastPosition; }
 
     void print(std::ostream& os) const override;

@@ -3,9 +3,11 @@
 #include "cgo/fx/AnnouncerCGO.h"
 #include "cgo/fx/LevelMusicCGO.h"
 #include "cgo/fx/MusicCGO.h"
+#include "cgo/fx/SoundCGO.h"
 
 #include "audio/Sound.h"
 #include "audio/al/AudioManagerI.h"
+#include "audio/al/SourcePool.h"
 #include "fx/SimpleTargetFXContext.h"
 #include "scene/builder/BuilderFailure.h"
 #include "ui/Narrator.h"
@@ -174,6 +176,31 @@ TEST_F(AnnouncerMusicFXTest, ASecondMusicTakesOverAndTheFirstWithdrawsWithoutSto
     FXControllerPtr short_ = deploy(fanfare);
     stage.frames(0.5f, 7);
     EXPECT_TRUE(short_->isDestroyed());
+}
+
+// The sample sound FX used twice while its sound (0.2 s) still plays: one source plays it once,
+// not again from its start; each use ends in the frame after its deploy, leaving the sound on.
+TEST_F(AnnouncerMusicFXTest, ASoundBuiltTwiceWithinItsLengthPlaysOnce) {
+    const eng::Handle<GameClient::SoundCGO> pickup = stage.load<GameClient::SoundCGO>("fx.coin.pickup.01");
+    ASSERT_TRUE(pickup && pickup->sound);
+    GameClient::OpenAL::SourcePool& pool = *dynamic_cast<GameClient::OpenAL::AudioManagerI*>(stage.audio)->getSourcePool();
+    const size_t freeSources = pool.getFreeSourceCount();
+
+    const FXControllerPtr first = deploy(pickup);
+    ASSERT_TRUE(first);
+    realFrame();
+    ASSERT_TRUE(pickup->sound->isPlaying());
+    EXPECT_EQ(1u, pool.getSoundCount());
+    EXPECT_EQ(freeSources - 1, pool.getFreeSourceCount()) << "one source plays it";
+
+    const FXControllerPtr second = deploy(pickup);
+    ASSERT_TRUE(second);
+    realFrame();
+    EXPECT_EQ(1u, pool.getSoundCount()) << "not started a second time";
+    EXPECT_EQ(freeSources - 1, pool.getFreeSourceCount());
+    EXPECT_TRUE(first->isWithdrawn() || first->isDestroyed());
+    EXPECT_TRUE(second->isWithdrawn() || second->isDestroyed());
+    EXPECT_TRUE(pickup->sound->isPlaying()) << "the uses end, the sound plays on";
 }
 
 } // namespace announcermusictest

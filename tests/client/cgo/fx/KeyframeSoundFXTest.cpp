@@ -5,6 +5,11 @@
 
 #include "audio/al/FoleyConfigI.h"
 #include "cgo/AnimationSpecification.h"
+#include "cgo/AbstractModelCGO.h"
+#include "cgo/MaterialTypes.h"
+#include "cgo/fx/AnimatedModelCGO.h"
+#include "fx/SpatialFXController.h"
+#include "util/SpatialUtil.h"
 #include "fx/KeyframeListener.h"
 #include "fx/SimpleTargetFXContext.h"
 #include "scene/node/controllers/AnimationController.h"
@@ -12,6 +17,10 @@
 #include "client/cgo/fx/SoundWorld.h"
 #include "client/cgo/fx/support/KindTable.h"
 #include "support/AnimationAssets.h"
+
+#include <eng/Material>
+#include <eng/Mesh>
+#include <eng/SkinnedMesh>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +187,60 @@ TEST_F(KeyframeSoundFXTest, TheHitAndStepSamplesPlayWithoutAWord) {
     for (const std::string& line : stage.log.messages())
         if (line.find("Loading uncompressed image") == std::string::npos) lines.push_back(line);
     EXPECT_EQ(std::vector<std::string>(), lines);
+}
+
+// The animated-model path through a model definition: the knight's own figure and material from
+// "character.knight.01", walking through its "move" clip, whose two "step" keyframes a second
+// reach the node, where the knight's sample steps FX plays one of its sounds at each.
+TEST_F(KeyframeSoundFXTest, TheKnightsStepsPlayAtTheStepsOfItsWalk) {
+    stage.define("fx.knight.walk", "cgo/fx/animatedModel", "model = \"character.knight.01\", animation = { name = \"move\" }");
+    const eng::Handle<GameClient::AnimatedModelCGO> walk = stage.load<GameClient::AnimatedModelCGO>("fx.knight.walk");
+    ASSERT_TRUE(walk);
+    ASSERT_TRUE(walk->model);
+    EXPECT_FALSE(walk->renderingType) << "no rendering type of its own";
+
+    const FXControllerPtr knight = stage.build(walk, stage.monster);
+    ASSERT_TRUE(knight);
+    const eng::Handle<SceneSpatial> node = eng::dynamicHandleCast<GameClient::SpatialFXController>(knight)->getNode();
+    ASSERT_TRUE(node->getAnimationController()) << "the model definition's animation controller";
+    GameClient::SpatialUtil::GatherMeshes meshes;
+    node->getSpatial()->acceptVisitor(meshes, true);
+    ASSERT_FALSE(meshes.meshes.empty());
+    for (const eng::Handle<eng::Mesh>& mesh : meshes.meshes) {
+        SCOPED_TRACE(mesh->getName());
+        ASSERT_TRUE(mesh->getMaterial()) << "the model definition's material";
+        ASSERT_TRUE(dynamic_cast<eng::SkinnedMesh*>(mesh.get()));
+        const eng::Material& material = *mesh->getMaterial();
+        const int32_t skinned = material.getType()->defineType->indexOf(GameClient::MaterialNames::SKINNED());
+        ASSERT_GE(skinned, 0);
+        EXPECT_TRUE(material.defines.bytes[static_cast<size_t>(skinned)] & eng::MaterialDefineList::SWITCH);
+    }
+    ASSERT_TRUE(stage.deploy(knight));
+
+    const eng::Handle<GameClient::KeyframeFoleyCGO> steps = stage.load<GameClient::KeyframeFoleyCGO>("fx.knight.steps.01");
+    ASSERT_TRUE(steps);
+    const FXControllerPtr stepping = stage.build(steps, node);
+    ASSERT_TRUE(stage.deploy(stepping));
+    // Four seconds of walking: a step every half second, each sound ending at once, so that none
+    // is still playing when it is drawn again.
+    std::vector<int> stepFrames;
+    for (int frame = 0; frame < 120; ++frame) {
+        const size_t before = recording->log->plays().size();
+        stage.frames(1.0f / 30.0f, 1);
+        recording->endAll();
+        if (recording->log->plays().size() != before) stepFrames.push_back(frame);
+    }
+    ASSERT_GE(stepFrames.size(), 7u);
+    EXPECT_LE(stepFrames.size(), 8u);
+    EXPECT_LT(stepFrames.front(), 18) << "the first within the first 0.6 s";
+    for (size_t i = 1; i < stepFrames.size(); ++i) {
+        EXPECT_GE(stepFrames[i] - stepFrames[i - 1], 14) << i;
+        EXPECT_LE(stepFrames[i] - stepFrames[i - 1], 16) << i;
+    }
+    for (const auto& foley : recording->made)
+        for (const glm::vec3& at : foley->playedAt) EXPECT_NEAR(4.0f, at.x, 1e-3f) << "where the knight walks";
+    stepping->destroy();
+    knight->destroy();
 }
 
 } // namespace keyframesoundtest

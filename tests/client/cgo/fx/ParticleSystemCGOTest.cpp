@@ -7,8 +7,11 @@
 
 #include "client/cgo/fx/support/FXStage.h"
 
+#include <eng/Material>
+#include <eng/Mesh>
 #include <eng/ParticleController>
 #include <eng/ParticleSystem>
+#include <eng/TextureSettings>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,46 @@ TEST(ParticleFX, TheWithdrawTypeMustAgreeWithTheLayersLooping) {
         ADD_FAILURE() << "built without layers";
     } catch (const BuilderFailure& failure) {
         EXPECT_EQ("particle system has no layers `fx.none'", failure.message());
+    }
+}
+
+// The FX node's material lays the projected texture of the tile under the parent onto every
+// layer's mesh; on a tile without projection textures, or with a material that takes no
+// projection (none, or unlit), the meshes keep what their layers gave them.
+TEST(ParticleFX, TheTileUnderTheParentProjectsOntoEveryLayer) {
+    struct Case {
+        const char* what;
+        const char* material;
+        bool onProjectedTile;
+        bool projected;
+    } cases[] = {
+        {"projection 1 on the projected tile", "receivesProjectionLight = \"Projection1\"", true, true},
+        {"projection 1 on a plain tile", "receivesProjectionLight = \"Projection1\"", false, false},
+        {"no projection", "receivesProjectionLight = \"None\"", true, false},
+        {"unlit", "isLit = false, receivesProjectionLight = \"Projection1\"", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fxstage::FXStage stage;
+        stage.define("fx.p", "cgo/fx/particle",
+                     std::string("material = { script = \"cgo/material/particle\", parameters = { ") + c.material +
+                         " } }, " + layers({layer("a", true, 500), layer("b", true, 500)}));
+        // The monster stands on the projected cell (0, 0), the other hero on cell (-1, 0).
+        const eng::Handle<SceneSpatial> parent =
+            c.onProjectedTile ? eng::Handle<SceneSpatial>(stage.monster) : eng::Handle<SceneSpatial>(stage.otherHero);
+        const FXControllerPtr fx = stage.build("fx.p", parent);
+        ASSERT_TRUE(fx);
+        const std::vector<eng::ParticleSystem*> systems = systemsOf(fx);
+        ASSERT_EQ(2u, systems.size());
+        const eng::Handle<eng::TextureKey> ground = stage.projectedTile->getTextures().at("TileProjection1").first;
+        ASSERT_TRUE(ground);
+        for (eng::ParticleSystem* system : systems) {
+            ASSERT_TRUE(system->getParticleMesh() && system->getParticleMesh()->getMaterial());
+            const eng::Material& material = *system->getParticleMesh()->getMaterial();
+            ASSERT_TRUE(material.currentTechnique);
+            EXPECT_EQ(c.projected, material.currentTechnique->textureSettings->units[1].texture == ground)
+                << system->getName();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cgo/fx/ScreenOverlayCGO.h"
 #include "fx/FormattedMessageFXContext.h"
 #include "fx/SimpleTargetFXContext.h"
+#include "fx/SpatialFXController.h"
 #include "scene/node/GridNode.h"
 
 #include "scene/builder/BuilderFailure.h"

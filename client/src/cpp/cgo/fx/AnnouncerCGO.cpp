@@ -66,12 +66,17 @@ public:
         return sound->isPlaying() ? FXUpdateResult::Keep : FXUpdateResult::Withdraw;
     }
     void withdrawCallback() override {
-        audio->unduck();
         // At the level's teardown the queue is being emptied: nothing more may start.
         FXControllerManager* manager = getManager();
-        if (manager && manager->isShuttingDown()) return;
+        if (manager && manager->isShuttingDown()) {
+            audio->unduck();
+            return;
+        }
         Narrator& narrator = narratorOf(levelScene);
         if (!narrator.isStopping()) narrator.next();
+        // The music comes back after the last announcement only: fading it up and at once down
+        // again between two would let the mixer's ramp lift it for a moment.
+        if (!narrator.isActive()) audio->unduck();
     }
 
 private:

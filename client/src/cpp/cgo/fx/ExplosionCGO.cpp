@@ -10,6 +10,7 @@
 #include "util/SpatialUtil.h"
 
 #include <eng/Camera>
+#include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Logger>
 #include <eng/Mesh>
@@ -26,8 +27,6 @@ eng::Logger explosionCGOLogger("com.corvane.client.cgo.fx.ExplosionCGO", __FILE_
 
 CGOFactory<ExplosionCGO> explosionCGOFactory("cgo/fx/explosion");
 
-const float PI = 3.14159265f;
-const float TWO_PI = 6.28318531f;
 // Up to 9 degrees of spread each way for a piece thrown at the camera.
 const float CAMERA_SPREAD = 0.15707964f;
 
@@ -85,8 +84,8 @@ public:
             const float r2 = roll();
             const float r3 = roll();
             const float r4 = roll();
-            azimuth = r1 * TWO_PI;
-            elevation = PI / 2.0f - r2 * d.maxAngleFromNormal * TWO_PI / 360.0f;
+            azimuth = r1 * eng::TWO_PI;
+            elevation = eng::PI / 2.0f - r2 * d.maxAngleFromNormal * eng::TWO_PI / 360.0f;
             // The start moves off the model a little; x and z take cosine and sine of the azimuth
             // the other way round from the velocity.
             m_start.x += 0.2f * fastCos(elevation) * fastCos(azimuth);

@@ -26,6 +26,7 @@
 #include <eng/Random>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,9 @@ enum class FXForm : int32_t { Linear = 0, Sawtooth = 1, Sin = 2, SinSquared = 3,
 const LuaEnumTable& fxFormNames();
 // Absent: unchanged. Another name throws eng::IllegalArgumentException "unknown enumeration value NAME".
 void readFXForm(LuaInputCapsule& capsule, const char* key, FXForm& out);
+
+// acos with its argument clamped into [-1, 1], which rounding can leave.
+inline float clampedAcos(float d) { return std::acos(std::min(std::max(d, -1.0f), 1.0f)); }
 
 // ---------------------------------------------------------------------------------------------
 // The parabolic sine: the angle wrapped into [-pi, pi), then 4/pi a - 4/pi^2 a |a|. Cheap, and the

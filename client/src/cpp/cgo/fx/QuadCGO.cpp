@@ -176,6 +176,10 @@ eng::Handle<FXController> QuadCGO::buildImpl(const eng::Handle<LevelScene>& leve
 }
 
 void QuadCGO::setupSpatial(SpatialUtil::AdjustSettings& settings, const eng::Handle<eng::Spatial>& spatial) {
+    adjustQuadSettings(settings, spatial);
+}
+
+void QuadCGO::adjustQuadSettings(SpatialUtil::AdjustSettings& settings, const eng::Handle<eng::Spatial>& spatial) {
     settings.renderStateCode = static_cast<int>(eng::CullMode::None);
     SpatialUtil::GatherMeshes meshes;
     spatial->acceptVisitor(meshes, true);

@@ -25,6 +25,9 @@ public:
 
     // The local axis the quad's geometry faces along.
     static glm::vec3 normalAxis(eng::QuadOrientation orientation);
+    // The render settings of a quad's node: no face culling; additive materials sort with the
+    // glows (blend order 6), the rest with 2. Shared with the ray.
+    static void adjustQuadSettings(SpatialUtil::AdjustSettings& settings, const eng::Handle<eng::Spatial>& spatial);
 
     float scaleX = 0.0f;
     float scaleZ = 0.0f;
@@ -39,7 +42,7 @@ public:
                                         const eng::Handle<FXContext>& context) override;
 
 protected:
-    // No face culling; additive materials sort with the glows (blend order 6), the rest with 2.
+    // adjustQuadSettings.
     void setupSpatial(SpatialUtil::AdjustSettings& settings, const eng::Handle<eng::Spatial>& spatial) override;
 };
 typedef eng::Handle<QuadCGO> QuadCGOPtr;

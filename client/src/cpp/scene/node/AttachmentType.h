@@ -22,6 +22,8 @@ class TransformListener;
 
 namespace GameClient {
 
+class AnimatedRenderingType;
+class AnimationVariant;
 class FXContext;
 class SceneSpatial;
 class SpatialFXController;
@@ -120,6 +122,15 @@ public:
     // ignoreParentRotation).
     eng::EngTransform apply(const eng::EngTransform& world) const;
     eng::EngTransform apply(const eng::Spatial& spatial) const;
+    // The attachment's transform inside the owner's model (from the model root), without a pose:
+    // false for a None attachment or a node the model lacks. A joint point cannot be resolved
+    // without a pose: a warning, `out` as given, true.
+    bool getLocalTransform(const eng::Handle<SceneSpatial>& owner, eng::EngTransform& out) const;
+    // The same with the pose of the animation at the keyframe, as the rendering type computes it;
+    // joints resolve here.
+    bool getLocalTransform(const eng::Handle<SceneSpatial>& owner, const eng::Handle<AnimationVariant>& animation,
+                           const std::string& keyframeName, const eng::Handle<AnimatedRenderingType>& renderingType,
+                           eng::EngTransform& out) const;
 
     bool operator==(const AttachmentType& other) const {
         return kind == other.kind && parent == other.parent && pointType == other.pointType &&

@@ -10,7 +10,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.BeingNode", __FILE__);
+eng::Logger beingNodeLogger("com.corvane.client.scene.node.BeingNode", __FILE__);
 
 // How long a being that died stays before it goes, when nothing else says.
 const float MARKED_DEAD_DELAY = 5.0f;
@@ -32,7 +32,7 @@ bool BeingNode::addFXController(const eng::Handle<FXController>& controller,
 BeingNode::~BeingNode() {}
 
 void BeingNode::markDead() {
-    ENG_LOG_DEBUG(logger, "%p: markDead: id=`%s'", static_cast<const void*>(this), getName());
+    ENG_LOG_DEBUG(beingNodeLogger, "%p: markDead: id=`%s'", static_cast<const void*>(this), getName());
     alive = false;
     if (markedDeadDelay <= 0.0f) markedDeadDelay = MARKED_DEAD_DELAY;
 }
@@ -40,12 +40,12 @@ void BeingNode::markDead() {
 void BeingNode::incImmobilize(bool stopMovement) {
     (void)stopMovement;
     ++immobilizeCount;
-    ENG_LOG_DEBUG(logger, "%s: incImmobilize: count=%d", getName(), immobilizeCount);
+    ENG_LOG_DEBUG(beingNodeLogger, "%s: incImmobilize: count=%d", getName(), immobilizeCount);
 }
 
 void BeingNode::decImmobilize() {
     if (immobilizeCount > 0) --immobilizeCount;
-    ENG_LOG_DEBUG(logger, "%s: decImmobilize: count=%d", getName(), immobilizeCount);
+    ENG_LOG_DEBUG(beingNodeLogger, "%s: decImmobilize: count=%d", getName(), immobilizeCount);
 }
 
 } // namespace GameClient

@@ -78,6 +78,8 @@ public:
 
     // Seconds left of the delay after which a dead being goes; 0 when none runs.
     float markedDeadDelay;
+    // While a teleport moves the being.
+    bool teleporting = false;
     int32_t immobilizeCount;
     float size;
 
@@ -127,6 +129,14 @@ public:
         facing = yaw;
         setOrientation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
     }
+    // Where other FX aim at this being; an FX may put another attachment in its place for a while.
+    void setTargetLocationAttachment(const AttachmentType& attachment) { targetLocationAttachment = attachment; }
+    // Back to the being's own, from its model definition.
+    void resetTargetLocationAttachment() {
+        targetLocationAttachment = modelCGO ? modelCGO->getTargetLocation() : AttachmentType::NONE;
+    }
+    const AttachmentType& getTargetLocationAttachment() const { return targetLocationAttachment; }
+    AttachmentType targetLocationAttachment;
     // The facing the turning controller predicts `time` seconds ahead.
     float predictFacing(float time) const { return facing + turnRate * time; }
     // Only the player's own being sweeps its knockback against collision.

@@ -1,5 +1,5 @@
-// The node of a player character. So far what the FX framework and the definitions call: its
-// character definition and its player index.
+// The node of a player character. So far what the FX framework, the definitions and the level
+// scene call: its character definition, its player index and its queued intros.
 #ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 #define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 
@@ -8,7 +8,10 @@
 #include "scene/node/BeingNode.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace GameClient {
 
@@ -30,6 +33,14 @@ public:
 
     // -1 for none.
     int32_t playerIndex;
+
+    // Queues the intro keyframe of that character (the hero's own at once, another's after 2 to 7
+    // seconds); false when this character is not alive or one was queued for the name since its
+    // last death.
+    bool queueIntro(const std::string& characterName);
+    // Intro keyframes that wait: (character name, seconds left).
+    std::vector<std::pair<std::string, float> > queuedIntros;
+    std::set<std::string> introNames;
 
     // The point reachable on the way from `from` towards `to` against the collision geometry;
     // without collision data the way is free.

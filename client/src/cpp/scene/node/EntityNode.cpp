@@ -9,10 +9,10 @@ namespace GameClient {
 
 namespace {
 
-const std::string TARGET_NAME = "Target";
+const std::string ENTITY_TARGET_NAME = "Target";
 
 bool namesTarget(const AttachmentType& attachment) {
-    return attachment.pointType == AttachmentType::Node && attachment.pointName == TARGET_NAME;
+    return attachment.pointType == AttachmentType::Node && attachment.pointName == ENTITY_TARGET_NAME;
 }
 
 // A local "Target" point on the context's target stands for the entity's own target attachment.
@@ -45,7 +45,7 @@ glm::vec3 EntityNode::getWorldTranslation() const {
 bool EntityNode::getAttachmentTransform(const AttachmentType& attachment, eng::EngTransform& out) const {
     // The target attachment itself may name "Target": it is answered by the base, not again here.
     if (namesTarget(attachment) && !(targetAttachment.pointType == AttachmentType::Node &&
-                                     targetAttachment.pointName == TARGET_NAME)) {
+                                     targetAttachment.pointName == ENTITY_TARGET_NAME)) {
         eng::EngTransform own;
         if (SceneSpatial::getAttachmentTransform(targetAttachment, own)) {
             out = attachment.offset;
@@ -107,6 +107,21 @@ void EntityNode::notifyHealthListeners(int32_t kind, float value) {
     // A listener may leave while it is told: walk a copy.
     const std::set<StatListenerPtr> listeners = healthListeners;
     for (const StatListenerPtr& listener : listeners) listener->statChanged(kind, value);
+}
+
+} // namespace GameClient
+
+namespace GameClient {
+
+void EntityNode::updateTime(float seconds) {
+    // The immobilisation the current ability started runs out.
+    if (immobilizeTimer > 0.0f) {
+        immobilizeTimer -= seconds;
+        if (immobilizeTimer <= 0.0f) {
+            immobilizeTimer = 0.0f;
+            decImmobilize();
+        }
+    }
 }
 
 } // namespace GameClient

@@ -3,8 +3,8 @@
 // effects aimed at the entity appear, and it takes the FX controllers built at its keyframes
 // through its own addFXController, so that a being can refuse them.
 //
-// So far what the FX framework and the definitions call; the ability queue, the server's action
-// results and the trains join with the client scene.
+// So far what the FX framework, the definitions and the level scene call; the ability queue, the
+// server's action results and the trains join with the entity issue.
 #ifndef GAMECLIENT_SCENE_NODE_ENTITYNODE_H
 #define GAMECLIENT_SCENE_NODE_ENTITYNODE_H
 
@@ -42,6 +42,11 @@ public:
     bool detach(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& child,
                 const eng::Handle<SpatialFXController>& fxController) override;
 
+    // The per-frame update the level scene runs for every entity node: the immobilisation of the
+    // current ability runs out.
+    virtual void updateTime(float seconds);
+    // Whether the colour picker draws the entity; monsters, props and scene objects answer.
+    virtual bool isPickable() const { return false; }
     virtual void markDead() {}
     virtual void incImmobilize(bool stopMovement) { (void)stopMovement; }
     virtual void decImmobilize() {}
@@ -75,6 +80,8 @@ public:
     eng::Handle<EntityCGO> entityCGO;
     const eng::Handle<EntityCGO>& getEntityCGO() const { return entityCGO; }
     AttachmentType targetAttachment;
+    // Seconds left of the immobilisation the current ability started; 0 when none.
+    float immobilizeTimer = 0.0f;
     std::set<StatListenerPtr> healthListeners;
 
 protected:

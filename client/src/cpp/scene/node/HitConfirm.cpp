@@ -21,7 +21,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.scene.node.HitConfirm", __FILE__);
+eng::Logger hitConfirmLogger("com.corvane.client.scene.node.HitConfirm", __FILE__);
 }
 
 void HitConfirm::cancel() {
@@ -56,14 +56,14 @@ void DelayedHitConfirm::strike() {
         else
             damageEffect->destroy();
     }
-    ENG_LOG_DEBUG(logger, "DelayedHitConfirm: resultId=%s hit: %d current health=%.2f", resultId, hit ? 1 : 0,
+    ENG_LOG_DEBUG(hitConfirmLogger, "DelayedHitConfirm: resultId=%s hit: %d current health=%.2f", resultId, hit ? 1 : 0,
                   target->getHealth());
     answer(target, resultId, hit);
 }
 
 void DelayedHitConfirm::apply(bool hit, int health) {
     if (target->isMainCharacter()) return;
-    ENG_LOG_DEBUG(logger, "DelayedHitConfirm: apply. resultId=%s hit=%d health=%d", resultId, hit ? 1 : 0, health);
+    ENG_LOG_DEBUG(hitConfirmLogger, "DelayedHitConfirm: apply. resultId=%s hit=%d health=%d", resultId, hit ? 1 : 0, health);
     target->setHealth(static_cast<float>(health), false);
     if (hit && damageEffect) damageEffect->deploy();
 }
@@ -75,7 +75,7 @@ MainCharacterHitConfirm::MainCharacterHitConfirm(const eng::Handle<HitResultI>& 
                                                  const eng::Handle<AttackAbilityCGO>& ability)
     : result(result), source(source), target(target), ability(ability) {
     this->damageEffect = damageEffect;
-    ENG_LOG_DEBUG(logger, "MainCharacterHitConfirm: resultId: %s source=%s target=%s", result->resultId,
+    ENG_LOG_DEBUG(hitConfirmLogger, "MainCharacterHitConfirm: resultId: %s source=%s target=%s", result->resultId,
                   source ? source->getName() : std::string(), target->getName());
 }
 
@@ -83,7 +83,7 @@ const std::string& MainCharacterHitConfirm::getResultId() const { return result-
 
 void MainCharacterHitConfirm::strike() {
     const bool hit = target->isAlive();
-    ENG_LOG_DEBUG(logger, "MainCharacterHitConfirm: strike: resultId=%s hit=%d ", result->resultId, hit ? 1 : 0);
+    ENG_LOG_DEBUG(hitConfirmLogger, "MainCharacterHitConfirm: strike: resultId=%s hit=%d ", result->resultId, hit ? 1 : 0);
     if (damageEffect) {
         if (hit)
             damageEffect->deploy();
@@ -94,7 +94,7 @@ void MainCharacterHitConfirm::strike() {
 }
 
 void MainCharacterHitConfirm::sendHitConfirmation(bool hit) {
-    ENG_LOG_DEBUG(logger, "MainCharacterHitConfirm: resultId=%s keyframe=%s hit: %d current health=%.2f",
+    ENG_LOG_DEBUG(hitConfirmLogger, "MainCharacterHitConfirm: resultId=%s keyframe=%s hit: %d current health=%.2f",
                   result->resultId, std::string(), hit ? 1 : 0, target->getHealth());
     answer(target, result->resultId, hit);
 }
@@ -105,14 +105,14 @@ CharacterHitConfirm::CharacterHitConfirm(const eng::Handle<HitResultI>& result,
                                          const eng::Handle<AttackAbilityCGO>& ability)
     : result(result), source(source), target(target), ability(ability) {
     this->damageEffect = damageEffect;
-    ENG_LOG_DEBUG(logger, "CharacterHitConfirm: resultId: %s source=%s target=%s", result->resultId,
+    ENG_LOG_DEBUG(hitConfirmLogger, "CharacterHitConfirm: resultId: %s source=%s target=%s", result->resultId,
                   source ? source->getName() : std::string(), target->getName());
 }
 
 const std::string& CharacterHitConfirm::getResultId() const { return result->resultId; }
 
 void CharacterHitConfirm::apply(bool hit, int health) {
-    ENG_LOG_DEBUG(logger, "CharacterHitConfirm: apply. resultId=%s hit=%d health=%d", result->resultId, hit ? 1 : 0,
+    ENG_LOG_DEBUG(hitConfirmLogger, "CharacterHitConfirm: apply. resultId=%s hit=%d health=%d", result->resultId, hit ? 1 : 0,
                   health);
     target->setHealth(static_cast<float>(health), false);
     if (!damageEffect) return;

@@ -22,7 +22,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.LevelScene", __FILE__);
+eng::Logger levelSceneLogger("com.corvane.client.scene.node.LevelScene", __FILE__);
 
 } // namespace
 
@@ -111,7 +111,7 @@ void LevelScene::addCharacter(const eng::Handle<CharacterNode>& node) {
 void LevelScene::removeCharacter(const eng::Handle<CharacterNode>& node) {
     const auto found = characters.find(node->getName());
     if (found == characters.end() || found->second != node)
-        ENG_LOG_WARN(logger, "removeCharacter: node not in map `%s'", node->getName());
+        ENG_LOG_WARN(levelSceneLogger, "removeCharacter: node not in map `%s'", node->getName());
     else
         characters.erase(found);
     removeFromScene(node);
@@ -131,7 +131,7 @@ void LevelScene::addMonster(const eng::Handle<BeingNode>& node) {
 void LevelScene::removeMonster(const eng::Handle<BeingNode>& node) {
     const auto found = monsters.find(node->getName());
     if (found == monsters.end() || found->second != node)
-        ENG_LOG_WARN(logger, "removeMonster: node not in map `%s'", node->getName());
+        ENG_LOG_WARN(levelSceneLogger, "removeMonster: node not in map `%s'", node->getName());
     else
         monsters.erase(found);
     removeFromScene(node);
@@ -178,7 +178,7 @@ bool LevelScene::addEffectAgent(const eng::Handle<EffectAgent>& agent) {
         return false;
     }
     if (!effectAgents.insert(std::make_pair(id, agent)).second) {
-        ENG_LOG_WARN(logger, "attempted to add a duplicate effect agent `%s'", id);
+        ENG_LOG_WARN(levelSceneLogger, "attempted to add a duplicate effect agent `%s'", id);
         return false;
     }
     return true;
@@ -201,7 +201,7 @@ void LevelScene::withdrawEffectAgents(const eng::Handle<SceneSpatial>& being) {
 
 void LevelScene::addFX(const eng::Handle<SceneSpatial>& node) {
     if (!gridNode) {
-        ENG_LOG_WARN(logger, "Attempting to add fx `%s' but gridNode is null", node->getSpatial());
+        ENG_LOG_WARN(levelSceneLogger, "Attempting to add fx `%s' but gridNode is null", node->getSpatial());
         return;
     }
     gridNode->addFX(node);
@@ -217,7 +217,7 @@ bool LevelScene::pickInto(const eng::Handle<eng::Spatial>& root, const eng::Ray&
                           const glm::vec3& translationOverride, eng::PickResults& results, glm::vec3& hitPoint) {
     const glm::vec3& d = ray.direction;
     if (std::fabs(d.x * d.x + d.y * d.y + d.z * d.z - 1.0f) > 1e-4f)
-        ENG_LOG_WARN(logger, "pickInto ray direction not normalized");
+        ENG_LOG_WARN(levelSceneLogger, "pickInto ray direction not normalized");
     results.clear();
     const bool overridden = translationOverride != glm::vec3(0.0f);
     glm::vec3 saved(0.0f);
@@ -245,7 +245,7 @@ bool LevelScene::pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint) {
 void LevelScene::hitConfirm(const std::string& resultId, bool hit, int health) {
     auto it = hitConfirms.find(resultId);
     if (it == hitConfirms.end()) {
-        ENG_LOG_WARN(logger, "hitConfirm: missing id `%s'", resultId);
+        ENG_LOG_WARN(levelSceneLogger, "hitConfirm: missing id `%s'", resultId);
         return;
     }
     eng::Handle<HitConfirm> confirm = it->second;

@@ -28,6 +28,10 @@ public:
         listener->statsChanged(maxHealth, health, energyCapacity, energy);
     }
 
+    // Where the level's light that follows the character stands relative to it: up and away along
+    // (0.5, 0.7, 0.5), scaled to the model's height.
+    glm::vec3 getLightOffset();
+
     // The override speed when it is not 0; else the product of the multipliers times the base
     // speed, plus the bonus and every additive.
     float getMovementSpeed(float baseSpeed) const;

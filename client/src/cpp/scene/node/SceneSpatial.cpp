@@ -8,11 +8,14 @@
 #include "fx/KeyframeFXManager.h"
 #include "fx/SpatialFXController.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/ListenerAttachmentPoint.h"
 #include "scene/node/controllers/AbstractSpatialController.h"
 #include "scene/node/controllers/AlphaController.h"
 #include "scene/node/controllers/AnimationController.h"
 #include "util/SpatialUtil.h"
 
+#include <eng/AttachmentPoint>
+#include <eng/BoundingVolume>
 #include <eng/Format>
 #include <eng/Logger>
 #include <eng/Material>
@@ -25,7 +28,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.SceneSpatial", __FILE__);
+eng::Logger sceneSpatialLogger("com.corvane.client.scene.node.SceneSpatial", __FILE__);
 
 const std::string ROOT_NAME = "Root";
 const std::string TORSO_NAME = "Torso";
@@ -76,14 +79,15 @@ public:
     void visitMesh(eng::Mesh* mesh) override {
         eng::Material* material = mesh->getMaterial().get();
         if (!material) return;
+        // setDefine marks the define list changed only when the switch flips.
         if (!on) {
-            if (material->hasDefine(MaterialNames::HIGHLIGHT())) material->setDefine(MaterialNames::HIGHLIGHT(), false);
+            material->setDefine(MaterialNames::HIGHLIGHT(), false);
             return;
         }
         eng::MaterialUniform* colourUniform = material->getUniform(MaterialNames::highlightColor());
         eng::MaterialUniform* pulseUniform = material->getUniform(MaterialNames::highlightPulse());
         if (!colourUniform || !pulseUniform) return;
-        if (!material->hasDefine(MaterialNames::HIGHLIGHT())) material->setDefine(MaterialNames::HIGHLIGHT(), true);
+        material->setDefine(MaterialNames::HIGHLIGHT(), true);
         colourUniform->setVec4(colour);
         // A three-component vector: the uniform's own code decides how many elements the shader reads.
         pulseUniform->setVec4(glm::vec4(pulse, 0.0f));
@@ -95,9 +99,29 @@ private:
     glm::vec3 pulse;
 };
 
+// Switches the "GRAYSCALE" define of every mesh's material, and its "grayScale" uniform where the
+// material has one.
+class SetGrayscale : public eng::MeshVisitor {
+public:
+    explicit SetGrayscale(bool on) : on(on) {}
+    void visitMesh(eng::Mesh* mesh) override {
+        eng::Material* material = mesh->getMaterial().get();
+        if (!material) return;
+        material->setDefine(MaterialNames::GRAYSCALE(), on);
+        if (eng::MaterialUniform* uniform = material->getUniform(MaterialNames::grayScale()))
+            uniform->setFloat(on ? 1.0f : 0.0f);
+    }
+
+private:
+    bool on;
+};
+
+// The local transform of a moved spatial is written: its subtree and its ancestors' bounds follow.
+void transformChanged(eng::Spatial& spatial) { spatial.markDirty(eng::DirtyEvent::TransformChanged); }
+
 class DumpNodeNames : public eng::Visitor {
 public:
-    void visit(eng::Spatial* spatial) override { ENG_LOG_WARN(logger, "name: %s", spatial->getName()); }
+    void visit(eng::Spatial* spatial) override { ENG_LOG_WARN(sceneSpatialLogger, "name: %s", spatial->getName()); }
 };
 
 } // namespace
@@ -114,7 +138,7 @@ SceneSpatial::SceneSpatial(const eng::Handle<LevelScene>& levelScene, const eng:
                            const eng::Handle<AbstractModelCGO>& modelCGO,
                            const eng::Handle<AnimationControllerBuilder>& builder)
     : remainingTimeFloor(0.0f), fxFlags(0), hasTile(false), tileColumn(0.0f), tileRow(0.0f), auxiliaryValue(0),
-      factor(1.0f), spatial(spatial), levelScene(levelScene), resumeIdle(false), nextHighlightId(0),
+      factor(1.0f), spatial(spatial), levelScene(levelScene), resumeIdle(false), grayscale(false), nextHighlightId(0),
       nextMaterialSetId(0), flags(0) {
     name = spatial->getName();
     node = spatial->asNode();
@@ -162,6 +186,9 @@ void SceneSpatial::destroy() {
     for (const auto& controller : fx) controller->destroy();
     attachedFX.clear();
 
+    releaseRootNoRotate();
+    releaseTorso();
+
     const std::vector<ControllerEntry> entries(controllers);
     for (const auto& entry : entries) {
         AbstractSpatialController* own = dynamic_cast<AbstractSpatialController*>(entry.first.get());
@@ -174,6 +201,14 @@ void SceneSpatial::destroy() {
         manager->clear();
         keyframeFXManager = nullptr;
     }
+    // The pose keeps plain pointers to the joint attachments and the listener hub: they leave it
+    // before this node lets them go.
+    if (eng::SkeletonPose* pose = animationController ? animationController->getSkeletonPose() : nullptr) {
+        for (const auto& point : attachmentPoints) pose->removeListener(point.get());
+        if (listenerAttachmentPoint) pose->removeListener(listenerAttachmentPoint.get());
+    }
+    attachmentPoints.clear();
+    listenerAttachmentPoint = nullptr;
     if (animationController) {
         animationController->onNodeDestroyed();
         animationController = nullptr;
@@ -182,6 +217,54 @@ void SceneSpatial::destroy() {
         alphaController->stop();
         alphaController = nullptr;
     }
+    for (const auto& listener : spatialListeners) spatial->removeTransformListener(listener);
+    spatialListeners.clear();
+}
+
+void SceneSpatial::setGrayscale(bool on) {
+    if (on == grayscale) return;
+    grayscale = on;
+    SetGrayscale visitor(on);
+    spatial->acceptVisitor(visitor, true);
+}
+
+bool SceneSpatial::intersects(const eng::Handle<eng::BoundingVolume>& volume) const {
+    const eng::Handle<eng::BoundingVolume>& bound = spatial->getWorldBound();
+    return bound && bound->intersects(volume);
+}
+
+void SceneSpatial::replaceModel(const eng::Handle<AbstractModelCGO>& model, const eng::Handle<eng::Spatial>& newModel,
+                                const eng::Handle<AnimationControllerBuilder>& builder) {
+    const eng::Handle<eng::Node> engineNode = node;
+    if (!engineNode) eng::throwNullHandleException(__LINE__);
+    // What the new model brings joins the node; everything else hung under it waits aside.
+    std::vector<eng::Handle<eng::Spatial> > fromModel;
+    if (const eng::Node* root = newModel->asNode()) fromModel.assign(root->getChildren().begin(), root->getChildren().end());
+    for (const auto& child : fromModel) engineNode->attachChild(child);
+    if (keyframeFXManager) {
+        const eng::Handle<KeyframeFXManager> manager = keyframeFXManager;
+        manager->withdrawAll(true);
+        keyframeFXManager = nullptr;
+    }
+    if (animationController) animationController->onNodeDestroyed();
+    std::vector<eng::Handle<eng::Spatial> > aside;
+    const std::vector<eng::Handle<eng::Spatial> > children(engineNode->getChildren().begin(),
+                                                          engineNode->getChildren().end());
+    for (const auto& child : children) {
+        if (std::find(fromModel.begin(), fromModel.end(), child) != fromModel.end()) continue;
+        child->removeFromParent();
+        aside.push_back(child);
+    }
+    SetUserData visitor(this);
+    spatial->acceptVisitor(visitor, true);
+    init(model, builder);
+    for (const auto& child : aside) engineNode->attachChild(child);
+}
+
+eng::Handle<eng::AttachmentPoint> SceneSpatial::findAttachmentPointOfNode(const eng::Spatial* jointNode) const {
+    for (const auto& point : attachmentPoints)
+        if (point->getSpatial().get() == jointNode) return point;
+    return eng::Handle<eng::AttachmentPoint>();
 }
 
 bool SceneSpatial::addFXController(const eng::Handle<FXController>& controller,
@@ -269,43 +352,71 @@ void SceneSpatial::addTransformListener(const AttachmentType& attachment,
     listener->offset = attachment.offset;
     if (attachment.kind == AttachmentType::World) {
         spatial->addTransformListener(listener);
+        spatialListeners.push_back(listener);
         return;
     }
     if (attachment.pointType == AttachmentType::AttachmentPoint) {
-        // Joint listeners follow the skeleton pose; they come with the animated nodes.
-        ENG_LOG_ERROR(logger, "%s: scene spatial doesn't support attachment points", this);
+        if (!animationController) {
+            ENG_LOG_ERROR(sceneSpatialLogger, "%s: scene spatial doesn't support attachment points", this);
+            return;
+        }
+        const AttachmentPoint* point = animationController->findAttachmentPoint(attachment.pointName);
+        eng::SkeletonPose* pose = animationController->getSkeletonPose();
+        if (!point || !pose) {
+            ENG_LOG_DEBUG(sceneSpatialLogger, "%s: transform listener: joint `%s' not found", this, attachment.pointName);
+            return;
+        }
+        if (!listenerAttachmentPoint) {
+            listenerAttachmentPoint = new ListenerAttachmentPoint(spatial);
+            pose->addListener(listenerAttachmentPoint.get());
+        }
+        listenerAttachmentPoint->add(listener, point->second);
+        listener->notify(listenerAttachmentPoint->jointTransform(*pose, point->second));
         return;
     }
-    if (isRootName(attachment.pointName)) {
-        spatial->addTransformListener(listener);
-        return;
-    }
-    if (!node) {
-        ENG_LOG_ERROR(logger, "%s: this scene spatial doesn't support attachments", this);
-        return;
-    }
-    const eng::Handle<eng::Spatial> target = node->findChild(attachment.pointName);
-    if (!target) {
-        ENG_LOG_DEBUG(logger, "%s: transform listener: node `%s' not found", this, attachment.pointName);
-        return;
-    }
+    const eng::Handle<eng::Spatial> target = resolveListenerTarget(attachment);
+    if (!target) return;
     target->addTransformListener(listener);
+    if (target == spatial) spatialListeners.push_back(listener);
 }
 
 void SceneSpatial::removeTransformListener(const AttachmentType& attachment,
                                            const eng::Handle<eng::TransformListener>& listener) {
     if (attachment.kind == AttachmentType::World) {
         spatial->removeTransformListener(listener);
+        spatialListeners.erase(std::remove(spatialListeners.begin(), spatialListeners.end(), listener),
+                               spatialListeners.end());
         return;
     }
-    if (attachment.pointType == AttachmentType::AttachmentPoint) return;
-    if (isRootName(attachment.pointName)) {
-        spatial->removeTransformListener(listener);
+    if (attachment.pointType == AttachmentType::AttachmentPoint) {
+        if (!animationController || !listenerAttachmentPoint) return;
+        const AttachmentPoint* point = animationController->findAttachmentPoint(attachment.pointName);
+        if (!point) return;
+        if (listenerAttachmentPoint->remove(listener, point->second)) {
+            if (eng::SkeletonPose* pose = animationController->getSkeletonPose())
+                pose->removeListener(listenerAttachmentPoint.get());
+            listenerAttachmentPoint = nullptr;
+        }
         return;
     }
-    if (!node) return;
+    const eng::Handle<eng::Spatial> target = resolveListenerTarget(attachment);
+    if (!target) return;
+    target->removeTransformListener(listener);
+    if (target == spatial)
+        spatialListeners.erase(std::remove(spatialListeners.begin(), spatialListeners.end(), listener),
+                               spatialListeners.end());
+}
+
+eng::Handle<eng::Spatial> SceneSpatial::resolveListenerTarget(const AttachmentType& attachment) const {
+    // "Torso" listeners follow the root spatial, not the torso follower.
+    if (isRootName(attachment.pointName)) return spatial;
+    if (!node) {
+        ENG_LOG_ERROR(sceneSpatialLogger, "%s: this scene spatial doesn't support attachments", this);
+        return eng::Handle<eng::Spatial>();
+    }
     const eng::Handle<eng::Spatial> target = node->findChild(attachment.pointName);
-    if (target) target->removeTransformListener(listener);
+    if (!target) ENG_LOG_DEBUG(sceneSpatialLogger, "%s: transform listener: node `%s' not found", this, attachment.pointName);
+    return target;
 }
 
 bool SceneSpatial::getAttachmentTransform(const AttachmentType& attachment, eng::EngTransform& out) const {
@@ -323,14 +434,24 @@ bool SceneSpatial::getAttachmentTransform(const AttachmentType& attachment, eng:
             out = attachment.apply(*child);
             return true;
         }
+    } else if (attachment.pointType == AttachmentType::AttachmentPoint && animationController) {
+        const AttachmentPoint* point = animationController->findAttachmentPoint(attachment.pointName);
+        const eng::SkeletonPose* pose = animationController->getSkeletonPose();
+        if (point && pose && point->second >= 0 &&
+            static_cast<size_t>(point->second) < pose->getGlobalTransforms().size()) {
+            eng::EngTransform joint = pose->getGlobalTransforms()[point->second];
+            joint.preMultiply(spatial->getWorldTransform());
+            out = attachment.apply(joint);
+            return true;
+        }
     }
-    ENG_LOG_DEBUG(logger, "%s: attach: child or joint `%s' not found", this, attachment.pointName);
+    ENG_LOG_DEBUG(sceneSpatialLogger, "%s: attach: child or joint `%s' not found", this, attachment.pointName);
     out = spatial->getWorldTransform();
     return true;
 }
 
 void SceneSpatial::attachedToScene() {
-    ENG_LOG_TRACE(logger, "%s: attachedToScene", name);
+    ENG_LOG_TRACE(sceneSpatialLogger, "%s: attachedToScene", name);
     flags |= AttachedToScene;
     if (!(flags & CreateFired)) {
         flags |= CreateFired;
@@ -350,7 +471,7 @@ void SceneSpatial::attachedToScene() {
 }
 
 void SceneSpatial::detachedFromScene() {
-    ENG_LOG_TRACE(logger, "%s: detachedFromScene", name);
+    ENG_LOG_TRACE(sceneSpatialLogger, "%s: detachedFromScene", name);
     if (!(flags & AttachedToScene)) return;
     if (keyframeFXManager) {
         const eng::Handle<KeyframeFXManager> manager = keyframeFXManager;
@@ -388,7 +509,7 @@ bool SceneSpatial::attach(const AttachmentType& attachment, const eng::Handle<Sc
         return true;
     }
     if (!node) {
-        ENG_LOG_ERROR(logger, "%s: this scene spatial doesn't support attachments", this);
+        ENG_LOG_ERROR(sceneSpatialLogger, "%s: this scene spatial doesn't support attachments", this);
         return false;
     }
     // The offset places the child; its own scale stays.
@@ -398,31 +519,42 @@ bool SceneSpatial::attach(const AttachmentType& attachment, const eng::Handle<Sc
     child->spatial->setTransform(placed);
 
     if (attachment.pointType == AttachmentType::AttachmentPoint) {
-        // Joint attachments come with the animated nodes.
-        ENG_LOG_DEBUG(logger, "%s: attach: joint `%s' not found", this, attachment.pointName);
-        return false;
-    }
-    if (attachment.pointType == AttachmentType::Node) {
+        if (!animationController ||
+            !attachToJoint(child->spatial, attachment.pointName, attachment.ignoreParentRotation)) {
+            ENG_LOG_DEBUG(sceneSpatialLogger, "%s: attach: joint `%s' not found", this, attachment.pointName);
+            return false;
+        }
+    } else if (attachment.pointType == AttachmentType::Node) {
         eng::Handle<eng::Node> parent = node;
         if (!isRootName(attachment.pointName)) {
             const eng::Handle<eng::Spatial> found = node->findChild(attachment.pointName);
             parent = found ? eng::Handle<eng::Node>(found->asNode()) : eng::Handle<eng::Node>();
             if (!parent) {
-                ENG_LOG_DEBUG(logger, "%s: attach: node `%s' not found", this, attachment.pointName);
+                ENG_LOG_DEBUG(sceneSpatialLogger, "%s: attach: node `%s' not found", this, attachment.pointName);
                 DumpNodeNames dump;
                 node->acceptVisitor(dump, true);
                 return false;
             }
+        } else if (attachment.ignoreParentRotation) {
+            parent = rootNoRotateParent();
+        } else if (attachment.pointName == TORSO_NAME) {
+            parent = torsoParent();
         }
         parent->attachChild(child->spatial);
     }
     child->spatial->updateWorldTransform(true);
     child->spatial->updateWorldBound(true);
+    // The followers live in the world, not under this node.
+    for (SceneSpatial* follower : {rootNoRotateChild.get(), torsoChild.get()}) {
+        if (!follower || follower->spatial->getParent()) continue;
+        follower->spatial->updateWorldBound(false);
+        levelScene->addFX(eng::Handle<SceneSpatial>(follower));
+    }
     child->attachedToScene();
     if (fx) {
         fx->markAttached();
         if (!attachedFX.insert(fx).second)
-            ENG_LOG_WARN(logger, "Reattaching spatial controller %s to SceneSpatial %s", fx, this);
+            ENG_LOG_WARN(sceneSpatialLogger, "Reattaching spatial controller %s to SceneSpatial %s", fx, this);
     }
     return true;
 }
@@ -440,16 +572,125 @@ bool SceneSpatial::detach(const AttachmentType& attachment, const eng::Handle<Sc
     }
     if (!node) return false;
     bool result = true;
-    if (attachment.pointType == AttachmentType::AttachmentPoint) return false;
-    if (attachment.pointType == AttachmentType::Node) result = child->spatial->removeFromParent();
+    if (attachment.pointType == AttachmentType::AttachmentPoint) {
+        if (!animationController || !detachFromJoint(child->spatial, attachment.pointName)) return false;
+    } else if (attachment.pointType == AttachmentType::Node) {
+        result = child->spatial->removeFromParent();
+        const std::string& pointName = attachment.pointName;
+        // An empty name leaves the follower in place: only the named root points release it.
+        const bool namedRoot = pointName == ROOT_NAME || pointName == TORSO_NAME || pointName == TARGET_NAME;
+        if (namedRoot && attachment.ignoreParentRotation) {
+            if (!rootNoRotateChild) eng::throwNullHandleException(__LINE__);
+            if (rootNoRotateChild->node->getNumberOfChildren() == 0) releaseRootNoRotate();
+        } else if (pointName == TORSO_NAME) {
+            if (!torsoChild) eng::throwNullHandleException(__LINE__);
+            if (torsoChild->node->getNumberOfChildren() == 0) releaseTorso();
+        }
+    }
     if (!result) return false;
     child->detachedFromScene();
     if (fx) {
         fx->markDetached();
         if (attachedFX.erase(fx) == 0)
-            ENG_LOG_WARN(logger, "Failed detaching spatial controller %s from SceneSpatial %s", fx, this);
+            ENG_LOG_WARN(sceneSpatialLogger, "Failed detaching spatial controller %s from SceneSpatial %s", fx, this);
     }
     return result;
+}
+
+eng::Handle<eng::Node> SceneSpatial::rootNoRotateParent() {
+    if (!rootNoRotateChild) {
+        const eng::Handle<SceneSpatial> follower(new SceneSpatial(levelScene, new eng::Node("RootNoRotateNode")));
+        rootNoRotateChild = follower;
+        rootNoRotateListener = new RootNoRotateListener(follower);
+        spatial->addTransformListener(rootNoRotateListener);
+    }
+    return rootNoRotateChild->node;
+}
+
+eng::Handle<eng::Node> SceneSpatial::torsoParent() {
+    if (!torsoChild) {
+        const eng::Handle<SceneSpatial> follower(new SceneSpatial(levelScene, new eng::Node("TorsoNode")));
+        torsoChild = follower;
+        torsoListener = new TorsoListener(follower, this);
+        spatial->addTransformListener(torsoListener);
+    }
+    return torsoChild->node;
+}
+
+void SceneSpatial::releaseRootNoRotate() {
+    if (!rootNoRotateChild) return;
+    const eng::Handle<SceneSpatial> follower = rootNoRotateChild;
+    rootNoRotateChild = nullptr;
+    if (follower->node) {
+        follower->spatial->removeFromParent();
+        follower->detachedFromScene();
+    }
+    spatial->removeTransformListener(rootNoRotateListener);
+    rootNoRotateListener = nullptr;
+}
+
+void SceneSpatial::releaseTorso() {
+    if (!torsoChild) return;
+    const eng::Handle<SceneSpatial> follower = torsoChild;
+    torsoChild = nullptr;
+    if (follower->node) {
+        follower->spatial->removeFromParent();
+        follower->detachedFromScene();
+    }
+    spatial->removeTransformListener(torsoListener);
+    torsoListener = nullptr;
+}
+
+void SceneSpatial::RootNoRotateListener::applyTransform(const eng::EngTransform& world) {
+    eng::Spatial& moved = *follower->getSpatial();
+    moved.editLocalTransform().translation = world.translation;
+    transformChanged(moved);
+    moved.updateWorldTransform(true);
+}
+
+void SceneSpatial::TorsoListener::applyTransform(const eng::EngTransform&) {
+    eng::Spatial& moved = *follower->getSpatial();
+    moved.setTransform(owner->getTorsoTransform());
+    transformChanged(moved);
+    moved.updateWorldTransform(true);
+}
+
+bool SceneSpatial::attachToJoint(const eng::Handle<eng::Spatial>& child, const std::string& pointName,
+                                 bool ignoreParentRotation) {
+    const AttachmentPoint* entry = animationController->findAttachmentPoint(pointName);
+    eng::SkeletonPose* pose = animationController->getSkeletonPose();
+    if (!entry || !pose) {
+        ENG_LOG_DEBUG(sceneSpatialLogger, "attach `%s' to `%s' failed due to missing attachment point", child, pointName);
+        return false;
+    }
+    const eng::Handle<eng::Node> jointNode(new eng::Node(std::string()));
+    jointNode->attachChild(child);
+    const eng::Handle<eng::AttachmentPoint> point(
+        new eng::AttachmentPoint(entry->first, entry->second, jointNode, ignoreParentRotation));
+    pose->addListener(point.get());
+    attachmentPoints.push_back(point);
+    const std::vector<eng::EngTransform>& joints = pose->getGlobalTransforms();
+    if (entry->second >= 0 && static_cast<size_t>(entry->second) < joints.size())
+        jointNode->setTransform(joints[entry->second]);
+    node->attachChild(jointNode);
+    node->updateWorldTransform(true);
+    return true;
+}
+
+bool SceneSpatial::detachFromJoint(const eng::Handle<eng::Spatial>& child, const std::string& pointName) {
+    for (auto it = attachmentPoints.begin(); it != attachmentPoints.end(); ++it) {
+        const eng::Handle<eng::AttachmentPoint> point = *it;
+        if (point->getName() != pointName || point->getSpatial().get() != child->getParent()) continue;
+        if (eng::SkeletonPose* pose = animationController->getSkeletonPose()) pose->removeListener(point.get());
+        const eng::Handle<eng::Spatial> jointNode = point->getSpatial();
+        node->detachChild(jointNode);
+        jointNode->asNode()->detachChild(child);
+        child->setTransform(point->getOffset());
+        transformChanged(*child);
+        attachmentPoints.erase(it);
+        return true;
+    }
+    return false;
 }
 
 eng::Handle<eng::SpatialControllerManager>& SceneSpatial::getSpatialControllerManager() const {
@@ -498,7 +739,7 @@ void SceneSpatial::removeController(const eng::Handle<eng::SpatialController>& c
         controllers.pop_back();
         return;
     }
-    ENG_LOG_WARN(logger, "%p: trying to remove unknown controller", static_cast<const void*>(this));
+    ENG_LOG_WARN(sceneSpatialLogger, "%p: trying to remove unknown controller", static_cast<const void*>(this));
 }
 
 void SceneSpatial::setAlpha(float duration, float fromAlpha, float toAlpha) {
@@ -530,7 +771,11 @@ void SceneSpatial::setAlpha(float duration, float fromAlpha, float toAlpha) {
     }
 }
 
-void SceneSpatial::setCullHint(int32_t hint) { spatial->getSceneHints()->cullHint = static_cast<eng::CullHint>(hint); }
+void SceneSpatial::setCullHint(int32_t hint) {
+    spatial->getSceneHints()->cullHint = static_cast<eng::CullHint>(hint);
+    if (rootNoRotateChild) rootNoRotateChild->setCullHint(hint);
+    if (torsoChild) torsoChild->setCullHint(hint);
+}
 
 float SceneSpatial::getRemainingTime() const {
     float remaining = remainingTimeFloor;
@@ -543,6 +788,8 @@ float SceneSpatial::getRemainingTime() const {
             if (owner && owner != this) remaining = std::max(remaining, owner->getRemainingTime());
         }
     }
+    if (rootNoRotateChild) remaining = std::max(remaining, rootNoRotateChild->getRemainingTime());
+    if (torsoChild) remaining = std::max(remaining, torsoChild->getRemainingTime());
     return remaining;
 }
 

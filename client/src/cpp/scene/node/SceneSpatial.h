@@ -5,8 +5,7 @@
 // fire, spatial controllers, alpha fading, a stack of highlight colours, a stack of material sets,
 // attachments of other nodes and transform listeners, and a once-only destroy.
 //
-// Held through eng::Handle, main thread only. So far it carries what the FX framework calls; the
-// grayscale switch, the follower nodes and the joint attachments join with the client scene.
+// Held through eng::Handle, main thread only.
 #ifndef GAMECLIENT_SCENE_NODE_SCENESPATIAL_H
 #define GAMECLIENT_SCENE_NODE_SCENESPATIAL_H
 
@@ -32,8 +31,10 @@
 #include <vector>
 
 namespace eng {
+class AttachmentPoint;
+class BoundingVolume;
 class Material;
-}
+} // namespace eng
 
 namespace GameClient {
 
@@ -42,6 +43,7 @@ class FXContext;
 class FXController;
 class KeyframeFXManager;
 class LevelScene;
+class ListenerAttachmentPoint;
 class SpatialFXController;
 class WithdrawType;
 
@@ -87,6 +89,8 @@ public:
     virtual void fireKeyframe(const std::string& name);
     // Passes an animation keyframe event to the keyframe listeners, unless destroyed.
     virtual void forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName);
+    // Switches every mesh's "GRAYSCALE" define (and its "grayScale" uniform, where it has one).
+    virtual void setGrayscale(bool on);
     // The node's default highlight colour with pulse (2, 2, 1); answers the highlight's id.
     virtual int32_t pushHighlight();
     virtual void popHighlight(int32_t id);
@@ -106,12 +110,15 @@ public:
     virtual const eng::Handle<AbstractModelCGO>& getModelCGO() const;
     virtual int32_t getAuxiliaryValue() const { return auxiliaryValue; }
     virtual int32_t getEntityKind() const { return 0; }
+    // False without a world bound.
+    virtual bool intersects(const eng::Handle<eng::BoundingVolume>& volume) const;
     virtual void removeTransformListener(const AttachmentType& attachment,
                                          const eng::Handle<eng::TransformListener>& listener);
     // The world transform at which the attachment places something on this node; true.
     virtual bool getAttachmentTransform(const AttachmentType& attachment, eng::EngTransform& out) const;
     virtual void attachedToScene();
     virtual void detachedFromScene();
+    virtual bool isOtherKind() const { return false; }
     virtual bool isProp() const { return false; }
     virtual bool isMonster() const { return false; }
     // True for character nodes, the player's own among them.
@@ -119,8 +126,10 @@ public:
     // True only for the local player's character node.
     virtual bool isMainCharacter() const { return false; }
     // Places `child` where the attachment says on this node: in the world at the attachment
-    // transform, or under the node's root or a named child node. The FX controller, when given,
-    // is marked attached (and, for a local attachment, kept so that destroy ends it).
+    // transform, or under the node's root, a named child node, a follower that keeps the root's
+    // position but not its turn ("RootNoRotateNode"), the torso follower ("TorsoNode") or a joint
+    // of the skeleton. The FX controller, when given, is marked attached (and, for a local
+    // attachment, kept so that destroy ends it).
     virtual bool attach(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& child,
                         const eng::Handle<SpatialFXController>& fxController);
     virtual bool detach(const AttachmentType& attachment, const eng::Handle<SceneSpatial>& child,
@@ -133,6 +142,14 @@ public:
     void print(std::ostream& os) const override;
 
     // --- plain operations ---
+
+    // Gives the node a new model in place: the new model's children join the engine node, the
+    // keyframe FX end, the animation stops (its controller kept), everything else hung under the
+    // node is set aside while init runs with the new definition and hung back afterwards.
+    void replaceModel(const eng::Handle<AbstractModelCGO>& modelCGO, const eng::Handle<eng::Spatial>& model,
+                      const eng::Handle<AnimationControllerBuilder>& builder);
+    // The joint attachment point whose joint node is `jointNode`; empty when none.
+    eng::Handle<eng::AttachmentPoint> findAttachmentPointOfNode(const eng::Spatial* jointNode) const;
 
     void setPosition(const glm::vec3& position);
     void setOrientation(const glm::quat& rotation);
@@ -170,6 +187,36 @@ public:
     const eng::Handle<KeyframeFXManager>& getKeyframeFXManager() const { return keyframeFXManager; }
     const std::vector<std::string>& getMeshNames() const { return meshNames; }
     const eng::Handle<AlphaController>& getAlphaController() const { return alphaController; }
+    bool isGrayscale() const { return grayscale; }
+    // The followers; empty until an attachment needs them.
+    const eng::Handle<SceneSpatial>& getRootNoRotateChild() const { return rootNoRotateChild; }
+    const eng::Handle<SceneSpatial>& getTorsoChild() const { return torsoChild; }
+    const std::vector<eng::Handle<eng::AttachmentPoint> >& getAttachmentPoints() const { return attachmentPoints; }
+    const eng::Handle<ListenerAttachmentPoint>& getListenerAttachmentPoint() const { return listenerAttachmentPoint; }
+
+    // Keeps the follower "RootNoRotateNode" at the owner's world position, never turned with it.
+    class RootNoRotateListener : public eng::TransformListener {
+    public:
+        explicit RootNoRotateListener(const eng::Handle<SceneSpatial>& follower) : follower(follower) {}
+        void transformInitialized(const eng::EngTransform& world) override { applyTransform(world); }
+        void transformUpdated(const eng::EngTransform& world) override { applyTransform(world); }
+        void applyTransform(const eng::EngTransform& world);
+
+        eng::Handle<SceneSpatial> follower;
+    };
+    // Keeps the follower "TorsoNode" at the owner's torso transform, whatever transform it hears.
+    class TorsoListener : public eng::TransformListener {
+    public:
+        // `owner` is not counted: the owner holds the listener.
+        TorsoListener(const eng::Handle<SceneSpatial>& follower, SceneSpatial* owner)
+            : follower(follower), owner(owner) {}
+        void transformInitialized(const eng::EngTransform& world) override { applyTransform(world); }
+        void transformUpdated(const eng::EngTransform& world) override { applyTransform(world); }
+        void applyTransform(const eng::EngTransform& ignored);
+
+        eng::Handle<SceneSpatial> follower;
+        SceneSpatial* owner;
+    };
 
     // --- fields the FX framework and the builders set ---
 
@@ -200,6 +247,17 @@ protected:
     // The spatial a controller entry drives.
     eng::Handle<eng::Spatial> controllerTarget(const eng::Handle<eng::Spatial>& target) const;
     void reapplyHighlight();
+    // Hangs the child under a new joint node driven by the skeleton pose at that point.
+    bool attachToJoint(const eng::Handle<eng::Spatial>& child, const std::string& pointName, bool ignoreParentRotation);
+    bool detachFromJoint(const eng::Handle<eng::Spatial>& child, const std::string& pointName);
+    // The spatial a non-joint, non-world listener registers with; empty when there is none.
+    eng::Handle<eng::Spatial> resolveListenerTarget(const AttachmentType& attachment) const;
+    // The follower of that name, made on first use and filed in the world.
+    eng::Handle<eng::Node> rootNoRotateParent();
+    eng::Handle<eng::Node> torsoParent();
+    // Takes the follower out of the world and its listener off this node.
+    void releaseRootNoRotate();
+    void releaseTorso();
 
     eng::Handle<eng::Spatial> spatial;
     eng::Handle<eng::Node> node;
@@ -211,7 +269,17 @@ protected:
     std::vector<ControllerEntry> controllers;
     std::set<eng::Handle<SpatialFXController> > attachedFX;
     eng::Handle<KeyframeFXManager> keyframeFXManager;
+    eng::Handle<SceneSpatial> rootNoRotateChild;
+    eng::Handle<RootNoRotateListener> rootNoRotateListener;
+    eng::Handle<SceneSpatial> torsoChild;
+    eng::Handle<TorsoListener> torsoListener;
+    // The engine's skeleton pose keeps plain pointers to these: they leave the pose before they go.
+    std::vector<eng::Handle<eng::AttachmentPoint> > attachmentPoints;
+    eng::Handle<ListenerAttachmentPoint> listenerAttachmentPoint;
+    // The listeners this node registered on its own spatial; destroy takes them off.
+    std::vector<eng::Handle<eng::TransformListener> > spatialListeners;
     eng::Handle<AlphaController> alphaController;
+    bool grayscale;
     int32_t nextHighlightId;
     std::list<Highlight> highlights; // newest first
     int32_t nextMaterialSetId;

@@ -9,7 +9,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.eng.AbstractSpatialController", __FILE__);
+eng::Logger abstractSpatialControllerLogger("com.corvane.eng.AbstractSpatialController", __FILE__);
 
 } // namespace
 
@@ -34,7 +34,7 @@ void AbstractSpatialController::onNodeDestroyed() {
 
 bool AbstractSpatialController::checkRegistered(float elapsed, const eng::Handle<eng::Spatial>& caller) const {
     if (registered) return true;
-    ENG_LOG_WARN(logger, "AbstractSpatialController %s being updated but is not registered, time = %s , caller = %s",
+    ENG_LOG_WARN(abstractSpatialControllerLogger, "AbstractSpatialController %s being updated but is not registered, time = %s , caller = %s",
                  this, eng::formatString("%f", elapsed), caller);
     return false;
 }

@@ -8,7 +8,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.controllers.AlphaController", __FILE__);
+eng::Logger alphaControllerLogger("com.corvane.client.scene.node.controllers.AlphaController", __FILE__);
 
 } // namespace
 

@@ -19,7 +19,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.controllers.AnimationController", __FILE__);
+eng::Logger animationControllerLogger("com.corvane.client.scene.node.controllers.AnimationController", __FILE__);
 
 const KeyframeFXTable& emptyKeyframes() {
     static const KeyframeFXTable empty;
@@ -71,12 +71,12 @@ void AnimationController::update(float elapsed, const eng::Handle<eng::Spatial>&
             try {
                 request->animationStarted(eng::Handle<eng::AnimationState>());
             } catch (const eng::Exception& e) {
-                ENG_LOG_ERROR(logger, "unexpected exception when calling started\n%s", e.what());
+                ENG_LOG_ERROR(animationControllerLogger, "unexpected exception when calling started\n%s", e.what());
             }
             try {
                 request->animationFinished(eng::Handle<eng::AnimationState>());
             } catch (const eng::Exception& e) {
-                ENG_LOG_ERROR(logger, "unexpected exception when calling finish\n%s", e.what());
+                ENG_LOG_ERROR(animationControllerLogger, "unexpected exception when calling finish\n%s", e.what());
             }
         }
     }
@@ -120,7 +120,7 @@ eng::Handle<eng::AnimationState> AnimationController::play(const eng::Handle<Ani
         animationManager->play(stateName, listener, 0);
     }
     if (!state) {
-        ENG_LOG_ERROR(logger, "play of variant `%s' failed", stateName);
+        ENG_LOG_ERROR(animationControllerLogger, "play of variant `%s' failed", stateName);
         pendingRequests.push_back(request);
         return state;
     }
@@ -134,7 +134,7 @@ eng::Handle<eng::AnimationState> AnimationController::play(const eng::Handle<Ani
         const uint32_t draw = eng::globalThreadSafeRandom().nextInt();
         state->setCurrentTime(static_cast<float>(draw * (1.0 / 4294967296.0)) * clipLength);
     }
-    ENG_LOG_DEBUG(logger, "play: %s / %s", renderingType.get(), state);
+    ENG_LOG_DEBUG(animationControllerLogger, "play: %s / %s", renderingType.get(), state);
     return state;
 }
 
@@ -185,7 +185,7 @@ eng::Handle<AnimationVariant> AnimationController::chooseAnimation(const std::st
         for (const auto& entry : variants)
             for (const auto& variant : entry.second)
                 if (variant && variant->state && variant->state->name == name) return variant;
-        ENG_LOG_DEBUG(logger, "%s: couldn't find animation `%s'", node ? node->getName() : std::string(), name);
+        ENG_LOG_DEBUG(animationControllerLogger, "%s: couldn't find animation `%s'", node ? node->getName() : std::string(), name);
         return eng::Handle<AnimationVariant>();
     }
     const std::vector<eng::Handle<AnimationVariant> >& list = found->second;
@@ -260,6 +260,14 @@ float AnimationController::getRemainingPlayTime() const {
 const AttachmentPoint* AnimationController::findAttachmentPoint(const std::string& name) const {
     const auto found = attachmentPoints.find(name);
     return found == attachmentPoints.end() ? nullptr : &found->second;
+}
+
+bool AnimationController::getAttachmentTransform(const eng::Handle<AnimationVariant>& variant,
+                                                 const std::string& keyframeName, const AttachmentType& attachment,
+                                                 eng::EngTransform& out) const {
+    const eng::Handle<SceneSpatial> owner(node);
+    if (variant) return attachment.getLocalTransform(owner, variant, keyframeName, renderingType, out);
+    return attachment.getLocalTransform(owner, out);
 }
 
 eng::SkeletonPose* AnimationController::getSkeletonPose() const {

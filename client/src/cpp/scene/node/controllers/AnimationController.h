@@ -10,6 +10,7 @@
 
 #include "cgo/FXCGO.h"
 #include "resource/AnimatedRenderingType.h"
+#include "scene/node/AttachmentType.h"
 #include "scene/node/controllers/AbstractSpatialController.h"
 
 #include <eng/AnimationManager>
@@ -112,6 +113,10 @@ public:
     float getRemainingPlayTime() const;
     const AttachmentPoint* findAttachmentPoint(const std::string& name) const;
     eng::SkeletonPose* getSkeletonPose() const;
+    // Where the attachment lies inside this controller's node's model: at the keyframe of the
+    // variant when one is given, else without a pose (AttachmentType::getLocalTransform).
+    bool getAttachmentTransform(const eng::Handle<AnimationVariant>& variant, const std::string& keyframeName,
+                                const AttachmentType& attachment, eng::EngTransform& out) const;
     const eng::Handle<eng::AnimationManager>& getAnimationManager() const { return animationManager; }
     const eng::Handle<AnimatedRenderingType>& getRenderingType() const { return renderingType; }
     const AnimatedRenderingType::VariantMap& getVariants() const { return variants; }

@@ -16,7 +16,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger logger("com.corvane.client.scene.node.controllers.BeingAnimationController", __FILE__);
+eng::Logger beingAnimationControllerLogger("com.corvane.client.scene.node.controllers.BeingAnimationController", __FILE__);
 
 // Name prefix to layer, tried in this order.
 const struct {
@@ -171,7 +171,7 @@ void BeingAnimationController::move(int32_t kind, float speed) {
             const uint32_t draw = eng::globalThreadSafeRandom().nextInt();
             state->setCurrentTime(static_cast<float>(draw * (1.0 / 4294967296.0)) * clipLength);
         }
-        ENG_LOG_DEBUG(logger, "requestMove: spatial=`%s' speed=%.2f state=`%s'", node ? node->getName() : std::string(),
+        ENG_LOG_DEBUG(beingAnimationControllerLogger, "requestMove: spatial=`%s' speed=%.2f state=`%s'", node ? node->getName() : std::string(),
                       state->speed, state->name);
         const eng::Handle<eng::AnimationEventListener> listener(movementListener.get());
         if (!isDisabled()) {

@@ -25,7 +25,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger logger("com.corvane.client.scene.node.controllers.TrajectoryController", __FILE__);
+eng::Logger trajectoryControllerLogger("com.corvane.client.scene.node.controllers.TrajectoryController", __FILE__);
 
 const float Epsilon = 2.220446e-16f;
 
@@ -47,7 +47,7 @@ Target::~Target() {}
 void Target::addController(const eng::Handle<FXController>& controller) {
     if (!controller) return;
     if (fired) {
-        ENG_LOG_WARN(logger, "FXController added to target for %s after target called",
+        ENG_LOG_WARN(trajectoryControllerLogger, "FXController added to target for %s after target called",
                      entity ? entity->getName() : std::string("(null)"));
         return;
     }

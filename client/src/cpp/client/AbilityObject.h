@@ -1,0 +1,44 @@
+// The client state of one ability slot of the local player: its definition and where it would be
+// aimed with the present input.
+//
+// So far what the FX call (the reticle); use, cooldown and the HUD's listeners join with player
+// control.
+#ifndef GAMECLIENT_CLIENT_ABILITYOBJECT_H
+#define GAMECLIENT_CLIENT_ABILITYOBJECT_H
+
+#include "cgo/ability/AttackAbilityCGO.h"
+
+#include <eng/Handle>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+namespace GameClient {
+
+class AbilityObject : public virtual EngObject {
+public:
+    explicit AbilityObject(const eng::Handle<AttackAbilityCGO>& definition = eng::Handle<AttackAbilityCGO>())
+        : definition(definition) {}
+
+    const eng::Handle<AttackAbilityCGO>& getDefinition() const { return definition; }
+
+    // The point and facing at which the ability would be aimed with the present input. Until the
+    // aiming joins, the present input is what aimPoint and aimFacing hold.
+    virtual void getAimTarget(glm::vec3& position, glm::quat& rotation, bool clampToRange, bool alongGround) const {
+        (void)clampToRange;
+        (void)alongGround;
+        position = aimPoint;
+        rotation = aimFacing;
+    }
+
+    glm::vec3 aimPoint = glm::vec3(0.0f);
+    glm::quat aimFacing = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+
+private:
+    eng::Handle<AttackAbilityCGO> definition;
+};
+typedef eng::Handle<AbilityObject> AbilityObjectPtr;
+
+} // namespace GameClient
+
+#endif

@@ -1,0 +1,51 @@
+// The player's control object of a level: turns the player's intents into actions of the main
+// character and requests to the level.
+//
+// So far what the FX call: the one effect slot with its running clock, the two stagger angles
+// the stagger writes, the ability list the reticle aims with, and the switch that lets the reticle
+// skip its sweep. The ability state machine, movement and input join with player control.
+#ifndef GAMECLIENT_CLIENT_PLAYERCONTROL_H
+#define GAMECLIENT_CLIENT_PLAYERCONTROL_H
+
+#include "client/PlayerControlEffect.h"
+#include "ui/AbilityListModel.h"
+
+#include <eng/Handle>
+
+#include <cstdint>
+
+namespace GameClient {
+
+class PlayerControl : public virtual EngObject {
+public:
+    // Replaces the effect in the slot (there is one).
+    void setEffect(const PlayerControlEffectPtr& next) { effect = next; }
+    const PlayerControlEffectPtr& getEffect() const { return effect; }
+    void clearEffect() { effect = PlayerControlEffectPtr(); }
+
+    // The frame's part of the effect: the clock advances by `dt`, the effect is applied with it
+    // and dropped when it answers that it is finished (unless it put another in its place).
+    void updateEffect(float dt) {
+        effectClock += dt;
+        if (!effect) return;
+        const PlayerControlEffectPtr current = effect;
+        if (current->apply(effectClock) && effect == current) effect = PlayerControlEffectPtr();
+    }
+
+    // Seconds: the sum of the frame times given to updateEffect.
+    float effectClock = 0.0f;
+    // Radians; the stagger writes them every frame and sets them to 0 when it ends.
+    float staggerAngles[2] = {0.0f, 0.0f};
+    // While not 0 the reticle sits at the aim point without sweeping the hero towards it.
+    uint8_t reticleSweepOff = 0;
+    // The local player's ability list; may be empty.
+    AbilityListModelPtr abilityListModel;
+
+private:
+    PlayerControlEffectPtr effect;
+};
+typedef eng::Handle<PlayerControl> PlayerControlPtr;
+
+} // namespace GameClient
+
+#endif
