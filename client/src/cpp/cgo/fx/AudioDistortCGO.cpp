@@ -74,12 +74,8 @@ eng::Handle<FXController> AudioDistortCGO::buildImpl(const eng::Handle<LevelScen
                                                      const eng::Handle<SceneSpatial>&, const AttachmentType&,
                                                      const eng::Handle<FXContext>& context) {
     if (!levelScene) throw eng::NullHandleException(__FILE__, __LINE__);
-    const TargetFXContext* target = dynamic_cast<const TargetFXContext*>(context.get());
-    if (!target) return eng::Handle<FXController>();
-    const eng::Handle<SceneSpatial> affected = target->getTarget();
-    if (!affected || !affected->isMainCharacter()) return eng::Handle<FXController>();
-    const eng::Handle<MainCharacterNode>& hero = levelScene->getMainCharacter();
-    if (!hero || !hero->isAlive()) return eng::Handle<FXController>();
+    const eng::Handle<MainCharacterNode> hero = targetedLivingHero(levelScene, context);
+    if (!hero) return eng::Handle<FXController>();
     return eng::Handle<FXController>(new AudioDistortFXController(levelScene, name, hero, withdrawType));
 }
 

@@ -1,5 +1,8 @@
 #include "cgo/fx/FXKindSupport.h"
 
+#include "scene/node/LevelScene.h"
+#include "scene/node/MainCharacterNode.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -16,6 +19,17 @@ const LuaEnumTable& fxFormNames() {
     static const int values[] = {0, 1, 2, 3, 4};
     static const LuaEnumTable table = {names, values, 5};
     return table;
+}
+
+eng::Handle<MainCharacterNode> targetedLivingHero(const eng::Handle<LevelScene>& levelScene,
+                                                  const eng::Handle<FXContext>& context) {
+    const TargetFXContext* target = dynamic_cast<const TargetFXContext*>(context.get());
+    if (!target) return eng::Handle<MainCharacterNode>();
+    const eng::Handle<SceneSpatial> affected = target->getTarget();
+    if (!affected || !affected->isMainCharacter()) return eng::Handle<MainCharacterNode>();
+    const eng::Handle<MainCharacterNode>& hero = levelScene->getMainCharacter();
+    if (!hero || !hero->isAlive()) return eng::Handle<MainCharacterNode>();
+    return hero;
 }
 
 void readFXForm(LuaInputCapsule& capsule, const char* key, FXForm& out) { capsule.readEnum(key, out, fxFormNames()); }

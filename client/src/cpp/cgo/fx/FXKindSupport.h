@@ -35,6 +35,8 @@
 
 namespace GameClient {
 
+class MainCharacterNode;
+
 // ---------------------------------------------------------------------------------------------
 // A kind's own fields as one table of {field, member, reader}. Each entry reads its key into the
 // member; an absent key keeps what the constructor set (the default). Entries read in table order.
@@ -167,6 +169,11 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // The main-character restriction: with `mainCharacter` set, an FX is built only for a target
 // context whose source, or else whose target, is the local player's character.
+// The player's own hero when the context targets it and it is alive; empty otherwise, and the kinds
+// that act on the player alone (the listener, the stagger) then build nothing.
+eng::Handle<MainCharacterNode> targetedLivingHero(const eng::Handle<LevelScene>& levelScene,
+                                                  const eng::Handle<FXContext>& context);
+
 inline bool isBuiltForContext(bool mainCharacter, const eng::Handle<FXContext>& context) {
     if (!mainCharacter) return true;
     const TargetFXContext* target = dynamic_cast<const TargetFXContext*>(context.get());

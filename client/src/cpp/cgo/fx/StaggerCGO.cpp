@@ -70,12 +70,8 @@ eng::Handle<FXController> StaggerCGO::buildImpl(const eng::Handle<LevelScene>& l
                                                 const eng::Handle<SceneSpatial>&, const AttachmentType&,
                                                 const eng::Handle<FXContext>& context) {
     if (!levelScene) throw eng::NullHandleException(__FILE__, __LINE__);
-    const TargetFXContext* target = dynamic_cast<const TargetFXContext*>(context.get());
-    if (!target) return eng::Handle<FXController>();
-    const eng::Handle<SceneSpatial> affected = target->getTarget();
-    if (!affected || !affected->isMainCharacter()) return eng::Handle<FXController>();
-    const eng::Handle<MainCharacterNode>& hero = levelScene->getMainCharacter();
-    if (!hero || !hero->isAlive()) return eng::Handle<FXController>();
+    const eng::Handle<MainCharacterNode> hero = targetedLivingHero(levelScene, context);
+    if (!hero) return eng::Handle<FXController>();
     Level* level = levelScene->getLevel();
     if (!level || !level->playerControl) return eng::Handle<FXController>();
     return eng::Handle<FXController>(new StaggerFXController(levelScene, level->playerControl, name, withdrawType));
