@@ -3,6 +3,8 @@
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
 
+#include <eng/ColorRGBA>
+
 #include <atomic>
 #include <cmath>
 
@@ -33,6 +35,11 @@ eng::Handle<MainCharacterNode> targetedLivingHero(const eng::Handle<LevelScene>&
 }
 
 void readFXForm(LuaInputCapsule& capsule, const char* key, FXForm& out) { capsule.readEnum(key, out, fxFormNames()); }
+
+void readFXColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
+    eng::ColorRGBA colour(out.r, out.g, out.b, out.a);
+    if (capsule.getState().getColor(key, colour)) out = glm::vec4(colour.r, colour.g, colour.b, colour.a);
+}
 
 float fastSin(float angle) {
     const float pi = 3.14159265f;

@@ -25,6 +25,8 @@
 #include <eng/Handle>
 #include <eng/Random>
 
+#include <glm/vec4.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cctype>
@@ -99,6 +101,9 @@ enum class FXForm : int32_t { Linear = 0, Sawtooth = 1, Sin = 2, SinSquared = 3,
 const LuaEnumTable& fxFormNames();
 // Absent: unchanged. Another name throws eng::IllegalArgumentException "unknown enumeration value NAME".
 void readFXForm(LuaInputCapsule& capsule, const char* key, FXForm& out);
+
+// A colour field: absent, unchanged.
+void readFXColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out);
 
 // acos with its argument clamped into [-1, 1], which rounding can leave.
 inline float clampedAcos(float d) { return std::acos(std::min(std::max(d, -1.0f), 1.0f)); }

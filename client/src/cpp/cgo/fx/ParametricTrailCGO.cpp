@@ -7,7 +7,6 @@
 #include "scene/node/controllers/AbstractSpatialController.h"
 #include "util/SpatialUtil.h"
 
-#include <eng/ColorRGBA>
 #include <eng/Exception>
 #include <eng/Logger>
 #include <eng/RenderSettings>
@@ -22,11 +21,6 @@ eng::Logger parametricTrailLogger("com.corvane.client.cgo.fx.ParametricTrailCGO"
 
 CGOFactory<ParametricTrailCGO> parametricTrailFactory("cgo/fx/parametricTrail");
 
-void readParametricTrailColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
-    eng::ColorRGBA colour(out.r, out.g, out.b, out.a);
-    if (capsule.getState().getColor(key, colour)) out = glm::vec4(colour.r, colour.g, colour.b, colour.a);
-}
-
 const FXFieldTable<ParametricTrailCGO>& parametricTrailFields() {
     static const FXFieldTable<ParametricTrailCGO> table =
         FXFieldTable<ParametricTrailCGO>()
@@ -39,8 +33,8 @@ const FXFieldTable<ParametricTrailCGO>& parametricTrailFields() {
             .add("tailWidthAdjustment", &ParametricTrailCGO::tailWidthAdjustment)
             .add("flipV", &ParametricTrailCGO::flipV)
             .add("flipU", &ParametricTrailCGO::flipU)
-            .add("headColor", &ParametricTrailCGO::headColor, readParametricTrailColour)
-            .add("tailColor", &ParametricTrailCGO::tailColor, readParametricTrailColour);
+            .add("headColor", &ParametricTrailCGO::headColor, readFXColour)
+            .add("tailColor", &ParametricTrailCGO::tailColor, readFXColour);
     return table;
 }
 

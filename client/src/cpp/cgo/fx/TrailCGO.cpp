@@ -8,7 +8,6 @@
 #include "scene/node/SceneSpatial.h"
 #include "util/SpatialUtil.h"
 
-#include <eng/ColorRGBA>
 #include <eng/Exception>
 #include <eng/Logger>
 #include <eng/Node>
@@ -28,11 +27,6 @@ CGOFactory<TrailCGO> trailFactory("cgo/fx/trail");
 const int32_t TRAIL_POINT_COUNT = 60;
 const float TRAIL_SPACING = 0.05f;
 
-void readTrailColour(LuaInputCapsule& capsule, const char* key, glm::vec4& out) {
-    eng::ColorRGBA colour(out.r, out.g, out.b, out.a);
-    if (capsule.getState().getColor(key, colour)) out = glm::vec4(colour.r, colour.g, colour.b, colour.a);
-}
-
 void readTrailVector(LuaInputCapsule& capsule, const char* key, glm::vec3& out) { capsule.getState().getVec3(key, out); }
 
 const FXFieldTable<TrailCGO>& trailFields() {
@@ -44,8 +38,8 @@ const FXFieldTable<TrailCGO>& trailFields() {
                                                     .add("headWidth", &TrailCGO::headWidth)
                                                     .add("tailWidth", &TrailCGO::tailWidth)
                                                     .add("length", &TrailCGO::length)
-                                                    .add("headColor", &TrailCGO::headColor, readTrailColour)
-                                                    .add("tailColor", &TrailCGO::tailColor, readTrailColour)
+                                                    .add("headColor", &TrailCGO::headColor, readFXColour)
+                                                    .add("tailColor", &TrailCGO::tailColor, readFXColour)
                                                     .add("alongDirection", &TrailCGO::alongDirection, readTrailVector);
     return table;
 }
