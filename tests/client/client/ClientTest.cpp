@@ -244,7 +244,9 @@ TEST_F(ClientUnderDisplay, PreloadFinishesOverFramesWithItsSubstitutesResident) 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool done = false;
     while (!(done = client->isPreloadDone()) && std::chrono::steady_clock::now() < deadline) window.tick();
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(done) << log();
+    // The shader warm-up draws may come before the first frame has made a camera current.
+    EXPECT_EQ(std::string::npos, log().find("uncaught exception")) << log();
     const eng::Handle<GameClient::ResourceManager>& resources = client->getResourceManager();
     EXPECT_TRUE(resources->getDefaultRenderingType()) << log();
     EXPECT_TRUE(resources->getLoader()->getTextureCache()->getDefault()) << log();

@@ -125,7 +125,7 @@ TEST(ResourceLoaderBucket, ABuilderFailureCostsOnlyItsInitializer) {
     EXPECT_TRUE(capture.contains("missing attachment"));
 }
 
-TEST(ResourceLoaderBucket, AnotherExceptionLeavesProcessButLaterAddsStillPost) {
+TEST(ResourceLoaderBucket, AnotherExceptionLeavesProcessButTheRestStillRun) {
     ResourceWorld world;
     ResourceLoaderBucketPtr bucket = world.manager->createBucket();
     std::atomic<int> runs(0);
@@ -136,6 +136,15 @@ TEST(ResourceLoaderBucket, AnotherExceptionLeavesProcessButLaterAddsStillPost) {
     addFromWorker(bucket, {step(runs, world)});
     world.mainQueue->run();
     EXPECT_EQ(2, runs.load());
+
+    // With no adds to come, the initializers behind the failed one still run and a finishing
+    // bucket still finishes: the failure posts the rest a task of their own.
+    ResourceLoaderBucketPtr preload = world.manager->createPreloadBucket();
+    addFromWorker(preload, {step(runs, world, 0, [] { throw std::runtime_error("no camera"); }), step(runs, world)});
+    preload->finish();
+    for (int i = 0; i < 3; ++i) world.mainQueue->run();
+    EXPECT_EQ(4, runs.load());
+    EXPECT_EQ(ResourceLoaderBucket::Finished, preload->getState());
 }
 
 TEST(ResourceLoaderBucket, FinishingBecomesFinishedOnce) {

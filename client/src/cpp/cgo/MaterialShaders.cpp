@@ -9,6 +9,7 @@
 #include "resource/ResourceManager.h"
 
 #include <eng/Buffer>
+#include <eng/Camera>
 #include <eng/CanvasRenderer>
 #include <eng/Logger>
 #include <eng/Material>
@@ -91,6 +92,11 @@ public:
         eng::Handle<eng::Quad>& quad = precompileQuad();
         eng::CanvasRenderer* canvas = window ? window->getCanvasRenderer().get() : nullptr;
         if (!quad || !canvas || !canvas->renderer || !canvas->context) return;
+        // The preload can get here before the first frame has made any camera current.
+        if (!eng::Camera::getCurrentCamera()) {
+            if (!canvas->camera) return;
+            canvas->camera->apply(*canvas->renderer);
+        }
         quad->setMaterial(material, true);
         quad->updateModelBound();
         quad->render(*canvas->renderer);

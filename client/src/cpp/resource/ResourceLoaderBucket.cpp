@@ -335,10 +335,15 @@ bool ResourceLoaderBucket::process(bool cancelled) {
         m_processPosted = false;
         return true;
     } catch (...) {
-        // Left set, the flag would keep later adds from other threads from posting a task, and
-        // their initializers would wait for someone to call process directly.
+        // The failed initializer is gone; the rest, and a finishing bucket's last step, get a
+        // task of their own, or nothing would run them once the adds have stopped. Without such
+        // work the flag is cleared, so that later adds from other threads post again.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_processPosted = false;
+        if (!m_shutDown && (!m_initializers.empty() || m_state == Finishing)) {
+            postProcessTask();
+        } else {
+            m_processPosted = false;
+        }
         throw;
     }
 }
