@@ -50,6 +50,8 @@ std::string formatPosition(const glm::vec3& p) { return eng::formatString("%.2f 
 
 } // namespace
 
+eng::Logger& effectLogger() { return entityEffectILogger; }
+
 const std::string kKnockbackKind("knockback");
 const std::string kSpringboardKind("springboard");
 const std::string kPullInKind("pullin");

@@ -22,6 +22,10 @@
 #include <ostream>
 #include <string>
 
+namespace eng {
+class Logger;
+}
+
 namespace GameClient {
 
 class CGO;
@@ -29,6 +33,9 @@ class EntityFXCGO;
 class FXCGO;
 class LevelScene;
 class ResourceLoaderBucket;
+
+// The one logger of every effect class.
+eng::Logger& effectLogger();
 
 float decodeEffectTime(Ice::Byte value);
 glm::vec3 decodeEffectPosition(const GameContract::Vector& position);

@@ -16,7 +16,7 @@
 namespace GameClient {
 
 namespace {
-eng::Logger positionEffectILogger("com.corvane.client.contract.EffectI", __FILE__);
+eng::Logger& positionEffectILogger = effectLogger();
 const char* const kMutatedSuffix = "_mutated";
 } // namespace
 
