@@ -18,6 +18,8 @@
 using namespace GameContract;
 using testsupport::RouterProcess;
 
+namespace sessionroutertest {
+
 namespace {
 
 class Verifier : public Glacier2::PermissionsVerifier {
@@ -216,3 +218,5 @@ TEST_F(SessionRouter, SessionThatIsNoGameSessionIsClosedAgain) {
     SessionLogin login = loginSession(client, endpoint, "s:42", s_secret);
     EXPECT_TRUE(login.session);
 }
+
+} // namespace sessionroutertest

@@ -13,11 +13,10 @@ thq_add_tests(PREFIX contract
     ${CMAKE_CURRENT_LIST_DIR}/SessionLoopbackTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LobbyTokenTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServerContractTest.cpp
+    # The router test starts the router child of the test support (support/RouterProcess.h).
+    ${CMAKE_CURRENT_LIST_DIR}/SessionRouterTest.cpp
   LIBS session_test_support server_contract session_contract
   UNITY)
-# The router test starts the router child of the test support (support/RouterProcess.h).
-thq_add_tests(PREFIX contract SOURCES ${CMAKE_CURRENT_LIST_DIR}/SessionRouterTest.cpp
-  LIBS session_test_support server_contract session_contract)
 
 # Default-constructed instances of every class of the contracts: the list is taken from the
 # generated code at build time, so a class added later is covered without touching the test.

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+namespace assetreadingtest {
+
 namespace {
 
 namespace IO = eng::IO;
@@ -143,3 +145,5 @@ TEST(AssetReading, FontsElevationsAndAnimationsComeWrapped) {
 }
 
 } // namespace
+
+} // namespace assetreadingtest

@@ -14,6 +14,8 @@
 #include <string>
 #include <sys/wait.h>
 
+namespace assetctest {
+
 namespace {
 
 namespace IO = eng::IO;
@@ -105,3 +107,5 @@ TEST(AssetcTool, WritesContainersAndPayloadsAndReportsFaults) {
 }
 
 } // namespace
+
+} // namespace assetctest

@@ -17,6 +17,8 @@
 #include <string>
 #include <sys/wait.h>
 
+namespace contentpacktest {
+
 namespace {
 
 const char* const CRATE = R"({"type": "Node", "name": "crate"})";
@@ -217,3 +219,5 @@ TEST(ContentArchive, TheBuildsArchiveOpens) {
 }
 
 } // namespace
+
+} // namespace contentpacktest

@@ -15,6 +15,8 @@
 #include <future>
 #include <thread>
 
+namespace keepalivetest {
+
 using namespace GameClient;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(KeepAlive, AFailedKeepAliveEndsTheSessionWithDisconnected) {
     EXPECT_EQ(std::vector<std::string>({"createdCommunicator", "connected", "disconnected"}), callback->names());
     EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
 }
+
+} // namespace keepalivetest

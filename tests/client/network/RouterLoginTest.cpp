@@ -11,6 +11,8 @@
 
 #include <thread>
 
+namespace routerlogintest {
+
 using namespace GameClient;
 
 namespace {
@@ -131,3 +133,5 @@ TEST_F(RouterLogin, FailuresOfTheOnlineLogin) {
         EXPECT_EQ(c.rightAuthority ? refusedBefore + 1 : refusedBefore, s_host->refusals().size());
     }
 }
+
+} // namespace routerlogintest

@@ -17,6 +17,8 @@
 #include <future>
 #include <thread>
 
+namespace sessionhelpertest {
+
 using namespace GameClient;
 using networktest::RecordingCallback;
 using networktest::RecordingCallbackPtr;
@@ -330,3 +332,5 @@ TEST(SessionHelperDispatch, TheWaitEndsOnEveryWayOut) {
         EXPECT_EQ(std::future_status::ready, waited.wait_for(std::chrono::seconds(5)));
     }
 }
+
+} // namespace sessionhelpertest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collocatedserverporttest {
+
 namespace {
 
 TEST(CollocatedServerPortTest, ListensOn4063ByDefault) {
@@ -16,3 +18,5 @@ TEST(CollocatedServerPortTest, ListensOn4063ByDefault) {
 }
 
 } // namespace
+
+} // namespace collocatedserverporttest

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace collocatedservertest {
+
 using hosttest::Host;
 using localclient::LocalClient;
 
@@ -226,3 +228,5 @@ TEST_F(LocalPlayerRecordTest, ARecordThatNamesNoPlayerIsNotTakenForStored) {
 }
 
 } // namespace
+
+} // namespace collocatedservertest

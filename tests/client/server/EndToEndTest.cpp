@@ -19,6 +19,8 @@
 #include <exception>
 #include <iostream>
 
+namespace endtoendtest {
+
 using localclient::LocalClient;
 
 namespace {
@@ -308,3 +310,5 @@ TEST(EndToEndTest, AStopWhileAPlayerIsInTheFieldKeepsItsRecordAndLetsItBackIn) {
 }
 
 } // namespace
+
+} // namespace endtoendtest

@@ -17,6 +17,8 @@
 
 #include <iostream>
 
+namespace hostileclienttest {
+
 using localclient::LocalClient;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(HostileClientTest, NoSequenceOfAcceptedRequestsLocksThePlayerOut) {
 }
 
 } // namespace
+
+} // namespace hostileclienttest

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace luaadaptertest {
+
 using namespace LevelServer;
 using luatest::LuaTest;
 using ::testing::HasSubstr;
@@ -346,3 +348,5 @@ TEST(LuaAdapterNames, GettersAndSettersCapitaliseTheField) {
 }
 
 } // namespace
+
+} // namespace luaadaptertest

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace lualoggertest {
+
 using namespace LevelServer;
 using ::testing::HasSubstr;
 
@@ -142,3 +144,5 @@ TEST_F(LuaLoggerTest, BadNamesMessagesAndSelvesAreLuaErrors) {
 }
 
 } // namespace
+
+} // namespace lualoggertest

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+namespace luasandboxtest {
+
 using luatest::LuaTest;
 using ::testing::HasSubstr;
 
@@ -62,3 +64,5 @@ TEST_F(LuaSandboxTest, TracebacksWorkWithoutTheDebugLibrary) {
 }
 
 } // namespace
+
+} // namespace luasandboxtest

@@ -15,6 +15,8 @@
 
 #include <stdexcept>
 
+namespace luastatetest {
+
 using namespace LevelServer;
 using luatest::LuaTest;
 using luatest::TextSource;
@@ -414,3 +416,5 @@ TEST_F(LuaStateTest, PushesBasicValues) {
 }
 
 } // namespace
+
+} // namespace luastatetest

@@ -28,6 +28,8 @@
 #include <map>
 #include <string>
 
+namespace assetloadertest {
+
 using namespace LevelServer;
 using GameContract::AssetId;
 
@@ -200,3 +202,5 @@ TEST_F(RemoteAssetLoaderTest, ContentDatabaseAndDecoderFailuresPassThrough) {
 }
 
 } // namespace
+
+} // namespace assetloadertest

@@ -20,6 +20,8 @@
 
 #include <string>
 
+namespace contentarchivetest {
+
 using namespace LevelServer;
 using namespace scriptingtest;
 
@@ -107,3 +109,5 @@ TEST_F(ContentArchiveTest, ScriptsOfDefinitionsAndTheGenericLevelLoad) {
 }
 
 } // namespace
+
+} // namespace contentarchivetest

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace scriptedobjecttest {
+
 using namespace LevelServer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -297,3 +299,5 @@ TEST_F(ScriptedObjectTest, AnEmptyScriptIsTheNullHandleFailure) {
 }
 
 } // namespace
+
+} // namespace scriptedobjecttest

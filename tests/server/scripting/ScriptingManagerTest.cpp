@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace scriptingmanagertest {
+
 using namespace LevelServer;
 using namespace scriptingtest;
 
@@ -680,3 +682,5 @@ TEST_F(ScriptingManagerTest, ReleasingAnUnclosedManagerClosesItsState) {
 }
 
 } // namespace
+
+} // namespace scriptingmanagertest

@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace staticgoloadertest {
+
 using namespace LevelServer;
 using namespace scriptingtest;
 
@@ -88,3 +90,5 @@ TEST_F(StaticGOLoaderTest, AFailingQueryPassesOutAndAddsNoCharacter) {
 }
 
 } // namespace
+
+} // namespace staticgoloadertest

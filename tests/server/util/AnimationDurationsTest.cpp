@@ -21,6 +21,8 @@
 #include <atomic>
 #include <map>
 
+namespace animationdurationstest {
+
 using namespace LevelServer;
 using GameContract::AssetId;
 
@@ -141,3 +143,5 @@ TEST_F(AnimationDurationsTest, LoaderFailuresPassAndNothingIsCached) {
 }
 
 } // namespace
+
+} // namespace animationdurationstest

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <thread>
 
+namespace assetcachetest {
+
 using namespace LevelServer;
 using eng::Handle;
 using eng::ResourceSource;
@@ -393,3 +395,5 @@ TEST(ZipArchiveTest, OpensFromMemoryAndRefusesWhatIsNoArchive) {
 }
 
 } // namespace
+
+} // namespace assetcachetest

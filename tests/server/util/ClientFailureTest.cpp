@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace clientfailuretest {
+
 using namespace LevelServer;
 
 namespace {
@@ -180,3 +182,5 @@ TEST_F(ClientFailureTest, WithoutTheGuardIceWouldTellTheClientTheSourceAndTheSta
 }
 
 } // namespace
+
+} // namespace clientfailuretest

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace clientinputtest {
+
 using namespace LevelServer;
 
 namespace {
@@ -45,3 +47,5 @@ TEST(ClientInputTest, QuotesAndCutsKeepToTheirBytes) {
 }
 
 } // namespace
+
+} // namespace clientinputtest

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace gametaskqueuetest {
+
 namespace {
 
 using IceUtil::Time;
@@ -621,3 +623,5 @@ TEST(GameTaskClosureTest, AClosureKeepsItsTargetAliveUntilItHasRun) {
 }
 
 } // namespace
+
+} // namespace gametaskqueuetest

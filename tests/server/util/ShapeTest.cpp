@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace shapetest {
+
 using namespace LevelServer;
 using ::testing::HasSubstr;
 
@@ -207,3 +209,5 @@ TEST_F(ShapeLuaTest, WrongArgumentsAndAbstractClassesAreRefused) {
 }
 
 } // namespace
+
+} // namespace shapetest

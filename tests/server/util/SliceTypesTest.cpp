@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace slicetypestest {
+
 using namespace LevelServer;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -318,3 +320,5 @@ TEST_F(SliceTypesTest, ObjectsExposeNothingButCanBePrinted) {
 }
 
 } // namespace
+
+} // namespace slicetypestest

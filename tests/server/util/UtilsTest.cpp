@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace utilstest {
+
 namespace {
 
 using IceUtil::Time;
@@ -389,3 +391,5 @@ TEST_F(LoadAssetTest, AShortReadThrowsAndLeavesTheBytes) {
 }
 
 } // namespace
+
+} // namespace utilstest
