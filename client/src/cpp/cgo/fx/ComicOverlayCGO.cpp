@@ -125,6 +125,12 @@ eng::Handle<FXController> ComicOverlayCGO::buildImpl(const eng::Handle<LevelScen
     textured->setTechnique("default");
     textured->setTexture(0, texture);
     comic->setMaterial(textured, true);
+    // Both materials draw without a depth test, so the z offset alone does not put the background
+    // behind the picture, and the ortho bucket leaves meshes of equal order in no fixed order: the
+    // background goes just before the picture, and the page, like the other screen FX, takes its
+    // sort hint as its place among them.
+    comic->getSceneHints()->orthoOrder = sortHint;
+    background->getSceneHints()->orthoOrder = sortHint - 1;
 
     eng::Handle<eng::Node> overlay(new eng::Node("FXComicOverlay " + name));
     overlay->attachChild(background);
