@@ -145,14 +145,15 @@ TEST_F(PictureTest, AComicPageIsDrawnFittedToTheViewportOnBlack) {
         EXPECT_NEAR(1279, box.right, 1);
         EXPECT_NEAR(bottom, box.bottom, 1);
         EXPECT_NEAR(bottom + 639, box.top, 1);
-        // Each quarter its colour, a few pixels in from its edges (the picture is filtered).
+        // Each quarter its colour up to the page's edges, where nothing of the opposite edge shows
+        // (the picture is filtered: the seams between quarters blend over a few pixels).
         const struct Quarter {
             int left, bottom, r, g, b;
         } quarters[] = {{0, 320, 0xff, 0, 0}, {640, 320, 0, 0xff, 0}, {0, 0, 0, 0, 0xff}, {640, 0, 0xff, 0xff, 0xff}};
         for (const Quarter& q : quarters) {
             int other = 0;
-            for (int y = bottom + q.bottom + 4; y < bottom + q.bottom + 316; ++y)
-                for (int x = q.left + 4; x < q.left + 636; ++x)
+            for (int y = bottom + q.bottom + (q.bottom ? 4 : 0); y < bottom + q.bottom + (q.bottom ? 320 : 316); ++y)
+                for (int x = q.left + (q.left ? 4 : 0); x < q.left + (q.left ? 640 : 636); ++x)
                     if (!picture.near(x, y, q.r, q.g, q.b, 16)) ++other;
             EXPECT_EQ(0, other) << "the quarter at (" << q.left << ", " << q.bottom << ")";
         }
