@@ -11,14 +11,18 @@
 #include "ui/UIManager.h"
 
 #include "client/cgo/fx/support/FXStage.h"
+#include "support/PngSupport.h"
 
+#include <eng/Node>
 #include <eng/Spatial>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace screenpicturetest {
 
@@ -109,8 +113,60 @@ TEST_F(PictureTest, AScreenMessageStandsAtItsAnchorsScreenPoint) {
     EXPECT_GT(box.top - box.bottom, 6) << "a line of text high";
 }
 
-// A comic page hides the HUD while it shows and shows it again once it has gone.
-TEST(ComicOverlayHud, TheHudIsHiddenWhileThePageShows) {
+// A comic page of 1024 x 512 (its own size, no "basis") is drawn 1280 x 640 in the middle of a
+// 1280 x 720 and of a 1280 x 1024 viewport, whole and the right way round (a quarter of each
+// colour), on black; the HUD is hidden meanwhile.
+TEST_F(PictureTest, AComicPageIsDrawnFittedToTheViewportOnBlack) {
+    if (!stage) return;
+    // Quarters: red top left, green top right, blue bottom left, white bottom right.
+    std::vector<std::string> rows(512);
+    for (int row = 0; row < 512; ++row)
+        rows[row] = row < 256 ? std::string(512, 'R') + std::string(512, 'G') : std::string(512, 'B') + std::string(512, '.');
+    const std::vector<unsigned char> png = testsupport::rgbaPng(rows);
+    const std::string page(png.begin(), png.end());
+    const struct Case {
+        int width, height;
+    } cases[] = {{1280, 720}, {1280, 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        restage(c.width, c.height);
+        stage->kit.level->resourceManager = stage->bucket->getManager();
+        stage->writeFile("texture/comic.page.01.png", page);
+        stage->define("fx.comic", "cgo/fx/comicOverlay", "textureName = \"comic.page.01.png\", fadeInTime = 0");
+        const FXControllerPtr fx = stage->build("fx.comic", stage->hero);
+        ASSERT_TRUE(fx);
+        ASSERT_TRUE(stage->deploy(fx));
+        stage->run(0.2f);
+        EXPECT_FALSE(stage->scene->uiManager->hudVisible);
+        const fxstage::Picture picture = stage->render();
+        const Box box = litBox(picture);
+        const int bottom = (c.height - 640) / 2;
+        EXPECT_NEAR(0, box.left, 1);
+        EXPECT_NEAR(1279, box.right, 1);
+        EXPECT_NEAR(bottom, box.bottom, 1);
+        EXPECT_NEAR(bottom + 639, box.top, 1);
+        // Each quarter its colour up to the page's edges, where nothing of the opposite edge shows
+        // (the picture is filtered: the seams between quarters blend over a few pixels).
+        const struct Quarter {
+            int left, bottom, r, g, b;
+        } quarters[] = {{0, 320, 0xff, 0, 0}, {640, 320, 0, 0xff, 0}, {0, 0, 0, 0, 0xff}, {640, 0, 0xff, 0xff, 0xff}};
+        for (const Quarter& q : quarters) {
+            int other = 0;
+            for (int y = bottom + q.bottom + (q.bottom ? 4 : 0); y < bottom + q.bottom + (q.bottom ? 320 : 316); ++y)
+                for (int x = q.left + (q.left ? 4 : 0); x < q.left + (q.left ? 640 : 636); ++x)
+                    if (!picture.near(x, y, q.r, q.g, q.b, 16)) ++other;
+            EXPECT_EQ(0, other) << "the quarter at (" << q.left << ", " << q.bottom << ")";
+        }
+        fx->withdraw(true);
+        stage->frame();
+        EXPECT_TRUE(stage->scene->uiManager->hudVisible);
+    }
+}
+
+// A comic page lies on its black background, drawn before it whatever the meshes' addresses, in
+// front of the other screen FX (its sort hint, 100); it hides the HUD while it shows and shows it
+// again once it has gone.
+TEST(ComicOverlayPage, ItsBackgroundIsDrawnFirstAndTheHudIsHiddenWhileItShows) {
     fxstage::FXStage stage;
     // The comic loads its picture through the level's resource manager.
     stage.kit.level->resourceManager = stage.bucket->getManager();
@@ -118,6 +174,14 @@ TEST(ComicOverlayHud, TheHudIsHiddenWhileThePageShows) {
                  "textureName = \"prompts/fx.encounter.survive.1024.png\", fadeInTime = 0, fadeOutTime = 0");
     const FXControllerPtr fx = stage.build("fx.comic", stage.hero);
     ASSERT_TRUE(fx);
+    const eng::Handle<eng::Spatial>& page = eng::dynamicHandleCast<SpatialFXController>(fx)->getNode()->getSpatial();
+    std::map<std::string, int32_t> orthoOrder;
+    for (const eng::Handle<eng::Spatial>& mesh : eng::dynamicHandleCast<eng::Node>(page)->getChildren())
+        orthoOrder[mesh->getName()] = mesh->getSceneHints()->orthoOrder;
+    ASSERT_EQ(2u, orthoOrder.size());
+    EXPECT_EQ(100, orthoOrder["Comic"]);
+    EXPECT_EQ(99, orthoOrder["background"]);
+
     const UIManager& ui = *stage.scene->uiManager;
     EXPECT_TRUE(ui.hudVisible);
     ASSERT_TRUE(stage.deploy(fx));

@@ -18,7 +18,9 @@
 #include <eng/MeshData>
 #include <eng/Node>
 #include <eng/Quad>
+#include <eng/Technique>
 #include <eng/Texture>
+#include <eng/TextureSettings>
 
 namespace GameClient {
 
@@ -124,7 +126,17 @@ eng::Handle<FXController> ComicOverlayCGO::buildImpl(const eng::Handle<LevelScen
     eng::Handle<eng::Material> textured(new eng::Material(eng::defaultTextureMaterialType()));
     textured->setTechnique("default");
     textured->setTexture(0, texture);
+    // The page shows once: a repeating picture would blend its opposite edge into the border pixels.
+    eng::TextureUnitSettings& unit = textured->currentTechnique->textureSettings->units[0];
+    unit.wrapS = eng::WrapMode::EdgeClamp;
+    unit.wrapT = eng::WrapMode::EdgeClamp;
     comic->setMaterial(textured, true);
+    // Both materials draw without a depth test, so the z offset alone does not put the background
+    // behind the picture, and the ortho bucket leaves meshes of equal order in no fixed order: the
+    // background goes just before the picture, and the page, like the other screen FX, takes its
+    // sort hint as its place among them.
+    comic->getSceneHints()->orthoOrder = sortHint;
+    background->getSceneHints()->orthoOrder = sortHint - 1;
 
     eng::Handle<eng::Node> overlay(new eng::Node("FXComicOverlay " + name));
     overlay->attachChild(background);

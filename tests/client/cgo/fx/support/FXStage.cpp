@@ -287,6 +287,8 @@ void FXStage::define(const std::string& id, const std::string& script, const std
     define(id, "{ script = \"" + script + "\", parameters = { " + parameters + " } }");
 }
 
+void FXStage::writeFile(const std::string& path, const std::string& contents) { environment->dir.write(path, contents); }
+
 eng::Handle<CGO> FXStage::loadBase(const std::string& id) {
     eng::Handle<CGO> cgo = bucket->loadCGOBase(id);
     // Runs the bucket's queued work to its end, as a level load does before the level starts.

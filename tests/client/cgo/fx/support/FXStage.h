@@ -121,6 +121,9 @@ public:
     void define(const std::string& id, const std::string& text);
     // { script = SCRIPT, parameters = { PARAMETERS } }
     void define(const std::string& id, const std::string& script, const std::string& parameters);
+    // A file of the stage's own folder, looked up before the sample content: a picture under
+    // "texture/", a sound under "sound/" and so on.
+    void writeFile(const std::string& path, const std::string& contents);
     // The definition of the id, loaded through a loader bucket run to its end; null when it failed
     // to load or is no T (what went wrong is in `log`).
     template <class T = GameClient::FXCGO>
