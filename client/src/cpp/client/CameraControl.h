@@ -1,0 +1,63 @@
+// The level's camera: it follows a spatial and, after each of its updates, tells its listeners
+// where the followed spatial stands (the level scene moves the grid's focus with it). So far the
+// listeners; the follow, freeze and pans join with the player control. Main thread only.
+#ifndef GAMECLIENT_CLIENT_CAMERACONTROL_H
+#define GAMECLIENT_CLIENT_CAMERACONTROL_H
+
+#include <eng/Handle>
+#include <eng/Logger>
+
+#include <glm/vec3.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace GameClient {
+
+class CameraControlListener : public virtual EngObject {
+public:
+    // The camera itself changed (nothing listens to this yet).
+    virtual void cameraChanged() {}
+    // After each camera update: the world position of the spatial the camera follows.
+    virtual void cameraTargetMoved(const glm::vec3& position) = 0;
+};
+
+class CameraControl : public virtual EngObject {
+public:
+    // Warns "Attempted to add camera listener twice" for a listener already there.
+    void addCameraListener(CameraControlListener* listener) {
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end()) {
+            ENG_LOG_WARN(logger(), "Attempted to add camera listener twice");
+            return;
+        }
+        listeners.push_back(listener);
+    }
+    // Warns "Attempted to remove camera listener that doesn't exist" for one that is not there.
+    void removeCameraListener(CameraControlListener* listener) {
+        const auto found = std::find(listeners.begin(), listeners.end(), listener);
+        if (found == listeners.end()) {
+            ENG_LOG_WARN(logger(), "Attempted to remove camera listener that doesn't exist");
+            return;
+        }
+        listeners.erase(found);
+    }
+    // Tells every listener where the followed spatial stands.
+    void notifyTargetMoved(const glm::vec3& position) {
+        const std::vector<CameraControlListener*> current(listeners);
+        for (CameraControlListener* listener : current) listener->cameraTargetMoved(position);
+    }
+    const std::vector<CameraControlListener*>& getListeners() const { return listeners; }
+
+private:
+    static eng::Logger& logger() {
+        static eng::Logger instance("com.corvane.client.CameraControl", __FILE__);
+        return instance;
+    }
+    // Not owned: a listener removes itself before it goes.
+    std::vector<CameraControlListener*> listeners;
+};
+typedef eng::Handle<CameraControl> CameraControlPtr;
+
+} // namespace GameClient
+
+#endif
