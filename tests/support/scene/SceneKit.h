@@ -24,6 +24,7 @@
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/MonsterNode.h"
 
 #include <eng/Camera>
 #include <eng/Handle>
