@@ -10,6 +10,7 @@
 #include <eng/BuiltInMaterials>
 #include <eng/InputWrappers>
 #include <eng/Node>
+#include <eng/Renderer>
 #include <eng/SpatialController>
 
 #include <gtest/gtest.h>

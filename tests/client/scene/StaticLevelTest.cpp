@@ -11,6 +11,7 @@
 #include "scene/node/GridNode.h"
 #include "scene/node/MungePropNode.h"
 #include "scene/node/PropNode.h"
+#include "scene/node/SceneObjectNode.h"
 #include "scene/node/Tile.h"
 #include "support/CaptureAppender.h"
 #include "support/scene/SceneKit.h"

@@ -55,7 +55,7 @@ eng::Handle<GameClient::CharacterNode> SceneKit::addCharacter(const std::string&
     return node;
 }
 
-eng::Handle<GameClient::BeingNode> SceneKit::addMonster(const std::string& id, const glm::vec3& position) {
+eng::Handle<GameClient::MonsterNode> SceneKit::addMonster(const std::string& id, const glm::vec3& position) {
     eng::Handle<GameClient::MonsterNode> node(
         new GameClient::MonsterNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id));
     node->setPosition(position);

@@ -2,6 +2,7 @@
 
 #include "fx/FXController.h"
 #include "scene/builder/BuilderFailure.h"
+#include "scene/builder/TileBuilder.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
 

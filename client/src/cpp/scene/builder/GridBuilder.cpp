@@ -1,6 +1,7 @@
 #include "scene/builder/GridBuilder.h"
 
 #include "fx/FXController.h"
+#include "resource/ResourceLoaderBucket.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
 

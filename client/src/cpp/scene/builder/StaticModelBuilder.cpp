@@ -2,6 +2,7 @@
 
 #include "cgo/AbstractModelCGO.h"
 #include "cgo/ModelCGO.h"
+#include "fx/AnimationFXController.h"
 #include "resource/AnimatedRenderingType.h"
 #include "resource/RenderingType.h"
 #include "resource/ResourceLoaderBucket.h"

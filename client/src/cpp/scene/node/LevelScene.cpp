@@ -12,6 +12,7 @@
 #include "scene/node/BeingNode.h"
 #include "scene/node/CharacterNode.h"
 #include "scene/node/GridNode.h"
+#include "scene/node/Interactive.h"
 #include "scene/node/ColorPicker.h"
 #include "scene/node/MainCharacterNode.h"
 #include "scene/node/MonsterNode.h"
@@ -21,7 +22,10 @@
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
+#include <eng/AbstractRenderBucket>
 #include <eng/AnimationEvent>
+#include <eng/BoundingBox>
+#include <eng/Buffer>
 #include <eng/BuiltInMaterials>
 #include <eng/Camera>
 #include <eng/Debugger>
@@ -152,13 +156,12 @@ eng::Handle<eng::Material> makeOverlayMaterial(bool wireframe) {
 // The ground plane of picks: never attached, never drawn.
 eng::Handle<eng::Mesh> makeWorldPlane() {
     eng::Handle<eng::Mesh> mesh(new eng::Mesh("WorldPlaneMesh"));
-    eng::Handle<eng::FloatBufferData> vertices(new eng::FloatBufferData(
-        std::vector<float>{-10000, 0, 10000, -10000, 0, -10000, 10000, 0, -10000, 10000, 0, 10000}, 3));
-    eng::Handle<eng::FloatBufferData> normals(
-        new eng::FloatBufferData(std::vector<float>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}, 3));
-    eng::Handle<eng::Buffer<unsigned char> > indices(new eng::Buffer<unsigned char>(6));
-    const unsigned char order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i) (*indices)[i] = order[i];
+    const float corners[] = {-10000, 0, 10000, -10000, 0, -10000, 10000, 0, -10000, 10000, 0, 10000};
+    const float up[] = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+    const unsigned char order[] = {0, 1, 2, 0, 2, 3};
+    eng::Handle<eng::Buffer<float> > vertices(new eng::Buffer<float>(corners, corners + 12));
+    eng::Handle<eng::Buffer<float> > normals(new eng::Buffer<float>(up, up + 12));
+    eng::Handle<eng::Buffer<unsigned char> > indices(new eng::Buffer<unsigned char>(order, order + 6));
     const eng::Handle<eng::MeshData>& data = mesh->getMeshData();
     data->setVertexBuffer(vertices);
     data->setNormalBuffer(normals);
@@ -166,20 +169,6 @@ eng::Handle<eng::Mesh> makeWorldPlane() {
     mesh->setModelBound(eng::Handle<eng::BoundingVolume>(new eng::BoundingBox));
     mesh->updateModelBound();
     return mesh;
-}
-
-void dumpNode(const eng::Spatial& spatial, int depth, std::ostream& out) {
-    for (int i = 0; i < depth; ++i) out << "  ";
-    out << eng::demangledTypeName(typeid(spatial)) << ": " << static_cast<const void*>(&spatial) << " name: `"
-        << spatial.getName() << "'";
-    const eng::Node* node = spatial.asNode();
-    if (node && node->getNumberOfChildren() > 0) {
-        out << " [" << node->getNumberOfChildren() << (node->getNumberOfChildren() == 1 ? " child" : " children")
-            << "]\n";
-        for (const auto& child : node->getChildren()) dumpNode(*child, depth + 1, out);
-    } else {
-        out << "\n";
-    }
 }
 
 bool hasFrameBufferObjects() {
@@ -238,8 +227,8 @@ void LevelScene::buildGraph() {
     dynamicLightNode->attachChild(monsterNodeRoot);
     dynamicLightNode->attachChild(trainNodeRoot);
     // Their children move every frame: bounds there are never worth keeping.
-    characterNodeRoot->disableWorldBound();
-    monsterNodeRoot->disableWorldBound();
+    characterNodeRoot->setInfiniteBound();
+    monsterNodeRoot->setInfiniteBound();
     sceneNodeRoot->getSceneHints()->renderBucketType = eng::RenderBucketType::Opaque;
 }
 
