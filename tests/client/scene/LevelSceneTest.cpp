@@ -3,6 +3,7 @@
 // the background colour, grid cells, the camera's focus, and the teardown.
 #include "client/CameraControl.h"
 #include "scene/node/GridNode.h"
+#include "scene/node/Interactive.h"
 #include "scene/node/MonsterNode.h"
 #include "support/CaptureAppender.h"
 #include "support/scene/SceneKit.h"
@@ -13,9 +14,16 @@
 #include <eng/Renderer>
 #include <eng/SpatialController>
 
+#include <GameContract/Level.h>
+
+#include <Ice/Ice.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -39,9 +47,12 @@ public:
             doomed = nullptr;
         }
     }
+    // As the monster kind does: a destroyed monster leaves the scene's map.
     void destroy() override {
-        if (!isDestroyed()) log->add("destroy:" + getName());
+        if (isDestroyed()) return;
+        log->add("destroy:" + getName());
         MonsterNode::destroy();
+        getLevelScene()->removeMonster(eng::Handle<MonsterNode>(this));
     }
     testsupport::EventLogPtr log;
     bool throwEngine = false;
@@ -180,7 +191,7 @@ TEST_F(LevelSceneTest, CharactersAndMonstersAreHeardAddedReplacedAndRemoved) {
     eng::Handle<StandInMonster> stray(new StandInMonster(kit, "monster.never"));
     kit.scene->removeMonster(stray);
     EXPECT_EQ(1u, capture.count("removeMonster: node not in map"));
-    EXPECT_EQ("removed:character.b added:character.b gone:monster.never", kit.events->joined());
+    EXPECT_EQ("added:character.b gone:monster.never", kit.events->joined());
     EXPECT_EQ(nullptr, kit.scene->findEntity("monster.never"));
 }
 
@@ -235,6 +246,109 @@ TEST_F(LevelSceneTest, TeardownEndsEveryNodeAndListenerAndRendersNothingMore) {
     EXPECT_EQ(0.0f, eng::ExternalGamepadWrapper::rightVibration());
     eng::Renderer renderer;
     EXPECT_FALSE(kit.scene->render(renderer));
+}
+
+// The level server's facade as a servant on 127.0.0.1 that records the objects used.
+class RecordingFacadeServant : public GameContract::LevelFacade {
+public:
+    typedef GameContract::Vector Vector;
+    void interact(const std::string& id, const Ice::Current&) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        used.push_back(id);
+        changed.notify_all();
+    }
+    // The ids used, once `count` arrived or a few seconds went by.
+    std::vector<std::string> waitFor(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return used.size() >= count; });
+        return used;
+    }
+
+    void enterLevel(const Ice::Current&) override {}
+    void subscribe_async(const GameContract::AMD_LevelFacade_subscribePtr& cb, const Ice::Current&) override {
+        cb->ice_response();
+    }
+    void slash_async(const GameContract::AMD_LevelFacade_slashPtr& cb, const std::string&, const Ice::Current&) override {
+        cb->ice_response();
+    }
+    void activate_async(const GameContract::AMD_LevelFacade_activatePtr& cb, const Ice::Current&) override {
+        cb->ice_response();
+    }
+    void destroy_async(const GameContract::AMD_LevelFacade_destroyPtr& cb, const Ice::Current&) override {
+        cb->ice_response();
+    }
+    void getAssetDependencies_async(const GameContract::AMD_LevelFacade_getAssetDependenciesPtr& cb,
+                                    const GameContract::AssetIdSeq&, const Ice::Current&) override {
+        cb->ice_response(GameContract::AssetDependencySeq());
+    }
+    void getAssets(GameContract::PlatformType, GameContract::AssetDescSeq&, GameContract::AssetDescSeq&,
+                   GameContract::AssetId&, const Ice::Current&) override {}
+    void move(const Vector&, Ice::Byte, Ice::Byte, GameContract::MovementType, const std::string&,
+              const Ice::Current&) override {}
+    void streamAssets_async(const GameContract::AMD_LevelFacade_streamAssetsPtr& cb, const GameContract::AssetIdSeq&,
+                            const Ice::Current&) override {
+        cb->ice_response();
+    }
+    void emote(const std::string&, const Ice::Current&) override {}
+    void resurrect(const Ice::Current&) override {}
+    void resurrectFinished(const Ice::Current&) override {}
+    void startResurrect(const std::string&, const Ice::Current&) override {}
+    void abortResurrect(const Ice::Current&) override {}
+    void endResurrect(const Ice::Current&) override {}
+    void swap(const Vector&, Ice::Int, Ice::Int, const Ice::Current&) override {}
+    void updateOngoingAbility(Ice::Byte, const GameContract::HitInfoSeq&, const Vector&, const Ice::Current&) override {}
+    void endOngoingAbility(Ice::Byte, const Ice::Current&) override {}
+    void perform(Ice::Byte, const std::string&, const GameContract::HitInfoSeq&, const Vector&,
+                 const GameContract::VectorSeq&, bool, const Ice::Current&) override {}
+    void setAbilityMode(Ice::Byte, const Vector&, bool, const Ice::Current&) override {}
+    void confirmResultHit(const std::string&, bool, Ice::Int, const Ice::Current&) override {}
+    void pickup(const std::string&, const Ice::Current&) override {}
+    void usePowerup(const Ice::Current&) override {}
+    void say(const std::string&, const Ice::Current&) override {}
+    void dash(const Vector&, const Vector&, Ice::Byte, const std::string&, const Ice::Current&) override {}
+    void stop(const Vector&, const Ice::Current&) override {}
+    void publishHealth(Ice::Int, const std::string&, const Ice::Current&) override {}
+    void cameraPanArrived(const std::string&, const Ice::Current&) override {}
+    void cameraPanReturned(const std::string&, const Ice::Current&) override {}
+    void auraEnter(const std::string&, const Vector&, const Ice::Current&) override {}
+    void auraLeave(const std::string&, const Vector&, const Ice::Current&) override {}
+    void getGoalState(const Ice::Current&) override {}
+    void teleportCompleted(const Ice::Current&) override {}
+    void loadLastCheckpoint(const Ice::Current&) override {}
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> used;
+};
+
+// A lever of the level as a plain entity that answers the interactive's defaults.
+class StandInLever : public EntityNode, public Interactive {
+public:
+    StandInLever(const eng::Handle<LevelScene>& scene, const std::string& id)
+        : EntityNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id) {}
+    float getInteractRange() const override { return 2.0f; }
+    eng::Handle<SceneSpatial> getNode() const override {
+        return eng::Handle<SceneSpatial>(const_cast<StandInLever*>(this));
+    }
+};
+
+TEST_F(LevelSceneTest, AnInteractiveUsedByThePlayerReachesTheLevelServer) {
+    Ice::InitializationData init;
+    init.properties = Ice::createProperties();
+    Ice::CommunicatorPtr communicator = Ice::initialize(init, ICE_INT_VERSION);
+    IceUtil::Handle<RecordingFacadeServant> servant(new RecordingFacadeServant);
+    Ice::ObjectAdapterPtr adapter = communicator->createObjectAdapterWithEndpoints("Level", "tcp -h 127.0.0.1 -p 0");
+    const GameContract::LevelFacadePrx proxy =
+        GameContract::LevelFacadePrx::uncheckedCast(adapter->add(servant, Ice::stringToIdentity("facade")));
+    adapter->activate();
+    kit.scene->levelFacade = new LevelFacade(proxy);
+
+    eng::Handle<StandInLever> lever(new StandInLever(kit.scene, "sceneObject.lever.1"));
+    Interactive& interactive = *lever;
+    interactive.interact();
+    EXPECT_EQ(std::vector<std::string>{"sceneObject.lever.1"}, servant->waitFor(1));
+    communicator->destroy();
 }
 
 } // namespace

@@ -288,6 +288,8 @@ void LevelScene::activate() {
 }
 
 void LevelScene::destroy() {
+    // The level's teardown and its owner may both ask; the second finds nothing left.
+    if (destroying) return;
     destroying = true;
     if (level && level->cameraControl) level->cameraControl->removeCameraListener(this);
     auto clear = [](auto& map, const eng::Handle<eng::Node>& root) {
