@@ -3,9 +3,12 @@
 // seen from above. Its ground shows where the tiles project and the fog colour elsewhere, with
 // the post effects off and on; the navigation overlay draws white over it; a slow frame is
 // reported.
+#include "cgo/MaterialTypes.h"
 #include "client/post/PostEffectRenderer.h"
 #include "resource/ResourceLocation.h"
 #include "scene/builder/GridBuilder.h"
+#include "scene/node/ColorPicker.h"
+#include "scene/node/EntityNode.h"
 #include "scene/builder/TileBuilder.h"
 #include "scene/node/GridNode.h"
 #include "support/CaptureAppender.h"
@@ -22,6 +25,8 @@
 #include <eng/GL>
 #include <eng/LightManager>
 #include <eng/Material>
+#include <eng/MaterialType>
+#include <eng/MaterialUniformName>
 #include <eng/Mesh>
 #include <eng/MeshData>
 #include <eng/Pass>
@@ -115,14 +120,15 @@ protected:
         testsupport::GLContextTest::TearDown();
     }
 
-    // The kit's level on the test's renderer and a camera 20 units above (4, 0, 2), looking down
-    // on 16 by 16 units; the scene made for it with the post effects named ("SSAO", ...).
+    // The kit's level on the test's renderer and a camera 20 units above the field, looking down
+    // on (4, 0, 2); the scene made for it with the post effects named ("SSAO", ...).
     void makeScene(const std::vector<std::string>& effects) {
         kit.reset(new testsupport::SceneKit);
         camera = new eng::Camera(SIZE, SIZE);
         camera->setFrustumPerspective(2.0f * glm::degrees(std::atan(8.0f / 20.0f)), 1.0f, 1.0f, 100.0f);
-        camera->location = glm::vec3(4.0f, 20.0f, 2.0f);
-        camera->lookAt(glm::vec3(4.0f, 0.0f, 2.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+        // Tilted a little towards the north, so that no camera here looks straight along its up.
+        camera->location = glm::vec3(4.0f, 20.0f, 6.0f);
+        camera->lookAt(glm::vec3(4.0f, 0.0f, 2.0f), glm::vec3(0.0f, 1.0f, 0.0f));
         camera->apply(renderer);
         GameClient::Level& level = *kit->level;
         level.renderer = &renderer;
@@ -195,14 +201,14 @@ TEST_F(StaticLevelGLTest, TheGroundShowsWhereTheTilesProjectAndTheFogElsewhere) 
     const std::vector<int> green{0, 255, 0, 255}, blue{0, 0, 255, 255};
     expectNear(green, at(glm::vec3(1.0f, 0.0f, 1.0f), false), "west tile");
     expectNear(green, at(glm::vec3(7.0f, 0.0f, 3.0f), false), "east tile");
-    expectNear(blue, at(glm::vec3(4.0f, 0.0f, 7.0f), false), "south of the field");
-    expectNear(blue, at(glm::vec3(-3.0f, 0.0f, -3.0f), false), "north-west of the field");
+    expectNear(blue, at(glm::vec3(4.0f, 0.0f, 6.0f), false), "south of the field");
+    expectNear(blue, at(glm::vec3(-2.0f, 0.0f, -1.0f), false), "north-west of the field");
 
     scene->showNavGridOverlay(true, false);
     ASSERT_TRUE(frame());
     const std::vector<int> white{255, 255, 255, 255};
     expectNear(white, at(glm::vec3(1.0f, 0.0f, 1.0f), false), "the overlay over the west tile");
-    expectNear(blue, at(glm::vec3(4.0f, 0.0f, 7.0f), false), "no overlay off the field");
+    expectNear(blue, at(glm::vec3(4.0f, 0.0f, 6.0f), false), "no overlay off the field");
     scene->showNavGridOverlay(false, false);
     EXPECT_EQ(glm::vec3(0.0f), scene->getNavGridNode()->getTranslation());
 }
@@ -214,7 +220,7 @@ TEST_F(StaticLevelGLTest, ThePostEffectsPresentTheSameFieldOnTheWindow) {
     ASSERT_TRUE(frame());
     const std::vector<int> green{0, 255, 0, 255}, blue{0, 0, 255, 255};
     expectNear(green, at(glm::vec3(1.0f, 0.0f, 1.0f), true), "west tile");
-    expectNear(blue, at(glm::vec3(4.0f, 0.0f, 7.0f), true), "south of the field");
+    expectNear(blue, at(glm::vec3(4.0f, 0.0f, 6.0f), true), "south of the field");
 }
 
 // Moves the scene's clock on while it draws.
@@ -239,6 +245,56 @@ TEST_F(StaticLevelGLTest, AFrameOverFiftyMillisecondsIsReported) {
     slow->ms = 60;
     ASSERT_TRUE(frame());
     EXPECT_EQ(1u, capture.count("scene rendering took"));
+}
+
+// A pickable entity with one 2-unit square at (3..5, 0.1, 1..3), red when drawn, its pick colour
+// in the picker's image.
+class PickableStandIn : public EntityNode {
+public:
+    PickableStandIn(const eng::Handle<LevelScene>& scene, const eng::Handle<eng::Spatial>& model)
+        : EntityNode(scene, model, "standin", "standin") {}
+    bool isPickable() const override { return true; }
+
+    static eng::Handle<eng::Node> model() {
+        const char* vertex = "attribute vec4 eng_Position;\nuniform mat4 eng_WorldViewProjectionMatrix;\n"
+                             "void main() { gl_Position = eng_WorldViewProjectionMatrix * vec4(eng_Position.xyz, 1); }\n";
+        eng::Handle<eng::MaterialType> type(new eng::MaterialType);
+        for (const char* technique : {"default", "colorpick"}) {
+            eng::Handle<eng::TechniqueType> made(new eng::TechniqueType(technique));
+            made->vertexSource = eng::ShaderManager::sourceFromString(vertex, eng::ShaderType::Vertex);
+            made->fragmentSource = eng::ShaderManager::sourceFromString(
+                std::string(technique) == "default" ? "void main() { gl_FragColor = vec4(1, 0, 0, 1); }\n"
+                                                    : "uniform vec4 pickColor;\nvoid main() { gl_FragColor = pickColor; }\n",
+                eng::ShaderType::Fragment);
+            type->techniques.push_back(made);
+        }
+        type->addUniform(MaterialNames::pickColor())->setVec4(glm::vec4(0.0f));
+        type->updateDefines();
+        eng::Handle<eng::Mesh> mesh = groundQuad("standin.mesh", 2.0f, eng::ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
+        eng::Handle<eng::Material> material(new eng::Material(type));
+        material->setTechnique("default");
+        mesh->setMaterial(material, true);
+        eng::Handle<eng::Node> node(new eng::Node("standin"));
+        node->setTranslation(glm::vec3(3.0f, 0.1f, 1.0f));
+        node->attachChild(mesh);
+        node->updateGeometricState(0.0f, true);
+        return node;
+    }
+};
+
+TEST_F(StaticLevelGLTest, ThePickerAnswersTheEntityUnderTheCursorAndNothingOverEmptyGround) {
+    makeScene({});
+    ASSERT_TRUE(scene->getColorPicker());
+    eng::Handle<PickableStandIn> standIn(new PickableStandIn(scene, PickableStandIn::model()));
+    EXPECT_EQ(511u, scene->getColorPicker()->addEntity(standIn));
+    kit->level->cursorPosition = glm::vec2(SIZE / 2, SIZE / 2);
+    // The picker looks about every 0.1 s: three frames of 1/30 s.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(standIn, scene->getColorPicker()->getPickedEntity());
+    kit->level->cursorPosition = glm::vec2(2.0f, 2.0f);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_FALSE(scene->getColorPicker()->getPickedEntity());
+    scene->getColorPicker()->removeEntity(standIn);
 }
 
 } // namespace
