@@ -1,6 +1,9 @@
 // Scene nodes on the fake scene: attachments in the world and under a node, transform listeners
 // at an attachment's point, alpha fades, the once-only destroy and the deferred destroy.
+#include "cgo/FXCGO.h"
+#include "cgo/MaterialTypes.h"
 #include "fx/FXContext.h"
+#include "fx/KeyframeFXManager.h"
 #include "fx/SpatialFXController.h"
 #include "fx/WithdrawType.h"
 #include "scene/node/AttachmentType.h"
@@ -8,7 +11,11 @@
 #include "support/CaptureAppender.h"
 #include "support/scene/SceneKit.h"
 
+#include <eng/Material>
+#include <eng/MaterialType>
+#include <eng/Mesh>
 #include <eng/Node>
+#include <eng/Quad>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -24,6 +31,23 @@ public:
     void transformInitialized(const eng::EngTransform& t) override { seen.push_back(t.translation); }
     void transformUpdated(const eng::EngTransform& t) override { seen.push_back(t.translation); }
     std::vector<glm::vec3> seen;
+};
+
+// An FX definition whose controllers record their deploys in the kit's log under the keyframe's
+// name.
+class RecordingFXCGO : public FXCGO {
+public:
+    RecordingFXCGO(const testsupport::EventLogPtr& log, const std::string& name) : log(log), name(name) {}
+
+protected:
+    eng::Handle<FXController> buildImpl(const eng::Handle<LevelScene>& levelScene, const eng::Handle<SceneSpatial>&,
+                                        const AttachmentType&, const eng::Handle<FXContext>&) override {
+        return new testsupport::RecordingFXController(levelScene, name, WithdrawType::external(), log, true);
+    }
+
+private:
+    testsupport::EventLogPtr log;
+    std::string name;
 };
 
 eng::EngTransform translation(const glm::vec3& t) {
@@ -145,9 +169,11 @@ TEST_F(SceneSpatialTest, AFadeOutEndsHiddenAndAFadeInShowsTheNodeFirst) {
     kit.step(0.25f);
     EXPECT_NEAR(0.5f, wolf->getAlphaController()->currentAlpha, 1e-5f);
     EXPECT_EQ(eng::CullHint::Dynamic, wolf->getSpatial()->getSceneHints()->cullHint);
+    wolf->getKeyframeFXManager()->addKeyframeFX("hidden", new RecordingFXCGO(kit.events, "hidden"));
     kit.step(0.3f);
     EXPECT_EQ(-1.0f, wolf->getAlphaController()->remaining);
     EXPECT_EQ(eng::CullHint::Always, wolf->getSpatial()->getSceneHints()->cullHint);
+    EXPECT_NE(std::string::npos, kit.events->joined().find("hidden:deploy")) << "\"hidden\" fired at the end";
 
     wolf->setAlpha(0.5f, 0.01f, 1.0f);
     EXPECT_EQ(eng::CullHint::Dynamic, wolf->getSpatial()->getSceneHints()->cullHint);
@@ -198,6 +224,99 @@ TEST_F(SceneSpatialTest, TheKitsBeingsAreFiledAndFoundByKind) {
     kit.scene->removeMonster(wolf);
     EXPECT_EQ(nullptr, kit.scene->findMonster("monster.wolf"));
     EXPECT_FALSE(wolf->isAttachedToScene());
+}
+
+TEST_F(SceneSpatialTest, DestroyWithdrawsTheKeyframeFXBeforeDestroyFiresAndATeardownFiresNothing) {
+    const eng::Handle<BeingNode> wolf = beingWithHand();
+    wolf->getKeyframeFXManager()->addKeyframeFX("destroy", new RecordingFXCGO(kit.events, "onDestroy"));
+    const eng::Handle<testsupport::RecordingFXController> lasting(new testsupport::RecordingFXController(
+        kit.scene, "lasting", WithdrawType::external(), kit.events, true));
+    ASSERT_TRUE(lasting->deploy());
+    ASSERT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
+    kit.events->clear();
+    wolf->destroy();
+    ASSERT_LE(2u, kit.events->events.size()) << kit.events->joined();
+    EXPECT_EQ("lasting:withdraw", kit.events->events[0]);
+    EXPECT_EQ("onDestroy:deploy", kit.events->events[1]);
+
+    // A node of a scene that is being torn down ends without its "destroy" FX.
+    const eng::Handle<BeingNode> other = kit.addMonster("monster.other", glm::vec3(1, 0, 0));
+    other->getKeyframeFXManager()->addKeyframeFX("destroy", new RecordingFXCGO(kit.events, "late"));
+    kit.events->clear();
+    kit.scene->destroy();
+    EXPECT_TRUE(other->isDestroyed());
+    EXPECT_EQ(std::string::npos, kit.events->joined().find("late:")) << kit.events->joined();
+}
+
+// A quad whose material has the highlight and grayscale uniforms and defines.
+eng::Handle<eng::Mesh> highlightableMesh(const std::string& name) {
+    namespace names = MaterialNames;
+    eng::Handle<eng::MaterialType> type(new eng::MaterialType);
+    type->addUniform(names::highlightColor());
+    type->addUniform(names::highlightPulse());
+    type->addUniform(names::grayScale());
+    type->defineType->addDefine(names::HIGHLIGHT(), false);
+    type->defineType->addDefine(names::GRAYSCALE(), false);
+    eng::Handle<eng::Mesh> mesh(new eng::Quad(name, 1.0f, 1.0f, eng::QuadOrientation::XY, false));
+    mesh->setMaterial(new eng::Material(type), true);
+    return mesh;
+}
+
+TEST_F(SceneSpatialTest, TheNewestHighlightWinsAndGrayscaleSwitchesEveryMesh) {
+    namespace names = MaterialNames;
+    eng::Handle<eng::Node> model(new eng::Node("crate"));
+    const eng::Handle<eng::Mesh> body = highlightableMesh("body");
+    model->attachChild(body);
+    model->attachChild(highlightableMesh("nameTag"));
+    const eng::Handle<SceneSpatial> crate(new SceneSpatial(kit.scene, model));
+    EXPECT_EQ(std::vector<std::string>{"body"}, crate->getMeshNames()) << "the name tag is not the model's";
+    eng::Material& material = *body->getMaterial();
+    const auto colour = [&material]() {
+        glm::vec4 value(0.0f);
+        material.getUniform(names::highlightColor())->getFloats(&value[0]);
+        return value;
+    };
+
+    const glm::vec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    const int32_t older = crate->pushHighlight(red, glm::vec3(1.0f));
+    const int32_t newer = crate->pushHighlight(blue, glm::vec3(1.0f));
+    EXPECT_TRUE(material.hasDefine(names::HIGHLIGHT()));
+    EXPECT_EQ(blue, colour());
+    crate->popHighlight(older);
+    EXPECT_EQ(blue, colour()) << "popping the older keeps the newer";
+    EXPECT_TRUE(crate->isHighlighted());
+    crate->popHighlight(newer);
+    EXPECT_FALSE(material.hasDefine(names::HIGHLIGHT())) << "no highlight left";
+    crate->pushHighlight(red, glm::vec3(1.0f));
+    crate->popHighlight(crate->pushHighlight(blue, glm::vec3(1.0f)));
+    crate->popHighlight(99);
+    EXPECT_EQ(red, colour()) << "popping the newest brings the one below back";
+
+    crate->setGrayscale(true);
+    EXPECT_TRUE(material.hasDefine(names::GRAYSCALE()));
+    EXPECT_EQ(1.0f, material.getUniform(names::grayScale())->getFloat());
+    crate->setGrayscale(false);
+    EXPECT_FALSE(material.hasDefine(names::GRAYSCALE()));
+    EXPECT_EQ(0.0f, material.getUniform(names::grayScale())->getFloat());
+}
+
+TEST_F(SceneSpatialTest, ANewModelsMeshesAreCollectedAndWhatHangsUnderTheNodeStays) {
+    const eng::Handle<BeingNode> wolf = beingWithHand();
+    const eng::Handle<SceneSpatial> fx = kit.makeNode("fx");
+    ASSERT_TRUE(wolf->attach(AttachmentType::localRoot(eng::EngTransform()), fx, eng::Handle<SpatialFXController>()));
+    const eng::Handle<testsupport::RecordingFXController> lasting(new testsupport::RecordingFXController(
+        kit.scene, "lasting", WithdrawType::external(), kit.events, true));
+    ASSERT_TRUE(lasting->deploy());
+    ASSERT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
+
+    eng::Handle<eng::Node> model(new eng::Node("monster.wolf.02"));
+    model->attachChild(highlightableMesh("fur"));
+    wolf->replaceModel(eng::Handle<AbstractModelCGO>(), model, eng::Handle<AnimationControllerBuilder>());
+    EXPECT_TRUE(lasting->isWithdrawn()) << "the keyframe FX end";
+    EXPECT_EQ(std::vector<std::string>{"fur"}, wolf->getMeshNames());
+    EXPECT_EQ(wolf->getNode().get(), fx->getSpatial()->getParent()) << "what was attached stays";
+    EXPECT_TRUE(wolf->getNode()->findChild("hand")) << "set aside while the new model's meshes were collected";
+    EXPECT_EQ(wolf.get(), wolf->getNode()->findChild("fur")->userData);
 }
 
 } // namespace

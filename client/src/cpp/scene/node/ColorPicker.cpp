@@ -52,7 +52,7 @@ template <typename T> T& require(T* pointer, int line) {
 } // namespace
 
 ColorPicker::ColorPicker(Level* level)
-    : enabled(true), timer(0.0f), pixels(SIZE * SIZE * 3), nextColour(1), pickedColour(BACKGROUND),
+    : enabled(true), timer(0.0f), nextColour(1), pixels(SIZE * SIZE * 3), pickedColour(BACKGROUND),
       handledColour(BACKGROUND), level(level) {
     mainCamera = require(level, __LINE__).mainCamera;
     const eng::Camera& main = *mainCamera;

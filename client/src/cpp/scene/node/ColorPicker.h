@@ -57,6 +57,8 @@ public:
     bool enabled;
     // Advanced by the level scene; pick runs only while it is 0 or below.
     float timer;
+    // The count of the next colour handed out, from 1.
+    uint32_t nextColour;
 
     Colour getPickedColour() const { return pickedColour; }
     const std::map<eng::Handle<EntityNode>, std::vector<eng::Mesh*> >& getEntries() const { return entries; }
@@ -72,7 +74,6 @@ private:
     eng::Handle<eng::Camera> pickCamera;
     eng::FBO frameBuffer;
     std::vector<uint8_t> pixels;
-    uint32_t nextColour;
     Colour pickedColour;
     Colour handledColour;
     eng::Handle<EntityNode> pickedEntity;
