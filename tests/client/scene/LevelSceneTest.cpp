@@ -73,8 +73,8 @@ public:
     void characterAdded(const eng::Handle<CharacterNode>& n) override { log->add("added:" + n->getName()); }
     void characterRemoved(const eng::Handle<CharacterNode>& n) override { log->add("removed:" + n->getName()); }
     void characterSwapped(const eng::Handle<CharacterNode>& n) override { log->add("swapped:" + n->getName()); }
-    void monsterAdded(const eng::Handle<MonsterNode>& n) override { log->add("monster:" + n->getName()); }
-    void monsterRemoved(const eng::Handle<MonsterNode>& n) override { log->add("gone:" + n->getName()); }
+    void monsterAdded(const eng::Handle<BeingNode>& n) override { log->add("monster:" + n->getName()); }
+    void monsterRemoved(const eng::Handle<BeingNode>& n) override { log->add("gone:" + n->getName()); }
     void mainCharacterChanged(const eng::Handle<MainCharacterNode>& n) override {
         log->add(n ? "main:" + n->getName() : std::string("main:none"));
     }

@@ -23,7 +23,7 @@ class SceneSpatial;
 
 class StaticFXBuilder : public virtual EngObject {
 public:
-    StaticFXBuilder(ResourceManager* context, const std::string& id);
+    explicit StaticFXBuilder(ResourceManager* context = nullptr, const std::string& id = std::string());
     ~StaticFXBuilder() override;
 
     // Creates the definition from `parameters` (a quoted text names a definition by id); throws

@@ -611,28 +611,30 @@ void LevelScene::swapInCharacter(const eng::Handle<CharacterNode>& node) {
 
 CharacterNode* LevelScene::findCharacter(const std::string& id) const { return findIn(characters, id); }
 
-void LevelScene::addMonster(const eng::Handle<MonsterNode>& node) {
+void LevelScene::addMonster(const eng::Handle<BeingNode>& node) {
     const auto found = monsters.find(node->getName());
     if (found != monsters.end()) {
         ENG_LOG_WARN(logger, "addMonster: duplicate `%s'", found->second);
-        const eng::Handle<MonsterNode> old = found->second;
+        const eng::Handle<BeingNode> old = found->second;
         old->destroy();
         const auto still = monsters.find(node->getName());
         if (still != monsters.end() && still->second == old) monsters.erase(still);
     }
     monsters[node->getName()] = node;
     monsterNodeRoot->attachChild(node->getSpatial());
-    if (node->collidable && node->collisionVolume && gridNode)
-        gridNode->getMonsterObstructionGridNode()->attachChild(node->collisionVolume);
+    const MonsterNode* monster = dynamic_cast<const MonsterNode*>(node.get());
+    if (monster && monster->collidable && monster->collisionVolume && gridNode)
+        gridNode->getMonsterObstructionGridNode()->attachChild(monster->collisionVolume);
     node->attachedToScene();
     const std::set<eng::Handle<MonsterListener> > listeners(monsterListeners);
     for (const auto& listener : listeners) listener->monsterAdded(node);
 }
 
-void LevelScene::removeMonster(const eng::Handle<MonsterNode>& node) {
+void LevelScene::removeMonster(const eng::Handle<BeingNode>& node) {
     if (destroying) return;
     node->getSpatial()->removeFromParent();
-    if (node->collisionVolume) node->collisionVolume->removeFromParent();
+    const MonsterNode* monster = dynamic_cast<const MonsterNode*>(node.get());
+    if (monster && monster->collisionVolume) monster->collisionVolume->removeFromParent();
     const auto found = monsters.find(node->getName());
     if (found == monsters.end() || found->second != node)
         ENG_LOG_WARN(logger, "removeMonster: node not in map `%s'", node);
@@ -643,7 +645,7 @@ void LevelScene::removeMonster(const eng::Handle<MonsterNode>& node) {
     for (const auto& listener : listeners) listener->monsterRemoved(node);
 }
 
-MonsterNode* LevelScene::findMonster(const std::string& id) const { return findIn(monsters, id); }
+BeingNode* LevelScene::findMonster(const std::string& id) const { return findIn(monsters, id); }
 
 BeingNode* LevelScene::findBeing(const std::string& id) const {
     if (CharacterNode* character = findCharacter(id)) return character;

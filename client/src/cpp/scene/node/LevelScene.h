@@ -77,8 +77,8 @@ typedef eng::Handle<CharacterListener> CharacterListenerPtr;
 // Hears monsters enter and leave.
 class MonsterListener : public virtual EngObject {
 public:
-    virtual void monsterAdded(const eng::Handle<MonsterNode>& node) = 0;
-    virtual void monsterRemoved(const eng::Handle<MonsterNode>& node) = 0;
+    virtual void monsterAdded(const eng::Handle<BeingNode>& node) = 0;
+    virtual void monsterRemoved(const eng::Handle<BeingNode>& node) = 0;
 };
 typedef eng::Handle<MonsterListener> MonsterListenerPtr;
 
@@ -161,11 +161,11 @@ public:
     // A character swapped in: attached, the intro check, characterSwapped; the map is not touched.
     void swapInCharacter(const eng::Handle<CharacterNode>& node);
     CharacterNode* findCharacter(const std::string& id) const;
-    // Monsters hang under "MonsterNodeRoot"; a collidable one's volume under the monster
-    // obstruction grid.
-    void addMonster(const eng::Handle<MonsterNode>& node);
-    void removeMonster(const eng::Handle<MonsterNode>& node);
-    MonsterNode* findMonster(const std::string& id) const;
+    // Monsters hang under "MonsterNodeRoot"; a collidable monster node's volume under the monster
+    // obstruction grid. Any being may stand in for a monster (tests, FX previews).
+    void addMonster(const eng::Handle<BeingNode>& node);
+    void removeMonster(const eng::Handle<BeingNode>& node);
+    BeingNode* findMonster(const std::string& id) const;
     // Props are filed by tile in the grid node; the node hears attachedToScene when asked.
     void addProp(const eng::Handle<PropNode>& node, bool attachedToScene = true);
     void removeProp(const eng::Handle<PropNode>& node);
@@ -182,7 +182,7 @@ public:
     // A character, a monster, a prop, else a scene object.
     EntityNode* findEntity(const std::string& id) const;
     const std::map<std::string, eng::Handle<CharacterNode> >& getCharacters() const { return characters; }
-    const std::map<std::string, eng::Handle<MonsterNode> >& getMonsters() const { return monsters; }
+    const std::map<std::string, eng::Handle<BeingNode> >& getMonsters() const { return monsters; }
     const std::map<std::string, eng::Handle<PropNode> >& getProps() const { return props; }
     const std::map<std::string, eng::Handle<SceneObjectNode> >& getSceneObjects() const { return sceneObjects; }
     const std::map<std::string, eng::Handle<SceneObjectNode> >& getTrains() const { return trains; }
@@ -361,7 +361,7 @@ private:
     eng::Handle<GridNode> gridNode;
     bool destroying;
     std::map<std::string, eng::Handle<CharacterNode> > characters;
-    std::map<std::string, eng::Handle<MonsterNode> > monsters;
+    std::map<std::string, eng::Handle<BeingNode> > monsters;
     std::map<std::string, eng::Handle<PropNode> > props;
     std::map<std::string, eng::Handle<MungePropNode> > mungeProps;
     std::map<std::string, eng::Handle<SceneObjectNode> > trains;
