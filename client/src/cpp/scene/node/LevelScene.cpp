@@ -249,14 +249,18 @@ void LevelScene::setUpRendering() {
     passManager->passes.push_back(textPass);
     if (postEffectRenderer) createPostEffects(level->windowWidth, level->windowHeight);
 
-    sun = new eng::Light("sun");
-    sun->type = eng::Light::Directional;
-    sun->direction = glm::normalize(glm::vec3(-0.4432f, -0.59546f, -0.67f));
-    sun->ambient = eng::ColorRGBA(0.2f, 0.2f, 0.2f, 1.0f);
-    sun->diffuse = eng::ColorRGBA(0.2f, 0.2f, 0.2f, 1.0f);
-    sun->attenuate = false;
-    sun->enabled = true;
-    eng::LightManager::addLight(sun);
+    // The lights are the window's: a scene drawn elsewhere (a tool's, a test's) brings none into
+    // the process-wide light list.
+    if (!withLevelRenderer) return;
+    directionalLight = new eng::Light("sun");
+    eng::Light& sun = *directionalLight;
+    sun.type = eng::Light::Directional;
+    sun.direction = glm::normalize(glm::vec3(-0.4432f, -0.59546f, -0.67f));
+    sun.ambient = eng::ColorRGBA(0.2f, 0.2f, 0.2f, 1.0f);
+    sun.diffuse = eng::ColorRGBA(0.2f, 0.2f, 0.2f, 1.0f);
+    sun.attenuate = false;
+    sun.enabled = true;
+    eng::LightManager::addLight(directionalLight);
 }
 
 void LevelScene::createPostEffects(int32_t width, int32_t height) {
@@ -773,7 +777,7 @@ void LevelScene::setMainCharacter(const eng::Handle<MainCharacterNode>& node) {
     const std::set<eng::Handle<MainCharacterListener> > listeners(sceneListeners);
     for (const auto& listener : listeners) listener->mainCharacterChanged(node);
     if (!node) return;
-    if (!mainCharacterLight) {
+    if (!mainCharacterLight && level && level->renderer) {
         mainCharacterLight = new eng::Light("MainCharacterLight");
         mainCharacterLight->type = eng::Light::Point;
         mainCharacterLight->diffuse = eng::ColorRGBA(0.145f, 0.14f, 0.14f, 1.0f);
@@ -783,8 +787,9 @@ void LevelScene::setMainCharacter(const eng::Handle<MainCharacterNode>& node) {
         mainCharacterLight->linear = 0.0f;
         mainCharacterLight->quadratic = 0.05f;
     }
+    if (!mainCharacterLight) return;
     // The light list refuses a light it holds already, with its own message.
-    eng::LightManager::addLight(mainCharacterLight);
+    if (level && level->renderer) eng::LightManager::addLight(mainCharacterLight);
     lightOffset = node->getLightOffset() + glm::vec3(0.0f, lightHeight, 0.0f);
     mainCharacterLight->setTranslation(node->getSpatial()->getTranslation() + lightOffset);
     mainCharacterLight->markDirty(eng::DirtyEvent::TransformChanged);

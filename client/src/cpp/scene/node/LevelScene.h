@@ -146,7 +146,6 @@ public:
     const eng::Handle<ColorPicker>& getColorPicker() const { return colorPicker; }
     const eng::Handle<AuraController>& getAuraController() const { return auraController; }
     const eng::Handle<PowerupManager>& getPowerupManager() const { return powerupManager; }
-    const eng::Handle<eng::Light>& getSun() const { return sun; }
     // The ground plane of picks (never drawn).
     const eng::Handle<eng::Mesh>& getWorldPlane() const { return worldPlane; }
     const glm::vec3& getWorldPlaneOffset() const { return worldPlaneOffset; }
@@ -303,8 +302,8 @@ public:
     float introCooldown = 0.0f;
     // The level's fog (its colour is the background); null when the scene has none.
     eng::Handle<FogController> fogController;
-    // The level's directional light, empty at first; the light factors that nodes apply when they
-    // enter the scene.
+    // The level's sun: made with the scene when it draws through the level's renderer, replaced by
+    // the directional light FX; the light factors that nodes apply when they enter the scene.
     eng::Handle<eng::Light> directionalLight;
     float projectionFactor = 1.0f;
     float monsterEntityFactor = 1.0f;
@@ -386,7 +385,6 @@ private:
     eng::Handle<PostEffectRenderer> postEffectRenderer;
     eng::Handle<eng::Pass> scenePass;
     eng::Handle<eng::Pass> textPass;
-    eng::Handle<eng::Light> sun;
     eng::Handle<eng::Clock> clock;
 };
 typedef eng::Handle<LevelScene> LevelScenePtr;
