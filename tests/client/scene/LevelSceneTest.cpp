@@ -27,7 +27,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace levelscenetest {
 
 using namespace GameClient;
 
@@ -351,4 +351,4 @@ TEST_F(LevelSceneTest, AnInteractiveUsedByThePlayerReachesTheLevelServer) {
     communicator->destroy();
 }
 
-} // namespace
+} // namespace levelscenetest

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace staticbuilderstest {
 
 using namespace GameClient;
 
@@ -132,4 +132,4 @@ TEST_F(StaticBuildersTest, AModelWithoutDefinitionWarnsAndItsTileBuildsOnWithout
         EXPECT_EQ(1u, tile->getTextures().count(slot)) << "a tile without projections still has " << slot;
 }
 
-} // namespace
+} // namespace staticbuilderstest

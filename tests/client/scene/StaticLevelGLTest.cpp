@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace staticlevelgltest {
 
 using namespace GameClient;
 
@@ -297,4 +297,4 @@ TEST_F(StaticLevelGLTest, ThePickerAnswersTheEntityUnderTheCursorAndNothingOverE
     scene->getColorPicker()->removeEntity(standIn);
 }
 
-} // namespace
+} // namespace staticlevelgltest

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace staticleveltest {
 
 using namespace GameClient;
 
@@ -341,4 +341,4 @@ TEST(TileCells, ACellNeverHoldsNegativeZeroOrAValueThatIsNotFinite) {
     EXPECT_EQ(TileKey(0.0f, 0.0f), key) << "a window of one is the one cell";
 }
 
-} // namespace
+} // namespace staticleveltest
