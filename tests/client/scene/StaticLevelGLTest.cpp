@@ -16,6 +16,7 @@
 #include "support/scene/SceneKit.h"
 #include "util/Configuration.h"
 
+#include <eng/BoundingBox>
 #include <eng/BuiltInMaterials>
 #include <eng/Buffer>
 #include <eng/Camera>
@@ -67,6 +68,7 @@ eng::Handle<eng::Mesh> groundQuad(const std::string& name, float size, const eng
     material->currentTechnique->renderSettings->cullFace = eng::CullFace::None;
     material->currentTechnique->renderSettings->blend = false;
     mesh->setMaterial(material, true);
+    mesh->setModelBound(eng::Handle<eng::BoundingVolume>(new eng::BoundingBox));
     mesh->updateModelBound();
     return mesh;
 }
