@@ -76,7 +76,8 @@ public:
         int32_t height;
     };
     ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
-    // The player's camera and control of this level; empty where the level has none (tests).
+    // The player's camera and control of this level (the scene follows the camera); empty where
+    // the level has none (tests).
     eng::Handle<CameraControl> cameraControl;
     eng::Handle<PlayerControl> playerControl;
     // While set, the camera control places the audio listener at the camera's target every frame;
@@ -103,8 +104,6 @@ public:
     // The client's settings ("SSAO", "bloom", "FXAA" choose the post effects); needed with a
     // renderer that has frame-buffer objects.
     eng::Handle<Configuration> configuration;
-    // The level's camera, which the scene follows; may be empty.
-    eng::Handle<CameraControl> cameraControl;
     // The level's in-game UI; may be empty.
     eng::Handle<UIManager> uiManager;
 

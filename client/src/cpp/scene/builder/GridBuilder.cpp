@@ -15,9 +15,9 @@ namespace {
 
 eng::Logger gridBuilderLogger("com.corvane.client.scene.builder.GridBuilder", __FILE__);
 
-class LoadVisitor : public BuilderVisitor {
+class GridLoadVisitor : public BuilderVisitor {
 public:
-    explicit LoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
+    explicit GridLoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
         if (!builder->isSceneObjectBuilder()) builder->loadResources(bucket);
     }
@@ -46,7 +46,7 @@ void GridBuilder::load(const eng::Handle<ResourceLoaderBucket>& bucket) {
     for (const auto& fx : staticFX) fx->loadResources(bucket);
     for (const auto& entry : tiles) {
         entry.second->load(bucket);
-        entry.second->accept(BuilderVisitorPtr(new LoadVisitor(bucket)), false);
+        entry.second->accept(BuilderVisitorPtr(new GridLoadVisitor(bucket)), false);
     }
 }
 

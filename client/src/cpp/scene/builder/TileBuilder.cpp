@@ -51,9 +51,9 @@ public:
     }
 };
 
-class LoadVisitor : public BuilderVisitor {
+class TileLoadVisitor : public BuilderVisitor {
 public:
-    explicit LoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
+    explicit TileLoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
         if (!builder->isSceneObjectBuilder()) builder->loadResources(bucket);
     }
