@@ -5,6 +5,7 @@
 // ground shows over the field and the fog colour beyond it, with the post effects off and on; the
 // navigation overlay draws white over the ground.
 #include "client/cgo/fx/support/FXStage.h"
+#include "client/scene/SceneStandIns.h"
 
 #include "client/post/PostEffectRenderer.h"
 #include "scene/builder/AtlasInfo.h"
@@ -12,6 +13,7 @@
 #include "scene/builder/StaticFXBuilder.h"
 #include "scene/builder/StaticModelBuilder.h"
 #include "scene/builder/TileBuilder.h"
+#include "scene/node/ColorPicker.h"
 #include "scene/node/GridNode.h"
 #include "util/Configuration.h"
 
@@ -34,6 +36,7 @@
 namespace samplefieldgltest {
 
 using namespace GameClient;
+using scenestandins::PickableStandIn;
 
 const int SIZE = 64;
 
@@ -245,6 +248,24 @@ TEST_F(SampleFieldGLTest, TheNavigationOverlayDrawsWhiteOverTheGround) {
     EXPECT_TRUE(near(white, pixel(glm::vec3(6.0f, 0.0f, 6.5f), false)));
     EXPECT_TRUE(near(fogPixel(), pixel(glm::vec3(-3.0f, 0.0f, 4.0f), false)));
     scene->showNavGridOverlay(false, false);
+}
+
+TEST_F(SampleFieldGLTest, ThePickerAnswersAStandInUnderTheCursorAndNothingOverEmptyGround) {
+    makeScene({});
+    ASSERT_TRUE(scene->getColorPicker());
+    // Two units square over the field's centre.
+    eng::Handle<PickableStandIn> standIn(new PickableStandIn(scene, PickableStandIn::model(glm::vec3(3.0f, 0.1f, 3.0f))));
+    EXPECT_EQ(511u, scene->getColorPicker()->addEntity(standIn));
+    const glm::vec3 centre = camera->project(glm::vec3(4.0f, 0.1f, 4.0f));
+    stage->kit.level->cursorPosition = glm::vec2((centre.x + 1.0f) * 0.5f * SIZE, (centre.y + 1.0f) * 0.5f * SIZE);
+    // The picker looks about every 0.1 s: three frames of 1/30 s.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(standIn, scene->getColorPicker()->getPickedEntity());
+    const glm::vec3 ground = camera->project(glm::vec3(1.0f, 0.0f, 1.0f));
+    stage->kit.level->cursorPosition = glm::vec2((ground.x + 1.0f) * 0.5f * SIZE, (ground.y + 1.0f) * 0.5f * SIZE);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_FALSE(scene->getColorPicker()->getPickedEntity());
+    scene->getColorPicker()->removeEntity(standIn);
 }
 
 } // namespace samplefieldgltest
