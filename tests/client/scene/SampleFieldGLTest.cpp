@@ -3,7 +3,8 @@
 // ground, navigation and the floor's projection, the border walls, a lamp with its light and the
 // level's fog), loaded from the sample content and focused at the start. Seen from above, the
 // ground shows over the field and the fog colour beyond it, with the post effects off and on; the
-// navigation overlay draws white over the ground.
+// navigation overlay draws white over the ground; the picker answers a stand-in under the cursor and
+// nothing over the bare ground.
 #include "client/cgo/fx/support/FXStage.h"
 #include "client/scene/SceneStandIns.h"
 
