@@ -136,22 +136,22 @@ TEST(ActionResults, LootRemovedBeforeTheDropIsNeverCreated) {
     raw.lootList = GameContract::PropInfoSeq{lootAt("prop.kept", 1.0f), lootAt("prop.taken", 2.0f)};
     HitResultIPtr hit(new HitResultI(raw, kit.level));
     hit->loadResources(ResourceLoaderBucketPtr());
-    EXPECT_EQ((std::set<std::string>{"prop.kept", "prop.taken"}), kit.scene->pendingPropIds);
+    EXPECT_EQ((std::set<std::string>{"prop.kept", "prop.taken"}), kit.scene->propIds);
 
-    kit.scene->pendingPropIds.erase("prop.taken");  // the server's removal
+    kit.scene->propIds.erase("prop.taken");  // the server's removal
     hit->createLootProps(kit.mainCharacter);
     EXPECT_TRUE(kit.scene->findProp("prop.kept"));
     EXPECT_FALSE(kit.scene->findProp("prop.taken"));
-    EXPECT_TRUE(kit.scene->pendingPropIds.empty());
+    EXPECT_TRUE(kit.scene->propIds.empty());
 
     // A hit that goes before showing its drop takes its announcement back.
     GameContract::HitResult other;
     other.lootList = GameContract::PropInfoSeq{lootAt("prop.never", 0.0f)};
     HitResultIPtr unshown(new HitResultI(other, kit.level));
     unshown->loadResources(ResourceLoaderBucketPtr());
-    EXPECT_EQ(1u, kit.scene->pendingPropIds.count("prop.never"));
+    EXPECT_EQ(1u, kit.scene->propIds.count("prop.never"));
     unshown = nullptr;
-    EXPECT_TRUE(kit.scene->pendingPropIds.empty());
+    EXPECT_TRUE(kit.scene->propIds.empty());
 }
 
 // A ranged ability throws its props: flight time is the ground distance over the projectile
@@ -163,6 +163,8 @@ TEST(ActionResults, CreatedPropsFlyAtTheProjectileSpeed) {
     } cases[] = {{10.0f, 2.0f}, {0.0f, 0.0f}};
     for (const Case& c : cases) {
         testsupport::SceneKit kit;
+        // A prop goes under its tile: the level's window is focused at the start, as the level does.
+        kit.grid->setFocus(glm::vec3(0.0f));
         GameContract::CreatePropResult raw;
         raw.id = "character.main";
         raw.prop = lootAt("prop.thrown", 20.0f);
@@ -178,7 +180,7 @@ TEST(ActionResults, CreatedPropsFlyAtTheProjectileSpeed) {
         PropNode* prop = kit.scene->findProp("prop.thrown");
         ASSERT_TRUE(prop) << c.speed;
         EXPECT_FLOAT_EQ(c.flight, prop->getFlightTime()) << c.speed;
-        EXPECT_TRUE(kit.scene->pendingPropIds.empty());
+        EXPECT_TRUE(kit.scene->propIds.empty());
     }
 }
 

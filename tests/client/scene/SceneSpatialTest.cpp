@@ -98,7 +98,7 @@ protected:
         eng::Handle<eng::Node> hand(new eng::Node("hand"));
         hand->setTranslation(glm::vec3(0.0f, 1.0f, 0.0f));
         model->attachChild(hand);
-        eng::Handle<BeingNode> wolf(new BeingNode(kit.scene, model, "Wolf", "Wolf"));
+        eng::Handle<MonsterNode> wolf(new MonsterNode(kit.scene, model, "Wolf", "Wolf"));
         wolf->setPosition(glm::vec3(4.0f, 0.0f, 0.0f));
         kit.scene->addMonster(wolf);
         kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
@@ -213,7 +213,7 @@ TEST_F(SceneSpatialTest, DestroyRunsOnceLeavesTheSceneAndThenTakesOnlySelfEnding
 
 TEST_F(SceneSpatialTest, TheKitsBeingsAreFiledAndFoundByKind) {
     const eng::Handle<CharacterNode> squire = kit.addCharacter("character.squire.01", glm::vec3(1, 0, 0));
-    const eng::Handle<BeingNode> wolf = kit.addMonster("monster.wolf", glm::vec3(2, 0, 0));
+    const eng::Handle<MonsterNode> wolf = kit.addMonster("monster.wolf", glm::vec3(2, 0, 0));
     EXPECT_EQ(squire.get(), kit.scene->findBeing("character.squire.01"));
     EXPECT_EQ(wolf.get(), kit.scene->findEntity("monster.wolf"));
     EXPECT_EQ(nullptr, kit.scene->findCharacter("monster.wolf"));

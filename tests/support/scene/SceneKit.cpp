@@ -55,9 +55,9 @@ eng::Handle<GameClient::CharacterNode> SceneKit::addCharacter(const std::string&
     return node;
 }
 
-eng::Handle<GameClient::BeingNode> SceneKit::addMonster(const std::string& id, const glm::vec3& position) {
-    eng::Handle<GameClient::BeingNode> node(
-        new GameClient::BeingNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id));
+eng::Handle<GameClient::MonsterNode> SceneKit::addMonster(const std::string& id, const glm::vec3& position) {
+    eng::Handle<GameClient::MonsterNode> node(
+        new GameClient::MonsterNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id));
     node->setPosition(position);
     scene->addMonster(node);
     scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);

@@ -24,6 +24,7 @@
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/MonsterNode.h"
 
 #include <eng/Camera>
 #include <eng/Handle>
@@ -134,7 +135,7 @@ public:
 
     // Other beings on real engine nodes named after their id, filed in the scene.
     eng::Handle<GameClient::CharacterNode> addCharacter(const std::string& id, const glm::vec3& position);
-    eng::Handle<GameClient::BeingNode> addMonster(const std::string& id, const glm::vec3& position);
+    eng::Handle<GameClient::MonsterNode> addMonster(const std::string& id, const glm::vec3& position);
     // A plain node (an FX node, say) on an engine node of that name; not in the scene.
     eng::Handle<GameClient::SceneSpatial> makeNode(const std::string& name);
 

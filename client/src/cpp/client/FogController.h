@@ -34,8 +34,12 @@ public:
     // changed either way.
     void removeFog(const FogPtr& fog);
 
+    // Once a frame, from the level scene's update; the blending of the fogs over time joins with
+    // the player control.
+    virtual void updateTime(float dt) { (void)dt; }
+
     Level* level;
-    // Black, opaque: what no fog looks like.
+    // The background colour of the level scene. Black, opaque: what no fog looks like.
     glm::vec4 color;
     float start;
     float end;

@@ -12,6 +12,8 @@
 #include "fx/MusicManager.h"
 #include "panels/PlayMenus.h"
 #include "scene/node/LevelScene.h"
+#include "util/Configuration.h"
+#include "util/GameTask.h"
 
 #include <eng/Camera>
 #include <eng/Handle>
@@ -74,7 +76,8 @@ public:
         int32_t height;
     };
     ScreenRect screenRect = ScreenRect{0, 0, 1280, 720};
-    // The player's camera and control of this level; empty where the level has none (tests).
+    // The player's camera and control of this level (the scene follows the camera); empty where
+    // the level has none (tests).
     eng::Handle<CameraControl> cameraControl;
     eng::Handle<PlayerControl> playerControl;
     // While set, the camera control places the audio listener at the camera's target every frame;
@@ -92,6 +95,17 @@ public:
     eng::Renderer* renderer = nullptr;
     eng::Handle<eng::Camera> mainCamera;
     glm::vec2 cursorPosition = glm::vec2(0.0f);
+    // What else the level scene reads of the level's window; set by whoever makes the level (the
+    // client, or a test). The window's size in pixels.
+    int32_t windowWidth = 1280;
+    int32_t windowHeight = 720;
+    // Run at the end of every frame's drawing; may be empty.
+    eng::Handle<GameTaskQueue> renderTaskQueue;
+    // The client's settings ("SSAO", "bloom", "FXAA" choose the post effects); needed with a
+    // renderer that has frame-buffer objects.
+    eng::Handle<Configuration> configuration;
+    // The level's in-game UI; may be empty.
+    eng::Handle<UIManager> uiManager;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the

@@ -190,7 +190,7 @@ HitResultI::~HitResultI() {
     // Announced loot that was never shown leaves no mark in the scene.
     const eng::Handle<LevelScene> scene = getLevelScene();
     if (!scene) return;
-    for (const eng::Handle<PropBuilder>& builder : pendingBuilders) scene->pendingPropIds.erase(builder->getId());
+    for (const eng::Handle<PropBuilder>& builder : pendingBuilders) scene->propIds.erase(builder->getId());
 }
 
 void HitResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) {
@@ -206,7 +206,7 @@ void HitResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) 
     const eng::Handle<LevelScene> scene = getLevelScene();
     if (!scene) throw eng::NullHandleException(__FILE__, __LINE__);
     for (const GameContract::PropInfo& info : lootList) {
-        scene->pendingPropIds.insert(info.id);
+        scene->propIds.insert(info.id);
         eng::Handle<PropBuilder> builder(new PropBuilder(scene, info));
         try {
             builder->loadResources(bucket);
@@ -238,7 +238,7 @@ void HitResultI::createLootProps(const eng::Handle<EntityNode>& source) {
     const eng::Handle<LevelScene> scene = getLevelScene();
     for (const eng::Handle<PropBuilder>& builder : builders) {
         // Gone from the set: the server removed the prop before the drop was shown.
-        if (!scene || scene->pendingPropIds.erase(builder->getId()) == 0) continue;
+        if (!scene || scene->propIds.erase(builder->getId()) == 0) continue;
         builder->setSourceNode(source);
         builder->finish();
     }
@@ -359,13 +359,13 @@ void MoveResultI::print(std::ostream& os) const {
 CreatePropResultI::~CreatePropResultI() {
     const eng::Handle<LevelScene> scene = getLevelScene();
     if (!scene) return;
-    for (const eng::Handle<PropBuilder>& builder : pendingBuilders) scene->pendingPropIds.erase(builder->getId());
+    for (const eng::Handle<PropBuilder>& builder : pendingBuilders) scene->propIds.erase(builder->getId());
 }
 
 void CreatePropResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) {
     const eng::Handle<LevelScene> scene = getLevelScene();
     if (!scene) throw eng::NullHandleException(__FILE__, __LINE__);
-    scene->pendingPropIds.insert(prop.id);
+    scene->propIds.insert(prop.id);
     eng::Handle<PropBuilder> builder(new PropBuilder(scene, prop));
     try {
         builder->loadResources(bucket);
@@ -389,7 +389,7 @@ void CreatePropResultI::createProps(const eng::Handle<SceneSpatial>& source) {
     builders.swap(pendingBuilders);
     const eng::Handle<LevelScene> scene = getLevelScene();
     for (const eng::Handle<PropBuilder>& builder : builders) {
-        if (!scene || scene->pendingPropIds.erase(builder->getId()) == 0) continue;
+        if (!scene || scene->propIds.erase(builder->getId()) == 0) continue;
         if (source) builder->setSourceId(source->getName());
         builder->setCreatedByAction(true);
         const eng::Handle<PropNode> node = eng::dynamicHandleCast<PropNode>(builder->finish());

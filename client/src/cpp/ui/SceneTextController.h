@@ -6,6 +6,7 @@
 
 #include <eng/ColorRGBA>
 #include <eng/Handle>
+#include <eng/Node>
 
 #include <glm/vec3.hpp>
 
@@ -38,8 +39,14 @@ public:
 };
 typedef eng::Handle<SceneText> SceneTextPtr;
 
+class Level;
+
 class SceneTextController : public virtual EngObject {
 public:
+    SceneTextController() : node(new eng::Node("SceneTextNode")) {}
+    // The level is not owned; it may be null where no level exists (tests).
+    explicit SceneTextController(Level* level) : node(new eng::Node("SceneTextNode")), level(level) {}
+
     void addText(const SceneTextPtr& text) {
         if (text) texts.push_back(text);
     }
@@ -48,9 +55,13 @@ public:
                     texts.end());
     }
     const std::vector<SceneTextPtr>& getTexts() const { return texts; }
+    // The node that the level scene's text pass draws, under which the texts hang.
+    const eng::Handle<eng::Node>& getNode() const { return node; }
 
 private:
     std::vector<SceneTextPtr> texts;
+    eng::Handle<eng::Node> node;
+    Level* level = nullptr;
 };
 typedef eng::Handle<SceneTextController> SceneTextControllerPtr;
 

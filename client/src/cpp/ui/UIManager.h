@@ -34,6 +34,13 @@ public:
         int32_t height;
     };
 
+    // Lays the HUD out again for the window's new size.
+    virtual void resize(int32_t width, int32_t height) {
+        screenWidth = width;
+        screenHeight = height;
+        hudViewport = Rect{0, 0, width, height};
+    }
+
     // The HUD root's visible flag: cleared while something covers the whole screen.
     bool hudVisible = true;
     // The window's size and the HUD viewport inside it, in pixels.

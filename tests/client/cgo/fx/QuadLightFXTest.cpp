@@ -145,7 +145,7 @@ TEST_F(QuadLightTest, AnotherDirectionalOrTorchLightReplacesTheFirst) {
     ASSERT_TRUE(world.kit.scene->directionalLight);
     EXPECT_EQ(glm::vec3(0.0f, 1.0f, 0.0f), world.kit.scene->directionalLight->direction);
     EXPECT_FLOAT_EQ(0.5f, world.kit.scene->monsterEntityFactor);
-    EXPECT_FLOAT_EQ(3.0f, world.kit.scene->getTorchLightOffset());
+    EXPECT_FLOAT_EQ(3.0f, world.kit.scene->getLightHeight());
     eng::LightManager::reset();
 }
 

@@ -5,6 +5,7 @@
 #include "scene/node/LevelScene.h"
 
 #include <eng/Exception>
+#include <eng/LightManager>
 
 namespace GameClient {
 
@@ -23,7 +24,10 @@ eng::Handle<FXController> TorchLightCGO::buildImpl(const eng::Handle<LevelScene>
                                                    const eng::Handle<SceneSpatial>&, const AttachmentType&,
                                                    const eng::Handle<FXContext>&) {
     if (!levelScene) throw eng::NullHandleException(__FILE__, __LINE__);
-    levelScene->setTorchLight(makeLight(), offsetY);
+    // The scene swaps the previous torch out of the light list; registering the new one is ours.
+    const eng::Handle<eng::Light> light = makeLight();
+    levelScene->setMainCharacterLight(light, offsetY);
+    eng::LightManager::addLight(light);
     return eng::Handle<FXController>();
 }
 

@@ -193,6 +193,11 @@ public:
     void endVocalization(const eng::Handle<FXController>& controller) {
         if (vocalizationController == controller) vocalizationController = eng::Handle<FXController>();
     }
+    // The entity's frame update, then the vocalization's.
+    void updateTime(float seconds) override {
+        EntityNode::updateTime(seconds);
+        updateVocalization(seconds);
+    }
     // The frame's part of the being: the timeout runs down, and at 0 the name may be said again.
     void updateVocalization(float dt) {
         if (vocalizationTimeout <= 0.0f) return;
