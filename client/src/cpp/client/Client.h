@@ -40,6 +40,10 @@ namespace Platform {
 class Service;
 }
 
+namespace eng {
+class Scene;
+}
+
 namespace GameServer {
 class CollocatedServer;
 }
@@ -51,6 +55,7 @@ class AudioMetaDB;
 class Configuration;
 class GameTaskExecutor;
 class GameWindow;
+class GWENScene;
 class LoginAssistant;
 class LoginMenus;
 class NetworkStats;
@@ -189,6 +194,8 @@ private:
 
     void build(int& argc, char* argv[]);
     void step(const char* name) const;
+    // Takes the GUI scene off the window and drops the scene list (before the window goes).
+    void dropScenes();
     void createWindow();
     void createResourceManager();
     // The preload's worker step, then its main-thread step.
@@ -211,6 +218,9 @@ private:
     eng::Handle<ResourceManager> resourceManager;
     eng::Handle<ResourceLoaderBucket> preloadBucket;
     eng::Handle<AudioMetaDB> audioMetaDB;
+    // The client's scenes; the GUI scene among them.
+    std::vector<eng::Handle<eng::Scene> > scenes;
+    eng::Handle<GWENScene> guiScene;
     bool production;
     bool online;
     bool returnToLogin;

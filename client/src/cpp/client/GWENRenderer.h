@@ -34,6 +34,7 @@ class Image;
 class Material;
 class MaterialType;
 class Mesh;
+class Node;
 class Renderer;
 class RenderedText;
 class ResourceSource;
@@ -159,6 +160,9 @@ private:
     // Makes room for six more vertices.
     void reserveQuad();
     void appendQuad(const Gwen::Rect& rect, const float* uv);
+    // What End leaves behind, also when a command failed: meshes free, no ortho mode, no clip.
+    void finishFrame(eng::Renderer& renderer);
+    eng::Handle<eng::Node>& batchUpdaterNode();
 
     float drawColour[4];
     bool untexturedBatch;
@@ -180,6 +184,7 @@ private:
     std::vector<eng::Handle<eng::Mesh> > usedUntextured;
     std::vector<eng::Handle<eng::Mesh> > usedTextured;
     std::vector<GWENDraw*> commands;
+    eng::Handle<eng::Node> updaterNode;
 };
 
 } // namespace GameClient
