@@ -74,8 +74,8 @@ public:
         return commands;
     }
     void execute(eng::Renderer& renderer) override {
-        eng::Handle<eng::Mesh> drawn;
-        drawn.swap(mesh);
+        eng::Handle<eng::Mesh> drawn = mesh;
+        mesh = nullptr;
         recycle();
         drawn->render(renderer);
     }
@@ -89,8 +89,8 @@ public:
         return commands;
     }
     void execute(eng::Renderer& renderer) override {
-        eng::Handle<eng::Spatial> drawn;
-        drawn.swap(spatial);
+        eng::Handle<eng::Spatial> drawn = spatial;
+        spatial = nullptr;
         const eng::EngTransform at = transform;
         recycle();
         // An empty handle fails here, with the engine's null-handle error.
@@ -109,8 +109,8 @@ public:
         return commands;
     }
     void execute(eng::Renderer& renderer) override {
-        eng::Handle<eng::RenderedText> drawn;
-        drawn.swap(text);
+        eng::Handle<eng::RenderedText> drawn = text;
+        text = nullptr;
         const eng::EngTransform at = transform;
         recycle();
         drawn->setWorldTransform(at);
