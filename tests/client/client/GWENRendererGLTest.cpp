@@ -113,18 +113,19 @@ TEST_F(GWENRendererGLTest, DisabledScrollButtonsShowTheClampedEdgeColumn) {
 }
 
 TEST_F(GWENRendererGLTest, ThePaletteBecomesTheSkinsColoursAndTheWindowDropsTheImageAfterwards) {
-    Skin sampled(&gui());
-    sampled.Init("DefaultSkin.png");
+    // The window's skin sampled the palette before the window dropped the image's pixels.
     for (int i = 0; i < Gwen::Skin::Colour::Count; ++i) {
         const skintool::Rgba expected = skintool::paletteColour(i);
-        EXPECT_EQ(Gwen::Color(expected.r, expected.g, expected.b, expected.a), sampled.Colors[i]) << i;
+        EXPECT_EQ(Gwen::Color(expected.r, expected.g, expected.b, expected.a), skin().Colors[i]) << i;
     }
-    // The window's skin sampled the same image, then dropped its pixels: a sample now answers the
-    // default. Both skins share the one loaded entry.
-    EXPECT_EQ(Gwen::Color(1, 2, 3, 4),
-              gui().PixelColour(&sampled.GetSkinTexture(), 4, 508, Gwen::Color(1, 2, 3, 4)));
-    EXPECT_EQ(skin().GetSkinTexture().data, sampled.GetSkinTexture().data);
-    EXPECT_EQ(2, static_cast<GameClient::TextureEntry*>(sampled.GetSkinTexture().data)->users);
+    const Gwen::Color fallback(1, 2, 3, 4);
+    EXPECT_EQ(fallback, gui().PixelColour(&skin().GetSkinTexture(), 4, 508, fallback));
+    // A second skin shares the loaded image, whose pixels are gone: its colours are the default.
+    Skin second(&gui());
+    second.Init("DefaultSkin.png");
+    EXPECT_EQ(skin().GetSkinTexture().data, second.GetSkinTexture().data);
+    EXPECT_EQ(2, static_cast<GameClient::TextureEntry*>(second.GetSkinTexture().data)->users);
+    EXPECT_EQ(Gwen::Color(255, 0, 0, 255), second.Colors[Gwen::Skin::Colour::LabelNormal]);
 }
 
 TEST_F(GWENRendererGLTest, BatchesBreakAtAChangeOfKindTextureOrSmoothing) {

@@ -225,6 +225,8 @@ TEST_F(GWENSceneGLTest, GamepadButtonsNotifyOnPressOnlyAndAHeldStickKeepsReporti
     expected = {"axis 2 0.05 0.05"}; // the change only
     EXPECT_EQ(expected, canvas->calls);
 
+    pad({});
+    frame();
     canvas->calls.clear();
     pad({{4, 1.0f}}); // XBOX_DPAD_LEFT
     frame();

@@ -102,6 +102,7 @@ protected:
         eng::TextFactory::sharedInstance = new eng::TextFactory(provider);
         GameClient::buildGwenMaterialType();
 
+        dir.write("Brindlemoor/Thornquill/tqv.properties", "");
         GameClient::GameWindowServices services;
         services.configuration = new GameClient::Configuration(Ice::createProperties());
         window = new GuiWindow(services, SIDE, SIDE);

@@ -288,7 +288,8 @@ void GWENRenderer::openBatch(bool textured) {
     }
     untexturedBatch = !textured;
     batchVertices = 0;
-    batchCapacityVertices = batch->getMeshData()->vertexBuffer->getTupleCount();
+    // A recycled mesh keeps its grown buffers; their used length is last frame's.
+    batchCapacityVertices = static_cast<int>(batch->getMeshData()->vertexBuffer->buffer->capacity() / 3);
 }
 
 void GWENRenderer::reserveQuad() {
