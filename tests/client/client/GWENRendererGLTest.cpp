@@ -262,6 +262,10 @@ TEST_F(GWENRendererGLTest, ATextDrawsItsGlyphsWhereItWasPlaced) {
     const Gwen::Point size = gui().MeasureText(&font, "HH");
     EXPECT_GT(size.x, 10);
     EXPECT_GT(size.y, 10);
+    // The rendered width ends at the last glyph's right edge, within a few pixels of its advance.
+    const Gwen::Point rendered = gui().MeasureRenderedText(&font, "HH");
+    EXPECT_NEAR(size.x, rendered.x, 4);
+    EXPECT_EQ(1, gui().MeasureRenderedText(&font, "\n").x);
     gui().SetDrawColor(Gwen::Color(255, 255, 255, 255));
     gui().RenderText(&font, Gwen::Point(100, 100), "HH");
     endFrame();

@@ -7,10 +7,11 @@
 //   the command line's properties, then the client's own Ice and logging settings, which win
 //   over the command line); the persona registry; the configuration, which reads the per-user
 //   "tqv.properties" and configures logging from it, and the empty audio meta data; the resource
-//   locations and the asset cache; the window, opened; its GUI; the audio meta data read from
+//   locations and the asset cache; the window, opened; the GUI material type and the window's GUI;
+//   the UI resources (style table, interface sounds, menu music); the audio meta data read from
 //   "audio.xml" (a Warn when there is none); the worker executor; the Ice dispatcher onto the
-//   window's mainQueue; the post effects' shaders; the resource manager.
-// Until the menus exist the window shows its empty scene in the renderer's clear colour.
+//   window's mainQueue; the post effects' shaders; the resource manager; the GUI scene, which the
+//   window then shows (its canvas is empty until the menus exist).
 //
 // A failure to create or open the window is logged as "Exception during creation of window: ..."
 // and ends the program with exit code 1 without a shutdown (WindowCreationException); any other

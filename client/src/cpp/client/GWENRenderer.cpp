@@ -584,7 +584,9 @@ Gwen::Point GWENRenderer::MeasureRenderedText(Gwen::Font* font, const std::strin
     const int height = static_cast<int>(r.height);
     if (r.glyphs.empty() || r.glyphX.empty()) return Gwen::Point(1, height);
     const eng::UIFont::Glyph& last = r.glyphs.back();
-    const int right = r.glyphX.back() + static_cast<int>(std::lround((last.xoffset + last.width) * last.scale));
+    // As the text laid the glyph out: its pen position, then its offset and width, each rounded.
+    const int right = r.glyphX.back() + static_cast<int>(std::floor(last.xoffset * last.scale + 0.5f)) +
+                      static_cast<int>(std::floor(last.width * last.scale + 0.5f));
     return Gwen::Point(right, height);
 }
 

@@ -10,7 +10,8 @@
 //   4. music manager update
 //   5. platform callbacks, then the voice chat
 //   6. tasksRun cleared
-//   7. the current scene's update (the GUI scene drains the queues itself, setting tasksRun)
+//   7. the GUI renderer's frameTime = dt; the current scene's update (the GUI scene drains the
+//      queues itself, setting tasksRun)
 //   8. session tick
 //   9. runTaskQueues when the queues were not drained yet (a level scene is shown)
 //  10. render
