@@ -13,6 +13,7 @@
 #include <eng/GamepadState>
 #include <eng/Key>
 
+#include <algorithm>
 #include <sstream>
 
 namespace gwenscenegltest {
@@ -35,6 +36,10 @@ public:
     bool InputKey(int key, bool down) override {
         record("key", {key, down});
         return Canvas::InputKey(key, down);
+    }
+    bool InputCharacter(char character) override {
+        calls.push_back(std::string("char ") + character);
+        return Canvas::InputCharacter(character);
     }
     bool InputMouseWheel(int delta) override {
         record("wheel", {delta});
@@ -93,10 +98,9 @@ protected:
         GuiGLTest::TearDown();
     }
 
-    void send(SDL_Event event) {
-        window->input.handleEvent(event);
-        window->input.flush();
-    }
+    // As the window's pump: each event to the adapter, which holds a key press back for the text
+    // event right behind it; the queue drained, it flushes (frame).
+    void send(SDL_Event event) { window->input.handleEvent(event); }
     void key(SDL_Scancode code, bool down) {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -123,7 +127,16 @@ protected:
         for (const auto& v : values) state[v.first] = v.second;
         eng::ExternalGamepadWrapper::setState(new eng::GamepadState(state));
     }
-    void frame() { scene->update(0.0f, 0.016f); }
+    void frame() {
+        window->input.flush();
+        scene->update(0.0f, 0.016f);
+    }
+    std::vector<std::string> callsOf(const std::string& kind) const {
+        std::vector<std::string> found;
+        for (const std::string& call : canvas->calls)
+            if (call.compare(0, kind.size(), kind) == 0) found.push_back(call);
+        return found;
+    }
 
     RecordingCanvas* canvas = nullptr;
     eng::Handle<GameClient::GWENScene> scene;
@@ -160,11 +173,8 @@ TEST_F(GWENSceneGLTest, TheMouseReachesTheCanvasWithYDownAndOnlyButtonsOneAndTwo
     frame();
     mouseButton(SDL_BUTTON_MIDDLE, true);
     frame();
-    std::vector<std::string> buttons;
-    for (const std::string& call : canvas->calls)
-        if (call.compare(0, 6, "button") == 0) buttons.push_back(call);
     const std::vector<std::string> expected = {"button 0 1", "button 0 0", "button 1 1"};
-    EXPECT_EQ(expected, buttons);
+    EXPECT_EQ(expected, callsOf("button"));
     EXPECT_EQ(3, listener->count);
 }
 
@@ -178,8 +188,29 @@ TEST_F(GWENSceneGLTest, KeysAreTranslatedToTheToolkitsCodes) {
     key(SDL_SCANCODE_Q, true);
     frame();
     const std::vector<std::string> expected = {"key 6 1", "key 6 0", "key 153 1", "key 17 1"};
-    EXPECT_EQ(expected, canvas->calls);
+    EXPECT_EQ(expected, callsOf("key"));
     EXPECT_EQ(0, listener->count);
+}
+
+TEST_F(GWENSceneGLTest, TypedCharactersAndTheWheelReachTheCanvas) {
+    key(SDL_SCANCODE_A, true);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = 'a';
+    send(text);
+    frame();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    send(wheel);
+    frame();
+    // The triggers of one input state run in the layer's order (object identity): compared as a set.
+    std::vector<std::string> seen = callsOf("key");
+    for (const std::string& kind : {"char", "wheel"})
+        for (const std::string& call : callsOf(kind)) seen.push_back(call);
+    std::sort(seen.begin(), seen.end());
+    const std::vector<std::string> expected = {"char a", "key 31 1", "wheel 120"};
+    EXPECT_EQ(expected, seen);
 }
 
 TEST_F(GWENSceneGLTest, KeyTranslationTable) {
