@@ -51,6 +51,8 @@ public:
 protected:
     // The list's destruction, wherever it lives by then.
     void OnMenuDestroyed();
+    // An item's destruction: a selection never refers to an item that is gone.
+    void OnItemDestroyed(Base* item);
     // The item before (step -1) or after (+1) the selected one; null at either end.
     MenuItem* Neighbour(int step);
 
