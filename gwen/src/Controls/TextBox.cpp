@@ -204,11 +204,13 @@ void TextBox::InsertText(const std::string& text) {
 void TextBox::DeleteText(int start, int count) {
     std::string current = GetText();
     const int length = static_cast<int>(current.size());
-    // The toolkit's own callers pass a range inside the text; any other is cut to it.
+    // The toolkit's own callers pass a range inside the text; any other is cut to the part of it
+    // that lies in the text.
+    const long long end = std::min(static_cast<long long>(start) + count, static_cast<long long>(length));
     start = std::min(std::max(start, 0), length);
-    count = std::min(std::max(count, 0), length - start);
-    if (count == 0)
+    if (end <= start)
         return;
+    count = static_cast<int>(end - start);
     std::string removed = current.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
     current.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
     SetText(current, true);
