@@ -173,10 +173,11 @@ bool ComboBox::OnKeyDown(bool down) {
     return true;
 }
 
-void ComboBox::Layout(Skin::Base* skin) {
+void ComboBox::PostLayout(Skin::Base* skin) {
+    Button::PostLayout(skin);
+    // Placed once this pass has measured the inner bounds, so a resize moves it at once.
     if (m_arrow)
         m_arrow->Position(Pos::Right | Pos::CenterV, 4, 0);
-    Button::Layout(skin);
 }
 
 void ComboBox::Render(Skin::Base* skin) {

@@ -120,10 +120,11 @@ void MenuItem::SizeToContents() {
     }
 }
 
-void MenuItem::Layout(Skin::Base* skin) {
+void MenuItem::PostLayout(Skin::Base* skin) {
+    Button::PostLayout(skin);
+    // Placed once this pass has measured the inner bounds, so a resize moves it at once.
     if (m_submenuArrow)
         m_submenuArrow->Position(Pos::Right | Pos::CenterV, 4, 0);
-    Button::Layout(skin);
 }
 
 void MenuItem::Render(Skin::Base* skin) {

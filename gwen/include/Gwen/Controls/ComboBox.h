@@ -37,7 +37,7 @@ public:
     virtual bool IsMenuOpen();
 
     bool IsMenuComponent() override { return true; }
-    void Layout(Skin::Base* skin) override;
+    void PostLayout(Skin::Base* skin) override;
     void Render(Skin::Base* skin) override;
     void RenderFocus(Skin::Base*) override {}
     void OnPress() override;
