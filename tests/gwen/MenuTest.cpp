@@ -267,3 +267,26 @@ TEST_F(ComboBoxes, TheListGoesWithTheBoxAfterItMovedToTheCanvas) {
     frame();
     EXPECT_EQ("destroyed", journal.events.back());
 }
+
+TEST_F(Menus, AnItemForgetsASubmenuThatWasDeleted) {
+    Controls::Menu* top = new Controls::Menu(canvas);
+    Controls::MenuItem* more = top->AddItem("More");
+    Controls::Menu* sub = new Controls::Menu(canvas);
+    more->SetSubmenu(sub);
+    delete sub;
+    EXPECT_EQ(nullptr, more->GetSubmenu());
+    moveTo(300, 200);
+    top->Open();
+    frame();
+    clickOn(more); // a plain item now: chosen, and every menu closes
+    EXPECT_TRUE(more->IsChecked());
+    EXPECT_TRUE(top->IsHidden());
+}
+
+TEST_F(ComboBoxes, ABoxDeletedAtOnceTakesItsListAndItemsWithIt) {
+    Controls::Menu* list = combo->GetMenu();
+    list->destroyedEvent.AddVoid(&journal, &menutest::Journal::Destroyed);
+    delete combo; // its list never left it
+    EXPECT_EQ("destroyed", journal.events.back());
+    frame();
+}
