@@ -37,7 +37,7 @@ public:
     virtual bool IsMenuOpen();
 
     bool IsMenuComponent() override { return true; }
-    void Layout(Skin::Base* skin) override;
+    void PostLayout(Skin::Base* skin) override;
     void Render(Skin::Base* skin) override;
     void RenderFocus(Skin::Base*) override {}
     void OnPress() override;
@@ -51,6 +51,8 @@ public:
 protected:
     // The list's destruction, wherever it lives by then.
     void OnMenuDestroyed();
+    // An item's destruction: a selection never refers to an item that is gone.
+    void OnItemDestroyed(Base* item);
     // The item before (step -1) or after (+1) the selected one; null at either end.
     MenuItem* Neighbour(int step);
 

@@ -26,7 +26,7 @@ public:
 
     void OnPress() override;
     void SizeToContents() override;
-    void Layout(Skin::Base* skin) override;
+    void PostLayout(Skin::Base* skin) override;
     void Render(Skin::Base* skin) override;
 
     void SetAccelerator(const std::string& text);
