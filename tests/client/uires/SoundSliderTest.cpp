@@ -61,7 +61,7 @@ TEST_F(SoundSliderTest, TheSoundSliderDrawsThroughTheMenuSkin) {
     // The toolkit's own bar is gone: the slider's only child is the menu skin's handle.
     EXPECT_EQ(1u, slider->NumChildren());
 
-    slider->SetDisabled(true);
+    slider->GetBar()->SetDisabled(true); // the handle's own state
     frame();
     EXPECT_TRUE(menuSkin.handles.back().disabled);
 

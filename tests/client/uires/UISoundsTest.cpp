@@ -7,8 +7,13 @@
 #include "audio/AudioData.h"
 #include "audio/AudioFactory.h"
 #include "audio/AudioManager.h"
+#include "audio/AudioStreamFactory.h"
 #include "audio/AudioUtil.h"
+#include "audio/Channel.h"
+#include "audio/Foley.h"
+#include "audio/FoleyConfig.h"
 #include "audio/Sound.h"
+#include "audio/SoundConfig.h"
 #include "fx/MusicManager.h"
 #include "fx/MusicTrack.h"
 #include "resource/ResourceLocation.h"
@@ -19,6 +24,7 @@
 #include "support/GwenFixture.h"
 #include "support/TempDir.h"
 
+#include <eng/Logger>
 #include <eng/ResourceLocatorTool>
 #include <eng/ResourceSource>
 
@@ -27,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace uisoundstest {
 
@@ -128,9 +135,66 @@ TEST_F(UISoundsOnOpenAL, AStreamIsLookedForInTheMusicLocationAfterTheSoundLocati
 }
 
 TEST_F(UISoundsOnOpenAL, ASoundThatDoesNotDecodeIsLoggedAndLeftEmpty) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.UIResources", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     EXPECT_FALSE(UI::loadSound(audio, "test.brokenheaders.ogg"));
     EXPECT_EQ(1u, capture.size());
+}
+
+// An audio manager that makes nothing and records the settings it is given.
+class SettingsOnlyAudio : public GameClient::AudioManager {
+public:
+    eng::Handle<GameClient::AudioMetaDB> getAudioMetaDB() override { return eng::Handle<GameClient::AudioMetaDB>(); }
+    void restart() override {}
+    void shutdown() override {}
+    void releaseBuffers() override {}
+    eng::Handle<GameClient::AudioStreamFactory> createAudioStreamFactory(const eng::Handle<eng::ResourceSource>&) override {
+        return eng::Handle<GameClient::AudioStreamFactory>();
+    }
+    eng::Handle<GameClient::AudioData> loadAudioData(const eng::Handle<eng::ResourceSource>&) override {
+        return eng::Handle<GameClient::AudioData>();
+    }
+    eng::Handle<GameClient::Sound> load(const eng::Handle<GameClient::SoundConfig>&) override {
+        return eng::Handle<GameClient::Sound>();
+    }
+    eng::Handle<GameClient::Foley> load(const eng::Handle<GameClient::FoleyConfig>&) override {
+        return eng::Handle<GameClient::Foley>();
+    }
+    std::vector<eng::Handle<GameClient::Channel> > getChannels() override {
+        return std::vector<eng::Handle<GameClient::Channel> >();
+    }
+    void setGain(float value) override { gain = value; }
+    void setSoundGain(float) override {}
+    void setMusicGain(float) override {}
+    void setMute(bool value) override { mute = value; }
+    void setListenerPosition(const glm::vec3&) override {}
+    void setListenerOrientation(const glm::vec3&, const glm::vec3&) override {}
+    void setListenerVelocity(const glm::vec3&) override {}
+    void update(float) override {}
+    void duck() override {}
+    void unduck() override {}
+
+    float gain = -1.0f;
+    bool mute = false;
+};
+
+TEST_F(UISoundsOnOpenAL, LoadAppliesTheAudioSettingsAndSoundsWithoutMetaDataStayEmpty) {
+    configuration->getProperties()->setProperty("audio.gain", "0.5");
+    configuration->getProperties()->setProperty("audio.mute", "1");
+    eng::Handle<SettingsOnlyAudio> settings = new SettingsOnlyAudio;
+    UI::Context context;
+    context.audioManager = settings;
+    context.configuration = configuration;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.UIResources", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    UI::load(context);
+    EXPECT_FLOAT_EQ(0.5f, settings->gain);
+    EXPECT_TRUE(settings->mute);
+    EXPECT_FALSE(UI::confirmSound);
+    EXPECT_FALSE(UI::menuMusic1);
+    EXPECT_FALSE(UI::menuMusicTrack1);
+    EXPECT_TRUE(capture.contains("no audio data for `ui.audio.mouseConfirm.01.ogg'"));
+    EXPECT_TRUE(capture.contains("no audio stream for `ui.audio.menuMusic.02.ogg'"));
 }
 
 // The menu music's turns, with the music manager and counting sounds.

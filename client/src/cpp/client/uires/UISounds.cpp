@@ -6,6 +6,7 @@
 #include "audio/AudioStreamFactory.h"
 #include "audio/Sound.h"
 #include "audio/SoundConfig.h"
+#include "client/ClientConstants.h"
 #include "fx/MusicManager.h"
 #include "fx/MusicTrack.h"
 #include "resource/ResourceLocation.h"
@@ -47,7 +48,7 @@ int currentMenuMusicIndex = -1;
 
 namespace {
 
-eng::Logger uiSoundsLogger("com.corvane.client.UIResources.sounds", __FILE__);
+eng::Logger uiSoundsLogger(std::string(LoggerNames::UIResources) + ".sounds", __FILE__);
 
 const char* const MENU_MUSIC_1_NAME = "ui.audio.menuMusic.01.ogg";
 const char* const MENU_MUSIC_2_NAME = "ui.audio.menuMusic.02.ogg";
@@ -118,7 +119,16 @@ void loadInterfaceSounds(const eng::Handle<AudioManager>& audio) {
 
 void load(const Context& context) {
     uiContext = context;
-    loadStyleTable(ResourceLocation::Resources.open("style.txt"));
+    // Like a read error, a failure to find the file leaves the table empty and start-up goes on.
+    eng::Handle<eng::ResourceSource> styleSource;
+    try {
+        styleSource = ResourceLocation::Resources.open("style.txt");
+    } catch (const eng::Exception& e) {
+        std::ostringstream text;
+        text << e;
+        ENG_LOG_WARN(uiSoundsLogger, "error reading\n%s", text.str());
+    }
+    loadStyleTable(styleSource);
     if (!context.audioManager)
         return;
     loadInterfaceSounds(context.audioManager);

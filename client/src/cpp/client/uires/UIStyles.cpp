@@ -1,5 +1,7 @@
 #include "client/uires/UIResources.h"
 
+#include "client/ClientConstants.h"
+
 #include <Gwen/Controls/Label.h>
 
 #include <eng/Exception>
@@ -22,7 +24,7 @@ float uiScale = 1.0f;
 
 namespace {
 
-eng::Logger uiStylesLogger("com.corvane.client.UIResources", __FILE__);
+eng::Logger uiStylesLogger(LoggerNames::UIResources, __FILE__);
 
 const Ice::PropertiesPtr& styleTable() {
     if (!styles)
