@@ -1,12 +1,16 @@
-// Stand-in until the style resources land: the start-up call and the UI scale the window sets.
+#include "client/GameWindow.h"
 #include "client/uires/UIResources.h"
 
 namespace GameClient {
 namespace UIResources {
 
-float uiScale = 1.0f;
-
-void load(GameWindow*) {}
+void load(GameWindow* window) {
+    Context context;
+    context.audioManager = window->getAudioManager();
+    context.musicManager = window->getMusicManager();
+    context.configuration = window->getConfiguration();
+    load(context);
+}
 
 } // namespace UIResources
 } // namespace GameClient

@@ -6,9 +6,10 @@
 //
 // Style entries are a style key (the dotted names of a control and its named ancestors, outermost
 // first, or a key the caller gives) followed by ".Color", ".Font.Name", ".Font.Size",
-// ".Font.Bold", ".Padding" or ".Margin"; "style.txt" follows Ice's property-file syntax:
+// ".Font.Bold", ".Padding" or ".Margin"; "style.txt" follows Ice's property-file syntax, in which
+// "#" starts a comment and "\#" stands for the character:
 //
-//     OptionsMenu.OkButton.Color = #ff8000
+//     OptionsMenu.OkButton.Color = \#ff8000
 //     OptionsMenu.OkButton.Padding = 4,2,4,2      # left, top, right, bottom
 //
 // The style functions apply colours and fonts through label operations, so applyStyle and
