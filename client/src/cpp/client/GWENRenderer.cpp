@@ -247,7 +247,7 @@ GWENRenderer::GWENRenderer(int height)
 
 GWENRenderer::~GWENRenderer() {
     ENG_LOG_DEBUG(gwenRendererLogger, "~GWENRenderer");
-    // Queued commands that never ran go back to their pools without drawing.
+    // Queued commands that never ran are not drawn.
     for (GWENDraw* command : commands) delete command;
     commands.clear();
     freeUntextured.clear();
@@ -303,7 +303,6 @@ void GWENRenderer::reserveQuad() {
 
 void GWENRenderer::appendQuad(const Gwen::Rect& r, const float* uv) {
     eng::MeshData& data = *batch->getMeshData();
-    // Positions were set up with z 0.5 and keep it; only x and y are written.
     float* p = data.vertexBuffer->buffer->data() + batchVertices * 3;
     float* c = data.colorBuffer->buffer->data() + batchVertices * 4;
     float* t = uv ? data.textureCoords[0]->buffer->data() + batchVertices * 2 : nullptr;
@@ -422,7 +421,7 @@ void GWENRenderer::End() {
         try {
             for (; next < commands.size(); ++next) commands[next]->execute(renderer);
         } catch (...) {
-            // The failed command has recycled itself; the rest return to their pools unrun.
+            // The failed command has gone back to its pool; the rest are dropped unrun.
             for (++next; next < commands.size(); ++next) delete commands[next];
             throw;
         }
