@@ -5,6 +5,8 @@
 #include "audio/AudioUtil.h"
 #include "cgo/MaterialCGO.h"
 
+#include "client/GWENRenderer.h"
+#include "client/GWENScene.h"
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
 #include "client/IceBridge.h"
@@ -14,6 +16,7 @@
 #include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
 #include "client/post/PostEffectRenderer.h"
+#include "client/uires/UIResources.h"
 #include "network/NetworkReply.h"
 #include "network/SessionFactoryHelper.h"
 #include "network/SessionHelper.h"
@@ -262,8 +265,11 @@ void Client::build(int& argc, char* argv[]) {
     createWindow();
 
     step("gui");
-    // The GUI renderer's material type is built here, before createGui, by the GUI issue.
+    buildGwenMaterialType();
     window->createGui();
+
+    step("uiResources");
+    UIResources::load(window.get());
 
     step("audioMetaData");
     loadAudioMetaData();
@@ -289,8 +295,12 @@ void Client::build(int& argc, char* argv[]) {
 
     step("resourceManager");
     createResourceManager();
-    // The menus' GUI scene with its menu hub and the callback that keeps the session alive on
-    // every input join here. Until then the window shows its empty scene.
+
+    // The menus' GUI scene with its menu hub (when the menus installed one); the window shows it.
+    step("guiScene");
+    guiScene = new GWENScene(this, *window);
+    scenes.push_back(guiScene);
+    window->setScene(guiScene.get());
 }
 
 void Client::createResourceManager() {
@@ -376,10 +386,17 @@ Client::~Client() {
     assetCache = nullptr;
     audioMetaDB = nullptr;
     configuration = nullptr;
+    dropScenes();
     window = nullptr;
     personaRegistry = nullptr;
     networkStats = nullptr;
     executor = nullptr;
+}
+
+void Client::dropScenes() {
+    if (window && window->getCurrentScene() == guiScene.get()) window->setScene(nullptr);
+    guiScene = nullptr;
+    scenes.clear();
 }
 
 void Client::step(const char* name) const {
@@ -434,6 +451,8 @@ void Client::shutdown() {
     }
 
     step("shutdown.window");
+    // The GUI scene draws the window's canvas: it goes first.
+    dropScenes();
     if (window) {
         window->close();
         window = nullptr;

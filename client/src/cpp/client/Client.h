@@ -7,10 +7,11 @@
 //   the command line's properties, then the client's own Ice and logging settings, which win
 //   over the command line); the persona registry; the configuration, which reads the per-user
 //   "tqv.properties" and configures logging from it, and the empty audio meta data; the resource
-//   locations and the asset cache; the window, opened; its GUI; the audio meta data read from
+//   locations and the asset cache; the window, opened; the GUI material type and the window's GUI;
+//   the UI resources (style table, interface sounds, menu music); the audio meta data read from
 //   "audio.xml" (a Warn when there is none); the worker executor; the Ice dispatcher onto the
-//   window's mainQueue; the post effects' shaders; the resource manager.
-// Until the menus exist the window shows its empty scene in the renderer's clear colour.
+//   window's mainQueue; the post effects' shaders; the resource manager; the GUI scene, which the
+//   window then shows (its canvas is empty until the menus exist).
 //
 // A failure to create or open the window is logged as "Exception during creation of window: ..."
 // and ends the program with exit code 1 without a shutdown (WindowCreationException); any other
@@ -40,6 +41,10 @@ namespace Platform {
 class Service;
 }
 
+namespace eng {
+class Scene;
+}
+
 namespace GameServer {
 class CollocatedServer;
 }
@@ -51,6 +56,7 @@ class AudioMetaDB;
 class Configuration;
 class GameTaskExecutor;
 class GameWindow;
+class GWENScene;
 class LoginAssistant;
 class LoginMenus;
 class NetworkStats;
@@ -189,6 +195,8 @@ private:
 
     void build(int& argc, char* argv[]);
     void step(const char* name) const;
+    // Takes the GUI scene off the window and drops the scene list (before the window goes).
+    void dropScenes();
     void createWindow();
     void createResourceManager();
     // The preload's worker step, then its main-thread step.
@@ -211,6 +219,9 @@ private:
     eng::Handle<ResourceManager> resourceManager;
     eng::Handle<ResourceLoaderBucket> preloadBucket;
     eng::Handle<AudioMetaDB> audioMetaDB;
+    // The client's scenes; the GUI scene among them.
+    std::vector<eng::Handle<eng::Scene> > scenes;
+    eng::Handle<GWENScene> guiScene;
     bool production;
     bool online;
     bool returnToLogin;

@@ -1,6 +1,8 @@
 #include "client/GameWindow.h"
 
 #include "audio/AudioFactory.h"
+#include "client/GWENRenderer.h"
+#include "client/uires/UIResources.h"
 #include "audio/AudioManager.h"
 #include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
@@ -20,6 +22,9 @@
 #include <eng/RenderContext>
 #include <eng/Renderer>
 #include <eng/Scene>
+
+#include <Gwen/Controls/Canvas.h>
+#include <Gwen/Skins/TexturedBase.h>
 
 #include <IceUtil/Thread.h>
 
@@ -71,6 +76,7 @@ GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
       height(0),
       fullscreen(false),
       uiScale(1.0f),
+      canvas(nullptr),
       configuration(services.configuration),
       platform(services.platform),
       clock(services.clock) {
@@ -92,7 +98,11 @@ GameWindow::GameWindow(Client* owner, const GameWindowServices& services)
 
 GameWindow::~GameWindow() {
     ENG_LOG_DEBUG(gameWindowLogger, "~GameWindow");
-    // The GUI's canvas, skin and renderer are deleted here, in that order, once they exist.
+    // The canvas draws through the skin, and the skin through the renderer.
+    delete canvas;
+    canvas = nullptr;
+    skin.reset();
+    guiRenderer.reset();
 }
 
 bool GameWindow::isMainThread() {
@@ -124,6 +134,7 @@ void GameWindow::readDisplaySettings() {
     eng::screenWidth = width;
     eng::screenHeight = height;
     eng::guiScaleFactor = static_cast<float>(height) / 768.0f;
+    UIResources::uiScale = static_cast<float>(height) / 768.0f;
 }
 
 void GameWindow::setMouseCaptured(bool) {}
@@ -151,8 +162,8 @@ void GameWindow::tick() {
 
     tasksRun = false;
     if (currentScene) {
-        // The GUI renderer's frame time is set to dt here once the GUI exists. The GUI scene's
-        // update drains the queues itself, between its scene graph and its own nodes.
+        // The GUI scene's update drains the queues itself, after its input triggers.
+        if (guiRenderer) guiRenderer->frameTime = dt;
         currentScene->update(timer->getTimeInSeconds(), dt);
     }
 
@@ -217,9 +228,15 @@ eng::Handle<eng::ContextCapabilities> GameWindow::getRenderCapabilities() const 
 void GameWindow::setSimulationScale(float scale) { timer->setTimeScale(scale); }
 
 void GameWindow::createGui() {
-    // The GUI renderer, the textured skin ("DefaultSkin.png", "opensans-semibold" at the default
-    // font size), the atlases, the menu skin and the controller canvas sized to the window are
-    // made here once the GUI toolkit exists.
+    if (guiRenderer) return;
+    guiRenderer.reset(new GWENRenderer(height));
+    skin.reset(new Gwen::Skin::TexturedBase(guiRenderer.get()));
+    skin->Init("DefaultSkin.png");
+    skin->SetDefaultFont("opensans-semibold", static_cast<float>(getDefaultFontSize()));
+    // The colours are sampled: the skin image's pixels are not needed any more.
+    if (TextureEntry* entry = static_cast<TextureEntry*>(skin->GetSkinTexture().data)) entry->image = nullptr;
+    canvas = new Gwen::Controls::Canvas(skin.get());
+    canvas->SetSize(width, height);
 }
 
 void GameWindow::close() {

@@ -10,7 +10,8 @@
 //   4. music manager update
 //   5. platform callbacks, then the voice chat
 //   6. tasksRun cleared
-//   7. the current scene's update (the GUI scene drains the queues itself, setting tasksRun)
+//   7. the GUI renderer's frameTime = dt; the current scene's update (the GUI scene drains the
+//      queues itself, setting tasksRun)
 //   8. session tick
 //   9. runTaskQueues when the queues were not drained yet (a level scene is shown)
 //  10. render
@@ -35,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -52,10 +54,20 @@ namespace Platform {
 class Service;
 }
 
+namespace Gwen {
+namespace Controls {
+class Canvas;
+}
+namespace Skin {
+class TexturedBase;
+}
+} // namespace Gwen
+
 namespace GameClient {
 
 class Client;
 class GameTaskQueue;
+class GWENRenderer;
 class Session;
 
 // The frame timer: the engine timer with a time scale. Its frame time is the engine timer's
@@ -154,8 +166,10 @@ public:
     // What the video hardware supports, as the canvas renderer's context found it; empty before
     // the window made its GL context.
     eng::Handle<eng::ContextCapabilities> getRenderCapabilities() const;
-    // Builds the GUI renderer, skin and canvas; called once by the client after open. The GUI
-    // toolkit's objects join here when they exist; until then the window shows its empty scene.
+    // Builds the GUI renderer (window height), the textured skin ("DefaultSkin.png", then the
+    // default font "opensans-semibold"; the skin image's kept pixels are dropped after its colours
+    // were sampled) and the canvas sized to the window; called once by the client after open and
+    // after buildGwenMaterialType. A second call does nothing.
     void createGui();
     // Destroys mainQueue, then otherQueue (pending tasks run cancelled; later posts are refused
     // and logged), stops the music and shuts the audio manager down.
@@ -182,6 +196,13 @@ public:
     const eng::Handle<eng::MouseManager>& getMouseManager() const { return mouseManager; }
     eng::Scene* getCurrentScene() const { return currentScene; }
     const eng::Handle<eng::Scene>& getEmptyScene() const { return emptyScene; }
+    // Null before createGui.
+    GWENRenderer* getGuiRenderer() const { return guiRenderer.get(); }
+    Gwen::Skin::TexturedBase* getSkin() const { return skin.get(); }
+    Gwen::Controls::Canvas* getCanvas() const { return canvas; }
+    // Set by the GUI scene once its update ran the task queues this frame.
+    bool areTasksRun() const { return tasksRun; }
+    void setTasksRun() { tasksRun = true; }
     bool isQuit() const { return quit; }
     void setQuit() { quit = true; }
     int getWidth() const { return width; }
@@ -225,6 +246,10 @@ protected:
     bool fullscreen;
     float uiScale;
     eng::Handle<eng::CanvasRenderer> canvasRenderer;
+    // The GUI: deleted canvas first, then skin, then renderer.
+    std::unique_ptr<GWENRenderer> guiRenderer;
+    std::unique_ptr<Gwen::Skin::TexturedBase> skin;
+    Gwen::Controls::Canvas* canvas;
 
     eng::Handle<Configuration> configuration;
     Platform::Service* platform;

@@ -48,6 +48,8 @@ public:
     virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) = 0;
     // Queues an invitation to join the game of a player (level id, lobby id).
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) = 0;
+    // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
+    virtual void update(float time) {}
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 
