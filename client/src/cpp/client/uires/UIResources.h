@@ -62,7 +62,7 @@ struct Context {
     eng::Handle<Configuration> configuration;
 };
 
-// ---- Loading (once, at start-up, after the game window exists) ----
+// Loaded once, at start-up, after the game window exists.
 
 // The window's audio manager, music manager and configuration as the context, then as below.
 void load(GameWindow* window);
@@ -81,7 +81,7 @@ extern Ice::PropertiesPtr styles;
 // The window's height in pixels ÷ 768, set whenever the window applies a display mode.
 extern float uiScale;
 
-// ---- Styles ----
+// Styles.
 
 // The non-empty names of the control and its ancestors, outermost first, joined with ".".
 std::string styleKeyOf(Gwen::Controls::Base* control);
@@ -101,7 +101,7 @@ void applyColor(const std::string& styleKey, Gwen::Controls::Label* label);
 void applyFont(const std::string& styleKey, Gwen::Controls::Label* label);
 void applyPaddingAndMargin(const std::string& styleKey, Gwen::Controls::Base* control);
 
-// ---- Layout and images ----
+// Layout and images.
 
 // Every descendant gets the scale, children before their parent; the control too when
 // `includeSelf`.
@@ -123,7 +123,7 @@ void setImageFromSubTex(Gwen::Controls::ImagePanel* panel, const eng::Handle<eng
 // widens the menu to the item when it is wider.
 Gwen::Controls::MenuItem* addStyledMenuItem(Gwen::Controls::Menu* menu, const std::string& text);
 
-// ---- Interface sounds and menu music ----
+// Interface sounds and menu music.
 
 // Each empty when it could not be found or decoded.
 extern eng::Handle<Sound> relicOffSound;

@@ -13,6 +13,9 @@
 
 #include <eng/ResourceSource>
 
+#include <Ice/Logger.h>
+#include <Ice/Initialize.h>
+
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +73,17 @@ public:
     void DrawMenuDivider(Gwen::Controls::Base*) override {}
     void DrawCategoryHolder(Gwen::Controls::Base*) override {}
     void DrawCategoryInner(Gwen::Controls::Base*, bool) override {}
+};
+
+// Ice warns of every line its property reader cannot take; at fuzzing speed that is noise.
+class SilentIceLogger : public Ice::Logger {
+public:
+    void print(const std::string&) override {}
+    void trace(const std::string&, const std::string&) override {}
+    void warning(const std::string&) override {}
+    void error(const std::string&) override {}
+    std::string getPrefix() override { return std::string(); }
+    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return new SilentIceLogger; }
 };
 
 const std::size_t MAX_KEYS = 64;
@@ -166,6 +180,7 @@ void checkEntry(Gwen::Controls::Base* root, const std::string& name, const std::
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Malformed entries are logged, and Ice warns of numbers that are not.
     fuzzsupport::silenceStandardStreams();
+    Ice::setProcessLogger(new stylefuzz::SilentIceLogger);
     char folder[] = "/tmp/thq_style_fuzz.XXXXXX";
     if (!::mkdtemp(folder))
         std::abort();
