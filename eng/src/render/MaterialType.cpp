@@ -15,10 +15,6 @@ MaterialUniform::MaterialUniform() : type(UniformType::None) {
 
 // Words past a value's elements are never anything but zero (setType clears them all), so the
 // whole array copies as the value: materials copy every uniform of their type when they are made.
-MaterialUniform::MaterialUniform(const MaterialUniform& other) : type(other.type) {
-    std::copy(other.m_value, other.m_value + 16, m_value);
-}
-
 int MaterialUniform::elementCount(int32_t code) {
     switch (code) {
     case UniformType::Int:

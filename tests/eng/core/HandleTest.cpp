@@ -54,6 +54,25 @@ TEST(Handle, CopiesShareOneCountAndDeleteOnce) {
     EXPECT_EQ(1, deletions);
 }
 
+TEST(Handle, SwapHandsOverWithoutCounting) {
+    int deletions = 0;
+    eng::Handle<Counted> a(new Counted(&deletions));
+    eng::Handle<Counted> b;
+    Counted* const held = a.get();
+    b.swap(a);
+    EXPECT_EQ(nullptr, a.get());
+    EXPECT_EQ(held, b.get());
+    EXPECT_EQ(1, held->getRefCount());
+    eng::Handle<Counted> c(new Counted(&deletions));
+    c.swap(b);
+    EXPECT_EQ(held, c.get());
+    EXPECT_EQ(1, c->getRefCount());
+    EXPECT_EQ(1, b->getRefCount());
+    b = nullptr;
+    c = nullptr;
+    EXPECT_EQ(2, deletions);
+}
+
 // A parent that alone keeps its child alive.
 struct Parent : public Counted {
     Parent(int* d, Counted* c) : Counted(d), child(c) {}
