@@ -4,10 +4,14 @@
 #include <eng/ShaderUniform>
 
 #include <algorithm>
+#include <type_traits>
 
 static eng::Logger materialTypeLogger("com.corvane.eng.MaterialType", __FILE__);
 
 namespace eng {
+
+// Materials copy their uniform arrays as blocks of bytes.
+static_assert(std::is_trivially_copyable<MaterialUniform>::value, "a material uniform copies as plain bytes");
 
 MaterialUniform::MaterialUniform() : type(UniformType::None) {
     for (Word& w : m_value) w.i = 0;

@@ -177,13 +177,18 @@ void AbstractModelCGO::prepareRenderingType() {
 }
 
 eng::Handle<eng::Spatial> AbstractModelCGO::createModel() {
+    // One handle returned on every path, so that it is made in place and never copied.
+    eng::Handle<eng::Spatial> instance;
     const eng::Handle<RenderingType> renderingType = getRenderingType();
-    if (!renderingType) return eng::Handle<eng::Spatial>();
-    const eng::Handle<eng::Spatial> instance = renderingType->createInstance();
-    if (!instance) return instance;
-    // One walk does what the mesh definitions ask and what applyMaterials would do after it.
-    PrepareModelMeshes prepare(*this);
-    instance->acceptVisitor(prepare, true);
+    if (renderingType) {
+        eng::Handle<eng::Spatial> made = renderingType->createInstance();
+        instance.swap(made);
+    }
+    if (instance) {
+        // One walk does what the mesh definitions ask and what applyMaterials would do after it.
+        PrepareModelMeshes prepare(*this);
+        instance->acceptVisitor(prepare, true);
+    }
     return instance;
 }
 
