@@ -72,7 +72,7 @@ void Material::setTechnique(const std::string& name) {
         currentTechnique = nullptr;
         return;
     }
-    techniques.push_back(Handle<Technique>(new Technique(Handle<TechniqueType>(type))));
+    techniques.emplace_back(new Technique(Handle<TechniqueType>(type)));
     currentTechnique = techniques.back().get();
     programDirty = true;
 }

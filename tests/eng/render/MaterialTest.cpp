@@ -53,6 +53,14 @@ TEST(MaterialUniform, TypeCodes) {
     m.floats()[0] = 9.0f;
     EXPECT_EQ(3.0f, copy.floats()[0]);
     EXPECT_EQ(UniformType::Matrix4, copy.type);
+    // From a matrix to a short value and back: the value starts at zeros each time.
+    copy.setFloat(2.0f);
+    EXPECT_EQ(2.0f, copy.getFloat());
+    MaterialUniform shortCopy(copy);
+    EXPECT_EQ(2.0f, shortCopy.getFloat());
+    copy.setType(UniformType::Matrix3);
+    copy.getFloats(out);
+    EXPECT_EQ(std::vector<float>(9, 0.0f), std::vector<float>(out, out + 9));
 
     MaterialUniform ints;
     ints.setType(UniformType::Int2);

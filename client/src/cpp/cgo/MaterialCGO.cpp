@@ -743,7 +743,7 @@ Handle<eng::Material> MaterialCGO::createMeshMaterial(bool skinned) {
 
 void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
     if (mesh->getMaterial()) return;
-    eng::SkinnedMesh* skinned = dynamic_cast<eng::SkinnedMesh*>(mesh.get());
+    eng::SkinnedMesh* skinned = mesh->asSkinnedMesh();
     Handle<eng::Material> material;
     if (makesSameMaterial()) {
         // Every mesh still gets a material of its own, which FX may change: a copy.
