@@ -31,7 +31,7 @@ Material::Material(const Material& other)
       m_type(other.m_type) {
     techniques.reserve(other.techniques.size());
     for (const Handle<Technique>& technique : other.techniques) {
-        techniques.push_back(technique->makeCopy());
+        techniques.emplace_back(new Technique(*technique));
         if (technique.get() == other.currentTechnique) currentTechnique = techniques.back().get();
     }
     const std::vector<Handle<MaterialUpdaterFactory> >& factories = m_type->updaterFactories;
@@ -40,19 +40,22 @@ Material::Material(const Material& other)
         createUpdaters();
         return;
     }
-    updaters.reserve(factories.size());
+    updaters.resize(factories.size());
     for (std::size_t i = 0; i < factories.size(); ++i) {
         Handle<MaterialUpdater> updater = other.updaters[i]->makeForCopy(*this);
         if (!updater) updater = factories[i]->createUpdater(*this);
-        updaters.push_back(updater);
+        updaters[i].swap(updater);
     }
 }
 
 Material::~Material() {}
 
 void Material::createUpdaters() {
-    for (const Handle<MaterialUpdaterFactory>& factory : m_type->updaterFactories) {
-        updaters.push_back(factory->createUpdater(*this));
+    const std::vector<Handle<MaterialUpdaterFactory> >& factories = m_type->updaterFactories;
+    updaters.resize(factories.size());
+    for (std::size_t i = 0; i < factories.size(); ++i) {
+        Handle<MaterialUpdater> updater = factories[i]->createUpdater(*this);
+        updaters[i].swap(updater);
     }
 }
 
@@ -69,7 +72,7 @@ void Material::setTechnique(const std::string& name) {
         currentTechnique = nullptr;
         return;
     }
-    techniques.push_back(Handle<Technique>(new Technique(Handle<TechniqueType>(type))));
+    techniques.emplace_back(new Technique(Handle<TechniqueType>(type)));
     currentTechnique = techniques.back().get();
     programDirty = true;
 }

@@ -1,5 +1,7 @@
 #include <eng/MaterialDefines>
 
+#include <cstring>
+
 namespace eng {
 
 bool MaterialDefineType::addDefine(const Handle<MaterialDefineName>& name, bool defaultOn) {
@@ -32,11 +34,25 @@ int32_t MaterialDefineType::indexOf(const Handle<MaterialDefineName>& name) cons
     return -1;
 }
 
-MaterialDefineList::MaterialDefineList(const Handle<MaterialDefineType>& type) : changed(true) {
+MaterialDefineBytes::MaterialDefineBytes(std::size_t count, uint8_t value) : m_size(count) {
+    if (count > INLINE_CAPACITY) m_heap.reset(new uint8_t[count]);
+    std::memset(data(), value, count);
+}
+
+MaterialDefineBytes::MaterialDefineBytes(const MaterialDefineBytes& other) : m_size(other.m_size) {
+    if (m_size > INLINE_CAPACITY) m_heap.reset(new uint8_t[m_size]);
+    if (m_size) std::memcpy(data(), other.data(), m_size);
+}
+
+bool MaterialDefineBytes::operator==(const MaterialDefineBytes& other) const {
+    return m_size == other.m_size && (m_size == 0 || std::memcmp(data(), other.data(), m_size) == 0);
+}
+
+MaterialDefineList::MaterialDefineList(const Handle<MaterialDefineType>& type)
+    : changed(true), bytes((*type).names.size(), NOT_LOOKED_UP) {
     const MaterialDefineType& defineType = *type;
-    bytes.reserve(defineType.names.size());
-    for (std::size_t i = 0; i < defineType.names.size(); ++i) {
-        bytes.push_back(static_cast<uint8_t>(NOT_LOOKED_UP | (defineType.defaults[i] ? SWITCH : 0)));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (defineType.defaults[i]) bytes[i] = static_cast<uint8_t>(NOT_LOOKED_UP | SWITCH);
     }
 }
 

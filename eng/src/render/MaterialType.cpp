@@ -9,16 +9,12 @@ static eng::Logger materialTypeLogger("com.corvane.eng.MaterialType", __FILE__);
 
 namespace eng {
 
-MaterialUniform::MaterialUniform() : type(UniformType::None) {
+MaterialUniform::MaterialUniform() : type(UniformType::None), m_matrix(nullptr) {
     for (Word& w : m_value) w.i = 0;
 }
 
 // Words past a value's elements are never anything but zero (setType clears them all), so the
-// whole array copies as the value: materials copy every uniform of their type when they are made.
-MaterialUniform::MaterialUniform(const MaterialUniform& other) : type(other.type) {
-    std::copy(other.m_value, other.m_value + 16, m_value);
-}
-
+// words copy as the value.
 int MaterialUniform::elementCount(int32_t code) {
     switch (code) {
     case UniformType::Int:
@@ -46,37 +42,47 @@ int MaterialUniform::elementCount(int32_t code) {
 void MaterialUniform::setType(int32_t code) {
     type = code;
     for (Word& w : m_value) w.i = 0;
+    if (elementCount(code) > INLINE_WORDS) {
+        if (!m_matrix) m_matrix = new Word[MATRIX_WORDS];
+        for (int i = 0; i < MATRIX_WORDS; ++i) m_matrix[i].i = 0;
+    } else {
+        delete[] m_matrix;
+        m_matrix = nullptr;
+    }
 }
 
 void MaterialUniform::setInt(int32_t n) {
     if (type != UniformType::Int) setType(UniformType::Int);
-    m_value[0].i = n;
+    words()[0].i = n;
 }
 
 void MaterialUniform::setFloat(float f) {
     if (type != UniformType::Float) setType(UniformType::Float);
-    m_value[0].f = f;
+    words()[0].f = f;
 }
 
 void MaterialUniform::setVec4(const glm::vec4& v) {
     if (type != UniformType::Float4) setType(UniformType::Float4);
-    for (int i = 0; i < 4; ++i) m_value[i].f = v[i];
+    Word* const w = words();
+    for (int i = 0; i < 4; ++i) w[i].f = v[i];
 }
 
 void MaterialUniform::setMatrix4(const glm::mat4& m) {
     if (type != UniformType::Matrix4) setType(UniformType::Matrix4);
     const float* elements = &m[0][0];
-    for (int i = 0; i < 16; ++i) m_value[i].f = elements[i];
+    Word* const w = words();
+    for (int i = 0; i < 16; ++i) w[i].f = elements[i];
 }
 
 void MaterialUniform::getFloats(float* destination) const {
     if (type < UniformType::Float || type > UniformType::Matrix4) return;
-    for (int i = 0; i < elementCount(type); ++i) destination[i] = m_value[i].f;
+    const Word* const w = words();
+    for (int i = 0; i < elementCount(type); ++i) destination[i] = w[i].f;
 }
 
 void MaterialUniform::applyTo(ShaderUniform* uniform) const {
     if (!uniform) return;
-    const Word* v = m_value;
+    const Word* v = words();
     switch (type) {
     case UniformType::Int:
         return uniform->set1i(v[0].i);

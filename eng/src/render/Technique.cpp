@@ -88,16 +88,28 @@ ShaderBundle* TechniqueType::getShaderBundle(uint32_t defineMask) {
 
 Technique::Technique(const Handle<TechniqueType>& type)
     : techniqueType(type),
-      renderSettings(new RenderSettings(*type->renderSettings)),
-      textureSettings(new TextureSettings(*type->textureSettings)),
-      shaderBundle(nullptr) {}
+      shaderBundle(nullptr),
+      m_ownRenderSettings(*type->renderSettings, *this, renderSettings),
+      m_ownTextureSettings(*type->textureSettings, *this, textureSettings) {
+    renderSettings = &m_ownRenderSettings;
+    textureSettings = &m_ownTextureSettings;
+}
 
 Technique::Technique(const Technique& other)
     : EngObject(),
       techniqueType(other.techniqueType),
-      renderSettings(new RenderSettings(*other.renderSettings)),
-      textureSettings(new TextureSettings(*other.textureSettings)),
-      shaderBundle(nullptr) {}
+      shaderBundle(nullptr),
+      m_ownRenderSettings(*other.renderSettings, *this, renderSettings),
+      m_ownTextureSettings(*other.textureSettings, *this, textureSettings) {
+    renderSettings = &m_ownRenderSettings;
+    textureSettings = &m_ownTextureSettings;
+}
+
+Technique::~Technique() {
+    // The handles let go before the settings inside the technique are destroyed.
+    renderSettings = nullptr;
+    textureSettings = nullptr;
+}
 
 Handle<Technique> Technique::makeCopy() const { return Handle<Technique>(new Technique(*this)); }
 

@@ -1,6 +1,7 @@
 #include <eng/Buffer>
 #include <eng/Exception>
 #include <eng/Handle>
+#include <eng/SmallHandleVector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,66 @@ TEST(Handle, CopiesShareOneCountAndDeleteOnce) {
         EXPECT_EQ(0, deletions);
     }
     EXPECT_EQ(1, deletions);
+}
+
+TEST(Handle, SwapHandsOverWithoutCounting) {
+    int deletions = 0;
+    eng::Handle<Counted> a(new Counted(&deletions));
+    eng::Handle<Counted> b;
+    Counted* const held = a.get();
+    b.swap(a);
+    EXPECT_EQ(nullptr, a.get());
+    EXPECT_EQ(held, b.get());
+    EXPECT_EQ(1, held->getRefCount());
+    eng::Handle<Counted> c(new Counted(&deletions));
+    c.swap(b);
+    EXPECT_EQ(held, c.get());
+    EXPECT_EQ(1, c->getRefCount());
+    EXPECT_EQ(1, b->getRefCount());
+    b = nullptr;
+    c = nullptr;
+    EXPECT_EQ(2, deletions);
+}
+
+// Entries stay in place up to the inline capacity and move to the heap past it, each counted
+// once by the list whatever way it came in.
+TEST(SmallHandleVector, GrowsPastItsInlineEntriesAndReleasesWhatItDrops) {
+    int deletions = 0;
+    eng::Handle<Counted> kept(new Counted(&deletions));
+    {
+        eng::SmallHandleVector<Counted, 2> list;
+        EXPECT_TRUE(list.empty());
+        list.push_back(kept);
+        list.emplace_back(new Counted(&deletions));
+        EXPECT_EQ(2, kept->getRefCount());
+        EXPECT_EQ(1, list[1]->getRefCount()) << "made in place: counted once";
+        Counted* const second = list[1].get();
+        list.emplace_back(new Counted(&deletions)); // past the two inline entries
+        list.push_back(kept);
+        ASSERT_EQ(4u, list.size());
+        EXPECT_EQ(kept.get(), list[0].get());
+        EXPECT_EQ(second, list[1].get());
+        EXPECT_EQ(kept.get(), list.back().get());
+        EXPECT_EQ(1, second->getRefCount()) << "moved, not copied";
+        EXPECT_EQ(3, kept->getRefCount());
+        int walked = 0;
+        for (const eng::Handle<Counted>& entry : list) walked += entry ? 1 : 0;
+        EXPECT_EQ(4, walked);
+        list.resize(1);
+        EXPECT_EQ(2, deletions) << "the two made in place are gone";
+        EXPECT_EQ(2, kept->getRefCount());
+        list.resize(3);
+        EXPECT_FALSE(list[2]);
+    }
+    EXPECT_EQ(1, kept->getRefCount());
+    {
+        eng::SmallHandleVector<Counted, 2> inlineOnly;
+        inlineOnly.resize(2);
+        inlineOnly[1] = kept;
+        inlineOnly.resize(1);
+        EXPECT_EQ(1, kept->getRefCount()) << "dropped from the inline entries";
+    }
+    EXPECT_EQ(2, deletions);
 }
 
 // A parent that alone keeps its child alive.

@@ -53,6 +53,14 @@ TEST(MaterialUniform, TypeCodes) {
     m.floats()[0] = 9.0f;
     EXPECT_EQ(3.0f, copy.floats()[0]);
     EXPECT_EQ(UniformType::Matrix4, copy.type);
+    // From a matrix to a short value and back: the value starts at zeros each time.
+    copy.setFloat(2.0f);
+    EXPECT_EQ(2.0f, copy.getFloat());
+    MaterialUniform shortCopy(copy);
+    EXPECT_EQ(2.0f, shortCopy.getFloat());
+    copy.setType(UniformType::Matrix3);
+    copy.getFloats(out);
+    EXPECT_EQ(std::vector<float>(9, 0.0f), std::vector<float>(out, out + 9));
 
     MaterialUniform ints;
     ints.setType(UniformType::Int2);
@@ -231,6 +239,37 @@ TEST_F(MaterialTest, WithoutATechniqueNothingIsDrawn) {
     material->setTechnique("default");
     EXPECT_EQ(technique, material->currentTechnique);
     EXPECT_EQ(1u, material->techniques.size());
+}
+
+// A technique's settings live inside it; a handle to them held elsewhere keeps the technique,
+// and so the settings, alive.
+TEST_F(MaterialTest, TechniqueSettingsHeldElsewhereOutliveTheirMaterial) {
+    Handle<eng::RenderSettings> settings;
+    Handle<eng::TextureSettings> textures;
+    Handle<eng::Technique> technique;
+    {
+        Handle<Material> material(new Material(type));
+        material->setTechnique("default");
+        technique = material->currentTechnique;
+        EXPECT_EQ(2, technique->getRefCount());
+        material->currentTechnique->renderSettings->blend = true;
+        settings = material->currentTechnique->renderSettings;
+        textures = material->currentTechnique->textureSettings;
+        EXPECT_EQ(4, technique->getRefCount()) << "each outside handle counts the technique";
+
+        Material copy(*material);
+        EXPECT_NE(settings.get(), copy.currentTechnique->renderSettings.get());
+        // Settings put in place of a technique's own count as settings of their own.
+        Handle<eng::RenderSettings> replacement(new eng::RenderSettings);
+        copy.currentTechnique->renderSettings = replacement;
+        EXPECT_EQ(2, replacement->getRefCount());
+        EXPECT_FALSE(copy.currentTechnique->renderSettings->blend);
+    }
+    EXPECT_EQ(3, technique->getRefCount());
+    EXPECT_TRUE(settings->blend) << "still there after the material went";
+    settings = nullptr;
+    textures = nullptr;
+    EXPECT_EQ(1, technique->getRefCount());
 }
 
 TEST_F(MaterialTest, ACopyHasItsOwnTechniqueAndFreshUpdaters) {

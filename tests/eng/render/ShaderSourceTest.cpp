@@ -49,8 +49,31 @@ TEST(MaterialDefines, SortedNamesWithDefaults) {
     two->addDefine(defineNameOf("LIGHTING"), true);
     two->addDefine(defineNameOf("SKINNED"), false);
     eng::MaterialDefineList list(two);
-    EXPECT_EQ((std::vector<uint8_t>{255, 127}), list.bytes);
+    EXPECT_EQ((std::vector<uint8_t>{255, 127}), std::vector<uint8_t>(list.bytes.begin(), list.bytes.end()));
     EXPECT_TRUE(list.changed);
+}
+
+// The bytes live in the list up to a handful of defines and on the heap past that; a copy is
+// independent of its original either way.
+TEST(MaterialDefines, CopiedListsAreIndependentAtEverySize) {
+    for (const size_t count : {size_t(0), size_t(1), eng::MaterialDefineBytes::INLINE_CAPACITY,
+                               eng::MaterialDefineBytes::INLINE_CAPACITY + 1, size_t(40)}) {
+        Handle<eng::MaterialDefineType> type(new eng::MaterialDefineType);
+        for (size_t i = 0; i < count; ++i) type->addDefine(defineNameOf("D" + std::to_string(100 + i)), i % 2 == 0);
+        eng::MaterialDefineList list(type);
+        ASSERT_EQ(count, list.bytes.size()) << count;
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(i % 2 == 0 ? 255 : 127, list.bytes[i]) << count << " define " << i;
+        list.changed = false;
+        eng::MaterialDefineList copy(list);
+        EXPECT_TRUE(copy.changed) << count;
+        EXPECT_EQ(list.bytes, copy.bytes) << count;
+        if (count == 0) continue;
+        copy.bytes[count - 1] = 3;
+        EXPECT_NE(list.bytes, copy.bytes) << count;
+        EXPECT_NE(3, list.bytes[count - 1]) << count;
+    }
+    EXPECT_THROW(eng::MaterialDefineList(Handle<eng::MaterialDefineType>()), eng::NullHandleException);
 }
 
 class ShaderSourceTest : public ::testing::Test {

@@ -7,7 +7,6 @@
 #include "resource/AnimatedRenderingType.h"
 #include "resource/RenderingType.h"
 #include "scene/node/controllers/AnimationController.h"
-#include "util/SpatialUtil.h"
 
 #include <eng/EnumNames>
 #include <eng/Exception>
@@ -38,11 +37,44 @@ private:
     const BuiltinTextureMap& m_textures;
 };
 
-std::vector<eng::Handle<eng::Mesh> > meshesOf(const eng::Handle<eng::Spatial>& model) {
-    SpatialUtil::GatherMeshes gather;
-    model->acceptVisitor(gather, true);
-    return gather.meshes;
-}
+// Gives every mesh of a new instance its scene hints and material and writes the material
+// definition's textures into it, in one walk: what createModel's meshes need before the instance
+// is handed out.
+class PrepareModelMeshes : public eng::MeshVisitor {
+public:
+    explicit PrepareModelMeshes(const AbstractModelCGO& definition) : m_definition(definition) {}
+    void visitMesh(eng::Mesh* mesh) override {
+        const eng::Handle<eng::Mesh> handle(mesh);
+        const std::map<std::string, MeshDefinition>& meshes = m_definition.getMeshes();
+        const std::map<std::string, MeshDefinition>::const_iterator found =
+            meshes.find(mesh->getName());
+        const MaterialCGOPtr* material;
+        if (found != meshes.end()) {
+            found->second.applyToMesh(handle);
+            material = &found->second.material;
+        } else {
+            mesh->getSceneHints()->copyFrom(m_definition.getSceneHints().sceneHints);
+            material = &m_definition.getMaterial();
+            (*material)->applyToMesh(handle);
+        }
+        (*material)->applyToMaterial(mesh->getMaterial());
+    }
+
+private:
+    const AbstractModelCGO& m_definition;
+};
+
+// Writes the material definitions' textures into the material each mesh has.
+class ApplyModelMaterials : public eng::MeshVisitor {
+public:
+    explicit ApplyModelMaterials(const AbstractModelCGO& definition) : m_definition(definition) {}
+    void visitMesh(eng::Mesh* mesh) override {
+        m_definition.materialFor(mesh->getName())->applyToMaterial(mesh->getMaterial());
+    }
+
+private:
+    const AbstractModelCGO& m_definition;
+};
 
 } // namespace
 
@@ -145,26 +177,24 @@ void AbstractModelCGO::prepareRenderingType() {
 }
 
 eng::Handle<eng::Spatial> AbstractModelCGO::createModel() {
+    // One handle returned on every path, so that it is made in place and never copied.
+    eng::Handle<eng::Spatial> instance;
     const eng::Handle<RenderingType> renderingType = getRenderingType();
-    if (!renderingType) return eng::Handle<eng::Spatial>();
-    const eng::Handle<eng::Spatial> instance = renderingType->createInstance();
-    if (!instance) return instance;
-    for (const eng::Handle<eng::Mesh>& mesh : meshesOf(instance)) {
-        const std::map<std::string, MeshDefinition>::const_iterator found = meshes.find(mesh->getName());
-        if (found != meshes.end()) {
-            found->second.applyToMesh(mesh);
-        } else {
-            mesh->getSceneHints()->copyFrom(sceneHints.sceneHints);
-            getMaterial()->applyToMesh(mesh);
-        }
+    if (renderingType) {
+        eng::Handle<eng::Spatial> made = renderingType->createInstance();
+        instance.swap(made);
     }
-    applyMaterials(instance);
+    if (instance) {
+        // One walk does what the mesh definitions ask and what applyMaterials would do after it.
+        PrepareModelMeshes prepare(*this);
+        instance->acceptVisitor(prepare, true);
+    }
     return instance;
 }
 
 void AbstractModelCGO::applyMaterials(const eng::Handle<eng::Spatial>& model) {
-    for (const eng::Handle<eng::Mesh>& mesh : meshesOf(model))
-        materialFor(mesh->getName())->applyToMaterial(mesh->getMaterial());
+    ApplyModelMaterials apply(*this);
+    model->acceptVisitor(apply, true);
 }
 
 eng::Handle<AnimationControllerBuilder> AbstractModelCGO::createAnimationController(

@@ -283,7 +283,7 @@ public:
     bool drawsAtRandom() const { return !loadedAlternates.empty(); }
 
     // The base texture, or an alternate drawn anew.
-    Handle<eng::TextureKey> chooseTexture() const {
+    const Handle<eng::TextureKey>& chooseTexture() const {
         if (loadedAlternates.empty()) return baseTexture;
         return loadedAlternates[MaterialCGO::pickAlternateTexture(loadedAlternates, nextUnit())].first;
     }
@@ -294,7 +294,7 @@ public:
         for (const Handle<eng::Technique>& technique : material.techniques) {
             if (!isDefault(*technique)) continue;
             eng::TextureSettings& units = *technique->textureSettings;
-            const Handle<eng::TextureKey> chosen = chooseTexture();
+            const Handle<eng::TextureKey>& chosen = chooseTexture();
             if (chosen) setUnit(units.units[0], chosen, baseMinification, magnification, wrapS, wrapT);
             if (blendTexture)
                 setUnit(units.units[2], blendTexture, eng::MinificationFilter::BilinearNoMipMaps, magnification,
@@ -743,7 +743,7 @@ Handle<eng::Material> MaterialCGO::createMeshMaterial(bool skinned) {
 
 void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
     if (mesh->getMaterial()) return;
-    eng::SkinnedMesh* skinned = dynamic_cast<eng::SkinnedMesh*>(mesh.get());
+    eng::SkinnedMesh* skinned = mesh->asSkinnedMesh();
     Handle<eng::Material> material;
     if (makesSameMaterial()) {
         // Every mesh still gets a material of its own, which FX may change: a copy.
