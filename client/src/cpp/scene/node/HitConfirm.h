@@ -17,6 +17,7 @@
 
 namespace GameClient {
 
+class AbilityController;
 class AttackAbilityCGO;
 class BeingNode;
 class EntityNode;
@@ -30,6 +31,8 @@ public:
     virtual void apply(bool hit, int health) = 0;
     // Drops the pending hit: the damage presentation is destroyed.
     virtual void cancel();
+    // The damage presentation prepared for the hit; may be empty.
+    const eng::Handle<FXController>& getDamageEffect() const { return damageEffect; }
 
 protected:
     // Sends confirmResultHit (result id, hit, health truncated) unless the level scene is being torn
@@ -75,12 +78,34 @@ public:
     // Hit unless the target is no longer alive; shows or drops the damage and answers the server.
     void strike();
     void sendHitConfirmation(bool hit);
+    // Where and when the attacker strikes (the entity ability's set-up): the controller is
+    // replaced only when it differs.
+    void setStrike(const eng::Handle<AbilityController>& abilityController, const glm::vec3& point,
+                   const glm::vec3& attackDirection, const std::string& strikeKeyframe, bool pendingKeyframes) {
+        if (controller != abilityController) controller = abilityController;
+        emissionPoint = point;
+        direction = attackDirection;
+        keyframe = strikeKeyframe;
+        pending = pendingKeyframes;
+    }
+    const eng::Handle<HitResultI>& getResult() const { return result; }
+    const eng::Handle<BeingNode>& getTarget() const { return target; }
+    const std::string& getKeyframe() const { return keyframe; }
+    bool isPending() const { return pending; }
+    const eng::Handle<AbilityController>& getController() const { return controller; }
+    const glm::vec3& getEmissionPoint() const { return emissionPoint; }
+    const glm::vec3& getDirection() const { return direction; }
 
 private:
     eng::Handle<HitResultI> result;
     eng::Handle<EntityNode> source;
     eng::Handle<BeingNode> target;
     eng::Handle<AttackAbilityCGO> ability;
+    glm::vec3 emissionPoint = glm::vec3(0.0f);
+    glm::vec3 direction = glm::vec3(0.0f);
+    std::string keyframe;
+    bool pending = false;
+    eng::Handle<AbilityController> controller;
 };
 
 // A hit on another player's character: waits for the server's notice.
@@ -93,12 +118,16 @@ public:
     const std::string& getResultId() const override;
     // Sets the target's health; deploys the damage on a hit, destroys it on a miss.
     void apply(bool hit, int health) override;
+    // The attacker's ability controller, once the entity ability has one.
+    void setController(const eng::Handle<AbilityController>& abilityController) { controller = abilityController; }
+    const eng::Handle<AbilityController>& getController() const { return controller; }
 
 private:
     eng::Handle<HitResultI> result;
     eng::Handle<EntityNode> source;
     eng::Handle<BeingNode> target;
     eng::Handle<AttackAbilityCGO> ability;
+    eng::Handle<AbilityController> controller;
 };
 
 } // namespace GameClient
