@@ -39,6 +39,8 @@ public:
 
     // "interact": the player uses the entity (a door, a lever, a dead character).
     virtual void interact(const std::string& entityId);
+    // "teleportCompleted": the local character's teleport has shown it at its destination.
+    virtual void teleportCompleted();
 
     const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
 
