@@ -48,6 +48,24 @@ public:
         (void)from;
         return to;
     }
+    // The full sweep (stand-in until the sweep against the collision geometry comes): `result` and
+    // the answer are the point reached from `from` toward `to`, aiming at `target`; `blocked`, when
+    // given, tells whether the way was stopped, and `path`, when given, receives the points.
+    virtual glm::vec3 sweepMove(glm::vec3& result, const glm::vec3& from, const glm::vec3& to,
+                                const glm::vec3& target, bool obstructionFlag, bool* blocked,
+                                std::vector<glm::vec3>* path = nullptr) {
+        (void)target;
+        (void)obstructionFlag;
+        result = sweepMove(from, to);
+        if (blocked) *blocked = false;
+        if (path) {
+            path->push_back(from);
+            path->push_back(result);
+        }
+        return result;
+    }
+    // Whether monsters obstruct the character's moves: the definition's "collideWithMonsters".
+    virtual bool collidesWithMonsters() const { return !characterCGO || characterCGO->collideWithMonsters; }
     // The character's own damage definition, which shows its hits instead of its ability's; may
     // be empty.
     void setDamageCgo(const eng::Handle<DamageCGO>& damage) { damageCgo = damage; }
