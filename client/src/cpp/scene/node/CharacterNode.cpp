@@ -2,6 +2,7 @@
 
 #include "cgo/CharacterCGO.h"
 #include "fx/AnimationFXController.h"
+#include "scene/node/CharacterResurrect.h"
 
 #include <eng/Random>
 

@@ -15,6 +15,7 @@
 
 namespace GameClient {
 
+class CharacterResurrect;
 
 class CharacterNode : public BeingNode {
 public:
@@ -71,6 +72,8 @@ public:
     void setDamageCgo(const eng::Handle<DamageCGO>& damage) { damageCgo = damage; }
     const eng::Handle<DamageCGO>& getDamageCgo() const { return damageCgo; }
     eng::Handle<DamageCGO> damageCgo;
+    // The interaction through which other players resurrect this character; may be empty.
+    eng::Handle<CharacterResurrect> resurrectInteraction;
 
 protected:
     eng::Handle<CharacterCGO> characterCGO;
