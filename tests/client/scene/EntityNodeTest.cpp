@@ -2,6 +2,8 @@
 // and the queue of abilities the server reports (one after the other, ended early when another
 // waits, cancelled oldest first); the entity ability's move to its origin timed to the strike and
 // its answers for hits on the main character.
+#include "cgo/AnimationSpecification.h"
+#include "cgo/ability/AbilityController.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/EntityCGO.h"
 #include "contract/AbilityTarget.h"

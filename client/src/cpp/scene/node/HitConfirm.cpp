@@ -3,6 +3,7 @@
 #include "cgo/AbstractModelCGO.h"
 #include "cgo/CharacterCGO.h"
 #include "cgo/EntityCGO.h"
+#include "cgo/ability/AbilityController.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/fx/CompositeFXCGO.h"
 #include "client/LevelFacade.h"
@@ -97,6 +98,20 @@ void MainCharacterHitConfirm::sendHitConfirmation(bool hit) {
     ENG_LOG_DEBUG(hitConfirmLogger, "MainCharacterHitConfirm: resultId=%s keyframe=%s hit: %d current health=%.2f",
                   result->resultId, std::string(), hit ? 1 : 0, target->getHealth());
     answer(target, result->resultId, hit);
+}
+
+void MainCharacterHitConfirm::setStrike(const eng::Handle<AbilityController>& abilityController,
+                                        const glm::vec3& point, const glm::vec3& attackDirection,
+                                        const std::string& strikeKeyframe, bool pendingKeyframes) {
+    if (controller != abilityController) controller = abilityController;
+    emissionPoint = point;
+    direction = attackDirection;
+    keyframe = strikeKeyframe;
+    pending = pendingKeyframes;
+}
+
+void CharacterHitConfirm::setController(const eng::Handle<AbilityController>& abilityController) {
+    controller = abilityController;
 }
 
 CharacterHitConfirm::CharacterHitConfirm(const eng::Handle<HitResultI>& result,

@@ -81,13 +81,7 @@ public:
     // Where and when the attacker strikes (the entity ability's set-up): the controller is
     // replaced only when it differs.
     void setStrike(const eng::Handle<AbilityController>& abilityController, const glm::vec3& point,
-                   const glm::vec3& attackDirection, const std::string& strikeKeyframe, bool pendingKeyframes) {
-        if (controller != abilityController) controller = abilityController;
-        emissionPoint = point;
-        direction = attackDirection;
-        keyframe = strikeKeyframe;
-        pending = pendingKeyframes;
-    }
+                   const glm::vec3& attackDirection, const std::string& strikeKeyframe, bool pendingKeyframes);
     const eng::Handle<HitResultI>& getResult() const { return result; }
     const eng::Handle<BeingNode>& getTarget() const { return target; }
     const std::string& getKeyframe() const { return keyframe; }
@@ -119,7 +113,7 @@ public:
     // Sets the target's health; deploys the damage on a hit, destroys it on a miss.
     void apply(bool hit, int health) override;
     // The attacker's ability controller, once the entity ability has one.
-    void setController(const eng::Handle<AbilityController>& abilityController) { controller = abilityController; }
+    void setController(const eng::Handle<AbilityController>& abilityController);
     const eng::Handle<AbilityController>& getController() const { return controller; }
 
 private:
