@@ -121,6 +121,8 @@ public:
         confirmations.push_back(HitConfirmation{resultId, hit, currentHealth});
     }
     std::vector<HitConfirmation> confirmations;
+    void teleportCompleted() override { ++teleportsCompleted; }
+    int32_t teleportsCompleted = 0;
 };
 
 class SceneKit {

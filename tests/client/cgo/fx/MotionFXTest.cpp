@@ -156,11 +156,11 @@ TEST(TargetLocationOverrideFX, SetsTheBeingsTargetLocationWhileDeployedAndRestor
                                                             : AttachmentType::NONE;
     const FXControllerPtr fx = stage.build(definition, stage.monster);
     ASSERT_TRUE(stage.deploy(fx));
-    EXPECT_EQ(definition->targetLocationAttachment, stage.monster->getTargetLocationAttachment());
+    EXPECT_EQ(definition->targetLocationAttachment, stage.monster->targetAttachment);
     stage.frame(DT);
     EXPECT_TRUE(fx->isDeployed()) << "ends from outside";
     fx->withdraw(false);
-    EXPECT_EQ(own, stage.monster->getTargetLocationAttachment());
+    EXPECT_EQ(own, stage.monster->targetAttachment);
 
     // Only beings have a target location.
     EXPECT_FALSE(stage.build(definition, stage.prop));
