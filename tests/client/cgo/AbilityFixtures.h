@@ -22,6 +22,7 @@
 #include "ui/ChatWindowModel.h"
 #include "ui/SceneTextController.h"
 
+#include <eng/Camera>
 #include <eng/Node>
 
 #include <string>
@@ -95,7 +96,8 @@ public:
 class DamageScene {
 public:
     DamageScene() : level(new SceneLevel) {
-        scene = new GameClient::LevelScene(level.get(), eng::Handle<eng::Camera>());
+        // A level without a renderer: the scene is given the camera the renderer would hold.
+        scene = new GameClient::LevelScene(level.get(), eng::Handle<eng::Camera>(new eng::Camera(1280, 1024)));
         level->scene = scene;
         scene->chatWindowModel = new GameClient::ChatWindowModel(nullptr);
         scene->sceneTextController = new GameClient::SceneTextController;

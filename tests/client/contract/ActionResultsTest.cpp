@@ -163,6 +163,8 @@ TEST(ActionResults, CreatedPropsFlyAtTheProjectileSpeed) {
     } cases[] = {{10.0f, 2.0f}, {0.0f, 0.0f}};
     for (const Case& c : cases) {
         testsupport::SceneKit kit;
+        // A prop goes under its tile: the level's window is focused at the start, as the level does.
+        kit.grid->setFocus(glm::vec3(0.0f));
         GameContract::CreatePropResult raw;
         raw.id = "character.main";
         raw.prop = lootAt("prop.thrown", 20.0f);

@@ -174,6 +174,7 @@ TEST_F(LevelSceneTest, GridCellsKeepPlainZeroAndAWindowOfOneHasOneCell) {
 
 TEST_F(LevelSceneTest, CharactersAndMonstersAreHeardAddedReplacedAndRemoved) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.LevelScene", eng::LEVEL_WARN);
     eng::Handle<Listener> listener(new Listener(kit.events));
     kit.addCharacter("character.b", glm::vec3(0.0f));
     kit.scene->addCharacterListener(listener);
@@ -181,7 +182,8 @@ TEST_F(LevelSceneTest, CharactersAndMonstersAreHeardAddedReplacedAndRemoved) {
     EXPECT_EQ("added:character.b added:character.main", kit.events->joined()) << "replayed in id order";
 
     kit.events->clear();
-    const auto replaced = kit.scene->findCharacter("character.b");
+    // Held: the scene lets go of the node it replaces.
+    const eng::Handle<CharacterNode> replaced(kit.scene->findCharacter("character.b"));
     const auto again = kit.addCharacter("character.b", glm::vec3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(1u, capture.count("addCharacter: duplicate"));
     EXPECT_TRUE(replaced->isDestroyed());

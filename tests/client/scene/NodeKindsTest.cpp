@@ -73,8 +73,12 @@ TEST(MonsterCollision, TheVolumeTakesTheCollisionSizeAndNoSizeMeansNoCollision) 
 TEST(CharacterIntro, TheOwnIntroComesAtOnceAnotherLaterAndEachOnlyOnceWhileAlive) {
     testsupport::SceneKit kit;
     const Handle<CharacterNode> squire = kit.addCharacter("character.squire.01", glm::vec3(0.0f));
-    EXPECT_TRUE(squire->queueIntro(""));
+    // Added beside the main character, the scene's intro check queued the main character's (no
+    // definition, so the same empty name as its own): at once.
+    ASSERT_EQ(1u, squire->queuedIntros.size());
+    EXPECT_EQ("", squire->queuedIntros.back().first);
     EXPECT_EQ(0.0f, squire->queuedIntros.back().second) << "its own character (none here) at once";
+    EXPECT_FALSE(squire->queueIntro("")) << "once";
     EXPECT_TRUE(squire->queueIntro("character.knight.01"));
     const float delay = squire->queuedIntros.back().second;
     EXPECT_LE(2.0f, delay);

@@ -7,12 +7,15 @@
 #include "fx/FXController.h"
 #include "fx/WithdrawType.h"
 #include "scene/builder/BuilderFailure.h"
+#include "scene/builder/SceneObjectBuilder.h"
 #include "scene/builder/StaticFXBuilder.h"
 #include "scene/builder/StaticModelBuilder.h"
 #include "scene/builder/TileBuilder.h"
 #include "scene/node/GridNode.h"
+#include "scene/node/SceneObjectNode.h"
 #include "support/CaptureAppender.h"
 
+#include <eng/Mesh>
 #include <eng/Node>
 
 #include <gtest/gtest.h>
@@ -130,6 +133,68 @@ TEST_F(StaticBuildersTest, AModelWithoutDefinitionWarnsAndItsTileBuildsOnWithout
     EXPECT_EQ(1u, built->getSpatial()->asNode()->getNumberOfChildren()) << "the coin alone";
     for (const char* slot : {"TileProjection1", "TileProjection2"})
         EXPECT_EQ(1u, tile->getTextures().count(slot)) << "a tile without projections still has " << slot;
+}
+
+// Scene objects load and build in the tile's pass of their own (the members' pass leaves them
+// alone), always make their node, take their cell from the level's grid, hide an invisible
+// definition's meshes and send a train to the scene's trains; a missing definition costs only
+// that scene object.
+TEST_F(StaticBuildersTest, SceneObjectsAreBuiltInTheirOwnPassAndFiledByTheGridsCell) {
+    testsupport::CaptureAppender capture;
+    stage.define("sceneObject.door", "cgo/sceneobject", "invisible = true");
+    stage.define("sceneObject.cart", "cgo/sceneobject", "isTrain = true");
+    ResourceManager* context = stage.bucket->getManager();
+    TileBuilderPtr tile(new TileBuilder(context, "tile", TileKey(-1.0f, 0.0f), ProjectionMap()));
+    const struct {
+        const char* id;
+        const char* script;
+    } objects[] = {{"door.1", "sceneObject.door"}, {"cart.1", "sceneObject.cart"}, {"gate.1", "sceneObject.none"}};
+    std::vector<SceneObjectBuilderPtr> builders;
+    for (const auto& object : objects) {
+        SceneObjectBuilderPtr builder(new SceneObjectBuilder(context, object.id, object.script));
+        builder->cgoId = "model.coin";
+        builder->inTile = true;
+        builder->transform.translation = glm::vec3(-0.5f, 0.0f, 3.0f);
+        tile->addChild(builder);
+        builders.push_back(builder);
+    }
+    StaticModelBuilderPtr plain(new StaticModelBuilder(context, "coin.plain"));
+    plain->cgoId = "model.coin";
+    tile->addChild(plain);
+    EXPECT_TRUE(isSceneObjectBuilder(*builders[0]));
+    EXPECT_FALSE(isSceneObjectBuilder(*plain));
+
+    tile->load(bucket());
+    EXPECT_FALSE(plain->getModel()) << "the tile's load is the scene objects' only";
+    plain->loadResources(bucket());
+    finishLoading();
+    ASSERT_TRUE(builders[0]->getSceneObjectCGO());
+    ASSERT_TRUE(builders[0]->getModel());
+
+    tile->build(stage.scene, tile);
+    tile->buildSceneObjects(stage.scene);
+    EXPECT_EQ(1u, capture.count("couldn't find CGO `sceneObject.none' for scene object `gate.1'"));
+    EXPECT_FALSE(plain->getNode()) << "the scene objects' pass builds nothing else";
+    ASSERT_EQ(2u, tile->getSceneObjects().size());
+    const eng::Handle<SceneObjectNode> door = tile->getSceneObjects()[0];
+    EXPECT_EQ("door.1", door->getName());
+    EXPECT_TRUE(door->hasTile);
+    // The stage's grid: 10-unit cells in a window of 3.
+    EXPECT_EQ(-1.0f, door->tileColumn);
+    EXPECT_EQ(0.0f, door->tileRow);
+    int drawn = 0;
+    struct CountVisible : eng::MeshVisitor {
+        int& drawn;
+        explicit CountVisible(int& drawn) : drawn(drawn) {}
+        void visitMesh(eng::Mesh* mesh) override { drawn += mesh->visible ? 1 : 0; }
+    } count(drawn);
+    builders[0]->getNode()->acceptVisitor(count, true);
+    EXPECT_EQ(0, drawn) << "an invisible scene object keeps its meshes, none drawn";
+
+    for (const auto& builder : builders) builder->attachToParent(tile, stage.scene);
+    const eng::Handle<SceneSpatial> cart = builders[1]->getSceneSpatial();
+    EXPECT_EQ(stage.scene->getTrainNodeRoot().get(), cart->getSpatial()->getParent());
+    EXPECT_EQ(tile->getNode().get(), door->getSpatial()->getParent());
 }
 
 } // namespace staticbuilderstest

@@ -242,6 +242,7 @@ TEST_F(StaticLevelGLTest, AFrameOverFiftyMillisecondsIsReported) {
     scene->addPass(slow);
     scene->addPass(slow);
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.LevelScene", eng::LEVEL_WARN);
     ASSERT_TRUE(frame());
     EXPECT_EQ(0u, capture.count("scene rendering took"));
     slow->ms = 60;

@@ -140,6 +140,7 @@ bool holds(const TileBuilderPtr& tile, const std::string& fxId) {
 TEST(GridBuilderTest, StaticFXGoToTheTileUnderThemAndAnEmptyTileIsMadeWhereTheLevelHasNone) {
     testsupport::SceneKit kit;
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.builder", eng::LEVEL_WARN);
     GridBuilderPtr grid(new GridBuilder(nullptr));
     EXPECT_EQ(28.0f, grid->tileSize);
     for (float column : {0.0f, 1.0f})
@@ -281,6 +282,7 @@ TEST_F(GridWindowTest, TheGlobalFXDeployOnceWhenTheTilesAreRegistered) {
 
 TEST_F(GridWindowTest, PropsAreFiledByTileAndAPropOrMungeWithoutATileIsIgnored) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.GridNode", eng::LEVEL_WARN);
     eng::Handle<PropNode> prop(new PropNode(kit.scene, eng::Handle<eng::Spatial>(new eng::Node("prop.1")), "p", "p"));
     prop->hasTile = true;
     prop->tileColumn = 2.0f;
@@ -314,6 +316,7 @@ TEST_F(GridWindowTest, PropsAreFiledByTileAndAPropOrMungeWithoutATileIsIgnored) 
 
 TEST_F(GridWindowTest, AnFXNodeGoesUnderItsTileOrUnderTheWorldFXNode) {
     testsupport::CaptureAppender capture;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.GridNode", eng::LEVEL_WARN);
     const eng::Handle<SceneSpatial> onTile = kit.makeNode("fx.onTile");
     onTile->hasTile = true;
     onTile->tileColumn = 1.0f;

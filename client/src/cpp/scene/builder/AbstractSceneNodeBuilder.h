@@ -52,8 +52,6 @@ public:
     // Empties node, navNode, obstructionNode and sceneSpatial; the nodes live on where they went.
     virtual void releaseNodes();
     virtual std::string getDefaultAnimation() const;
-    // True for the scene object builders, which the tiles load and build in a pass of their own.
-    virtual bool isSceneObjectBuilder() const { return false; }
     // Requests what the builder needs through the bucket: here the static FX, in order; the first
     // BuilderFailure passes to the caller.
     virtual void loadResources(const eng::Handle<ResourceLoaderBucket>& bucket);

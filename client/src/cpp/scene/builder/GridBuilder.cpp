@@ -2,6 +2,7 @@
 
 #include "fx/FXController.h"
 #include "resource/ResourceLoaderBucket.h"
+#include "scene/builder/SceneObjectBuilder.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
 
@@ -19,7 +20,7 @@ class GridLoadVisitor : public BuilderVisitor {
 public:
     explicit GridLoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
-        if (!builder->isSceneObjectBuilder()) builder->loadResources(bucket);
+        if (!isSceneObjectBuilder(*builder)) builder->loadResources(bucket);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "resource/ResourceLocation.h"
 #include "resource/TextureCache.h"
 #include "scene/builder/BuilderFailure.h"
+#include "scene/builder/SceneObjectBuilder.h"
 #include "scene/node/SceneObjectNode.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
@@ -27,7 +28,7 @@ public:
                  std::vector<eng::Handle<SceneSpatial> >& sceneSpatials)
         : levelScene(levelScene), tileBuilder(tileBuilder), sceneSpatials(sceneSpatials) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
-        if (builder->isSceneObjectBuilder()) return;
+        if (isSceneObjectBuilder(*builder)) return;
         try {
             builder->build(levelScene, tileBuilder);
         } catch (const BuilderFailure& failure) {
@@ -47,7 +48,7 @@ private:
 class CleanVisitor : public BuilderVisitor {
 public:
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
-        if (!builder->isSceneObjectBuilder()) builder->releaseNodes();
+        if (!isSceneObjectBuilder(*builder)) builder->releaseNodes();
     }
 };
 
@@ -55,7 +56,7 @@ class TileLoadVisitor : public BuilderVisitor {
 public:
     explicit TileLoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
-        if (!builder->isSceneObjectBuilder()) builder->loadResources(bucket);
+        if (!isSceneObjectBuilder(*builder)) builder->loadResources(bucket);
     }
 
 private:
@@ -68,7 +69,7 @@ public:
                             std::vector<eng::Handle<SceneObjectNode> >& sceneObjects)
         : levelScene(levelScene), tileBuilder(tileBuilder), sceneObjects(sceneObjects) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
-        if (!builder->isSceneObjectBuilder()) return;
+        if (!isSceneObjectBuilder(*builder)) return;
         try {
             builder->build(levelScene, tileBuilder);
         } catch (const BuilderFailure& failure) {
@@ -89,7 +90,7 @@ class SceneObjectLoadVisitor : public BuilderVisitor {
 public:
     explicit SceneObjectLoadVisitor(const eng::Handle<ResourceLoaderBucket>& bucket) : bucket(bucket) {}
     void visit(const AbstractSceneNodeBuilderPtr& builder) override {
-        if (builder->isSceneObjectBuilder()) builder->loadResources(bucket);
+        if (isSceneObjectBuilder(*builder)) builder->loadResources(bucket);
     }
 
 private:

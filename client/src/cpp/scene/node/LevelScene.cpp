@@ -96,7 +96,8 @@ public:
         eng::gl().bindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         const bool wasOrtho = renderer.orthoMode;
         if (!wasOrtho) renderer.beginOrtho(false);
-        postEffectRenderer->fullscreenQuad->draw(renderer);
+        // Drawn at once: the queue was drained above, and a draw outside it would only queue.
+        postEffectRenderer->fullscreenQuad->render(renderer);
         renderer.endOrtho();
         queue.enabledBuckets = eng::RenderQueue::ALL_BUCKETS;
     }
