@@ -52,7 +52,7 @@ TEST(PickInto, AnUnnormalizedDirectionIsWarnedAboutAndStillPicked) {
     const struct {
         float length;
         bool warned;
-    } cases[] = {{1.0f, false}, {1.00002f, false}, {1.00005f, true}, {0.9f, true}};
+    } cases[] = {{1.0f, false}, {1.00004f, false}, {1.0001f, true}, {0.9f, true}};
     for (const auto& c : cases) {
         testsupport::CaptureAppender capture;
         eng::PickResults results;
