@@ -116,6 +116,7 @@ TEST(EntityAbilityIndex, IndicesOutsideTheListAnswerNoDefinitionWithAWarn) {
         "monster.test", "{ script = \"cgo/monster\", parameters = { abilitiesInternal = { [1] = \"ability.a\" } } }");
     ASSERT_TRUE(cgo);
     const Handle<EntityNode> entity(new EntityNode(kit.scene, new eng::Node("entity"), "E", "E", cgo));
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     for (const uint8_t index : {0, 2, 255}) EXPECT_FALSE(entity->getAbilityCGO(index)) << int(index);
     EXPECT_EQ(3u, capture.count("no ability"));
@@ -129,6 +130,7 @@ TEST(EntityTarget, ATargetAttachmentNamingTargetItselfIsTakenAsTheDefaultWithAWa
                         "pointType = \"Node\", pointName = \"Target\" } } }");
     ASSERT_TRUE(cgo);
     ASSERT_EQ("Target", cgo->getTargetLocation().pointName);
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     const Handle<EntityNode> entity(new EntityNode(kit.scene, new eng::Node("monster.loop.1"), "L", "L", cgo));
     EXPECT_EQ(1u, capture.count("monster.loop.1: target attachment names `Target'; the default is used"));
@@ -278,6 +280,7 @@ TEST_F(EntityAbilityTest, AHitOnTheMainCharacterIsStruckAtItsKeyframeAndAnswered
 
 TEST_F(EntityAbilityTest, ADeadActorShowsItsResultsAndAnswersTheMainCharacterAsMissed) {
     wolf->alive = false;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     Handle<HitResultI> unknown(new HitResultI);
     unknown->id = "monster.nobody";
@@ -290,6 +293,7 @@ TEST_F(EntityAbilityTest, ADeadActorShowsItsResultsAndAnswersTheMainCharacterAsM
 }
 
 TEST_F(EntityAbilityTest, UpdateWithoutAnAbilityShowsTheDamageAtOnceWithOneWarn) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     wolf->updateAbility(ability(), aimedAt(glm::vec3(0.0f)), ActionResultIList());
     EXPECT_EQ(1u, capture.count("updateAbility: no active ability (deploy damage only)"));

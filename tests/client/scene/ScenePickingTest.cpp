@@ -15,6 +15,7 @@
 #include <eng/BoundingBox>
 #include <eng/EngMath>
 #include <eng/Exception>
+#include <eng/Logger>
 #include <eng/Node>
 #include <eng/PickResults>
 #include <eng/Quad>
@@ -54,6 +55,7 @@ TEST(PickInto, AnUnnormalizedDirectionIsWarnedAboutAndStillPicked) {
         bool warned;
     } cases[] = {{1.0f, false}, {1.00004f, false}, {1.0001f, true}, {0.9f, true}};
     for (const auto& c : cases) {
+        testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
         testsupport::CaptureAppender capture;
         eng::PickResults results;
         glm::vec3 hit(-1.0f);
