@@ -7,6 +7,8 @@
 #include "cgo/CharacterCGO.h"
 #include "scene/node/BeingNode.h"
 
+#include <eng/BoundingSphere>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -43,28 +45,28 @@ public:
     std::vector<std::pair<std::string, float> > queuedIntros;
     std::set<std::string> introNames;
 
-    // The point reachable on the way from `from` towards `to` against the collision geometry;
-    // without collision data the way is free.
-    virtual glm::vec3 sweepMove(const glm::vec3& from, const glm::vec3& to) const {
-        (void)from;
-        return to;
-    }
-    // The full sweep (stand-in until the sweep against the collision geometry comes): `result` and
-    // the answer are the point reached from `from` toward `to`, aiming at `target`; `blocked`, when
-    // given, tells whether the way was stopped, and `path`, when given, receives the points.
+    // The point reachable on the way from `from` towards `to` against the level's collision
+    // geometry, without the monster and prop obstructions; the way is free without a grid.
+    virtual glm::vec3 sweepMove(const glm::vec3& from, const glm::vec3& to) const;
+    // Advances from `from` toward `to` in steps of half a unit, each finding the ground on the
+    // navigation grid and sliding along the walls of the obstruction grid (with the monster and
+    // prop obstructions when `obstructionFlag` is set); `target` lets the last step go straight
+    // to a reachable point beyond. `result` and the answer are the point reached; `blocked`,
+    // when given, tells whether the way ended stuck or against an obstruction; `path`, when
+    // given, receives the start and every point reached.
     virtual glm::vec3 sweepMove(glm::vec3& result, const glm::vec3& from, const glm::vec3& to,
                                 const glm::vec3& target, bool obstructionFlag, bool* blocked,
-                                std::vector<glm::vec3>* path = nullptr) {
-        (void)target;
-        (void)obstructionFlag;
-        result = sweepMove(from, to);
-        if (blocked) *blocked = false;
-        if (path) {
-            path->push_back(from);
-            path->push_back(result);
-        }
-        return result;
-    }
+                                std::vector<glm::vec3>* path = nullptr);
+    // The sweep from `from` to `to` with its points recorded into `path`, where points on a
+    // straight line between their neighbours are dropped.
+    glm::vec3 sweepPath(glm::vec3& result, const glm::vec3& from, const glm::vec3& to, bool obstructionFlag,
+                        std::vector<glm::vec3>& path);
+    // One collision step from `from` to `to`: true when an obstruction pushed the move aside or
+    // stopped it; `result` is where the step ends (`from` when it could not move).
+    bool collideStep(const glm::vec3& from, const glm::vec3& to, const glm::vec3& target, glm::vec3& result,
+                     bool obstructionFlag) const;
+    // How many collision steps sweeps ran, for tests that bound them.
+    mutable uint64_t sweepSteps = 0;
     // Whether monsters obstruct the character's moves: the definition's "collideWithMonsters".
     virtual bool collidesWithMonsters() const { return !characterCGO || characterCGO->collideWithMonsters; }
     // The character's own damage definition, which shows its hits instead of its ability's; may
@@ -77,6 +79,12 @@ public:
 
 protected:
     eng::Handle<CharacterCGO> characterCGO;
+    // The one sphere every collision test of the sweep places; made on first use.
+    mutable eng::Handle<eng::BoundingSphere> collisionSphere;
+
+private:
+    glm::vec3 sweep(glm::vec3& result, const glm::vec3& from, const glm::vec3& to, const glm::vec3& target,
+                    bool obstructionFlag, bool* blocked, std::vector<glm::vec3>* path) const;
 };
 typedef eng::Handle<CharacterNode> CharacterNodePtr;
 
