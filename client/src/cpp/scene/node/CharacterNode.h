@@ -3,11 +3,14 @@
 #ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 #define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
 #include "cgo/CharacterCGO.h"
 #include "scene/node/BeingNode.h"
 
 #include <eng/BoundingSphere>
+
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <set>
@@ -17,7 +20,18 @@
 
 namespace GameClient {
 
+class AttackAbilityCGO;
 class CharacterResurrect;
+
+// Told of the life of a player's hero and of the player's other (swapped-out) hero.
+class CharacterStateListener : public virtual EngObject {
+public:
+    virtual void revived() = 0;
+    virtual void alternateRevived() = 0;
+    virtual void died() = 0;
+    virtual void alternateDied() = 0;
+};
+typedef eng::Handle<CharacterStateListener> CharacterStateListenerPtr;
 
 class CharacterNode : public BeingNode {
 public:
@@ -29,6 +43,43 @@ public:
 
     bool isCharacter() const override { return true; }
     int32_t getEntityKind() const override { return 2; }
+    bool isTargetable() const override { return isAlive(); }
+    // The level scene's factor.
+    float getFactor() const override;
+    glm::vec4 getHighlightColour() const override { return glm::vec4(0.0f, 1.0f, 0.0f, 0.8f); }
+    // The being's, then the queued intros whose delay ran out fire "intro.<name>".
+    void updateTime(float seconds) override;
+    // Abilities count from 1; 0 and indices past the list answer none, with a Warn.
+    eng::Handle<AttackAbilityCGO> getAbilityCGO(uint8_t index) const override;
+    // Queued intros are cancelled (they may be queued again), then the being's, then the state
+    // listeners hear died().
+    void setDeathAnimationController(const eng::Handle<FXController>& controller) override;
+    // The being's, then the name tag hides.
+    void finishDeath() override;
+    // While an ability runs the character keeps aiming where the ability aims.
+    void moveAlongPath(const PathInfo& path, float facing, int32_t kind, bool faceMovement, bool hasFacing) override;
+
+    // A new listener hears the present state at once: revived() or died(), then
+    // alternateRevived() or alternateDied().
+    void addCharacterListener(const CharacterStateListenerPtr& listener);
+    // A listener that is not registered is only warned about.
+    void removeCharacterListener(const CharacterStateListenerPtr& listener);
+    const std::set<CharacterStateListenerPtr>& getStateListeners() const { return stateListeners; }
+    // The other hero lives again; every state listener hears alternateRevived().
+    void setAlternateAlive();
+    bool isAlternateAlive() const { return alternateAlive; }
+    // The name tag reads "<short name> (<suffix>)", or the short name alone for no suffix.
+    void setNameSuffix(const std::string& text);
+    const std::string& getNameSuffix() const { return nameSuffix; }
+    // A persona name of this node's player became known or changed; other players' are ignored.
+    void personaChanged(const std::string& id, const std::string& newShortName, const std::string& newName);
+    // The hero's abilities (index 1 is the first) as the builder loaded them.
+    void setAbilities(const std::vector<eng::Handle<AttackAbilityCGO> >& list) { abilities = list; }
+
+    // The player's id (persona changes are matched against it).
+    std::string playerId;
+    // Makes collidesWithMonsters false (the local player's hero while protected).
+    bool collisionSuppressed = false;
 
     // The name of the character definition ("character.knight.01"); empty without one.
     std::string getCharacterName() const;
@@ -68,7 +119,9 @@ public:
     // How many collision steps sweeps ran, for tests that bound them.
     mutable uint64_t sweepSteps = 0;
     // Whether monsters obstruct the character's moves: the definition's "collideWithMonsters".
-    virtual bool collidesWithMonsters() const { return !characterCGO || characterCGO->collideWithMonsters; }
+    virtual bool collidesWithMonsters() const {
+        return !collisionSuppressed && (!characterCGO || characterCGO->collideWithMonsters);
+    }
     // The character's own damage definition, which shows its hits instead of its ability's; may
     // be empty.
     void setDamageCgo(const eng::Handle<DamageCGO>& damage) { damageCgo = damage; }
@@ -79,6 +132,10 @@ public:
 
 protected:
     eng::Handle<CharacterCGO> characterCGO;
+    std::set<CharacterStateListenerPtr> stateListeners;
+    bool alternateAlive = false;
+    std::vector<eng::Handle<AttackAbilityCGO> > abilities;
+    std::string nameSuffix;
     // The one sphere every collision test of the sweep places; made on first use.
     mutable eng::Handle<eng::BoundingSphere> collisionSphere;
 
