@@ -1,0 +1,141 @@
+// A player's hero: the state listeners it tells of its life and its other hero's, the name tag
+// with its suffix and persona names, its intros, and its abilities counted from 1.
+#include "cgo/ability/AttackAbilityCGO.h"
+#include "scene/node/CharacterNode.h"
+#include "scene/node/LevelScene.h"
+
+#include "support/CaptureAppender.h"
+#include "support/scene/SceneKit.h"
+
+#include <eng/BMFont>
+#include <eng/BMText>
+#include <eng/Logger>
+#include <eng/Node>
+#include <eng/ResourceSource>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace characternodetest {
+
+using namespace GameClient;
+using eng::Handle;
+
+// Writes what it hears, in order.
+class RecordingStateListener : public CharacterStateListener {
+public:
+    void revived() override { heard.push_back("revived"); }
+    void alternateRevived() override { heard.push_back("alternateRevived"); }
+    void died() override { heard.push_back("died"); }
+    void alternateDied() override { heard.push_back("alternateDied"); }
+    std::vector<std::string> heard;
+};
+
+class CharacterNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { hero = kit.addCharacter("hero", glm::vec3(0.0f)); }
+
+    testsupport::SceneKit kit;
+    Handle<CharacterNode> hero;
+};
+
+TEST_F(CharacterNodeTest, ListenersHearThePresentStateAtOnceAndEveryChangeAfter) {
+    const Handle<RecordingStateListener> listener(new RecordingStateListener);
+    hero->addCharacterListener(listener);
+    EXPECT_EQ((std::vector<std::string>{"revived", "alternateDied"}), listener->heard);
+
+    listener->heard.clear();
+    hero->setAlternateAlive();
+    EXPECT_EQ((std::vector<std::string>{"alternateRevived"}), listener->heard);
+
+    // Dead with a living alternate: a new listener hears died, then alternateRevived.
+    hero->alive = false;
+    hero->setDeathAnimationController(Handle<FXController>());
+    const Handle<RecordingStateListener> late(new RecordingStateListener);
+    hero->addCharacterListener(late);
+    EXPECT_EQ((std::vector<std::string>{"died", "alternateRevived"}), late->heard);
+    EXPECT_EQ((std::vector<std::string>{"alternateRevived", "died"}), listener->heard);
+}
+
+TEST_F(CharacterNodeTest, RemovingAListenerThatIsNotThereOnlyWarns) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    const Handle<RecordingStateListener> listener(new RecordingStateListener);
+    hero->addCharacterListener(listener);
+    hero->removeCharacterListener(listener);
+    EXPECT_EQ(0u, capture.count("remove duplicate listener"));
+    hero->removeCharacterListener(listener);
+    EXPECT_EQ(1u, capture.count("hero: remove duplicate listener"));
+    EXPECT_TRUE(hero->getStateListeners().empty());
+}
+
+TEST_F(CharacterNodeTest, TheNameTagShowsTheSuffixAndFollowsThePlayersPersonaName) {
+    const Handle<eng::BMFont> font(
+        new eng::BMFont(Handle<eng::ResourceSource>(new eng::FileResourceSource(THQ_TEXTURE_DIR "/../fonts/dejavusans-16.fnt"))));
+    const Handle<eng::BMText> tag(new eng::BMText("nameTag", "hero", font, 5, 2, true));
+    hero->getNode()->attachChild(tag);
+    hero->playerId = "s:42";
+
+    hero->setNameSuffix("Away");
+    EXPECT_EQ("hero (Away)", tag->getText());
+    // A persona change of another player is ignored; the player's own keeps the suffix.
+    hero->personaChanged("s:7", "Other", "Other Player");
+    EXPECT_EQ("hero (Away)", tag->getText());
+    hero->personaChanged("s:42", "Wren", "Wren the Bold");
+    EXPECT_EQ("Wren (Away)", tag->getText());
+    EXPECT_EQ("Wren the Bold", hero->getDisplayName());
+    hero->setNameSuffix("");
+    EXPECT_EQ("Wren", tag->getText());
+    // A persona name is shown as it is, never read as a format.
+    hero->personaChanged("s:42", "%s%n", "%s%n");
+    EXPECT_EQ("%s%n", tag->getText());
+}
+
+TEST_F(CharacterNodeTest, AbilitiesCountFromOneAndAnIndexOutsideTheListAnswersNone) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    const Handle<AttackAbilityCGO> first(new AttackAbilityCGO), second(new AttackAbilityCGO);
+    hero->setAbilities({first, second});
+    EXPECT_EQ(first, hero->getAbilityCGO(1));
+    EXPECT_EQ(second, hero->getAbilityCGO(2));
+    for (uint8_t index : {uint8_t(0), uint8_t(3), uint8_t(255)}) {
+        SCOPED_TRACE(static_cast<int>(index));
+        EXPECT_FALSE(hero->getAbilityCGO(index));
+    }
+    EXPECT_EQ(3u, capture.count("hero: no ability"));
+}
+
+TEST_F(CharacterNodeTest, AnIntroIsQueuedOncePerLifeAndLeavesTheQueueWhenItsDelayRunsOut) {
+    // Another hero's intro waits 2 to 7 s.
+    ASSERT_TRUE(hero->queueIntro("character.other"));
+    EXPECT_FALSE(hero->queueIntro("character.other"));
+    ASSERT_EQ(1u, hero->queuedIntros.size());
+    const float delay = hero->queuedIntros[0].second;
+    EXPECT_GE(delay, 2.0f);
+    EXPECT_LT(delay, 7.0f);
+    kit.step(1.0f);
+    EXPECT_EQ(1u, hero->queuedIntros.size());
+    kit.step(7.0f);
+    EXPECT_TRUE(hero->queuedIntros.empty());
+    // Its name stays until the next death.
+    EXPECT_FALSE(hero->queueIntro("character.other"));
+}
+
+TEST_F(CharacterNodeTest, ADeathCancelsTheQueuedIntrosSoTheyMayComeAgain) {
+    ASSERT_TRUE(hero->queueIntro("character.other"));
+    hero->setDeathAnimationController(Handle<FXController>());
+    EXPECT_TRUE(hero->queuedIntros.empty());
+    EXPECT_EQ(0u, hero->introNames.count("character.other"));
+}
+
+TEST_F(CharacterNodeTest, MonsterCollisionFollowsTheDefinitionUnlessSuppressed) {
+    EXPECT_TRUE(hero->collidesWithMonsters());
+    hero->collisionSuppressed = true;
+    EXPECT_FALSE(hero->collidesWithMonsters());
+    EXPECT_EQ(glm::vec4(0.0f, 1.0f, 0.0f, 0.8f), hero->getHighlightColour());
+    EXPECT_TRUE(hero->isTargetable());
+}
+
+} // namespace characternodetest
