@@ -2,6 +2,9 @@
 // with its suffix and persona names, its intros, and its abilities counted from 1.
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "scene/node/CharacterNode.h"
+#include "scene/node/CharacterResurrect.h"
+#include "scene/node/MainCharacterNode.h"
+#include "fx/WithdrawType.h"
 #include "scene/node/LevelScene.h"
 
 #include "support/CaptureAppender.h"
@@ -136,6 +139,59 @@ TEST_F(CharacterNodeTest, MonsterCollisionFollowsTheDefinitionUnlessSuppressed) 
     EXPECT_FALSE(hero->collidesWithMonsters());
     EXPECT_EQ(glm::vec4(0.0f, 1.0f, 0.0f, 0.8f), hero->getHighlightColour());
     EXPECT_TRUE(hero->isTargetable());
+}
+
+TEST_F(CharacterNodeTest, AResurrectionWaitsForTheDeathAndRestoresItsShareOfHealth) {
+    hero->maxHealth = 200.0f;
+    const Handle<RecordingStateListener> listener(new RecordingStateListener);
+    hero->alive = false;
+    hero->setHealth(0.0f, false);
+    hero->addCharacterListener(listener);
+    listener->heard.clear();
+    // The death animation still plays: the resurrection waits.
+    hero->pendingDeathAnimation =
+        new testsupport::RecordingFXController(kit.scene, "death", WithdrawType::external(), kit.events);
+    hero->setResurrectHealth(0.5f);
+    kit.step(0.1f);
+    EXPECT_FALSE(hero->isAlive());
+    EXPECT_FLOAT_EQ(0.5f, hero->getResurrectHealth());
+
+    hero->pendingDeathAnimation = Handle<FXController>();
+    hero->deathAnimationDeployed = false;
+    hero->markedDeadDelay = 0.0f;
+    kit.step(0.1f);
+    EXPECT_TRUE(hero->isAlive());
+    EXPECT_FLOAT_EQ(100.0f, hero->getHealth());
+    EXPECT_FLOAT_EQ(0.0f, hero->getResurrectHealth());
+    EXPECT_FALSE(hero->isResurrecting());
+    EXPECT_EQ((std::vector<std::string>{"revived"}), listener->heard);
+    // Only the local player's hero tells the server.
+    EXPECT_EQ(0, kit.facade->resurrectsFinished);
+}
+
+TEST_F(CharacterNodeTest, TheResurrectInteractionIsOfferedOnlyOnADeadResurrectableHero) {
+    const Handle<CharacterResurrect> interaction = hero->resurrectInteraction;
+    ASSERT_TRUE(interaction);
+    EXPECT_FALSE(interaction->canInteract(true)) << "alive";
+    hero->alive = false;
+    EXPECT_FALSE(interaction->canInteract(true)) << "not resurrectable";
+    hero->resurrectable = true;
+    EXPECT_TRUE(interaction->canInteract(true));
+    EXPECT_EQ("Press and Hold 'E' to Resurrect hero.", interaction->getPrompt());
+    EXPECT_FALSE(interaction->completesOnPress());
+    EXPECT_FLOAT_EQ(4.0f, interaction->getInteractRange());
+    interaction->interact();
+    EXPECT_EQ((std::vector<std::string>{"hero"}), kit.facade->resurrectsStarted);
+}
+
+TEST_F(CharacterNodeTest, TheLocalHeroTellsTheServerWhenItIsBackToLife) {
+    const Handle<MainCharacterNode> main = kit.mainCharacter;
+    main->maxHealth = 100.0f;
+    main->alive = false;
+    main->setResurrectHealth(1.0f);
+    main->startResurrection();
+    EXPECT_TRUE(main->isAlive());
+    EXPECT_EQ(1, kit.facade->resurrectsFinished);
 }
 
 } // namespace characternodetest

@@ -3,6 +3,12 @@
 #include "cgo/CharacterCGO.h"
 #include "fx/AnimationFXController.h"
 #include "cgo/ability/AttackAbilityCGO.h"
+#include "client/LevelFacade.h"
+#include "contract/EntityEffectBuilder.h"
+#include "fx/FXController.h"
+#include "fx/SimpleEntityTargetFXContext.h"
+#include "scene/builder/BuilderFailure.h"
+#include "scene/node/controllers/BeingAnimationController.h"
 #include "scene/node/CharacterResurrect.h"
 #include "scene/node/LevelScene.h"
 
@@ -26,7 +32,19 @@ CharacterNode::CharacterNode(const eng::Handle<LevelScene>& levelScene, const en
                              const eng::Handle<CharacterCGO>& characterCGO,
                              const eng::Handle<AnimationControllerBuilder>& builder)
     : BeingNode(levelScene, model, displayName, shortName, characterCGO, builder), playerIndex(-1),
-      characterCGO(characterCGO) {}
+      characterCGO(characterCGO) {
+    // The interaction points back at this node; destroy breaks the cycle.
+    resurrectInteraction = new CharacterResurrect(eng::Handle<CharacterNode>(this));
+}
+
+void CharacterNode::destroy() {
+    if (isDestroyed()) return;
+    // Letting the interaction go may drop the last handle on this node.
+    const eng::Handle<CharacterNode> keep(this);
+    resurrectEffect = GameContract::EntityEffectPtr();
+    BeingNode::destroy();
+    resurrectInteraction = eng::Handle<CharacterResurrect>();
+}
 
 CharacterNode::~CharacterNode() {}
 
@@ -41,6 +59,81 @@ bool CharacterNode::queueIntro(const std::string& characterName) {
         delay = static_cast<float>(eng::globalThreadSafeRandom().nextInt() * (1.0 / 4294967296.0) * 5.0 + 2.0);
     queuedIntros.push_back(std::make_pair(characterName, delay));
     return true;
+}
+
+// --- resurrection ---
+
+void CharacterNode::setResurrectHealth(float fraction) {
+    resurrectEffect = GameContract::EntityEffectPtr();
+    resurrectHealth = fraction;
+}
+
+void CharacterNode::startResurrection() {
+    ENG_LOG_DEBUG(characterNodeLogger, "%s: startResurrection", name);
+    resurrecting = true;
+    const GameContract::EntityEffectPtr effect = resurrectEffect;
+    resurrectEffect = GameContract::EntityEffectPtr();
+    EntityEffectBuilder* builder = dynamic_cast<EntityEffectBuilder*>(effect.get());
+    if (!builder) {
+        if (getBeingAnimationController()) getBeingAnimationController()->resurrect();
+        resurrectInternal();
+        return;
+    }
+    try {
+        const eng::Handle<EntityTargetFXContext> context(
+            new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), eng::Handle<EntityNode>(this)));
+        const eng::Handle<FXController> controller = builder->build(AttachmentType(), context);
+        if (controller) controller->deploy();
+    } catch (const BuilderFailure& failure) {
+        // The hero stays dead until a "resurrect" keyframe comes some other way or it swaps.
+        ENG_LOG_WARN(characterNodeLogger, "failed to build\n%s", std::string(failure.what()));
+    }
+}
+
+void CharacterNode::resurrectInternal() {
+    ENG_LOG_DEBUG(characterNodeLogger, "%s: resurrectInternal", name);
+    resurrecting = false;
+    detachedFromScene();
+    alive = true;
+    markedDeadDelay = 0.0f;
+    attachedToScene();
+    fireKeyframe("createMainCharacter");
+    const std::set<CharacterStateListenerPtr> listeners = stateListeners;
+    for (const CharacterStateListenerPtr& listener : listeners) listener->revived();
+    std::vector<eng::Handle<FXController> > leftovers;
+    leftovers.swap(knockbackLeftovers);
+    for (const eng::Handle<FXController>& leftover : leftovers) leftover->withdraw(true);
+    setHealth(maxHealth * resurrectHealth, false);
+    resurrectHealth = 0.0f;
+    const eng::Node* root = getNode().get();
+    if (const eng::Handle<eng::Spatial> tag = root ? root->findChild("nameTag") : eng::Handle<eng::Spatial>()) {
+        const bool hidden = isMainCharacter() && nameSuffix.empty();
+        tag->getSceneHints()->cullHint = hidden ? eng::CullHint::Always : eng::CullHint::Dynamic;
+    }
+    if (isMainCharacter() && getLevelScene() && getLevelScene()->levelFacade)
+        getLevelScene()->levelFacade->resurrectFinished();
+}
+
+void CharacterNode::fireKeyframe(const std::string& keyframe, const AttachmentType& attachment,
+                                 const eng::Handle<FXContext>& context, const eng::Handle<SceneSpatial>& receiver) {
+    SceneSpatial::fireKeyframe(keyframe, attachment, context, receiver);
+    if (keyframe == "resurrect" && resurrecting) resurrectInternal();
+}
+
+void CharacterNode::fireKeyframe(const std::string& keyframe, const AttachmentType& attachment,
+                                 const eng::Handle<FXContext>& context) {
+    EntityNode::fireKeyframe(keyframe, attachment, context);
+    if (keyframe == "resurrect" && resurrecting) resurrectInternal();
+}
+
+void CharacterNode::fireKeyframe(const std::string& keyframe) {
+    SceneSpatial::fireKeyframe(keyframe);
+    if (keyframe == "resurrect" && resurrecting) resurrectInternal();
+}
+
+void CharacterNode::forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName) {
+    EntityNode::forwardKeyframe(kind, animationName, keyframeName);
+    if (keyframeName == "resurrect" && resurrecting) resurrectInternal();
 }
 
 float CharacterNode::getFactor() const {
@@ -60,11 +153,15 @@ void CharacterNode::updateTime(float seconds) {
             ++entry;
         }
     }
-    for (std::string name : due) {
+    for (std::string intro : due) {
         static const std::string prefix = "character.";
-        if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
-        fireKeyframe("intro." + name);
+        if (intro.compare(0, prefix.size(), prefix) == 0) intro.erase(0, prefix.size());
+        fireKeyframe("intro." + intro);
     }
+    // A resurrection waits until the death has finished.
+    if (resurrectHealth > 0.0f && !pendingDeathAnimation && !deathAnimationDeployed && !resurrecting &&
+        !(markedDeadDelay > 0.0f))
+        startResurrection();
 }
 
 eng::Handle<AttackAbilityCGO> CharacterNode::getAbilityCGO(uint8_t index) const {
@@ -144,5 +241,23 @@ void CharacterNode::personaChanged(const std::string& id, const std::string& new
     displayName = newName;
     setNameSuffix(nameSuffix);
 }
+
+// --- the resurrect interaction ---
+
+void CharacterResurrect::interact() {
+    if (!character || !character->getLevelScene() || !character->getLevelScene()->levelFacade) return;
+    character->getLevelScene()->levelFacade->startResurrect(character->getName());
+}
+
+bool CharacterResurrect::canInteract(bool strict) const {
+    (void)strict;
+    return character && !character->isAlive() && character->resurrectable;
+}
+
+std::string CharacterResurrect::getPrompt() const {
+    return "Press and Hold 'E' to Resurrect " + (character ? character->getDisplayName() : std::string()) + ".";
+}
+
+eng::Handle<SceneSpatial> CharacterResurrect::getNode() const { return eng::Handle<SceneSpatial>(character.get()); }
 
 } // namespace GameClient

@@ -10,6 +10,8 @@
 
 #include <eng/BoundingSphere>
 
+#include <GameContract/LevelTypes.h>
+
 #include <glm/vec4.hpp>
 
 #include <cstdint>
@@ -43,6 +45,8 @@ public:
 
     bool isCharacter() const override { return true; }
     int32_t getEntityKind() const override { return 2; }
+    // The being's teardown; the resurrect interaction (which holds this node) is let go.
+    void destroy() override;
     bool isTargetable() const override { return isAlive(); }
     // The level scene's factor.
     float getFactor() const override;
@@ -71,6 +75,28 @@ public:
     // The name tag reads "<short name> (<suffix>)", or the short name alone for no suffix.
     void setNameSuffix(const std::string& text);
     const std::string& getNameSuffix() const { return nameSuffix; }
+    // The share of the maximum health a resurrection restores; above 0 a resurrection waits for
+    // the death to finish. Any resurrection effect held is released.
+    void setResurrectHealth(float fraction);
+    // The effect that plays the resurrection (an entity effect); may be empty.
+    void setResurrectEffect(const GameContract::EntityEffectPtr& effect) { resurrectEffect = effect; }
+    // Plays the resurrection effect, whose "resurrect" keyframe revives the hero; without one the
+    // being's resurrect animation plays and the hero revives at once.
+    void startResurrection();
+    // Back to life with the restored share of health; the state listeners hear revived().
+    void resurrectInternal();
+    float getResurrectHealth() const { return resurrectHealth; }
+    bool isResurrecting() const { return resurrecting; }
+    // A "resurrect" keyframe while a resurrection runs revives the hero.
+    void fireKeyframe(const std::string& name, const AttachmentType& attachment, const eng::Handle<FXContext>& context,
+                      const eng::Handle<SceneSpatial>& receiver) override;
+    void fireKeyframe(const std::string& name, const AttachmentType& attachment,
+                      const eng::Handle<FXContext>& context) override;
+    void fireKeyframe(const std::string& name) override;
+    void forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName) override;
+    // Other players may resurrect the hero now (the resurrectable update).
+    bool resurrectable = false;
+
     // A persona name of this node's player became known or changed; other players' are ignored.
     void personaChanged(const std::string& id, const std::string& newShortName, const std::string& newName);
     // The hero's abilities (index 1 is the first) as the builder loaded them.
@@ -133,6 +159,9 @@ public:
 protected:
     eng::Handle<CharacterCGO> characterCGO;
     std::set<CharacterStateListenerPtr> stateListeners;
+    float resurrectHealth = 0.0f;
+    bool resurrecting = false;
+    GameContract::EntityEffectPtr resurrectEffect;
     bool alternateAlive = false;
     std::vector<eng::Handle<AttackAbilityCGO> > abilities;
     std::string nameSuffix;
