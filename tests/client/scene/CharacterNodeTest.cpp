@@ -4,6 +4,7 @@
 #include "scene/node/CharacterNode.h"
 #include "scene/node/CharacterResurrect.h"
 #include "scene/node/MainCharacterNode.h"
+#include "ui/ChatWindowModel.h"
 #include "fx/WithdrawType.h"
 #include "scene/node/LevelScene.h"
 
@@ -192,6 +193,18 @@ TEST_F(CharacterNodeTest, TheLocalHeroTellsTheServerWhenItIsBackToLife) {
     main->startResurrection();
     EXPECT_TRUE(main->isAlive());
     EXPECT_EQ(1, kit.facade->resurrectsFinished);
+}
+
+TEST_F(CharacterNodeTest, ChatAndGroupLinesGoToTheChatWindowAsTheyAre) {
+    const Handle<ChatWindowModel> chat(new ChatWindowModel(nullptr));
+    kit.scene->chatWindowModel = chat;
+    hero->showChatMessage("hi %s%n");
+    hero->showGroupMessage("regroup");
+    ASSERT_EQ(2u, chat->getMessages().size());
+    EXPECT_EQ(2, chat->getMessages()[0].type);
+    EXPECT_EQ("hero: hi %s%n", chat->getMessages()[0].text);
+    EXPECT_EQ(5, chat->getMessages()[1].type);
+    EXPECT_EQ("hero: regroup", chat->getMessages()[1].text);
 }
 
 } // namespace characternodetest

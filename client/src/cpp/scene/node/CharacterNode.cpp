@@ -6,6 +6,8 @@
 #include "client/LevelFacade.h"
 #include "contract/EntityEffectBuilder.h"
 #include "fx/FXController.h"
+#include "fx/MessageFXContext.h"
+#include "ui/ChatWindowModel.h"
 #include "fx/SimpleEntityTargetFXContext.h"
 #include "scene/builder/BuilderFailure.h"
 #include "scene/node/controllers/BeingAnimationController.h"
@@ -135,6 +137,22 @@ void CharacterNode::forwardKeyframe(int32_t kind, const std::string& animationNa
     EntityNode::forwardKeyframe(kind, animationName, keyframeName);
     if (keyframeName == "resurrect" && resurrecting) resurrectInternal();
 }
+
+namespace {
+
+void characterChatLine(CharacterNode& character, const std::string& text, int32_t kind, const char* keyframe) {
+    const eng::Handle<LevelScene>& scene = character.getLevelScene();
+    // The text is data, never a format.
+    if (scene && scene->chatWindowModel) scene->chatWindowModel->addMessage(kind, character.getName() + ": " + text);
+    character.fireKeyframe(keyframe, AttachmentType::localAttachmentPoint(eng::EngTransform(), "head"),
+                           eng::Handle<FXContext>(new MessageFXContext(text)));
+}
+
+} // namespace
+
+void CharacterNode::showChatMessage(const std::string& text) { characterChatLine(*this, text, 2, "message"); }
+
+void CharacterNode::showGroupMessage(const std::string& text) { characterChatLine(*this, text, 5, "groupMessage"); }
 
 float CharacterNode::getFactor() const {
     return getLevelScene() ? getLevelScene()->characterFactor : SceneSpatial::getFactor();

@@ -94,6 +94,10 @@ public:
                       const eng::Handle<FXContext>& context) override;
     void fireKeyframe(const std::string& name) override;
     void forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName) override;
+    // "<name>: <text>" goes to the scene's chat window (kind 2 for a chat line, 5 for a group
+    // line) and a speech bubble ("message" or "groupMessage") shows over the head.
+    void showChatMessage(const std::string& text) override;
+    void showGroupMessage(const std::string& text);
     // Other players may resurrect the hero now (the resurrectable update).
     bool resurrectable = false;
 
