@@ -5,6 +5,8 @@
 #include "scene/node/CharacterResurrect.h"
 #include "scene/node/MainCharacterNode.h"
 #include "ui/ChatWindowModel.h"
+#include "cgo/CharacterCGO.h"
+#include "cgo/FXCGO.h"
 #include "fx/WithdrawType.h"
 #include "scene/node/LevelScene.h"
 
@@ -35,6 +37,22 @@ public:
     void died() override { heard.push_back("died"); }
     void alternateDied() override { heard.push_back("alternateDied"); }
     std::vector<std::string> heard;
+};
+
+// An FX definition whose controllers record their callbacks, prefixed with its name.
+class AirlockFXCGO : public FXCGO {
+public:
+    AirlockFXCGO(const testsupport::EventLogPtr& log, const std::string& name) : log(log), name(name) {}
+
+protected:
+    Handle<FXController> buildImpl(const Handle<LevelScene>& levelScene, const Handle<SceneSpatial>&,
+                                   const AttachmentType&, const Handle<FXContext>&) override {
+        return new testsupport::RecordingFXController(levelScene, name, WithdrawType::external(), log, true);
+    }
+
+private:
+    testsupport::EventLogPtr log;
+    std::string name;
 };
 
 class CharacterNodeTest : public ::testing::Test {
@@ -205,6 +223,28 @@ TEST_F(CharacterNodeTest, ChatAndGroupLinesGoToTheChatWindowAsTheyAre) {
     EXPECT_EQ("hero: hi %s%n", chat->getMessages()[0].text);
     EXPECT_EQ(5, chat->getMessages()[1].type);
     EXPECT_EQ("hero: regroup", chat->getMessages()[1].text);
+}
+
+TEST(CharacterAirlock, APendingAirlockRunsUntilTheNextStateAndADeathCancelsIt) {
+    testsupport::SceneKit kit;
+    const Handle<CharacterCGO> definition(new CharacterCGO);
+    definition->name = "character.knight.01";
+    for (const char* state : {"AirlockPending", "AirlockCancelled"})
+        definition->airlockFXs.insert(std::make_pair(std::string(state), FXCGOPtr(new AirlockFXCGO(kit.events, state))));
+    const Handle<CharacterNode> knight(
+        new CharacterNode(kit.scene, Handle<eng::Spatial>(new eng::Node("knight")), "knight", "knight", definition));
+    kit.scene->addCharacter(knight);
+
+    knight->airlockPending = true;
+    knight->playStateFX("AirlockPending");
+    knight->playStateFX("AirlockPending");
+    EXPECT_EQ("AirlockPending:deploy AirlockPending:withdraw AirlockPending:deploy", kit.events->joined());
+    kit.events->clear();
+    knight->alive = false;
+    knight->finishDeath();
+    EXPECT_FALSE(knight->airlockPending);
+    EXPECT_TRUE(knight->getStateFX().empty());
+    EXPECT_EQ(0u, kit.events->joined().find("AirlockPending:withdraw AirlockCancelled:deploy")) << kit.events->joined();
 }
 
 } // namespace characternodetest

@@ -84,7 +84,7 @@ void CharacterNode::startResurrection() {
     try {
         const eng::Handle<EntityTargetFXContext> context(
             new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), eng::Handle<EntityNode>(this)));
-        const eng::Handle<FXController> controller = builder->build(AttachmentType(), context);
+        const eng::Handle<FXController> controller = builder->build(AttachmentType::DEFAULT, context);
         if (controller) controller->deploy();
     } catch (const BuilderFailure& failure) {
         // The hero stays dead until a "resurrect" keyframe comes some other way or it swaps.
@@ -154,6 +154,44 @@ void CharacterNode::showChatMessage(const std::string& text) { characterChatLine
 
 void CharacterNode::showGroupMessage(const std::string& text) { characterChatLine(*this, text, 5, "groupMessage"); }
 
+namespace {
+
+// Builds and deploys the table's FX under the key for the character, each told to withdraw by
+// itself; the controllers are handed back.
+std::vector<eng::Handle<FXController> > characterDeployTableFX(CharacterNode& character, const KeyframeFXTable& table,
+                                                               const std::string& key) {
+    std::vector<eng::Handle<FXController> > deployed;
+    const auto range = table.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (!it->second) continue;
+        const eng::Handle<FXContext> context(new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(&character),
+                                                                             eng::Handle<EntityNode>(&character)));
+        const eng::Handle<FXController> controller = it->second->build(
+            character.getLevelScene(), eng::Handle<SceneSpatial>(&character), AttachmentType::DEFAULT, context);
+        if (!controller) continue;
+        controller->setHintMustAutowithdraw();
+        controller->deploy();
+        deployed.push_back(controller);
+    }
+    return deployed;
+}
+
+} // namespace
+
+void CharacterNode::playStateFX(const std::string& stateName) {
+    std::vector<eng::Handle<FXController> > running;
+    running.swap(stateFX);
+    for (const eng::Handle<FXController>& controller : running) controller->withdraw(true);
+    if (!characterCGO) return;
+    std::vector<eng::Handle<FXController> > deployed = characterDeployTableFX(*this, characterCGO->airlockFXs, stateName);
+    // Only the pending FX stay: the next call, whatever its name, ends them.
+    if (stateName == "AirlockPending") stateFX.swap(deployed);
+}
+
+void CharacterNode::playSwapFX(const std::string& key) {
+    if (characterCGO) characterDeployTableFX(*this, characterCGO->swapFXs, key);
+}
+
 float CharacterNode::getFactor() const {
     return getLevelScene() ? getLevelScene()->characterFactor : SceneSpatial::getFactor();
 }
@@ -203,6 +241,10 @@ void CharacterNode::setDeathAnimationController(const eng::Handle<FXController>&
 }
 
 void CharacterNode::finishDeath() {
+    if (!stateFX.empty()) {
+        airlockPending = false;
+        playStateFX("AirlockCancelled");
+    }
     BeingNode::finishDeath();
     const eng::Node* root = getNode().get();
     if (!root) return;

@@ -98,6 +98,12 @@ public:
     // line) and a speech bubble ("message" or "groupMessage") shows over the head.
     void showChatMessage(const std::string& text) override;
     void showGroupMessage(const std::string& text);
+    // The airlock FX of the definition under `name` ("AirlockPending", "AirlockCancelled",
+    // "AirlockComplete"): those that last stayed running end first; a pending one stays running.
+    void playStateFX(const std::string& name);
+    // The definition's swap FX under `key`, none kept.
+    void playSwapFX(const std::string& key);
+    const std::vector<eng::Handle<FXController> >& getStateFX() const { return stateFX; }
     // Other players may resurrect the hero now (the resurrectable update).
     bool resurrectable = false;
 
@@ -163,6 +169,7 @@ public:
 protected:
     eng::Handle<CharacterCGO> characterCGO;
     std::set<CharacterStateListenerPtr> stateListeners;
+    std::vector<eng::Handle<FXController> > stateFX;
     float resurrectHealth = 0.0f;
     bool resurrecting = false;
     GameContract::EntityEffectPtr resurrectEffect;
