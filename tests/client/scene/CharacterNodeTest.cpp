@@ -175,9 +175,9 @@ TEST_F(CharacterNodeTest, AResurrectionWaitsForTheDeathAndRestoresItsShareOfHeal
     EXPECT_FALSE(hero->isAlive());
     EXPECT_FLOAT_EQ(0.5f, hero->getResurrectHealth());
 
-    hero->pendingDeathAnimation = Handle<FXController>();
-    hero->deathAnimationDeployed = false;
-    hero->markedDeadDelay = 0.0f;
+    kit.step(0.1f);
+    EXPECT_FALSE(hero->isAlive()) << "the death animation plays";
+    hero->finishDeath();
     kit.step(0.1f);
     EXPECT_TRUE(hero->isAlive());
     EXPECT_FLOAT_EQ(100.0f, hero->getHealth());
