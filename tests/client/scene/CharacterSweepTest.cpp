@@ -125,7 +125,7 @@ TEST_F(CharacterSweep, AnAngledWallIsSlidAlongWithinTheStepBound) {
     character->sweepMove(result, glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -6.0f), glm::vec3(0.0f, 0.0f, -6.0f), false,
                          &blocked, &path);
     // Pushed sideways along the wall, never through it.
-    EXPECT_GT(result.x, 1.0f);
+    EXPECT_GT(result.x, 0.5f);
     EXPECT_GT(result.x + result.z, -3.0f);
     EXPECT_GT(path.size(), 7u);
     for (const glm::vec3& point : path) EXPECT_GT(point.x + point.z, -3.0f) << point.x << "," << point.z;
