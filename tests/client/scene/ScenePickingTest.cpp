@@ -91,6 +91,7 @@ TEST(PickInto, AMissLeavesTheHitPointAndEqualDistancesKeepTheCollisionOrder) {
 TEST(PickInto, ATranslationOverrideMovesTheRootForThePickOnly) {
     testsupport::SceneKit kit;
     const Handle<eng::Mesh>& plane = kit.scene->getWorldPlane();
+    plane->updateGeometricState(0.0f, true);
     const glm::vec3 before = plane->getTranslation();
     const eng::Ray down(glm::vec3(1.0f, 50.0f, 2.0f), glm::vec3(0.0f, -1.0f, 0.0f));
     for (const glm::vec3& offset : {glm::vec3(0.0f), glm::vec3(0.0f, 4.0f, 0.0f)}) {

@@ -6,6 +6,7 @@
 #include "scene/builder/BuilderFailure.h"
 #include "scene/node/LevelScene.h"
 
+#include <eng/Exception>
 #include <eng/Format>
 #include <eng/Logger>
 
@@ -56,6 +57,8 @@ eng::Handle<DynamicEntityNode> DynamicEntityBuilder::finish() {
     try {
         node = createNode();
         if (node) node->addToScene();
+    } catch (const eng::Exception& e) {
+        ENG_LOG_WARN(dynamicEntityBuilderLogger, "failed to build entity `%s': %s", this, e.message());
     } catch (const std::exception& e) {
         ENG_LOG_WARN(dynamicEntityBuilderLogger, "failed to build entity `%s': %s", this, e.what());
     }
@@ -70,7 +73,7 @@ void DynamicEntityBuilder::build() {
         ResourceLoaderBucketPtr bucket = level->resourceManager->createBucket();
         loadResources(*bucket);
     } catch (const BuilderFailure& e) {
-        ENG_LOG_WARN(dynamicEntityBuilderLogger, "couldn't build entity `%s': %s", this, e.what());
+        ENG_LOG_WARN(dynamicEntityBuilderLogger, "couldn't build entity `%s': %s", this, e.message());
         return;
     }
     finish();

@@ -47,6 +47,7 @@ public:
 
     // Gives the node the builder's model and definition (a character's swap).
     void replaceModel(const eng::Handle<DynamicEntityBuilder>& builder);
+    using SceneSpatial::replaceModel;
 
     const eng::Handle<OrientationController>& getOrientationController() const { return orientationController; }
     const eng::Handle<AnimationFXController>& getIdleAnimation() const { return idleAnimation; }

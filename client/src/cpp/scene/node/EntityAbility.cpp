@@ -204,7 +204,7 @@ void EntityAbility::build() {
             }
         }
     } catch (const BuilderFailure& e) {
-        ENG_LOG_WARN(entityAbilityLogger, "failed to perform ability `%s': %s", abilityCGO, e.what());
+        ENG_LOG_WARN(entityAbilityLogger, "failed to perform ability `%s': %s", abilityCGO, e.message());
         controller = nullptr;
     }
     // Damage prepared for a controller that never came is dropped unseen.

@@ -879,10 +879,11 @@ void warnUnnormalizedPickRay(const eng::Ray& ray) {
 }
 
 // Moves the root for a pick and back: the local translation (which marks the subtree's transforms
-// and the ancestors' bounds dirty) and the subtree's world transforms.
+// and the ancestors' bounds dirty), then the subtree's world transforms and bounds, which the
+// collision test reads, and the ancestors' bounds.
 void movePickRoot(const eng::Handle<eng::Spatial>& root, const glm::vec3& translation) {
     root->setTranslation(translation);
-    root->updateWorldTransform(true);
+    root->updateGeometricState(0.0f, true);
 }
 
 } // namespace
@@ -957,7 +958,8 @@ void LevelScene::findInteractables(float radius, std::vector<std::pair<Interacti
     };
     for (const auto& entry : characters) {
         const eng::Handle<CharacterNode>& character = entry.second;
-        if (character->isAlive() || !character->resurrectInteraction) continue;
+        // Dead, or on its way out: its resurrection is offered.
+        if ((character->isAlive() && !character->destroyPending) || !character->resurrectInteraction) continue;
         candidates.push_back(std::make_pair(static_cast<Interactive*>(character->resurrectInteraction.get()),
                                             distanceSquared(character->getWorldTranslation())));
     }
