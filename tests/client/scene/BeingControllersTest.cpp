@@ -10,6 +10,8 @@
 #include "cgo/FXCGO.h"
 #include "fx/AnimationFXController.h"
 #include "fx/WithdrawType.h"
+#include "resource/ResourceLocation.h"
+#include "scene/node/CharacterNode.h"
 #include "scene/node/controllers/BeingAnimationController.h"
 #include "scene/node/controllers/MovementController.h"
 #include "scene/node/controllers/OrientationController.h"
@@ -341,6 +343,48 @@ TEST_F(BeingAnimationTest, DeathFadesAbilitiesAndHitsButKeepsKnockbackAndIdle) {
     EXPECT_TRUE(manager.isPlaying("knockback.loop"));
     EXPECT_FALSE(manager.isPlaying("hit"));
     EXPECT_FALSE(manager.isPlaying("ability.bite"));
+}
+
+// The asset writer's model with its joint "tip" named the upper body.
+Handle<AnimatedRenderingType> withUpperBody(const std::vector<ClipSpec>& clips) {
+    const Handle<AnimatedRenderingType> base = testsupport::animatedType("hero", clips);
+    AnimatedRenderingTypeArgs args;
+    args.name = "hero";
+    args.model = eng::dynamicHandleCast<eng::Node>(base->createNodeInstance(false));
+    args.location = &ResourceLocation::Animation;
+    args.skeleton = base->getSkeleton();
+    for (const auto& entry : base->getAnimations()) args.animationStates.push_back(entry.second->clone());
+    args.attachmentPoints.push_back(AttachmentPoint("upperBody", 1));
+    return new AnimatedRenderingType(args);
+}
+
+TEST_F(BeingAnimationTest, WhileAHeroMovesItsPrimaryIdleActsOnTheUpperBodyOnly) {
+    const Handle<AnimatedRenderingType> hero =
+        withUpperBody({ClipSpec{"move", 1.0f, "Loop", {}}, ClipSpec{"ability.primary.idle", 1.0f, "Loop", {}}});
+    EXPECT_EQ(1, hero->getDesignatedJoint());
+    const Handle<eng::Spatial> model = hero->createNodeInstance(true);
+    model->setName("character.hero");
+    const Handle<AnimationControllerBuilder> animations(new AnimationControllerBuilder(
+        kit.scene->getAnimationEventManager(), model, hero, AnimationControllerBuilder::SpecificationMap()));
+    const Handle<CharacterNode> character(
+        new CharacterNode(kit.scene, model, "Hero", "Hero", Handle<CharacterCGO>(new CharacterCGO), animations));
+    kit.scene->addCharacter(character);
+    BeingAnimationController& controller = *character->getBeingAnimationController();
+    EXPECT_EQ((std::vector<float>{0.0f, 1.0f}), controller.getPartialJointWeights()) << "the joint and below";
+    ASSERT_EQ(1u, controller.getPrimaryIdleStates().size());
+    eng::AnimationState& idle = *controller.getPrimaryIdleStates()[0];
+    ASSERT_TRUE(controller.getAnimationManager()->play("ability.primary.idle", Handle<eng::AnimationEventListener>(), 0));
+    controller.move(1, 2.0f);
+    EXPECT_EQ((std::vector<float>{0.0f, 1.0f}), idle.targetJointWeights);
+    controller.stopMove();
+    EXPECT_TRUE(idle.jointWeights.empty()) << "full-body weights again";
+    EXPECT_TRUE(idle.targetJointWeights.empty());
+
+    // A being that is no hero gets no partial weights.
+    EXPECT_TRUE(addAnimated({ClipSpec{"move", 1.0f, "Loop", {}}}, definition)
+                    ->getBeingAnimationController()
+                    ->getPartialJointWeights()
+                    .empty());
 }
 
 TEST_F(BeingAnimationTest, ReadyCrossFadesOnceAndFadesOutAgain) {

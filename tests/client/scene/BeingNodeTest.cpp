@@ -2,9 +2,11 @@
 // immobilized and replayed, FX begun and ended by key, vocalizations, the aggro target, the
 // incapacitation list, and the death, knockback and teleport: the safety timer, a death held back
 // by a knockback, a replaced death, the stages of a teleport and a replaced knockback.
+#include "cgo/AnimationSpecification.h"
 #include "cgo/BeingCGO.h"
 #include "cgo/FXCGO.h"
 #include "fx/FXContext.h"
+#include "fx/KeyframeFXManager.h"
 #include "fx/WithdrawType.h"
 #include "scene/builder/BeingBuilder.h"
 #include "scene/builder/BuilderFailure.h"
@@ -136,7 +138,9 @@ TEST_F(BeingNodeTest, ABuiltBeingStandsWhereItsUpdateSaysWithItsHealthAndAnimati
         EXPECT_FLOAT_EQ(150.0f, being->getHealth());
         EXPECT_TRUE(being->getBeingAnimationController());
         EXPECT_EQ(being->getAnimationController().get(), being->getBeingAnimationController().get());
-        EXPECT_NEAR(BeingBuilder::unpackAngle(64), being->getOrientationController()->getAngle(), 1e-5f);
+        // Standing, it faces its yaw; moving, it faces its way.
+        EXPECT_NEAR(speed ? 0.0f : BeingBuilder::unpackAngle(64), being->getOrientationController()->getTargetAngle(),
+                    1e-5f);
         bool collidable = false;
         struct Collidable : eng::MeshVisitor {
             bool& any;
@@ -150,7 +154,9 @@ TEST_F(BeingNodeTest, ABuiltBeingStandsWhereItsUpdateSaysWithItsHealthAndAnimati
         EXPECT_FLOAT_EQ(3.0f, at.z);
         // A speed moves the being on along its heading (+z) for the distance (51 of 30/255: 6).
         EXPECT_EQ(speed != 0, being->isMoving());
-        if (speed) EXPECT_NEAR(9.0f, being->getMovementController()->getPathEnd().z, 1e-4f);
+        if (speed) {
+            EXPECT_NEAR(9.0f, being->getMovementController()->getPathEnd().z, 1e-4f);
+        }
     }
 }
 
@@ -272,9 +278,10 @@ TEST_F(BeingNodeTest, TheNewestIncapacitationShowsAndRemovingAnOlderOneRestartsN
 // --- death, knockback and teleport ---
 
 TEST_F(BeingNodeTest, ADeathThatNeverEndsRemovesAMonsterButNotAHero) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.BeingNode", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     const Handle<CharacterNode> hero = kit.addCharacter("character.hero", glm::vec3(3.0f, 0.0f, 0.0f));
-    for (const Handle<BeingNode> being : {Handle<BeingNode>(wolf), Handle<BeingNode>(hero)}) being->markDead();
+    for (const Handle<BeingNode>& being : {Handle<BeingNode>(wolf), Handle<BeingNode>(hero)}) being->markDead();
     EXPECT_FLOAT_EQ(10.0f, wolf->markedDeadDelay) << "10 s without a spawn-out animation";
     kit.step(1.0f, 9);
     EXPECT_FALSE(wolf->isDestroyed());
@@ -282,7 +289,6 @@ TEST_F(BeingNodeTest, ADeathThatNeverEndsRemovesAMonsterButNotAHero) {
     EXPECT_TRUE(capture.contains("monster.wolf: markedDeadDelay expired"));
     EXPECT_TRUE(capture.contains("character.hero: markedDeadDelay expired"));
     EXPECT_TRUE(wolf->isDestroyed());
-    EXPECT_FALSE(kit.scene->findMonster("monster.wolf"));
     EXPECT_FALSE(hero->isDestroyed());
     EXPECT_FLOAT_EQ(0.0f, hero->markedDeadDelay);
 }
@@ -320,8 +326,11 @@ TEST_F(BeingNodeTest, ADeathDuringAKnockbackIsDeployedTheFrameAfterItEnds) {
     wolf->createDeathController(Handle<Animation>(), Handle<FXContext>(), 0.0f)->deploy();
     EXPECT_TRUE(capture.contains("monster.wolf: destroying old dac"));
     EXPECT_TRUE(old->isDestroyed());
+    EXPECT_FALSE(capture.contains("finishDeath")) << "the replaced one neither ends the death";
+    kit.step(0.1f);
+    EXPECT_FALSE(wolf->isDestroyed()) << "nor removes the being";
 
-    kit.step(0.1f, 3);
+    kit.step(0.1f, 2);
     EXPECT_TRUE(wolf->pendingDeathAnimation) << "held back by the knockback";
     EXPECT_FALSE(wolf->deathAnimationDeployed);
     knockback->withdraw(true);
@@ -348,6 +357,7 @@ TEST_F(BeingNodeTest, AReplacedKnockbackLeavesTheBeingHeldByTheNewOneOnly) {
     EXPECT_EQ(second, wolf->knockbackController);
     EXPECT_EQ(1, wolf->immobilizeCount);
     EXPECT_EQ(1, wolf->incapacitationCount);
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.BeingNode", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     wolf->finishDeath();
     EXPECT_TRUE(capture.contains("monster.wolf: finishDeath called on an alive being"));

@@ -51,7 +51,7 @@ public:
                                 animation ? animation->createVariant(eng::Handle<BeingNode>(being))
                                           : eng::Handle<AnimationVariant>(),
                                 AttachmentType::DEFAULT, context, extra),
-          being(being), finished(false) {
+          being(being), started(false), finished(false) {
         setWrapMode(DEATH_WRAP_MODE, true);
         initPendingKeyframes();
     }
@@ -67,19 +67,27 @@ public:
         withdrawBeingFX();
     }
 
-    void withdrawCallback() override {
-        AnimationFXController::withdrawCallback();
-        if (!being->isDestroyed()) setTimeToLive(std::max(being->getRemainingTime(), getTimeToLive()));
+    void deployCallback() override {
+        started = true;
+        AnimationFXController::deployCallback();
     }
 
+    void withdrawCallback() override {
+        AnimationFXController::withdrawCallback();
+        if (started && !being->isDestroyed()) setTimeToLive(std::max(being->getRemainingTime(), getTimeToLive()));
+    }
+
+    // A death animation replaced before it played (a second death) neither ends the death nor
+    // removes the being: the one that replaced it does.
     void destroyCallback() override {
         AnimationFXController::destroyCallback();
-        if (!being->isCharacter() && !being->isDestroyed()) being->destroyLater();
+        if (started && !being->isCharacter() && !being->isDestroyed()) being->destroyLater();
     }
 
 protected:
     void stopIfPlaying() override {
         ENG_LOG_DEBUG(beingDeathLogger, "%s: DeathAnimationFXController: finish", getName());
+        if (!started) return;
         if (!being->isDestroyed()) finishOnce();
         // A dead hero keeps its last frame.
         if (being->isCharacter()) return;
@@ -100,6 +108,8 @@ private:
     }
 
     BeingNode* being;
+    // Deployed: the death animation was handed to the being's animations.
+    bool started;
     bool finished;
 };
 
