@@ -49,6 +49,7 @@ public:
 
 TEST(DynamicEntityBuilder, AMissingDefinitionMakesNothingAndOneWarnNamesTheBuilderById) {
     fxstage::FXStage stage;
+    stage.kit.level->resourceManager = stage.bucket->getManager();
     const size_t before = stage.scene->getSceneNodeRoot()->getChildren().size();
     testsupport::CaptureAppender capture;
     const Handle<RootedBuilder> builder(new RootedBuilder(stage.scene.get(), "monster.nowhere", "monster.x.1", 1.0f));
@@ -61,6 +62,7 @@ TEST(DynamicEntityBuilder, AMissingDefinitionMakesNothingAndOneWarnNamesTheBuild
 
 TEST(DynamicEntityBuilder, ABuiltNodeCarriesTheIdAndScaleAndRunsOneIdleAnimation) {
     fxstage::FXStage stage;
+    stage.kit.level->resourceManager = stage.bucket->getManager();
     ASSERT_TRUE(stage.load<MonsterCGO>("monster.wolf"));
     const Handle<RootedBuilder> builder(new RootedBuilder(stage.scene.get(), "monster.wolf", "monster.wolf.7", 1.5f));
     builder->build();

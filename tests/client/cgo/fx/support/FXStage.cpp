@@ -229,8 +229,6 @@ FXStage::FXStage(const Options& options) : environment(new Environment(options))
     bucket = environment->bucket.get();
     recordingGL = environment->gl.get();
     scene = kit.scene;
-    // The level loads through the stage's resources, as the client's does (entity builders).
-    kit.level->resourceManager = environment->resources.get();
     // The HUD and the fog the screen, HUD and fog FX reach.
     scene->uiManager = new UIManager();
     scene->fogController = new FogController(kit.level.get());
