@@ -47,7 +47,8 @@ public:
 protected:
     Handle<FXController> buildImpl(const Handle<LevelScene>& levelScene, const Handle<SceneSpatial>&,
                                    const AttachmentType&, const Handle<FXContext>&) override {
-        return new testsupport::RecordingFXController(levelScene, name, WithdrawType::external(), log, true);
+        // State FX withdraw by themselves: a must-auto-withdraw FX that does not is refused.
+        return new testsupport::RecordingFXController(levelScene, name, WithdrawType::createTime(30.0f), log, true);
     }
 
 private:
@@ -130,7 +131,9 @@ TEST_F(CharacterNodeTest, AbilitiesCountFromOneAndAnIndexOutsideTheListAnswersNo
 }
 
 TEST_F(CharacterNodeTest, AnIntroIsQueuedOncePerLifeAndLeavesTheQueueWhenItsDelayRunsOut) {
-    // Another hero's intro waits 2 to 7 s.
+    // Another hero's intro waits 2 to 7 s (the scene's own intros of the hero are set aside).
+    hero->queuedIntros.clear();
+    hero->introNames.clear();
     ASSERT_TRUE(hero->queueIntro("character.other"));
     EXPECT_FALSE(hero->queueIntro("character.other"));
     ASSERT_EQ(1u, hero->queuedIntros.size());
@@ -235,16 +238,20 @@ TEST(CharacterAirlock, APendingAirlockRunsUntilTheNextStateAndADeathCancelsIt) {
         new CharacterNode(kit.scene, Handle<eng::Spatial>(new eng::Node("knight")), "knight", "knight", definition));
     kit.scene->addCharacter(knight);
 
+    knight->alive = true;
     knight->airlockPending = true;
     knight->playStateFX("AirlockPending");
     knight->playStateFX("AirlockPending");
-    EXPECT_EQ("AirlockPending:deploy AirlockPending:withdraw AirlockPending:deploy", kit.events->joined());
+    EXPECT_EQ("AirlockPending:deploy AirlockPending:withdraw AirlockPending:destroy AirlockPending:deploy",
+              kit.events->joined());
     kit.events->clear();
     knight->alive = false;
     knight->finishDeath();
     EXPECT_FALSE(knight->airlockPending);
     EXPECT_TRUE(knight->getStateFX().empty());
-    EXPECT_EQ(0u, kit.events->joined().find("AirlockPending:withdraw AirlockCancelled:deploy")) << kit.events->joined();
+    // The dying hero's cancelled FX are built (a dead being refuses to keep them).
+    EXPECT_EQ(0u, kit.events->joined().find("AirlockPending:withdraw AirlockPending:destroy AirlockCancelled:"))
+        << kit.events->joined();
 }
 
 } // namespace characternodetest

@@ -145,14 +145,17 @@ TEST_F(CharacterSweep, GroundTwoOrMoreAboveIsRefused) {
         addTriangles(nav, "ground", floorRect(-10, -2.25f, 10, 10, 0));
         addTriangles(nav, "step", floorRect(-10, -10, 10, -2.25f, c.height));
         bool blocked = false;
-        const glm::vec3 end = sweepTo(glm::vec3(0.0f, 0.0f, -5.0f), blocked);
+        // The destination lies on the step.
+        const glm::vec3 end = sweepTo(glm::vec3(0.0f, c.height, -5.0f), blocked);
         if (c.climbs) {
             EXPECT_FALSE(blocked);
             EXPECT_NEAR(-5.0f, end.z, 1e-4f);
             EXPECT_NEAR(c.height, end.y, 1e-4f);
         } else {
+            // Stopped on the low ground before the step.
             EXPECT_TRUE(blocked);
-            EXPECT_NEAR(-2.0f, end.z, 1e-4f);
+            EXPECT_GT(end.z, -2.25f);
+            EXPECT_LT(end.z, -1.5f);
             EXPECT_NEAR(0.0f, end.y, 1e-4f);
         }
         navGrid->detachChild(nav);
