@@ -152,8 +152,7 @@ TEST(TargetLocationOverrideFX, SetsTheBeingsTargetLocationWhileDeployedAndRestor
     EXPECT_EQ(WithdrawType::External, definition->withdrawType->kind);
     EXPECT_EQ(AttachmentType::Local, definition->targetLocationAttachment.kind);
 
-    const AttachmentType own = stage.monster->getModelCGO() ? stage.monster->getModelCGO()->getTargetLocation()
-                                                            : AttachmentType::NONE;
+    const AttachmentType own = stage.monster->targetAttachment;
     const FXControllerPtr fx = stage.build(definition, stage.monster);
     ASSERT_TRUE(stage.deploy(fx));
     EXPECT_EQ(definition->targetLocationAttachment, stage.monster->targetAttachment);
