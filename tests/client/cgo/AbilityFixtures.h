@@ -74,9 +74,9 @@ typedef Recording<GameClient::MainCharacterNode> RecordingMain;
 class WaitingBuilder : public GameClient::DynamicEntityBuilder {
 public:
     explicit WaitingBuilder(const std::string& id) : DynamicEntityBuilder(id) {}
-    eng::Handle<GameClient::EntityNode> finish() override {
+    eng::Handle<GameClient::DynamicEntityNode> finish() override {
         ++finished;
-        return eng::Handle<GameClient::EntityNode>();
+        return eng::Handle<GameClient::DynamicEntityNode>();
     }
     int finished = 0;
 };

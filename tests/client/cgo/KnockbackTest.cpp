@@ -172,14 +172,14 @@ TEST_F(KnockbackTest, TheFlightRisesByGravityTimesTheTimeLeftAndLandsOnTheHighes
 TEST_F(KnockbackTest, APullInTurnsTheBeingAroundAndPlaysTheDragAnimation) {
     eng::Handle<KnockBackFXController> thrown = knock(described(4.0f, 0.0f, 1.0f, 0.0f));
     ASSERT_TRUE(thrown && thrown->getAnimation());
-    const float thrownFacing = being->facing;
+    const float thrownFacing = being->getOrientationController()->getTargetAngle();
     EXPECT_EQ("knockback.loop", thrown->getAnimation()->getAnimationName());
     thrown->withdraw(true);
 
     being->setPosition(glm::vec3(0.0f));
     eng::Handle<KnockBackFXController> pulled = knock(described(4.0f, 0.0f, 1.0f, 0.0f, true));
     ASSERT_TRUE(pulled && pulled->getAnimation());
-    EXPECT_NEAR(Pi, being->facing - thrownFacing, 1e-5f);
+    EXPECT_NEAR(Pi, std::fabs(OrientationController::wrapAngle(being->getOrientationController()->getTargetAngle() - thrownFacing)), 1e-5f);
     EXPECT_EQ("pullin.loop", pulled->getAnimation()->getAnimationName());
 }
 
@@ -198,7 +198,7 @@ TEST_F(KnockbackTest, ABeingThatDiesOnTheGroundStaysDownAndItsDeathStartsAtItsEn
     eng::Handle<AnimationFXController> death(new AnimationFXController(
         being, "death", being->getAnimationController()->findAnimation("death", false), AttachmentType::NONE,
         FXCGO::emptyContext(), 0.0f));
-    being->deathAnimationController = death;
+    being->pendingDeathAnimation = death;
     eng::Handle<KnockBackFXController> controller = knock(described(0.0f, 0.0f, 0.0f, 2.0f));
     ASSERT_TRUE(controller);
     until(1.0f);

@@ -49,11 +49,11 @@ class MovingBeing : public BeingNode {
 public:
     MovingBeing(const eng::Handle<LevelScene>& scene, const std::string& id)
         : BeingNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id) {}
-    void move(const std::vector<PathPoint>& path, float heading, int32_t type, bool flag, int32_t) override {
+    void moveAlongPath(const PathInfo& path, float heading, int32_t type, bool flag, bool) override {
         moves.push_back(Move{path, heading, type, flag});
     }
     struct Move {
-        std::vector<PathPoint> path;
+        PathInfo path;
         float heading;
         int32_t type;
         bool flag;
@@ -200,9 +200,9 @@ TEST(ActionResults, AMoveResultMovesItsBeingAlongOnePoint) {
     controller->deploy();
     ASSERT_EQ(1u, being->moves.size());
     const MovingBeing::Move& m = being->moves[0];
-    ASSERT_EQ(1u, m.path.size());
-    EXPECT_FLOAT_EQ(5.0f, m.path[0].distance);
-    EXPECT_FLOAT_EQ(0.75f, m.path[0].value);
+    EXPECT_FLOAT_EQ(5.0f, m.path.distance);
+    EXPECT_FLOAT_EQ(5.0f / 0.75f, m.path.speed) << "the distance in the result's time";
+    EXPECT_FLOAT_EQ(0.0f, m.path.position.x) << "from where the being stands";
     EXPECT_FLOAT_EQ(std::atan2(3.0f, 4.0f), m.heading);
     EXPECT_EQ(6, m.type) << "backwards";
     EXPECT_FALSE(m.flag);

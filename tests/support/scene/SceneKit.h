@@ -121,6 +121,12 @@ public:
         confirmations.push_back(HitConfirmation{resultId, hit, currentHealth});
     }
     std::vector<HitConfirmation> confirmations;
+    void teleportCompleted() override { ++teleportsCompleted; }
+    int32_t teleportsCompleted = 0;
+    void startResurrect(const std::string& targetId) override { resurrectsStarted.push_back(targetId); }
+    std::vector<std::string> resurrectsStarted;
+    void resurrectFinished() override { ++resurrectsFinished; }
+    int32_t resurrectsFinished = 0;
 };
 
 class SceneKit {

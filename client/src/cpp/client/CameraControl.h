@@ -60,6 +60,14 @@ public:
     glm::vec3 shakeOffset = glm::vec3(0.0f);
     // Camera warps running; the camera update leaves the projection to them while above 0.
     int32_t warpCount = 0;
+    // While set the camera control's own per-frame view update stands still (a teleport hides the
+    // player's character and moves it).
+    bool frozen = false;
+    // Camera pans running; while above 0 nothing else freezes or moves the view.
+    int32_t activePans = 0;
+    // Brings the view to the followed spatial; `jump` without smoothing. The view update itself
+    // joins with the player control.
+    virtual void updateCamera(bool jump) { (void)jump; }
 
 private:
     static eng::Logger& logger() {

@@ -37,6 +37,36 @@ void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_
     }
 }
 
+void LevelFacade::startResurrect(const std::string& targetId) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: startResurrect, id=%s", proxy ? proxy->ice_toString() : "", targetId);
+    if (!proxy) return;
+    try {
+        proxy->begin_startResurrect(targetId);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "startResurrect: %s", e.what());
+    }
+}
+
+void LevelFacade::resurrectFinished() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: resurrectFinished", proxy ? proxy->ice_toString() : "");
+    if (!proxy) return;
+    try {
+        proxy->begin_resurrectFinished();
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "resurrectFinished: %s", e.what());
+    }
+}
+
+void LevelFacade::teleportCompleted() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: teleportCompleted", proxy ? proxy->ice_toString() : "");
+    if (!proxy) return;
+    try {
+        proxy->begin_teleportCompleted();
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "teleportCompleted: %s", e.what());
+    }
+}
+
 void LevelFacade::interact(const std::string& entityId) {
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact, id=%s", proxy ? proxy->ice_toString() : "", entityId);
     if (!proxy) return;

@@ -39,6 +39,12 @@ public:
 
     // "interact": the player uses the entity (a door, a lever, a dead character).
     virtual void interact(const std::string& entityId);
+    // "teleportCompleted": the local character's teleport has shown it at its destination.
+    virtual void teleportCompleted();
+    // "startResurrect": the player holds the use key on the dead hero of that entity id.
+    virtual void startResurrect(const std::string& targetId);
+    // "resurrectFinished": the local character has come back to life.
+    virtual void resurrectFinished();
 
     const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
 

@@ -106,6 +106,8 @@ public:
     eng::Handle<Configuration> configuration;
     // The level's in-game UI; may be empty.
     eng::Handle<UIManager> uiManager;
+    // Set once the level has failed: nothing hits the player's hero any more.
+    bool levelFailed = false;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the

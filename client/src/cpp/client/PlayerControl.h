@@ -41,6 +41,14 @@ public:
     // The local player's ability list; may be empty.
     AbilityListModelPtr abilityListModel;
 
+    // Ends the active ability and stops aiming; with `alsoCharacter` the character's ability state
+    // too. So far it counts the resets (a hit that interrupts the player's ability asks for one).
+    virtual void resetAbilityState(bool alsoCharacter) {
+        ++abilityStateResets;
+        (void)alsoCharacter;
+    }
+    int32_t abilityStateResets = 0;
+
 private:
     PlayerControlEffectPtr effect;
 };

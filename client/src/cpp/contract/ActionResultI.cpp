@@ -61,10 +61,10 @@ public:
             const float dz = result->position.z - at.z;
             const float heading = std::atan2(dx, dz);
             const float distance = std::sqrt(dx * dx + dz * dz);
-            const BeingNode::PathPoint point{glm::vec3(result->position.x, 0.0f, result->position.z), heading,
-                                             result->moveValue, distance};
-            being->move(std::vector<BeingNode::PathPoint>(1, point), heading,
-                        result->moveFlag ? GameContract::BACKUP : GameContract::WALK, !result->moveFlag, 0);
+            // From where the being stands toward the result's position, in the result's time.
+            const float speed = result->moveValue > 0.0f ? distance / result->moveValue : MovementController::INSTANT_SPEED;
+            being->moveAlongPath(PathInfo(at, heading, speed, distance), heading,
+                                 result->moveFlag ? GameContract::BACKUP : GameContract::WALK, !result->moveFlag, false);
         }
         setTimeToLive(0.0f);
     }

@@ -252,7 +252,7 @@ void KnockBackFXController::withdrawCallback() {
     // A knockback cut short lands the being at once.
     node->setPosition(target);
     if (!node->isDestroyed() && !node->isAlive()) {
-        const eng::Handle<AnimationFXController>& death = node->deathAnimationController;
+        AnimationFXController* death = dynamic_cast<AnimationFXController*>(node->pendingDeathAnimation.get());
         switch (phase) {
         case INAIR:
         case DOWN: {

@@ -79,6 +79,13 @@ public:
 
     const eng::Handle<eng::Skeleton>& getSkeleton() const { return m_skeleton; }
     const std::vector<AttachmentPoint>& getAttachmentPoints() const { return m_attachmentPoints; }
+    // The joint that a hero's upper body turns and blends with: the joint of the attachment
+    // point "upperBody"; -1 when the model names none.
+    int32_t getDesignatedJoint() const {
+        for (const AttachmentPoint& point : m_attachmentPoints)
+            if (point.first == "upperBody") return point.second;
+        return -1;
+    }
     const std::map<std::string, StateList>& getAnimationGroups() const { return m_animationGroups; }
     const std::map<std::string, eng::Handle<eng::AnimationState> >& getAnimations() const { return m_animations; }
     int32_t getAssetValue() const { return m_assetValue; }

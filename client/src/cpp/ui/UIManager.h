@@ -7,6 +7,7 @@
 #include "ui/Achievement.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
+#include "ui/PowerUpIconManager.h"
 #include "ui/TaskTracker.h"
 
 #include <eng/Handle>
@@ -25,6 +26,7 @@ public:
     const NarratorPtr& getNarrator() const { return narrator; }
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
     const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
+    const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
 
     // The HUD screen's rectangle in pixels (left, top, width, height).
     struct Rect {
@@ -56,6 +58,7 @@ private:
     NarratorPtr narrator;
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
+    PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 

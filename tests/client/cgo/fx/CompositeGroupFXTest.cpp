@@ -198,7 +198,7 @@ TEST_F(CompositeGroupFXTest, AGroupBuildsItsMembersForEachSelectedHeroWithThatHe
         << "by character id, each with its hero as target and the context's source";
 
     // Health: a fallen hero is still in the map.
-    knight->markDead();
+    knight->alive = false;
     const struct {
         const char* type;
         std::vector<std::string> targets;

@@ -195,7 +195,7 @@ TEST_F(FoleyFXTest, OneVocalizationAtATimeAndTheSameLineNotAgainWithinItsTimeout
                                        "fx.howl");
 
     FXControllerPtr first = deploy(whine, wolf);
-    EXPECT_EQ(first, wolf->vocalizationController);
+    EXPECT_EQ(first, wolf->vocalization);
     deploy(whine, wolf);
     EXPECT_EQ(1u, stage.log.count("fx.whine: skipping foley due to vocalization active"));
     EXPECT_EQ(1u, recording->log->plays().size());
@@ -203,16 +203,16 @@ TEST_F(FoleyFXTest, OneVocalizationAtATimeAndTheSameLineNotAgainWithinItsTimeout
     // An override cuts the one that plays.
     FXControllerPtr cut = deploy(howl, wolf);
     EXPECT_TRUE(first->isDestroyed());
-    EXPECT_EQ(cut, wolf->vocalizationController);
+    EXPECT_EQ(cut, wolf->vocalization);
     EXPECT_EQ(2u, recording->log->plays().size());
     cut->withdraw(true);
-    EXPECT_FALSE(wolf->vocalizationController) << "the being lets go of an ended vocalization";
+    EXPECT_FALSE(wolf->vocalization) << "the being lets go of an ended vocalization";
 
     // The same line within its timeout is refused even as an override; after it, it plays again.
     deploy(growl, wolf);
     recording->endAll();
     stage.kit.step(0.5f);
-    EXPECT_FALSE(wolf->vocalizationController);
+    EXPECT_FALSE(wolf->vocalization);
     deploy(growl, wolf);
     EXPECT_EQ(1u, stage.log.count("fx.growl: skipping foley due to vocalization active"));
     stage.kit.step(0.5f, 3);

@@ -152,15 +152,14 @@ TEST(TargetLocationOverrideFX, SetsTheBeingsTargetLocationWhileDeployedAndRestor
     EXPECT_EQ(WithdrawType::External, definition->withdrawType->kind);
     EXPECT_EQ(AttachmentType::Local, definition->targetLocationAttachment.kind);
 
-    const AttachmentType own = stage.monster->getModelCGO() ? stage.monster->getModelCGO()->getTargetLocation()
-                                                            : AttachmentType::NONE;
+    const AttachmentType own = stage.monster->targetAttachment;
     const FXControllerPtr fx = stage.build(definition, stage.monster);
     ASSERT_TRUE(stage.deploy(fx));
-    EXPECT_EQ(definition->targetLocationAttachment, stage.monster->getTargetLocationAttachment());
+    EXPECT_EQ(definition->targetLocationAttachment, stage.monster->targetAttachment);
     stage.frame(DT);
     EXPECT_TRUE(fx->isDeployed()) << "ends from outside";
     fx->withdraw(false);
-    EXPECT_EQ(own, stage.monster->getTargetLocationAttachment());
+    EXPECT_EQ(own, stage.monster->targetAttachment);
 
     // Only beings have a target location.
     EXPECT_FALSE(stage.build(definition, stage.prop));

@@ -2,6 +2,7 @@
 // and snaps, and the state FX that keeps a being's state while it lives.
 #include "cgo/fx/StateFXCGO.h"
 #include "cgo/fx/VisibilityCGO.h"
+#include "cgo/BeingCGO.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/controllers/AlphaController.h"
 
@@ -92,16 +93,36 @@ TEST_F(VisibilityFXTest, AnUnknownStyleFailsTheDefinition) {
     EXPECT_TRUE(stage.log.contains("unknown enumeration value Invisible"));
 }
 
+// The look of the state: an FX that runs until the being ends the state.
+class FrozenLookCGO : public FXCGO {
+protected:
+    FXControllerPtr buildImpl(const Handle<LevelScene>& levelScene, const Handle<SceneSpatial>&, const AttachmentType&,
+                              const Handle<FXContext>&) override {
+        return new FXController(levelScene, "frozen.look", WithdrawType::external());
+    }
+};
+
+// A being whose model lists the look under the state "frozen".
+class FrozenBeingCGO : public BeingCGO {
+public:
+    FrozenBeingCGO() { statefxs.insert(std::make_pair("frozen", FXCGOPtr(new FrozenLookCGO))); }
+};
+
 class StateFXTest : public ::testing::Test {
 protected:
     StateFXTest() {
         stage.define("fx.frozen", "cgo/fx/statefx", "state = \"frozen\"");
+        stage.kit.scene->removeMonster(stage.monster);
+        stage.monster = new BeingNode(stage.kit.scene, new eng::Node("monster.frozen"), "Frozen", "Frozen",
+                                      Handle<EntityCGO>(new FrozenBeingCGO));
+        stage.kit.scene->addMonster(stage.monster);
         stage.monster->maxHealth = 100.0f;
         stage.monster->health = 100.0f;
     }
+    // How many begins of the state are open: the count of the look the being keeps.
     size_t frozenCount() const {
-        const std::list<std::string>& keys = stage.monster->activeFXKeys;
-        return static_cast<size_t>(std::count(keys.begin(), keys.end(), std::string("frozen")));
+        const auto running = stage.monster->keyedFX.equal_range("frozen");
+        return running.first == running.second ? 0u : static_cast<size_t>(running.first->second.second);
     }
 
     fxstage::FXStage stage;

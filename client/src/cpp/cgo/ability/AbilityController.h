@@ -134,6 +134,8 @@ public:
     void keyframeHit(const eng::Handle<SceneSpatial>& entity, const eng::Handle<FXController>& controller);
     bool hasPendingKeyframes() const;
     bool isDone() const;
+    // Whether end has run.
+    bool isEnded() const { return ended; }
     void end();
     void cancel();
 

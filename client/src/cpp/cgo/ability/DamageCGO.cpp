@@ -104,7 +104,7 @@ protected:
                 const glm::vec3 direction = source ? position - source->getWorldPosition() : glm::vec3(0.0f);
                 texts->addText(new FlyingDamageText(damage, position, direction, isMain(target.get()) ? Red : White));
             }
-            if (context->getFlagA()) target->notifyHit();
+            if (context->getFlagA()) target->onHit();
             if (main) {
                 main->changeHealth(-static_cast<float>(damage), false);
                 if (!hit && scene->levelFacade)

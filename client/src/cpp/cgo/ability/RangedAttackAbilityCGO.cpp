@@ -54,7 +54,7 @@ const glm::vec3 Up(0.0f, 1.0f, 0.0f);
 bool predictedFacing(const SceneSpatial* actor, const eng::Handle<AnimationVariant>& variant,
                      const std::string& keyframe, float performDuration, float& yaw) {
     const BeingNode* being = dynamic_cast<const BeingNode*>(actor);
-    if (!being || std::fabs(being->turnRate) <= 1e-4f) return false;
+    if (!being || std::fabs(being->getTurnRate()) <= 1e-4f) return false;
     const float time = variant && variant->state ? variant->getKeyframeTime(keyframe, performDuration) : 0.0f;
     yaw = being->predictFacing(time);
     return true;
@@ -127,7 +127,7 @@ RangedAttackAbilityCGO::ProjectileTarget RangedAttackAbilityCGO::computeProjecti
     float yaw = namesEntities ? 0.0f : std::atan2(d.x, d.z);
     if (actor->isCharacter()) {
         const BeingNode* being = dynamic_cast<const BeingNode*>(actor.get());
-        if (being && (namesEntities || std::fabs(being->turnRate) > 1e-4f)) {
+        if (being && (namesEntities || std::fabs(being->getTurnRate()) > 1e-4f)) {
             const float time = animationVariant && animationVariant->state
                                    ? animationVariant->getKeyframeTime(keyframe, performDuration)
                                    : 0.0f;

@@ -131,7 +131,7 @@ public:
             setTimeToLive(0.0f);
             return;
         }
-        if (!being->beginVocalization(vocalization->name, eng::Handle<FXController>(this),
+        if (!being->startVocalization(vocalization->name, eng::Handle<FXController>(this),
                                       vocalization->overrideType, vocalization->timeout)) {
             ENG_LOG_DEBUG(foleyCGOLogger, "%s: skipping foley due to vocalization active", vocalization->name);
             setTimeToLive(0.0f);

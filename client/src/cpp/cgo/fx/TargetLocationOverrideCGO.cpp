@@ -24,9 +24,9 @@ public:
 
     eng::Handle<FXCGO> getCGO() const override { return definition; }
 
-    void deployCallback() override { being->setTargetLocationAttachment(definition->targetLocationAttachment); }
+    void deployCallback() override { being->setTargetAttachment(definition->targetLocationAttachment); }
 
-    void withdrawCallback() override { being->resetTargetLocationAttachment(); }
+    void withdrawCallback() override { being->resetTargetAttachment(); }
 
 private:
     TargetLocationOverrideCGOPtr definition;

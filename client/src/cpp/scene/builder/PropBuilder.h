@@ -31,8 +31,8 @@ public:
     // Requests what the prop shows; a BuilderFailure when it cannot be had.
     virtual void loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) { (void)bucket; }
 
-    eng::Handle<EntityNode> finish() override {
-        if (!scene) return eng::Handle<EntityNode>();
+    eng::Handle<DynamicEntityNode> finish() override {
+        if (!scene) return eng::Handle<DynamicEntityNode>();
         const eng::Handle<eng::Node> spatial(new eng::Node(info.id));
         const eng::Handle<PropNode> node(new PropNode(scene, spatial, info.id, info.id));
         node->setPosition(GameContract::unpackPosition(info.position));

@@ -1,216 +1,243 @@
-// The entity node of a being (character or monster): alive while its flag is set and it is not
-// destroyed, it refuses FX controllers once dead or destroyed, counts its roots, and has a
-// marked-dead delay while it is dead but not yet gone.
+// The scene node of a being: a dynamic entity that walks, turns, plays a body of animations and can
+// die (every character, the player's own among them, and every monster). On top of an entity that
+// performs abilities it has a movement controller and a being animation controller, a count of
+// immobilisations with a saved movement replayed when the being may move again, the incapacitating
+// effects that hold it, an aggro target it keeps facing, one running vocalization, FX begun and
+// ended by key, emotes, and turning toward the target of an ability. Death, knockback and teleport
+// (BeingDeath.cpp) take it out of its ordinary movement.
 //
-// So far what the FX framework and the definitions call (its vocalizations among them); movement,
-// knockback and death animations join with the client scene.
+// The level scene calls updateTime once a frame; the level observer drives movement, orientation,
+// aggro, death, knockback and teleport from the server's updates. Main thread only.
 #ifndef GAMECLIENT_SCENE_NODE_BEINGNODE_H
 #define GAMECLIENT_SCENE_NODE_BEINGNODE_H
 
 #include "fx/FXController.h"
-#include "scene/node/EntityNode.h"
+#include "scene/node/DynamicEntityNode.h"
+#include "scene/node/controllers/MovementController.h"
+#include "scene/node/controllers/OrientationController.h"
 
 #include <eng/AnimationEvent>
 
-#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GameClient {
 
 class Animation;
 class AnimationFXController;
+class AnimationVariant;
+class AttackAbilityCGO;
+class BeingAnimationController;
+class BeingBuilder;
+class BeingCGO;
 class FXContext;
 
-class BeingNode : public EntityNode {
+// A movement that arrived while the being could not move, replayed when it can.
+class SavedMovement : public virtual EngObject {
 public:
+    virtual void apply(MovementController& controller) = 0;
+};
+typedef eng::Handle<SavedMovement> SavedMovementPtr;
+
+// A path from the server; it replays with facing 0.
+class PathInfoSavedMovement : public SavedMovement {
+public:
+    PathInfoSavedMovement(const PathInfo& path, int32_t kind, bool faceMovement, bool hasFacing)
+        : path(path), kind(kind), faceMovement(faceMovement), hasFacing(hasFacing) {}
+    void apply(MovementController& controller) override {
+        controller.moveInDirection(0.0f, path, kind, faceMovement, hasFacing);
+    }
+    PathInfo path;
+    int32_t kind;
+    bool faceMovement;
+    bool hasFacing;
+};
+
+class FromToSavedMovement : public SavedMovement {
+public:
+    FromToSavedMovement(const glm::vec3& from, const glm::vec3& to, float speed, int32_t kind, bool faceMovement)
+        : from(from), to(to), speed(speed), kind(kind), faceMovement(faceMovement) {}
+    void apply(MovementController& controller) override {
+        controller.moveTo(speed, from, to, kind, faceMovement, true);
+    }
+    glm::vec3 from;
+    glm::vec3 to;
+    float speed;
+    int32_t kind;
+    bool faceMovement;
+};
+
+class BeingNode : public DynamicEntityNode {
+public:
+    // The node of a built being: health from the builder, the being animation controller over the
+    // builder's default controller, the movement controller placed by the builder's path, the
+    // train the builder names, the target attachment of the definition.
+    BeingNode(const eng::Handle<BeingBuilder>& builder, const eng::Handle<LevelScene>& levelScene);
+    // A being made in code on a model of its own (FX previews, tests): the animation controller is
+    // a being animation controller when a builder is given; the movement controller stands still.
     BeingNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
               const std::string& displayName, const std::string& shortName,
               const eng::Handle<EntityCGO>& cgo = eng::Handle<EntityCGO>(),
               const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
-    // Out of line: the death animation's controller is only declared here.
     ~BeingNode() override;
 
-    // A being that is not alive, or is destroyed, refuses every controller.
+    // Health, animation, movement, train and target attachment from the builder; the character
+    // node runs it again when it swaps.
+    void initFromBuilder(const eng::Handle<BeingBuilder>& builder);
+
+    // --- overrides ---
+
+    void destroy() override;
+    // Refused (false) once the being is not alive or is destroyed.
     bool addFXController(const eng::Handle<FXController>& controller,
                          const eng::Handle<WithdrawType>& withdrawType) override;
-    // Marks the being dead at once and starts its marked-dead delay when none runs.
-    void markDead() override;
-    // One point of a path a being moves along: where to, the heading there, the point's value
-    // (a move's speed or time) and the distance to it.
-    struct PathPoint {
-        glm::vec3 position;
-        float heading;
-        float value;
-        float distance;
-    };
-    // Starts a move along the path with the movement type (0 to 6); `flag` as the mover's. The
-    // being's movement joins with the client scene; until then the node stays where it is.
-    virtual void move(const std::vector<PathPoint>& path, float heading, int32_t movementType, bool flag,
-                      int32_t extra) {
-        (void)path;
-        (void)heading;
-        (void)movementType;
-        (void)flag;
-        (void)extra;
-    }
-    // Counts one root; with true also stops the being's current movement.
-    void incImmobilize(bool stopMovement) override;
+    void updateTime(float seconds) override;
+    // Both turn toward the ability's target first.
+    void updateAbility(const eng::Handle<AttackAbilityCGO>& abilityCGO, const eng::Handle<AbilityTarget>& abilityTarget,
+                       const ActionResultIList& results) override;
+    void actionPerformed(const eng::Handle<AttackAbilityCGO>& abilityCGO,
+                         const eng::Handle<AbilityTarget>& abilityTarget, const std::string& variant,
+                         const glm::vec3& position, const eng::Handle<EntityNode>& target,
+                         const ActionResultIList& results, bool destroyActor) override;
+    // Ignored while dying; saved while immobilized unless forced.
+    void moveFromTo(const glm::vec3& from, const glm::vec3& to, float speed, int32_t kind, bool faceMovement,
+                    bool force) override;
+    // A running leap (kind 2) goes on through an ability's immobilisation.
+    bool ignoresAbilityImmobilize() const override;
+    float getSize() const override;
+    void incImmobilize(bool stop) override;
     void decImmobilize() override;
     bool isImmobilized() const override { return immobilizeCount > 0; }
-    float getSize() const override { return size; }
+    // Starts the death's safety timer when none has run (the monster's death notice).
+    void markDead() override;
+    // The dynamic entity's, then the immobilisation of a swap ends.
+    void swapInScene() override;
 
-    // The alive flag is set and the node is not destroyed.
-    bool isAlive() const { return alive && !isDestroyed(); }
-    // The being's death FX controller, or empty once it is no longer alive; clears the alive flag.
+    // --- added operations ---
+
+    // Counts an incapacitation; a listed one joins the list whose newest entry shows.
+    virtual void addIncapacitation(const eng::Handle<FXController>& controller, bool listed);
+    // Counts one down; when the newest leaves, the one before it shows again.
+    void removeIncapacitation(const eng::Handle<FXController>& controller);
+    // True when an earlier knockback was replaced.
+    virtual bool setKnockback(const eng::Handle<FXController>& controller);
+    void clearKnockback(const eng::Handle<FXController>& controller);
+    // The death's FX controller (empty when the being is not alive or is destroyed); the caller
+    // deploys it, and it hands the death animation to the being.
     virtual eng::Handle<FXController> createDeathController(const eng::Handle<Animation>& animation,
-                                                            const eng::Handle<FXContext>& context, float time) {
-        (void)animation;
-        (void)context;
-        (void)time;
-        alive = false;
-        return eng::Handle<FXController>();
-    }
+                                                            const eng::Handle<FXContext>& context, float extra);
+    virtual void setDeathAnimationController(const eng::Handle<FXController>& controller);
+    virtual void finishDeath();
+    // Fades the being out, moves it and fades it in; a second teleport while one runs is ignored.
+    void teleport(float duration, const glm::vec3& destination, bool quiet);
+    // The length of the being's spawn-out animation plus 10 seconds (10 without one).
+    static float spawnOutDuration(const eng::Handle<AnimationController>& controller);
+    virtual void playEmote(const std::string& name);
+    // Characters and monsters show it; a being of no kind has nowhere to.
+    virtual void showChatMessage(const std::string& text) { (void)text; }
+    virtual void setTargetAttachment(const AttachmentType& attachment) { targetAttachment = attachment; }
+    virtual void resetTargetAttachment();
+    // `facing` is used only with hasFacing; a path saved while immobilized replays with facing 0.
+    virtual void moveAlongPath(const PathInfo& path, float facing, int32_t kind, bool faceMovement,
+                               bool hasFacing);
+    // Turns to the yaw in 0.2 s unless the orientation is locked.
+    virtual void setFacing(float yaw);
+    virtual void turnForAbility(const eng::Handle<AttackAbilityCGO>& ability, const eng::Handle<AnimationVariant>& variant,
+                        const glm::vec3& point);
+    virtual bool isResurrectionPending() const { return false; }
 
-    // Seconds left of the delay after which a dead being goes; 0 when none runs.
-    float markedDeadDelay;
-    // While a teleport moves the being.
-    bool teleporting = false;
-    int32_t immobilizeCount;
-    float size;
+    // Halts the movement controller and its movement animation; the path is kept.
+    void stopMovement();
+    bool isActive() const { return alive && !isDestroyed(); }
+    // Alive and not destroyed (the FX framework's name for isActive).
+    bool isAlive() const { return isActive(); }
+    // Both throw eng::NullHandleException without a movement controller.
+    bool isMoving() const;
+    bool isWalkingBackwards() const;
+    void beginFX(const std::string& key);
+    void endFX(const std::string& key);
+    // False (and nothing changes) while another vocalization runs and this is not forced, and
+    // while the name was the last one and its time has not run out.
+    bool startVocalization(const std::string& name, const eng::Handle<FXController>& controller, bool force,
+                           float duration);
+    void endVocalization(const eng::Handle<FXController>& controller);
+    void setAggroTarget(const eng::Handle<SceneSpatial>& target);
+    // Turns toward the point over `duration` and keeps the angle as the movement's facing.
+    void turnToward(float duration, const glm::vec3& point);
 
-    // --- what the entity effects call ---
-
-    // Counts one incapacitation; with `enter` the controller joins the list, whose last entry is
-    // the one in charge.
-    void addIncapacitation(const eng::Handle<FXController>& controller, bool enter) {
-        ++incapacitationCount;
-        if (enter) incapacitations.push_back(controller);
+    // The being's definition; empty for a being made without one.
+    const BeingCGO* getBeingCGO() const;
+    const eng::Handle<MovementController>& getMovementController() const { return movementController; }
+    const eng::Handle<BeingAnimationController>& getBeingAnimationController() const { return animationController; }
+    const eng::Handle<OrientationController>& getOrientationController() const { return orientationController; }
+    // What the ranged abilities aim with: the turn in progress and where it will be.
+    float getTurnRate() const { return orientationController ? orientationController->turnRate : 0.0f; }
+    float predictFacing(float time) const {
+        return orientationController ? orientationController->predictAimAngle(time) : 0.0f;
     }
-    // Counts one down; when the one in charge leaves, the one entered before it plays again.
-    void removeIncapacitation(const eng::Handle<FXController>& controller) {
-        if (incapacitationCount > 0) --incapacitationCount;
-        if (incapacitations.empty()) return;
-        const bool wasLast = incapacitations.back() == controller;
-        incapacitations.remove(controller);
-        if (wasLast && !incapacitations.empty()) {
-            eng::Handle<FXController> next = incapacitations.back();
-            next->withdraw(false);
-            next->deploy();
-        }
-    }
-    // A newer knockback ends the one that runs.
-    void setKnockback(const eng::Handle<FXController>& controller) {
-        if (knockbackController && knockbackController != controller) {
-            eng::Handle<FXController> previous = knockbackController;
-            knockbackController = eng::Handle<FXController>();
-            previous->destroy();
-        }
-        knockbackController = controller;
-    }
-    void clearKnockback(const eng::Handle<FXController>& controller) {
-        if (knockbackController == controller) knockbackController = eng::Handle<FXController>();
-    }
-    // The FX the being plays while a knockback of that kind runs.
-    virtual void beginFX(const std::string& key) { activeFXKeys.push_back(key); }
-    virtual void endFX(const std::string& key) {
-        for (auto it = activeFXKeys.begin(); it != activeFXKeys.end(); ++it)
-            if (*it == key) {
-                activeFXKeys.erase(it);
-                break;
-            }
-    }
-    // Turns the model to the yaw (radians about +Y).
-    void setFacing(float yaw) {
-        facing = yaw;
-        setOrientation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
-    }
-    // Where other FX aim at this being; an FX may put another attachment in its place for a while.
-    void setTargetLocationAttachment(const AttachmentType& attachment) { targetLocationAttachment = attachment; }
-    // Back to the being's own, from its model definition.
-    void resetTargetLocationAttachment() {
-        targetLocationAttachment = modelCGO ? modelCGO->getTargetLocation() : AttachmentType::NONE;
-    }
-    const AttachmentType& getTargetLocationAttachment() const { return targetLocationAttachment; }
-    AttachmentType targetLocationAttachment;
-    // The facing the turning controller predicts `time` seconds ahead.
-    float predictFacing(float time) const { return facing + turnRate * time; }
     // Only the player's own being sweeps its knockback against collision.
     virtual bool isKnockbackSwept() const { return false; }
     // Kept until the being is destroyed (a pose that holds a dead being down).
     void keepFX(const eng::Handle<FXController>& controller) { keptFX.push_back(controller); }
-    // Listeners that hear every animation of the being start and finish (its movement among them).
+    // Listeners that hear the being's ability animations start and finish.
     void addAnimationListener(const eng::Handle<eng::AnimationEventListener>& listener) {
         animationListeners.push_back(listener);
     }
     void removeAnimationListener(const eng::Handle<eng::AnimationEventListener>& listener) {
         animationListeners.remove(listener);
     }
-    // Tells the listeners (over a copy: a listener may leave while it hears).
-    void fireAnimationStarted(const eng::Handle<eng::AnimationState>& state) {
-        std::list<eng::Handle<eng::AnimationEventListener> > copy(animationListeners);
-        for (const auto& l : copy) l->animationStarted(state);
-    }
-    void fireAnimationFinished(const eng::Handle<eng::AnimationState>& state) {
-        std::list<eng::Handle<eng::AnimationEventListener> > copy(animationListeners);
-        for (const auto& l : copy) l->animationFinished(state);
-    }
+    void fireAnimationStarted(const eng::Handle<eng::AnimationState>& state);
+    void fireAnimationFinished(const eng::Handle<eng::AnimationState>& state);
 
-    int32_t incapacitationCount = 0;
-    std::list<eng::Handle<FXController> > incapacitations;
+    // --- fields ---
+
+    eng::Handle<MovementController> movementController;
+    eng::Handle<BeingAnimationController> animationController;
     eng::Handle<FXController> knockbackController;
-    std::list<std::string> activeFXKeys;
-    float facing = 0.0f;
-    // Radians per second; 0 while the being does not turn.
-    float turnRate = 0.0f;
+    eng::Handle<FXController> pendingDeathAnimation;
+    std::vector<eng::Handle<FXController> > knockbackLeftovers;
+    bool lockOrientation;
+    // The death's safety timer; 0 when not running.
+    float markedDeadDelay;
+    bool deathAnimationDeployed;
+    bool airlockPending;
+    bool teleporting;
+    int32_t immobilizeCount;
+    std::list<eng::Handle<FXController> > incapacitations;
+    int32_t incapacitationCount;
+    eng::Handle<FXController> vocalization;
+    float vocalizationTime;
+    std::string vocalizationName;
+    float aggroRetargetTime;
+    eng::Handle<SceneSpatial> aggroTarget;
+    eng::Handle<SavedMovement> savedMovement;
+    std::multimap<std::string, std::pair<eng::Handle<FXController>, int32_t> > keyedFX;
     std::list<eng::Handle<FXController> > keptFX;
     std::list<eng::Handle<eng::AnimationEventListener> > animationListeners;
-    // The death animation's controller while one plays; its startAtEnd starts it at its last frame.
-    eng::Handle<AnimationFXController> deathAnimationController;
 
-    // --- vocalizations: one voice at a time, and the same line not again within its timeout ---
+protected:
+    // The aim's turn toward the last target point of the ability.
+    void faceAbilityTarget(const eng::Handle<AttackAbilityCGO>& ability, const std::string& animationName,
+                           const glm::vec3& point);
+    // Applies and drops the saved movement.
+    void replaySavedMovement();
+    // The aggro target re-aims next frame once nothing holds the being.
+    void resumeAggro();
+    // Withdraws (not immediately) what runs in the keyframe FX manager and fires "withdraw".
+    void withdrawKeyframeFX();
+    // Builds, hints and deploys each FX of the table under `key`, keeping none.
+    void deployUnkept(const KeyframeFXTable& table, const std::string& key);
+    // Death steps of the per-frame update.
+    void updateDeath(float seconds);
 
-    // Refused while a vocalization plays and this is no override, and while `name` is the last
-    // accepted one and its timeout runs; otherwise the name and timeout are kept, the controller
-    // held so far is destroyed and `controller` held instead.
-    bool beginVocalization(const std::string& name, const eng::Handle<FXController>& controller, bool override,
-                           float timeout) {
-        if (vocalizationController && !override) return false;
-        if (name == vocalizationName && vocalizationTimeout > 0.0f) return false;
-        vocalizationName = name;
-        vocalizationTimeout = timeout;
-        // The old one's withdraw ends its vocalization; it must find itself still held.
-        eng::Handle<FXController> previous = vocalizationController;
-        if (previous) previous->destroy();
-        vocalizationController = controller;
-        return true;
-    }
-    // Lets go of the controller when it is the one held.
-    void endVocalization(const eng::Handle<FXController>& controller) {
-        if (vocalizationController == controller) vocalizationController = eng::Handle<FXController>();
-    }
-    // The entity's frame update, then the vocalization's.
-    void updateTime(float seconds) override {
-        EntityNode::updateTime(seconds);
-        updateVocalization(seconds);
-    }
-    // The frame's part of the being: the timeout runs down, and at 0 the name may be said again.
-    void updateVocalization(float dt) {
-        if (vocalizationTimeout <= 0.0f) return;
-        vocalizationTimeout -= dt;
-        if (vocalizationTimeout <= 0.0f) {
-            vocalizationTimeout = 0.0f;
-            vocalizationName.clear();
-        }
-    }
-
-    std::string vocalizationName;
-    float vocalizationTimeout = 0.0f;
-    eng::Handle<FXController> vocalizationController;
+private:
+    void initBeing();
 };
 typedef eng::Handle<BeingNode> BeingNodePtr;
 

@@ -10,6 +10,7 @@
 #include "fx/EffectAgent.h"
 #include "fx/FXControllerManager.h"
 #include "scene/node/BeingNode.h"
+#include "scene/node/CharacterResurrect.h"
 #include "scene/node/CharacterNode.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/Interactive.h"
@@ -20,6 +21,7 @@
 #include "scene/node/SceneObjectNode.h"
 #include "scene/node/PropNode.h"
 #include "util/Configuration.h"
+#include "ui/PowerUpIconManager.h"
 #include "util/GameTask.h"
 
 #include <eng/AbstractRenderBucket>
@@ -867,32 +869,120 @@ eng::Handle<eng::Node>& LevelScene::getObstructionGridNode() {
     return gridNode->getObstructionGridNode();
 }
 
-bool LevelScene::pickInto(const eng::Handle<eng::Spatial>& root, const eng::Ray& ray,
-                          const glm::vec3& translationOverride, eng::PickResults& results, glm::vec3& hitPoint) {
+namespace {
+
+// The direction of a pick ray should be of unit length; a pick goes on either way.
+void warnUnnormalizedPickRay(const eng::Ray& ray) {
     const glm::vec3& d = ray.direction;
     if (std::fabs(d.x * d.x + d.y * d.y + d.z * d.z - 1.0f) > 1e-4f)
         ENG_LOG_WARN(levelSceneLogger, "pickInto ray direction not normalized");
+}
+
+// Moves the root for a pick and back: the local translation (which marks the subtree's transforms
+// and the ancestors' bounds dirty), then the subtree's world transforms and bounds, which the
+// collision test reads, and the ancestors' bounds.
+void movePickRoot(const eng::Handle<eng::Spatial>& root, const glm::vec3& translation) {
+    root->setTranslation(translation);
+    root->updateGeometricState(0.0f, true);
+}
+
+} // namespace
+
+bool LevelScene::pickInto(const eng::Handle<eng::Spatial>& root, const eng::Ray& ray,
+                          const glm::vec3& translationOverride, eng::PickResults& results, glm::vec3& hitPoint) {
+    warnUnnormalizedPickRay(ray);
     results.clear();
+    if (!root) eng::throwNullHandleException(__LINE__);
+    // Exact comparison: only (0, 0, 0) means no override.
     const bool overridden = translationOverride != glm::vec3(0.0f);
     glm::vec3 saved(0.0f);
     if (overridden) {
         saved = root->getTranslation();
-        root->setTranslation(translationOverride);
-        root->updateWorldTransform(true);
+        movePickRoot(root, translationOverride);
     }
     root->findPick(ray, results);
-    if (overridden) {
-        root->setTranslation(saved);
-        root->updateWorldTransform(true);
-    }
+    if (overridden) movePickRoot(root, saved);
     if (results.empty()) return false;
-    hitPoint = results.record(0).point;
+    if (!results.sorted) {
+        // Stable: hits at the same distance keep the order the collision test gave them.
+        std::stable_sort(results.records.begin(), results.records.end(),
+                         [](const eng::PickRecord& a, const eng::PickRecord& b) { return a.distance < b.distance; });
+        results.sorted = true;
+    }
+    hitPoint = results.records.front().point;
     return true;
 }
 
 bool LevelScene::pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint) {
     eng::PickResults results;
     return pickInto(eng::Handle<eng::Spatial>(getNavGridNode().get()), ray, glm::vec3(0.0f), results, hitPoint);
+}
+
+bool LevelScene::pickObstructions(const eng::Ray& ray, glm::vec3& hitPoint, bool withMonsters, bool withProps) {
+    if (!gridNode) eng::throwNullHandleException(__LINE__);
+    gridNode->setObstructionsPickable(withMonsters, withProps);
+    eng::PickResults results;
+    return pickInto(eng::Handle<eng::Spatial>(getObstructionGridNode().get()), ray, glm::vec3(0.0f), results,
+                    hitPoint);
+}
+
+void LevelScene::pickIntoGrid(const eng::Ray& ray, eng::PickResults& results) {
+    if (!gridNode) eng::throwNullHandleException(__LINE__);
+    gridNode->setObstructionsPickable(false, false);
+    warnUnnormalizedPickRay(ray);
+    results.clear();
+    getObstructionGridNode()->findPick(ray, results);
+}
+
+eng::Handle<EntityNode> LevelScene::getPickedEntity() {
+    if (!colorPicker) return eng::Handle<EntityNode>();
+    return colorPicker->getPickedEntity();
+}
+
+void LevelScene::collectPickableEntities(std::vector<eng::Handle<EntityNode> >& entities) const {
+    for (const auto& entry : monsters)
+        if (entry.second->isPickable()) entities.push_back(entry.second);
+    for (const auto& entry : sceneObjects)
+        if (entry.second->isPickable()) entities.push_back(entry.second);
+    for (const auto& entry : props)
+        if (entry.second->isPickable()) entities.push_back(entry.second);
+}
+
+void LevelScene::findInteractables(float radius, std::vector<std::pair<Interactive*, float> >& candidates) {
+    if (!mainCharacter || !mainCharacter->isAlive()) return;
+    const float limit = std::min(radius * radius, 900.0f);
+    const glm::vec3 position = mainCharacter->getWorldTranslation();
+    const auto distanceSquared = [&position](const glm::vec3& at) {
+        const glm::vec3 d = at - position;
+        return d.x * d.x + d.y * d.y + d.z * d.z;
+    };
+    for (const auto& entry : characters) {
+        const eng::Handle<CharacterNode>& character = entry.second;
+        // Dead, or on its way out: its resurrection is offered.
+        if ((character->isAlive() && !character->destroyPending) || !character->resurrectInteraction) continue;
+        candidates.push_back(std::make_pair(static_cast<Interactive*>(character->resurrectInteraction.get()),
+                                            distanceSquared(character->getWorldTranslation())));
+    }
+    const PowerUpIconManager* icons =
+        uiManager ? uiManager->getPowerUpIconManager().get() : nullptr;
+    const bool showsPowerUp = icons && icons->isShowingPowerUp();
+    // interact may take the prop out of the map: walk a copy.
+    const std::map<std::string, eng::Handle<PropNode> > lootable = props;
+    for (const auto& entry : lootable) {
+        const eng::Handle<PropNode>& prop = entry.second;
+        if (!prop->isLootable()) continue;
+        const float d2 = distanceSquared(prop->getWorldTranslation());
+        const float range = prop->getInteractRange();
+        const bool immediate = prop->usageType == PropNode::Immediate;
+        if (d2 <= range * range && (immediate || !showsPowerUp)) {
+            prop->interact();
+            continue;
+        }
+        if (d2 < limit && !immediate && showsPowerUp)
+            candidates.push_back(std::make_pair(static_cast<Interactive*>(prop.get()), d2));
+    }
+    if (!gridNode) eng::throwNullHandleException(__LINE__);
+    gridNode->findInteractives(position, candidates, limit);
 }
 
 void LevelScene::hitConfirm(const std::string& resultId, bool hit, int health) {

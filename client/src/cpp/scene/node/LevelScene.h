@@ -55,6 +55,7 @@ class EntityNode;
 class FXControllerManager;
 class GameTaskQueue;
 class GridNode;
+class Interactive;
 class Level;
 class MainCharacterNode;
 class MonsterNode;
@@ -238,20 +239,29 @@ public:
     glm::vec2 getGridCell(const glm::vec3& position) const;
     eng::Handle<eng::Node>& getNavGridNode();
     eng::Handle<eng::Node>& getObstructionGridNode();
-    // Nearest hit of the ray in the subtree; hitPoint is left alone on a miss.
+    // The nearest hit of the ray in the subtree (the collision test's first among equally near
+    // ones); hitPoint is left alone on a miss. A translation override other than (0, 0, 0) moves
+    // the root there for the pick only. A ray whose direction is not of unit length is picked
+    // after a Warn.
     bool pickInto(const eng::Handle<eng::Spatial>& root, const eng::Ray& ray, const glm::vec3& translationOverride,
                   eng::PickResults& results, glm::vec3& hitPoint);
     // Into the grid node's "NavGridNode"; a scene without a grid throws eng::NullHandleException.
     virtual bool pickNavGrid(const eng::Ray& ray, glm::vec3& hitPoint);
-    // The nearest hit of the ray among the level's obstructions; monster and prop obstructions
-    // take part only when asked. Without an obstruction grid nothing obstructs.
-    virtual bool pickObstructions(const eng::Ray& ray, glm::vec3& hitPoint, bool monsters, bool props) {
-        (void)ray;
-        (void)hitPoint;
-        (void)monsters;
-        (void)props;
-        return false;
-    }
+    // Into the grid node's "ObstructionGridNode", with the monster and prop obstructions switched
+    // in or out first (the switches stay as set).
+    virtual bool pickObstructions(const eng::Ray& ray, glm::vec3& hitPoint, bool withMonsters, bool withProps);
+    // Every hit of the ray in "ObstructionGridNode" without monster and prop obstructions,
+    // unsorted.
+    void pickIntoGrid(const eng::Ray& ray, eng::PickResults& results);
+    // The entity under the cursor (the colour picker's); empty without a picker.
+    eng::Handle<EntityNode> getPickedEntity();
+    // Appends the pickable monsters, then scene objects, then props, each in id order.
+    void collectPickableEntities(std::vector<eng::Handle<EntityNode> >& entities) const;
+    // What the living main character can use: dead characters' resurrections (at any distance),
+    // lootable props within min(radius, 30) while a power-up shows (a prop within its own range
+    // is used at once instead when it is used on contact or no power-up shows), and the tiles'
+    // interactive scene objects. Appends (interactive, squared distance).
+    void findInteractables(float radius, std::vector<std::pair<Interactive*, float> >& candidates);
 
     // --- hit confirmations ---
 

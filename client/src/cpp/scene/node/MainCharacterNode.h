@@ -36,6 +36,9 @@ public:
     // speed, plus the bonus and every additive.
     float getMovementSpeed(float baseSpeed) const;
 
+    // Seconds left of the protection after entering the level or respawning: no damage lands.
+    float respawnProtection = 0.0f;
+
     int32_t selectedAbilityIndex;
     float specialAbilityThreshold;
     // While set, the character answers that it does not collide.

@@ -5,7 +5,8 @@
 #ifndef GAMECLIENT_SCENE_NODE_PROPNODE_H
 #define GAMECLIENT_SCENE_NODE_PROPNODE_H
 
-#include "scene/node/EntityNode.h"
+#include "scene/node/DynamicEntityNode.h"
+#include "scene/node/Interactive.h"
 
 #include <eng/Spatial>
 
@@ -13,9 +14,12 @@ namespace GameClient {
 
 class MungePropNode;
 
-class PropNode : public EntityNode {
+class PropNode : public DynamicEntityNode, public Interactive {
 public:
-    using EntityNode::EntityNode;
+    using DynamicEntityNode::DynamicEntityNode;
+
+    // The definition's "usageType": Immediate props are used as soon as the player is in range.
+    enum UsageType : int32_t { Deferred = 0, Immediate = 1 };
 
     bool isProp() const override { return true; }
     int32_t getEntityKind() const override { return 4; }
@@ -25,6 +29,17 @@ public:
         alive = false;
         fireKeyframe("death");
     }
+    // Whether the player can take the loot now.
+    virtual bool isLootable() const { return lootable; }
+    // --- the interactive's answers ---
+    // The definition's "lootDistance".
+    float getInteractRange() const override { return lootDistance; }
+    // The interactive's node: this prop (the engine node is SceneSpatial::getNode()).
+    eng::Handle<SceneSpatial> getNode() const override {
+        return eng::Handle<SceneSpatial>(const_cast<PropNode*>(this));
+    }
+    int32_t getMarkerMode() const override { return 0; }
+
     // Seconds before a thrown prop lands.
     void setFlightTime(float seconds) { flightTime = seconds; }
     float getFlightTime() const { return flightTime; }
@@ -33,6 +48,10 @@ public:
 
     // Cleared when the prop is removed or destroyed.
     bool pickable = true;
+    // Whether the player can take it now, within what distance, and how it is used.
+    bool lootable = false;
+    float lootDistance = 0.0f;
+    int32_t usageType = Deferred;
     // The prop's obstruction node; may be empty.
     eng::Handle<eng::Spatial> obstruction;
     // Drawn by a merged mesh of its tile rather than by its own model.

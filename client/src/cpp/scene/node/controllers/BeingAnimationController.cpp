@@ -3,11 +3,15 @@
 #include "cgo/AnimationSpecification.h"
 #include "cgo/AnimationVariant.h"
 #include "cgo/BeingCGO.h"
+#include "cgo/CharacterCGO.h"
+#include "fx/FXController.h"
 #include "fx/FXContext.h"
 #include "fx/KeyframeFXController.h"
 #include "scene/node/SceneSpatial.h"
 
+#include <eng/Exception>
 #include <eng/Logger>
+#include <eng/Skeleton>
 #include <eng/Random>
 
 #include <vector>
@@ -31,6 +35,12 @@ const struct {
 
 // The layer of the animations no prefix names (abilities among them).
 const int32_t DEFAULT_LAYER = 5;
+
+const int32_t READY_LAYER = 4;
+const int32_t KNOCKBACK_LAYER = 7;
+const char* const PRIMARY_IDLE = "ability.primary.idle";
+const char* const READY_STATE = "ready.01";
+const float JOINT_WEIGHT_BLEND_TIME = 0.2f;
 
 bool beginsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -108,12 +118,22 @@ BeingAnimationController::BeingAnimationController(SceneSpatial* node,
             break;
         }
     }
+    // A hero whose model designates an upper-body joint blends its primary idle over that joint
+    // alone while it moves.
+    const bool character = dynamic_cast<const CharacterCGO*>(beingDefinition.get()) != nullptr;
+    eng::Handle<AnimatedRenderingType> animated = beingDefinition ? beingDefinition->getAnimatedRenderingType()
+                                                                  : eng::Handle<AnimatedRenderingType>();
+    if (!animated) animated = renderingType;
+    if (character && animated && animated->getDesignatedJoint() != -1 && animated->getSkeleton())
+        animated->getSkeleton()->markSubtree(animated->getDesignatedJoint(), partialJointWeights);
+
     for (const auto& entry : animationManager->getStates()) {
         eng::AnimationState& state = *entry.second;
         if (beginsWith(state.name, "idle.can")) {
             state.layer = 3;
             continue;
         }
+        if (character && beginsWith(state.name, PRIMARY_IDLE)) primaryIdleStates.push_back(entry.second.get());
         state.layer = DEFAULT_LAYER;
         for (const auto& key : layerMap) {
             if (!beginsWith(state.name, key.first)) continue;
@@ -126,6 +146,9 @@ BeingAnimationController::BeingAnimationController(SceneSpatial* node,
 BeingAnimationController::~BeingAnimationController() {}
 
 void BeingAnimationController::onNodeDestroyed() {
+    // The movement listener points back at the node without counting it: events the engine still
+    // delivers after this are dropped.
+    if (movementListener) movementListener->listeners.clear();
     if (keyframeFX) {
         const eng::Handle<KeyframeFXController> fx = keyframeFX;
         keyframeFX = nullptr;
@@ -151,15 +174,14 @@ void BeingAnimationController::move(int32_t kind, float speed) {
         variant = findAnimation("move", true);
     if (!variant) return;
 
-    float referenceSpeed = 0.0f;
-    if (beingDefinition) {
-        const auto found = beingDefinition->getAnimations().find(name);
-        if (found != beingDefinition->getAnimations().end() && found->second)
-            referenceSpeed = found->second->baseMovementSpeed;
-    }
+    if (!beingDefinition) throw eng::NullHandleException(__FILE__, __LINE__);
+    const float referenceSpeed = beingDefinition->getBaseMovementSpeed(name);
     eng::AnimationState* state = animationManager->getState(variant->state->name);
     if (!state) return;
     state->speed = referenceSpeed > 0.0f && kind != 2 ? speed / referenceSpeed : 1.0f;
+    // While a hero moves, its primary idle pose acts only on the upper body.
+    if (node && node->isCharacter() && !isDisabled())
+        animationManager->setJointWeights(PRIMARY_IDLE, partialJointWeights, JOINT_WEIGHT_BLEND_TIME);
 
     if (!(state->playing && state->wrapMode == eng::AnimationState::Loop)) {
         const float clipLength = state->clip ? state->length : 0.0f;
@@ -194,6 +216,11 @@ void BeingAnimationController::move(int32_t kind, float speed) {
 }
 
 void BeingAnimationController::stopMove() {
+    for (eng::AnimationState* state : primaryIdleStates) {
+        state->jointWeights.clear();
+        state->targetJointWeights.clear();
+        state->jointWeightFadeTime = 0.0f;
+    }
     if (!isDisabled()) {
         std::vector<eng::Handle<eng::AnimationState> > moving;
         for (const auto& entry : animationManager->getStates())
@@ -202,6 +229,42 @@ void BeingAnimationController::stopMove() {
     }
     const auto snapshot = movementListeners;
     for (const auto& listener : snapshot) listener->movementStopped();
+}
+
+template <typename Accept> void BeingAnimationController::fadeOutLayers(Accept accept, const char* message) {
+    std::vector<eng::Handle<eng::AnimationState> > playing;
+    for (const auto& entry : animationManager->getStates())
+        if (entry.second->playing && accept(entry.second->layer)) playing.push_back(entry.second);
+    for (const auto& state : playing) {
+        ENG_LOG_DEBUG(beingAnimationControllerLogger, message, state->name);
+        stopFade(state);
+    }
+}
+
+void BeingAnimationController::death(const eng::Handle<FXController>& deathFX) {
+    // The knockback keeps playing under the death, and so do idles, movement and readiness.
+    fadeOutLayers([](int32_t layer) { return layer >= 5 && layer != KNOCKBACK_LAYER; },
+                  "death: canceling animation `%s'");
+    deathFX->deploy();
+}
+
+void BeingAnimationController::resurrect() {
+    fadeOutLayers([](int32_t layer) { return layer == DEFAULT_LAYER; }, "resurrect: canceling animation `%s'");
+}
+
+void BeingAnimationController::setReady(bool value) {
+    if (value && !ready) {
+        if (!isDisabled()) animationManager->crossFade(READY_STATE, eng::Handle<eng::AnimationEventListener>(), -1.0f, 0);
+        ready = true;
+    } else if (!value && ready) {
+        if (!isDisabled()) {
+            std::vector<eng::Handle<eng::AnimationState> > playing;
+            for (const auto& entry : animationManager->getStates())
+                if (entry.second->playing && entry.second->layer == READY_LAYER) playing.push_back(entry.second);
+            for (const auto& state : playing) stopFade(state);
+        }
+        ready = false;
+    }
 }
 
 void BeingAnimationController::addMovementListener(const eng::Handle<BeingMovementAnimationListener>& listener) {

@@ -17,6 +17,7 @@
 namespace GameClient {
 
 class BeingCGO;
+class FXController;
 class KeyframeFXController;
 
 // Told when the being's movement animations start and stop.
@@ -51,8 +52,17 @@ public:
     // Plays the movement animation of the kind (0 "move.slow", 1, 3, 5 "move", 2 "leap.forward",
     // 4 "ability.charge", 6 "move.backwards") at `speed`; a new variant swaps the keyframe FX.
     void move(int32_t kind, float speed);
-    // Fades out the movement layer and tells the movement listeners.
+    // Full-body weights for the primary idle again, fades out the movement layer and tells the
+    // movement listeners.
     void stopMove();
+    // Fades out what death cuts short (layers 5 and up, except the knockback's 7), then deploys
+    // the death FX, which plays the death animation.
+    void death(const eng::Handle<FXController>& deathFX);
+    // Fades out what a resurrection cuts short (layer 5).
+    void resurrect();
+    // With true cross-fades to "ready.01" once; with false fades the ready layer out.
+    void setReady(bool value);
+    bool isReady() const { return ready; }
 
     void addMovementListener(const eng::Handle<BeingMovementAnimationListener>& listener);
     void removeMovementListener(const eng::Handle<BeingMovementAnimationListener>& listener);
@@ -60,6 +70,8 @@ public:
     const eng::Handle<KeyframeFXController>& getKeyframeFX() const { return keyframeFX; }
     const eng::Handle<AnimationVariant>& getCurrentMovementVariant() const { return currentMovementVariant; }
     const eng::Handle<ProxyAnimationEventListener>& getMovementListener() const { return movementListener; }
+    const std::vector<float>& getPartialJointWeights() const { return partialJointWeights; }
+    const std::vector<eng::AnimationState*>& getPrimaryIdleStates() const { return primaryIdleStates; }
 
     // The layer of an animation by the prefix of its name; 5 when no prefix names it.
     static int32_t layerOf(const std::string& stateName);
@@ -71,6 +83,14 @@ protected:
     eng::Handle<AnimationVariant> currentMovementVariant;
     bool ready;
     std::set<eng::Handle<BeingMovementAnimationListener> > movementListeners;
+    // 1 for the designated joint and every joint below it; empty unless a hero's model names one.
+    std::vector<float> partialJointWeights;
+    // The states named "ability.primary.idle..." of a hero (the manager owns them).
+    std::vector<eng::AnimationState*> primaryIdleStates;
+
+private:
+    // Fades out every playing state whose layer the predicate accepts, logging each.
+    template <typename Accept> void fadeOutLayers(Accept accept, const char* message);
 };
 typedef eng::Handle<BeingAnimationController> BeingAnimationControllerPtr;
 

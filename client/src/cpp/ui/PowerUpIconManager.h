@@ -1,0 +1,22 @@
+// The HUD's power-up icon: the power-up the player holds, shown until it is used. The level
+// scene's search for interactives reads whether one shows (a lootable prop is then offered rather
+// than taken on contact).
+#ifndef GAMECLIENT_UI_POWERUPICONMANAGER_H
+#define GAMECLIENT_UI_POWERUPICONMANAGER_H
+
+#include <eng/Handle>
+
+namespace GameClient {
+
+class PowerUpIconManager : public virtual EngObject {
+public:
+    bool isShowingPowerUp() const { return bool(currentIcon); }
+
+    // The icon shown; empty when none.
+    eng::Handle<EngObject> currentIcon;
+};
+typedef eng::Handle<PowerUpIconManager> PowerUpIconManagerPtr;
+
+} // namespace GameClient
+
+#endif
