@@ -145,7 +145,9 @@ TEST_F(SharedWidgetsTest, WrappingMinimisesTheSquaredFreeWidthOfEveryLine) {
     }
 }
 
-TEST_F(SharedWidgetsTest, TextsOfFiftyWordsOrMoreWrapWithoutLeavingTheMemo) {
+// The memo of the least-raggedness breaking is sized from the word count: a long text breaks the
+// same way, never past its memo.
+TEST_F(SharedWidgetsTest, TextsOfFiftyWordsOrMoreWrapWithAMemoOfTheirSize) {
     Gwen::Font font = tenPixelFont();
     std::string text;
     for (int i = 0; i < 120; ++i)
@@ -156,11 +158,17 @@ TEST_F(SharedWidgetsTest, TextsOfFiftyWordsOrMoreWrapWithoutLeavingTheMemo) {
         EXPECT_EQ("word word", line.text);
     // Everything fits on one line: one line, whatever the count.
     EXPECT_EQ(1u, GameClient::wrapText(text, &renderer, &font, 10000).size());
-    // 49 words still take the least-raggedness path.
-    std::string fortyNine;
-    for (int i = 0; i < 49; ++i)
-        fortyNine += "ab ";
-    EXPECT_EQ(7u, GameClient::wrapText(fortyNine, &renderer, &font, 200).size());
+    // Past fifty words the lines are still balanced, not filled in turn: "aaa bb cc ddddd" thirteen
+    // times over at 60 pixels is "aaa", "bb cc", "ddddd" (cost 900 + 100 + 100 each time, where
+    // filling gives "aaa bb", "cc", "ddddd" at 0 + 1600 + 100).
+    std::string balanced;
+    for (int i = 0; i < 13; ++i)
+        balanced += "aaa bb cc ddddd ";
+    const std::vector<GameClient::WrappedLine> thirds = GameClient::wrapText(balanced, &renderer, &font, 60);
+    ASSERT_EQ(39u, thirds.size());
+    const char* const cycle[] = {"aaa", "bb cc", "ddddd"};
+    for (std::size_t i = 0; i < thirds.size(); ++i)
+        EXPECT_EQ(cycle[i % 3], thirds[i].text) << i;
 }
 
 TEST_F(SharedWidgetsTest, ADescriptionReusesItsLineLabelsAndCentresThem) {

@@ -14,9 +14,6 @@ namespace GameClient {
 
 namespace {
 
-// The memo of the line breaker holds word ranges of texts up to this many words, less one.
-const int RAGGEDNESS_MEMO_SIDE = 50;
-
 // The label alignment: centred both ways.
 const int DESCRIPTION_LINE_ALIGNMENT = 96;
 
@@ -48,26 +45,31 @@ std::string joinWords(const std::vector<std::string>& words, std::size_t start, 
 }
 
 // The least sum of squared free widths over every line, found by trying each split of each word
-// range and remembering the best breaking of each range.
+// range and remembering the best breaking of each range: its cost and where it splits. The memo
+// has a side of one more than the word count, so a range of any text has its entry.
 class MinimumRaggedness {
 public:
     MinimumRaggedness(Gwen::Renderer::Base* renderer, Gwen::Font* font, int width, const std::vector<std::string>& words)
-        : m_renderer(renderer), m_font(font), m_width(width), m_words(words),
-          m_memo(RAGGEDNESS_MEMO_SIDE * RAGGEDNESS_MEMO_SIDE) {}
+        : m_renderer(renderer), m_font(font), m_width(width), m_words(words), m_side(words.size() + 1),
+          m_memo(m_side * m_side) {}
 
     std::vector<WrappedLine> wrap() {
+        std::vector<WrappedLine> lines;
+        if (m_words.empty())
+            return lines;
         solve(0, static_cast<int>(m_words.size()));
-        return m_words.empty() ? std::vector<WrappedLine>() : entry(0, static_cast<int>(m_words.size())).lines;
+        collect(0, static_cast<int>(m_words.size()), lines);
+        return lines;
     }
 
 private:
     struct Entry {
-        Entry() : cost(-1) {}
-        int64_t cost; // -1: not computed
-        std::vector<WrappedLine> lines;
+        int64_t cost = -1; // -1: not computed
+        int split = -1;    // -1: the range is one line
+        int measured = 0;  // of the one line
     };
 
-    Entry& entry(int first, int end) { return m_memo[RAGGEDNESS_MEMO_SIDE * first + end]; }
+    Entry& entry(int first, int end) { return m_memo[m_side * static_cast<std::size_t>(first) + end]; }
 
     int64_t solve(int start, int end) {
         if (start == end)
@@ -75,11 +77,10 @@ private:
         Entry& e = entry(start, end);
         if (e.cost >= 0)
             return e.cost;
-        const std::string joined = joinWords(m_words, start, end);
-        const int measured = m_renderer->MeasureText(m_font, joined, false).x;
+        const int measured = m_renderer->MeasureText(m_font, joinWords(m_words, start, end), false).x;
         if (m_width >= measured || end - start == 1) {
             const int64_t free = static_cast<int64_t>(m_width) - measured;
-            e.lines.assign(1, WrappedLine{joined, measured});
+            e.measured = measured;
             e.cost = free * free;
             return e.cost;
         }
@@ -93,52 +94,35 @@ private:
                 bestSplit = k;
             }
         }
-        std::vector<WrappedLine> lines = entry(start, bestSplit).lines;
-        const std::vector<WrappedLine>& rest = entry(bestSplit, end).lines;
-        lines.insert(lines.end(), rest.begin(), rest.end());
         // `e` is still valid: the memo never grows.
-        e.lines.swap(lines);
+        e.split = bestSplit;
         e.cost = best;
         return best;
+    }
+
+    void collect(int start, int end, std::vector<WrappedLine>& lines) {
+        const Entry& e = entry(start, end);
+        if (e.split < 0) {
+            lines.push_back(WrappedLine{joinWords(m_words, start, end), e.measured});
+            return;
+        }
+        collect(start, e.split, lines);
+        collect(e.split, end, lines);
     }
 
     Gwen::Renderer::Base* m_renderer;
     Gwen::Font* m_font;
     int m_width;
     const std::vector<std::string>& m_words;
+    std::size_t m_side;
     std::vector<Entry> m_memo;
 };
-
-// Each line as long as fits, a word wider than the width on a line of its own.
-std::vector<WrappedLine> wrapGreedily(Gwen::Renderer::Base* renderer, Gwen::Font* font, int width,
-                                      const std::vector<std::string>& words) {
-    std::vector<WrappedLine> lines;
-    std::size_t start = 0;
-    while (start < words.size()) {
-        std::size_t end = start + 1;
-        int measured = renderer->MeasureText(font, words[start], false).x;
-        while (end < words.size()) {
-            const int longer = renderer->MeasureText(font, joinWords(words, start, end + 1), false).x;
-            if (longer > width)
-                break;
-            measured = longer;
-            ++end;
-        }
-        lines.push_back(WrappedLine{joinWords(words, start, end), measured});
-        start = end;
-    }
-    return lines;
-}
 
 } // namespace
 
 std::vector<WrappedLine> wrapText(const std::string& text, Gwen::Renderer::Base* renderer, Gwen::Font* font,
                                   int width) {
     const std::vector<std::string> words = splitWords(text);
-    // The memo serves ranges ending at word 49 at most; a longer text is broken greedily rather
-    // than beyond the memo, and in linear rather than cubic time.
-    if (words.size() >= static_cast<std::size_t>(RAGGEDNESS_MEMO_SIDE))
-        return wrapGreedily(renderer, font, width, words);
     return MinimumRaggedness(renderer, font, width, words).wrap();
 }
 
