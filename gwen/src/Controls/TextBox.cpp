@@ -391,24 +391,29 @@ int TextBox::ClosestIndex(int x, int y) {
     return std::max(m_text->GetClosestCharacter(local), 0);
 }
 
-void TextBox::OnMouseClickLeft(int x, int y, bool down) {
+int TextBox::PressAt(int x, int y, bool down, bool held) {
     if (m_selectAll) {
         OnSelectAll(this);
         m_selectAll = false;
-        return;
+        return 0;
     }
     const int index = ClosestIndex(x, y);
     if (down) {
         SetCaretPos(index);
         if (!Input::IsKeyDown(Key::Shift))
             SetCaretEnd(index);
-        Input::SetMouseFocus(this);
-        return;
+        return 1;
     }
-    if (Input::GetMouseFocus() == this) {
-        SetCaretPos(index);
-        Input::SetMouseFocus(nullptr);
-    }
+    if (!held)
+        return 0;
+    SetCaretPos(index);
+    return -1;
+}
+
+void TextBox::OnMouseClickLeft(int x, int y, bool down) {
+    const int focus = PressAt(x, y, down, Input::GetMouseFocus() == this);
+    if (focus != 0)
+        Input::SetMouseFocus(focus > 0 ? this : nullptr);
 }
 
 void TextBox::OnMouseDoubleClickLeft(int, int) { OnSelectAll(this); }
@@ -419,23 +424,9 @@ void TextBox::OnMouseMoved(int x, int y, int, int) {
 }
 
 void TextBox::OnTouch(unsigned int touchId, int x, int y, bool down) {
-    if (m_selectAll) {
-        OnSelectAll(this);
-        m_selectAll = false;
-        return;
-    }
-    const int index = ClosestIndex(x, y);
-    if (down) {
-        SetCaretPos(index);
-        if (!Input::IsKeyDown(Key::Shift))
-            SetCaretEnd(index);
-        Input::SetTouchFocus(touchId, this);
-        return;
-    }
-    if (Input::GetTouchFocus(touchId) == this) {
-        SetCaretPos(index);
-        Input::SetTouchFocus(touchId, nullptr);
-    }
+    const int focus = PressAt(x, y, down, Input::GetTouchFocus(touchId) == this);
+    if (focus != 0)
+        Input::SetTouchFocus(touchId, focus > 0 ? this : nullptr);
 }
 
 bool TextBox::OnTouchMoved(unsigned int touchId, int x, int y, int, int, int, int) {

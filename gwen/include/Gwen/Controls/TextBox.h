@@ -117,6 +117,11 @@ public:
 protected:
     // The character index nearest a canvas point (never below 0).
     int ClosestIndex(int x, int y);
+    // A press or release of the mouse or of a finger. The first after the box took the keyboard
+    // focus selects everything; a press puts the caret where it lands (Shift keeps the anchor), a
+    // release of a pointer the box holds (`held`) puts the caret there. Answers what becomes of that
+    // pointer's focus: 1 the box takes it, -1 the box lets it go, 0 it stays as it is.
+    int PressAt(int x, int y, bool down, bool held);
     void PushUndo(UndoCommand* command);
 
     std::deque<UndoCommand*> m_undo; // owned; newest at the back
