@@ -101,8 +101,12 @@ int32_t scancodeKey(int scancode) {
     }
 }
 
-// The character of keys that produce one but no text event.
-uint8_t controlCharacter(SDL_Keycode sym) {
+// The character of keys that produce one but no text event. Control with a letter types that
+// letter's control code (Control+C is 3), as a keyboard's character stream has it; SDL sends no
+// text for such a chord, and the GUI's copy, cut, paste, select-all and undo read that code.
+uint8_t controlCharacter(SDL_Keycode sym, Uint16 modifiers) {
+    if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z)
+        return static_cast<uint8_t>(sym - SDLK_a + 1);
     switch (sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return 13;
@@ -229,7 +233,7 @@ bool SDLInputAdapter::handleEvent(const SDL_Event& event) {
             pushKey(code, KEY_RELEASED, 0);
             return true;
         }
-        m_pending = KeyEvent{code, KEY_PRESSED, controlCharacter(event.key.keysym.sym)};
+        m_pending = KeyEvent{code, KEY_PRESSED, controlCharacter(event.key.keysym.sym, event.key.keysym.mod)};
         m_pendingPress = true;
         return true;
     }

@@ -9,6 +9,7 @@
 #include "util/GameTask.h"
 
 #include <Gwen/Controls/Button.h>
+#include <Gwen/Controls/TextBox.h>
 
 #include <eng/GamepadState>
 #include <eng/Key>
@@ -101,10 +102,12 @@ protected:
     // As the window's pump: each event to the adapter, which holds a key press back for the text
     // event right behind it; the queue drained, it flushes (frame).
     void send(SDL_Event event) { window->input.handleEvent(event); }
-    void key(SDL_Scancode code, bool down) {
+    void key(SDL_Scancode code, bool down, SDL_Keycode sym = SDLK_UNKNOWN, Uint16 modifiers = KMOD_NONE) {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.keysym.scancode = code;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = modifiers;
         send(event);
     }
     void motion(int x, int y) {
@@ -114,12 +117,13 @@ protected:
         event.motion.y = y;
         send(event);
     }
-    void mouseButton(int button, bool down) {
+    // A button event carries the pointer's position, which the adapter takes as a move.
+    void mouseButton(int button, bool down, int x = 10, int y = 10) {
         SDL_Event event{};
         event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.button = static_cast<Uint8>(button);
-        event.button.x = 10;
-        event.button.y = 10;
+        event.button.x = x;
+        event.button.y = y;
         send(event);
     }
     void pad(std::initializer_list<std::pair<int, float> > values) {
@@ -176,6 +180,52 @@ TEST_F(GWENSceneGLTest, TheMouseReachesTheCanvasWithYDownAndOnlyButtonsOneAndTwo
     const std::vector<std::string> expected = {"button 0 1", "button 0 0", "button 1 1"};
     EXPECT_EQ(expected, callsOf("button"));
     EXPECT_EQ(3, listener->count);
+}
+
+class PressCounter : public Gwen::Event::Handler {
+public:
+    void press() { ++presses; }
+    int presses = 0;
+};
+
+TEST_F(GWENSceneGLTest, AClickOnAButtonPressesItOnce) {
+    PressCounter counter;
+    Gwen::Controls::Button* button = new Gwen::Controls::Button(canvas);
+    button->SetBounds(40, 40, 100, 40);
+    button->pressEvent.AddVoid(&counter, &PressCounter::press);
+    motion(90, 60);
+    frame();
+    mouseButton(SDL_BUTTON_LEFT, true, 90, 60);
+    frame();
+    EXPECT_EQ(0, counter.presses); // a button acts on release
+    mouseButton(SDL_BUTTON_LEFT, false, 90, 60);
+    frame();
+    frame();
+    EXPECT_EQ(1, counter.presses);
+    delete button;
+}
+
+TEST_F(GWENSceneGLTest, ControlAndCCopyATextBoxsSelectionToTheSystemClipboard) {
+    Gwen::Controls::TextBox* box = new Gwen::Controls::TextBox(canvas);
+    box->SetBounds(10, 100, 200, 30);
+    box->SetText("copy this");
+    box->Focus();
+    box->SetCaretPos(9);
+    box->SetCaretEnd(5); // "this" selected
+    ASSERT_EQ("this", box->GetSelection());
+    ASSERT_EQ(0, SDL_SetClipboardText("before"));
+    key(SDL_SCANCODE_LCTRL, true);
+    frame();
+    key(SDL_SCANCODE_C, true, SDLK_c, KMOD_LCTRL); // no text event comes with the chord
+    frame();
+    key(SDL_SCANCODE_C, false, SDLK_c, KMOD_LCTRL);
+    key(SDL_SCANCODE_LCTRL, false);
+    frame();
+    char* text = SDL_GetClipboardText();
+    ASSERT_TRUE(text);
+    EXPECT_STREQ("this", text);
+    SDL_free(text);
+    EXPECT_EQ("copy this", box->GetText()); // copied, not cut
 }
 
 TEST_F(GWENSceneGLTest, KeysAreTranslatedToTheToolkitsCodes) {

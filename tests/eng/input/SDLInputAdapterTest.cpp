@@ -137,6 +137,27 @@ TEST_F(SDLInput, KeyAndTextEventsReachATrigger) {
               physical->getCurrentKeyboard()->getLastEvent());
 }
 
+TEST_F(SDLInput, ControlWithALetterTypesItsControlCode) {
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 modifiers;
+        uint8_t typed;
+    } cases[] = {{SDLK_c, KMOD_LCTRL, 3}, {SDLK_a, KMOD_RCTRL, 1}, {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, 26},
+                 {SDLK_c, KMOD_LCTRL | KMOD_RALT, 0}, // AltGr chords type through text events
+                 {SDLK_1, KMOD_LCTRL, 0}, {SDLK_c, KMOD_NONE, 0}};
+    for (const Case& c : cases) {
+        SDL_Event down = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_C, c.sym);
+        down.key.keysym.mod = c.modifiers;
+        push(down);
+        pump();
+        pollPhysical();
+        EXPECT_EQ(c.typed, physical->getCurrentKeyboard()->getLastEvent().typed) << c.sym << " " << c.modifiers;
+        push(keyEvent(SDL_KEYUP, SDL_SCANCODE_C, c.sym));
+        pump();
+        pollPhysical();
+    }
+}
+
 TEST_F(SDLInput, ClickAtTheTopLeftIsAtTheTopOfTheEngineSpace) {
     Handle<LastPair> clicked = watch(new eng::MouseButtonPressedCondition(1));
     push(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0, 0));

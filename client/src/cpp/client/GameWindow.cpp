@@ -7,6 +7,7 @@
 #include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
+#include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -24,6 +25,7 @@
 #include <eng/Scene>
 
 #include <Gwen/Controls/Canvas.h>
+#include <Gwen/Platform.h>
 #include <Gwen/Skins/TexturedBase.h>
 
 #include <IceUtil/Thread.h>
@@ -103,6 +105,7 @@ GameWindow::~GameWindow() {
     canvas = nullptr;
     skin.reset();
     guiRenderer.reset();
+    guiPlatform.reset();
 }
 
 bool GameWindow::isMainThread() {
@@ -229,6 +232,10 @@ void GameWindow::setSimulationScale(float scale) { timer->setTimeScale(scale); }
 
 void GameWindow::createGui() {
     if (guiRenderer) return;
+    // The toolkit's text boxes copy and paste through SDL's clipboard and its controls set SDL's
+    // system cursors.
+    guiPlatform.reset(new Platform::GuiPlatform);
+    Gwen::Platform::SetBackend(guiPlatform.get());
     guiRenderer.reset(new GWENRenderer(height));
     skin.reset(new Gwen::Skin::TexturedBase(guiRenderer.get()));
     skin->Init("DefaultSkin.png");

@@ -51,6 +51,7 @@ class Scene;
 } // namespace eng
 
 namespace Platform {
+class GuiPlatform;
 class Service;
 }
 
@@ -246,7 +247,9 @@ protected:
     bool fullscreen;
     float uiScale;
     eng::Handle<eng::CanvasRenderer> canvasRenderer;
-    // The GUI: deleted canvas first, then skin, then renderer.
+    // The GUI: deleted canvas first, then skin, then renderer, then the toolkit's clipboard and
+    // cursors (a control may still set the cursor while it goes).
+    std::unique_ptr<Platform::GuiPlatform> guiPlatform;
     std::unique_ptr<GWENRenderer> guiRenderer;
     std::unique_ptr<Gwen::Skin::TexturedBase> skin;
     Gwen::Controls::Canvas* canvas;
