@@ -16,6 +16,7 @@
 #include "support/CaptureAppender.h"
 
 #include <functional>
+#include <set>
 
 namespace gwenrenderergltest {
 
@@ -170,6 +171,42 @@ TEST_F(GWENRendererGLTest, OneHundredSeventyOneRectanglesFillOneGrownBatch) {
     gui().DrawFilledRect(Gwen::Rect(0, 0, 1, 1));
     EXPECT_EQ(2048, gui().batchCapacity());
     endFrame();
+}
+
+TEST_F(GWENRendererGLTest, ASteadyFrameOfRectanglesAndCachedTextsMakesNoMeshAfterTheFirst) {
+    Gwen::Font font;
+    font.facename = "opensans-semibold";
+    font.size = 16;
+    Gwen::Texture& texture = skin().GetSkinTexture();
+    // 500 rectangles of one texture and 50 texts, each text closing a batch of ten.
+    auto frame = [&]() {
+        gui().SetDrawColor(Gwen::Color(255, 255, 255, 255));
+        for (int row = 0; row < 50; ++row) {
+            for (int i = 0; i < 10; ++i)
+                gui().DrawTexturedRect(&texture, Gwen::Rect(i * 5, row * 5, 4, 4), 0.0f, 0.0f, 0.1f, 0.1f);
+            gui().RenderText(&font, Gwen::Point(60, row * 5), "label " + std::to_string(row));
+        }
+        endFrame();
+    };
+    auto meshSet = [](const std::vector<eng::Handle<eng::Mesh> >& meshes) {
+        std::set<const eng::Mesh*> set;
+        for (const eng::Handle<eng::Mesh>& mesh : meshes) set.insert(mesh.get());
+        return set;
+    };
+    frame();
+    // Held, so that no later mesh or text can take the address of one of these.
+    const std::vector<eng::Handle<eng::Mesh> > firstMeshes = gui().freeTexturedMeshes();
+    std::vector<eng::Handle<eng::RenderedText> > firstTexts;
+    for (int row = 0; row < 50; ++row) firstTexts.push_back(gui().renderText(&font, "label " + std::to_string(row), false));
+    ASSERT_EQ(50u, firstMeshes.size());
+    ASSERT_EQ(50u, gui().textCacheSize());
+
+    frame();
+    EXPECT_EQ(meshSet(firstMeshes), meshSet(gui().freeTexturedMeshes()));
+    EXPECT_TRUE(gui().freeFlatMeshes().empty());
+    EXPECT_EQ(50u, gui().textCacheSize());
+    for (int row = 0; row < 50; ++row)
+        EXPECT_EQ(firstTexts[row].get(), gui().renderText(&font, "label " + std::to_string(row), false).get()) << row;
 }
 
 TEST_F(GWENRendererGLTest, FlatRectanglesDrawInTheirColourAndClipsFlipToTheBottomLeft) {
