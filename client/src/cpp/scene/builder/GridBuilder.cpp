@@ -1,4 +1,5 @@
 #include "scene/builder/GridBuilder.h"
+#include "scene/SceneLoggers.h"
 
 #include "fx/FXController.h"
 #include "resource/ResourceLoaderBucket.h"
@@ -12,9 +13,9 @@
 
 namespace GameClient {
 
-namespace {
-
 eng::Logger gridBuilderLogger("com.corvane.client.scene.builder.GridBuilder", __FILE__);
+
+namespace {
 
 class GridLoadVisitor : public BuilderVisitor {
 public:

@@ -1,4 +1,5 @@
 #include "scene/builder/TileBuilder.h"
+#include "scene/SceneLoggers.h"
 
 #include "fx/FXController.h"
 #include "resource/ResourceLoader.h"
@@ -19,7 +20,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger tileBuilderLogger("com.corvane.client.scene.builder.GridBuilder", __FILE__);
+eng::Logger& tileBuilderLogger = gridBuilderLogger; // the class's one logger
 
 // Builds every member but the scene objects, collecting the scene nodes they make.
 class BuildVisitor : public BuilderVisitor {

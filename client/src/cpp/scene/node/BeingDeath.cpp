@@ -3,6 +3,7 @@
 // removal, with a safety timer for a death that never completes), knockback (an entity effect that
 // immobilizes the being while it runs) and teleport (fade out, move, fade in).
 #include "scene/node/BeingNode.h"
+#include "scene/SceneLoggers.h"
 
 #include "cgo/Animation.h"
 #include "cgo/AnimationVariant.h"
@@ -28,7 +29,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger beingDeathLogger("com.corvane.client.scene.node.BeingNode", __FILE__);
+eng::Logger& beingDeathLogger = beingNodeLogger; // the class's one logger
 
 // A death that never completes ends this long after the spawn-out animation would have.
 const float DEATH_SAFETY_MARGIN = 10.0f;

@@ -1,4 +1,5 @@
 #include "scene/node/BeingNode.h"
+#include "scene/SceneLoggers.h"
 
 #include "cgo/AnimationVariant.h"
 #include "cgo/BeingCGO.h"
@@ -23,9 +24,9 @@
 
 namespace GameClient {
 
-namespace {
-
 eng::Logger beingNodeLogger("com.corvane.client.scene.node.BeingNode", __FILE__);
+
+namespace {
 
 // A being re-aims at a living aggro target this often.
 const float AGGRO_RETARGET_INTERVAL = 0.2f;

@@ -1,4 +1,5 @@
 #include "scene/node/EntityAbility.h"
+#include "scene/SceneLoggers.h"
 
 #include "cgo/AnimationVariant.h"
 #include "cgo/ability/AbilityController.h"
@@ -27,7 +28,7 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger entityAbilityLogger("com.corvane.client.scene.node.EntityNode", __FILE__);
+eng::Logger& entityAbilityLogger = entityNodeLogger; // the class's one logger
 
 // Answers a waiting hit on the main character when the keyframe FX controller that plays the
 // strike deploys it, and as missed when it goes without having been deployed.

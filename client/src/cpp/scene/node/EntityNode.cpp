@@ -1,4 +1,5 @@
 #include "scene/node/EntityNode.h"
+#include "scene/SceneLoggers.h"
 
 #include "cgo/EntityCGO.h"
 #include "cgo/ability/AbilityController.h"
@@ -23,9 +24,9 @@
 
 namespace GameClient {
 
-namespace {
-
 eng::Logger entityNodeLogger("com.corvane.client.scene.node.EntityNode", __FILE__);
+
+namespace {
 
 const std::string ENTITY_TARGET_NAME = "Target";
 

@@ -1,4 +1,5 @@
 #include "scene/node/GridNode.h"
+#include "scene/SceneLoggers.h"
 
 #include "fx/FXController.h"
 #include "scene/builder/GridBuilder.h"
@@ -16,9 +17,9 @@
 
 namespace GameClient {
 
-namespace {
-
 eng::Logger gridNodeLogger("com.corvane.client.scene.node.GridNode", __FILE__);
+
+namespace {
 
 const BuiltinTextureMap& emptyTextures() {
     static const BuiltinTextureMap empty;

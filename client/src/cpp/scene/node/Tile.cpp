@@ -1,4 +1,5 @@
 #include "scene/node/Tile.h"
+#include "scene/SceneLoggers.h"
 
 #include "fx/FXController.h"
 #include "fx/KeyframeFXManager.h"
@@ -15,8 +16,8 @@ namespace GameClient {
 
 namespace {
 
-// The tile shares the grid node's tileLogger: its messages are the grid's.
-eng::Logger tileLogger("com.corvane.client.scene.node.GridNode", __FILE__);
+// A tile logs as the grid node: its messages are the grid's.
+eng::Logger& tileLogger = gridNodeLogger;
 
 } // namespace
 
