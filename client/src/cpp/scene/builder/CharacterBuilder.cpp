@@ -35,6 +35,8 @@ const uint8_t CHARACTER_PATH_DISTANCE = 42;
 // The one hero whose look-alike skin goes on the texture unit its material reads it from.
 const char* const SECOND_UNIT_SKIN_CHARACTER = "character.varossaWrath";
 const float NAME_TAG_ALPHA = 0.75f;
+// Half the scene texts' size on screen: a label, not a message.
+const float NAME_TAG_TEXT_SIZE = 0.5f;
 // Above the model's top.
 const float NAME_TAG_CLEARANCE = 0.5f;
 
@@ -127,6 +129,7 @@ void CharacterBuilder::attachNameTag(const CharacterCGO& character) {
     eng::Handle<eng::BMText> tag(
         new eng::BMText("nameTag", std::string(), nameTagFont, eng::BMText::BottomCenter, eng::BMText::JustifyCenter, true));
     tag->colour = eng::ColorRGBA(1.0f, 1.0f, 1.0f, NAME_TAG_ALPHA);
+    tag->setTextSize(NAME_TAG_TEXT_SIZE);
     eng::SceneHints* hints = tag->getSceneHints();
     hints->renderBucketType = eng::RenderBucketType::PostBucket;
     // A label never blocks picks or collisions.
