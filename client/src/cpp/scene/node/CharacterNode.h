@@ -224,7 +224,8 @@ protected:
     void deployDeathPose();
     // The level scene's entity factor of the main character or of the others, on the model.
     void applyEntityFactor();
-    // The children of the model's root node.
+    // The children of the model's root node (none for a model that is one mesh); a missing model
+    // throws eng::NullHandleException.
     static std::list<eng::Handle<eng::Spatial> > childrenOf(const eng::Handle<eng::Spatial>& model);
 
     eng::Handle<CharacterBuilder> pendingSwap;
@@ -233,7 +234,9 @@ protected:
     std::list<eng::Handle<eng::Spatial> > modelChildren;
     eng::Handle<RunGunController> runGunController;
     eng::Handle<EngObject> buff;
-    PersonaNameChange<CharacterNode> personaNameChange;
+    // Registered with the persona registry by initCharacter; the destructor takes it out.
+    PersonaNameChange<CharacterNode> personaNameChange{this, &CharacterNode::personaChanged};
+    bool personaRegistered = false;
 
     eng::Handle<CharacterCGO> characterCGO;
     std::set<CharacterStateListenerPtr> stateListeners;
