@@ -170,6 +170,37 @@ TEST_F(CharacterBuilderTest, TheLocalPlayersHeroIsAMainCharacterAndADeadHeroIsOf
               hero->resurrectInteraction->getPrompt());
 }
 
+TEST_F(CharacterBuilderTest, AResurrectedHeroShowsItsTagAgainExceptTheLocalPlayersOwnWithoutASuffix) {
+    const struct {
+        bool isMainCharacter;
+        const char* suffix;
+        eng::CullHint tag;
+    } cases[] = {
+        {false, "", eng::CullHint::Dynamic},
+        {true, "", eng::CullHint::Always},
+        {true, "Away", eng::CullHint::Dynamic},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.isMainCharacter ? "own" : "another's") + " hero, suffix \"" + c.suffix + "\"");
+        GameContract::SAAddCharacter update = knightUpdate("c:42." + std::to_string(++n));
+        update.info.state.dead = true;
+        update.info.state.health = 0;
+        const Handle<CharacterNode> hero = build(update, c.isMainCharacter);
+        ASSERT_TRUE(hero);
+        hero->setNameSuffix(c.suffix);
+        stage.run(0.5f);
+        const int finishedBefore = stage.kit.facade->resurrectsFinished;
+        // Half of the 200 comes back.
+        hero->setResurrectHealth(0.5f);
+        stage.frame();
+        ASSERT_TRUE(hero->isAlive());
+        EXPECT_FLOAT_EQ(100.0f, hero->getHealth());
+        EXPECT_EQ(c.tag, nameTag(hero)->getSceneHints()->cullHint);
+        EXPECT_EQ(c.isMainCharacter ? 1 : 0, stage.kit.facade->resurrectsFinished - finishedBefore);
+    }
+}
+
 TEST_F(CharacterBuilderTest, ALookAlikeOfAHeroInUseWearsTheAlternateSkin) {
     // A hero whose material reads its second skin from unit 2.
     stage.define("character.varossaWrath.01", "cgo/character",
