@@ -232,6 +232,13 @@ TEST_F(CharacterBuilderTest, ALookAlikeOfAHeroInUseWearsTheAlternateSkin) {
         for (int unit = 0; unit < eng::TextureSettings::UNITS; ++unit)
             EXPECT_EQ(unit == c.unit, units.units[unit].texture == definition->altTexture) << "unit " << unit;
     }
+
+    // A model without a mesh has no skin to change: the hero is built all the same.
+    stage.define("character.bare.01", "cgo/character",
+                 "renderingTypeName = \"knight\", useAltRenderingType = false, "
+                 "altTextureName = { baseName = \"character.knight.01.alt\" }, health = 100");
+    stage.kit.level->altTextureCharacterIds = {"character.bare.02"};
+    EXPECT_TRUE(build(knightUpdate("c:42.9", "character.bare.01"))) << logText(stage.log);
 }
 
 TEST_F(CharacterBuilderTest, AMissingRefusedOrOtherKindOfDefinitionBuildsNothingWithOneWarnNamingTheId) {
