@@ -1,14 +1,17 @@
 // The sample knight drawn for real as another player's hero, built by the character builder from
-// its add-character update: its death pose differs from its idle pose where it stands, and while a
-// teleport holds it hidden the picture is the background's.
+// its add-character update: its death pose differs from its idle pose where it stands, while a
+// teleport holds it hidden the picture is the background's, and a squire swapped in for it stands
+// in its place.
 #include "client/cgo/fx/support/FXStage.h"
 
 #include "cgo/Animation.h"
+#include "resource/ResourceLoaderBucket.h"
 #include "fx/FXContext.h"
 #include "scene/builder/CharacterBuilder.h"
 #include "scene/node/CharacterNode.h"
 #include "scene/node/LevelScene.h"
 
+#include <eng/AnimationManager>
 #include <eng/Camera>
 
 #include <gtest/gtest.h>
@@ -66,17 +69,23 @@ protected:
         background = stage->render();
     }
 
-    // The knight of another player, standing at the origin and facing the camera.
-    Handle<CharacterNode> addKnight() {
+    // The update of another player's hero, standing at the origin.
+    static GameContract::SAAddCharacter update(const std::string& definition) {
         GameContract::SAAddCharacter update;
         update.info.playerId = "s:7";
         update.info.characterId = "knight";
-        update.info.state.sgoId = "character.knight.01";
+        update.info.state.sgoId = definition;
         update.info.state.maxHealth = update.info.state.health = 120;
         update.info.state.scale = 1.0f;
         update.info.state.position.x = update.info.state.position.y = update.info.state.position.z =
             static_cast<int16_t>(packed(0.0f));
-        const Handle<CharacterBuilder> builder(new CharacterBuilder(stage->scene.get(), update, false, false));
+        return update;
+    }
+
+    // The knight of another player, standing at the origin and facing the camera.
+    Handle<CharacterNode> addKnight() {
+        const Handle<CharacterBuilder> builder(
+            new CharacterBuilder(stage->scene.get(), update("character.knight.01"), false, false));
         builder->build();
         const Handle<CharacterNode> knight(stage->scene->findCharacter("knight"));
         if (knight) {
@@ -141,6 +150,35 @@ TEST_F(CharacterPictureGLTest, DuringATeleportsHoldTheKnightsPixelsAreTheBackgro
     stage->run(2.0f);
     ASSERT_TRUE(knight->teleporting);
     EXPECT_EQ(0, differingPixels(stage->render(), background, 0, 0, SIZE - 1, SIZE - 1));
+}
+
+TEST_F(CharacterPictureGLTest, ASquireSwappedInForTheKnightStandsInItsPlace) {
+    const Handle<CharacterNode> knight = addKnight();
+    ASSERT_TRUE(knight) << logged();
+    stage->run(0.5f);
+    int x0, y0, x1, y1;
+    knightBox(x0, y0, x1, y1);
+    const fxstage::Picture before = stage->render();
+    ASSERT_GT(differingPixels(before, background, x0, y0, x1, y1), 20);
+
+    // The level observer's swap: the builder's resources loaded, then handed to the hero.
+    const Handle<CharacterBuilder> squire(
+        new CharacterBuilder(stage->scene.get(), update("character.squire.01"), false, true));
+    squire->loadResources(*stage->bucket);
+    knight->requestSwap(squire);
+    // Long enough for the swap's sparks to have gone.
+    stage->run(3.0f);
+    EXPECT_EQ("character.squire.01", knight->getCharacterName());
+    EXPECT_TRUE(knight->getSwapOption());
+    EXPECT_EQ(knight.get(), stage->scene->findCharacter("knight"));
+    if (const Handle<eng::Spatial> tag = knight->getNode()->findChild("nameTag")) tag->removeFromParent();
+    const fxstage::Picture after = stage->render();
+    EXPECT_GT(differingPixels(after, background, x0, y0, x1, y1), 20) << "the squire stands there";
+    EXPECT_EQ(0, differingPixels(after, background, 0, 0, SIZE - 1, SIZE - 1) -
+                     differingPixels(after, background, x0, y0, x1, y1))
+        << "and nowhere else";
+    ASSERT_TRUE(knight->getAnimationController());
+    EXPECT_TRUE(knight->getAnimationController()->getAnimationManager()->isPlaying("idle"));
 }
 
 } // namespace characterpicturegltest
