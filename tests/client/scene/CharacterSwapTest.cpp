@@ -16,6 +16,7 @@
 
 #include "support/AnimationAssets.h"
 #include "support/AssetSupport.h"
+#include "support/CaptureAppender.h"
 #include "support/scene/SceneKit.h"
 
 #include <eng/AnimationState>
@@ -213,6 +214,21 @@ TEST_F(CharacterSwapTest, TheEffectAgentsOnTheHeroStayAcrossTheSwapAndItsOtherFX
     EXPECT_TRUE(agent->isDeployed());
     EXPECT_EQ(kept.end(), std::find(kept.begin(), kept.end(), other));
     EXPECT_NE(std::string::npos, kit.events->joined().find("aura:withdraw"));
+}
+
+TEST_F(CharacterSwapTest, ASwapWhoseBuilderHasNoModelFailsOnceAndLeavesTheHeroAsItWas) {
+    testsupport::CaptureAppender capture;
+    // A builder whose resources were never loaded.
+    const Handle<CharacterBuilder> unloaded(new CharacterBuilder(
+        kit.scene.get(), HeroBuilder::update("character.squire.01", false, false), false, false));
+    hero->requestSwap(unloaded);
+    kit.step(0.1f, 3);
+    EXPECT_EQ(1u, capture.count("updateTime: Exception")) << "logged once, not every frame";
+    EXPECT_FALSE(hero->getPendingSwap());
+    EXPECT_FALSE(hero->isAbilityStartBlocked());
+    EXPECT_EQ("character.knight.01", hero->getCharacterName());
+    EXPECT_EQ(0, hero->immobilizeCount);
+    EXPECT_TRUE(hero->isAttachedToScene());
 }
 
 TEST_F(CharacterSwapTest, TheSwapInFXSayWhatTheOldHeroWas) {

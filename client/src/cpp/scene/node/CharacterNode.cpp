@@ -191,8 +191,14 @@ void CharacterNode::runPendingSwap() {
     playSwapFX("SwapOutDefault");
     // The new hero stands where the old one stood.
     builder->pathInfo.position = spatial->getWorldTranslation();
-    swapTo(builder);
-    swapInScene();
+    try {
+        swapTo(builder);
+        swapInScene();
+    } catch (...) {
+        // A swap that failed is not tried again every frame; the scene logs the failure once.
+        pendingSwap = eng::Handle<CharacterBuilder>();
+        throw;
+    }
     pendingSwap = eng::Handle<CharacterBuilder>();
     // The swap-in FX come from the new hero's definition.
     playSwapFX(fromAlternate ? "SwapInFromAlt" : fromSasquatch ? "SwapInFromSasquatch" : "SwapInDefault");
