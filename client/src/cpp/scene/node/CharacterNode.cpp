@@ -42,8 +42,8 @@ const char* const CHARACTER_ENTERED_KEYFRAME = "createMainCharacter";
 // The ground ray of a hero entering the scene starts this high.
 const float CHARACTER_GROUND_RAY_HEIGHT = 1000.0f;
 // The death pose holds the last frame of the death animation, played once.
-const int32_t DEATH_POSE_WRAP_MODE = 2;
-const int32_t DEATH_POSE_PLAY_MODE = 1;
+const int32_t CHARACTER_DEATH_POSE_WRAP_MODE = 2;
+const int32_t CHARACTER_DEATH_POSE_PLAY_MODE = 1;
 
 // The last frame of the death animation at once, for a hero that enters the scene dead: it starts
 // at the end of its clip and passes on every keyframe except "start", so no FX of the death's
@@ -55,8 +55,8 @@ public:
                                 eng::Handle<Animation>(new Animation("death"))
                                     ->createVariant(eng::Handle<BeingNode>(character)),
                                 AttachmentType::DEFAULT, eng::Handle<FXContext>(), 0.0f) {
-        setWrapMode(DEATH_POSE_WRAP_MODE, true);
-        playMode = DEATH_POSE_PLAY_MODE;
+        setWrapMode(CHARACTER_DEATH_POSE_WRAP_MODE, true);
+        playMode = CHARACTER_DEATH_POSE_PLAY_MODE;
         // Both: the animation controller starts the state at its end, and the FX's own play keeps
         // it there instead of rewinding a clip that does not loop.
         startAtEnd = true;
