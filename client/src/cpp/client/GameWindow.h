@@ -66,7 +66,9 @@ class TexturedBase;
 namespace GameClient {
 
 class Client;
+class ControllerCanvas;
 class GameTaskQueue;
+class MenuSkin;
 class GWENRenderer;
 class Session;
 
@@ -200,6 +202,8 @@ public:
     GWENRenderer* getGuiRenderer() const { return guiRenderer.get(); }
     Gwen::Skin::TexturedBase* getSkin() const { return skin.get(); }
     Gwen::Controls::Canvas* getCanvas() const { return canvas; }
+    // The menus' skin over the textured skin; null before createGui.
+    MenuSkin* getMenuSkin() const;
     // Set by the GUI scene once its update ran the task queues this frame.
     bool areTasksRun() const { return tasksRun; }
     void setTasksRun() { tasksRun = true; }
@@ -249,6 +253,7 @@ protected:
     // The GUI: deleted canvas first, then skin, then renderer.
     std::unique_ptr<GWENRenderer> guiRenderer;
     std::unique_ptr<Gwen::Skin::TexturedBase> skin;
+    eng::Handle<MenuSkin> menuSkin;
     Gwen::Controls::Canvas* canvas;
 
     eng::Handle<Configuration> configuration;
