@@ -56,7 +56,7 @@ public:
     GameWindow* getWindow() const { return window; }
     Client* getClient() const { return client; }
     // The window's canvas, on which every panel lives.
-    Gwen::Controls::Canvas* getCanvas() const;
+    virtual Gwen::Controls::Canvas* getCanvas() const;
     Gwen::Controls::Base* getCurrentPanel() const { return currentPanel; }
     MessageDialog* getMessageDialog() const { return messageDialog; }
     BusyDialog* getBusyDialog() const { return busyDialog; }
