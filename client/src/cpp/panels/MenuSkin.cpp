@@ -123,8 +123,8 @@ void MenuSkin::loadPiece(MenuSkinPiece& piece, const eng::SubTex& image, int x, 
 // A missing sprite is cut from the atlas look-up's fallback; a look-up that yields nothing at all
 // throws eng::NullHandleException here.
 void MenuSkin::loadSprite(MenuSkinPiece& piece, const std::string& sprite) {
-    const eng::SubTex& image = *TextureAtlas::getTexture(sprite, std::string());
-    loadPiece(piece, image, 0, 0, image.width, image.height, true);
+    eng::Handle<eng::SubTex> image = TextureAtlas::getTexture(sprite, std::string());
+    loadPiece(piece, *image, 0, 0, image->width, image->height, true);
 }
 
 void MenuSkin::buildFrame(MenuFrame& frame, const std::string& sprite, int c, int r) {
