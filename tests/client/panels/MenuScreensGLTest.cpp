@@ -27,20 +27,24 @@ struct PageAccepter : Gwen::Renderer::Base {
 class MenuScreensGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
-        GuiGLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        // The atlas tables outlive the test's GL context, and a page the GUI renderer loaded would
+        // keep its GL texture in the renderers' shared table: the descriptions are read first,
+        // through a renderer that only accepts the pages, so that the window's loaders find the
+        // set loaded; the skins load their own textures on GL.
+        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
+            eng::Handle<eng::ResourceLocator> textures(new eng::DirectoryResourceLocator(THQ_TEXTURE_DIR));
+            eng::ResourceLocatorTool::addLocator(0, textures);
+            PageAccepter accepter;
+            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
+            eng::ResourceLocatorTool::removeLocator(0, textures);
+        }
         // Nothing hovered or focused is left over from another test's canvas.
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
-        // The atlas tables outlive the test's GL context, and a page the GUI renderer loaded would
-        // keep its GL texture in the renderers' shared table: the descriptions are read through a
-        // renderer that only accepts the pages, and the skin loads its own textures on GL.
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            PageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        }
+        GuiGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
-        menuSkin = new MenuSkin(&skin());
+        menuSkin = window->getMenuSkin();
     }
     void TearDown() override {
         // The controls give their textures back while the renderer and the skin still exist.

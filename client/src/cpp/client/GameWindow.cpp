@@ -240,6 +240,11 @@ void GameWindow::createGui() {
     skin->SetDefaultFont("opensans-semibold", static_cast<float>(getDefaultFontSize()));
     // The colours are sampled: the skin image's pixels are not needed any more.
     if (TextureEntry* entry = static_cast<TextureEntry*>(skin->GetSkinTexture().data)) entry->image = nullptr;
+    // The UI atlases (common, panels, hud), then the menus' skin cut from them.
+    guiRenderer->loadCommonAtlases();
+    guiRenderer->loadPanelsAtlases();
+    guiRenderer->loadHudAtlases();
+    menuSkin = new MenuSkin(skin.get());
     // The menu canvas: the toolkit's canvas with the gamepad's controller mode.
     canvas = menuSkin ? new ControllerCanvas(*menuSkin) : new ControllerCanvas(skin.get());
     canvas->SetSize(width, height);

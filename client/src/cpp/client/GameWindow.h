@@ -170,8 +170,9 @@ public:
     eng::Handle<eng::ContextCapabilities> getRenderCapabilities() const;
     // Builds the GUI renderer (window height), the textured skin ("DefaultSkin.png", then the
     // default font "opensans-semibold"; the skin image's kept pixels are dropped after its colours
-    // were sampled) and the canvas sized to the window; called once by the client after open and
-    // after buildGwenMaterialType. A second call does nothing.
+    // were sampled), the UI texture atlases, the menu skin cut from them (eng::NullHandleException
+    // when not even "error.dds" is found) and the canvas sized to the window; called once by the
+    // client after open and after buildGwenMaterialType. A second call does nothing.
     void createGui();
     // Destroys mainQueue, then otherQueue (pending tasks run cancelled; later posts are refused
     // and logged), stops the music and shuts the audio manager down.
