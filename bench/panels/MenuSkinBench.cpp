@@ -96,6 +96,10 @@ void BM_DefaultFrameAgainstDirectCalls(benchmark::State& state) {
             calls.push_back(DirectCall{&p[i].texture, targets[i], {p[i].uLeft, p[i].vTop, p[i].uRight, p[i].vBottom}});
     }
     const Gwen::Color white(255, 255, 255, 255);
+    // Through the renderer's interface, as any caller of the toolkit's renderer makes them: the
+    // compiler is not to see which renderer it is and inline it.
+    Gwen::Renderer::Base* direct = skin.GetRender();
+    benchmark::DoNotOptimize(direct);
 
     typedef std::chrono::steady_clock Clock;
     std::chrono::duration<double> skinTime(0), directTime(0);
@@ -108,14 +112,14 @@ void BM_DefaultFrameAgainstDirectCalls(benchmark::State& state) {
         skinAllocations += menuBenchAllocations.load() - before;
 
         start = Clock::now();
-        renderer.SetDrawColor(white);
+        direct->SetDrawColor(white);
         for (int i = 0; i < 9; ++i)
-            renderer.DrawTexturedRect(calls[i].texture, calls[i].rect, calls[i].uv[0], calls[i].uv[1], calls[i].uv[2],
-                                      calls[i].uv[3]);
-        renderer.SetDrawColor(white);
+            direct->DrawTexturedRect(calls[i].texture, calls[i].rect, calls[i].uv[0], calls[i].uv[1], calls[i].uv[2],
+                                     calls[i].uv[3]);
+        direct->SetDrawColor(white);
         for (int i = 9; i < 18; ++i)
-            renderer.DrawTexturedRect(calls[i].texture, calls[i].rect, calls[i].uv[0], calls[i].uv[1], calls[i].uv[2],
-                                      calls[i].uv[3]);
+            direct->DrawTexturedRect(calls[i].texture, calls[i].rect, calls[i].uv[0], calls[i].uv[1], calls[i].uv[2],
+                                     calls[i].uv[3]);
         directTime += Clock::now() - start;
         benchmark::DoNotOptimize(renderer.sum);
     }

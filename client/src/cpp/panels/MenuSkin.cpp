@@ -148,24 +148,19 @@ void MenuSkin::cutFrame(MenuFrame& frame, const eng::SubTex& image, const int co
 }
 
 void MenuSkin::drawFrame(const Gwen::Rect& rect, int frame, const Gwen::Color& colour) {
-    const MenuSkinPiece* p = frames[frame].pieces;
+    MenuSkinPiece* p = frames[frame].pieces;
     const int x = rect.x, y = rect.y, W = rect.w, H = rect.h;
-    const Gwen::Rect targets[9] = {
-        Gwen::Rect(x, y, p[0].width, p[0].height),
-        Gwen::Rect(x + p[0].width, y, W - p[0].width - p[2].width, p[1].height),
-        Gwen::Rect(x + W - p[2].width, y, p[2].width, p[2].height),
-        Gwen::Rect(x, y + p[0].height, p[3].width, H - p[0].height - p[6].height),
-        Gwen::Rect(x + p[3].width, y + p[1].height, W - p[3].width - p[5].width, H - p[1].height - p[7].height),
-        Gwen::Rect(x + W - p[5].width, y + p[2].height, p[5].width, H - p[2].height - p[8].height),
-        Gwen::Rect(x, y + H - p[6].height, p[6].width, p[6].height),
-        Gwen::Rect(x + p[6].width, y + H - p[7].height, W - p[6].width - p[8].width, p[7].height),
-        Gwen::Rect(x + W - p[8].width, y + H - p[8].height, p[8].width, p[8].height)};
-    guiSkin->GetRender()->SetDrawColor(colour);
-    for (int i = 0; i < 9; ++i) {
-        MenuSkinPiece& piece = frames[frame].pieces[i];
-        guiSkin->GetRender()->DrawTexturedRect(&piece.texture, targets[i], piece.uLeft, piece.vTop, piece.uRight,
-                                               piece.vBottom);
-    }
+    Gwen::Renderer::Base* render = guiSkin->GetRender();
+    render->SetDrawColor(colour);
+    drawPiece(render, p[0], x, y, p[0].width, p[0].height);
+    drawPiece(render, p[1], x + p[0].width, y, W - p[0].width - p[2].width, p[1].height);
+    drawPiece(render, p[2], x + W - p[2].width, y, p[2].width, p[2].height);
+    drawPiece(render, p[3], x, y + p[0].height, p[3].width, H - p[0].height - p[6].height);
+    drawPiece(render, p[4], x + p[3].width, y + p[1].height, W - p[3].width - p[5].width, H - p[1].height - p[7].height);
+    drawPiece(render, p[5], x + W - p[5].width, y + p[2].height, p[5].width, H - p[2].height - p[8].height);
+    drawPiece(render, p[6], x, y + H - p[6].height, p[6].width, p[6].height);
+    drawPiece(render, p[7], x + p[6].width, y + H - p[7].height, W - p[6].width - p[8].width, p[7].height);
+    drawPiece(render, p[8], x + W - p[8].width, y + H - p[8].height, p[8].width, p[8].height);
 }
 
 void MenuSkin::drawButton(const Gwen::Rect& rect, bool disabled, bool depressed, bool hovered, bool selected,
@@ -177,8 +172,8 @@ void MenuSkin::drawButton(const Gwen::Rect& rect, bool disabled, bool depressed,
 }
 
 void MenuSkin::drawSliderHandle(const Gwen::Rect& rect, bool disabled, bool depressed, bool hovered) {
-    MenuSkinPiece& piece = sliderHandles[stateIndex(disabled, depressed, hovered)];
-    guiSkin->GetRender()->DrawTexturedRect(&piece.texture, rect, piece.uLeft, piece.vTop, piece.uRight, piece.vBottom);
+    drawPiece(guiSkin->GetRender(), sliderHandles[stateIndex(disabled, depressed, hovered)], rect.x, rect.y, rect.w,
+              rect.h);
 }
 
 void MenuSkin::drawSliderTrack(const Gwen::Rect& rect, const Gwen::Color& tint) { drawFrame(rect, SliderBar, tint); }

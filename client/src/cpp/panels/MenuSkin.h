@@ -14,6 +14,7 @@
 
 #include "client/uires/MenuSkinDrawing.h"
 
+#include <Gwen/Renderer.h>
 #include <Gwen/Structures.h>
 
 #include <eng/Handle>
@@ -139,6 +140,10 @@ private:
     // Nine pieces from hand cuts: offset and size of each column, then of each row.
     void buildFrame(MenuFrame& frame, const std::string& sprite, const int columns[6], const int rows[6]);
     void cutFrame(MenuFrame& frame, const eng::SubTex& image, const int columns[6], const int rows[6]);
+    static void drawPiece(Gwen::Renderer::Base* render, MenuSkinPiece& piece, int x, int y, int w, int h) {
+        render->DrawTexturedRect(&piece.texture, Gwen::Rect(x, y, w, h), piece.uLeft, piece.vTop, piece.uRight,
+                                 piece.vBottom);
+    }
 
     Gwen::Skin::Base* guiSkin;
 };
