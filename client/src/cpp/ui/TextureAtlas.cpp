@@ -51,40 +51,51 @@ int atlasNumberAttribute(const TiXmlElement* element, const char* name) {
 void loadAtlasFile(Gwen::Renderer::Base* renderer, int set, const std::string& atlasName,
                    const std::string& imageExtension, const eng::Handle<eng::ResourceSource>& source) {
     eng::ByteBufferHandle bytes = source->readAll(true);
-    TiXmlDocument document;
-    document.Parse(reinterpret_cast<const char*>(bytes->data()));
-    if (document.Error())
-        throw eng::IOException(__FILE__, __LINE__, eng::formatString("Failed to parse texture atlas XML \"%s\"", atlasName));
-    const TiXmlElement* atlas = document.FirstChildElement("TextureAtlas");
-    if (!atlas) throw eng::IOException(__FILE__, __LINE__, "Missing \"TextureAtlas\" node");
-
-    const char* path = atlas->Attribute("imagePath");
-    std::string imagePath = path ? path : "";
-    if (!imageExtension.empty()) imagePath = GameClient::stripImageExtension(imagePath) + "." + imageExtension;
+    const TextureAtlas::Description description = TextureAtlas::parseDescription(
+        reinterpret_cast<const char*>(bytes->data()), set, atlasName, imageExtension);
 
     std::unique_ptr<Gwen::Texture> page(new Gwen::Texture());
-    page->name = imagePath;
+    page->name = description.imagePath;
     renderer->LoadTexture(page.get());
     page->smooth = true;
     if (page->failed)
-        throw eng::IOException(__FILE__, __LINE__, eng::formatString("Failed to load UI texture atlas \"%s\"", imagePath));
+        throw eng::IOException(__FILE__, __LINE__,
+                               eng::formatString("Failed to load UI texture atlas \"%s\"", description.imagePath));
     atlasPagesBySet()[set].push_back(std::move(page));
 
-    // The first "sprite" element and every element after it, whatever its name.
-    for (const TiXmlElement* sprite = atlas->FirstChildElement("sprite"); sprite; sprite = sprite->NextSiblingElement()) {
-        const char* n = sprite->Attribute("n");
-        const std::string name = n ? n : "";
-        TextureAtlas::SubTextureInfo info{set, imagePath, atlasNumberAttribute(sprite, "x"),
-                                          atlasNumberAttribute(sprite, "y"), atlasNumberAttribute(sprite, "w"),
-                                          atlasNumberAttribute(sprite, "h")};
-        if (!atlasSubTextures().emplace(name, info).second)
-            ENG_LOG_WARN(textureAtlasLogger, "Duplicate sub-texture name \"%s\"", name);
-    }
+    for (const std::pair<std::string, TextureAtlas::SubTextureInfo>& sprite : description.sprites)
+        if (!atlasSubTextures().insert(sprite).second)
+            ENG_LOG_WARN(textureAtlasLogger, "Duplicate sub-texture name \"%s\"", sprite.first);
 }
 
 } // namespace
 
 namespace TextureAtlas {
+
+Description parseDescription(const char* text, int set, const std::string& atlasName,
+                             const std::string& imageExtension) {
+    TiXmlDocument document;
+    document.Parse(text);
+    if (document.Error())
+        throw eng::IOException(__FILE__, __LINE__, eng::formatString("Failed to parse texture atlas XML \"%s\"", atlasName));
+    const TiXmlElement* atlas = document.FirstChildElement("TextureAtlas");
+    if (!atlas) throw eng::IOException(__FILE__, __LINE__, "Missing \"TextureAtlas\" node");
+
+    Description description;
+    const char* path = atlas->Attribute("imagePath");
+    description.imagePath = path ? path : "";
+    if (!imageExtension.empty())
+        description.imagePath = GameClient::stripImageExtension(description.imagePath) + "." + imageExtension;
+    // The first "sprite" element and every element after it, whatever its name.
+    for (const TiXmlElement* sprite = atlas->FirstChildElement("sprite"); sprite; sprite = sprite->NextSiblingElement()) {
+        const char* n = sprite->Attribute("n");
+        description.sprites.emplace_back(
+            n ? n : "", SubTextureInfo{set, description.imagePath, atlasNumberAttribute(sprite, "x"),
+                                       atlasNumberAttribute(sprite, "y"), atlasNumberAttribute(sprite, "w"),
+                                       atlasNumberAttribute(sprite, "h")});
+    }
+    return description;
+}
 
 void load(Gwen::Renderer::Base* renderer, int set, const std::string& atlasName, const std::string& imageExtension) {
     Gwen::AssertCheck(renderer != nullptr, "No renderer!");

@@ -16,6 +16,7 @@
 #include <eng/Handle>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Gwen {
@@ -37,6 +38,17 @@ struct SubTextureInfo {
     std::string imagePath; // resource name of the page image
     int x, y, w, h;        // pixels, from the page's first column and row
 };
+
+// One description file's page image (its extension replaced by a non-empty image extension) and
+// its sprites in document order: the first "sprite" element of the "TextureAtlas" element and
+// every element after it, whatever its name; "x", "y", "w" and "h" read as "%d" reads them (0 when
+// absent). eng::IOException when the text does not parse or holds no "TextureAtlas" element.
+struct Description {
+    std::string imagePath;
+    std::vector<std::pair<std::string, SubTextureInfo> > sprites;
+};
+Description parseDescription(const char* text, int set, const std::string& atlasName,
+                             const std::string& imageExtension);
 
 // Reads the atlas name's description files (engine resources of type 0), loads each page image
 // through the renderer (sampled linearly) and registers its sprites under the set. Failures are
