@@ -1,11 +1,14 @@
 #include "panels/SubTexPanel.h"
 
 #include "client/GWENRenderer.h"
+#include "client/uires/UIResources.h"
 #include "panels/MenuSkin.h"
 #include "resource/ResourceLocation.h"
 #include "ui/TextureAtlas.h"
 #include "util/Utils.h"
 
+#include <Gwen/Controls/ImagePanel.h>
+#include <Gwen/Controls/Rectangle.h>
 #include <Gwen/Skin.h>
 
 #include <eng/Buffer>
@@ -472,6 +475,372 @@ int relicButtonHeightForWidth(int w) {
     // An atlas without the frame is a broken install: the null handle fails here.
     eng::SubTex& frame = *TextureAtlas::getTexture("button.relic.normal", "");
     return static_cast<int>(static_cast<double>(w) * frame.height / frame.width);
+}
+
+// Image buttons
+
+namespace {
+
+// The image that fixes a button's size: a broken install (not even "error.dds") fails here.
+eng::Handle<eng::SubTex> imageButtonSizingImage(const std::string& name) {
+    eng::Handle<eng::SubTex> image = TextureAtlas::getTexture(name, "");
+    if (!image) throw eng::NullHandleException(__FILE__, __LINE__);
+    return image;
+}
+
+// Shows the image unless it is the one shown already; answers whether it changed.
+bool showImageButtonState(Gwen::Controls::ImagePanel* panel, eng::Handle<eng::SubTex>& shown,
+                          const eng::Handle<eng::SubTex>& chosen) {
+    if (!chosen || chosen == shown) return false;
+    shown = chosen;
+    UIResources::setImageFromSubTex(panel, chosen, false, false);
+    return true;
+}
+
+// Of (a × d, d) and (c, c ÷ a), truncated, the one with the larger area (the first on a tie): the
+// size with the aspect a that covers c × d.
+Gwen::Point pictureCoverSize(float aspect, int c, int d) {
+    const Gwen::Point byHeight(static_cast<int>(aspect * static_cast<float>(d)), d);
+    const Gwen::Point byWidth(c, static_cast<int>(static_cast<float>(c) / aspect));
+    return byHeight.x * byHeight.y >= byWidth.x * byWidth.y ? byHeight : byWidth;
+}
+
+} // namespace
+
+// IconButton
+
+IconButton::IconButton(const std::string& iconName, Gwen::Controls::Base* parent, const std::string& name)
+    : SkinnedButton(parent, name), imagePanel(nullptr) {
+    build("button.icon." + iconName + ".normal", "button.icon." + iconName + ".hover",
+          "button.icon." + iconName + ".down", "button.icon." + iconName + ".disable");
+    SetKeyboardInputEnabled(false);
+}
+
+IconButton::IconButton(const std::string& normalName, const std::string& hoverName, const std::string& downName,
+                       const std::string& disableName, Gwen::Controls::Base* parent, const std::string& name)
+    : SkinnedButton(parent, name), imagePanel(nullptr) {
+    build(normalName, hoverName, downName, disableName);
+}
+
+void IconButton::build(const std::string& normalName, const std::string& hoverName, const std::string& downName,
+                       const std::string& disableName) {
+    disableImage = TextureAtlas::getTexture(disableName, "");
+    normalImage = imageButtonSizingImage(normalName);
+    hoverImage = TextureAtlas::getTexture(hoverName, "");
+    downImage = TextureAtlas::getTexture(downName, "");
+    imagePanel = new Gwen::Controls::ImagePanel(this, "");
+    imagePanel->SetMouseInputEnabled(false);
+    SetSize(normalImage->width, normalImage->height);
+    toggleEvent.AddControl(this, &IconButton::onToggled);
+    updateImage();
+}
+
+void IconButton::updateImage() {
+    const eng::Handle<eng::SubTex>* chosen = &normalImage;
+    if (IsDisabled() || (IsToggle() && !GetToggleState()))
+        chosen = &disableImage;
+    else if (IsDepressed())
+        chosen = &downImage;
+    else if (IsHovered())
+        chosen = &hoverImage;
+    showImageButtonState(imagePanel, shownImage, *chosen);
+}
+
+void IconButton::setWidthKeepAspect(int w) { SetSize(w, w * normalImage->height / normalImage->width); }
+
+void IconButton::setHeightKeepAspect(int h) { SetSize(normalImage->width * h / normalImage->height, h); }
+
+void IconButton::playHoverSound(Gwen::Controls::Base* control) {
+    SkinnedButton::playHoverSound(control);
+    updateImage();
+}
+
+void IconButton::onHoverLeave(Gwen::Controls::Base* control) {
+    SkinnedButton::playHoverSound(control);
+    updateImage();
+}
+
+void IconButton::OnPress() {
+    SkinnedButton::OnPress();
+    updateImage();
+}
+
+void IconButton::OnMouseClickLeft(int x, int y, bool down) {
+    SkinnedButton::OnMouseClickLeft(x, y, down);
+    updateImage();
+}
+
+void IconButton::OnTouch(unsigned int touchId, int x, int y, bool down) {
+    SkinnedButton::OnTouch(touchId, x, y, down);
+    updateImage();
+}
+
+void IconButton::SetDisabled(bool disabled) {
+    SkinnedButton::SetDisabled(disabled);
+    updateImage();
+}
+
+void IconButton::onToggled(Gwen::Controls::Base*) { updateImage(); }
+
+void IconButton::Layout(Gwen::Skin::Base* skin) {
+    SkinnedButton::Layout(skin);
+    imagePanel->SetBounds(UIResources::getPaddedBounds(this));
+}
+
+// CloseButton
+
+CloseButton::CloseButton(MenuSkin* menuSkin, Gwen::Controls::Base* parent)
+    : SkinnedButton(parent, "CloseButton"), skin(menuSkin) {
+    SetPadding(Gwen::Padding(5, 5, 5, 5));
+    imagePanel = new Gwen::Controls::ImagePanel(this, "");
+    imagePanel->SetMouseInputEnabled(false);
+    UIResources::setImageFromSubTex(imagePanel, TextureAtlas::getTexture("icon.x.white", ""), false, false);
+    imagePanel->SizeToContents();
+}
+
+void CloseButton::setWidthKeepAspect(int w) {
+    SetSize(w, w);
+    imagePanel->SetSize(UIResources::getPaddedBounds(this).w, UIResources::getPaddedBounds(this).h);
+}
+
+void CloseButton::setHeightKeepAspect(int h) { setWidthKeepAspect(h); }
+
+void CloseButton::Layout(Gwen::Skin::Base* guiSkin) {
+    SkinnedButton::Layout(guiSkin);
+    const Gwen::Rect p = UIResources::getPaddedBounds(this);
+    imagePanel->SetPos(p.x + (p.w - imagePanel->Width()) / 2, p.y + (p.h - imagePanel->Height()) / 2);
+}
+
+void CloseButton::RenderUnder(Gwen::Skin::Base*) {
+    skin->drawFrame(GetRenderBounds(), ButtonRed + MenuSkin::stateIndex(IsDisabled(), IsDepressed(), IsHovered()),
+                    MenuSkin::white());
+}
+
+// ArrowButton
+
+ArrowButton::ArrowButton(bool right, Gwen::Controls::Base* parent, const std::string& name)
+    : SkinnedButton(parent, name), imagePanel(nullptr) {
+    const std::string base = right ? "button.character.arrowRight." : "button.character.arrowLeft.";
+    normalImage = imageButtonSizingImage(base + "normal");
+    hoverImage = TextureAtlas::getTexture(base + "hover", "");
+    downImage = TextureAtlas::getTexture(base + "down", "");
+    imagePanel = new Gwen::Controls::ImagePanel(this, "");
+    imagePanel->SetMouseInputEnabled(false);
+    imagePanel->SetDock(Gwen::Pos::Fill);
+    SetSize(normalImage->width, normalImage->height);
+    toggleEvent.AddControl(this, &ArrowButton::onToggled);
+    updateImage();
+}
+
+void ArrowButton::updateImage() {
+    if (IsDisabled()) {
+        imagePanel->Hide();
+        return;
+    }
+    const eng::Handle<eng::SubTex>& chosen = IsDepressed() ? downImage : IsHovered() ? hoverImage : normalImage;
+    showImageButtonState(imagePanel, shownImage, chosen);
+    if (imagePanel->IsHidden()) imagePanel->Show();
+}
+
+void ArrowButton::setWidthKeepAspect(int w) { SetSize(w, w * normalImage->height / normalImage->width); }
+
+void ArrowButton::setHeightKeepAspect(int h) { SetSize(normalImage->width * h / normalImage->height, h); }
+
+void ArrowButton::playHoverSound(Gwen::Controls::Base* control) {
+    SkinnedButton::playHoverSound(control);
+    updateImage();
+}
+
+void ArrowButton::onHoverLeave(Gwen::Controls::Base* control) {
+    SkinnedButton::playHoverSound(control);
+    updateImage();
+}
+
+void ArrowButton::OnPress() {
+    SkinnedButton::OnPress();
+    updateImage();
+}
+
+void ArrowButton::OnMouseClickLeft(int x, int y, bool down) {
+    SkinnedButton::OnMouseClickLeft(x, y, down);
+    updateImage();
+}
+
+void ArrowButton::OnTouch(unsigned int touchId, int x, int y, bool down) {
+    SkinnedButton::OnTouch(touchId, x, y, down);
+    updateImage();
+}
+
+void ArrowButton::SetDisabled(bool disabled) {
+    SkinnedButton::SetDisabled(disabled);
+    updateImage();
+}
+
+void ArrowButton::onToggled(Gwen::Controls::Base*) { updateImage(); }
+
+// PictureButton
+
+PictureButton::PictureButton(Gwen::Controls::Base* parent, const std::string& name)
+    : SkinnedButton(parent, name),
+      overlay(nullptr),
+      normalColor(0, 0, 0, 0),
+      downColor(0, 0, 0, 0),
+      hoverColor(0, 0, 0, 0) {
+    normalFrame = imageButtonSizingImage("button.relic.normal");
+    hoverFrame = TextureAtlas::getTexture("button.relic.hover", "");
+    downFrame = TextureAtlas::getTexture("button.relic.down", "");
+    disableFrame = TextureAtlas::getTexture("button.relic.disable", "");
+    background = new Gwen::Controls::Rectangle(this, "");
+    background->SetMouseInputEnabled(false);
+    background->SetColor(Gwen::Color(0, 0, 0, 255));
+    picture = new TexturedRect(background, "");
+    picture->SetMouseInputEnabled(false);
+    // Pictures are scaled to cover the background: sampled smoothly.
+    picture->minFilter = eng::MinificationFilter::BilinearNoMipMaps;
+    picture->magFilter = eng::MagnificationFilter::Bilinear;
+    framePanel = new Gwen::Controls::ImagePanel(this, "");
+    framePanel->SetMouseInputEnabled(false);
+    selectionMark = new Gwen::Controls::ImagePanel(this, "");
+    selectionMark->SetMouseInputEnabled(false);
+    UIResources::setImageFromSubTex(selectionMark, TextureAtlas::getTexture("button.relic.selected", ""), false, false);
+    selectionMark->Hide();
+    SetSize(normalFrame->width, normalFrame->height);
+    toggleEvent.AddControl(this, &PictureButton::onToggled);
+    updateImage();
+}
+
+void PictureButton::setPicture(const std::string& name) {
+    pictureName = name;
+    if (!name.empty()) {
+        picture->setTexture(TextureAtlas::getTexture(name, ""));
+        picture->Show();
+    } else {
+        picture->Hide();
+    }
+    // The picture's aspect decides its size.
+    Invalidate();
+    updateImage();
+}
+
+void PictureButton::setOverlay(const std::string& name) {
+    if (!name.empty()) {
+        if (!overlay) {
+            overlayName = name;
+            overlay = new Gwen::Controls::ImagePanel(this, "");
+            overlay->SetMouseInputEnabled(false);
+            // Shown by the next layout, once it has its place.
+            overlay->Hide();
+            UIResources::setImageFromSubTex(overlay, TextureAtlas::getTexture(name, ""), false, false);
+            Invalidate();
+        }
+    } else if (overlay) {
+        overlayName.clear();
+        overlay->Hide();
+        overlay->DelayedDelete();
+        overlay = nullptr;
+    }
+    updateImage();
+}
+
+void PictureButton::setBackgroundColors(const Gwen::Color& normal, const Gwen::Color& down, const Gwen::Color& hover) {
+    normalColor = normal;
+    downColor = down;
+    hoverColor = hover;
+}
+
+void PictureButton::updateImage() {
+    const eng::Handle<eng::SubTex>* frame = &normalFrame;
+    const Gwen::Color* colour = &normalColor;
+    if (IsDisabled()) {
+        frame = &disableFrame;
+    } else if (IsDepressed()) {
+        frame = &downFrame;
+        colour = &downColor;
+    } else if (IsHovered()) {
+        frame = &hoverFrame;
+        colour = &hoverColor;
+    }
+    showImageButtonState(framePanel, currentFrame, *frame);
+    selectionMark->SetHidden(!GetToggleState());
+    background->SetColor(*colour);
+    picture->SendToBack();
+    if (overlay) overlay->BringToFront();
+    framePanel->BringToFront();
+    selectionMark->BringToFront();
+}
+
+void PictureButton::setWidthKeepAspect(int w) { SetSize(w, w); }
+
+void PictureButton::setHeightKeepAspect(int h) { SetSize(h, h); }
+
+void PictureButton::playHoverSound(Gwen::Controls::Base* control) {
+    SkinnedButton::playHoverSound(control);
+    updateImage();
+}
+
+void PictureButton::onHoverLeave(Gwen::Controls::Base* control) {
+    SkinnedButton::playHoverSound(control);
+    updateImage();
+}
+
+void PictureButton::OnPress() {
+    SkinnedButton::OnPress();
+    updateImage();
+}
+
+void PictureButton::OnMouseClickLeft(int x, int y, bool down) {
+    SkinnedButton::OnMouseClickLeft(x, y, down);
+    updateImage();
+}
+
+void PictureButton::OnTouch(unsigned int touchId, int x, int y, bool down) {
+    SkinnedButton::OnTouch(touchId, x, y, down);
+    updateImage();
+}
+
+void PictureButton::SetDisabled(bool disabled) {
+    SkinnedButton::SetDisabled(disabled);
+    updateImage();
+}
+
+void PictureButton::onToggled(Gwen::Controls::Base*) { updateImage(); }
+
+void PictureButton::Layout(Gwen::Skin::Base* skin) {
+    SkinnedButton::Layout(skin);
+    const Gwen::Rect& r = GetRenderBounds();
+    framePanel->SetBounds(r);
+    selectionMark->SetBounds(r);
+    // The frame's four-pixel border at the size it is drawn.
+    const int k = currentFrame && currentFrame->width > 0
+                      ? static_cast<int>(static_cast<float>(framePanel->Width()) /
+                                         static_cast<float>(currentFrame->width) * 4.0f)
+                      : 0;
+    background->SetBounds(r.x + k, r.y + k, r.w - 2 * k, r.h - 2 * k);
+    const int c = background->Width();
+    const int d = background->Height();
+
+    const eng::Handle<eng::SubTex>& image = picture->getTexture();
+    Gwen::Point size(c, d);
+    if (image && image->height > 0)
+        size = pictureCoverSize(static_cast<float>(image->width) / static_cast<float>(image->height), c, d);
+    picture->SetBounds((c - size.x) / 2, (d - size.y) / 2, size.x, size.y);
+
+    if (overlay) {
+        const Gwen::Point region = overlay->GetImageSize();
+        Gwen::Point overlaySize(c, d);
+        if (region.y > 0) overlaySize = pictureCoverSize(static_cast<float>(region.x) / static_cast<float>(region.y), c, d);
+        overlay->SetBounds((c - overlaySize.x) / 2, (d - overlaySize.y) / 2, overlaySize.x, overlaySize.y);
+        if (overlay->IsHidden()) overlay->Show();
+    }
+}
+
+void PictureButton::SizeToContents() {
+    framePanel->SizeToContents();
+    const Gwen::Padding p = UIResources::getScaledPadding(this);
+    const Gwen::Point minimum = GetMinimumSize();
+    SetSize(std::max(framePanel->Width() + p.left + p.right, minimum.x),
+            std::max(framePanel->Height() + p.top + p.bottom, minimum.y));
+    selectionMark->SetSize(framePanel->Width(), framePanel->Height());
 }
 
 } // namespace GameClient

@@ -6,7 +6,10 @@
 // - FramedTexturedRect: a picture cut to a nine-slice mask, with an optional frame sprite over
 //   it and a base colour beneath, drawn in one pass with the menu material ("ui.menu.frag");
 // - FramedIcon and its two kinds: two framed rectangles stacked, the icon masked over a black
-//   base and the frame style's shadow and frame over it.
+//   base and the frame style's shadow and frame over it;
+// - the image buttons, skinned buttons that show atlas images in place of a text: IconButton
+//   (an image per state), CloseButton (a white cross on the red button frames), ArrowButton (the
+//   hero screens' arrows) and PictureButton (a picture inside the relic-button frame).
 //
 // Mesh and material are made on the first draw and live with the control; the quad is written
 // again only when the control's size changes, its texture coordinates only when the picture
@@ -14,12 +17,21 @@
 #ifndef GAMECLIENT_PANELS_SUBTEXPANEL_H
 #define GAMECLIENT_PANELS_SUBTEXPANEL_H
 
+#include "panels/MenuInterface.h"
+
 #include <Gwen/Controls/Base.h>
 
 #include <eng/Handle>
 #include <eng/TextureSettings>
 
 #include <string>
+
+namespace Gwen {
+namespace Controls {
+class ImagePanel;
+class Rectangle;
+} // namespace Controls
+} // namespace Gwen
 
 namespace eng {
 class Material;
@@ -211,6 +223,159 @@ private:
 
 // The height of "button.relic.normal" at width w, truncated.
 int relicButtonHeightForWidth(int w);
+
+// Image buttons. Each looks its images up once, at construction, with an empty fallback; the
+// image that fixes a button's size must resolve (eng::NullHandleException from the constructor
+// otherwise). The state image is chosen again after every event that can change the state
+// (click, touch, enable, toggle, hover) and given to the image panel only when it changed.
+
+// Four images, one per state. A toggle button that is toggled off shows its disable image.
+class IconButton : public SkinnedButton {
+public:
+    // "button.icon.<icon>.normal", ".hover", ".down", ".disable"; the normal image's size; no
+    // keyboard focus (the small tool buttons are not stops of gamepad navigation).
+    IconButton(const std::string& iconName, Gwen::Controls::Base* parent, const std::string& name = "");
+    // The four images by name; the normal image's size; keyboard focus as any skinned button.
+    IconButton(const std::string& normalName, const std::string& hoverName, const std::string& downName,
+               const std::string& disableName, Gwen::Controls::Base* parent, const std::string& name = "");
+
+    // The other side follows the normal image's aspect.
+    void setWidthKeepAspect(int w) override;
+    void setHeightKeepAspect(int h) override;
+    void playHoverSound(Gwen::Controls::Base* control) override;
+    void onHoverLeave(Gwen::Controls::Base* control) override;
+    void OnPress() override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+    void OnTouch(unsigned int touchId, int x, int y, bool down) override;
+    void SetDisabled(bool disabled) override;
+    // The image panel fills the padded bounds.
+    void Layout(Gwen::Skin::Base* skin) override;
+    virtual void updateImage();
+
+    Gwen::Controls::ImagePanel* getImagePanel() const { return imagePanel; }
+    const eng::Handle<eng::SubTex>& getShownImage() const { return shownImage; }
+
+private:
+    void build(const std::string& normalName, const std::string& hoverName, const std::string& downName,
+               const std::string& disableName);
+    void onToggled(Gwen::Controls::Base* control);
+
+    eng::Handle<eng::SubTex> disableImage;
+    eng::Handle<eng::SubTex> normalImage;
+    eng::Handle<eng::SubTex> hoverImage;
+    eng::Handle<eng::SubTex> downImage;
+    eng::Handle<eng::SubTex> shownImage;
+    Gwen::Controls::ImagePanel* imagePanel;
+};
+
+// A white cross ("icon.x.white") on the red button frames, named "CloseButton"; padding 5. It
+// draws its state each frame.
+class CloseButton : public SkinnedButton {
+public:
+    CloseButton(MenuSkin* skin, Gwen::Controls::Base* parent);
+
+    // Square; the cross then fills the padded bounds.
+    void setWidthKeepAspect(int w) override;
+    void setHeightKeepAspect(int h) override;
+    // The cross keeps its size, centred in the padded bounds.
+    void Layout(Gwen::Skin::Base* skin) override;
+    // The red frame of the state.
+    void RenderUnder(Gwen::Skin::Base* skin) override;
+
+    Gwen::Controls::ImagePanel* getImagePanel() const { return imagePanel; }
+
+private:
+    MenuSkin* skin;
+    Gwen::Controls::ImagePanel* imagePanel;
+};
+
+// The left or right arrow of the hero screens; shows nothing while disabled.
+class ArrowButton : public SkinnedButton {
+public:
+    ArrowButton(bool right, Gwen::Controls::Base* parent, const std::string& name = "");
+
+    void setWidthKeepAspect(int w) override;
+    void setHeightKeepAspect(int h) override;
+    void playHoverSound(Gwen::Controls::Base* control) override;
+    void onHoverLeave(Gwen::Controls::Base* control) override;
+    void OnPress() override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+    void OnTouch(unsigned int touchId, int x, int y, bool down) override;
+    void SetDisabled(bool disabled) override;
+    virtual void updateImage();
+
+    Gwen::Controls::ImagePanel* getImagePanel() const { return imagePanel; }
+    const eng::Handle<eng::SubTex>& getShownImage() const { return shownImage; }
+
+private:
+    void onToggled(Gwen::Controls::Base* control);
+
+    eng::Handle<eng::SubTex> normalImage;
+    eng::Handle<eng::SubTex> hoverImage;
+    eng::Handle<eng::SubTex> downImage;
+    eng::Handle<eng::SubTex> shownImage;
+    Gwen::Controls::ImagePanel* imagePanel;
+};
+
+// A picture inside the relic-button frame ("button.relic.*"), over a background colour per
+// state, with an optional overlay image and a selection mark shown while toggled on. From the
+// bottom: the background (the picture inside it, clipped by it), the overlay, the frame, the mark.
+class PictureButton : public SkinnedButton {
+public:
+    // The size of "button.relic.normal".
+    PictureButton(Gwen::Controls::Base* parent, const std::string& name = "");
+
+    // An empty name hides the picture.
+    void setPicture(const std::string& name);
+    // The first non-empty name stays until an empty one removes the overlay.
+    void setOverlay(const std::string& name);
+    // Normal (also while disabled), down and hover.
+    void setBackgroundColors(const Gwen::Color& normal, const Gwen::Color& down, const Gwen::Color& hover);
+
+    // Square.
+    void setWidthKeepAspect(int w) override;
+    void setHeightKeepAspect(int h) override;
+    void playHoverSound(Gwen::Controls::Base* control) override;
+    void onHoverLeave(Gwen::Controls::Base* control) override;
+    void OnPress() override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+    void OnTouch(unsigned int touchId, int x, int y, bool down) override;
+    void SetDisabled(bool disabled) override;
+    // The frame and mark fill the button; the background lies inside the frame's four-pixel
+    // border at its drawn size; picture and overlay cover the background, centred.
+    void Layout(Gwen::Skin::Base* skin) override;
+    // The frame image's size plus the scaled padding.
+    void SizeToContents() override;
+    virtual void updateImage();
+
+    const std::string& getPictureName() const { return pictureName; }
+    const std::string& getOverlayName() const { return overlayName; }
+    Gwen::Controls::Rectangle* getBackground() const { return background; }
+    TexturedRect* getPicture() const { return picture; }
+    Gwen::Controls::ImagePanel* getOverlay() const { return overlay; }
+    Gwen::Controls::ImagePanel* getFramePanel() const { return framePanel; }
+    Gwen::Controls::ImagePanel* getSelectionMark() const { return selectionMark; }
+    const eng::Handle<eng::SubTex>& getCurrentFrame() const { return currentFrame; }
+
+private:
+    void onToggled(Gwen::Controls::Base* control);
+
+    eng::Handle<eng::SubTex> normalFrame;
+    eng::Handle<eng::SubTex> hoverFrame;
+    eng::Handle<eng::SubTex> downFrame;
+    eng::Handle<eng::SubTex> disableFrame;
+    eng::Handle<eng::SubTex> currentFrame;
+    Gwen::Controls::Rectangle* background;
+    TexturedRect* picture;
+    std::string pictureName;
+    Gwen::Controls::ImagePanel* overlay;
+    std::string overlayName;
+    Gwen::Controls::ImagePanel* framePanel;
+    Gwen::Controls::ImagePanel* selectionMark;
+    Gwen::Color normalColor;
+    Gwen::Color downColor;
+    Gwen::Color hoverColor;
+};
 
 } // namespace GameClient
 
