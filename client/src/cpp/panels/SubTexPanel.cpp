@@ -175,14 +175,15 @@ void AbstractTexturedRect::setTexCoords(float leftU, float topV, float rightU, f
 }
 
 void AbstractTexturedRect::Render(Gwen::Skin::Base* skin) {
+    // Only the client's GUI renderer can draw an engine mesh inside the GUI; under another no
+    // material is made that could not be drawn.
+    GWENRenderer* renderer = dynamic_cast<GWENRenderer*>(skin->GetRender());
+    if (!renderer) return;
     if (!mesh) {
         createMesh();
         setupMaterial();
     }
     if (!isReady()) return;
-    // Only the client's GUI renderer can draw an engine mesh inside the GUI.
-    GWENRenderer* renderer = dynamic_cast<GWENRenderer*>(skin->GetRender());
-    if (!renderer) return;
     const Gwen::Rect& bounds = GetRenderBounds();
     if (bounds.w != meshWidth || bounds.h != meshHeight) resizeMesh(bounds.w, bounds.h);
     mesh->getMaterial()->updateUpdaters(*mesh, 0.0f);
