@@ -12,7 +12,11 @@
 #include <Gwen/Controls/Canvas.h>
 #include <Gwen/Input.h>
 
+#include <eng/Logger>
 #include <eng/SubTex>
+#include <eng/Texture>
+
+#include "support/CaptureAppender.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,20 @@ TEST_F(HintsTest, HintsAreReusedAddedAndDeleted) {
     EXPECT_TRUE(strip->getHints().empty());
 }
 
+TEST_F(HintsTest, AnUnknownTypeWarnsOnceAndShowsItsTextBesideTheFallbackPicture) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.panels.ps.PSMenuManager", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    GameClient::PSControllerHints* strip = new GameClient::PSControllerHints(canvas, "");
+    strip->setHints({{7, "WHATEVER"}});
+    EXPECT_EQ(1u, capture.count("Unsupported controller hint type: 7"));
+    ASSERT_EQ(1u, strip->getHints().size());
+    const GameClient::PSControllerHint* hint = strip->getHints()[0];
+    EXPECT_EQ("WHATEVER", hint->getLabel()->GetText());
+    ASSERT_TRUE(hint->getIconImage());
+    EXPECT_EQ("error.dds", hint->getIconImage()->texture->name) << "the atlas's fallback";
+    EXPECT_GT(hint->Width(), hint->getLabel()->Width());
+}
+
 TEST_F(HintsTest, StripSizeAndPlacement) {
     GameClient::PSControllerHints* strip = GameClient::createConfirmHints("OK", "CANCEL", canvas, "");
     strip->sizeToContents();
@@ -299,14 +317,26 @@ TEST_F(HubTest, AMessageHidesTheBusyDialog) {
     EXPECT_TRUE(hub->getMessageDialog()->IsVisible());
 }
 
-TEST_F(HubTest, AShortBusyTextGivesTheMinimumRow) {
-    GameClient::UIResources::uiScale = 1.0f;
-    hub->showBusy("WAIT");
-    frame();
-    frame();
+TEST_F(HubTest, AShortBusyTextGivesTheMinimumRowAndALongOneWidensIt) {
     GameClient::BusyDialog* busy = hub->getBusyDialog();
+    for (float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        GameClient::UIResources::uiScale = scale;
+        hub->showBusy("WAIT");
+        frame();
+        frame();
+        const Gwen::Padding p = GameClient::UIResources::getScaledPadding(busy->content);
+        EXPECT_EQ(static_cast<int>(300 * scale) + p.left + p.right, busy->content->Width());
+        busy->Hide();
+    }
+    GameClient::UIResources::uiScale = 1.0f;
+    hub->showBusy(std::string(80, 'W') + " - PLEASE WAIT");
+    frame();
+    frame();
+    const int spinner = busy->busyIndicator->Width();
     const Gwen::Padding p = GameClient::UIResources::getScaledPadding(busy->content);
-    EXPECT_EQ(300 + p.left + p.right, busy->content->Width());
+    EXPECT_EQ(spinner + 10 + busy->messageLabel->Width() + p.left + p.right, busy->content->Width());
+    EXPECT_GT(busy->content->Width(), 300 + p.left + p.right);
 }
 
 TEST_F(HubTest, TheSamePanelIsOnlyShownAgain) {

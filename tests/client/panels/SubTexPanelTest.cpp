@@ -22,6 +22,8 @@
 #include <eng/SubTex>
 #include <eng/Texture>
 
+#include "support/CaptureAppender.h"
+
 #include <array>
 #include <functional>
 
@@ -259,6 +261,62 @@ TEST_F(ImageButtonsTest, PicturesFitTheirImagesAspect) {
                         TextureAtlas::getTexture("frame.character.mask"), 10, 10); // 24 × 40
     framed->fitSize(100, 100);
     EXPECT_EQ(Gwen::Point(60, 100), framed->GetSize());
+}
+
+TEST_F(ImageButtonsTest, FramedIconsTakeTheirStyleAndFollowANewMask) {
+    FramedRelicIcon* icon = new FramedRelicIcon(canvas);
+    icon->setFrameKind(2);
+    FramedTexturedRect* overlay = icon->getOverlayLayer();
+    EXPECT_TRUE(isSprite(overlay->getPicture(), "frame.character.shadow"));
+    EXPECT_TRUE(isSprite(overlay->getFrame(), "frame.relic"));
+    EXPECT_TRUE(isSprite(overlay->getMask(), "frame.character.mask"));
+    EXPECT_TRUE(icon->getIconLayer()->IsHidden());
+
+    icon->setIcon("button.icon.chat.normal", "");
+    EXPECT_FALSE(icon->getIconLayer()->IsHidden());
+    EXPECT_TRUE(isSprite(icon->getIconLayer()->getPicture(), "button.icon.chat.normal"));
+    EXPECT_EQ(Gwen::Color(0, 0, 0, 0), icon->getIconLayer()->getColor()) << "the plain constructor's layers";
+    EXPECT_EQ(icon->getIconLayer(), icon->GetChildren().front()) << "under the overlay";
+    icon->setFrameKind(3);
+    EXPECT_TRUE(isSprite(icon->getIconLayer()->getMask(), "frame.portrait.mask")) << "the icon follows the new mask";
+
+    // Another kind names nothing: the atlas answers with its fallback picture.
+    icon->setFrameKind(9);
+    ASSERT_TRUE(overlay->getPicture());
+    EXPECT_EQ("error.dds", overlay->getPicture()->texture->name);
+
+    FramedIcon* styled = new FramedIcon("frame.portrait.shadow", "frame.portrait.highlight", "frame.portrait.mask", 8, 8,
+                                        canvas);
+    EXPECT_EQ(Gwen::Color(0, 0, 0, 255), styled->getIconLayer()->getColor());
+    styled->setWidthKeepAspect(64);
+    EXPECT_EQ(Gwen::Point(64, 64), styled->GetSize());
+    EXPECT_EQ(Gwen::Point(64, 64), styled->getIconLayer()->GetSize());
+
+    EXPECT_EQ(120, relicButtonHeightForWidth(100)); // "button.relic.normal" is 50 × 60
+}
+
+TEST_F(ImageButtonsTest, APortraitShowsTheHerosCropWithoutItsNumber) {
+    FramedCharacterPortrait* portrait = new FramedCharacterPortrait(canvas);
+    portrait->initPortraitFrame();
+    EXPECT_EQ(2, portrait->getKind());
+    EXPECT_TRUE(isSprite(portrait->getOverlayLayer()->getMask(), "frame.portrait.mask"));
+    struct Case {
+        const char* hero;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"character.knight.03", "character.knight.crop.02"},
+        {"character.knight", "character.knight.crop.02"},
+    };
+    for (const Case& c : cases) {
+        testsupport::CaptureAppender capture;
+        portrait->setCharacter(c.hero);
+        // Not in the test atlas: the lookup names what it was asked for.
+        EXPECT_TRUE(capture.contains(std::string("No sub-texture for \"") + c.picture + "\"")) << c.hero;
+        EXPECT_FALSE(portrait->getIconLayer()->IsHidden()) << c.hero;
+    }
+    portrait->setCharacter("");
+    EXPECT_TRUE(portrait->getIconLayer()->IsHidden());
 }
 
 // Pictures on GL
