@@ -6,6 +6,7 @@
 
 #include "client/client/GuiFixture.h"
 
+#include "client/uires/FakeSound.h"
 #include "panels/SubTexPanel.h"
 
 #include <Gwen/Controls/ImagePanel.h>
@@ -261,6 +262,53 @@ TEST_F(ImageButtonsTest, PicturesFitTheirImagesAspect) {
                         TextureAtlas::getTexture("frame.character.mask"), 10, 10); // 24 × 40
     framed->fitSize(100, 100);
     EXPECT_EQ(Gwen::Point(60, 100), framed->GetSize());
+}
+
+TEST_F(ImageButtonsTest, PassingOverAnImageButtonSoundsOnEnteringAndLeavingExceptOnTheCloseButton) {
+    eng::Handle<uirestest::FakeSound> navigation(new uirestest::FakeSound);
+    eng::Handle<uirestest::FakeSound> confirm(new uirestest::FakeSound);
+    UIResources::navigationSound = navigation;
+    UIResources::confirmSound = confirm;
+    struct Case {
+        const char* what;
+        std::function<SkinnedButton*()> make;
+        bool disabled;
+        int hoverSounds;
+    };
+    const Case cases[] = {
+        {"icon", [this] { return new IconButton("chat", canvas); }, false, 2},
+        {"arrow", [this] { return new ArrowButton(true, canvas); }, false, 2},
+        {"picture", [this] { return new PictureButton(canvas); }, false, 2},
+        {"close", [this] { return new CloseButton(menuSkin.get(), canvas); }, false, 1},
+        {"disabled icon", [this] { return new IconButton("chat", canvas); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SkinnedButton* button = c.make();
+        button->SetBounds(200, 200, 40, 40);
+        button->SetDisabled(c.disabled);
+        navigation->plays = 0;
+        confirm->plays = 0;
+        moveTo(220, 220);
+        moveTo(5, 5);
+        EXPECT_EQ(c.hoverSounds, navigation->plays) << c.what;
+        if (!c.disabled) {
+            click(220, 220);
+            EXPECT_EQ(1, confirm->plays) << c.what;
+            moveTo(5, 5);
+        }
+        delete button;
+    }
+    UIResources::navigationSound = nullptr;
+    UIResources::confirmSound = nullptr;
+}
+
+TEST_F(ImageButtonsTest, APictureButtonSizesToItsFrameAndPadding) {
+    PictureButton* button = new PictureButton(canvas);
+    button->SetPadding(Gwen::Padding(2, 2, 3, 3));
+    button->SetScale(2.0f);
+    button->SizeToContents();
+    EXPECT_EQ(Gwen::Point(50 + 12, 60 + 8), button->GetSize());
+    EXPECT_EQ(Gwen::Point(50, 60), button->getSelectionMark()->GetSize());
 }
 
 TEST_F(ImageButtonsTest, FramedIconsTakeTheirStyleAndFollowANewMask) {
