@@ -82,7 +82,9 @@ private:
 };
 
 struct LoginRecorder : public Gwen::Event::Handler {
-    void login(Gwen::Controls::Base* control) { choices.push_back(static_cast<LoginDialog*>(control)->isMultiplayer()); }
+    void login(Gwen::Controls::Base* control) {
+        choices.push_back(static_cast<LoginDialog*>(control)->isMultiplayer());
+    }
     std::vector<bool> choices;
 };
 

@@ -333,8 +333,8 @@ TEST_F(ImageButtonsTest, FramedIconsTakeTheirStyleAndFollowANewMask) {
     ASSERT_TRUE(overlay->getPicture());
     EXPECT_EQ("error.dds", overlay->getPicture()->texture->name);
 
-    FramedIcon* styled = new FramedIcon("frame.portrait.shadow", "frame.portrait.highlight", "frame.portrait.mask", 8, 8,
-                                        canvas);
+    FramedIcon* styled =
+        new FramedIcon("frame.portrait.shadow", "frame.portrait.highlight", "frame.portrait.mask", 8, 8, canvas);
     EXPECT_EQ(Gwen::Color(0, 0, 0, 255), styled->getIconLayer()->getColor());
     styled->setWidthKeepAspect(64);
     EXPECT_EQ(Gwen::Point(64, 64), styled->GetSize());
@@ -395,7 +395,8 @@ protected:
                 std::copy(c.begin(), c.end(), pixels->data() + (y * w + x) * 4);
             }
         eng::Handle<eng::Texture> texture(new eng::Texture2D);
-        texture->setImage(new eng::RawImage(eng::ImageDataFormat::RGBA, eng::ImageDataType::UnsignedByte, w, h, pixels));
+        texture->setImage(
+            new eng::RawImage(eng::ImageDataFormat::RGBA, eng::ImageDataType::UnsignedByte, w, h, pixels));
         eng::Handle<eng::TextureKey> key = eng::TextureKey::newUniqueKey();
         key->setTexture(texture);
         return new eng::SubTex(key);
@@ -470,7 +471,8 @@ TEST_F(PicturesGLTest, SaturationZeroIsGrey) {
     for (int x : {30, 80}) {
         const std::vector<int> grey = pixelAt(x, 30);
         EXPECT_GT(grey[0], 40) << x;
-        EXPECT_TRUE(isColour(grey, grey[0], grey[0], grey[0])) << x << ": " << grey[0] << "," << grey[1] << "," << grey[2];
+        EXPECT_TRUE(isColour(grey, grey[0], grey[0], grey[0]))
+            << x << ": " << grey[0] << "," << grey[1] << "," << grey[2];
     }
     EXPECT_TRUE(isColour(pixelAt(130, 30), 255, 0, 0));
 }

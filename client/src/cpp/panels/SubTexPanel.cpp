@@ -498,6 +498,18 @@ bool showImageButtonState(Gwen::Controls::ImagePanel* panel, eng::Handle<eng::Su
     return true;
 }
 
+// The other side of an image's size at the given width or height, truncated; square for an
+// image without area (a malformed atlas entry must not divide by zero).
+int imageButtonHeightForWidth(const eng::SubTex& image, int w) {
+    if (image.width <= 0 || image.height <= 0) return w;
+    return static_cast<int>(static_cast<long long>(w) * image.height / image.width);
+}
+
+int imageButtonWidthForHeight(const eng::SubTex& image, int h) {
+    if (image.width <= 0 || image.height <= 0) return h;
+    return static_cast<int>(static_cast<long long>(h) * image.width / image.height);
+}
+
 // Of (a × d, d) and (c, c ÷ a), truncated, the one with the larger area (the first on a tie): the
 // size with the aspect a that covers c × d.
 Gwen::Point pictureCoverSize(float aspect, int c, int d) {
@@ -547,9 +559,9 @@ void IconButton::updateImage() {
     showImageButtonState(imagePanel, shownImage, *chosen);
 }
 
-void IconButton::setWidthKeepAspect(int w) { SetSize(w, w * normalImage->height / normalImage->width); }
+void IconButton::setWidthKeepAspect(int w) { SetSize(w, imageButtonHeightForWidth(*normalImage, w)); }
 
-void IconButton::setHeightKeepAspect(int h) { SetSize(normalImage->width * h / normalImage->height, h); }
+void IconButton::setHeightKeepAspect(int h) { SetSize(imageButtonWidthForHeight(*normalImage, h), h); }
 
 void IconButton::playHoverSound(Gwen::Controls::Base* control) {
     SkinnedButton::playHoverSound(control);
@@ -643,9 +655,9 @@ void ArrowButton::updateImage() {
     if (imagePanel->IsHidden()) imagePanel->Show();
 }
 
-void ArrowButton::setWidthKeepAspect(int w) { SetSize(w, w * normalImage->height / normalImage->width); }
+void ArrowButton::setWidthKeepAspect(int w) { SetSize(w, imageButtonHeightForWidth(*normalImage, w)); }
 
-void ArrowButton::setHeightKeepAspect(int h) { SetSize(normalImage->width * h / normalImage->height, h); }
+void ArrowButton::setHeightKeepAspect(int h) { SetSize(imageButtonWidthForHeight(*normalImage, h), h); }
 
 void ArrowButton::playHoverSound(Gwen::Controls::Base* control) {
     SkinnedButton::playHoverSound(control);
@@ -829,7 +841,8 @@ void PictureButton::Layout(Gwen::Skin::Base* skin) {
     if (overlay) {
         const Gwen::Point region = overlay->GetImageSize();
         Gwen::Point overlaySize(c, d);
-        if (region.y > 0) overlaySize = pictureCoverSize(static_cast<float>(region.x) / static_cast<float>(region.y), c, d);
+        if (region.y > 0)
+            overlaySize = pictureCoverSize(static_cast<float>(region.x) / static_cast<float>(region.y), c, d);
         overlay->SetBounds((c - overlaySize.x) / 2, (d - overlaySize.y) / 2, overlaySize.x, overlaySize.y);
         if (overlay->IsHidden()) overlay->Show();
     }
