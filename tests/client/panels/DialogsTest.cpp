@@ -274,6 +274,49 @@ TEST_F(ConfirmDialogTest, WideButtonTextsWidenTheContentAtMostFiveTimes) {
     EXPECT_EQ(dialog->okButton->X() + dialog->okButton->Width() + 10, dialog->cancelButton->X());
 }
 
+class ConfirmVariantsTest : public menutest::MenuTest {
+protected:
+    std::vector<int> spokeAlphas(GameClient::BusyIndicator* indicator) const {
+        std::vector<int> alphas;
+        for (GameClient::BusyImagePanel* spoke : indicator->spokes) alphas.push_back(spoke->getAlpha());
+        return alphas;
+    }
+};
+
+TEST_F(ConfirmVariantsTest, AShownCheckBoxPutsTheButtonsBelowIt) {
+    GameClient::ConfirmDialog* dialog = new GameClient::ConfirmDialog(menuSkin.get(), canvas, false);
+    dialog->checkBox->setText("Block this player");
+    dialog->checkBox->Show();
+    dialog->show("Invitation", "Join the game?", "Join", "Decline");
+    frame();
+    frame();
+    EXPECT_EQ(dialog->messageLabel->Bottom() + 20, dialog->checkBox->Y());
+    EXPECT_EQ(dialog->checkBox->Bottom() + 20, dialog->okButton->Y());
+    EXPECT_EQ(dialog->okButton->Y(), dialog->cancelButton->Y());
+}
+
+TEST_F(ConfirmVariantsTest, TheBusyVariantTurnsASquareSpinnerBesideItsTitleOnlyWhileShown) {
+    GameClient::ConfirmDialog* dialog = new GameClient::ConfirmDialog(menuSkin.get(), canvas, true);
+    dialog->show("Quick Play", "Looking for a game", "Ok", "Cancel");
+    frame();
+    frame();
+    GameClient::BusyIndicator* spinner = dialog->busyIndicator;
+    EXPECT_TRUE(spinner->IsVisible());
+    EXPECT_EQ(dialog->titleLabel->Height(), spinner->Width());
+    EXPECT_EQ(spinner->Width(), spinner->Height());
+    EXPECT_EQ(dialog->titleLabel->X(), spinner->X());
+    const std::vector<int> before = spokeAlphas(spinner);
+    advance(0.7);
+    frame();
+    EXPECT_NE(before, spokeAlphas(spinner)) << "turning while shown";
+
+    dialog->Hide();
+    const std::vector<int> stopped = spokeAlphas(spinner);
+    advance(0.7);
+    frame();
+    EXPECT_EQ(stopped, spokeAlphas(spinner)) << "still once hidden";
+}
+
 class HubTest : public menutest::MenuTest {
 protected:
     HubTest() : hub(new TestHub(menuSkin.get(), canvas)) {
