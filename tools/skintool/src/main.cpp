@@ -74,6 +74,12 @@ int writeAtlas(const std::string& listPath, const std::string& atlasName, const 
         return 1;
     }
     const int pages = skintool::packSprites(sprites);
+    // The build lists the one page it copies into the run tree; a second would be left behind.
+    if (pages > 1) {
+        std::fprintf(stderr, "%s: the sprites need %d pages of %d pixels; the build copies one\n", listPath.c_str(),
+                     pages, skintool::PAGE_SIZE);
+        return 1;
+    }
     for (int page = 0; page < pages; ++page) {
         const std::string base = atlasName + "." + std::to_string(page);
         SkinCanvas canvas(skintool::PAGE_SIZE);
