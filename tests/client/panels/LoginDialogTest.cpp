@@ -16,6 +16,7 @@
 #include "platform/PlatformService.h"
 #include "ui/TextureAtlas.h"
 
+#include <Gwen/Controls/ImagePanel.h>
 #include <Gwen/Input.h>
 
 #include <eng/GamepadState>
@@ -175,6 +176,11 @@ TEST_F(LoginDialogTest, TheButtonsChooseTheLogin) {
     press(login->buttonBox->singlePlayerButton);
     EXPECT_EQ((std::vector<bool>{false, true, false}), recorder.choices);
     EXPECT_FALSE(login->isMultiplayer());
+
+    // Hidden, the dialog holds no picture.
+    EXPECT_EQ("background.login.png", login->background->GetImageName());
+    login->Hide();
+    EXPECT_EQ("", login->background->GetImageName());
 }
 
 TEST_F(LoginDialogTest, LoggedOffThePlatformOnlySinglePlayerIsOpen) {
@@ -203,6 +209,15 @@ TEST_F(LoginDialogTest, TheColumnLiesTenPixelsInsideItsBoxAndTheBoxNearTheBottom
         EXPECT_EQ(column[0]->GetSize(), column[i]->GetSize()) << i;
     }
     EXPECT_EQ(box->singlePlayerButton->Width() + 20, box->Width());
+    // The picture fills the height with its aspect, centred: bands or cut sides by the window.
+    Gwen::Controls::ImagePanel* background = login->background;
+    const int side = SIDE;
+    ASSERT_GT(background->TextureHeight(), 0) << "background.login.png";
+    EXPECT_EQ(Gwen::Rect(0, 0, side, side), login->GetBounds());
+    EXPECT_EQ(side, background->Height());
+    EXPECT_EQ(static_cast<int>(static_cast<float>(background->TextureWidth()) / background->TextureHeight() * side),
+              background->Width());
+    EXPECT_NEAR((side - background->Width()) / 2.0, background->X(), 1.0);
     // 2u from the left edge, its bottom 2u above the window's.
     EXPECT_EQ(20, box->X());
     EXPECT_EQ(SIDE - 20, box->Y() + box->Height());

@@ -48,7 +48,8 @@ int PSControllerHint::gap() const { return static_cast<int>(GetScale() * 5.0f); 
 
 void PSControllerHint::setIcon(const std::string& spriteName) {
     iconImage = TextureAtlas::getTexture(spriteName, "");
-    UIResources::setImageFromSubTex(icon, iconImage, false, false);
+    // Without even the atlas's error picture (logged there) the hint keeps its text alone.
+    if (iconImage) UIResources::setImageFromSubTex(icon, iconImage, false, false);
 }
 
 void PSControllerHint::setText(const std::string& text) {
