@@ -1,27 +1,33 @@
 // Writes the GUI skin image "DefaultSkin.png" (512 × 512, RGBA): every region and image of the
 // textured skin's layout a flat fill with a darker border, the disabled scroll buttons' colour down
 // the last column over their rows, and the palette blocks of rows 500 and 508 (SkinLayout.h).
+// With "atlas", packs the UI sprite list into atlas pages and their descriptions (AtlasLayout.h).
 //
 //     thq_skintool <output.png>
+//     thq_skintool atlas <sprites.txt> <atlas name> <output folder>
+#include <skintool/AtlasLayout.h>
 #include <skintool/SkinLayout.h>
 
 #include <png.h>
 
 #include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 class SkinCanvas {
 public:
-    SkinCanvas() : pixels(static_cast<size_t>(skintool::SKIN_SIZE) * skintool::SKIN_SIZE * 4, 0) {}
+    explicit SkinCanvas(int size = skintool::SKIN_SIZE) : size(size), pixels(static_cast<size_t>(size) * size * 4, 0) {}
 
     // Pixels outside the image are left out.
     void fill(int x, int y, int w, int h, const skintool::Rgba& colour) {
         for (int row = y; row < y + h; ++row) {
             for (int col = x; col < x + w; ++col) {
-                if (col < 0 || row < 0 || col >= skintool::SKIN_SIZE || row >= skintool::SKIN_SIZE) continue;
-                unsigned char* p = &pixels[(static_cast<size_t>(row) * skintool::SKIN_SIZE + col) * 4];
+                if (col < 0 || row < 0 || col >= size || row >= size) continue;
+                unsigned char* p = &pixels[(static_cast<size_t>(row) * size + col) * 4];
                 p[0] = colour.r;
                 p[1] = colour.g;
                 p[2] = colour.b;
@@ -40,11 +46,11 @@ public:
             std::fclose(file);
             return false;
         }
-        std::vector<png_bytep> rows(skintool::SKIN_SIZE);
-        for (int row = 0; row < skintool::SKIN_SIZE; ++row)
-            rows[row] = &pixels[static_cast<size_t>(row) * skintool::SKIN_SIZE * 4];
+        std::vector<png_bytep> rows(size);
+        for (int row = 0; row < size; ++row)
+            rows[row] = &pixels[static_cast<size_t>(row) * size * 4];
         png_init_io(png, file);
-        png_set_IHDR(png, info, skintool::SKIN_SIZE, skintool::SKIN_SIZE, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+        png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         png_write_image(png, rows.data());
@@ -54,14 +60,57 @@ public:
     }
 
 private:
+    int size;
     std::vector<unsigned char> pixels;
 };
+
+// The pages "<name>.<n>.png" and their descriptions "<name>.<n>.xml" in the folder.
+int writeAtlas(const std::string& listPath, const std::string& atlasName, const std::string& folder) {
+    std::vector<skintool::AtlasSprite> sprites;
+    try {
+        sprites = skintool::readSpriteList(listPath);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const int pages = skintool::packSprites(sprites);
+    // The build lists the one page it copies into the run tree; a second would be left behind.
+    if (pages > 1) {
+        std::fprintf(stderr, "%s: the sprites need %d pages of %d pixels; the build copies one\n", listPath.c_str(),
+                     pages, skintool::PAGE_SIZE);
+        return 1;
+    }
+    for (int page = 0; page < pages; ++page) {
+        const std::string base = atlasName + "." + std::to_string(page);
+        SkinCanvas canvas(skintool::PAGE_SIZE);
+        std::ofstream xml(folder + "/" + base + ".xml");
+        xml << "<TextureAtlas imagePath=\"" << base << ".png\">\n";
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            const skintool::AtlasSprite& sprite = sprites[i];
+            if (sprite.page != page) continue;
+            xml << "  <sprite n=\"" << sprite.name << "\" x=\"" << sprite.x << "\" y=\"" << sprite.y << "\" w=\""
+                << sprite.w << "\" h=\"" << sprite.h << "\"/>\n";
+            for (int py = 0; py < sprite.h; ++py)
+                for (int px = 0; px < sprite.w; ++px)
+                    canvas.fill(sprite.x + px, sprite.y + py, 1, 1,
+                                skintool::atlasPixelColour(sprite, static_cast<int>(i), px, py));
+        }
+        xml << "</TextureAtlas>\n";
+        xml.close();
+        if (!xml || !canvas.write((folder + "/" + base + ".png").c_str())) {
+            std::fprintf(stderr, "cannot write %s in %s\n", base.c_str(), folder.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "atlas") return writeAtlas(argv[2], argv[3], argv[4]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <atlas name> <output folder>\n", argv[0]);
         return 2;
     }
     SkinCanvas canvas;

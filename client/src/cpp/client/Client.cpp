@@ -25,6 +25,7 @@
 #include "panels/MainMenu.h"
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
+#include "panels/SubTexPanel.h"
 #include "platform/PlatformService.h"
 #include "lua/ScriptingManager.h"
 #include "resource/RenderingType.h"
@@ -266,6 +267,8 @@ void Client::build(int& argc, char* argv[]) {
 
     step("gui");
     buildGwenMaterialType();
+    // The menus' pictures draw with it from the first menu on.
+    buildMenuMaterialType();
     window->createGui();
 
     step("uiResources");

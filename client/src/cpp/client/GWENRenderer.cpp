@@ -1,6 +1,7 @@
 #include "client/GWENRenderer.h"
 
 #include "resource/ResourceLocation.h"
+#include "ui/TextureAtlas.h"
 
 #include <eng/BuiltInMaterials>
 #include <eng/Exception>
@@ -607,6 +608,17 @@ void GWENRenderer::RenderText(Gwen::Font* font, Gwen::Point pos, const std::stri
     command->text = rendered;
     queue(command);
 }
+
+// Page images are loaded as their descriptions name them.
+static void loadGwenAtlasSet(GWENRenderer* renderer, int set, const std::string& atlasName) {
+    if (TextureAtlas::isSetLoaded(set)) return;
+    TextureAtlas::load(renderer, set, atlasName + ".compress", std::string());
+    TextureAtlas::load(renderer, set, atlasName + ".nocompress", std::string());
+}
+
+void GWENRenderer::loadCommonAtlases() { loadGwenAtlasSet(this, TextureAtlas::Common, "ui.atlas.common"); }
+void GWENRenderer::loadHudAtlases() { loadGwenAtlasSet(this, TextureAtlas::Hud, "ui.atlas.hud"); }
+void GWENRenderer::loadPanelsAtlases() { loadGwenAtlasSet(this, TextureAtlas::Panels, "ui.atlas.panels"); }
 
 void GWENRenderer::DrawMeshAt(Gwen::Rect rect, const eng::Handle<eng::Spatial>& spatial) {
     flushBatch();

@@ -124,6 +124,13 @@ public:
     // An empty handle fails with the engine's null-handle error when End executes it.
     virtual void DrawMeshAt(Gwen::Rect rect, const eng::Handle<eng::Spatial>& spatial);
 
+    // The UI texture atlases of one set, each pair "<set>.compress" then "<set>.nocompress":
+    // "ui.atlas.common", "ui.atlas.hud", "ui.atlas.panels". A set that loaded a page before is
+    // not read again.
+    void loadCommonAtlases();
+    void loadHudAtlases();
+    void loadPanelsAtlases();
+
     // The cached rendered text of the font, text and markup flag in the current draw colour.
     eng::Handle<eng::RenderedText> renderText(Gwen::Font* font, const std::string& text, bool markup);
 

@@ -7,6 +7,8 @@
 #include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
+#include "panels/ControllerCanvas.h"
+#include "panels/MenuSkin.h"
 #include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
 #include "util/Configuration.h"
@@ -103,10 +105,13 @@ GameWindow::~GameWindow() {
     // The canvas draws through the skin, and the skin through the renderer.
     delete canvas;
     canvas = nullptr;
+    menuSkin = nullptr;
     skin.reset();
     guiRenderer.reset();
     guiPlatform.reset();
 }
+
+MenuSkin* GameWindow::getMenuSkin() const { return menuSkin.get(); }
 
 bool GameWindow::isMainThread() {
     std::lock_guard<std::mutex> lock(mainThreadMutex);
@@ -242,7 +247,13 @@ void GameWindow::createGui() {
     skin->SetDefaultFont("opensans-semibold", static_cast<float>(getDefaultFontSize()));
     // The colours are sampled: the skin image's pixels are not needed any more.
     if (TextureEntry* entry = static_cast<TextureEntry*>(skin->GetSkinTexture().data)) entry->image = nullptr;
-    canvas = new Gwen::Controls::Canvas(skin.get());
+    // The UI atlases (common, panels, hud), then the menus' skin cut from them.
+    guiRenderer->loadCommonAtlases();
+    guiRenderer->loadPanelsAtlases();
+    guiRenderer->loadHudAtlases();
+    menuSkin = new MenuSkin(skin.get());
+    // The menu canvas: the toolkit's canvas with the gamepad's controller mode.
+    canvas = menuSkin ? new ControllerCanvas(*menuSkin) : new ControllerCanvas(skin.get());
     canvas->SetSize(width, height);
 }
 

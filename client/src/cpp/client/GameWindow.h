@@ -67,7 +67,9 @@ class TexturedBase;
 namespace GameClient {
 
 class Client;
+class ControllerCanvas;
 class GameTaskQueue;
+class MenuSkin;
 class GWENRenderer;
 class Session;
 
@@ -169,8 +171,9 @@ public:
     eng::Handle<eng::ContextCapabilities> getRenderCapabilities() const;
     // Builds the GUI renderer (window height), the textured skin ("DefaultSkin.png", then the
     // default font "opensans-semibold"; the skin image's kept pixels are dropped after its colours
-    // were sampled) and the canvas sized to the window; called once by the client after open and
-    // after buildGwenMaterialType. A second call does nothing.
+    // were sampled), the UI texture atlases, the menu skin cut from them (eng::NullHandleException
+    // when not even "error.dds" is found) and the canvas sized to the window; called once by the
+    // client after open and after buildGwenMaterialType. A second call does nothing.
     void createGui();
     // Destroys mainQueue, then otherQueue (pending tasks run cancelled; later posts are refused
     // and logged), stops the music and shuts the audio manager down.
@@ -201,6 +204,8 @@ public:
     GWENRenderer* getGuiRenderer() const { return guiRenderer.get(); }
     Gwen::Skin::TexturedBase* getSkin() const { return skin.get(); }
     Gwen::Controls::Canvas* getCanvas() const { return canvas; }
+    // The menus' skin over the textured skin; null before createGui.
+    MenuSkin* getMenuSkin() const;
     // Set by the GUI scene once its update ran the task queues this frame.
     bool areTasksRun() const { return tasksRun; }
     void setTasksRun() { tasksRun = true; }
@@ -252,6 +257,7 @@ protected:
     std::unique_ptr<Platform::GuiPlatform> guiPlatform;
     std::unique_ptr<GWENRenderer> guiRenderer;
     std::unique_ptr<Gwen::Skin::TexturedBase> skin;
+    eng::Handle<MenuSkin> menuSkin;
     Gwen::Controls::Canvas* canvas;
 
     eng::Handle<Configuration> configuration;

@@ -430,6 +430,8 @@ void SteamWorks::openProfileDialog(const std::string& account) {
     openOverlay("steamid", account);
 }
 
+bool SteamWorks::isLoggedOn() { return platform.isLoggedOn(); }
+
 void SteamWorks::setPendingJoin(int kind, const std::string& id) {
     pendingJoinKind = kind;
     pendingJoin = id;

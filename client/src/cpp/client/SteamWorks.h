@@ -140,6 +140,8 @@ public:
     // platform's join requests; acted on by processPendingJoin.
     void setPendingJoin(int kind, const std::string& id);
     int getPendingJoinKind() const { return pendingJoinKind; }
+    // Whether the user is logged on to the platform's network (online play needs it).
+    bool isLoggedOn();
     const std::string& getPendingJoin() const { return pendingJoin; }
     // With a session, sends the join its kind names; the pending join is then gone either way.
     void processPendingJoin();

@@ -1,8 +1,11 @@
-// The menu hub as the client session and lobby see it: the data the session's replies hand to the
-// menus, the hub's flags, and the menus it owns. The hub itself is built with the menus; the
-// session only calls what is declared here.
+// The menu hub: the front end's controller outside a level. It keeps exactly one full-screen
+// panel current (setCurrentPanel) and owns the shared dialogs, among them the busy dialog that
+// shows while a request runs (showBusy). The client session and lobby call the entry points
+// below; the hub's other panels and handlers come with their menus. Main thread only.
 #ifndef GAMECLIENT_PANELS_MENUPANEL_H
 #define GAMECLIENT_PANELS_MENUPANEL_H
+
+#include <Gwen/Events.h>
 
 #include <eng/Handle>
 
@@ -10,17 +13,61 @@
 
 #include <string>
 
+namespace Gwen {
+namespace Controls {
+class Base;
+class Canvas;
+} // namespace Controls
+} // namespace Gwen
+
 namespace GameClient {
 
+class BusyDialog;
 class CharacterConfigModel;
+class Client;
+class GameWindow;
+class GWENScene;
+class LoginDialog;
+class MenuSkin;
+class MessageDialog;
 class FriendChatManager;
 class FriendsFrame;
 class LoadingPanel;
 class MainMenu;
 class PlayMenu;
 
-class MenuPanel : public virtual EngObject {
+class MenuPanel : public virtual EngObject, public Gwen::Event::Handler {
 public:
+    // Takes the window's menu skin, the scene, the client (may be null in tests) and the window;
+    // no panel yet.
+    MenuPanel(GWENScene& scene, Client* client, GameWindow& window);
+    ~MenuPanel() override;
+
+    // Hides the current panel (a login dialog it replaces is deleted, delayed) and shows the
+    // given one (none is allowed); the same panel is only shown again. A visible message stays
+    // in front.
+    void setCurrentPanel(Gwen::Controls::Base* panel);
+    // The text in the busy dialog, shown until the message dialog is shown.
+    void showBusy(const std::string& text);
+    // The message and busy dialogs, made once.
+    void createDialogs();
+
+    MenuSkin* getSkin() const { return skin; }
+    GameWindow* getWindow() const { return window; }
+    Client* getClient() const { return client; }
+    // The window's canvas, on which every panel lives.
+    virtual Gwen::Controls::Canvas* getCanvas() const;
+    Gwen::Controls::Base* getCurrentPanel() const { return currentPanel; }
+    MessageDialog* getMessageDialog() const { return messageDialog; }
+    BusyDialog* getBusyDialog() const { return busyDialog; }
+    LoginDialog* getLoginDialog() const { return loginDialog; }
+    void setLoginDialog(LoginDialog* dialog) { loginDialog = dialog; }
+
+    // Fired with the canvas whenever the login dialog becomes current.
+    Gwen::Event::HandlerList onLoginShown;
+    // Fired when a purchase or revive reply arrives.
+    Gwen::Event::HandlerList onRequestDone;
+
     // Null until the hub has built them.
     virtual MainMenu* getMainMenu() = 0;
     virtual LoadingPanel* getLoadingPanel() = 0;
@@ -50,6 +97,20 @@ public:
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) = 0;
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
     virtual void update(float time) {}
+
+protected:
+    // A hub without window or scene: the recording hubs of the client's tests.
+    MenuPanel();
+
+    MenuSkin* skin;
+    eng::Handle<GWENScene> scene;
+    Client* client;
+    GameWindow* window;
+    LoginDialog* loginDialog;
+    MessageDialog* messageDialog;
+    BusyDialog* busyDialog;
+    Gwen::Controls::Base* currentPanel;
+    bool resetGroupOnLobbyExit;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 
