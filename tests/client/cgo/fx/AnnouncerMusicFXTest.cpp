@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -71,6 +72,7 @@ TEST_F(AnnouncerMusicFXTest, AnnouncementsOfOneFramePlayInTurnWithTheMusicDucked
     realFrame();
     EXPECT_TRUE(first->isDestroyed());
     bool overlapped = false, secondStarted = false, undDuckedEarly = false;
+    float lastDuck = duck(), lowestDuck = duck();
     for (int i = 0; i < 300 && !waiting->isDestroyed(); ++i) {
         realFrame();
         overlapped |= playing->isDeployed() && waiting->isDeployed();
@@ -78,12 +80,19 @@ TEST_F(AnnouncerMusicFXTest, AnnouncementsOfOneFramePlayInTurnWithTheMusicDucked
             secondStarted = true;
             EXPECT_TRUE(playing->isDestroyed()) << "the second starts once the first has ended";
         }
-        if (i > 40 && !waiting->isDestroyed()) undDuckedEarly |= duck() > 0.21f;
+        // The music only goes down until the last announcement has ended (its withdraw lifts it in
+        // the frame it ends, which may come a frame before the controller is destroyed). How far
+        // down it is by then depends on how much real time the frames took.
+        const bool lastEnded = secondStarted && !waiting->isDeployed();
+        if (!lastEnded) undDuckedEarly |= duck() > lastDuck + 1e-6f;
+        lastDuck = duck();
+        lowestDuck = std::min(lowestDuck, lastDuck);
     }
     EXPECT_TRUE(secondStarted);
     EXPECT_FALSE(overlapped);
     EXPECT_TRUE(waiting->isDestroyed()) << "the second ends too";
     EXPECT_FALSE(undDuckedEarly) << "the music stays down between the two";
+    EXPECT_LT(lowestDuck, 0.3f) << "ducked";
     EXPECT_FALSE(narrator().isActive());
     for (int i = 0; i < 40; ++i) realFrame();
     EXPECT_FLOAT_EQ(1.0f, duck()) << "and comes back after the last";
