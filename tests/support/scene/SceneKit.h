@@ -127,6 +127,8 @@ public:
     std::vector<std::string> resurrectsStarted;
     void resurrectFinished() override { ++resurrectsFinished; }
     int32_t resurrectsFinished = 0;
+    void pickup(const std::string& entityId) override { pickups.push_back(entityId); }
+    std::vector<std::string> pickups;
     struct Swap {
         glm::vec3 position;
         int32_t health;
