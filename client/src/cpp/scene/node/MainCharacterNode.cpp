@@ -149,6 +149,7 @@ MainCharacterNode::MainCharacterNode(const eng::Handle<LevelScene>& levelScene, 
         }
         if (spatial) spatial->updateWorldBound(true);
         setupCharacter(setup, false);
+        lastAlive = isAlive();
     } catch (...) {
         setNoDelete(false);
         throw;
@@ -265,11 +266,14 @@ void MainCharacterNode::loadAbilityObjects(bool swapping) {
 
 void MainCharacterNode::updateTime(float seconds) {
     CharacterNode::updateTime(seconds);
+    // However the hero came back to life (a resurrection effect's keyframe, a resurrection
+    // without one), it comes back protected.
+    if (isAlive() && !lastAlive) startRespawnProtection();
+    lastAlive = isAlive();
+    // Written only when the hero's state changes: other code (a cut scene's fade) may set it too.
     const bool inactive = isInactive();
-    if (levelScene && (!greyscaleWritten || levelScene->greyscaleTarget != inactive)) {
-        levelScene->greyscaleTarget = inactive;
-        greyscaleWritten = true;
-    }
+    if (levelScene && inactive != lastInactive) levelScene->greyscaleTarget = inactive;
+    lastInactive = inactive;
     if (respawnProtection > 0.0f) {
         respawnProtection -= seconds;
         if (respawnProtection < 0.0f) {
@@ -318,6 +322,10 @@ void MainCharacterNode::destroy() {
 void MainCharacterNode::forwardKeyframe(int32_t kind, const std::string& animationName,
                                         const std::string& keyframeName) {
     CharacterNode::forwardKeyframe(kind, animationName, keyframeName);
+    if (isAlive() && !lastAlive) {
+        lastAlive = true;
+        startRespawnProtection();
+    }
     if (kind != 1 || selfHitConfirms.empty()) return;
     for (auto it = selfHitConfirms.begin(); it != selfHitConfirms.end(); ++it) {
         if (it->second->getKeyframe() != keyframeName) continue;
@@ -490,11 +498,13 @@ bool MainCharacterNode::trySwap() {
 
 int32_t MainCharacterNode::sendSwapRequest(const std::string& characterId, bool withCooldown) {
     if (swapState != 0 && swapState != 2) return swapState;
+    // A copy: the caller may pass previousCharacterId itself, which changes next.
+    const std::string target = characterId;
     if (withCooldown) swapCooldown = SWAP_COOLDOWN;
     previousCharacterId = getCharacterName();
-    swapTargetId = characterId;
-    loadCharacter(characterId);
-    sendSwap(expectedHealthOf(characterId, false));
+    swapTargetId = target;
+    loadCharacter(target);
+    sendSwap(expectedHealthOf(target, false));
     if (playerControl) playerControl->swapHoldValue = std::numeric_limits<float>::max();
     swapState = 3;
     return swapState;

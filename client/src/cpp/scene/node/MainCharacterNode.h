@@ -99,7 +99,7 @@ public:
     bool isProjectileImmune() const override;
     // statsChanged (maximum, health, energy capacity, energy).
     void notifyHealthListener(const StatListenerPtr& listener) override {
-        listener->statsChanged(maxHealth, getHealth(), energyCapacity, energy);
+        listener->statsChanged(maxHealth, health, energyCapacity, energy);
     }
     // While a resurrection is pending, the health it will come back with.
     float getHealth() const override;
@@ -307,7 +307,10 @@ private:
     void placeModel(const glm::vec3& point);
     void applySweptScheduledMove(const glm::vec3& swept);
     bool isAlternate() const { return characterCGO && characterCGO->isAltCharacter; }
-    bool greyscaleWritten = false;
+    // What the hero last made the scene's grey fade follow.
+    bool lastInactive = false;
+    // Alive at the last look: a hero that comes back to life is protected.
+    bool lastAlive = true;
 };
 typedef eng::Handle<MainCharacterNode> MainCharacterNodePtr;
 
