@@ -18,9 +18,12 @@
 
 namespace GameClient {
 
+// MainCharacterNode.cpp's.
+eng::Logger& mainCharacterNodeLog();
+
 namespace {
 
-eng::Logger mainCharacterAbilityQueueLogger("com.corvane.client.scene.node.MainCharacterNode", __FILE__);
+eng::Logger& mainCharacterAbilityQueueLogger = mainCharacterNodeLog();
 
 } // namespace
 

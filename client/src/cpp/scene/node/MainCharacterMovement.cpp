@@ -19,7 +19,6 @@
 #include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/InputWrappers>
-#include <eng/Logger>
 #include <eng/Mesh>
 #include <eng/MeshData>
 #include <eng/Node>
@@ -36,8 +35,6 @@
 namespace GameClient {
 
 namespace {
-
-eng::Logger mainCharacterMovementLogger("com.corvane.client.scene.node.MainCharacterNode", __FILE__);
 
 const float HERO_RUMBLE_DECAY_PER_SECOND = 4.0f;
 const float HERO_HEALTH_REGEN_INTERVAL = 1.0f;

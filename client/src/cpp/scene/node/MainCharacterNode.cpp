@@ -47,9 +47,15 @@
 
 namespace GameClient {
 
+// The one logger of the main character's files (its ability queue and movement too).
+eng::Logger& mainCharacterNodeLog() {
+    static eng::Logger logger("com.corvane.client.scene.node.MainCharacterNode", __FILE__);
+    return logger;
+}
+
 namespace {
 
-eng::Logger mainCharacterNodeLogger("com.corvane.client.scene.node.MainCharacterNode", __FILE__);
+eng::Logger& mainCharacterNodeLogger = mainCharacterNodeLog();
 
 // Seconds of protection after entering, resurrecting or swapping back from a dead hero.
 const float RESPAWN_PROTECTION_TIME = 2.5f;
