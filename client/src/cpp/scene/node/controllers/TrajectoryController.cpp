@@ -169,12 +169,13 @@ void TrajectoryController::place(const glm::vec3& at) {
 void TrajectoryController::start() {
     if (started) return;
     started = true;
-    AbstractSpatialController::start();
     place(startPoint);
     const std::list<eng::Handle<Target> > copy(targets);
     for (const auto& target : copy) target->begin(startPoint, endPoint);
+    // Registering runs a first update at once when the node is in the scene.
+    AbstractSpatialController::start();
     // No distance or no speed: no flight time, the flight ends where it would have.
-    if (!(speed > 0.0f) || !(distance > 0.0f)) stop();
+    if (!finished && (!(speed > 0.0f) || !(distance > 0.0f))) stop();
 }
 
 void TrajectoryController::stop() {
@@ -210,6 +211,10 @@ void TrajectoryController::addTargets(const std::vector<eng::Handle<Target> >& l
 void TrajectoryController::update(float elapsed, const eng::Handle<eng::Spatial>& spatial) {
     elapsedTime += elapsed;
     if (!checkRegistered(elapsed, spatial)) return;
+    if (!(speed > 0.0f) || !(distance > 0.0f)) {
+        stop();
+        return;
+    }
     travelled = speed * elapsedTime;
     if (!targets.empty() && homingFactor > 0.0f && targets.front()->getTargetNode())
         aimPoint = targets.front()->getTargetNode()->getWorldTranslation();
