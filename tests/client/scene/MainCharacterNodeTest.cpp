@@ -82,6 +82,7 @@ public:
         fired.push_back(name);
         MainCharacterNode::fireKeyframe(name);
     }
+    void setSwapOption(bool value) { swapOption = value; }
     int count(const std::string& name) const {
         int n = 0;
         for (const std::string& f : fired) n += f == name;
@@ -240,7 +241,7 @@ TEST_F(MainCharacterTest, TrySwapChecksItsReasonsInOrder) {
         {"dying, even in cooldown", [](Hero& h) { h.markedDeadDelay = 3.0f; h.swapCooldown = 1.0f; }, true,
          "SwapFailDying"},
         {"dead among others", [](Hero& h) { h.alive = false; }, true, "SwapFailDead"},
-        {"a swap option", [](Hero& h) { h.swapOption = true; }, true, "SwapFailTransientState"},
+        {"a swap option", [](Hero& h) { h.setSwapOption(true); }, true, "SwapFailTransientState"},
         {"the other hero dead", [](Hero&) {}, false, "SwapFailOtherDead"},
         {"too soon", [](Hero& h) { h.swapCooldown = 0.5f; }, true, "SwapFailTooSoon"},
     };

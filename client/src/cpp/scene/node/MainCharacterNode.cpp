@@ -20,6 +20,7 @@
 #include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceManager.h"
 #include "scene/builder/BuilderFailure.h"
+#include "scene/builder/CharacterBuilder.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/PropNode.h"
 #include "scene/node/controllers/BeingAnimationController.h"
@@ -136,12 +137,22 @@ private:
 
 } // namespace
 
+MainCharacterNode::MainCharacterNode(const eng::Handle<CharacterBuilder>& builder,
+                                     const eng::Handle<LevelScene>& levelScene)
+    : CharacterNode(builder, levelScene), spatialControllers(new eng::SpatialControllerManager) {
+    initMainCharacter(Setup());
+}
+
 MainCharacterNode::MainCharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
                                      const std::string& displayName, const std::string& shortName,
                                      const eng::Handle<CharacterCGO>& characterCGO,
                                      const eng::Handle<AnimationControllerBuilder>& builder, const Setup& setup)
     : CharacterNode(levelScene, model, displayName, shortName, characterCGO, builder),
       spatialControllers(new eng::SpatialControllerManager) {
+    initMainCharacter(setup);
+}
+
+void MainCharacterNode::initMainCharacter(const Setup& setup) {
     // The effect and the setup hand out handles to this node.
     setNoDelete(true);
     try {
@@ -551,6 +562,37 @@ eng::Handle<CharacterCGO> MainCharacterNode::loadCharacter(const std::string& id
         ENG_LOG_WARN(mainCharacterNodeLogger, "%s: cannot load `%s': %s", getName(), id, e.message());
         return eng::Handle<CharacterCGO>();
     }
+}
+
+void MainCharacterNode::swapTo(const eng::Handle<CharacterBuilder>& builder) {
+    if (!builder) throw eng::NullHandleException(__FILE__, __LINE__);
+    // A dash under way finishes; any other movement stops here.
+    if (movementController && !ignoresAbilityImmobilize()) stopMovement();
+    const std::string outgoingId = getCharacterName();
+    const float outgoingHealth = health;
+    SavedCharacterState& saved = savedCharacters[outgoingId];
+    saved.character = characterCGO;
+    saved.maxHealth = maxHealth;
+    saved.health = health;
+    saved.healthRegenTimer = healthRegenTimer;
+    saved.healthRegenRate = healthRegenRate;
+    saved.energy = energy;
+
+    const eng::Handle<CharacterCGO> incoming = builder->getCharacterCGO();
+    Setup setup;
+    setup.speedAddend = speedAddend;
+    setup.alternateHealth = alternateHealth;
+    const bool swapping = isAlternate() || (incoming && incoming->isAltCharacter);
+    // An alternate hero comes and goes with the health the hero has now.
+    if (swapping) builder->health = static_cast<int32_t>(health);
+    CharacterNode::swapTo(builder);
+    // Without an alternate hero the setup takes the incoming hero's saved state back.
+    setupCharacter(setup, swapping);
+    if (!(outgoingHealth > 0.0f) && isAlive()) startRespawnProtection();
+    lastAlive = isAlive();
+    abilityInUse = false;
+    regenSuspendCount = std::max(regenSuspendCount - 1, 0);
+    if (regenSuspendCount == 0) energyRegenTimer = characterCGO ? characterCGO->energyConfig.energyRegenDelay : 0.0f;
 }
 
 // --- swapped-out heroes for the HUD ---

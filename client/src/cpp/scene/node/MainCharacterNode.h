@@ -60,6 +60,9 @@ class MainCharacterNode : public CharacterNode {
 public:
     typedef MainCharacterSetup Setup;
 
+    // The local player's hero as its character builder made it: the character node, the
+    // respawn effect, the model's world bound, then the character setup.
+    MainCharacterNode(const eng::Handle<CharacterBuilder>& builder, const eng::Handle<LevelScene>& levelScene);
     // A hero made on a model of its own (tests, FX previews): the character node, then the
     // respawn effect and the character setup with `setup`.
     MainCharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
@@ -106,7 +109,7 @@ public:
     // Nothing while a swap request is out; no damage while protected or immortal.
     bool changeHealth(float delta, bool showHeal) override;
     void onHealthChanged() override { updatePowerUpGrayscale(); }
-    bool isAbilityStartBlocked() const override { return swapState != 0; }
+    bool isAbilityStartBlocked() const override { return CharacterNode::isAbilityStartBlocked() || swapState != 0; }
     // The character's; then the player control adapts to the hero now in the scene.
     void swapInScene() override;
     // The character's; then the scene knows this node as its main character.
@@ -144,6 +147,10 @@ public:
     int32_t sendSwapRequest(const std::string& characterId, bool withCooldown);
     // The server announces a swap; it is sent once no ability waits.
     void swapPending(const std::string& characterId);
+    // The server's swap to the builder's hero: the outgoing hero's state is kept, the incoming
+    // one set up (its saved state taken back), and a hero that comes back from the dead is
+    // protected.
+    void swapTo(const eng::Handle<CharacterBuilder>& builder) override;
     // The player control ignores input while true.
     bool isInactive() const;
     // 2.5 s without damage, the respawn effect and full energy.
@@ -236,9 +243,6 @@ public:
     bool fury = false;
     // The other hero's health from the add-character update (-1 when unknown).
     float alternateHealth = -1.0f;
-    // The hero's relics; the swap update's option byte.
-    std::vector<eng::Handle<RelicCGO> > relics;
-    bool swapOption = false;
 
     // The ability queue, oldest first.
     std::list<eng::Handle<AbilityController> > waitingAbilities;
@@ -292,6 +296,9 @@ public:
     }
 
 private:
+    // What both constructors share after the character node: the player control, the respawn
+    // effect, the world bound and the setup.
+    void initMainCharacter(const Setup& setup);
     void retireFinishedAbilities();
     void runScheduledMove(float seconds);
     // The swap request to the level with the expected health of the target hero.
