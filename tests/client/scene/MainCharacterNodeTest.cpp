@@ -2,6 +2,7 @@
 // for and the ones the server announces, an alternate hero's death that swaps back; the queue that
 // pairs predicted abilities with the server's answers by order; and its own movement: dashes,
 // speed, the navigation grid, regeneration and the stop request.
+#include "client/cgo/fx/support/FXStage.h"
 #include "cgo/AnimationSpecification.h"
 #include "cgo/CharacterCGO.h"
 #include "cgo/FXCGO.h"
@@ -11,10 +12,12 @@
 #include "client/PlayerControl.h"
 #include "contract/AbilityTarget.h"
 #include "contract/HitResultI.h"
+#include "fx/EffectAgent.h"
 #include "fx/FXContext.h"
 #include "fx/WithdrawType.h"
 #include "lua/LuaParser.h"
 #include "lua/LuaState.h"
+#include "scene/builder/CharacterBuilder.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
@@ -32,6 +35,8 @@
 #include <eng/Mesh>
 #include <eng/MeshData>
 #include <eng/Node>
+
+#include <GameContract/Level.h>
 
 #include <gtest/gtest.h>
 
@@ -682,6 +687,112 @@ TEST_F(MainCharacterTest, RumbleFollowsAHitAndDecays) {
     control->gamepadInUse = false;
     hero->updatePlayer(1.0f);
     EXPECT_FLOAT_EQ(0.0f, eng::ExternalGamepadWrapper::rightVibration()) << "reset once it decayed";
+}
+
+// --- the local player's hero from the character builder, on the sample heroes ---
+
+// The add-character (or swap) update of the local player's hero "c:1.1" at the origin.
+GameContract::SAAddCharacter heroUpdate(const std::string& definition, int32_t health = 120) {
+    GameContract::SAAddCharacter update;
+    GameContract::LevelPlayerInfo& info = update.info;
+    info.playerId = "s:1";
+    info.characterId = "c:1.1";
+    info.state.sgoId = definition;
+    info.state.maxHealth = 120;
+    info.state.health = health;
+    info.state.dead = health <= 0;
+    info.state.scale = 1.0f;
+    const int16_t origin = static_cast<int16_t>(1024 * 32);
+    info.state.position.x = info.state.position.y = info.state.position.z = origin;
+    info.state.abilities = {"ability.knight.slash"};
+    info.flagA = false;
+    return update;
+}
+
+class SampleHeroTest : public ::testing::Test {
+protected:
+    SampleHeroTest() : control(new RecordingPlayerControl) {
+        stage.kit.level->resourceManager = stage.bucket->getManager();
+        stage.kit.level->playerControl = control;
+        control->abilityListModel = new AbilityListModel;
+        stage.kit.level->partyCharacterIds = {"character.knight.01", "character.squire.01"};
+    }
+    Handle<CharacterBuilder> loaded(const std::string& definition, int32_t health = 120) {
+        const Handle<CharacterBuilder> builder(
+            new CharacterBuilder(stage.scene.get(), heroUpdate(definition, health), true, false));
+        builder->loadResources(*stage.bucket);
+        return builder;
+    }
+
+    fxstage::FXStage stage;
+    Handle<RecordingPlayerControl> control;
+};
+
+TEST_F(SampleHeroTest, TheLocalPlayersKnightIsTheScenesMainCharacterProtectedWithItsEnergyAndAbilities) {
+    const Handle<CharacterBuilder> builder(
+        new CharacterBuilder(stage.scene.get(), heroUpdate("character.knight.01"), true, false));
+    builder->build();
+    const Handle<MainCharacterNode> hero(dynamic_cast<MainCharacterNode*>(stage.scene->findCharacter("c:1.1")));
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero, stage.scene->getMainCharacter());
+    EXPECT_FLOAT_EQ(10.0f, hero->energyCapacity);
+    EXPECT_FLOAT_EQ(0.0f, hero->getEnergy()) << "the knight starts without energy";
+    EXPECT_EQ(2, hero->movementController->movementMode) << "collision-aware in sub-steps";
+    EXPECT_EQ("knight", control->abilityListModel->getCharacterName());
+    ASSERT_TRUE(control->abilityListModel->getAbility(0));
+    EXPECT_EQ("ability.knight.slash", control->abilityListModel->getAbility(0)->getAbilityName());
+    EXPECT_EQ(1, hero->findAbilityIndex(hero->getAbilityCGO(1)));
+
+    // Entering protects for 2.5 s; the respawn effect of the sample content shows while it runs.
+    EXPECT_FALSE(hero->changeHealth(-10.0f, false));
+    hero->startRespawnProtection();
+    EXPECT_TRUE(stage.scene->findEffectAgent("RESPAWN")) << "entityfx.respawn.immortality.01";
+    EXPECT_FLOAT_EQ(10.0f, hero->getEnergy());
+    stage.run(2.6f, 0.1f);
+    EXPECT_FLOAT_EQ(0.0f, hero->respawnProtection);
+    EXPECT_FALSE(stage.scene->findEffectAgent("RESPAWN")) << "withdrawn at the end";
+    EXPECT_TRUE(hero->changeHealth(-10.0f, false));
+}
+
+TEST_F(SampleHeroTest, ASwapKeepsTheOutgoingHerosStateAndASwapBackTakesItAgain) {
+    const Handle<CharacterBuilder> builder = loaded("character.knight.01");
+    builder->build();
+    const Handle<MainCharacterNode> hero(dynamic_cast<MainCharacterNode*>(stage.scene->findCharacter("c:1.1")));
+    ASSERT_TRUE(hero);
+    hero->respawnProtection = 0.0f;
+    hero->changeHealth(-40.0f, false);
+    hero->setEnergy(6.0f);
+
+    hero->requestSwap(loaded("character.squire.01"));
+    stage.frame();
+    ASSERT_EQ("character.squire.01", hero->getCharacterName());
+    ASSERT_EQ(1u, hero->savedCharacters.count("character.knight.01"));
+    const SavedCharacterState& knight = hero->savedCharacters["character.knight.01"];
+    EXPECT_FLOAT_EQ(80.0f, knight.health);
+    EXPECT_FLOAT_EQ(6.0f, knight.energy);
+    EXPECT_FLOAT_EQ(hero->getMaxHealth(), hero->getHealth()) << "a hero never seen comes in whole";
+    EXPECT_EQ("squire", control->abilityListModel->getCharacterName());
+
+    hero->requestSwap(loaded("character.knight.01"));
+    stage.frame();
+    EXPECT_EQ("character.knight.01", hero->getCharacterName());
+    EXPECT_FLOAT_EQ(80.0f, hero->getHealth());
+    EXPECT_FLOAT_EQ(6.0f, hero->getEnergy());
+}
+
+TEST_F(SampleHeroTest, AHeroSwappedInForADeadOneIsProtected) {
+    const Handle<CharacterBuilder> builder = loaded("character.knight.01");
+    builder->build();
+    const Handle<MainCharacterNode> hero(dynamic_cast<MainCharacterNode*>(stage.scene->findCharacter("c:1.1")));
+    ASSERT_TRUE(hero);
+    hero->respawnProtection = 0.0f;
+    hero->changeHealth(-500.0f, false);
+    ASSERT_FLOAT_EQ(0.0f, hero->getHealth());
+    hero->requestSwap(loaded("character.squire.01"));
+    stage.frame();
+    ASSERT_EQ("character.squire.01", hero->getCharacterName());
+    EXPECT_GT(hero->respawnProtection, 2.4f) << "2.5 s from the swap, less what the frame ran after it";
+    EXPECT_FALSE(hero->changeHealth(-10.0f, false));
 }
 
 } // namespace maincharacternodetest
