@@ -160,6 +160,7 @@ protected:
         Handle<Hero> hero(new Hero(kit.scene, model, "Hero", "Hero", character, animations));
         hero->maxHealth = hero->health = 100.0f;
         kit.scene->addCharacter(hero);
+        kit.scene->setMainCharacter(hero);
         return hero;
     }
 
@@ -761,6 +762,10 @@ TEST_F(SampleHeroTest, ASwapKeepsTheOutgoingHerosStateAndASwapBackTakesItAgain) 
     ASSERT_TRUE(hero);
     hero->respawnProtection = 0.0f;
     hero->changeHealth(-40.0f, false);
+    // A hit holds health regeneration back for the knight's 5 s, also while it is swapped out;
+    // an ability in use holds energy regeneration until the swap ends it.
+    hero->onHit();
+    hero->regenSuspendCount = 1;
     hero->setEnergy(6.0f);
 
     hero->requestSwap(loaded("character.squire.01"));
@@ -787,6 +792,7 @@ TEST_F(SampleHeroTest, AHeroSwappedInForADeadOneIsProtected) {
     ASSERT_TRUE(hero);
     hero->respawnProtection = 0.0f;
     hero->changeHealth(-500.0f, false);
+    hero->onHit();
     ASSERT_FLOAT_EQ(0.0f, hero->getHealth());
     hero->requestSwap(loaded("character.squire.01"));
     stage.frame();

@@ -82,6 +82,10 @@ public:
     // The character's; then the self hit confirmation waiting for this keyframe answers.
     void forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName) override;
     float getFactor() const override { return 0.0f; }
+    // The hero's controllers run in its own manager, which the player update advances.
+    eng::Handle<eng::SpatialControllerManager>& getSpatialControllerManager() const override {
+        return const_cast<eng::Handle<eng::SpatialControllerManager>&>(spatialControllers);
+    }
     // The character's frame; the grey fade; protection; retirement of finished abilities; a
     // pending swap sent once no ability waits; the power-up refresh; the scheduled move.
     void updateTime(float seconds) override;
