@@ -443,7 +443,10 @@ TEST_F(AbilityQueueTest, ASelfHitIsAnsweredAtItsKeyframe) {
     EXPECT_EQ(1u, hero->selfHitConfirms.size());
     EXPECT_EQ(1u, kit.scene->hitConfirms.count("r1"));
     EXPECT_TRUE(kit.facade->confirmations.empty());
+    // The keyframe at 0.5 s reaches the scene in the frame after the animation passed it.
     kit.step(0.3f, 2);
+    EXPECT_TRUE(kit.facade->confirmations.empty());
+    kit.step(0.3f);
     ASSERT_EQ(1u, kit.facade->confirmations.size());
     EXPECT_EQ("r1", kit.facade->confirmations[0].resultId);
     EXPECT_TRUE(kit.facade->confirmations[0].hit);
@@ -454,7 +457,7 @@ TEST_F(AbilityQueueTest, ASelfHitIsAnsweredAtItsKeyframe) {
 
 TEST_F(AbilityQueueTest, ASelfHitWhoseKeyframeHasPassedIsAnsweredWhenTheAbilityRetires) {
     perform(slash);
-    kit.step(0.3f, 2);
+    kit.step(0.3f, 3);
     answer(slash, {hitOnHero("r2")});
     EXPECT_TRUE(kit.facade->confirmations.empty());
     kit.step(0.3f, 4);
@@ -474,7 +477,7 @@ TEST_F(AbilityQueueTest, ASwapTheServerAnnouncesWaitsUntilNoAbilityWaits) {
     answer(slash);
     kit.step(0.1f);
     EXPECT_TRUE(kit.facade->swaps.empty()) << "the answered ability still plays";
-    kit.step(0.5f, 3);
+    kit.step(0.5f, 4);
     ASSERT_EQ(1u, kit.facade->swaps.size());
     EXPECT_EQ(-1, kit.facade->swaps[0].expectedHealth);
     EXPECT_EQ(3, hero->swapState);

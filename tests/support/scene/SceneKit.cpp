@@ -74,11 +74,11 @@ eng::Handle<GameClient::SceneSpatial> SceneKit::makeNode(const std::string& name
 void SceneKit::step(float dt, int frames) {
     for (int i = 0; i < frames; ++i) {
         time += dt;
-        // The player control's part of the frame, before the scene's: the hero's own update,
-        // which also runs its spatial controllers.
+        scene->update(time, dt);
+        // The player control's part of the frame: the hero's own update, which also runs its
+        // spatial controllers (the animation events they raise reach the scene next frame).
         const eng::Handle<GameClient::MainCharacterNode> hero = scene->getMainCharacter();
         if (hero && !hero->isDestroyed()) hero->updatePlayer(dt);
-        scene->update(time, dt);
     }
 }
 

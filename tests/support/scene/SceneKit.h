@@ -160,7 +160,7 @@ public:
     // A plain node (an FX node, say) on an engine node of that name; not in the scene.
     eng::Handle<GameClient::SceneSpatial> makeNode(const std::string& name);
 
-    // The manual clock: `frames` frame updates of `dt` seconds each, each after the main
+    // The manual clock: `frames` frame updates of `dt` seconds each, each followed by the main
     // character's player update as the player control runs it.
     void step(float dt, int frames = 1);
     float now() const { return time; }
