@@ -198,6 +198,19 @@ TEST_F(MainCharacterTest, AHitInTheFirstTwoAndAHalfSecondsChangesNoHealth) {
     EXPECT_FALSE(hero->changeHealth(5.0f, false));
 }
 
+TEST_F(MainCharacterTest, AResurrectedHeroIsProtectedAtOnce) {
+    const Handle<Hero> hero = makeHero();
+    hero->respawnProtection = 0.0f;
+    hero->alive = false;
+    hero->updateTime(0.1f);
+    hero->setResurrectHealth(0.5f);
+    hero->startResurrection();
+    ASSERT_TRUE(hero->isAlive());
+    EXPECT_FLOAT_EQ(2.5f, hero->respawnProtection);
+    EXPECT_FALSE(hero->changeHealth(-10.0f, false));
+    EXPECT_FLOAT_EQ(50.0f, hero->getHealth());
+}
+
 TEST_F(MainCharacterTest, EachArrivalAtFullEnergyFiresRageFullOnce) {
     const Handle<Hero> hero = makeHero();
     const Handle<StatProbe> probe(new StatProbe);
@@ -774,6 +787,7 @@ TEST_F(SampleHeroTest, ASwapKeepsTheOutgoingHerosStateAndASwapBackTakesItAgain) 
     hero->requestSwap(loaded("character.squire.01"));
     stage.frame();
     ASSERT_EQ("character.squire.01", hero->getCharacterName());
+    EXPECT_EQ(std::numeric_limits<float>::max(), control->swapHoldValue) << "the player's swap input is held";
     ASSERT_EQ(1u, hero->savedCharacters.count("character.knight.01"));
     const SavedCharacterState& knight = hero->savedCharacters["character.knight.01"];
     EXPECT_FLOAT_EQ(80.0f, knight.health);

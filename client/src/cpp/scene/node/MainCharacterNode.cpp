@@ -282,10 +282,11 @@ void MainCharacterNode::loadAbilityObjects(bool swapping) {
 // --- the frame ---
 
 void MainCharacterNode::updateTime(float seconds) {
+    // A swap the server sent waits in the character node: the player's swap input is held until
+    // it has run (the character's requestSwap cannot be extended).
+    if (pendingSwap && playerControl) playerControl->swapHoldValue = std::numeric_limits<float>::max();
     CharacterNode::updateTime(seconds);
-    // However the hero came back to life (a resurrection effect's keyframe, a resurrection
-    // without one), it comes back protected.
-    if (isAlive() && !lastAlive) startRespawnProtection();
+    protectIfRevived();
     lastAlive = isAlive();
     // Written only when the hero's state changes: other code (a cut scene's fade) may set it too.
     const bool inactive = isInactive();
@@ -339,10 +340,7 @@ void MainCharacterNode::destroy() {
 void MainCharacterNode::forwardKeyframe(int32_t kind, const std::string& animationName,
                                         const std::string& keyframeName) {
     CharacterNode::forwardKeyframe(kind, animationName, keyframeName);
-    if (isAlive() && !lastAlive) {
-        lastAlive = true;
-        startRespawnProtection();
-    }
+    protectIfRevived();
     if (kind != 1 || selfHitConfirms.empty()) return;
     for (auto it = selfHitConfirms.begin(); it != selfHitConfirms.end(); ++it) {
         if (it->second->getKeyframe() != keyframeName) continue;
@@ -351,6 +349,20 @@ void MainCharacterNode::forwardKeyframe(int32_t kind, const std::string& animati
         confirm->flush();
         return;
     }
+}
+
+void MainCharacterNode::fireKeyframe(const std::string& name) {
+    CharacterNode::fireKeyframe(name);
+    // A resurrection fires the hero's entry keyframe as it comes back.
+    protectIfRevived();
+}
+
+void MainCharacterNode::protectIfRevived() {
+    // However the hero came back to life (a resurrection effect's keyframe, a resurrection
+    // without one), it comes back protected.
+    if (!isAlive() || lastAlive) return;
+    lastAlive = true;
+    startRespawnProtection();
 }
 
 bool MainCharacterNode::isProjectileImmune() const {

@@ -81,6 +81,9 @@ public:
     void destroy() override;
     // The character's; then the self hit confirmation waiting for this keyframe answers.
     void forwardKeyframe(int32_t kind, const std::string& animationName, const std::string& keyframeName) override;
+    // The character's; a hero that came back to life with it (a resurrection) is protected.
+    void fireKeyframe(const std::string& name) override;
+    using CharacterNode::fireKeyframe;
     float getFactor() const override { return 0.0f; }
     // The hero's controllers run in its own manager, which the player update advances.
     eng::Handle<eng::SpatialControllerManager>& getSpatialControllerManager() const override {
@@ -304,6 +307,8 @@ private:
     // effect, the world bound and the setup.
     void initMainCharacter(const Setup& setup);
     void retireFinishedAbilities();
+    // A hero alive again since the last look starts its protection.
+    void protectIfRevived();
     void runScheduledMove(float seconds);
     // The swap request to the level with the expected health of the target hero.
     void sendSwap(float expectedHealth);
