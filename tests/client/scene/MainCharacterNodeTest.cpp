@@ -19,8 +19,10 @@
 #include "lua/LuaState.h"
 #include "scene/builder/CharacterBuilder.h"
 #include "scene/node/GridNode.h"
+#include "cgo/PropCGO.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/PropNode.h"
 #include "scene/node/controllers/MovementController.h"
 #include "ui/AbilityListModel.h"
 
@@ -237,6 +239,33 @@ TEST_F(MainCharacterTest, EachArrivalAtFullEnergyFiresRageFullOnce) {
     hero->fury = false;
     hero->setEnergy(-4.0f);
     EXPECT_FLOAT_EQ(0.0f, hero->getEnergy());
+}
+
+TEST_F(MainCharacterTest, PowerUpsGreyWhileTheHeroHasNoUseForThem) {
+    const Handle<Hero> hero = makeHero();
+    std::vector<Handle<PropNode> > props;
+    for (int32_t loot : {PropCGO::LootHealth, PropCGO::LootRage, PropCGO::NotLootable}) {
+        Handle<PropCGO> definition(new PropCGO);
+        definition->lootType = loot;
+        const std::string id = "prop." + std::to_string(loot);
+        props.push_back(new PropNode(kit.scene, Handle<eng::Spatial>(new eng::Node(id)), id, id, definition));
+        kit.scene->addProp(props.back());
+    }
+    hero->updatePowerUpGrayscale();
+    EXPECT_TRUE(props[0]->isGrayscale()) << "health at full";
+    EXPECT_FALSE(props[1]->isGrayscale()) << "energy short of its capacity";
+    EXPECT_FALSE(props[2]->isGrayscale());
+
+    // A change of energy regreys the power-ups a quarter second later.
+    hero->setEnergy(10.0f);
+    hero->updateTime(0.2f);
+    EXPECT_FALSE(props[1]->isGrayscale());
+    hero->updateTime(0.1f);
+    EXPECT_TRUE(props[1]->isGrayscale());
+    // A change of health regreys them at once.
+    hero->respawnProtection = 0.0f;
+    hero->changeHealth(-5.0f, false);
+    EXPECT_FALSE(props[0]->isGrayscale());
 }
 
 TEST_F(MainCharacterTest, HealthDuringAPendingResurrectionIsWhatTheHeroWillComeBackWith) {
