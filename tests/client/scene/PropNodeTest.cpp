@@ -220,6 +220,19 @@ TEST_F(PropNodeTest, TheDeathNoticeDestroysAfterTenSecondsAndARemovalWithoutFade
     EXPECT_TRUE(fading->isDestroyed());
 }
 
+TEST_F(PropNodeTest, ADuplicateIdReplacesTheOldPropAndTheTeardownEndsEveryProp) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node.LevelScene", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    const Handle<PropNode> first = build(addProp("prop.coin.1", "prop.coin", glm::vec3(1.5f, 0.0f, 0.0f)));
+    const Handle<PropNode> second = build(addProp("prop.coin.1", "prop.coin", glm::vec3(2.5f, 0.0f, 0.0f)));
+    EXPECT_EQ(1u, capture.count("addProp: duplicate"));
+    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_EQ(stage.scene->findProp("prop.coin.1"), second.get());
+    stage.kit.level->tearDown();
+    EXPECT_TRUE(second->isDestroyed());
+    EXPECT_FALSE(second->isPickable());
+}
+
 TEST_F(PropNodeTest, LootRulesFollowTheHerosHealthEnergyAndPowerUp) {
     struct Case {
         const char* lootType;

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include <string>
 #include <vector>
 
@@ -175,6 +177,28 @@ TEST_F(SceneObjectNodeTest, InteractionFlagsHighlightAndCooldown) {
     EXPECT_EQ(1u, capture.count("actionPerformed: ignoring destroyActor flag"));
     stage.run(1.0f);
     EXPECT_FALSE(node->isDestroyed());
+}
+
+TEST_F(SceneObjectNodeTest, TheInteractablesSearchOffersAUsableSceneObjectNearTheHero) {
+    const Handle<SceneObjectNode> node = door();
+    node->setVisualState("closed", true, false, false, false);
+    node->getSpatial()->updateGeometricState(0.0f, true);
+    std::vector<Handle<SceneSpatial> > spatials;
+    std::vector<Handle<SceneObjectNode> > objects{node};
+    std::vector<Handle<FXController> > fx;
+    stage.projectedTile->setContents(new eng::Node("nav"), new eng::Node("obstruction"), spatials, objects, fx);
+    stage.kit.grid->setFocus(glm::vec3(0.0f));
+    stage.hero->getSpatial()->updateGeometricState(0.0f, true);
+    const glm::vec3 d = node->getSpatial()->getWorldTranslation() - stage.hero->getWorldTranslation();
+    std::vector<std::pair<Interactive*, float> > found;
+    stage.scene->findInteractables(50.0f, found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(static_cast<Interactive*>(node.get()), found[0].first);
+    EXPECT_FLOAT_EQ(glm::dot(d, d), found[0].second) << "the squared distance from the hero";
+    node->setVisualState("closed", false, false, false, false);
+    found.clear();
+    stage.scene->findInteractables(50.0f, found);
+    EXPECT_TRUE(found.empty()) << "not usable now";
 }
 
 // A train is filed among the scene objects and the trains; the teardown ends it once.

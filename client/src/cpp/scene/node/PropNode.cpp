@@ -217,7 +217,8 @@ void PropNode::interact() {
     if (!canInteract(true)) return;
     const eng::Handle<MainCharacterNode> main = levelScene ? levelScene->getMainCharacter() : eng::Handle<MainCharacterNode>();
     if (!main) return;
-    const glm::vec3 from = main->getWorldTranslation();
+    // The hero's feet (its spatial), not its target point: the ray below is raised from there.
+    const glm::vec3 from = main->getSpatial()->getWorldTranslation();
     const glm::vec3 to = spatial->getWorldTranslation();
     const float distance = glm::length(to - from);
     if (!(distance < getInteractRange())) return;
@@ -286,7 +287,8 @@ void PropNode::popHighlight(int32_t id) {
 
 void PropNode::detachedFromScene() {
     DynamicEntityNode::detachedFromScene();
-    keyframeFXManager->withdrawAll(true);
+    // The teardown destroys the props before their tiles detach them: the manager is gone then.
+    if (keyframeFXManager) keyframeFXManager->withdrawAll(true);
 }
 
 void PropNode::setPassable(bool passable) {
@@ -314,7 +316,7 @@ void PropNode::fadeOutAndDestroy() {
     setAlpha(cgo ? cgo->fadeOutTime : 0.0f, 1.0f, 0.0f);
     fireKeyframe(KEYFRAME_HIDE);
     if (removalDelay > 0.0f) {
-        if (!isDestroyed()) {
+        if (!isDestroyed() && keyframeFXManager) {
             keyframeFXManager->withdrawAll(true);
             fireKeyframe(KEYFRAME_WITHDRAW);
         }
