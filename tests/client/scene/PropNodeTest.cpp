@@ -284,9 +284,16 @@ TEST_F(PropNodeTest, AHighlightedMungedPropIsSplitOutOfItsMungeAndPoppingPutsItB
     model->attachChild(mesh);
     const Handle<MungePropNode> munge(new MungePropNode(AbstractSceneNodeBuilderPtr(), stage.scene, model,
                                                         Handle<AbstractModelCGO>(), Handle<AnimationControllerBuilder>()));
+    // A munge of the tile before it whose mesh the prop's ranges do not name: refused, offered on.
+    const Handle<eng::Node> elsewhere(new eng::Node("munge.0"));
+    elsewhere->attachChild(new eng::Mesh("elsewhere"));
+    const Handle<MungePropNode> first(new MungePropNode(AbstractSceneNodeBuilderPtr(), stage.scene, elsewhere,
+                                                        Handle<AbstractModelCGO>(), Handle<AnimationControllerBuilder>()));
+    tile->getSceneSpatials().push_back(first);
     tile->getSceneSpatials().push_back(munge);
     level->processPropMunge(tile);
-    ASSERT_EQ(munge.get(), prop->munge);
+    ASSERT_EQ(munge.get(), prop->munge) << "the next munge of the tile takes it";
+    EXPECT_TRUE(first->propList.empty());
     level->attachToParent(tile, stage.scene);
     EXPECT_EQ(stage.scene->findProp("prop.level.1"), prop.get());
     EXPECT_TRUE(prop->usable) << "level props never pop out";
