@@ -14,6 +14,7 @@
 #include "scene/builder/TileBuilder.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/SceneObjectNode.h"
+#include "scene/node/controllers/MovementController.h"
 #include "ui/InteractOverlay.h"
 #include "ui/UIManager.h"
 
@@ -199,6 +200,23 @@ TEST_F(SceneObjectNodeTest, TheInteractablesSearchOffersAUsableSceneObjectNearTh
     found.clear();
     stage.scene->findInteractables(50.0f, found);
     EXPECT_TRUE(found.empty()) << "not usable now";
+}
+
+TEST_F(SceneObjectNodeTest, AMoveAtSpeedZeroStandsAtItsStartAndEveryMoveUsesTheOneController) {
+    const Handle<SceneObjectNode> node = door();
+    node->moveTo(0.0f, glm::vec3(1.0f, 0.0f, 1.0f), glm::vec3(5.0f, 0.0f, 1.0f));
+    const Handle<MovementController> controller = node->getMovementController();
+    ASSERT_TRUE(controller);
+    stage.run(0.5f);
+    EXPECT_EQ(glm::vec3(1.0f, 0.0f, 1.0f), node->getSpatial()->getTranslation());
+    node->moveTo(2.0f, glm::vec3(1.0f, 0.0f, 1.0f), glm::vec3(5.0f, 0.0f, 1.0f));
+    EXPECT_EQ(controller, node->getMovementController());
+    stage.run(1.0f);
+    EXPECT_NEAR(3.0f, node->getSpatial()->getTranslation().x, 0.1f);
+    stage.run(2.0f);
+    EXPECT_NEAR(5.0f, node->getSpatial()->getTranslation().x, 1e-3f);
+    EXPECT_EQ(glm::vec3(5.0f, 0.0f, 1.0f), node->getDynamicObstruction()->getTranslation())
+        << "the collision meshes follow the model";
 }
 
 // A train is filed among the scene objects and the trains; the teardown ends it once.
