@@ -4,12 +4,20 @@
 // level's fog), loaded from the sample content and focused at the start. Seen from above, the
 // ground shows over the field and the fog colour beyond it, with the post effects off and on; the
 // navigation overlay draws white over the ground; the picker answers a stand-in under the cursor and
-// nothing over the bare ground.
+// nothing over the bare ground. With the knight, the squire, the wolf and the coin built from their
+// updates, each shows where it projects, the picker answers the wolf and the coin sends its pickup.
 #include "client/cgo/fx/support/FXStage.h"
 #include "client/scene/SceneStandIns.h"
 
 #include "client/post/PostEffectRenderer.h"
+#include "cgo/MonsterCGO.h"
+#include "cgo/PropCGO.h"
 #include "scene/builder/AtlasInfo.h"
+#include "scene/builder/CharacterBuilder.h"
+#include "scene/builder/MonsterBuilder.h"
+#include "scene/builder/PropBuilder.h"
+#include "scene/node/MonsterNode.h"
+#include "scene/node/PropNode.h"
 #include "scene/builder/GridBuilder.h"
 #include "scene/builder/StaticFXBuilder.h"
 #include "scene/builder/StaticModelBuilder.h"
@@ -18,9 +26,12 @@
 #include "scene/node/GridNode.h"
 #include "util/Configuration.h"
 
+#include <GameContract/Packing.h>
+
 #include <eng/Camera>
 #include <eng/ContextCapabilities>
 #include <eng/GL>
+#include <eng/Mesh>
 #include <eng/Node>
 #include <eng/RenderContext>
 #include <eng/Renderer>
@@ -267,6 +278,85 @@ TEST_F(SampleFieldGLTest, ThePickerAnswersAStandInUnderTheCursorAndNothingOverEm
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
     EXPECT_FALSE(scene->getColorPicker()->getPickedEntity());
     scene->getColorPicker()->removeEntity(standIn);
+}
+
+TEST_F(SampleFieldGLTest, TheHeroesTheWolfAndTheCoinShowWhereTheyProjectThePickerAnswersTheWolfAndTheCoinIsTaken) {
+    makeScene({});
+    stage->kit.level->resourceManager = stage->bucket->getManager();
+    for (const char* id : {"monster.wolf", "prop.coin", "character.knight.01", "character.squire.01", "model.coin"})
+        ASSERT_TRUE(stage->load<CGO>(id)) << id;
+    scene->levelFacade = stage->kit.facade;
+    // Seen from the side, above the field's south edge: the models stand upright in view.
+    camera->location = glm::vec3(4.0f, 5.0f, 15.0f);
+    camera->lookAt(glm::vec3(4.0f, 0.5f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 knightAt(2.0f, 0.0f, 4.0f), squireAt(6.5f, 0.0f, 4.0f), wolfAt(4.0f, 0.0f, 2.5f),
+        coinAt(3.0f, 0.0f, 4.5f);
+    // Where each shows: the heroes' and the wolf's bodies, the coin lying flat.
+    const glm::vec3 points[] = {knightAt + glm::vec3(0.0f, 1.0f, 0.0f), squireAt + glm::vec3(0.0f, 1.0f, 0.0f),
+                                wolfAt + glm::vec3(0.0f, 1.2f, 0.0f), coinAt + glm::vec3(0.0f, 0.15f, 0.0f)};
+    ASSERT_TRUE(frame());
+    const std::vector<int> bareKnight = pixel(points[0], false);
+
+    for (int i = 0; i < 2; ++i) {
+        GameContract::SAAddCharacter hero;
+        hero.info.playerId = i == 0 ? "s:1" : "s:2";
+        hero.info.characterId = i == 0 ? "c:1.1" : "c:2.1";
+        hero.info.state.sgoId = i == 0 ? "character.knight.01" : "character.squire.01";
+        hero.info.state.maxHealth = hero.info.state.health = 100;
+        hero.info.state.scale = 2.0f;
+        hero.info.state.position = GameContract::packPosition(i == 0 ? knightAt : squireAt);
+        const eng::Handle<CharacterBuilder> builder(new CharacterBuilder(scene.get(), hero, i == 0, false));
+        builder->build();
+    }
+    GameContract::SAAddMonster wolfUpdate;
+    wolfUpdate.info.id = "monster.wolf.1";
+    wolfUpdate.info.otherLabel = "monster.wolf";
+    wolfUpdate.info.floatValue = 3.0f;
+    wolfUpdate.info.position = GameContract::packPosition(wolfAt);
+    wolfUpdate.info.flagA = wolfUpdate.info.flagB = true;
+    wolfUpdate.info.maxHealth = wolfUpdate.info.health = 30;
+    const eng::Handle<MonsterBuilder> wolfBuilder(new MonsterBuilder(scene.get(), wolfUpdate, "", 0.0f));
+    wolfBuilder->build();
+    const eng::Handle<MonsterNode> wolf = eng::dynamicHandleCast<MonsterNode>(wolfBuilder->getNode());
+    ASSERT_TRUE(wolf);
+    GameContract::SAAddProp coinUpdate;
+    coinUpdate.info.id = "prop.coin.1";
+    coinUpdate.info.goId = "prop.coin";
+    coinUpdate.info.position = GameContract::packPosition(coinAt);
+    coinUpdate.info.scale = GameContract::packPosition(3.0f, 3.0f, 3.0f);
+    coinUpdate.info.targetable = true;
+    const eng::Handle<PropBuilder> coinBuilder(new PropBuilder(scene.get(), coinUpdate));
+    coinBuilder->build();
+    const eng::Handle<PropNode> coin = eng::dynamicHandleCast<PropNode>(coinBuilder->getNode());
+    ASSERT_TRUE(coin);
+
+    // Each against the same frame without it: the others taken out for one frame; the knight, whose
+    // light and the grid's focus follow it, against the frame before anything was built.
+    const eng::Handle<eng::Spatial> models[] = {scene->findCharacter("c:2.1")->getSpatial(), wolf->getSpatial(),
+                                                coin->getSpatial()};
+    std::vector<eng::Node*> parents;
+    for (const auto& model : models) parents.push_back(model->getParent());
+    for (const auto& model : models) model->removeFromParent();
+    ASSERT_TRUE(frame());
+    std::vector<std::vector<int> > bare{bareKnight};
+    for (int n = 1; n < 4; ++n) bare.push_back(pixel(points[n], false));
+    for (int n = 0; n < 3; ++n) parents[n]->attachChild(models[n]);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    const char* names[] = {"knight", "squire", "wolf", "coin"};
+    for (int n = 0; n < 4; ++n)
+        EXPECT_FALSE(near(bare[n], pixel(points[n], false))) << names[n] << " shows where it projects";
+
+    // The picker answers the wolf under the cursor.
+    const glm::vec3 onWolf = camera->project(points[2]);
+    stage->kit.level->cursorPosition = glm::vec2((onWolf.x + 1.0f) * 0.5f * SIZE, (onWolf.y + 1.0f) * 0.5f * SIZE);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(wolf.get(), scene->getColorPicker()->getPickedEntity().get());
+
+    // Using the coin: the knight stands within its loot distance.
+    scene->getMainCharacter()->setPosition(coinAt + glm::vec3(-1.0f, 0.0f, 0.0f));
+    scene->getMainCharacter()->getSpatial()->updateGeometricState(0.0f, true);
+    coin->interact();
+    EXPECT_EQ(std::vector<std::string>{"prop.coin.1"}, stage->kit.facade->pickups);
 }
 
 } // namespace samplefieldgltest

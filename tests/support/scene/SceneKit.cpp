@@ -35,6 +35,8 @@ SceneKit::SceneKit() : level(new KitLevel), camera(new eng::Camera(1280, 1024)),
     scene->setGridNode(grid);
     mainCharacter = new GameClient::MainCharacterNode(scene, eng::Handle<eng::Spatial>(new eng::Node("character.main")),
                                                       "Main", "Main");
+    // The kit's hero takes hits from the start; the protection tests start it themselves.
+    mainCharacter->respawnProtection = 0.0f;
     scene->addCharacter(mainCharacter);
     scene->setMainCharacter(mainCharacter);
     scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
@@ -73,6 +75,10 @@ void SceneKit::step(float dt, int frames) {
     for (int i = 0; i < frames; ++i) {
         time += dt;
         scene->update(time, dt);
+        // The player control's part of the frame: the hero's own update, which also runs its
+        // spatial controllers (the animation events they raise reach the scene next frame).
+        const eng::Handle<GameClient::MainCharacterNode> hero = scene->getMainCharacter();
+        if (hero && !hero->isDestroyed()) hero->updatePlayer(dt);
     }
 }
 
