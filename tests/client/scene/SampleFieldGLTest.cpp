@@ -198,6 +198,25 @@ protected:
         return std::vector<int>(rgba.begin(), rgba.begin() + 3);
     }
 
+    // The 7 x 7 pixels around where the point projects, row by row: an animated model covers some
+    // of them whatever pose its idle animation's random start gives it.
+    std::vector<std::vector<int> > patch(const glm::vec3& point) {
+        const glm::vec3 ndc = camera->project(point);
+        const int x = static_cast<int>((ndc.x + 1.0f) * 0.5f * SIZE);
+        const int y = static_cast<int>((ndc.y + 1.0f) * 0.5f * SIZE);
+        std::vector<unsigned char> rgba(7 * 7 * 4);
+        eng::gl().readPixels(x - 3, y - 3, 7, 7, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::vector<std::vector<int> > pixels;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        return pixels;
+    }
+
+    static bool differsSomewhere(const std::vector<std::vector<int> >& a, const std::vector<std::vector<int> >& b) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!near(a[i], b[i])) return true;
+        return false;
+    }
+
     std::vector<int> fogPixel() const {
         std::vector<int> rgb;
         for (int i = 0; i < 3; ++i) rgb.push_back(static_cast<int>(std::lround(fog[i] * 255.0f)));
@@ -295,7 +314,7 @@ TEST_F(SampleFieldGLTest, TheHeroesTheWolfAndTheCoinShowWhereTheyProjectThePicke
     const glm::vec3 points[] = {knightAt + glm::vec3(0.0f, 1.0f, 0.0f), squireAt + glm::vec3(0.0f, 1.0f, 0.0f),
                                 wolfAt + glm::vec3(0.0f, 1.2f, 0.0f), coinAt + glm::vec3(0.0f, 0.15f, 0.0f)};
     ASSERT_TRUE(frame());
-    const std::vector<int> bareKnight = pixel(points[0], false);
+    const std::vector<std::vector<int> > bareKnight = patch(points[0]);
 
     for (int i = 0; i < 2; ++i) {
         GameContract::SAAddCharacter hero;
@@ -338,13 +357,13 @@ TEST_F(SampleFieldGLTest, TheHeroesTheWolfAndTheCoinShowWhereTheyProjectThePicke
     for (const auto& model : models) parents.push_back(model->getParent());
     for (const auto& model : models) model->removeFromParent();
     ASSERT_TRUE(frame());
-    std::vector<std::vector<int> > bare{bareKnight};
-    for (int n = 1; n < 4; ++n) bare.push_back(pixel(points[n], false));
+    std::vector<std::vector<std::vector<int> > > bare{bareKnight};
+    for (int n = 1; n < 4; ++n) bare.push_back(patch(points[n]));
     for (int n = 0; n < 3; ++n) parents[n]->attachChild(models[n]);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
     const char* names[] = {"knight", "squire", "wolf", "coin"};
     for (int n = 0; n < 4; ++n)
-        EXPECT_FALSE(near(bare[n], pixel(points[n], false))) << names[n] << " shows where it projects";
+        EXPECT_TRUE(differsSomewhere(bare[n], patch(points[n]))) << names[n] << " shows where it projects";
 
     // The picker answers the wolf under the cursor.
     const glm::vec3 onWolf = camera->project(points[2]);
