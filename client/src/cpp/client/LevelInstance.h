@@ -7,6 +7,7 @@
 
 #include "audio/AudioManager.h"
 #include "client/CameraControl.h"
+#include "client/Goal.h"
 #include "client/PlayerControl.h"
 #include "fx/FXControllerManager.h"
 #include "fx/MusicManager.h"
@@ -21,6 +22,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ class Renderer;
 namespace GameClient {
 
 class ResourceManager;
+class Session;
 class SessionHelper;
 
 // The edge of a level tile in world units, which projected tile textures are laid out by: 28
@@ -51,6 +54,17 @@ public:
     // Asks for the teardown, which the next update that finds no loading work pending carries out.
     virtual void destroy() = 0;
     virtual const LoadingTrackerPtr& getLoadingTracker() const = 0;
+
+    // The level observer's word that the server has sent the level's initial state.
+    virtual void subscribeCompleted() {}
+    // The level callback's teleport of the player's character to a packed position.
+    virtual void moveTo(const GameContract::Vector& position) { (void)position; }
+
+    // The goal of that id; empty when the level has none.
+    GoalPtr getGoal(const std::string& id) const {
+        const auto found = goals.find(id);
+        return found == goals.end() ? GoalPtr() : found->second;
+    }
 
     // The level's scene, which the materials read each frame; empty until the level has one.
     const eng::Handle<LevelScene>& getLevelScene() const { return scene; }
@@ -108,6 +122,15 @@ public:
     eng::Handle<UIManager> uiManager;
     // Set once the level has failed: nothing hits the player's hero any more.
     bool levelFailed = false;
+    // The session that entered the level (it outlives the level); null for a level of no session
+    // (tests).
+    Session* session = nullptr;
+    // The level's id, as the lobby named it.
+    std::string levelId;
+    // The level's goals by id.
+    std::map<std::string, GoalPtr> goals;
+    // The player's ability list as the HUD shows it; may be empty.
+    AbilityListModelPtr abilityListModel;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the
