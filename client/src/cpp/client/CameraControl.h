@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace GameClient {
@@ -68,6 +69,47 @@ public:
     // Brings the view to the followed spatial; `jump` without smoothing. The view update itself
     // joins with the player control.
     virtual void updateCamera(bool jump) { (void)jump; }
+
+    // The camera zoom: the level's initial state and every set-camera-zoom update set it.
+    float maxDistance = 25.0f;
+
+    // A pan the level server started: the camera eases to `focus`, `distance` away, until the
+    // server stops the pan of that id. The first pan of the list is the active one.
+    struct Pan {
+        std::string id;
+        glm::vec3 focus;
+        float distance;
+        bool lockPlayer;
+        bool option;
+        bool popRequested;
+    };
+    virtual void pushCameraPan(const std::string& id, const glm::vec3& focus, float distance, bool lockPlayer,
+                               bool option) {
+        pans.push_back(Pan{id, focus, distance, lockPlayer, option, false});
+        activePans = static_cast<int32_t>(pans.size());
+    }
+    // Marks the pan of that id for dropping (the easing back joins with the player control; until
+    // then it goes at once).
+    virtual void popCameraPan(const std::string& id) {
+        if (pans.empty()) {
+            ENG_LOG_WARN(logger(), "warning: pop: no camera pans active: `%s'", id);
+            return;
+        }
+        if (pans.front().id != id) ENG_LOG_WARN(logger(), "warning: camera pan not active: `%s'", id);
+        const auto found =
+            std::find_if(pans.begin(), pans.end(), [&](const Pan& pan) { return pan.id == id; });
+        if (found == pans.end()) {
+            ENG_LOG_WARN(logger(), "warning: pop: no camera pan active with id: `%s'", id);
+            return;
+        }
+        pans.erase(found);
+        activePans = static_cast<int32_t>(pans.size());
+    }
+    std::vector<Pan> pans;
+
+    // The level has failed: the camera stops following the player's own character.
+    virtual void detachFromPlayer() { followingOwnCharacter = false; }
+    bool followingOwnCharacter = true;
 
 private:
     static eng::Logger& logger() {

@@ -9,12 +9,41 @@
 
 #include <string>
 
+namespace Gwen {
+namespace Controls {
+class Button;
+}
+} // namespace Gwen
+
 namespace GameClient {
+
+// The party's settings on the play menu: public or private, and the difficulty.
+class PartyFrame {
+public:
+    virtual ~PartyFrame() {}
+    virtual void setHardcore(bool hardcore) {}
+    // Toggled while the party is private; null until the frame is built.
+    Gwen::Controls::Button* publicButton = nullptr;
+};
+
+// The level choice on the play menu.
+class LevelFrame {
+public:
+    virtual ~LevelFrame() {}
+    virtual void selectLevel(const std::string& levelId) {}
+};
 
 class PlayMenu {
 public:
     virtual ~PlayMenu() {}
     virtual void setInGroup(bool inGroup) = 0;
+    // A line of the party's chat.
+    virtual void addPartyMessage(const std::string& senderId, const std::string& text) {}
+    // Whether the local player leads the party.
+    virtual bool isPartyLeader() const { return false; }
+    // Null until built.
+    virtual PartyFrame* getPartyFrame() { return nullptr; }
+    virtual LevelFrame* getLevelFrame() { return nullptr; }
 };
 
 class FriendsFrame {

@@ -5,9 +5,13 @@
 #define GAMECLIENT_UI_UIMANAGER_H
 
 #include "ui/Achievement.h"
+#include "ui/GameOverMenu.h"
+#include "ui/MoneyCounter.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/PowerUpIconManager.h"
+#include "ui/StartGameTimer.h"
+#include "ui/TargetHealth.h"
 #include "ui/TaskTracker.h"
 
 #include <eng/Handle>
@@ -27,6 +31,10 @@ public:
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
     const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
     const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
+    const StartGameTimerPtr& getStartGameTimer() const { return startGameTimer; }
+    const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
+    const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
+    const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
 
     // The HUD screen's rectangle in pixels (left, top, width, height).
     struct Rect {
@@ -59,6 +67,10 @@ private:
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
+    StartGameTimerPtr startGameTimer = StartGameTimerPtr(new StartGameTimer());
+    GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
+    MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
+    TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 
