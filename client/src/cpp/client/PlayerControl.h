@@ -13,6 +13,7 @@
 #include <eng/Handle>
 
 #include <cstdint>
+#include <string>
 
 namespace GameClient {
 
@@ -48,6 +49,11 @@ public:
         (void)alsoCharacter;
     }
     int32_t abilityStateResets = 0;
+
+    // The server accepted the player's resurrection of that character: the resurrect minigame
+    // starts. So far the character's id is kept; the minigame joins with the player control.
+    virtual void beginResurrection(const std::string& characterId) { resurrectionTarget = characterId; }
+    std::string resurrectionTarget;
 
 private:
     PlayerControlEffectPtr effect;

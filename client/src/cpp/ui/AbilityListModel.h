@@ -10,6 +10,7 @@
 #include <eng/Handle>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace GameClient {
@@ -20,6 +21,13 @@ public:
     eng::Handle<AbilityObject> getAbility(int index) const {
         if (index < 0 || static_cast<size_t>(index) >= abilities.size()) return eng::Handle<AbilityObject>();
         return abilities[static_cast<size_t>(index)];
+    }
+
+    // The ability whose definition has that name; empty when none has.
+    eng::Handle<AbilityObject> findAbility(const std::string& name) const {
+        for (const eng::Handle<AbilityObject>& ability : abilities)
+            if (ability && ability->getDefinition() && ability->getDefinition()->name == name) return ability;
+        return eng::Handle<AbilityObject>();
     }
 
     std::vector<eng::Handle<AbilityObject> > abilities;

@@ -58,6 +58,14 @@ public:
     float healthRegenRate;
     float energyCapacity;
     float energy = 0.0f;
+    // Sets the energy, clamped to 0..energyCapacity.
+    void setEnergy(float value) { energy = value < 0.0f ? 0.0f : (value > energyCapacity ? energyCapacity : value); }
+    // Set by the level callback's energy power-up before it fills the energy; the ability object
+    // clears it.
+    bool energyPowerupFlag = false;
+    // The server announces a swap to that character; the swap itself joins with the main character.
+    virtual void swapPending(const std::string& characterId) { swapTargetId = characterId; }
+    std::string swapTargetId;
     // On its next frame the node stops its movement and tells the level.
     bool stopRequested;
 
