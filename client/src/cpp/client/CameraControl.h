@@ -7,6 +7,7 @@
 
 #include <eng/Handle>
 #include <eng/Logger>
+#include <eng/Spatial>
 
 #include <glm/vec3.hpp>
 
@@ -110,6 +111,15 @@ public:
     // The level has failed: the camera stops following the player's own character.
     virtual void detachFromPlayer() { followingOwnCharacter = false; }
     bool followingOwnCharacter = true;
+    // The spatial the camera follows; empty until the level gives it one.
+    eng::Handle<eng::Spatial> target;
+    // The frame's step and the level's teardown; the follow itself joins with the player control.
+    virtual void update(float dt) { (void)dt; }
+    virtual void destroy() {
+        target = nullptr;
+        pans.clear();
+        activePans = 0;
+    }
 
 private:
     static eng::Logger& logger() {

@@ -30,6 +30,9 @@ public:
         return eng::Handle<AbilityObject>();
     }
 
+    // The level's teardown: the list empties.
+    void clear() { abilities.clear(); }
+
     std::vector<eng::Handle<AbilityObject> > abilities;
 };
 typedef eng::Handle<AbilityListModel> AbilityListModelPtr;
