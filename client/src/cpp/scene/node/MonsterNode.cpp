@@ -1,6 +1,8 @@
 #include "scene/node/MonsterNode.h"
 
+#include "cgo/Animation.h"
 #include "fx/AnimationFXController.h"
+#include "fx/SimpleEntityTargetFXContext.h"
 
 #include <eng/Spatial>
 
@@ -33,6 +35,15 @@ void MonsterNode::sizeCollisionVolume() {
     collisionVolume->updateGeometry();
     collisionVolume->updateModelBound();
     collisionVolume->updateGeometricState(1.0f, true);
+}
+
+void MonsterNode::animateDespawn(const std::string& animationName, float duration) {
+    (void)duration;
+    incImmobilize(true);
+    const eng::Handle<Animation> animation(new Animation(animationName));
+    const eng::Handle<FXContext> context(
+        new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(this), eng::Handle<EntityNode>(this)));
+    if (const eng::Handle<FXController> controller = createDeathController(animation, context, 0.0f)) controller->deploy();
 }
 
 } // namespace GameClient

@@ -31,6 +31,11 @@ public:
     // and makes the monster collidable when that size is above 0.
     void sizeCollisionVolume();
 
+    // The server's despawn: the monster stops and plays the named animation as its end (the
+    // level observer removes the node once the despawn time has passed).
+    void animateDespawn(const std::string& animationName, float duration);
+    void setAlignment(uint8_t value) { alignment = value; }
+
     const eng::Handle<eng::Cylinder>& getCollisionVolume() const { return collisionVolume; }
     const eng::Handle<MonsterCGO>& getMonsterCGO() const { return monsterCGO; }
 

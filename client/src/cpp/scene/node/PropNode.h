@@ -7,6 +7,7 @@
 
 #include "scene/node/DynamicEntityNode.h"
 #include "scene/node/Interactive.h"
+#include "scene/node/LevelScene.h"
 
 #include <eng/Spatial>
 
@@ -45,6 +46,24 @@ public:
     float getFlightTime() const { return flightTime; }
     // Lands the prop at once.
     void land() { flightTime = 0.0f; }
+
+    // The server removed the prop (nobody, or another player, took it): its highlight and
+    // interaction go, "removed" plays, then it fades out.
+    virtual void onRemoved() {
+        fireKeyframe("disableHighlight");
+        pickable = false;
+        fireKeyframe("removed");
+        fadeOutAndDestroy();
+    }
+    // "hide", then the node goes (the fade joins with the prop's own timing).
+    virtual void fadeOutAndDestroy() {
+        fireKeyframe("hide");
+        if (getLevelScene()) getLevelScene()->destroyLater(eng::Handle<SceneSpatial>(this));
+    }
+    // The server's word that the prop may be picked up.
+    bool usable = false;
+    // The amount the prop carries (the update's quantity).
+    int32_t value = 0;
 
     // Cleared when the prop is removed or destroyed.
     bool pickable = true;

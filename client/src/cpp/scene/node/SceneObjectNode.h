@@ -76,6 +76,26 @@ public:
     float interactionCooldown = 0.0f;
     std::string currentState;
 
+    // The server moves the object from `from` to `to` at `speed` units a second; 0 stands at
+    // `from`. So far the object is placed at `from` and the move kept; the movement controller
+    // joins with the scene objects.
+    virtual void moveTo(float speed, const glm::vec3& from, const glm::vec3& to) {
+        setPosition(from);
+        moveSpeed = speed;
+        moveFrom = from;
+        moveDestination = to;
+    }
+    float moveSpeed = 0.0f;
+    glm::vec3 moveFrom = glm::vec3(0.0f);
+    glm::vec3 moveDestination = glm::vec3(0.0f);
+    // The server's visual state and flags; the state FX join with the scene objects.
+    virtual void setVisualState(const std::string& state, bool canInteract, bool dynamic, bool isLocked) {
+        currentState = state;
+        interactionEnabled = canInteract;
+        dynamicEnabled = dynamic;
+        locked = isLocked;
+    }
+
 private:
     eng::Handle<SceneObjectCGO> sceneObjectCGO;
     eng::Handle<SceneObjectAnimationController> sceneObjectAnimationController;
