@@ -10,6 +10,7 @@
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
 #include "client/IceBridge.h"
+#include "client/LevelDriver.h"
 #include "client/NetworkStats.h"
 #include "client/PersonaRegistry.h"
 #include "client/QuitSignal.h"
@@ -794,9 +795,11 @@ std::string Client::getLevelTitle(const std::string& levelId) {
     return levelId;
 }
 
-LevelPtr Client::makeLevel(Session*) {
-    // The client's level instance joins with the level.
-    return LevelPtr();
+LevelPtr Client::makeLevel(Session* session) {
+    const LevelPtr level(new Level(session, resourceManager));
+    // Until the menus exist, the driver subscribes and activates as the menu hub and game menu will.
+    LevelDriver::start(level, window ? window->getLevelQueue() : eng::Handle<GameTaskQueue>());
+    return level;
 }
 
 std::vector<eng::Handle<Channel> > Client::getVoiceChannels() {

@@ -108,6 +108,7 @@ void LevelFacade::slash(const std::string& command) {
 
 void LevelFacade::presubscribe() {
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: presubscribe", static_cast<const void*>(this));
+    presubscribed = true;
     sendFacadeRequest("presubscribe", [&] { onewayProxy->begin_enterLevel(); });
 }
 

@@ -105,6 +105,8 @@ public:
 
     // True once the activate reply has arrived without error; never false again.
     bool isActivated() const { return activated; }
+    // True once the enter request (presubscribe) has been sent: the level's static scene is built.
+    bool isPresubscribed() const { return presubscribed; }
     const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
     const GameContract::LevelFacadePrx& getOnewayProxy() const { return onewayProxy; }
 
@@ -123,6 +125,7 @@ private:
     eng::Handle<ChatWindowModel> chatModel;
     eng::Handle<NetworkReply> sharedReply;
     bool activated;
+    bool presubscribed = false;
 };
 typedef eng::Handle<LevelFacade> LevelFacadePtr;
 
