@@ -100,7 +100,7 @@ public:
 
     // Reads the level file and hands the resource loading to the worker. The level's id is checked
     // first: one that could name a file outside the level folder is refused like a missing file.
-    void loadLevel();
+    virtual void loadLevel();
     // Shows the level's scene: once per loading phase (from the subscription or the first main
     // character), then the goals and the game menu (or, on a checkpoint reload, activate).
     void swapScene();
