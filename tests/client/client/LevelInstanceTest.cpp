@@ -168,7 +168,7 @@ protected:
         levels = new eng::DirectoryResourceLocator(dir.file("client_level"));
         eng::ResourceLocatorTool::addLocator(19, levels);
         dir.write("client_level/field.level", "<level tileSize='4'><monster id='wolf'><script goId='monster.wolf'/>"
-                                              "</monster><levelFx><staticFx id='fog'/></levelFx></level>");
+                                              "</monster></level>");
         executor = new GameTaskExecutor();
         executor->start();
         client->executor = executor;
@@ -248,6 +248,22 @@ TEST_F(LevelLoadingTest, ACheckpointReloadSkipsTheDependenciesAndActivatesAtOnce
     EXPECT_EQ(1u, capture.count("swapScene"));
     EXPECT_TRUE(pumpUntil([this] { return facadeServant->count("enterLevel") > 0; }));
     EXPECT_TRUE(pumpUntil([this] { return facadeServant->count("getGoalState") > 0; }));
+}
+
+TEST_F(LevelLoadingTest, AFailureOfTheWorkersLoadingClearsThePendingFlagAndLogsOut) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    // A static FX without its definition text fails while the grid's resources are queued.
+    dir.write("client_level/field.level", "<level tileSize='4'><levelFx><staticFx id='fog'/></levelFx></level>");
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    ASSERT_TRUE(runUntil([this] { return !level->isAssetsPending(); }));
+    EXPECT_EQ(1u, capture.count("Error loading level `field': ")) << ::testing::PrintToString(capture.messages());
+    EXPECT_TRUE(runUntil([this] { return session->isLoggingOut(); }));
+    // The teardown no longer waits for the worker.
+    level->destroy();
+    EXPECT_FALSE(level->update(0.0f));
+    level = nullptr;
 }
 
 TEST_F(LevelLoadingTest, ALevelIdThatWouldLeaveTheLevelFolderLogsOutAsAMissingFileDoes) {

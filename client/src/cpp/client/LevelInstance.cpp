@@ -347,7 +347,8 @@ void Level::subscribeCompleted() {
     session->getClient()->setGamePresence();
     loadingTracker->updateLoadState(LoadStep, "Registering control scheme");
     registerInputTriggers();
-    if (GameWindow* w = window()) logicalLayer->attachPhysicalLayer(eng::Handle<EngObject>(), w->getPhysicalLayer());
+    GameWindow* w = window();
+    if (w && w->getPhysicalLayer()) logicalLayer->attachPhysicalLayer(eng::Handle<EngObject>(), w->getPhysicalLayer());
     if (!scene->getCharacters().empty()) {
         cameraControl->target = scene->getCharacters().begin()->second->getSpatial();
         cameraControl->updateCamera(true);
@@ -370,8 +371,7 @@ void Level::swapScene() {
     if (!loading) return;
     ENG_LOG_TRACE(levelInstanceLogger, "swapScene");
     loading = false;
-    GameWindow* w = window();
-    if (w) {
+    if (GameWindow* w = window()) {
         w->setMouseCaptured(true);
         w->setLevelScene(scene);
     }
