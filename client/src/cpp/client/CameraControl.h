@@ -5,10 +5,12 @@
 #ifndef GAMECLIENT_CLIENT_CAMERACONTROL_H
 #define GAMECLIENT_CLIENT_CAMERACONTROL_H
 
+#include <eng/Camera>
 #include <eng/Handle>
 #include <eng/Logger>
 #include <eng/Spatial>
 
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
 #include <algorithm>
@@ -67,9 +69,24 @@ public:
     bool frozen = false;
     // Camera pans running; while above 0 nothing else freezes or moves the view.
     int32_t activePans = 0;
-    // Brings the view to the followed spatial; `jump` without smoothing. The view update itself
-    // joins with the player control.
-    virtual void updateCamera(bool jump) { (void)jump; }
+    // Places the camera at once above and behind the followed spatial at T: at T + distance along
+    // the view direction + the side offset + (0, 0.8, 0), looking at T + (0, 0.8, 0); the listeners
+    // hear T. Without a camera or a target nothing moves. The look-ahead and the easing of the
+    // per-frame view join with the player control.
+    virtual void updateCamera(bool lookAhead) {
+        (void)lookAhead;
+        if (!camera || !target) return;
+        const glm::vec3 viewDirection = glm::normalize(glm::vec3(0.5f, 0.7f, 0.5f));
+        const glm::vec3 sideOffset = glm::normalize(glm::vec3(viewDirection.x, 0.0f, viewDirection.z)) * 2.0f;
+        const glm::vec3 focus = target->getWorldTranslation() + glm::vec3(0.0f, 0.8f, 0.0f);
+        camera->location = focus + distance * viewDirection + sideOffset;
+        camera->lookAt(focus, glm::vec3(0.0f, 1.0f, 0.0f));
+        notifyTargetMoved(target->getWorldTranslation());
+    }
+    // The level's engine camera, and the distance of the direct placement (the zoom does not
+    // change it).
+    eng::Handle<eng::Camera> camera;
+    float distance = 25.0f;
 
     // The camera zoom: the level's initial state and every set-camera-zoom update set it.
     float maxDistance = 25.0f;

@@ -160,6 +160,7 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
     }
 
     cameraControl = new CameraControl();
+    cameraControl->camera = mainCamera;
     abilityListModel = new AbilityListModel();
     playerControl = new PlayerControl();
     playerControl->abilityListModel = abilityListModel;
