@@ -19,6 +19,7 @@
 #include "support/TempDir.h"
 #include "support/scene/SceneKit.h"
 
+#include <eng/Logger>
 #include <eng/ResourceLocator>
 #include <eng/ResourceLocatorTool>
 #include <eng/ResourceSource>
@@ -79,7 +80,7 @@ public:
 };
 
 // A session that holds a level and nothing else.
-class LevelSession : public Session {
+class LevelSession : public GameClient::Session {
 public:
     void setLevel(const LevelPtr& current) { level = current; }
 };
@@ -115,7 +116,7 @@ public:
     std::vector<eng::Handle<Channel> > getVoiceChannels() override { return {}; }
     void onJoinRequested() override {}
     void setFriends(const std::vector<FriendEntry>&) override {}
-    Session* getPlatformSession() override { return nullptr; }
+    GameClient::Session* getPlatformSession() override { return nullptr; }
     FriendsList* getFriendsList() override { return nullptr; }
 };
 
@@ -204,6 +205,7 @@ TEST(LevelCallback, GoalsAndAchievements) {
     GameContract::GoalInfoPtr state = new GameContract::GoalInfo;
     state->id = "goal.coins";
     state->failed = true;
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     callback->goalState({GameContract::GoalInfoPtr(), state}, Ice::Current());
     EXPECT_TRUE(capture.contains("a goal state without a record is skipped"));
@@ -228,6 +230,7 @@ TEST(LevelCallback, EnergyCurrencyAndAirlocksOfTheMainCharacter) {
     callback->airlockCanceled(Ice::Current());
     EXPECT_FALSE(kit.mainCharacter->airlockPending);
     // A power-up name that could leave the content folder is no definition.
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     callback->givePowerup("../powerup.speed", Ice::Current());
     EXPECT_TRUE(capture.contains("couldn't find PowerUpCGO `../powerup.speed'"));
@@ -236,6 +239,7 @@ TEST(LevelCallback, EnergyCurrencyAndAirlocksOfTheMainCharacter) {
 // The platform's "connect" (friends may join) is cleared while the lobby holds four members.
 TEST(LobbyObserver, ConnectFollowsTheNumberOfMembers) {
     LocalPlatform platform;
+    platform.steam->setPartyMembers({});
     const std::string joinValue = platform.connect();
     ASSERT_FALSE(joinValue.empty());
     const eng::Handle<RecordingHub> hub(new RecordingHub);
@@ -296,6 +300,7 @@ TEST(SessionCallback, EndLevelAppliesGoalsShowsResultsAndEndsTheLevel) {
         GameContract::LevelGoals goals;
         goals[session->getUserName()] = {state, GameContract::GoalInfoPtr()};
         goals["s:999"] = {GameContract::GoalInfoPtr()};
+        testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
         testsupport::CaptureAppender capture;
         callback->endLevel("level.next", new GameContract::LevelStats, {}, goals, Ice::Current());
 

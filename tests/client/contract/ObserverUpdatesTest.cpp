@@ -4,6 +4,7 @@
 #include "contract/EntityEffectI.h"
 #include "contract/LevelObserverI.h"
 
+#include "cgo/AbstractModelCGO.h"
 #include "cgo/MessageCGO.h"
 #include "cgo/entityfx/EffectUpdater.h"
 #include "client/AuraController.h"
@@ -83,7 +84,7 @@ public:
 };
 
 // A session that only holds the start countdown.
-class CountdownSession : public Session {
+class CountdownSession : public GameClient::Session {
 public:
     CountdownSession() {}
 };
@@ -218,6 +219,7 @@ TEST(ObserverUpdates, MonsterGoneBeforeItsRemovalTaskIsOneWarn) {
     const eng::Handle<RecordingMonster> wolf = scene.addMonster("monster.wolf.1");
     scene.u(removeMonster("monster.wolf.1", "spawnout", 17));
     scene.kit.scene->removeMonster(wolf);
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     scene.runAfter(3.0f);
     EXPECT_EQ(1u, capture.count("removeMonster: unknown monster `monster.wolf.1'"));
@@ -304,6 +306,7 @@ TEST(ObserverUpdates, RemovingAnAnnouncedPropForgetsItOnce) {
     scene.kit.scene->propIds.insert("prop.coin.7");
     GameContract::SARemoveProp removal;
     removal.id = "prop.coin.7";
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     scene.u(removal);
     EXPECT_EQ(0u, scene.kit.scene->propIds.count("prop.coin.7"));
@@ -415,7 +418,8 @@ TEST(ObserverUpdates, FailLevelTitles) {
         ASSERT_TRUE(bucket->loadCGO<MessageCGO>("message.doorLocked"));
         GameContract::SAFailLevel fail;
         fail.messageCgo = c.messageId;
-        testsupport::CaptureAppender capture;
+        testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
         scene.u(fail);
         EXPECT_EQ(c.failed, scene.kit.level->levelFailed) << c.messageId;
         const GameOverMenuPtr& menu = scene.kit.level->uiManager->getGameOverMenu();
@@ -431,6 +435,7 @@ TEST(ObserverUpdates, ServerMessageIsTextNeverAFormat) {
     ObserverScene scene;
     GameContract::SAServerMessage message;
     message.message = "100% %s %n done";
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     scene.u(message);
     ASSERT_EQ(1u, scene.kit.scene->chatWindowModel->getMessages().size());
@@ -487,10 +492,18 @@ public:
     InitImpl(LevelScene* scene, GameTaskQueue* queue, ResourceManager* manager)
         : LevelObserverImpl("s:1", scene, queue, manager) {}
 
+    // A model definition of an empty node.
+    class EmptyModel : public AbstractModelCGO {
+    public:
+        eng::Handle<eng::Spatial> createModel() override { return eng::Handle<eng::Spatial>(new eng::Node("model")); }
+        void prepareRenderingType() override {}
+        eng::Handle<RenderingType> getRenderingType() const override { return eng::Handle<RenderingType>(); }
+    };
+
     class Builder : public DynamicEntityBuilder {
     public:
         Builder(LevelScene* scene, const std::string& id) : DynamicEntityBuilder(id), scene(scene) {}
-        void loadDependencies(ResourceLoaderBucket&) override {}
+        void loadDependencies(ResourceLoaderBucket&) override { cgo = new EmptyModel; }
         void validate() override {}
         void initNode() override {}
         eng::Handle<DynamicEntityNode> finish() override {
@@ -560,13 +573,16 @@ TEST(ObserverInit, BuildsEntitiesBeforeTheirEffectsAndStartsTheCountdown) {
         onNobody->entityId = "monster.gone";
         onNobody->effect = new ProbeEffect;
 
-        testsupport::CaptureAppender capture;
+        testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
         observer->init({}, {wolf}, {}, {}, {}, {}, {onWolf, GameContract::EntityEffectInfoPtr(), onNobody}, 22.5f, {}, {},
                        {}, c.countdown, true, scene.client.current);
 
         EXPECT_EQ(22.5f, level->cameraControl->maxDistance);
         EXPECT_EQ(std::vector<std::string>{"/" + std::to_string(0.0f)}, impl->spawns);
-        ASSERT_NE(nullptr, levelScene->findMonster("monster.wolf.1"));
+        std::string logged;
+        for (const std::string& line : capture.messages()) logged += line + "\n";
+        ASSERT_NE(nullptr, levelScene->findMonster("monster.wolf.1")) << logged;
         EXPECT_EQ("monster.wolf.1", probe->builtFor);
         EXPECT_EQ(1u, capture.count("an entity effect without a record is skipped"));
         EXPECT_EQ(1, level->subscribed);

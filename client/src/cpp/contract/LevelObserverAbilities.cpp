@@ -25,8 +25,6 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger levelObserverAbilitiesLogger("com.corvane.client.contract.LevelObserverI", __FILE__);
-
 const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 const glm::vec3 kDown(0.0f, -1.0f, 0.0f);
 // Aim rays start this high above their point.
@@ -41,7 +39,7 @@ ActionResultIList prepareAbilityResults(Level* level, ResourceManager* resources
     for (const GameContract::ActionResultPtr& effect : effects) {
         const ActionResultIPtr result = ActionResultI::create(effect, LevelPtr(level));
         if (!result) {
-            ENG_LOG_WARN(levelObserverAbilitiesLogger, "an action result without a client form is skipped");
+            ENG_LOG_WARN(levelObserverLogger(), "an action result without a client form is skipped");
             continue;
         }
         results.push_back(result);
@@ -59,19 +57,19 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAct
     if (!actor) return;
     const eng::Handle<AttackAbilityCGO> definition = actor->getAbilityCGO(action.abilityIndex);
     if (!definition) {
-        ENG_LOG_ERROR(levelObserverAbilitiesLogger, "couldn't find abilityCGO `%d' to perform action for `%s'",
+        ENG_LOG_ERROR(levelObserverLogger(), "couldn't find abilityCGO `%d' to perform action for `%s'",
                       static_cast<int>(action.abilityIndex), action.actorId);
         return;
     }
     const glm::vec3 position = GameContract::unpackPosition(action.position);
     const ActionResultIList results = prepareAbilityResults(getLevel(), levelResourceManager(), action.effects);
     if (results.empty())
-        ENG_LOG_DEBUG(levelObserverAbilitiesLogger,
+        ENG_LOG_DEBUG(levelObserverLogger(),
                       "actionPerformed actorId=%s abilityIndex=%d abilityCGO=%s destroyActor=%s position=%s effects=<empty>",
                       action.actorId, static_cast<int>(action.abilityIndex), definition->name,
                       action.destroyActor ? "true" : "false", position);
     else
-        ENG_LOG_DEBUG(levelObserverAbilitiesLogger,
+        ENG_LOG_DEBUG(levelObserverLogger(),
                       "actionPerformed actorId=%s abilityIndex=%d abilityCGO=%s destroyActor=%s position=%s effects=%s",
                       action.actorId, static_cast<int>(action.abilityIndex), definition->name,
                       action.destroyActor ? "true" : "false", position, formatActionResults(results));
@@ -88,13 +86,13 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAbi
     if (!actor) return;
     const eng::Handle<AttackAbilityCGO> definition = actor->getAbilityCGO(action.abilityIndex);
     if (!definition) {
-        ENG_LOG_ERROR(levelObserverAbilitiesLogger, "couldn't find abilityCGO `%d' to perform action for `%s'",
+        ENG_LOG_ERROR(levelObserverLogger(), "couldn't find abilityCGO `%d' to perform action for `%s'",
                       static_cast<int>(action.abilityIndex), action.actorId);
         return;
     }
     const ActionResultIList results = prepareAbilityResults(getLevel(), levelResourceManager(), action.effects);
     if (!results.empty())
-        ENG_LOG_DEBUG(levelObserverAbilitiesLogger, "updateAbility: actorId=%s abilityIndex=%d effects=%s",
+        ENG_LOG_DEBUG(levelObserverLogger(), "updateAbility: actorId=%s abilityIndex=%d effects=%s",
                       action.actorId, static_cast<int>(action.abilityIndex), formatActionResults(results));
 
     // The aim, from the actor's own position (the update's position is not used).
@@ -129,7 +127,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAbi
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAbilityEnded> >& change) {
     const GameContract::SAAbilityEnded& action = change->action;
-    ENG_LOG_DEBUG(levelObserverAbilitiesLogger, "abilityEnded: actorId=%s abilityIndex=%d", action.actorId,
+    ENG_LOG_DEBUG(levelObserverLogger(), "abilityEnded: actorId=%s abilityIndex=%d", action.actorId,
                   static_cast<int>(action.abilityIndex));
     if (EntityNode* actor = scene ? scene->findEntity(action.actorId) : nullptr) actor->endOngoingAbility();
 }

@@ -13,17 +13,11 @@
 
 namespace GameClient {
 
-namespace {
-
-eng::Logger levelObserverBuildersLogger("com.corvane.client.contract.LevelObserverI", __FILE__);
-
-} // namespace
-
 eng::Handle<DynamicEntityBuilder> LevelObserverImpl::makeCharacterBuilder(const GameContract::LevelPlayerInfo& info,
                                                                           bool local, bool swap) {
     (void)local;
     (void)swap;
-    ENG_LOG_WARN(levelObserverBuildersLogger, "%s: no character builder", info.characterId);
+    ENG_LOG_WARN(levelObserverLogger(), "%s: no character builder", info.characterId);
     return eng::Handle<DynamicEntityBuilder>();
 }
 
@@ -32,13 +26,13 @@ eng::Handle<DynamicEntityBuilder> LevelObserverImpl::makeMonsterBuilder(const Ga
                                                                         float spawnTime) {
     (void)spawnAnimation;
     (void)spawnTime;
-    ENG_LOG_WARN(levelObserverBuildersLogger, "%s: no monster builder", info.id);
+    ENG_LOG_WARN(levelObserverLogger(), "%s: no monster builder", info.id);
     return eng::Handle<DynamicEntityBuilder>();
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddCharacter> >& change) {
     const GameContract::LevelPlayerInfo& info = change->action.info;
-    ENG_LOG_TRACE(levelObserverBuildersLogger, "%s: addCharacter", info.characterId);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: addCharacter", info.characterId);
     if (PersonaRegistry* names = PersonaRegistry::instance()) names->setName(info.playerId, info.playerName);
     // The account id "s:..." of the local player, compared exactly.
     if (const eng::Handle<DynamicEntityBuilder> builder = makeCharacterBuilder(info, info.playerId == playerId, false))
@@ -51,7 +45,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASwa
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddMonster> >& change) {
     const GameContract::SAAddMonster& action = change->action;
-    ENG_LOG_TRACE(levelObserverBuildersLogger, "%s: addMonster", action.info.id);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: addMonster", action.info.id);
     if (const eng::Handle<DynamicEntityBuilder> builder =
             makeMonsterBuilder(action.info, toLower(action.spawnName), GameContract::unpackRate(action.spawnTime)))
         builder->build();

@@ -39,8 +39,6 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger levelObserverEffectsLogger("com.corvane.client.contract.LevelObserverI", __FILE__);
-
 const char* const kResistedText = "RESISTED";
 const int32_t kServerMessageType = 1;
 
@@ -76,20 +74,20 @@ EntityNode* findEffectEntity(LevelScene& scene, const std::string& id) {
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddLevelEffects> >& change) {
     const GameContract::SAAddLevelEffects& action = change->action;
-    ENG_LOG_TRACE(levelObserverEffectsLogger, "addLevelEffects: fxs=%s", describeLevelEffects(action.effects));
+    ENG_LOG_TRACE(levelObserverLogger(), "addLevelEffects: fxs=%s", describeLevelEffects(action.effects));
     ResourceManager* resources = levelResourceManager();
     const ResourceLoaderBucketPtr bucket = resources ? resources->createBucket() : ResourceLoaderBucketPtr();
     for (const GameContract::LevelEffectPtr& effect : action.effects) {
         LevelEffectBuilder* builder = dynamic_cast<LevelEffectBuilder*>(effect.get());
         if (!builder) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "received a level effect which has no LevelEffectBuilder");
+            ENG_LOG_WARN(levelObserverLogger(), "received a level effect which has no LevelEffectBuilder");
             continue;
         }
         builder->loadResources(bucket);
         try {
             builder->buildAndDeploy();
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "error building effect: %s\n%s", describeLevelEffect(effect),
+            ENG_LOG_WARN(levelObserverLogger(), "error building effect: %s\n%s", describeLevelEffect(effect),
                          failure);
         }
     }
@@ -99,18 +97,18 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
     const GameContract::SAAddEntityEffects& action = change->action;
     EntityNode* target = scene ? scene->findEntity(action.entityId) : nullptr;
     if (!target) {
-        ENG_LOG_DEBUG(levelObserverEffectsLogger, "addEntityEffects: no such entity `%s'", action.entityId);
+        ENG_LOG_DEBUG(levelObserverLogger(), "addEntityEffects: no such entity `%s'", action.entityId);
         return;
     }
-    if (levelObserverEffectsLogger.isEnabled(eng::LEVEL_TRACE)) {
+    if (levelObserverLogger().isEnabled(eng::LEVEL_TRACE)) {
         std::ostringstream effects;
         describeEntityEffects(effects, action.effects);
-        ENG_LOG_TRACE(levelObserverEffectsLogger, "addEntityEffects: id=`%s' fxs=%s", action.entityId, effects.str());
+        ENG_LOG_TRACE(levelObserverLogger(), "addEntityEffects: id=`%s' fxs=%s", action.entityId, effects.str());
     }
     ResourceManager* resources = levelResourceManager();
     for (const GameContract::EntityEffectPtr& effect : action.effects) {
         if (!effect) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "addEntityEffects: a null effect on `%s' is skipped", action.entityId);
+            ENG_LOG_WARN(levelObserverLogger(), "addEntityEffects: a null effect on `%s' is skipped", action.entityId);
             continue;
         }
         EntityNode* source = findEffectEntity(*scene, effect->source);
@@ -124,7 +122,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
         }
         EntityEffectBuilder* builder = dynamic_cast<EntityEffectBuilder*>(effect.get());
         if (!builder) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "received an entity effect which has no EntityEffectBuilder");
+            ENG_LOG_WARN(levelObserverLogger(), "received an entity effect which has no EntityEffectBuilder");
             continue;
         }
         if (resources) builder->loadResources(resources->createBucket());
@@ -139,7 +137,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
                 controller->deploy();
             }
         } catch (const BuilderFailure& failure) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "failed to build\n%s", failure);
+            ENG_LOG_WARN(levelObserverLogger(), "failed to build\n%s", failure);
         }
     }
 }
@@ -151,7 +149,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
     std::vector<std::pair<GameContract::EffectUpdatePtr, EffectUpdateIPtr> > updates;
     for (const GameContract::EffectUpdatePtr& update : action.updates) {
         if (!update) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "updateEffects: a null update is skipped");
+            ENG_LOG_WARN(levelObserverLogger(), "updateEffects: a null update is skipped");
             continue;
         }
         updates.push_back(std::make_pair(update, EffectUpdateIPtr(new EffectUpdateI(update, LevelPtr(level)))));
@@ -161,14 +159,14 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
     if (bucket)
         for (const auto& update : updates)
             for (const ActionResultIPtr& result : update.second->results) result->loadResources(bucket);
-    if (levelObserverEffectsLogger.isEnabled(eng::LEVEL_TRACE)) {
+    if (levelObserverLogger().isEnabled(eng::LEVEL_TRACE)) {
         std::string text = "[";
         for (std::size_t i = 0; i < updates.size(); ++i) {
             if (i > 0) text += ",";
             text += "id=" + updates[i].second->id + " results=" + formatActionResults(updates[i].second->results) +
                     " remove=" + (updates[i].second->flag ? "1" : "0");
         }
-        ENG_LOG_TRACE(levelObserverEffectsLogger, "updateEffects: updates=%s", text + "]");
+        ENG_LOG_TRACE(levelObserverLogger(), "updateEffects: updates=%s", text + "]");
     }
 
     const eng::Handle<MainCharacterNode> mainCharacter = scene->getMainCharacter();
@@ -181,7 +179,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
         }
         // The agent has not come yet: when it comes it is not added.
         if (update.second->flag) scene->blockEffectAgentId(id);
-        ENG_LOG_WARN(levelObserverEffectsLogger, "updateEffects: unknown effect agent: %s", id);
+        ENG_LOG_WARN(levelObserverLogger(), "updateEffects: unknown effect agent: %s", id);
     }
     // The results may have changed the local player's health: the server hears the new value.
     if (!mainCharacter) return;
@@ -193,10 +191,10 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARemoveEffects> >& change) {
     for (const std::string& id : change->action.ids) {
-        ENG_LOG_TRACE(levelObserverEffectsLogger, "removeEffect: %s", id);
+        ENG_LOG_TRACE(levelObserverLogger(), "removeEffect: %s", id);
         const EffectAgentPtr agent = scene ? scene->findEffectAgent(id) : EffectAgentPtr();
         if (!agent) {
-            ENG_LOG_WARN(levelObserverEffectsLogger, "removeEffects: unknown effect agent: `%s'", id);
+            ENG_LOG_WARN(levelObserverLogger(), "removeEffects: unknown effect agent: `%s'", id);
             continue;
         }
         agent->withdraw(true);
@@ -214,29 +212,29 @@ AuraController& levelAuras(LevelScene* scene) {
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddPolygonAura> >& change) {
     const GameContract::SAAddPolygonAura& action = change->action;
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAAddPolygonAura: id='%s', entityId='%s'", action.id, action.entityId);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAAddPolygonAura: id='%s', entityId='%s'", action.id, action.entityId);
     levelAuras(scene).addPolygonAura(action.id, action.entityId, decodePackedPoints(action.points));
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddEntityAura> >& change) {
     const GameContract::SAAddEntityAura& action = change->action;
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAAddEntityAura: id='%s', entityId='%s', radius=%f, angle=%f", action.id,
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAAddEntityAura: id='%s', entityId='%s', radius=%f, angle=%f", action.id,
                   action.entityId, action.radius, static_cast<float>(action.angle));
     levelAuras(scene).addEntityAura(action.id, action.entityId, action.radius, action.angle);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARemoveAura> >& change) {
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SARemoveAura: id='%s'", change->action.id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SARemoveAura: id='%s'", change->action.id);
     levelAuras(scene).removeAura(change->action.id);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAForceToAura> >& change) {
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAForceToAura: id='%s'", change->action.id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAForceToAura: id='%s'", change->action.id);
     levelAuras(scene).forceToAura(change->action.id);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASetCameraZoom> >& change) {
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SASetCameraZoom: zoom=%.2f", change->action.zoom);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SASetCameraZoom: zoom=%.2f", change->action.zoom);
     Level* level = getLevel();
     if (!level || !level->cameraControl) throw eng::NullHandleException(__FILE__, __LINE__);
     level->cameraControl->maxDistance = change->action.zoom;
@@ -245,7 +243,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAStartCameraPan> >& change) {
     const GameContract::SAStartCameraPan& action = change->action;
     const glm::vec3 target = GameContract::unpackPosition(action.target);
-    ENG_LOG_DEBUG(levelObserverEffectsLogger,
+    ENG_LOG_DEBUG(levelObserverLogger(),
                   "SAStartCameraPan: id=`%s' target=%s zoom=%.2f disableInteractions=%d disableDamage=%d lock=%d",
                   action.id, target, action.zoom, static_cast<int>(action.disableInteractions),
                   static_cast<int>(action.disableDamage), static_cast<int>(action.flagA));
@@ -256,19 +254,19 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASta
     if (facade && facade->isActivated()) return;
     // The server waits for the pan's arrival, which a player who cannot see the level yet never
     // reports: it is answered at once.
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAStartCameraPan: id=`%s': not yet actived", action.id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAStartCameraPan: id=`%s': not yet actived", action.id);
     if (facade) facade->cameraPanArrived(action.id);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAStopCameraPan> >& change) {
     const std::string& id = change->action.id;
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAStopCameraPan: id=`%s'", id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAStopCameraPan: id=`%s'", id);
     Level* level = getLevel();
     if (!level || !level->cameraControl) return;
     level->cameraControl->popCameraPan(id);
     LevelFacade* facade = level->getLevelFacade();
     if (facade && facade->isActivated()) return;
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAStopCameraPan: id=`%s': not yet active", id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAStopCameraPan: id=`%s': not yet active", id);
     if (facade) facade->cameraPanReturned(id);
 }
 
@@ -276,7 +274,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASer
     const std::string& text = change->action.message;
     if (scene && scene->chatWindowModel) scene->chatWindowModel->addMessage(kServerMessageType, text);
     // The server's text is data, never a format.
-    ENG_LOG_WARN(levelObserverEffectsLogger, "%s", text);
+    ENG_LOG_WARN(levelObserverLogger(), "%s", text);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SADisplayGoal> >& change) {
@@ -285,7 +283,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SADis
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAFailLevel> >& change) {
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAFailLevel");
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAFailLevel");
     // The id arrives quoted; an empty one (or bare quotes) names no message.
     const std::string& quoted = change->action.messageCgo;
     const std::string name = quoted.size() > 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
@@ -295,7 +293,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAFai
         const eng::Handle<MessageCGO> message =
             resources && isDefinitionName(name) ? resources->getCGO<MessageCGO>(name) : eng::Handle<MessageCGO>();
         if (!message) {
-            ENG_LOG_ERROR(levelObserverEffectsLogger, "couldn't find messageCGO `%s'", name);
+            ENG_LOG_ERROR(levelObserverLogger(), "couldn't find messageCGO `%s'", name);
             return;
         }
         title = message->message;
@@ -310,14 +308,14 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAFai
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUnlockLevel> >&) {
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SAUnlockLevel");
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAUnlockLevel");
     Level* level = getLevel();
     if (!level || !level->uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
     level->uiManager->getStartGameTimer()->stop();
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARemoveConsumable> >&) {
-    ENG_LOG_DEBUG(levelObserverEffectsLogger, "SARemoveConsumable");
+    ENG_LOG_DEBUG(levelObserverLogger(), "SARemoveConsumable");
 }
 
 } // namespace GameClient

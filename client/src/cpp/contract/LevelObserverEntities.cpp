@@ -37,8 +37,6 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger levelObserverEntitiesLogger("com.corvane.client.contract.LevelObserverI", __FILE__);
-
 const char* const kBeansPropName = "prop.currency.beans";
 
 // A time byte in seconds.
@@ -53,12 +51,13 @@ public:
         : scene(scene), change(change) {}
 
     void run(bool cancelled) override {
-        if (cancelled || !scene) return;
+        // The main queue outlives levels: a level gone meanwhile took its monsters with it.
+        if (cancelled || !scene || scene->isDestroying()) return;
         const std::string& id = change->action.id;
         BeingNode* monster = scene->findMonster(id);
-        ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: removeMonster", id);
+        ENG_LOG_TRACE(levelObserverLogger(), "%s: removeMonster", id);
         if (!monster) {
-            ENG_LOG_WARN(levelObserverEntitiesLogger, "removeMonster: unknown monster `%s'", id);
+            ENG_LOG_WARN(levelObserverLogger(), "removeMonster: unknown monster `%s'", id);
             return;
         }
         if (monster->isActive() && !monster->destroyPending) scene->destroyLater(eng::Handle<SceneSpatial>(monster));
@@ -86,10 +85,10 @@ void playEntityDeath(LevelScene& scene, BeingNode* being, bool removeWithout) {
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARemoveCharacter> >& change) {
     const GameContract::SARemoveCharacter& action = change->action;
-    ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: removeCharacter", action.id);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: removeCharacter", action.id);
     CharacterNode* character = scene ? scene->findCharacter(action.id) : nullptr;
     if (!character) {
-        ENG_LOG_WARN(levelObserverEntitiesLogger, "removeCharacter: unknown character `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "removeCharacter: unknown character `%s'", action.id);
         return;
     }
     scene->destroyLater(eng::Handle<SceneSpatial>(character));
@@ -99,7 +98,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARes
     const GameContract::SAResurrectCharacter& action = change->action;
     EntityEffectBuilder* builder = dynamic_cast<EntityEffectBuilder*>(action.effect.get());
     if (!builder) {
-        ENG_LOG_WARN(levelObserverEntitiesLogger, "SAResurrectCharacter: effect is not an EntityEffectBuilder");
+        ENG_LOG_WARN(levelObserverLogger(), "SAResurrectCharacter: effect is not an EntityEffectBuilder");
         return;
     }
     if (ResourceManager* resources = levelResourceManager()) builder->loadResources(resources->createBucket());
@@ -112,22 +111,22 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARes
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARemovePlayer> >& change) {
-    ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: removePlayer", change->action.id);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: removePlayer", change->action.id);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASetResurrectable> >& change) {
     const GameContract::SASetResurrectable& action = change->action;
-    ENG_LOG_DEBUG(levelObserverEntitiesLogger, "SASetResurrectable");
+    ENG_LOG_DEBUG(levelObserverLogger(), "SASetResurrectable");
     CharacterNode* character = scene ? scene->findCharacter(action.characterId) : nullptr;
     if (!character) {
-        ENG_LOG_WARN(levelObserverEntitiesLogger, "setResurrectable: unknown character `%s'", action.characterId);
+        ENG_LOG_WARN(levelObserverLogger(), "setResurrectable: unknown character `%s'", action.characterId);
         return;
     }
     character->resurrectable = action.resurrectable;
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMonsterDied> >& change) {
-    ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: monsterDied", change->action.id);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: monsterDied", change->action.id);
     if (BeingNode* monster = scene ? scene->findMonster(change->action.id) : nullptr) monster->markDead();
 }
 
@@ -135,12 +134,12 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
     const GameContract::SARemoveMonster& action = change->action;
     BeingNode* monster = scene ? scene->findMonster(action.id) : nullptr;
     if (!monster) {
-        ENG_LOG_WARN(levelObserverEntitiesLogger, "removeMonster: unknown monster `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "removeMonster: unknown monster `%s'", action.id);
         return;
     }
     const float seconds = entityUpdateSeconds(action.time);
     if (seconds > 0.0f || !action.animation.empty()) {
-        ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: animateDespawn", action.id);
+        ENG_LOG_TRACE(levelObserverLogger(), "%s: animateDespawn", action.id);
         if (MonsterNode* node = dynamic_cast<MonsterNode*>(monster))
             node->animateDespawn(toLower(action.animation), seconds);
         else
@@ -153,14 +152,14 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
             task->run(false);
         return;
     }
-    ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: removeMonster", action.id);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: removeMonster", action.id);
     monster->setAggroTarget(eng::Handle<SceneSpatial>());
     playEntityDeath(*scene, monster, true);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddProp> >& change) {
     const GameContract::SAAddProp& action = change->action;
-    ENG_LOG_TRACE(levelObserverEntitiesLogger, "%s: addProp, type=%s", action.info.id, action.info.goId);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: addProp, type=%s", action.info.id, action.info.goId);
     if (!scene) return;
     const eng::Handle<PropBuilder> builder(new PropBuilder(scene, action.info));
     if (!action.parentId.empty()) builder->setSourceId(action.parentId);
@@ -169,13 +168,13 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARemoveProp> >& change) {
     const GameContract::SARemoveProp& action = change->action;
-    ENG_LOG_DEBUG(levelObserverEntitiesLogger, "%s: removeProp", action.id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "%s: removeProp", action.id);
     if (!scene) return;
     // A prop an action result announced and has not made yet is simply never made.
     if (scene->propIds.erase(action.id) > 0) return;
     PropNode* prop = scene->findProp(action.id);
     if (!prop) {
-        ENG_LOG_WARN(levelObserverEntitiesLogger, "%s: removeProp: unknown prop", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "%s: removeProp: unknown prop", action.id);
         return;
     }
     CharacterNode* collector = scene->findCharacter(action.collectorId);
@@ -212,10 +211,10 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpdateProp> >& change) {
     const GameContract::SAUpdateProp& action = change->action;
-    ENG_LOG_DEBUG(levelObserverEntitiesLogger, "%s: updateProp", action.id);
+    ENG_LOG_DEBUG(levelObserverLogger(), "%s: updateProp", action.id);
     PropNode* prop = scene ? scene->findProp(action.id) : nullptr;
     if (!prop) {
-        ENG_LOG_WARN(levelObserverEntitiesLogger, "updateProp: unknown prop '%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "updateProp: unknown prop '%s'", action.id);
         return;
     }
     prop->usable = action.flag;
@@ -251,7 +250,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAFullRestore> >& change) {
-    ENG_LOG_DEBUG(levelObserverEntitiesLogger, "SAFullRestore: includingSwapped=%d",
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAFullRestore: includingSwapped=%d",
                   static_cast<int>(change->action.includingSwapped));
     if (!scene) return;
     const std::map<std::string, eng::Handle<CharacterNode> > characters = scene->getCharacters();

@@ -95,6 +95,8 @@ GameTaskQueue* mainQueueOf(LevelScene* scene) {
 
 } // namespace
 
+eng::Logger& levelObserverLogger() { return levelObserverILogger; }
+
 const char* stateActionName(int code) {
     return code >= 0 && code < kNamedCodes ? kStateActionNames[code] : "<UNKNOWN>";
 }
@@ -264,6 +266,8 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
 
         level->subscribeCompleted();
         bucket = ResourceLoaderBucketPtr();
+    } catch (const std::exception& e) {
+        ENG_LOG_WARN(levelObserverILogger, "init failed with an unknown exception\n%s", e.what());
     } catch (...) {
         ENG_LOG_WARN(levelObserverILogger, "init failed with an unknown exception");
     }

@@ -10,6 +10,7 @@
 #include "contract/StateChange.h"
 
 #include <eng/Handle>
+#include <eng/Logger>
 
 #include <GameContract/Level.h>
 
@@ -22,6 +23,9 @@ class GameTaskQueue;
 class Level;
 class LevelScene;
 class ResourceManager;
+
+// The one logger of the level observer and its updates, "com.corvane.client.contract.LevelObserverI".
+eng::Logger& levelObserverLogger();
 
 class LevelObserverImpl {
 public:

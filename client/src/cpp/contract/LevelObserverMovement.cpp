@@ -22,8 +22,6 @@ namespace GameClient {
 
 namespace {
 
-eng::Logger levelObserverMovementLogger("com.corvane.client.contract.LevelObserverI", __FILE__);
-
 // Below this a distance or speed counts as none: the being is placed and stands.
 const float kMoveEpsilon = 1e-4f;
 // Moves along a heading carry no distance of their own.
@@ -50,13 +48,13 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMov
     const GameContract::SAMoved& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "moved: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", action.id);
         return;
     }
     setRideObject(*scene, *being, action.rideObjectId);
     const PathInfo path(groundPoint(action.x, action.z), GameContract::unpackAngle(action.direction),
                         GameContract::unpackRate(action.speed), kHeadingMoveDistance);
-    ENG_LOG_TRACE(levelObserverMovementLogger, "%s: move: start=%s direction=%.2f maxDistance=%.2f speed=%.2f type=%s",
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: move: start=%s direction=%.2f maxDistance=%.2f speed=%.2f type=%s",
                   action.id, path.position, path.heading, path.distance, path.speed,
                   movementKindName(static_cast<int>(action.type)));
     // The local player's own movement is the client's, not the server's.
@@ -68,7 +66,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SADas
     const GameContract::SADashed& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "dashed: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "dashed: unknown being `%s'", action.id);
         return;
     }
     setRideObject(*scene, *being, action.rideObjectId);
@@ -77,7 +75,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SADas
     const float dx = end.x - start.x;
     const float dz = end.z - start.z;
     const PathInfo path(start, std::atan2(dx, dz), GameContract::unpackRate(action.speed), std::sqrt(dx * dx + dz * dz));
-    ENG_LOG_TRACE(levelObserverMovementLogger, "%s: dash: start=%s, end=%s, direction=%.2f maxDistance=%.2f speed=%.2f",
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: dash: start=%s, end=%s, direction=%.2f maxDistance=%.2f speed=%.2f",
                   action.id, start, end, path.heading, path.distance, path.speed);
     if (being->isMainCharacter()) return;
     moveAlongHeading(*being, path, static_cast<int32_t>(GameContract::DASH));
@@ -87,7 +85,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMon
     const GameContract::SAMonsterMoved& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "moved: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", action.id);
         return;
     }
     setRideObject(*scene, *being, action.rideObjectId);
@@ -100,7 +98,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMon
     const GameContract::SAMonsterMovedDirect& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "moved: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", action.id);
         return;
     }
     being->setTrain(eng::Handle<SceneSpatial>());
@@ -117,7 +115,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASce
     const GameContract::SASceneObjectMoved& action = change->action;
     SceneObjectNode* object = scene ? scene->findSceneObject(action.id) : nullptr;
     if (!object) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "scene object moved: unknown object `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "scene object moved: unknown object `%s'", action.id);
         return;
     }
     // The byte is the speed of the move in units a second (0 stands at `from`).
@@ -128,10 +126,10 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASce
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASetOrientation> >& change) {
     const GameContract::SASetOrientation& action = change->action;
     const float angle = GameContract::unpackAngle(action.orientation);
-    ENG_LOG_TRACE(levelObserverMovementLogger, "%s : setOrientation orientation=`%.2f'", action.id, angle);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s : setOrientation orientation=`%.2f'", action.id, angle);
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "setOrientation: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setOrientation: unknown being `%s'", action.id);
         return;
     }
     // Placed at the point, standing, then turned.
@@ -142,10 +140,10 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SATeleport> >& change) {
     const GameContract::SATeleport& action = change->action;
-    ENG_LOG_TRACE(levelObserverMovementLogger, "%s : teleport", action.id);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s : teleport", action.id);
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "teleport: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "teleport: unknown being `%s'", action.id);
         return;
     }
     // An airlock's teleport: the arrival shows on a character.
@@ -157,10 +155,10 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SATel
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAEmote> >& change) {
     const GameContract::SAEmote& action = change->action;
-    ENG_LOG_TRACE(levelObserverMovementLogger, "%s: emote: name=`%s'", action.id, action.name);
+    ENG_LOG_TRACE(levelObserverLogger(), "%s: emote: name=`%s'", action.id, action.name);
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "emote: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "emote: unknown being `%s'", action.id);
         return;
     }
     being->playEmote(action.name);
@@ -168,11 +166,11 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAEmo
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASetAggroTarget> >& change) {
     const GameContract::SASetAggroTarget& action = change->action;
-    ENG_LOG_TRACE(levelObserverMovementLogger, "%s : setAggroTarget targetId='%s', lockOn='%s'", action.id,
+    ENG_LOG_TRACE(levelObserverLogger(), "%s : setAggroTarget targetId='%s', lockOn='%s'", action.id,
                   action.targetId, action.lockOn ? "true" : "false");
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "setAggroTarget: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setAggroTarget: unknown being `%s'", action.id);
         return;
     }
     // Without the lock the old target stays; an unknown target clears it.
@@ -183,7 +181,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     const GameContract::SASetVulnerable& action = change->action;
     MonsterNode* monster = scene ? dynamic_cast<MonsterNode*>(scene->findMonster(action.id)) : nullptr;
     if (!monster) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "setVulnerable: unknown monster `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setVulnerable: unknown monster `%s'", action.id);
         return;
     }
     monster->vulnerable = action.vulnerable;
@@ -193,7 +191,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     const GameContract::SASetAlignment& action = change->action;
     MonsterNode* monster = scene ? dynamic_cast<MonsterNode*>(scene->findMonster(action.id)) : nullptr;
     if (!monster) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "setAlignment: unknown monster `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setAlignment: unknown monster `%s'", action.id);
         return;
     }
     monster->setAlignment(action.alignment ? 1 : 0);
@@ -206,13 +204,13 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASho
     BeingNode* monster = scene ? scene->findMonster(action.id) : nullptr;
     const bool shown = monster && panel && panel->getTarget() && panel->getTarget().get() == static_cast<EngObject*>(monster);
     if (!shown) {
-        ENG_LOG_ERROR(levelObserverMovementLogger,
+        ENG_LOG_ERROR(levelObserverLogger(),
                       "%s : Monster does not exist or does not have the current health meter: showHealthBar, enable='%s'",
                       action.id, action.enable ? "true" : "false");
         return;
     }
     if (action.enable) {
-        ENG_LOG_ERROR(levelObserverMovementLogger, "Unimplimented capability to add back health bar");
+        ENG_LOG_ERROR(levelObserverLogger(), "Unimplimented capability to add back health bar");
         return;
     }
     panel->setTarget(eng::Handle<EngObject>());
@@ -222,7 +220,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASta
     const GameContract::SAStatus& action = change->action;
     CharacterNode* character = scene ? scene->findCharacter(action.characterId) : nullptr;
     if (!character) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "SAStatus: unknown character `%s'", action.characterId);
+        ENG_LOG_WARN(levelObserverLogger(), "SAStatus: unknown character `%s'", action.characterId);
         return;
     }
     character->setNameSuffix(action.status);
@@ -230,13 +228,13 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASta
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASceneObjectStateChange> >& change) {
     const GameContract::SASceneObjectStateChange& action = change->action;
-    ENG_LOG_TRACE(levelObserverMovementLogger,
+    ENG_LOG_TRACE(levelObserverLogger(),
                   "%s: sceneObjectStateChange: state=`%s' canInteract=%d locked=%d dynamicEnabled=%d", action.id,
                   action.state, static_cast<int>(action.canInteract), static_cast<int>(action.locked),
                   static_cast<int>(action.dynamicEnabled));
     SceneObjectNode* object = scene ? scene->findSceneObject(action.id) : nullptr;
     if (!object) {
-        ENG_LOG_WARN(levelObserverMovementLogger, "sceneObjectStateChange: unknown scene object `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "sceneObjectStateChange: unknown scene object `%s'", action.id);
         return;
     }
     object->setVisualState(action.state, action.canInteract, action.dynamicEnabled, action.locked);
