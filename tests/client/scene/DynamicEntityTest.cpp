@@ -1,9 +1,11 @@
 // The dynamic entity builder and node: a definition that cannot be found makes nothing and one
 // Warn naming the builder's id; a built node carries the id and scale, runs one idle animation
-// (also after a swap into the scene), and turns its torso by its facing.
+// (also after a swap into the scene), and turns its torso by its facing; the first model of a
+// rendering type drops the type's geometry, and the models after it leave the type alone.
 #include "cgo/MonsterCGO.h"
 #include "client/cgo/fx/support/FXStage.h"
 #include "fx/AnimationFXController.h"
+#include "resource/RenderingType.h"
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "scene/node/DynamicEntityNode.h"
 
@@ -122,6 +124,25 @@ TEST(DynamicEntityNode, TheTorsoTurnsByTheFacingAtTheModelsPlace) {
     node->facingDirection = glm::vec3(1.0f, 0.0f, 0.0f);
     EXPECT_EQ(node->getSpatial()->getWorldTransform().rotation, node->getTorsoTransform().rotation)
         << "without an orientation controller: the model's";
+}
+
+class DynamicEntityGLTest : public fxstage::FXStageGLTest {};
+
+TEST_F(DynamicEntityGLTest, TheFirstModelOfARenderingTypeDropsItsGeometryOnceForAll) {
+    stage->kit.level->resourceManager = stage->bucket->getManager();
+    testsupport::ScopedLogLevel debug("com.corvane.client.resource.RenderingType", eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
+    // Loaded with a GL context: the rendering type is uploaded, and its geometry may go.
+    const Handle<MonsterCGO> wolf = stage->load<MonsterCGO>("monster.wolf");
+    ASSERT_TRUE(wolf);
+    ASSERT_TRUE(wolf->getRenderingType());
+    for (const char* id : {"monster.wolf.1", "monster.wolf.2", "monster.wolf.3"}) {
+        const Handle<RootedBuilder> builder(new RootedBuilder(stage->scene.get(), "monster.wolf", id, 1.0f));
+        builder->build();
+        ASSERT_TRUE(builder->getNode()) << id;
+        EXPECT_TRUE(wolf->getRenderingType()->isDiscardRequested()) << id;
+    }
+    EXPECT_EQ(1u, capture.count("RenderingType: discarding geometry for")) << "once for all models";
 }
 
 } // namespace dynamicentitytest

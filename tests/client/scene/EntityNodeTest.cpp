@@ -292,6 +292,44 @@ TEST_F(EntityAbilityTest, ADeadActorShowsItsResultsAndAnswersTheMainCharacterAsM
     EXPECT_EQ(1u, capture.count("No entity found for id monster.nobody for hit result"));
 }
 
+// A hit that writes down the source its damage is shown from, instead of building it.
+class SourceProbeHit : public HitResultI {
+public:
+    SourceProbeHit(const std::string& target, bool splashHit, std::vector<std::string>& sources)
+        : sources(sources) {
+        id = target;
+        splash = splashHit;
+    }
+    Handle<FXController> build(const Handle<DamageCGO>&, const Handle<AttackAbilityCGO>&,
+                               const Handle<EntityNode>& sourceEntity, const Handle<DamageFXContext>&) override {
+        sources.push_back(id + (splash ? " splash from " : " from ") +
+                          (sourceEntity ? sourceEntity->getName() : std::string("nothing")));
+        return Handle<FXController>();
+    }
+    std::vector<std::string>& sources;
+};
+
+TEST_F(EntityAbilityTest, ASplashIsShownFromTheLastPlainHitBeforeItAndTheSourceIsKeptAcrossHits) {
+    kit.addMonster("monster.a", glm::vec3(2.0f, 0.0f, 0.0f));
+    kit.addMonster("monster.b", glm::vec3(3.0f, 0.0f, 0.0f));
+    kit.addMonster("monster.c", glm::vec3(4.0f, 0.0f, 0.0f));
+    std::vector<std::string> sources;
+    const ActionResultIList results{
+        new SourceProbeHit("monster.c", true, sources),  // before any plain hit: the actor
+        new SourceProbeHit("monster.a", false, sources), // the splash source from here on
+        new SourceProbeHit("monster.b", true, sources),
+        new SourceProbeHit("", false, sources),          // names nothing: keeps the source
+        new SourceProbeHit("monster.c", true, sources),
+        new SourceProbeHit("monster.b", false, sources), // a new source for what follows
+        new SourceProbeHit("monster.c", true, sources)};
+    wolf->actionPerformed(ability(), aimedAt(glm::vec3(0.0f, 0.0f, 1.0f)), "", glm::vec3(0.0f), Handle<EntityNode>(),
+                          results, false);
+    EXPECT_EQ((std::vector<std::string>{"monster.c splash from monster.wolf", "monster.a from monster.wolf",
+                                        "monster.b splash from monster.a", "monster.c splash from monster.a",
+                                        "monster.b from monster.wolf", "monster.c splash from monster.b"}),
+              sources);
+}
+
 TEST_F(EntityAbilityTest, UpdateWithoutAnAbilityShowsTheDamageAtOnceWithOneWarn) {
     testsupport::ScopedLogLevel warnings("com.corvane.client.scene.node", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;

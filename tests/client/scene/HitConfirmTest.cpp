@@ -1,5 +1,8 @@
 // Hit confirmations: what the local player's client answers the server for hits on its hero, and
-// what the server's notices do to other beings.
+// what the server's notices do to other beings; whether another entity's ability reaches the hero.
+#include "cgo/TargetingData.h"
+#include "cgo/ability/AttackAbilityCGO.h"
+#include "client/Aiming.h"
 #include "client/LevelInstance.h"
 #include "client/PlayerControl.h"
 #include "contract/HitResultI.h"
@@ -7,6 +10,7 @@
 #include "scene/node/HitConfirm.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/MonsterNode.h"
 
 #include "support/scene/SceneKit.h"
 
@@ -140,6 +144,90 @@ TEST_F(HitConfirmTest, TheServersNoticeOnAnotherCharacterSetsHealthAndShowsOrDro
     delayed->apply(false, 30);
     EXPECT_EQ("missed:destroy landed:deploy", kit.events->joined());
     EXPECT_TRUE(kit.facade->confirmations.empty());
+}
+
+// The hero at the origin (radius 0.5), an attacker 3 to the north of it (radius 0.5).
+class HitByAbilityTest : public ::testing::Test {
+protected:
+    HitByAbilityTest() : attacker(kit.addMonster("monster.wolf", glm::vec3(0.0f, 0.0f, -3.0f))) {}
+    bool hits(const Handle<AttackAbilityCGO>& ability, const glm::vec3& direction = glm::vec3(0.0f, 0.0f, 1.0f)) {
+        return isMainCharacterHitByAbility(kit.level.get(), Handle<EntityNode>(attacker), ability,
+                                           attacker->getWorldPosition(), direction, kit.scene.get());
+    }
+    static Handle<AttackAbilityCGO> ability(float range, TargetArea* area = nullptr, bool obstructionCheck = false) {
+        Handle<AttackAbilityCGO> made(new AttackAbilityCGO);
+        made->range = range;
+        made->obstructionCheck = obstructionCheck;
+        if (area) made->targetingData.targetArea = area;
+        return made;
+    }
+    static TargetArea* angle(float degrees) {
+        AngleTargetArea* area = new AngleTargetArea;
+        area->angle = degrees;
+        return area;
+    }
+    static TargetArea* circle(float radius) {
+        AreaTargetArea* area = new AreaTargetArea;
+        area->radius = radius;
+        return area;
+    }
+
+    testsupport::SceneKit kit;
+    Handle<MonsterNode> attacker;
+};
+
+TEST_F(HitByAbilityTest, TheHeroIsHitOnlyInsideTheAbilitysAreaCastFromTheAttacker) {
+    const struct {
+        const char* what;
+        Handle<AttackAbilityCGO> ability;
+        glm::vec3 direction;
+        bool hit;
+    } cases[] = {
+        // Reach: the attacker's radius + 0.25 + the range (at least 1), plus the hero's radius.
+        {"a wedge that reaches", ability(2.0f), glm::vec3(0.0f, 0.0f, 1.0f), true},
+        {"a wedge aimed away", ability(2.0f), glm::vec3(0.0f, 0.0f, -1.0f), false},
+        {"a wedge too short", ability(1.0f), glm::vec3(0.0f, 0.0f, 1.0f), false},
+        {"a wedge with an unnormalised direction", ability(2.0f), glm::vec3(0.0f, 5.0f, 7.0f), true},
+        {"a cone of 90 degrees aimed east", ability(3.0f, angle(90.0f)), glm::vec3(1.0f, 0.0f, 0.0f), false},
+        {"a cone of 190 degrees aimed east", ability(3.0f, angle(190.0f)), glm::vec3(1.0f, 0.0f, 0.0f), true},
+        {"a circle of 3 around the attacker", ability(0.0f, circle(3.0f)), glm::vec3(1.0f, 0.0f, 0.0f), true},
+        {"a circle of 1 around the attacker", ability(0.0f, circle(1.0f)), glm::vec3(0.0f, 0.0f, 1.0f), false},
+        {"a direct ability on a living hero", ability(0.0f, new DirectTargetArea), glm::vec3(0.0f, 0.0f, -1.0f), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.hit, hits(c.ability, c.direction)) << c.what;
+}
+
+TEST_F(HitByAbilityTest, NothingReachesAProtectedKnockedBackOrDeadHeroNorAFailedLevel) {
+    const Handle<AttackAbilityCGO> reaching = ability(2.0f);
+    ASSERT_TRUE(hits(reaching));
+    kit.mainCharacter->respawnProtection = 0.5f;
+    EXPECT_FALSE(hits(reaching)) << "protected";
+    kit.mainCharacter->respawnProtection = 0.0f;
+    kit.mainCharacter->knockbackController =
+        new testsupport::RecordingFXController(kit.scene, "knockback", WithdrawType::external(), kit.events);
+    EXPECT_FALSE(hits(reaching)) << "knocked back";
+    kit.mainCharacter->knockbackController = nullptr;
+    kit.level->levelFailed = true;
+    EXPECT_FALSE(hits(reaching)) << "the level failed";
+    kit.level->levelFailed = false;
+    kit.mainCharacter->alive = false;
+    EXPECT_FALSE(hits(ability(0.0f, new DirectTargetArea))) << "a direct ability on a dead hero";
+    EXPECT_FALSE(hits(Handle<AttackAbilityCGO>())) << "no definition";
+}
+
+TEST_F(HitByAbilityTest, AnObstructionBetweenAttackerAndHeroCancelsTheHitWhenTheAbilityChecks) {
+    float wallAt = -1.5f;
+    kit.picks->obstructionPick = [&wallAt](const eng::Ray& ray, glm::vec3& hit) {
+        hit = glm::vec3(0.0f, ray.origin.y, wallAt);
+        return true;
+    };
+    EXPECT_TRUE(hits(ability(2.0f))) << "an ability that does not check";
+    EXPECT_TRUE(kit.picks->obstructionRays.empty());
+    EXPECT_FALSE(hits(ability(2.0f, nullptr, true)));
+    ASSERT_EQ(1u, kit.picks->obstructionRays.size());
+    EXPECT_FLOAT_EQ(1.0f, kit.picks->obstructionRays[0].direction.z) << "from the attacker toward the hero";
+    wallAt = 2.0f;
+    EXPECT_TRUE(hits(ability(2.0f, nullptr, true))) << "the wall stands behind the hero";
 }
 
 } // namespace hitconfirmtest

@@ -193,7 +193,8 @@ TEST_F(LevelSceneTest, CharactersAndMonstersAreHeardAddedReplacedAndRemoved) {
     eng::Handle<StandInMonster> stray(new StandInMonster(kit, "monster.never"));
     kit.scene->removeMonster(stray);
     EXPECT_EQ(1u, capture.count("removeMonster: node not in map"));
-    EXPECT_EQ("added:character.b gone:monster.never", kit.events->joined());
+    // The old hero's destroy takes it out of the map, and the listeners hear it leave.
+    EXPECT_EQ("removed:character.b added:character.b gone:monster.never", kit.events->joined());
     EXPECT_EQ(nullptr, kit.scene->findEntity("monster.never"));
 }
 

@@ -11,6 +11,7 @@
 #include "scene/node/EntityNode.h"
 #include "scene/builder/TileBuilder.h"
 #include "scene/node/GridNode.h"
+#include "eng/render/RenderFixtures.h"
 #include "support/CaptureAppender.h"
 #include "support/GLContext.h"
 #include "support/scene/SceneKit.h"
@@ -101,7 +102,9 @@ protected:
             eng::ShaderManager::clearCaches();
             eng::LightManager::reset();
             eng::gl().bindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-            eng::gl().useProgram(0);
+            // The tests share one context, and the next one's fresh render context assumes
+            // OpenGL's defaults.
+            rendertest::restoreDefaultGLState();
         }
         testsupport::GLContextTest::TearDown();
     }

@@ -9,15 +9,25 @@
 #include "fx/MessageFXContext.h"
 #include "ui/ChatWindowModel.h"
 #include "fx/SimpleEntityTargetFXContext.h"
+#include "cgo/Animation.h"
+#include "cgo/AnimationVariant.h"
+#include "fx/EffectAgent.h"
+#include "fx/WithdrawType.h"
+#include "fx/KeyframeFXManager.h"
 #include "scene/builder/BuilderFailure.h"
+#include "scene/builder/CharacterBuilder.h"
 #include "scene/node/controllers/BeingAnimationController.h"
+#include "scene/node/controllers/OrientationController.h"
 #include "scene/node/CharacterResurrect.h"
 #include "scene/node/LevelScene.h"
+#include "util/SpatialUtil.h"
 
 #include <eng/BMText>
+#include <eng/Exception>
 #include <eng/Logger>
 #include <eng/Node>
 #include <eng/Random>
+#include <eng/PickResults>
 
 #include <algorithm>
 
@@ -27,6 +37,39 @@ namespace {
 
 eng::Logger characterNodeLogger("com.corvane.client.scene.node.CharacterNode", __FILE__);
 
+// The keyframe every hero fires when it enters the scene or comes back to life.
+const char* const CHARACTER_ENTERED_KEYFRAME = "createMainCharacter";
+// The ground ray of a hero entering the scene starts this high.
+const float CHARACTER_GROUND_RAY_HEIGHT = 1000.0f;
+// The death pose holds the last frame of the death animation, played once.
+const int32_t CHARACTER_DEATH_POSE_WRAP_MODE = 2;
+const int32_t CHARACTER_DEATH_POSE_PLAY_MODE = 1;
+
+// The last frame of the death animation at once, for a hero that enters the scene dead: it starts
+// at the end of its clip and passes on every keyframe except "start", so no FX of the death's
+// beginning plays.
+class CharacterDeathPoseFXController : public AnimationFXController {
+public:
+    explicit CharacterDeathPoseFXController(CharacterNode* character)
+        : AnimationFXController(eng::Handle<SceneSpatial>(character), "death",
+                                eng::Handle<Animation>(new Animation("death"))
+                                    ->createVariant(eng::Handle<BeingNode>(character)),
+                                AttachmentType::DEFAULT, eng::Handle<FXContext>(), 0.0f) {
+        setWrapMode(CHARACTER_DEATH_POSE_WRAP_MODE, true);
+        playMode = CHARACTER_DEATH_POSE_PLAY_MODE;
+        // Both: the animation controller starts the state at its end, and the FX's own play keeps
+        // it there instead of rewinding a clip that does not loop.
+        startAtEnd = true;
+        playFromEnd = true;
+        debugName = "death";
+    }
+
+    void keyframeReached(const eng::Handle<eng::AnimationState>& state, const std::string& keyframe) override {
+        if (keyframe == "start") return;
+        AnimationFXController::keyframeReached(state, keyframe);
+    }
+};
+
 } // namespace
 
 CharacterNode::CharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
@@ -35,8 +78,41 @@ CharacterNode::CharacterNode(const eng::Handle<LevelScene>& levelScene, const en
                              const eng::Handle<AnimationControllerBuilder>& builder)
     : BeingNode(levelScene, model, displayName, shortName, characterCGO, builder), playerIndex(-1),
       characterCGO(characterCGO) {
-    // The interaction points back at this node; destroy breaks the cycle.
-    resurrectInteraction = new CharacterResurrect(eng::Handle<CharacterNode>(this));
+    // The interaction and the controllers point back at this node: it must not go meanwhile.
+    setNoDelete(true);
+    try {
+        // destroy breaks the cycle.
+        resurrectInteraction = new CharacterResurrect(eng::Handle<CharacterNode>(this));
+        initCharacter(-1);
+        modelChildren = childrenOf(spatial);
+    } catch (...) {
+        setNoDelete(false);
+        throw;
+    }
+    setNoDelete(false);
+}
+
+void CharacterNode::initCharacter(int32_t aimJoint) {
+    if (PersonaRegistry* registry = PersonaRegistry::instance()) {
+        registry->addListener(&personaNameChange);
+        personaRegistered = true;
+    }
+    if (!movementController) throw eng::NullHandleException(__FILE__, __LINE__);
+    // The hero's body faces the way it travels while its upper body twists toward the aim; the
+    // facing the being was given so far carries over.
+    const eng::Handle<RunGunController> runGun(new RunGunController(this, aimJoint));
+    if (orientationController) runGun->setAngle(orientationController->getAngle());
+    runGunController = runGun;
+    orientationController = runGun;
+    movementController->setOrientationController(runGun);
+}
+
+std::list<eng::Handle<eng::Spatial> > CharacterNode::childrenOf(const eng::Handle<eng::Spatial>& model) {
+    if (!model) throw eng::NullHandleException(__FILE__, __LINE__);
+    // A model that is a single mesh has no children to carry.
+    const eng::Node* root = model->asNode();
+    if (!root) return std::list<eng::Handle<eng::Spatial> >();
+    return std::list<eng::Handle<eng::Spatial> >(root->getChildren().begin(), root->getChildren().end());
 }
 
 void CharacterNode::destroy() {
@@ -44,11 +120,138 @@ void CharacterNode::destroy() {
     // Letting the interaction go may drop the last handle on this node.
     const eng::Handle<CharacterNode> keep(this);
     resurrectEffect = GameContract::EntityEffectPtr();
+    if (levelScene) levelScene->removeCharacter(keep);
+    runGunController = eng::Handle<RunGunController>();
     BeingNode::destroy();
     resurrectInteraction = eng::Handle<CharacterResurrect>();
+    pendingSwap = eng::Handle<CharacterBuilder>();
 }
 
-CharacterNode::~CharacterNode() {}
+CharacterNode::~CharacterNode() {
+    if (!personaRegistered) return;
+    // A registry made after this node registered never knew it; taking it out is harmless.
+    if (PersonaRegistry* registry = PersonaRegistry::instance()) registry->removeListener(&personaNameChange);
+}
+
+const eng::Handle<AbstractModelCGO>& CharacterNode::getModelCGO() const {
+    // Whatever asks for the definition while a swap waits is about the hero that comes.
+    if (pendingSwap && pendingSwap->getCGO()) return pendingSwap->getCGO();
+    return SceneSpatial::getModelCGO();
+}
+
+// --- entering the scene ---
+
+void CharacterNode::addToScene() {
+    DynamicEntityNode::addToScene();
+    const eng::Handle<CharacterNode> self(this);
+    if (levelScene) levelScene->addCharacter(self);
+    fireKeyframe(CHARACTER_ENTERED_KEYFRAME);
+    if (!alive) deployDeathPose();
+    applyEntityFactor();
+    // Stand on the ground below, wherever the server's height put the hero.
+    if (!levelScene || !levelScene->getGridNode()) return;
+    const glm::vec3 at = spatial->getWorldTranslation();
+    glm::vec3 ground;
+    const eng::Ray down(glm::vec3(at.x, CHARACTER_GROUND_RAY_HEIGHT, at.z), glm::vec3(0.0f, -1.0f, 0.0f));
+    if (!levelScene->pickNavGrid(down, ground)) return;
+    spatial->editLocalTransform().translation = glm::vec3(at.x, ground.y, at.z);
+    spatial->propagateDirtyDown(3);
+    if (spatial->getParent()) spatial->propagateDirtyUp(2);
+}
+
+void CharacterNode::deployDeathPose() {
+    const eng::Handle<FXController> pose(new CharacterDeathPoseFXController(this));
+    pose->deploy();
+}
+
+void CharacterNode::applyEntityFactor() {
+    if (!levelScene) return;
+    SpatialUtil::SetEntityFactor factorVisitor(isMainCharacter() ? levelScene->mainCharacterEntityFactor
+                                                                 : levelScene->characterEntityFactor);
+    spatial->acceptVisitor(factorVisitor, true);
+}
+
+// --- the hero swap ---
+
+void CharacterNode::requestSwap(const eng::Handle<CharacterBuilder>& builder) {
+    if (!builder) return;
+    // A builder already waiting is let go: only the last hero asked for enters.
+    pendingSwap = builder;
+    ENG_LOG_TRACE(characterNodeLogger, "%s: request swap to `%s'", name,
+                  builder->getCGO() ? builder->getCGO()->name : std::string());
+}
+
+void CharacterNode::runPendingSwap() {
+    // Held here: the builder lives until the swap has run, whoever else lets it go.
+    const eng::Handle<CharacterBuilder> builder = pendingSwap;
+    const bool fromAlternate = characterCGO && characterCGO->isAltCharacter;
+    const bool fromSasquatch = characterCGO && characterCGO->name.find("sasquatch") != std::string::npos;
+    ENG_LOG_TRACE(characterNodeLogger, "%s: swapping to `%s'", name,
+                  builder->getCGO() ? builder->getCGO()->name : std::string());
+    playSwapFX("SwapOutDefault");
+    // The new hero stands where the old one stood.
+    builder->pathInfo.position = spatial->getWorldTranslation();
+    try {
+        swapTo(builder);
+        swapInScene();
+    } catch (...) {
+        // A swap that failed is not tried again every frame; the scene logs the failure once.
+        pendingSwap = eng::Handle<CharacterBuilder>();
+        throw;
+    }
+    pendingSwap = eng::Handle<CharacterBuilder>();
+    // The swap-in FX come from the new hero's definition.
+    playSwapFX(fromAlternate ? "SwapInFromAlt" : fromSasquatch ? "SwapInFromSasquatch" : "SwapInDefault");
+}
+
+void CharacterNode::swapTo(const eng::Handle<CharacterBuilder>& builder) {
+    if (!builder || !builder->getModel()) throw eng::NullHandleException(__FILE__, __LINE__);
+    const bool wasAlive = alive;
+    const bool alternateWasAlive = alternateAlive;
+    // The effect agents on the hero (its buffs and debuffs) stay across the swap.
+    std::vector<eng::Handle<EffectAgent> > agents;
+    if (keyframeFXManager) {
+        const eng::Handle<KeyframeFXManager> manager = keyframeFXManager;
+        agents = manager->takeEffectAgents();
+    }
+    fireKeyframe(KEYFRAME_WITHDRAW);
+    detachedFromScene();
+    for (const eng::Handle<eng::Spatial>& child : modelChildren) child->removeFromParent();
+    modelChildren = childrenOf(builder->getModel());
+    incImmobilize(true);
+    // The being's animation controller over the builder's default one is the model's only one:
+    // the model comes without animations of its own, as when the being was built.
+    SceneSpatial::replaceModel(builder->getCGO(), builder->getModel(), eng::Handle<AnimationControllerBuilder>());
+    entityCGO = eng::dynamicHandleCast<EntityCGO>(builder->getCGO());
+    characterCGO = builder->getCharacterCGO();
+    if (const BeingCGO* being = getBeingCGO()) lockOrientation = being->lockOrientation;
+    initFromBuilder(builder);
+    movementController->movementMode = 1;
+    initFromCharacterBuilder(builder);
+    for (const eng::Handle<EffectAgent>& agent : agents) {
+        agent->redeploy();
+        // Only agents that end with the node were held by the manager: they do again.
+        const eng::Handle<WithdrawType>& own = agent->getWithdrawType();
+        addFXController(agent, own && !own->isSelfWithdrawing() ? own : WithdrawType::external());
+    }
+    const std::set<CharacterStateListenerPtr> listeners = stateListeners;
+    for (const CharacterStateListenerPtr& listener : listeners) {
+        if (!wasAlive && alive) listener->revived();
+        if (wasAlive && !alive) listener->died();
+        if (!alternateWasAlive && alternateAlive) listener->alternateRevived();
+        if (alternateWasAlive && !alternateAlive) listener->alternateDied();
+    }
+}
+
+void CharacterNode::swapInScene() {
+    BeingNode::swapInScene();
+    if (levelScene) levelScene->swapInCharacter(eng::Handle<CharacterNode>(this));
+    applyEntityFactor();
+    fireKeyframe(CHARACTER_ENTERED_KEYFRAME);
+    const std::set<StatListenerPtr> listeners = healthListeners;
+    for (const StatListenerPtr& listener : listeners) notifyHealthListener(listener);
+    if (!alive) deployDeathPose();
+}
 
 std::string CharacterNode::getCharacterName() const { return characterCGO ? characterCGO->name : std::string(); }
 
@@ -99,7 +302,7 @@ void CharacterNode::resurrectInternal() {
     alive = true;
     markedDeadDelay = 0.0f;
     attachedToScene();
-    fireKeyframe("createMainCharacter");
+    fireKeyframe(CHARACTER_ENTERED_KEYFRAME);
     const std::set<CharacterStateListenerPtr> listeners = stateListeners;
     for (const CharacterStateListenerPtr& listener : listeners) listener->revived();
     std::vector<eng::Handle<FXController> > leftovers;
@@ -218,6 +421,8 @@ void CharacterNode::updateTime(float seconds) {
     if (resurrectHealth > 0.0f && !pendingDeathAnimation && !deathAnimationDeployed && !resurrecting &&
         !(markedDeadDelay > 0.0f))
         startResurrection();
+    // A swap waits out an ability and a knockback.
+    if (pendingSwap && !hasActiveAbility() && !knockbackController) runPendingSwap();
 }
 
 eng::Handle<AttackAbilityCGO> CharacterNode::getAbilityCGO(uint8_t index) const {

@@ -1,11 +1,18 @@
-// The node of a player character. So far what the FX framework, the definitions and the level
-// scene call: its character definition, its player index and its queued intros.
+// The node of a player's hero: every other player's character and, through MainCharacterNode, the
+// local player's own. On top of a being it keeps the player's id and persona names (the name tag
+// and chat lines), the hero's abilities and relics, listeners of the hero's life and of the
+// player's other (swapped-out) hero, a swap to another hero that waits until the character is free,
+// the airlock state FX, greeting intros, the resurrection and a collision sweep for its movement.
+//
+// The character builder makes it and the level scene holds it in its character map. Main thread
+// only.
 #ifndef GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 #define GAMECLIENT_SCENE_NODE_CHARACTERNODE_H
 
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/ability/DamageCGO.h"
 #include "cgo/CharacterCGO.h"
+#include "client/PersonaRegistry.h"
 #include "scene/node/BeingNode.h"
 
 #include <eng/BoundingSphere>
@@ -15,6 +22,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <list>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,7 +31,10 @@
 namespace GameClient {
 
 class AttackAbilityCGO;
+class CharacterBuilder;
 class CharacterResurrect;
+class RelicCGO;
+class RunGunController;
 
 // Told of the life of a player's hero and of the player's other (swapped-out) hero.
 class CharacterStateListener : public virtual EngObject {
@@ -41,7 +52,44 @@ public:
                   const std::string& displayName, const std::string& shortName,
                   const eng::Handle<CharacterCGO>& characterCGO = eng::Handle<CharacterCGO>(),
                   const eng::Handle<AnimationControllerBuilder>& builder = eng::Handle<AnimationControllerBuilder>());
+    // The hero the builder loaded: the being from the builder, the run-gun controller on the
+    // builder's upper-body joint, the persona registration, initFromCharacterBuilder, and the
+    // model's children remembered.
+    CharacterNode(const eng::Handle<CharacterBuilder>& builder, const eng::Handle<LevelScene>& levelScene);
+    // Unregisters from the persona registry.
     ~CharacterNode() override;
+
+    // The run-gun controller's aim joint and tread rules, movement mode 1, the life flags, the
+    // swap option, abilities and relics, and the name suffix, all from the builder.
+    void initFromCharacterBuilder(const eng::Handle<CharacterBuilder>& builder);
+
+    // --- the hero swap ---
+
+    // The builder waits in pendingSwap until the character is free (no ability, no knockback); a
+    // builder already waiting is let go, so only the last hero asked for enters.
+    void requestSwap(const eng::Handle<CharacterBuilder>& builder);
+    // Puts the builder's hero in place of this one: the running effect agents are kept across,
+    // the model and its children, the being's parts and the character's state come from the
+    // builder, and the state listeners hear what changed of both heroes' lives.
+    virtual void swapTo(const eng::Handle<CharacterBuilder>& builder);
+    // The being's, then the scene's swap-in, the entity factor, "createMainCharacter", the health
+    // listeners, and the death pose of a dead hero.
+    void swapInScene() override;
+    // The dynamic entity's, the scene's character map, "createMainCharacter", the death pose of a
+    // dead hero, the entity factor, and the model put on the ground.
+    void addToScene() override;
+    // True while a swap waits: no new ability starts and no hit lands.
+    bool isAbilityStartBlocked() const override { return bool(pendingSwap); }
+    // The waiting swap's definition while one waits.
+    const eng::Handle<AbstractModelCGO>& getModelCGO() const override;
+    const eng::Handle<CharacterBuilder>& getPendingSwap() const { return pendingSwap; }
+    // The children of the model's root (the model's own meshes and the name tag).
+    const std::list<eng::Handle<eng::Spatial> >& getModelChildren() const { return modelChildren; }
+    const eng::Handle<RunGunController>& getRunGunController() const { return runGunController; }
+    bool getSwapOption() const { return swapOption; }
+    const std::vector<eng::Handle<RelicCGO> >& getRelics() const { return relics; }
+    // Set and cleared by buff agents; the scene does not read it.
+    void setBuff(const eng::Handle<EngObject>& value) { buff = value; }
 
     bool isCharacter() const override { return true; }
     int32_t getEntityKind() const override { return 2; }
@@ -167,6 +215,29 @@ public:
     eng::Handle<CharacterResurrect> resurrectInteraction;
 
 protected:
+    // What every constructor shares: the run-gun controller on `aimJoint` in place of the plain
+    // orientation controller, and the persona registration.
+    void initCharacter(int32_t aimJoint);
+    // Runs the waiting swap (the free frame of updateTime).
+    void runPendingSwap();
+    // The death's last frame at once, on a hero that enters the scene dead.
+    void deployDeathPose();
+    // The level scene's entity factor of the main character or of the others, on the model.
+    void applyEntityFactor();
+    // The children of the model's root node (none for a model that is one mesh); a missing model
+    // throws eng::NullHandleException.
+    static std::list<eng::Handle<eng::Spatial> > childrenOf(const eng::Handle<eng::Spatial>& model);
+
+    eng::Handle<CharacterBuilder> pendingSwap;
+    bool swapOption = false;
+    std::vector<eng::Handle<RelicCGO> > relics;
+    std::list<eng::Handle<eng::Spatial> > modelChildren;
+    eng::Handle<RunGunController> runGunController;
+    eng::Handle<EngObject> buff;
+    // Registered with the persona registry by initCharacter; the destructor takes it out.
+    PersonaNameChange<CharacterNode> personaNameChange{this, &CharacterNode::personaChanged};
+    bool personaRegistered = false;
+
     eng::Handle<CharacterCGO> characterCGO;
     std::set<CharacterStateListenerPtr> stateListeners;
     std::vector<eng::Handle<FXController> > stateFX;

@@ -7,6 +7,7 @@
 #include "cgo/ability/AbilityResults.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/fx/CompositeFXCGO.h"
+#include "client/Aiming.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
 #include "client/PlayerControl.h"
@@ -129,10 +130,15 @@ void MainCharacterHitConfirm::strike() {
     const MainCharacterNode* hero = dynamic_cast<const MainCharacterNode*>(target.get());
     bool hit = false;
     if (!hitConfirmTargetShielded(*target) && !(controller && controller->isEnded())) {
-        hit = hitConfirmHeroExposed(hero, hitConfirmLevel(target));
-        // With an attacker's controller the ability's own reach decides as well; a knockback
-        // that runs keeps the hero out of it.
-        if (hit && controller && target->knockbackController) hit = false;
+        if (controller) {
+            // Where the attacker stands now, not where the strike was emitted: the hero dodges
+            // by leaving the ability's area.
+            const glm::vec3 origin = source ? source->getWorldPosition() : emissionPoint;
+            hit = isMainCharacterHitByAbility(hitConfirmLevel(target), source, ability, origin, direction,
+                                              target->getLevelScene().get());
+        } else {
+            hit = hitConfirmHeroExposed(hero, hitConfirmLevel(target));
+        }
     }
     ENG_LOG_DEBUG(hitConfirmLogger, "MainCharacterHitConfirm: strike: resultId=%s hit=%d ", result->resultId, hit ? 1 : 0);
     if (hit) {

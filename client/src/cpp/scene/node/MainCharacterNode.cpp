@@ -19,6 +19,15 @@ MainCharacterNode::MainCharacterNode(const eng::Handle<LevelScene>& levelScene, 
       movementSpeedBonus(0.0f), busySpeedBonus(0.0f), dashDistanceFactor(1.0f), energyRegenBonus(0.0f),
       healthRegenRate(0.0f), energyCapacity(0.0f), stopRequested(false) {}
 
+MainCharacterNode::MainCharacterNode(const eng::Handle<CharacterBuilder>& builder,
+                                     const eng::Handle<LevelScene>& levelScene)
+    : CharacterNode(builder, levelScene), selectedAbilityIndex(0), specialAbilityThreshold(0.0f),
+      collisionDisabled(false), active(true), overrideSpeed(0.0f), movementSpeedBonus(0.0f), busySpeedBonus(0.0f),
+      dashDistanceFactor(1.0f), energyRegenBonus(0.0f), healthRegenRate(0.0f), energyCapacity(0.0f),
+      stopRequested(false) {
+    if (spatial) spatial->updateWorldBound(true);
+}
+
 float MainCharacterNode::getMovementSpeed(float baseSpeed) const {
     if (overrideSpeed != 0.0f) return overrideSpeed;
     float multiplier = 1.0f;

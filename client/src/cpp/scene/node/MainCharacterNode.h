@@ -15,6 +15,9 @@ namespace GameClient {
 
 class MainCharacterNode : public CharacterNode {
 public:
+    // The local player's hero as its character builder made it, with the members at their first
+    // values and the model's world bound up to date.
+    MainCharacterNode(const eng::Handle<CharacterBuilder>& builder, const eng::Handle<LevelScene>& levelScene);
     MainCharacterNode(const eng::Handle<LevelScene>& levelScene, const eng::Handle<eng::Spatial>& model,
                       const std::string& displayName, const std::string& shortName,
                       const eng::Handle<CharacterCGO>& characterCGO = eng::Handle<CharacterCGO>(),
