@@ -5,7 +5,7 @@
 
 #include "ui/ChatWindowModel.h"
 
-#include "CaptureAppender.h"
+#include "support/CaptureAppender.h"
 #include "SessionFixture.h"
 
 #include <GameContract/Failure.h>
@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -39,10 +40,13 @@ public:
         for (int i = 0; i < 2000 && servant->count(operation) < count; ++i)
             IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2));
         EXPECT_GE(servant->count(operation), count) << operation;
-        std::unique_ptr<Ice::InputStream> in(new Ice::InputStream(communicator, servant->input(operation)));
+        // The stream reads the bytes in place: they stay with the server.
+        received.push_back(servant->input(operation));
+        std::unique_ptr<Ice::InputStream> in(new Ice::InputStream(communicator, received.back()));
         in->startEncapsulation();
         return in;
     }
+    std::list<std::vector<Ice::Byte> > received;
 
     Ice::CommunicatorPtr communicator;
     Ice::ObjectAdapterPtr adapter;

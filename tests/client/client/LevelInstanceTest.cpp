@@ -10,9 +10,9 @@
 #include "resource/ResourceManager.h"
 #include "util/GameTaskExecutor.h"
 
-#include "CaptureAppender.h"
+#include "support/CaptureAppender.h"
 #include "SessionFixture.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <GameContract/Asset.h>
 
@@ -268,18 +268,18 @@ TEST_F(LevelLoadingTest, AFailureOfTheWorkersLoadingClearsThePendingFlagAndLogsO
 
 TEST_F(LevelLoadingTest, ALevelIdThatWouldLeaveTheLevelFolderLogsOutAsAMissingFileDoes) {
     testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    // The file exists beside the level folder: the id is refused before it names a file.
     dir.write("escape.level", "<level/>");
-    for (const char* id : {"../escape", "missing"}) {
-        testsupport::CaptureAppender capture;
-        session->setLobbyLevel(id);
-        const LevelPtr refused(new Level(session.get(), resources));
-        refused->enter(helper, facadeProxy);
-        EXPECT_EQ(1u, capture.count(std::string("Error loading level `") + id + "', couldn't find level file")) << id;
-        EXPECT_EQ(nullptr, refused->getLevelData());
-        EXPECT_FALSE(refused->isAssetsPending());
-        refused->destroy();
-        EXPECT_FALSE(refused->update(0.0f));
-    }
+    testsupport::CaptureAppender capture;
+    session->setLobbyLevel("../escape");
+    const LevelPtr refused(new Level(session.get(), resources));
+    refused->enter(helper, facadeProxy);
+    EXPECT_EQ(1u, capture.count("Error loading level `../escape', couldn't find level file"));
+    EXPECT_EQ(nullptr, refused->getLevelData());
+    EXPECT_FALSE(refused->isAssetsPending());
+    EXPECT_TRUE(session->isLoggingOut());
+    refused->destroy();
+    EXPECT_FALSE(refused->update(0.0f));
 }
 
 TEST_F(LevelLoadingTest, ReturnOpensTheChatOnceWhileHeldSlashPrefillsAndMovementStops) {

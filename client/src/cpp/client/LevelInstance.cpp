@@ -159,12 +159,14 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
         screenRect = ScreenRect{0, 0, windowWidth, windowHeight};
     }
 
+    // Without the window's renderer (a level of no window) the scene still needs a camera.
+    if (!renderer) mainCamera = new eng::Camera(windowWidth, windowHeight);
     cameraControl = new CameraControl();
     cameraControl->camera = mainCamera;
     abilityListModel = new AbilityListModel();
     playerControl = new PlayerControl();
     playerControl->abilityListModel = abilityListModel;
-    scene = new LevelScene(this);
+    scene = new LevelScene(this, renderer ? eng::Handle<eng::Camera>() : mainCamera);
     playerInput = new PlayerInput();
     playerInput->setupTriggers(this, playerControl.get());
     levelObserver = new LevelObserverI(resourceManager, scene.get(), session->getUserName());

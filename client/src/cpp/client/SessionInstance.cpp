@@ -105,8 +105,9 @@ Session::~Session() {
     if (sessionHelper && callbackProxy) {
         try {
             sessionHelper->objectAdapter()->remove(callbackProxy->ice_getIdentity());
-        } catch (const Ice::LocalException&) {
-            // The adapter is gone, and the servant with it.
+        } catch (const IceUtil::Exception&) {
+            // The adapter is gone, and the servant with it; without a connection the helper
+            // answers SessionNotExistException, which must not leave a destructor.
         }
     }
 }
