@@ -9,6 +9,7 @@
 #include "cgo/entityfx/EffectUpdater.h"
 #include "client/AuraController.h"
 #include "client/CameraControl.h"
+#include "client/PersonaRegistry.h"
 #include "client/SessionInstance.h"
 #include "fx/EffectAgent.h"
 #include "fx/SimpleEntityTargetFXContext.h"
@@ -590,4 +591,41 @@ TEST(ObserverInit, BuildsEntitiesBeforeTheirEffectsAndStartsTheCountdown) {
         EXPECT_EQ(c.timerShows, level->uiManager->getStartGameTimer()->showing);
         level->tearDown();
     }
+}
+
+namespace ObserverUpdatesTest {
+
+// Records the local flag the observer builds each character with.
+class CharacterImpl : public LevelObserverImpl {
+public:
+    explicit CharacterImpl(LevelScene* scene) : LevelObserverImpl("s:1", scene, nullptr, nullptr) {}
+    eng::Handle<DynamicEntityBuilder> makeCharacterBuilder(const GameContract::LevelPlayerInfo& info, bool local,
+                                                           bool swap) override {
+        built.push_back(info.characterId + (local ? " local" : " remote") + (swap ? " swap" : ""));
+        return eng::Handle<DynamicEntityBuilder>();
+    }
+    std::vector<std::string> built;
+};
+
+} // namespace ObserverUpdatesTest
+
+// The local player's own character is the one whose player id is exactly the observer's account
+// id; every player's name is registered either way.
+TEST(ObserverUpdates, AddedCharacterIsTheLocalPlayersOnlyForTheExactAccountId) {
+    ObserverScene scene;
+    PersonaRegistry names;
+    CharacterImpl* impl = new CharacterImpl(scene.kit.scene.get());
+    const LevelObserverIPtr observer(
+        new LevelObserverI(nullptr, scene.kit.scene.get(), "s:1", std::unique_ptr<LevelObserverImpl>(impl)));
+    std::vector<GameContract::SAAddCharacter> adds(3);
+    const char* const ids[] = {"s:1", "S:1", "s:10"};
+    for (int i = 0; i < 3; ++i) {
+        adds[i].info.playerId = ids[i];
+        adds[i].info.characterId = std::string("hero.") + std::to_string(i);
+        adds[i].info.playerName = std::string("Player ") + std::to_string(i);
+    }
+    const Ice::ByteSeq bytes = batch(scene.client.communicator, adds[0], adds[1], adds[2]);
+    observer->u(std::make_pair(bytes.data(), bytes.data() + bytes.size()), scene.client.current);
+    EXPECT_EQ((std::vector<std::string>{"hero.0 local", "hero.1 remote", "hero.2 remote"}), impl->built);
+    EXPECT_EQ("Player 1", names.getName("S:1"));
 }

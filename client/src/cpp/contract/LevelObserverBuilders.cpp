@@ -3,7 +3,11 @@
 #include "contract/LevelObserverImpl.h"
 
 #include "client/PersonaRegistry.h"
+#include "resource/ResourceLoaderBucket.h"
+#include "resource/ResourceManager.h"
+#include "scene/builder/CharacterBuilder.h"
 #include "scene/builder/DynamicEntityBuilder.h"
+#include "scene/node/CharacterNode.h"
 #include "scene/node/LevelScene.h"
 #include "util/Utils.h"
 
@@ -15,10 +19,8 @@ namespace GameClient {
 
 eng::Handle<DynamicEntityBuilder> LevelObserverImpl::makeCharacterBuilder(const GameContract::LevelPlayerInfo& info,
                                                                           bool local, bool swap) {
-    (void)local;
-    (void)swap;
-    ENG_LOG_WARN(levelObserverLogger(), "%s: no character builder", info.characterId);
-    return eng::Handle<DynamicEntityBuilder>();
+    if (!scene) return eng::Handle<DynamicEntityBuilder>();
+    return eng::Handle<DynamicEntityBuilder>(new CharacterBuilder(scene, info, local, swap));
 }
 
 eng::Handle<DynamicEntityBuilder> LevelObserverImpl::makeMonsterBuilder(const GameContract::MonsterInfo& info,
@@ -40,7 +42,16 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASwapCharacter> >& change) {
-    (void)change;
+    const GameContract::SASwapCharacter& action = change->action;
+    ResourceManager* resources = levelResourceManager();
+    if (!scene || !resources) return;
+    const ResourceLoaderBucketPtr bucket = resources->createBucket();
+    // The character keeps the builder by its count until the swap has run.
+    const CharacterBuilderPtr builder(
+        new CharacterBuilder(scene, action.info, action.info.playerId == playerId, action.flag));
+    // Only the resources are requested here; the character builds its new form when it swaps.
+    builder->loadResources(*bucket);
+    if (CharacterNode* character = scene->findCharacter(builder->getId())) character->requestSwap(builder);
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddMonster> >& change) {
