@@ -17,9 +17,11 @@
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
-#include "CaptureAppender.h"
+#include "support/AssetSupport.h"
+#include "support/CaptureAppender.h"
 #include "ClientFixture.h"
 
+#include <eng/CanvasRenderer>
 #include <eng/Logger>
 
 #include <Ice/Ice.h>
@@ -115,6 +117,8 @@ protected:
         return true;
     }
 
+    // As main does: the engine's asset reader on a communicator of its own.
+    testsupport::AssetReaderScope assetReader;
     struct Line {
         int argc = 1;
     } line;
@@ -148,7 +152,7 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     const GameClient::LevelPtr level = session->getLevel();
     ASSERT_TRUE(level);
     EXPECT_FALSE(level->isLoading());
-    EXPECT_EQ(level->getLevelScene().get(), client->getWindow()->getCurrentScene());
+    EXPECT_EQ(level->getLevelScene().get(), client->getWindow()->getCanvasRenderer()->scene.get());
     // The driver activated the level once the game menu opened.
     ASSERT_TRUE(runUntil([&] { return level->getFacade()->isActivated(); }, 20));
     for (int frame = 0; frame < 30; ++frame) client->getWindow()->tick();

@@ -412,7 +412,9 @@ void Level::moveTo(const GameContract::Vector& position) {
                                     static_cast<int>(position.z)));
     const glm::vec3 point = GameContract::unpackPosition(position);
     GameWindow* w = window();
-    if (!loading && w && w->getCurrentScene() != scene.get()) loading = true;
+    // The level's scene shows when the canvas renderer draws it (the window then has no current
+    // scene of its own).
+    if (!loading && w && w->getCanvasRenderer() && w->getCanvasRenderer()->scene.get() != scene.get()) loading = true;
     loadingTracker->updateLoadState(LoadStep, "Building Grids");
     if (scene->getGridNode()) scene->getGridNode()->setFocus(point);
     loadingTracker->gridRebuilt();
