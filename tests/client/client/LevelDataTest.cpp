@@ -268,8 +268,8 @@ TEST(LevelDataTest, PropsAndMungesCarryTheirRangesAndDefinitions) {
     EXPECT_EQ("prop.coin", coin->cgoId);
     EXPECT_EQ(6.0f, coin->transform.translation.z);
     ASSERT_EQ(1u, coin->getRenderRanges().size());
-    EXPECT_EQ("m", coin->getRenderRanges()[0].name);
-    EXPECT_EQ(3, coin->getRenderRanges()[0].start);
+    EXPECT_EQ("m", coin->getRenderRanges()[0].meshName);
+    EXPECT_EQ(3, coin->getRenderRanges()[0].first);
     EXPECT_EQ(9, coin->getRenderRanges()[0].end);
     ASSERT_EQ(1u, coin->getObstructionRanges().size());
     EXPECT_EQ(0, coin->getObstructionRanges()[0].end);  // not a number: left at 0

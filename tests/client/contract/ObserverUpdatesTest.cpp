@@ -13,6 +13,7 @@
 #include "client/SessionInstance.h"
 #include "fx/EffectAgent.h"
 #include "fx/SimpleEntityTargetFXContext.h"
+#include "fx/WithdrawType.h"
 #include "lua/ScriptingManager.h"
 #include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceLocation.h"
@@ -48,15 +49,19 @@ using GameContract::packCoordinate;
 using GameContract::packPosition;
 
 // A monster that records the animations its death controller was asked for and the moves it got.
+// A despawn plays on until it is withdrawn; "death" has no controller, so the node goes at once.
 class RecordingMonster : public MonsterNode {
 public:
     RecordingMonster(const eng::Handle<LevelScene>& scene, const std::string& id)
-        : MonsterNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id) {}
+        : MonsterNode(scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id), log(new testsupport::EventLog) {}
     eng::Handle<FXController> createDeathController(const eng::Handle<Animation>& animation,
                                                     const eng::Handle<FXContext>&, float) override {
         deaths.push_back(animation->name);
-        return eng::Handle<FXController>();
+        if (animation->name == "death") return eng::Handle<FXController>();
+        return eng::Handle<FXController>(
+            new testsupport::RecordingFXController(getLevelScene(), animation->name, WithdrawType::external(), log));
     }
+    testsupport::EventLogPtr log;
     void moveAlongPath(const PathInfo& path, float facing, int32_t kind, bool faceMovement, bool hasFacing) override {
         paths.push_back(path);
         kinds.push_back(kind);

@@ -490,8 +490,8 @@ eng::Handle<AbstractSceneNodeBuilder> LevelData::readProp(const TiXmlElement* pr
     if (!goId) return eng::Handle<AbstractSceneNodeBuilder>();
 
     eng::EngTransform transform;
-    std::vector<IndexRange> meshRanges;
-    std::vector<IndexRange> obstructionRanges;
+    PropIndexRanges meshRanges;
+    PropIndexRanges obstructionRanges;
     for (const TiXmlElement* child = prop->FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (levelElementNamed(child, "spatial")) {
             transform = readSpatial(child);
@@ -499,20 +499,20 @@ eng::Handle<AbstractSceneNodeBuilder> LevelData::readProp(const TiXmlElement* pr
             for (const TiXmlElement* range = child->FirstChildElement(); range; range = range->NextSiblingElement()) {
                 const bool mesh = levelElementNamed(range, "mesh");
                 if (!mesh && !levelElementNamed(range, "obstruction")) continue;
-                IndexRange read{std::string(), 0, 0};
+                PropIndexRange read;
                 const char* name = range->Attribute("name");
                 if (!name) {
                     ENG_LOG_ERROR(levelDataLogger, "No name defined for prop definition %s", id);
                     return eng::Handle<AbstractSceneNodeBuilder>();
                 }
-                read.name = name;
+                read.meshName = name;
                 const char* start = range->Attribute("start");
                 if (!start) {
                     ENG_LOG_ERROR(levelDataLogger, "No start index defined for prop definition %s", id);
                     return eng::Handle<AbstractSceneNodeBuilder>();
                 }
                 // A start or end that is present but not a number stays 0.
-                levelReadIntText(start, read.start);
+                levelReadIntText(start, read.first);
                 const char* end = range->Attribute("end");
                 if (!end) {
                     ENG_LOG_ERROR(levelDataLogger, "No end index defined for prop definition %s", id);

@@ -216,6 +216,8 @@ public:
     std::map<std::string, GoalPtr> goals;
     // The player's ability list as the HUD shows it; may be empty.
     AbilityListModelPtr abilityListModel;
+    // The player's two heroes (character definition ids), in the party's order.
+    std::vector<std::string> partyCharacterIds;
 
 protected:
     // The teardown, from update once destroyed and no worker task is pending.

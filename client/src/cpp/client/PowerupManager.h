@@ -28,8 +28,12 @@ public:
     std::string powerupPropId;
     int32_t powerupUsageType = 0;
     float powerupDuration = 0.0f;
+    // Whether the player holds a power-up (generic power-up loot is not taken while one is held).
+    bool hasPowerUp() const { return bool(powerUp); }
 
     Level* level;
+    // The power-up held; empty when none.
+    eng::Handle<EngObject> powerUp;
 };
 typedef eng::Handle<PowerupManager> PowerupManagerPtr;
 

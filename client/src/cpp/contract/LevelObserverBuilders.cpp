@@ -7,6 +7,7 @@
 #include "resource/ResourceManager.h"
 #include "scene/builder/CharacterBuilder.h"
 #include "scene/builder/DynamicEntityBuilder.h"
+#include "scene/builder/MonsterBuilder.h"
 #include "scene/node/CharacterNode.h"
 #include "scene/node/LevelScene.h"
 #include "util/Utils.h"
@@ -26,10 +27,8 @@ eng::Handle<DynamicEntityBuilder> LevelObserverImpl::makeCharacterBuilder(const 
 eng::Handle<DynamicEntityBuilder> LevelObserverImpl::makeMonsterBuilder(const GameContract::MonsterInfo& info,
                                                                         const std::string& spawnAnimation,
                                                                         float spawnTime) {
-    (void)spawnAnimation;
-    (void)spawnTime;
-    ENG_LOG_WARN(levelObserverLogger(), "%s: no monster builder", info.id);
-    return eng::Handle<DynamicEntityBuilder>();
+    if (!scene) return eng::Handle<DynamicEntityBuilder>();
+    return eng::Handle<DynamicEntityBuilder>(new MonsterBuilder(scene, info, spawnAnimation, spawnTime));
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddCharacter> >& change) {

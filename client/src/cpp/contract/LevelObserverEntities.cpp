@@ -161,8 +161,8 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
     const GameContract::SAAddProp& action = change->action;
     ENG_LOG_TRACE(levelObserverLogger(), "%s: addProp, type=%s", action.info.id, action.info.goId);
     if (!scene) return;
-    const eng::Handle<PropBuilder> builder(new PropBuilder(scene, action.info));
-    if (!action.parentId.empty()) builder->setSourceId(action.parentId);
+    // The trailing string is the id of the entity the prop springs from.
+    const eng::Handle<PropBuilder> builder(new PropBuilder(scene, action.info, action.parentId));
     builder->build();
 }
 

@@ -200,9 +200,9 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
         }
         for (const GameContract::PropInfo& info : props) {
             ENG_LOG_TRACE(levelObserverILogger, "init: addProp: `%s'", info.id);
-            const eng::Handle<PropBuilder> builder(new PropBuilder(scene, info));
+            const eng::Handle<DynamicEntityBuilder> builder(new PropBuilder(scene, info));
             try {
-                builder->loadResources(bucket);
+                builder->loadResources(*bucket);
                 builders.push_back(builder);
             } catch (const BuilderFailure& failure) {
                 ENG_LOG_WARN(levelObserverILogger, "couldn't build level prop `%s': %s", info.id, failure);
@@ -257,7 +257,7 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
         for (const GameContract::SceneObjectInfo& info : sceneObjects) {
             SceneObjectNode* object = scene->findSceneObject(info.id);
             if (!object) continue;
-            object->setVisualState(info.state, info.canInteract, info.dynamicEnabled, info.locked);
+            object->setVisualState(info.state, info.canInteract, info.dynamicEnabled, info.locked, false);
             // The byte is the move's speed; `from` is where the object stands now.
             if (info.moving)
                 object->moveTo(GameContract::unpackRate(info.speed), GameContract::unpackPosition(info.from),

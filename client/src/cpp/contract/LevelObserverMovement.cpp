@@ -237,7 +237,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASce
         ENG_LOG_WARN(levelObserverLogger(), "sceneObjectStateChange: unknown scene object `%s'", action.id);
         return;
     }
-    object->setVisualState(action.state, action.canInteract, action.dynamicEnabled, action.locked);
+    object->setVisualState(action.state, action.canInteract, action.dynamicEnabled, action.locked, false);
 }
 
 } // namespace GameClient

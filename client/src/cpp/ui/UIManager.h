@@ -9,6 +9,7 @@
 #include "ui/GameMenu.h"
 #include "ui/GameOverMenu.h"
 #include "ui/MoneyCounter.h"
+#include "ui/InteractOverlay.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/PowerUpIconManager.h"
@@ -59,6 +60,7 @@ public:
     const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
+    const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
 
     // The HUD screen's rectangle in pixels (left, top, width, height).
     struct Rect {
@@ -98,6 +100,7 @@ private:
     ChatWindowPtr chatWindow = ChatWindowPtr(new ChatWindow());
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
     eng::Handle<eng::LogicalLayer> inputLayer;
+    InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 
