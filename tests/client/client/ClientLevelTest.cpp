@@ -11,6 +11,8 @@
 #include "client/SessionInstance.h"
 #include "network/SessionHelper.h"
 #include "panels/LoginDialog.h"
+#include "scene/node/BeingNode.h"
+#include "scene/node/MainCharacterNode.h"
 #include "panels/LoginMenus.h"
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
@@ -156,6 +158,16 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     // The driver activated the level once the game menu opened.
     ASSERT_TRUE(runUntil([&] { return level->getFacade()->isActivated(); }, 20));
     for (int frame = 0; frame < 30; ++frame) client->getWindow()->tick();
+    // Standing, the wolf and the player's squire are where the server placed them (the wolf at
+    // its spawn, the squire at the start), within the packing's 1/32 per axis.
+    const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+    ASSERT_TRUE(runUntil([&] { return !scene->getMonsters().empty() && scene->getMainCharacter(); }, 20));
+    const glm::vec3 wolf = scene->getMonsters().begin()->second->getWorldTranslation();
+    EXPECT_NEAR(6.0f, wolf.x, 1.0f / 32.0f);
+    EXPECT_NEAR(6.0f, wolf.z, 1.0f / 32.0f);
+    const glm::vec3 squire = scene->getMainCharacter()->getWorldTranslation();
+    EXPECT_NEAR(2.0f, squire.x, 1.0f / 32.0f);
+    EXPECT_NEAR(2.0f, squire.z, 1.0f / 32.0f);
 
     const Ice::ObjectAdapterPtr adapter = client->getSessionHelper()->objectAdapter();
     EXPECT_TRUE(adapter->find(Ice::stringToIdentity("o")));
