@@ -634,3 +634,23 @@ TEST(ObserverUpdates, AddedCharacterIsTheLocalPlayersOnlyForTheExactAccountId) {
     EXPECT_EQ((std::vector<std::string>{"hero.0 local", "hero.1 remote", "hero.2 remote"}), impl->built);
     EXPECT_EQ("Player 1", names.getName("S:1"));
 }
+
+// A resisted effect shows "RESISTED" above the entity it names; it has no client class, so it
+// also gives the Warn of an effect without a builder. A null effect is skipped with a Warn.
+TEST(ObserverUpdates, ResistedEffectShowsItsTextAndNullEffectsAreSkipped) {
+    ObserverScene scene;
+    const eng::Handle<RecordingMonster> wolf = scene.addMonster("monster.wolf.1");
+    GameContract::SAAddEntityEffects effects;
+    effects.entityId = "monster.wolf.1";
+    GameContract::ResistedEffectPtr resisted = new GameContract::ResistedEffect;
+    resisted->id = "monster.wolf.1";
+    resisted->source = scene.kit.mainCharacter->getName();
+    effects.effects = {resisted, GameContract::EntityEffectPtr()};
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    scene.u(effects);
+    ASSERT_EQ(1u, scene.kit.scene->sceneTextController->getTexts().size());
+    EXPECT_EQ("RESISTED", scene.kit.scene->sceneTextController->getTexts()[0]->text);
+    EXPECT_EQ(1u, capture.count("received an entity effect which has no EntityEffectBuilder"));
+    EXPECT_EQ(1u, capture.count("a null effect on `monster.wolf.1' is skipped"));
+}
