@@ -84,8 +84,8 @@ private:
     std::size_t seen;
 };
 
-// The client's main-thread queue, reached through the scene's level and session; null where a
-// piece is missing (tests).
+// The client's main-thread queue, reached through the scene's level and session; null where any link
+// of that chain is missing (tests).
 GameTaskQueue* mainQueueOf(LevelScene* scene) {
     Level* level = scene ? scene->getLevel() : nullptr;
     SessionClient* client = level && level->session ? level->session->getClient() : nullptr;
