@@ -319,3 +319,16 @@ TEST(SessionCallback, EndLevelAppliesGoalsShowsResultsAndEndsTheLevel) {
     EXPECT_EQ((std::vector<std::string>{"endLevel - goals=0 text= coins=0", "activateScene"}), hub->events);
     definitions->uninstall();
 }
+
+// A checkpoint reloads the level: the session is marked before the level is asked to go.
+TEST(LevelCallback, CheckpointMarksTheSessionReloadingAndEndsTheLevel) {
+    const eng::Handle<EndingLevel> level(new EndingLevel);
+    const eng::Handle<LevelSession> session(new LevelSession);
+    session->setLevel(level);
+    level->session = session.get();
+    const LevelCallbackIPtr callback(new LevelCallbackI(level.get()));
+    callback->checkpoint(Ice::Current());
+    EXPECT_TRUE(session->isReloading());
+    EXPECT_EQ(1, level->destroyed);
+    session->setLevel(LevelPtr());
+}
