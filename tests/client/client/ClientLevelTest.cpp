@@ -5,6 +5,7 @@
 // and takes the level's servants off the callback adapter.
 #include "client/Client.h"
 #include "client/GameWindow.h"
+#include "client/GameWindowWin32.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
 #include "client/LobbyInstance.h"
@@ -23,14 +24,23 @@
 #include "support/CaptureAppender.h"
 #include "ClientFixture.h"
 
+#include <eng/Camera>
 #include <eng/CanvasRenderer>
+#include <eng/Image>
+#include <eng/ImageUtils>
+#include <eng/ResourceSource>
 #include <eng/Logger>
 
 #include <Ice/Ice.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -168,6 +178,58 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     const glm::vec3 squire = scene->getMainCharacter()->getWorldTranslation();
     EXPECT_NEAR(2.0f, squire.x, 1.0f / 32.0f);
     EXPECT_NEAR(2.0f, squire.z, 1.0f / 32.0f);
+
+    // F12's screenshot shows both where they project: near each projected position some pixel is
+    // unlike every sample of the ground around them (its checker lit as the level lights it).
+    GameClient::GameWindowWin32* sdlWindow = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
+    ASSERT_TRUE(sdlWindow);
+    for (int frame = 0; frame < 5; ++frame) client->getWindow()->tick();
+    char previous[4096];
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    const std::string shot = sdlWindow->saveScreenshot();
+    ASSERT_EQ(0, chdir(previous));
+    ASSERT_FALSE(shot.empty());
+    const eng::Handle<eng::RawImage> image =
+        eng::ImageUtils::readPNG(eng::FileResourceSource(dir.file(shot)).openStream(), false);
+    ASSERT_TRUE(image);
+    const int width = image->getWidth();
+    const int height = image->getHeight();
+    eng::Camera& camera = level->getCamera();
+    // (column, row from the top) of a world point; the file's first row is the picture's top row.
+    auto screen = [&](const glm::vec3& point) {
+        const glm::vec3 ndc = camera.project(point);
+        return std::make_pair(static_cast<int>((ndc.x + 1.0f) * 0.5f * width),
+                              height - 1 - static_cast<int>((ndc.y + 1.0f) * 0.5f * height));
+    };
+    auto pixel = [&](int x, int y) {
+        x = std::min(width - 1, std::max(0, x));
+        y = std::min(height - 1, std::max(0, y));
+        const unsigned char* p = image->getData(0) + (y * width + x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    std::vector<std::vector<int> > ground;
+    for (const glm::vec3& point : {glm::vec3(4.5f, 0.0f, 3.5f), glm::vec3(3.5f, 0.0f, 4.5f), glm::vec3(4.2f, 0.0f, 4.2f),
+                                   glm::vec3(3.2f, 0.0f, 3.2f), glm::vec3(5.5f, 0.0f, 4.5f), glm::vec3(4.5f, 0.0f, 5.5f)}) {
+        const std::pair<int, int> at = screen(point);
+        ground.push_back(pixel(at.first, at.second));
+    }
+    auto unlikeGround = [&](const std::vector<int>& seen) {
+        for (const std::vector<int>& g : ground) {
+            bool differs = false;
+            for (int i = 0; i < 3; ++i) differs = differs || std::abs(seen[i] - g[i]) > 16;
+            if (!differs) return false;
+        }
+        return true;
+    };
+    for (const glm::vec3& entity : {wolf, squire}) {
+        const std::pair<int, int> at = screen(entity);
+        bool shown = false;
+        // The figures stand over their projected point, within a few tens of pixels below it.
+        for (int y = at.second - 10; y <= at.second + 50 && !shown; ++y)
+            for (int x = at.first - 4; x <= at.first + 4 && !shown; ++x) shown = unlikeGround(pixel(x, y));
+        EXPECT_TRUE(shown) << "nothing but ground near (" << at.first << ", " << at.second << ")";
+    }
 
     const Ice::ObjectAdapterPtr adapter = client->getSessionHelper()->objectAdapter();
     EXPECT_TRUE(adapter->find(Ice::stringToIdentity("o")));
