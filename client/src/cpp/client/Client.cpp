@@ -781,6 +781,10 @@ void Client::setLobbyPresence(const std::string& levelName) {
     platform->setLobbyPresence();
 }
 
+void Client::setGamePresence() {
+    if (platform) platform->setPlayingPresence();
+}
+
 void Client::removeVoicePeers() {
     if (!platform) return;
     if (VOIP* voice = platform->getVoice()) voice->removeAllPeers();
