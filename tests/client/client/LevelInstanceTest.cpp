@@ -282,6 +282,28 @@ TEST_F(LevelLoadingTest, ALevelIdThatWouldLeaveTheLevelFolderLogsOutAsAMissingFi
     EXPECT_FALSE(refused->update(0.0f));
 }
 
+TEST_F(LevelLoadingTest, ATeleportPutsTheCameraTargetAtTheUnpackedPosition) {
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    struct Case {
+        Ice::Short packed;
+        float position;
+    } cases[] = {{static_cast<Ice::Short>(32768), 0.0f}, {0, -1024.0f}, {static_cast<Ice::Short>(32800), 1.0f}};
+    for (const Case& c : cases) {
+        GameContract::Vector v;
+        v.x = c.packed;
+        v.y = 0;
+        v.z = c.packed;
+        level->moveTo(v);
+        ASSERT_TRUE(level->cameraControl->target);
+        EXPECT_EQ("emptyState", level->cameraControl->target->getName());
+        EXPECT_EQ(glm::vec3(c.position, -1024.0f, c.position), level->cameraControl->target->getTranslation());
+        // The grid was rebuilt around it: load state 7, the texts emptied.
+        EXPECT_EQ(7, level->getLoadingTracker()->loadState);
+        EXPECT_EQ("", level->getLoadingTracker()->loadText);
+    }
+}
+
 TEST_F(LevelLoadingTest, ReturnOpensTheChatOnceWhileHeldSlashPrefillsAndMovementStops) {
     level = new Level(session.get(), resources);
     level->enter(helper, facadeProxy);
