@@ -177,6 +177,7 @@ public:
     void clearPresence() override;
     void setMenuPresence() override;
     void setLobbyPresence(const std::string& levelName) override;
+    void setGamePresence() override;
     void removeVoicePeers() override;
     void restoreResourceSnapshot() override;
     std::string getLevelTitle(const std::string& levelId) override;
