@@ -62,7 +62,8 @@ TEST_F(TextureAtlasTest, FilesAreReadByNumberUntilTheFirstGapAndSpritesBecomeSub
     page("a.page2.png");
     description("a.atlas.0.xml", "a.page0.png",
                 "<!-- before --><other n=\"a.skipped\"/><sprite n=\"a.one\" x=\"1\" y=\"2\" w=\"3\" h=\"2\"/>"
-                "<frame n=\"a.two\" x=\"4px\" y=\"0\" w=\"4\" h=\"4\" extra=\"1\">text</frame><sprite x=\"0\"/>");
+                "<frame n=\"a.two\" x=\"4px\" y=\"0\" w=\"4\" h=\"4\" extra=\"1\">text</frame>"
+                "<sprite x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>");
     description("a.atlas.2.xml", "a.page2.png", "<sprite n=\"a.three\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>");
     TextureAtlas::load(&renderer, TextureAtlas::Common, "a.atlas", "");
     EXPECT_TRUE(TextureAtlas::isSetLoaded(TextureAtlas::Common));
@@ -151,13 +152,32 @@ TEST_F(TextureAtlasTest, AMissingSpriteFallsBackToTheFallbackThenToTheWholeError
     EXPECT_TRUE(TextureAtlas::getTexture("e.none", "e.alsoNone"));
     EXPECT_EQ(2u, capture.count("No sub-texture for"));
 
-    // Without even the error texture: an empty handle, said once.
+    // Without even the error texture: the engine's one pixel, said once.
     eng::ResourceLocatorTool::removeLocator(0, samples);
     eng::TextureManager::clear();
     capture.clear();
-    EXPECT_FALSE(TextureAtlas::getTexture("e.none"));
+    eng::Handle<eng::SubTex> pixel = TextureAtlas::getTexture("e.none");
+    ASSERT_TRUE(pixel);
+    EXPECT_EQ(1, pixel->width);
+    EXPECT_EQ(1, pixel->height);
+    EXPECT_FLOAT_EQ(1.0f, pixel->getEndU());
     EXPECT_EQ(1u, capture.count("Failed to load error texture!"));
     eng::ResourceLocatorTool::addLocator(0, samples);
+}
+
+// A rectangle with a field that is not a number, or a page named like a path, registers nothing.
+TEST_F(TextureAtlasTest, SpritesWithoutTheirNumbersAndPagesOutsideTheLocatorsStayOut) {
+    page("g.page.png");
+    description("g.atlas.0.xml", "g.page.png",
+                "<sprite n=\"g.noX\" y=\"0\" w=\"1\" h=\"1\"/><sprite n=\"g.wordW\" x=\"0\" y=\"0\" w=\"wide\" h=\"1\"/>"
+                "<sprite n=\"g.emptyH\" x=\"0\" y=\"0\" w=\"1\" h=\"\"/><sprite n=\"g.kept\" x=\"-1\" y=\"0\" w=\"1\" h=\"1\"/>");
+    description("g.atlas.1.xml", "../g.page.png", "<sprite n=\"g.escaped\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>");
+    description("g.atlas.2.xml", "/tmp/g.page.png", "<sprite n=\"g.absolute\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>");
+    TextureAtlas::load(&renderer, 128, "g.atlas", "");
+    EXPECT_EQ(std::vector<std::string>({"g.kept"}), TextureAtlas::listNames("g."));
+    EXPECT_EQ(3u, capture.count("lacks a number in x, y, w or h: skipped"));
+    EXPECT_EQ(1u, capture.count("Failed to load UI texture atlas \"../g.page.png\""));
+    EXPECT_EQ(1u, capture.count("Failed to load UI texture atlas \"/tmp/g.page.png\""));
 }
 
 TEST_F(TextureAtlasTest, ANullRendererFailsTheAssertion) {

@@ -5,6 +5,10 @@
 //
 //     thq_skintool <output.png>
 //     thq_skintool atlas <sprites.txt> <atlas name> <output folder>
+//     thq_skintool cursors <output folder>
+//
+// With "cursors", writes the six in-level cursor images, 32 × 32 each: a flat colour of its own with
+// a darker border, the corners outside the cursor transparent.
 #include <skintool/AtlasLayout.h>
 #include <skintool/SkinLayout.h>
 
@@ -105,12 +109,43 @@ int writeAtlas(const std::string& listPath, const std::string& atlasName, const 
     return 0;
 }
 
+// Names and fills of the in-level cursors; the client looks them up by these names.
+int writeCursors(const std::string& folder) {
+    const struct {
+        const char* name;
+        skintool::Rgba fill;
+    } cursors[] = {
+        {"ui.cursor.mouse.default.png", {240, 240, 240, 255}},
+        {"ui.cursor.mouse.default.trans.png", {240, 240, 240, 128}},
+        {"ui.cursor.mouse.dialog.png", {80, 160, 240, 255}},
+        {"ui.cursor.mouse.action.unavailable.png", {220, 60, 60, 255}},
+        {"ui.cursor.mouse.object.interact.png", {240, 200, 40, 255}},
+        {"ui.cursor.mouse.friendly.target.png", {60, 200, 90, 255}},
+    };
+    const int side = 32;
+    for (const auto& cursor : cursors) {
+        SkinCanvas canvas(side);
+        // A diamond around the centre, where the hot spot is.
+        for (int y = 0; y < side; ++y) {
+            const int half = side / 2 - (y < side / 2 ? side / 2 - 1 - y : y - side / 2);
+            canvas.fill(side / 2 - half, y, 2 * half, 1, skintool::borderOf(cursor.fill));
+            if (half > 1) canvas.fill(side / 2 - half + 1, y, 2 * half - 2, 1, cursor.fill);
+        }
+        if (!canvas.write((folder + "/" + cursor.name).c_str())) {
+            std::fprintf(stderr, "cannot write %s in %s\n", cursor.name, folder.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "atlas") return writeAtlas(argv[2], argv[3], argv[4]);
+    if (argc == 3 && std::string(argv[1]) == "cursors") return writeCursors(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <atlas name> <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <atlas name> <output folder> | cursors <output folder>\n", argv[0]);
         return 2;
     }
     SkinCanvas canvas;

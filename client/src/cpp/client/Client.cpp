@@ -264,10 +264,12 @@ void Client::build(int& argc, char* argv[]) {
     assetCache = createAssetCache();
     ResourceLocation::registerAssetCacheLocators(assetCache);
 
-    // The font library ("fonts.xml") is made here by the GUI issue.
-
     step("window");
     createWindow();
+
+    // Before any UI: the skin's font and every label find their fonts through it.
+    step("fonts");
+    fontLibrary = new FontLibrary();
 
     step("gui");
     buildGwenMaterialType();
@@ -318,7 +320,7 @@ void Client::createResourceManager() {
     resourceServices.configuration = configuration;
     resourceServices.definitions = new ScriptingManager();
     resourceServices.precompileShaders = &MaterialCGO::precompileShaders;
-    // The font library is handed in here once it exists.
+    resourceServices.fontLibrary = fontLibrary;
     resourceManager = new ResourceManager(resourceServices);
 }
 

@@ -23,6 +23,7 @@
 #include "client/SessionClient.h"
 #include "client/SteamWorks.h"
 #include "panels/MenuPanel.h"
+#include "ui/FontLibrary.h"
 
 #include <eng/Exception>
 #include <eng/Handle>
@@ -218,6 +219,8 @@ private:
     eng::Handle<Configuration> configuration;
     eng::Handle<AssetCache> assetCache;
     eng::Handle<ResourceManager> resourceManager;
+    // Made once the GL context exists; it installs the process-wide text set-up.
+    FontLibraryPtr fontLibrary;
     eng::Handle<ResourceLoaderBucket> preloadBucket;
     eng::Handle<AudioMetaDB> audioMetaDB;
     // The client's scenes; the GUI scene among them.

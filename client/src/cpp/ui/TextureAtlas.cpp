@@ -7,6 +7,7 @@
 #include <Gwen/Utility.h>
 
 #include <eng/Exception>
+#include <eng/File>
 #include <eng/Format>
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
@@ -40,12 +41,11 @@ std::map<int, std::vector<std::unique_ptr<Gwen::Texture> > >& atlasPagesBySet() 
     return *table;
 }
 
-// "%d" as sscanf reads it: leading digits count, the rest is ignored; nothing read leaves 0.
-int atlasNumberAttribute(const TiXmlElement* element, const char* name) {
+// "%d" as sscanf reads it: leading digits count, the rest is ignored. False when the attribute is
+// absent or does not start with a number, so no field is left unset.
+bool atlasNumberAttribute(const TiXmlElement* element, const char* name, int& value) {
     const char* text = element->Attribute(name);
-    int value = 0;
-    if (text) std::sscanf(text, "%d", &value);
-    return value;
+    return text && std::sscanf(text, "%d", &value) == 1;
 }
 
 void loadAtlasFile(Gwen::Renderer::Base* renderer, int set, const std::string& atlasName,
@@ -54,6 +54,10 @@ void loadAtlasFile(Gwen::Renderer::Base* renderer, int set, const std::string& a
     const TextureAtlas::Description description = TextureAtlas::parseDescription(
         reinterpret_cast<const char*>(bytes->data()), set, atlasName, imageExtension);
 
+    // The page is a resource name for the locators, never a path of its own.
+    if (!eng::isSafeRelativePath(description.imagePath))
+        throw eng::IOException(__FILE__, __LINE__,
+                               eng::formatString("Failed to load UI texture atlas \"%s\"", description.imagePath));
     std::unique_ptr<Gwen::Texture> page(new Gwen::Texture());
     page->name = description.imagePath;
     renderer->LoadTexture(page.get());
@@ -89,10 +93,14 @@ Description parseDescription(const char* text, int set, const std::string& atlas
     // The first "sprite" element and every element after it, whatever its name.
     for (const TiXmlElement* sprite = atlas->FirstChildElement("sprite"); sprite; sprite = sprite->NextSiblingElement()) {
         const char* n = sprite->Attribute("n");
-        description.sprites.emplace_back(
-            n ? n : "", SubTextureInfo{set, description.imagePath, atlasNumberAttribute(sprite, "x"),
-                                       atlasNumberAttribute(sprite, "y"), atlasNumberAttribute(sprite, "w"),
-                                       atlasNumberAttribute(sprite, "h")});
+        SubTextureInfo info{set, description.imagePath, 0, 0, 0, 0};
+        if (!atlasNumberAttribute(sprite, "x", info.x) || !atlasNumberAttribute(sprite, "y", info.y) ||
+            !atlasNumberAttribute(sprite, "w", info.w) || !atlasNumberAttribute(sprite, "h", info.h)) {
+            ENG_LOG_WARN(textureAtlasLogger, "Sprite \"%s\" of \"%s\" lacks a number in x, y, w or h: skipped",
+                         n ? n : "", atlasName);
+            continue;
+        }
+        description.sprites.emplace_back(n ? n : "", info);
     }
     return description;
 }
@@ -146,9 +154,10 @@ eng::Handle<eng::SubTex> getTexture(const std::string& name, const std::string& 
     if (!fallback.empty()) return getTexture(fallback, std::string());
     eng::Handle<eng::TextureKey> error = eng::TextureManager::loadTexture("error.dds", true);
     if (!error) {
-        // Nothing to cut a sub-texture from: callers get an empty handle, which their use reports.
+        // Callers draw whatever they get: the engine's one transparent pixel keeps them working.
         ENG_LOG_ERROR(textureAtlasLogger, "Failed to load error texture!");
-        return eng::Handle<eng::SubTex>();
+        eng::TextureManager::initDefaultTexture();
+        return new eng::SubTex(eng::TextureManager::defaultTexture());
     }
     return new eng::SubTex(error);
 }

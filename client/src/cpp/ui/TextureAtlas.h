@@ -41,8 +41,9 @@ struct SubTextureInfo {
 
 // One description file's page image (its extension replaced by a non-empty image extension) and
 // its sprites in document order: the first "sprite" element of the "TextureAtlas" element and
-// every element after it, whatever its name; "x", "y", "w" and "h" read as "%d" reads them (0 when
-// absent). eng::IOException when the text does not parse or holds no "TextureAtlas" element.
+// every element after it, whatever its name; "x", "y", "w" and "h" read as "%d" reads them (a sprite
+// where one is absent or not a number is skipped with a Warn). eng::IOException when the text does
+// not parse or holds no "TextureAtlas" element.
 struct Description {
     std::string imagePath;
     std::vector<std::pair<std::string, SubTextureInfo> > sprites;
@@ -52,8 +53,8 @@ Description parseDescription(const char* text, int set, const std::string& atlas
 
 // Reads the atlas name's description files (engine resources of type 0), loads each page image
 // through the renderer (sampled linearly) and registers its sprites under the set. Failures are
-// logged, never thrown; a page that does not load keeps its sprites out. A non-empty image
-// extension replaces the page images' own. A null renderer fails the assertion "No renderer!".
+// logged, never thrown; a page that does not load, or whose name is not a resource name, keeps its
+// sprites out. A non-empty image extension replaces the page images' own. A null renderer fails the assertion "No renderer!".
 void load(Gwen::Renderer::Base* renderer, int set, const std::string& atlasName, const std::string& imageExtension);
 // Whether a page of the set has loaded (a set that loaded is never loaded again).
 bool isSetLoaded(int set);
@@ -61,8 +62,8 @@ bool isSetLoaded(int set);
 // A new sub-texture over the named sprite's page, or null (logged) when the name is unknown or
 // its page cannot be had.
 eng::Handle<eng::SubTex> findSubTexture(const std::string& name);
-// The sprite, else the fallback's (when not empty), else the whole "error.dds"; null only when
-// even that does not load ("Failed to load error texture!").
+// The sprite, else the fallback's (when not empty), else the whole "error.dds"; when even that
+// does not load ("Failed to load error texture!"), the engine's 1 x 1 default texture. Never null.
 eng::Handle<eng::SubTex> getTexture(const std::string& name, const std::string& fallback = std::string());
 // The names that begin with the prefix (all for an empty one), in ascending byte order.
 std::vector<std::string> listNames(const std::string& prefix);

@@ -31,7 +31,7 @@ namespace fxkinds {
 // The bitmap fonts the build renders, by name; any other name has no font.
 class SampleFonts : public GameClient::FontLibrary {
 public:
-    SampleFonts() : folder(new eng::DirectoryResourceLocator(THQ_SAMPLE_FONT_DIR)) {
+    SampleFonts() : FontLibrary(WithoutFontList()), folder(new eng::DirectoryResourceLocator(THQ_SAMPLE_FONT_DIR)) {
         eng::ResourceLocatorTool::addLocator(eng::BMFontProvider::FONT_RESOURCE_TYPE, folder);
     }
     ~SampleFonts() override { eng::ResourceLocatorTool::removeLocator(eng::BMFontProvider::FONT_RESOURCE_TYPE, folder); }

@@ -49,7 +49,7 @@ namespace {
 // The bitmap fonts the build renders, by style name; any other name has no font.
 class StageFonts : public FontLibrary {
 public:
-    StageFonts() : folder(new eng::DirectoryResourceLocator(THQ_SAMPLE_FONT_DIR)) {
+    StageFonts() : FontLibrary(WithoutFontList()), folder(new eng::DirectoryResourceLocator(THQ_SAMPLE_FONT_DIR)) {
         eng::ResourceLocatorTool::addLocator(eng::BMFontProvider::FONT_RESOURCE_TYPE, folder);
     }
     ~StageFonts() override { eng::ResourceLocatorTool::removeLocator(eng::BMFontProvider::FONT_RESOURCE_TYPE, folder); }

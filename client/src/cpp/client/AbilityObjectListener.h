@@ -1,0 +1,22 @@
+// What an ability of the main character tells those watching it: whether it is ready, and when
+// that changes. The player control's ability objects call these on the main thread.
+#ifndef GAMECLIENT_CLIENT_ABILITYOBJECTLISTENER_H
+#define GAMECLIENT_CLIENT_ABILITYOBJECTLISTENER_H
+
+#include <eng/Handle>
+
+namespace GameClient {
+
+class AbilityObjectListener : public virtual EngObject {
+public:
+    // On registration: ready when not cooling down, and the seconds since the running cooldown
+    // began (0 when not cooling).
+    virtual void abilityAttached(bool ready, float timeSinceUse) = 0;
+    // False when the ability is used and cools down, true when the cooldown has run out.
+    virtual void readyChanged(bool ready) = 0;
+};
+typedef eng::Handle<AbilityObjectListener> AbilityObjectListenerPtr;
+
+} // namespace GameClient
+
+#endif
