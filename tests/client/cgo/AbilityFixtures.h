@@ -105,6 +105,8 @@ public:
         scene->levelFacade = facade;
         main = new RecordingMain(scene, new eng::Node("character.knight.01"), "Knight", "Knight");
         main->maxHealth = main->health = 120.0f;
+        // Hits land from the start: no protection after entering.
+        main->respawnProtection = 0.0f;
         scene->addCharacter(main);
         scene->setMainCharacter(main);
         squire = new GameClient::CharacterNode(scene, new eng::Node("character.squire.01"), "Squire", "Squire");

@@ -95,7 +95,7 @@ TEST(RelicCGO, EachKindChangesItsOwnNumbers) {
         {"healthRegen = { healthRegenRate = 1.9 }", &MainCharacterNode::healthRegenRate, 1.0f},
         {"healthRegen = { healthRegenRate = -1.5 }", &MainCharacterNode::healthRegenRate, -1.0f},
         {"energyRegen = { energyRegenBonus = 0.25 }", &MainCharacterNode::energyRegenBonus, 0.25f},
-        {"dash = { dashDistanceBonus = 0.5 }", &MainCharacterNode::dashDistanceFactor, 1.5f},
+        {"dash = { dashDistanceBonus = 0.5 }", &MainCharacterNode::dashScale, 1.5f},
         {"busySpeed = { busySpeedBonus = 0.3 }", &MainCharacterNode::busySpeedBonus, 0.3f},
         {"luck = { chance = 0.5 }", &MainCharacterNode::movementSpeedBonus, 0.0f},
         {"startWithPowerup = { powerup = \"prop.powerUp.x\" }", &MainCharacterNode::energyCapacity, 10.0f},

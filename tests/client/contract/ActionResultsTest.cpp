@@ -12,6 +12,7 @@
 #include "scene/node/LevelScene.h"
 #include "scene/node/PropNode.h"
 
+#include "client/cgo/fx/support/FXStage.h"
 #include "support/CaptureAppender.h"
 #include "support/scene/SceneKit.h"
 
@@ -39,7 +40,7 @@ std::string printed(const ActionResultIPtr& result) {
 GameContract::PropInfo lootAt(const std::string& id, float x) {
     GameContract::PropInfo info;
     info.id = id;
-    info.goId = "item.coin";
+    info.goId = "prop.coin";
     info.position = GameContract::packPosition(x, 0.0f, 0.0f);
     return info;
 }
@@ -130,12 +131,15 @@ TEST(ActionResults, DescriptionsAndTheDefaultsOfAHitWithoutOptionals) {
 // Loot is announced when the hit loads and created when the drop is shown, unless the server
 // removed it in between: then it is never created and leaves nothing pending.
 TEST(ActionResults, LootRemovedBeforeTheDropIsNeverCreated) {
-    testsupport::SceneKit kit;
+    fxstage::FXStage stage;
+    testsupport::SceneKit& kit = stage.kit;
+    const ResourceLoaderBucketPtr bucket(stage.bucket);
+    ASSERT_TRUE(stage.load<CGO>("prop.coin"));
     GameContract::HitResult raw;
     raw.id = "monster.a";
     raw.lootList = GameContract::PropInfoSeq{lootAt("prop.kept", 1.0f), lootAt("prop.taken", 2.0f)};
     HitResultIPtr hit(new HitResultI(raw, kit.level));
-    hit->loadResources(ResourceLoaderBucketPtr());
+    hit->loadResources(bucket);
     EXPECT_EQ((std::set<std::string>{"prop.kept", "prop.taken"}), kit.scene->propIds);
 
     kit.scene->propIds.erase("prop.taken");  // the server's removal
@@ -148,28 +152,30 @@ TEST(ActionResults, LootRemovedBeforeTheDropIsNeverCreated) {
     GameContract::HitResult other;
     other.lootList = GameContract::PropInfoSeq{lootAt("prop.never", 0.0f)};
     HitResultIPtr unshown(new HitResultI(other, kit.level));
-    unshown->loadResources(ResourceLoaderBucketPtr());
+    unshown->loadResources(bucket);
     EXPECT_EQ(1u, kit.scene->propIds.count("prop.never"));
     unshown = nullptr;
     EXPECT_TRUE(kit.scene->propIds.empty());
 }
 
-// A ranged ability throws its props: flight time is the ground distance over the projectile
-// speed; any other ability makes them appear at once.
+// A ranged ability throws its props: they stay hidden for the ground distance over the projectile
+// speed; any other ability reveals them at once.
 TEST(ActionResults, CreatedPropsFlyAtTheProjectileSpeed) {
     struct Case {
         float speed;
         float flight;
     } cases[] = {{10.0f, 2.0f}, {0.0f, 0.0f}};
     for (const Case& c : cases) {
-        testsupport::SceneKit kit;
+        fxstage::FXStage stage;
+        testsupport::SceneKit& kit = stage.kit;
+        ASSERT_TRUE(stage.load<CGO>("prop.coin"));
         // A prop goes under its tile: the level's window is focused at the start, as the level does.
         kit.grid->setFocus(glm::vec3(0.0f));
         GameContract::CreatePropResult raw;
         raw.id = "character.main";
         raw.prop = lootAt("prop.thrown", 20.0f);
         eng::Handle<CreatePropResultI> result(new CreatePropResultI(raw, kit.level));
-        result->loadResources(ResourceLoaderBucketPtr());
+        result->loadResources(ResourceLoaderBucketPtr(stage.bucket));
         eng::Handle<RangedAttackAbilityCGO> ranged(new RangedAttackAbilityCGO());
         ranged->projectileSpeed = c.speed;
         const eng::Handle<FXController> controller = result->build(eng::Handle<DamageCGO>(), ranged,
@@ -179,7 +185,8 @@ TEST(ActionResults, CreatedPropsFlyAtTheProjectileSpeed) {
         controller->deploy();
         PropNode* prop = kit.scene->findProp("prop.thrown");
         ASSERT_TRUE(prop) << c.speed;
-        EXPECT_FLOAT_EQ(c.flight, prop->getFlightTime()) << c.speed;
+        EXPECT_FLOAT_EQ(c.flight, prop->revealDelay) << c.speed;
+        EXPECT_EQ(c.flight > 0.0f, prop->hiddenUntilRevealed) << c.speed;
         EXPECT_TRUE(kit.scene->propIds.empty());
     }
 }

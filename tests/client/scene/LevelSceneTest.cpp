@@ -43,7 +43,7 @@ public:
         if (throwEngine) throw eng::Exception(__FILE__, __LINE__, "broken");
         if (throwStd) throw std::runtime_error("bent");
         if (doomed) {
-            doomed->destroyLater();
+            doomed->SceneSpatial::destroyLater();  // the queue itself, not a monster's death
             doomed = nullptr;
         }
     }

@@ -145,11 +145,12 @@ public:
         : PropNode(scene, Handle<eng::Spatial>(new eng::Node(id)), id, id) {
         setPosition(at);
         getSpatial()->updateGeometricState(0.0f, true);
-        lootable = true;
-        lootDistance = 1.0f;
     }
     void interact() override { ++used; }
+    bool isLootable() const override { return lootable; }
+    float getInteractRange() const override { return 1.0f; }
     int used = 0;
+    bool lootable = true;
 };
 
 // The resurrection interaction of a dead hero.

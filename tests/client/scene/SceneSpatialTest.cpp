@@ -195,7 +195,7 @@ TEST_F(SceneSpatialTest, DestroyRunsOnceLeavesTheSceneAndThenTakesOnlySelfEnding
     ASSERT_TRUE(lasting->deploy());
     EXPECT_TRUE(wolf->addFXController(lasting, lasting->getWithdrawType()));
 
-    wolf->destroyLater();
+    wolf->SceneSpatial::destroyLater();  // the queue itself, not a monster's death
     EXPECT_FALSE(wolf->isDestroyed());
     kit.step(0.1f);
     EXPECT_TRUE(wolf->isDestroyed());

@@ -35,6 +35,8 @@ SceneKit::SceneKit() : level(new KitLevel), camera(new eng::Camera(1280, 1024)),
     scene->setGridNode(grid);
     mainCharacter = new GameClient::MainCharacterNode(scene, eng::Handle<eng::Spatial>(new eng::Node("character.main")),
                                                       "Main", "Main");
+    // The kit's hero takes hits from the start; the protection tests start it themselves.
+    mainCharacter->respawnProtection = 0.0f;
     scene->addCharacter(mainCharacter);
     scene->setMainCharacter(mainCharacter);
     scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);

@@ -127,6 +127,21 @@ public:
     std::vector<std::string> resurrectsStarted;
     void resurrectFinished() override { ++resurrectsFinished; }
     int32_t resurrectsFinished = 0;
+    void pickup(const std::string& entityId) override { pickups.push_back(entityId); }
+    std::vector<std::string> pickups;
+    struct Swap {
+        glm::vec3 position;
+        int32_t health;
+        int32_t expectedHealth;
+    };
+    void swap(const glm::vec3& position, int32_t health, int32_t expectedHealth) override {
+        swaps.push_back(Swap{position, health, expectedHealth});
+    }
+    std::vector<Swap> swaps;
+    void stop(const glm::vec3& position) override { stops.push_back(position); }
+    std::vector<glm::vec3> stops;
+    void endOngoingAbility(Ice::Byte abilityIndex) override { endedAbilities.push_back(abilityIndex); }
+    std::vector<int32_t> endedAbilities;
 };
 
 class SceneKit {

@@ -108,7 +108,7 @@ void RelicEffectEnergyRegen::applyToCharacter(MainCharacterNode& node) const { n
 
 void RelicEffectDefense::addToStatSummary(RelicStatSummary& summary) const { summary.defense += value; }
 
-void RelicEffectDash::applyToCharacter(MainCharacterNode& node) const { node.dashDistanceFactor += value; }
+void RelicEffectDash::applyToCharacter(MainCharacterNode& node) const { node.dashScale += value; }
 
 void RelicEffectMovement::applyToCharacter(MainCharacterNode& node) const { node.movementSpeedBonus += value; }
 

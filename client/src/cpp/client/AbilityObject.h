@@ -6,6 +6,7 @@
 #ifndef GAMECLIENT_CLIENT_ABILITYOBJECT_H
 #define GAMECLIENT_CLIENT_ABILITYOBJECT_H
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 
 #include <eng/Handle>
@@ -13,12 +14,35 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <string>
+
 namespace GameClient {
+
+class Level;
+class LevelScene;
+class MainCharacterNode;
 
 class AbilityObject : public virtual EngObject {
 public:
     explicit AbilityObject(const eng::Handle<AttackAbilityCGO>& definition = eng::Handle<AttackAbilityCGO>())
         : definition(definition) {}
+    // The slot of the main character's ability; none of the three is counted (the hero owns its
+    // ability objects, the level the hero).
+    AbilityObject(Level* level, MainCharacterNode* mainCharacter, LevelScene* levelScene)
+        : level(level), mainCharacter(mainCharacter), levelScene(levelScene) {}
+
+    // The slot's abilities: its default and the further ones of its list.
+    void setAbilityList(const AbilityListDefinition& list) {
+        abilityList = list;
+        abilityName = list.defaultAbility;
+    }
+    // A slot of one ability (a relic's).
+    void setAbility(const std::string& name) {
+        abilityList = AbilityListDefinition();
+        abilityName = name;
+    }
+    const AbilityListDefinition& getAbilityList() const { return abilityList; }
+    const std::string& getAbilityName() const { return abilityName; }
 
     const eng::Handle<AttackAbilityCGO>& getDefinition() const { return definition; }
 
@@ -34,8 +58,14 @@ public:
     glm::vec3 aimPoint = glm::vec3(0.0f);
     glm::quat aimFacing = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 
+    Level* level = nullptr;
+    MainCharacterNode* mainCharacter = nullptr;
+    LevelScene* levelScene = nullptr;
+
 private:
     eng::Handle<AttackAbilityCGO> definition;
+    AbilityListDefinition abilityList;
+    std::string abilityName;
 };
 typedef eng::Handle<AbilityObject> AbilityObjectPtr;
 

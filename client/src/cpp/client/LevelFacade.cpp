@@ -67,6 +67,36 @@ void LevelFacade::teleportCompleted() {
     }
 }
 
+void LevelFacade::swap(const glm::vec3& position, int32_t health, int32_t expectedHealth) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: swap", proxy ? proxy->ice_toString() : "");
+    if (!proxy) return;
+    try {
+        proxy->begin_swap(GameContract::packPosition(position), health, expectedHealth);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "swap: %s", e.what());
+    }
+}
+
+void LevelFacade::stop(const glm::vec3& position) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: stop", proxy ? proxy->ice_toString() : "");
+    if (!proxy) return;
+    try {
+        proxy->begin_stop(GameContract::packPosition(position));
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "stop: %s", e.what());
+    }
+}
+
+void LevelFacade::endOngoingAbility(Ice::Byte abilityIndex) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: endOngoingAbility", proxy ? proxy->ice_toString() : "");
+    if (!proxy) return;
+    try {
+        proxy->begin_endOngoingAbility(abilityIndex);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "endOngoingAbility: %s", e.what());
+    }
+}
+
 void LevelFacade::interact(const std::string& entityId) {
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact, id=%s", proxy ? proxy->ice_toString() : "", entityId);
     if (!proxy) return;
@@ -74,6 +104,16 @@ void LevelFacade::interact(const std::string& entityId) {
         proxy->begin_interact(entityId);
     } catch (const Ice::Exception& e) {
         ENG_LOG_DEBUG(levelFacadeLogger, "interact: %s", e.what());
+    }
+}
+
+void LevelFacade::pickup(const std::string& entityId) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: pickup, id=%s", proxy ? proxy->ice_toString() : "", entityId);
+    if (!proxy) return;
+    try {
+        proxy->begin_pickup(entityId);
+    } catch (const Ice::Exception& e) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "pickup: %s", e.what());
     }
 }
 

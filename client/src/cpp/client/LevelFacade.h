@@ -37,8 +37,18 @@ public:
     // "setAbilityMode": a mode ability switched on or off.
     virtual void setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state);
 
+    // "swap": the local player swaps heroes where the character stands, with its health and the
+    // health the incoming hero is expected to have (-1 when unknown).
+    virtual void swap(const glm::vec3& position, int32_t health, int32_t expectedHealth);
+    // "stop": the local character stopped moving where it stands.
+    virtual void stop(const glm::vec3& position);
+    // "endOngoingAbility": the player ended the ongoing ability of that index (counted from 1).
+    virtual void endOngoingAbility(Ice::Byte abilityIndex);
+
     // "interact": the player uses the entity (a door, a lever, a dead character).
     virtual void interact(const std::string& entityId);
+    // "pickup": the player takes the prop of that entity id.
+    virtual void pickup(const std::string& entityId);
     // "teleportCompleted": the local character's teleport has shown it at its destination.
     virtual void teleportCompleted();
     // "startResurrect": the player holds the use key on the dead hero of that entity id.

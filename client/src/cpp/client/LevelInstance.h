@@ -108,6 +108,8 @@ public:
     eng::Handle<UIManager> uiManager;
     // Set once the level has failed: nothing hits the player's hero any more.
     bool levelFailed = false;
+    // The player's two heroes (character definition ids), in the party's order.
+    std::vector<std::string> partyCharacterIds;
 
 protected:
     // The teardown's last steps with the scene: every FX still running is destroyed while the

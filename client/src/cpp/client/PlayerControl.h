@@ -49,6 +49,28 @@ public:
     }
     int32_t abilityStateResets = 0;
 
+    // The hero died: the ability state is reset and the movement input forgotten.
+    virtual void characterDied() {
+        resetAbilityState(false);
+        movementInputModes[0] = -1;
+        movementInputModes[1] = -1;
+    }
+    // Another hero was swapped in: the ability state is reset.
+    virtual void characterSwapped() { resetAbilityState(false); }
+
+    // The movement input the main character reads: the gamepad drives it; the stick's magnitude
+    // (1 at rest); the two input modes (0 or 1: the player steers directly; -1 none).
+    bool gamepadInUse = false;
+    float movementInputMagnitude = 1.0f;
+    int32_t movementInputModes[2] = {-1, -1};
+    // Not 0 while the swap key is held (the largest float while a swap is asked for).
+    float swapHoldValue = 0.0f;
+    // Click movement: the character walks to the clicked point; its two state bytes.
+    bool clickMovement = false;
+    uint8_t clickMovementState[2] = {0, 0};
+    // A movement target is set.
+    bool movementTarget = false;
+
 private:
     PlayerControlEffectPtr effect;
 };

@@ -13,7 +13,12 @@ class PowerupManager : public virtual EngObject {
 public:
     explicit PowerupManager(Level* level) : level(level) {}
 
+    // Whether the player holds a power-up (generic power-up loot is not taken while one is held).
+    bool hasPowerUp() const { return bool(powerUp); }
+
     Level* level;
+    // The power-up held; empty when none.
+    eng::Handle<EngObject> powerUp;
 };
 typedef eng::Handle<PowerupManager> PowerupManagerPtr;
 

@@ -92,15 +92,16 @@ public:
         if (const RangedAttackAbilityCGO* ranged = dynamic_cast<const RangedAttackAbilityCGO*>(ability.get()))
             speed = ranged->projectileSpeed;
         const glm::vec3 from = spatial ? spatial->getWorldPosition() : glm::vec3(0.0f);
+        // A created prop stays hidden until the projectile that throws it could have landed.
         for (const eng::Handle<PropNode>& node : result->createdNodes) {
-            if (speed != 0.0f) {
-                const glm::vec3 to = node->getWorldPosition();
-                const float dx = to.x - from.x;
-                const float dz = to.z - from.z;
-                node->setFlightTime(std::sqrt(dx * dx + dz * dz) / speed);
-            } else {
-                node->land();
-            }
+            const glm::vec3 to = node->getWorldPosition();
+            const float dx = to.x - from.x;
+            const float dz = to.z - from.z;
+            const float flight = speed != 0.0f ? std::sqrt(dx * dx + dz * dz) / speed : 0.0f;
+            if (flight > 0.0f)
+                node->revealDelay = flight;
+            else
+                node->reveal();
         }
         setTimeToLive(0.0f);
     }
@@ -207,9 +208,10 @@ void HitResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) 
     if (!scene) throw eng::NullHandleException(__FILE__, __LINE__);
     for (const GameContract::PropInfo& info : lootList) {
         scene->propIds.insert(info.id);
-        eng::Handle<PropBuilder> builder(new PropBuilder(scene, info));
+        eng::Handle<PropBuilder> builder(new PropBuilder(scene.get(), info));
         try {
-            builder->loadResources(bucket);
+            if (!bucket) throw BuilderFailure(__FILE__, __LINE__, "no bucket to load the prop with");
+            builder->loadResources(*bucket);
             pendingBuilders.push_back(builder);
         } catch (const BuilderFailure& failure) {
             ENG_LOG_WARN(actionResultILogger, "couldn't build entity `%s': %s", describeResult(*this), failure.what());
@@ -240,6 +242,7 @@ void HitResultI::createLootProps(const eng::Handle<EntityNode>& source) {
         // Gone from the set: the server removed the prop before the drop was shown.
         if (!scene || scene->propIds.erase(builder->getId()) == 0) continue;
         builder->setSourceNode(source);
+        builder->parent = eng::Handle<SceneSpatial>(source.get());
         builder->finish();
     }
 }
@@ -366,9 +369,10 @@ void CreatePropResultI::loadResources(const eng::Handle<ResourceLoaderBucket>& b
     const eng::Handle<LevelScene> scene = getLevelScene();
     if (!scene) throw eng::NullHandleException(__FILE__, __LINE__);
     scene->propIds.insert(prop.id);
-    eng::Handle<PropBuilder> builder(new PropBuilder(scene, prop));
+    eng::Handle<PropBuilder> builder(new PropBuilder(scene.get(), prop));
     try {
-        builder->loadResources(bucket);
+        if (!bucket) throw BuilderFailure(__FILE__, __LINE__, "no bucket to load the prop with");
+        builder->loadResources(*bucket);
         pendingBuilders.push_back(builder);
     } catch (const BuilderFailure& failure) {
         ENG_LOG_WARN(actionResultILogger, "couldn't build entity `%s': %s", describeResult(*this), failure.what());
@@ -390,8 +394,8 @@ void CreatePropResultI::createProps(const eng::Handle<SceneSpatial>& source) {
     const eng::Handle<LevelScene> scene = getLevelScene();
     for (const eng::Handle<PropBuilder>& builder : builders) {
         if (!scene || scene->propIds.erase(builder->getId()) == 0) continue;
-        if (source) builder->setSourceId(source->getName());
-        builder->setCreatedByAction(true);
+        if (source) builder->parentId = source->getName();
+        builder->hiddenUntilRevealed = true;
         const eng::Handle<PropNode> node = eng::dynamicHandleCast<PropNode>(builder->finish());
         if (node) createdNodes.push_back(node);
     }

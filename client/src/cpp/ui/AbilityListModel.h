@@ -10,12 +10,38 @@
 #include <eng/Handle>
 
 #include <cstddef>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace GameClient {
 
+// Told of the name of the hero whose abilities the model holds.
+class AbilityListModelListener : public virtual EngObject {
+public:
+    virtual void characterNameChanged(const std::string& shortName) = 0;
+};
+typedef eng::Handle<AbilityListModelListener> AbilityListModelListenerPtr;
+
 class AbilityListModel : public virtual EngObject {
 public:
+    // Slot 0 primary, 1 secondary, 2 dash, 3 and up the relics' abilities; the list grows to
+    // hold the slot. A negative slot is ignored.
+    void setAbility(int slot, const eng::Handle<AbilityObject>& ability) {
+        if (slot < 0) return;
+        if (static_cast<size_t>(slot) >= abilities.size()) abilities.resize(static_cast<size_t>(slot) + 1);
+        abilities[static_cast<size_t>(slot)] = ability;
+    }
+    // Stores the short name and tells every listener.
+    void setCharacterName(const std::string& shortName) {
+        characterName = shortName;
+        const std::set<AbilityListModelListenerPtr> copy = listeners;
+        for (const AbilityListModelListenerPtr& listener : copy) listener->characterNameChanged(shortName);
+    }
+    const std::string& getCharacterName() const { return characterName; }
+    void addListener(const AbilityListModelListenerPtr& listener) { listeners.insert(listener); }
+    void removeListener(const AbilityListModelListenerPtr& listener) { listeners.erase(listener); }
+
     // The ability at the index; empty at or past the end (and for a negative index).
     eng::Handle<AbilityObject> getAbility(int index) const {
         if (index < 0 || static_cast<size_t>(index) >= abilities.size()) return eng::Handle<AbilityObject>();
@@ -23,6 +49,10 @@ public:
     }
 
     std::vector<eng::Handle<AbilityObject> > abilities;
+
+private:
+    std::string characterName;
+    std::set<AbilityListModelListenerPtr> listeners;
 };
 typedef eng::Handle<AbilityListModel> AbilityListModelPtr;
 

@@ -5,6 +5,7 @@
 #define GAMECLIENT_UI_UIMANAGER_H
 
 #include "ui/Achievement.h"
+#include "ui/InteractOverlay.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/PowerUpIconManager.h"
@@ -27,6 +28,7 @@ public:
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
     const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
     const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
+    const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
 
     // The HUD screen's rectangle in pixels (left, top, width, height).
     struct Rect {
@@ -59,6 +61,7 @@ private:
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
+    InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 

@@ -55,7 +55,7 @@ TEST_F(SpeedFXTest, FactorsAndAdditionsStackAndLeaveAgain) {
     EXPECT_FLOAT_EQ(8.0f, speed());
     quick->withdraw(true);
     EXPECT_FLOAT_EQ(6.0f, speed());
-    EXPECT_TRUE(stage.hero->speedMultipliers.empty() && stage.hero->speedAdditives.empty());
+    EXPECT_TRUE(stage.hero->speedMultipliers.empty() && stage.hero->speedBonuses.empty());
 }
 
 TEST_F(SpeedFXTest, ZeroOrLessRootsTheHeroUntilEveryRootIsWithdrawn) {

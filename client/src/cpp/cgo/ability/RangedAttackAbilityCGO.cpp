@@ -224,7 +224,7 @@ eng::Handle<EmissionController> RangedAttackAbilityCGO::createEmissionController
         ENG_LOG_WARN(rangedAttackAbilityCGOLogger, "RangedAttackAbilityCGO: projectile controller is auto withdrawn");
 
     eng::Handle<TrajectoryController> trajectory(
-        new TrajectoryController(projectileFX->getNode(), start, target.end, projectileGravity, projectileSpeed,
+        new TrajectoryController(start, target.end, projectileFX->getNode(), projectileGravity, projectileSpeed,
                                  terminateProjectileOnTarget, orientAlongAxis, seeking));
     eng::Handle<ProjectileEmissionController> controller(new ProjectileEmissionController(
         scene, damage, splashDamageCgo, flightContext, projectileFX, trajectory, projectileRadius, target.obstructed));
@@ -260,7 +260,7 @@ void ProjectileEmissionController::deployCallback() {
     projectile->setAttachment(world);
     projectile->deploy();
     for (const auto& target : targets) trajectory->addTarget(target);
-    trajectory->deploy();
+    trajectory->start();
     projectile->playKeyframe("trajectoryBegin");
     if (FXControllerManager* manager = getManager()) manager->addTimed(this);
 }
@@ -282,7 +282,7 @@ void ProjectileEmissionController::addDamageController(const eng::Handle<ActionR
     if (!created) return;
     targets.push_back(created);
     // Once the flight is under way (or over) the target joins it at once.
-    if (trajectory->isDeployed()) trajectory->addTarget(created);
+    if (trajectory->isStarted()) trajectory->addTarget(created);
 }
 
 void ProjectileEmissionController::create(eng::Handle<FXController>& out, const eng::Handle<EngObject>& passThrough,
@@ -291,24 +291,25 @@ void ProjectileEmissionController::create(eng::Handle<FXController>& out, const 
     eng::Handle<FXController> damageFX = eng::dynamicHandleCast<FXController>(passThrough);
     eng::Handle<EntityNode> entity = damageContext ? damageContext->getTargetEntity() : eng::Handle<EntityNode>();
     if (entity)
-        created = eng::Handle<Target>(new TrajectoryTarget(radius, entity, damageFX, needsHitConfirm, damageAmount));
+        created = eng::Handle<Target>(
+            new TrajectoryTarget(radius, eng::Handle<SceneSpatial>(entity.get()), damageFX, needsHitConfirm, damageAmount));
     else
-        created = eng::Handle<Target>(new DefaultTarget(damageFX));
+        created = eng::Handle<Target>(new DefaultTarget(eng::Handle<SceneSpatial>(), damageFX));
     out = damageFX;
 }
 
 void ProjectileEmissionController::keyframeHit(const eng::Handle<SceneSpatial>& entity,
                                                const eng::Handle<FXController>& controller) {
     for (const auto& target : targets) {
-        const bool matches = entity ? target->getEntity() && target->getEntity().get() == entity.get()
-                                    : !target->getEntity();
-        if (matches) target->addController(controller);
+        const bool matches = entity ? target->getTargetNode() && target->getTargetNode().get() == entity.get()
+                                    : !target->getTargetNode();
+        if (matches) target->addFX(controller);
     }
 }
 
 void ProjectileEmissionController::flushResultFX() {
     if (!isWithdrawn() && !isDestroyed()) return;
-    for (const auto& target : targets) target->fire();
+    for (const auto& target : targets) target->reach();
     targets.clear();
 }
 
@@ -317,7 +318,7 @@ FXUpdateResult ProjectileEmissionController::updateTime(float dt) {
     if (countDownTimeToLive(dt, result)) return result;
     if (finished || !trajectory->isFinished()) return FXUpdateResult::Keep;
     projectile->playKeyframe("trajectoryEnd");
-    if (obstructed && !trajectory->endedOnTarget()) playObstructionFX();
+    if (obstructed && !trajectory->isStoppedByHit()) playObstructionFX();
     finished = true;
     return FXUpdateResult::Withdraw;
 }
@@ -332,7 +333,7 @@ void ProjectileEmissionController::withdrawCallback() {
 }
 
 void ProjectileEmissionController::destroyCallback() {
-    trajectory->stopFlight();
+    trajectory->stop();
     projectile->destroy();
 }
 

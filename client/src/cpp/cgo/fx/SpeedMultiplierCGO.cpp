@@ -75,7 +75,7 @@ public:
 class SpeedAdditiveController : public SpeedTermController {
 public:
     SpeedAdditiveController(const eng::Handle<SpeedAdditiveCGO>& definition, const eng::Handle<MainCharacterNode>& hero)
-        : SpeedTermController(definition, hero, &MainCharacterNode::speedAdditives, definition->speed) {}
+        : SpeedTermController(definition, hero, &MainCharacterNode::speedBonuses, definition->speed) {}
 };
 
 } // namespace

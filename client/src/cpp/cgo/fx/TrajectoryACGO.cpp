@@ -26,7 +26,7 @@ public:
     TrajectoryAFXController(const eng::Handle<LevelScene>& levelScene, const TrajectoryACGOPtr& definition,
                             const eng::Handle<SceneSpatial>& node, const glm::vec3& start, const glm::vec3& end)
         : FXKindController<FXController>(levelScene, definition->name, WithdrawType::self()), node(node),
-          flight(new TrajectoryController(node, start, end, definition->gravity, definition->speed, false, false,
+          flight(new TrajectoryController(start, end, node, definition->gravity, definition->speed, false, false,
                                           0.0f)),
           duration(0.0f) {
         const float distance = glm::distance(start, end);
@@ -37,14 +37,13 @@ public:
 
     void deployCallback() override {
         if (getManager()) getManager()->addTimed(this);
-        flight->deploy();
+        flight->start();
         setTimeToLive(duration);
     }
 
     void withdrawCallback() override {
-        if (flight->isFinished()) return;
-        flight->stopFlight();
-        node->setPosition(flight->getEnd());
+        // Stopping puts the node at the end.
+        if (!flight->isFinished()) flight->stop();
     }
 
     float getDuration() const { return duration; }

@@ -1,57 +1,56 @@
-// The builder of a prop's node from the level's description of it. A prop that an action brings
-// forth (loot of a hit, a prop an ability creates) is announced first: its resources are requested
-// through the bucket, and the node is finished only when the action is shown, springing from the
-// node or entity it came out of.
+// The builder of a dynamic prop's node from the server's add-prop update, or from an action result
+// that creates a prop (which sets hiddenUntilRevealed and the creator's id as the parent id).
 //
-// So far the node is a plain prop node named by the prop's id at its position, filed in the scene;
-// the prop's definition and model join with the scene's props.
+// The update as read (positions packed 16-bit, value / 32 - 1024): id, definition, value,
+// position, a scale packed like a coordinate (used when above 0.01, else 1.0), the yaw byte
+// (value / 255 * 2 pi), pickable, the pop-out origin and whether it is valid; then, after the
+// structure, the id of the entity the prop comes out of.
 #ifndef GAMECLIENT_SCENE_BUILDER_PROPBUILDER_H
 #define GAMECLIENT_SCENE_BUILDER_PROPBUILDER_H
 
 #include "scene/builder/DynamicEntityBuilder.h"
-#include "scene/node/LevelScene.h"
 #include "scene/node/PropNode.h"
 
-#include <GameContract/Packing.h>
+#include <GameContract/Level.h>
 
-#include <eng/Handle>
-#include <eng/Node>
+#include <glm/vec3.hpp>
 
 #include <string>
 
 namespace GameClient {
 
-class ResourceLoaderBucket;
+class LevelScene;
 
 class PropBuilder : public DynamicEntityBuilder {
 public:
-    PropBuilder(const eng::Handle<LevelScene>& scene, const GameContract::PropInfo& info)
-        : DynamicEntityBuilder(info.id), scene(scene), info(info), createdByAction(false) {}
+    PropBuilder(LevelScene* levelScene, const GameContract::SAAddProp& addProp);
+    PropBuilder(LevelScene* levelScene, const GameContract::SAAddProp& addProp, const std::string& parentId);
+    PropBuilder(LevelScene* levelScene, const GameContract::PropInfo& info, const std::string& parentId = std::string());
+    ~PropBuilder() override;
 
-    // Requests what the prop shows; a BuilderFailure when it cannot be had.
-    virtual void loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) { (void)bucket; }
+    // The definition's "name"; the id without a definition.
+    const std::string& getShortName() const override;
+    const std::string& getName() const override;
+    // The definition named by the update's type, as a prop definition (another class gives none).
+    void loadDependencies(ResourceLoaderBucket& bucket) override;
+    // The base's (name, scale); the model at the position, turned by the yaw; the tile's
+    // projection textures on its meshes.
+    void initNode() override;
+    eng::Handle<DynamicEntityNode> createNode() override;
 
-    eng::Handle<DynamicEntityNode> finish() override {
-        if (!scene) return eng::Handle<DynamicEntityNode>();
-        const eng::Handle<eng::Node> spatial(new eng::Node(info.id));
-        const eng::Handle<PropNode> node(new PropNode(scene, spatial, info.id, info.id));
-        node->setPosition(GameContract::unpackPosition(info.position));
-        scene->addProp(node);
-        return node;
-    }
+    eng::Handle<PropCGO> getPropCGO() const { return eng::dynamicHandleCast<PropCGO>(cgo); }
 
-    // The entity the prop springs from, by id, when no node is given.
-    void setSourceId(const std::string& entityId) { sourceId = entityId; }
-    const std::string& getSourceId() const { return sourceId; }
-    void setCreatedByAction(bool value) { createdByAction = value; }
-    bool isCreatedByAction() const { return createdByAction; }
-    const GameContract::PropInfo& getInfo() const { return info; }
-
-private:
-    eng::Handle<LevelScene> scene;
-    GameContract::PropInfo info;
-    std::string sourceId;
-    bool createdByAction;
+    glm::vec3 position;
+    float orientation;
+    int32_t value;
+    bool pickable;
+    bool hasPopOutOrigin;
+    glm::vec3 popOutOrigin;
+    // An entity to pop out of; empty unless the creator sets it.
+    eng::Handle<SceneSpatial> parent;
+    // Id of the entity to pop out of; empty for a plain add-prop.
+    std::string parentId;
+    bool hiddenUntilRevealed;
 };
 typedef eng::Handle<PropBuilder> PropBuilderPtr;
 

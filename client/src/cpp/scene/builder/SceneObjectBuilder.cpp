@@ -102,7 +102,7 @@ void SceneObjectBuilder::build(const eng::Handle<LevelScene>& levelScene, const 
 
 eng::Handle<SceneSpatial> SceneObjectBuilder::createSceneSpatial(const eng::Handle<LevelScene>& levelScene) {
     if (!levelScene) throw eng::NullHandleException(__FILE__, __LINE__);
-    return eng::Handle<SceneSpatial>(new SceneObjectNode(levelScene, node, id, id, getSceneObjectCGO()));
+    return eng::Handle<SceneSpatial>(new SceneObjectNode(SceneObjectBuilderPtr(this), levelScene));
 }
 
 void SceneObjectBuilder::attachToParent(const eng::Handle<AbstractSceneNodeBuilder>& parent,

@@ -82,7 +82,7 @@ public:
     // removes the being: the one that replaced it does.
     void destroyCallback() override {
         AnimationFXController::destroyCallback();
-        if (started && !being->isCharacter() && !being->isDestroyed()) being->destroyLater();
+        if (started && !being->isCharacter() && !being->isDestroyed()) being->SceneSpatial::destroyLater();
     }
 
 protected:
@@ -288,7 +288,7 @@ void BeingNode::updateDeath(float seconds) {
         if (markedDeadDelay <= 0.0f) {
             markedDeadDelay = 0.0f;
             ENG_LOG_WARN(beingDeathLogger, "%s: markedDeadDelay expired", getName());
-            if (!isCharacter()) destroyLater();
+            if (!isCharacter()) SceneSpatial::destroyLater();
         }
     }
 }

@@ -184,6 +184,7 @@ public:
     const std::map<std::string, eng::Handle<CharacterNode> >& getCharacters() const { return characters; }
     const std::map<std::string, eng::Handle<BeingNode> >& getMonsters() const { return monsters; }
     const std::map<std::string, eng::Handle<PropNode> >& getProps() const { return props; }
+    const std::map<std::string, eng::Handle<MungePropNode> >& getMungeProps() const { return mungeProps; }
     const std::map<std::string, eng::Handle<SceneObjectNode> >& getSceneObjects() const { return sceneObjects; }
     const std::map<std::string, eng::Handle<SceneObjectNode> >& getTrains() const { return trains; }
     // Detaches the node's spatial from its parent and tells the node it left the scene.

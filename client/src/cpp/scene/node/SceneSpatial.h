@@ -155,8 +155,8 @@ public:
     void setOrientation(const glm::quat& rotation);
     // The world translation as of the last world-transform update.
     glm::vec3 getWorldPosition() const { return spatial->getWorldTranslation(); }
-    // Queues the node; the level scene's next update destroys it.
-    void destroyLater();
+    // Queues the node; the level scene's next update destroys it. A monster plays its death first.
+    virtual void destroyLater();
     // A spatial controller of this node; an empty target means the node's own spatial. Registered
     // with the scene's manager (and updated once with time 0) while the node is in the scene.
     void addController(const eng::Handle<eng::SpatialController>& controller,

@@ -1,20 +1,13 @@
 #include "scene/node/controllers/TrajectoryController.h"
 
-#include "cgo/AbstractModelCGO.h"
-#include "cgo/CharacterCGO.h"
-#include "cgo/EntityCGO.h"
-#include "cgo/ability/AttackAbilityCGO.h"
-#include "cgo/fx/CompositeFXCGO.h"
-#include "fx/AnimationFXController.h"
-#include "fx/FXContext.h"
+#include "cgo/BeingCGO.h"
 #include "fx/FXController.h"
 #include "scene/node/BeingNode.h"
-#include "scene/node/EntityNode.h"
-#include "scene/node/LevelScene.h"
+#include "scene/node/MainCharacterNode.h"
 #include "scene/node/SceneSpatial.h"
-#include "scene/node/controllers/AnimationController.h"
 
 #include <eng/Logger>
+#include <eng/EngMath>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -25,12 +18,12 @@
 namespace GameClient {
 
 namespace {
-eng::Logger trajectoryControllerLogger("com.corvane.client.scene.node.controllers.TrajectoryController", __FILE__);
 
-const float Epsilon = 2.220446e-16f;
+eng::Logger trajectoryTargetLogger("com.corvane.client.scene.node.controllers.Target", __FILE__);
 
-// Horizontal distance from p to the segment a-b.
-float horizontalDistanceToSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+// Horizontal (x, z) distance from p to the segment a-b: to the nearer end when the projection
+// falls outside, to the point itself when the segment has no length.
+float trajectoryHorizontalDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
     const float abx = b.x - a.x, abz = b.z - a.z;
     const float len2 = abx * abx + abz * abz;
     float t = 0.0f;
@@ -38,88 +31,129 @@ float horizontalDistanceToSegment(const glm::vec3& p, const glm::vec3& a, const 
     const float dx = p.x - (a.x + abx * t), dz = p.z - (a.z + abz * t);
     return std::sqrt(dx * dx + dz * dz);
 }
+
+glm::vec3 trajectoryNormalized(const glm::vec3& v) {
+    const float length = glm::length(v);
+    return length > 0.0f ? v / length : glm::vec3(0.0f);
+}
+
+bool trajectoryIsImmuneMainCharacter(const BeingNode* being) {
+    if (!being || !being->isMainCharacter()) return false;
+    const BeingCGO* definition = being->getBeingCGO();
+    return definition && definition->projectileImmunity;
+}
+
 } // namespace
 
-Target::Target(const eng::Handle<EntityNode>& entity) : entity(entity), fired(false) {}
+Target::Target(const eng::Handle<SceneSpatial>& targetNode, const eng::Handle<FXController>& fx)
+    : targetNode(targetNode), reached(false) {
+    if (!fx) return;
+    fx->setHintMustAutowithdraw();
+    fxControllers.push_back(fx);
+}
 
 Target::~Target() {}
 
-void Target::addController(const eng::Handle<FXController>& controller) {
-    if (!controller) return;
-    if (fired) {
-        ENG_LOG_WARN(trajectoryControllerLogger, "FXController added to target for %s after target called",
-                     entity ? entity->getName() : std::string("(null)"));
-        return;
-    }
-    controller->setHintMustAutowithdraw();
-    controllers.push_back(controller);
+void Target::addFX(const eng::Handle<FXController>& fx) {
+    if (reached)
+        ENG_LOG_WARN(trajectoryTargetLogger, "FXController added to target for %s after target called", targetNode);
+    if (fx) fxControllers.push_back(fx);
 }
 
-void Target::fire() {
-    if (fired) return;
-    fired = true;
-    for (const auto& controller : controllers) controller->deploy();
+void Target::deployOnce() {
+    if (reached) return;
+    reached = true;
+    const std::vector<eng::Handle<FXController> > fxs(fxControllers);
+    for (const auto& fx : fxs) fx->deploy();
 }
 
-DefaultTarget::DefaultTarget(const eng::Handle<FXController>& controller) : Target(eng::Handle<EntityNode>()) {
-    addController(controller);
+DefaultTarget::DefaultTarget(const eng::Handle<SceneSpatial>& targetNode, const eng::Handle<FXController>& fx)
+    : Target(targetNode, fx) {}
+
+TrajectoryTarget::TrajectoryTarget(float hitRadius, const eng::Handle<SceneSpatial>& targetNode,
+                                   const eng::Handle<FXController>& fx, bool homing, int32_t tag)
+    : Target(targetNode, fx), hitRadius(hitRadius), homing(homing), tag(tag),
+      being(eng::dynamicHandleCast<BeingNode>(targetNode)), start(0.0f), direction(0.0f), lastPosition(0.0f),
+      closest(1000.0f) {}
+
+void TrajectoryTarget::begin(const glm::vec3& from, const glm::vec3& to) {
+    start = from;
+    lastPosition = from;
+    direction = trajectoryNormalized(to - from);
 }
 
-void DefaultTarget::begin(TrajectoryController&) { fire(); }
-
-TrajectoryTarget::TrajectoryTarget(float radius, const eng::Handle<EntityNode>& entity,
-                                   const eng::Handle<FXController>& controller, bool needsHitConfirm, int32_t damage)
-    : Target(entity), radius(radius), needsHitConfirm(needsHitConfirm), damage(damage), closest(1000.0f) {
-    addController(controller);
-}
-
-bool TrajectoryTarget::test(TrajectoryController& flight, const glm::vec3& position, float flown2,
-                            const glm::vec3& previous) {
-    if (fired || !entity) return false;
-    const glm::vec3 at = entity->getWorldPosition();
-    if (!needsHitConfirm) {
-        // Reached once the flown distance passes the entity's distance along the flight.
-        const float along = glm::dot(at - flight.getStart(), flight.getDirection());
-        if (flown2 > along * along) {
-            fire();
-            return true;
+bool TrajectoryTarget::update(const glm::vec3& position, float travelledSquared, bool atEnd) {
+    if (reached) return false;
+    if (!homing) {
+        if (!targetNode) eng::throwNullHandleException(__LINE__);
+        const float along = glm::dot(direction, targetNode->getWorldTranslation() - start);
+        if (travelledSquared > along * along) {
+            reach();
+            return false;
         }
-        return false;
-    }
-    // A hit the server waits to have confirmed lands where the projectile passes closest.
-    const float distance = horizontalDistanceToSegment(at, previous, position);
-    const float reach = radius + (dynamic_cast<BeingNode*>(entity.get()) ? entity->getSize() : 1.0f);
-    if (distance > closest && closest < reach) {
-        fire();
         return true;
     }
-    closest = std::min(closest, distance);
-    return false;
+    return test(position, atEnd, true);
 }
 
-void TrajectoryTarget::finish(TrajectoryController&) {
-    if (fired) return;
-    if (!needsHitConfirm || !entity || !entity->isMainCharacter()) {
-        fire();
+bool TrajectoryTarget::advance(float travelled, float travelledSquared, bool atEnd) {
+    if (reached) return false;
+    const glm::vec3 position = start + direction * travelled;
+    if (!homing) return update(position, travelledSquared, atEnd);
+    return test(position, atEnd, false);
+}
+
+bool TrajectoryTarget::test(const glm::vec3& position, bool atEnd, bool consultImmunity) {
+    if (!targetNode) eng::throwNullHandleException(__LINE__);
+    const float size = being ? being->getSize() : 1.0f;
+    const float d = trajectoryHorizontalDistance(targetNode->getWorldTranslation(), lastPosition, position);
+    const bool immune = consultImmunity && trajectoryIsImmuneMainCharacter(being.get());
+    if (!atEnd && d <= closest && !immune) {
+        closest = d;
+        lastPosition = position;
+        return true;
+    }
+    // The closest approach is behind.
+    if (closest < hitRadius + size) {
+        const MainCharacterNode* main = dynamic_cast<const MainCharacterNode*>(being.get());
+        if (main && main->swapState == 3)
+            resolve();
+        else
+            reach();
+        return false;
+    }
+    lastPosition = position;
+    return true;
+}
+
+void TrajectoryTarget::resolve() {
+    if (reached) return;
+    if (!homing) {
+        reach();
         return;
     }
-    // The player's own client decides its hits itself: the presentation is not this flight's.
-    fired = true;
-    for (const auto& controller : controllers) controller->destroy();
+    reached = true;
+    const bool mainCharacter = being && being->isMainCharacter();
+    const std::vector<eng::Handle<FXController> > fxs(fxControllers);
+    for (const auto& fx : fxs) {
+        if (mainCharacter)
+            fx->destroy();
+        else
+            fx->deploy();
+    }
 }
 
-TrajectoryController::TrajectoryController(const eng::Handle<SceneSpatial>& node, const glm::vec3& start,
-                                           const glm::vec3& end, float gravity, float speed, bool terminateOnTarget,
-                                           bool orientAlongAxis, float seeking)
-    : AbstractSpatialController(node.get()), nodeHandle(node), start(start), endPoint(end), position(start),
-      direction(0.0f), initialDirection(0.0f), gravity(gravity), speed(speed), distance(glm::length(end - start)),
-      climb(0.0f), elapsed(0.0f), terminateOnTarget(terminateOnTarget), orientAlongAxis(orientAlongAxis),
-      seeking(seeking), deployed(false), finished(false), targetEnded(false) {
-    if (distance > 0.0f) direction = (end - start) / distance;
-    initialDirection = direction;
+TrajectoryController::TrajectoryController(const glm::vec3& start, const glm::vec3& end,
+                                           const eng::Handle<SceneSpatial>& node, float gravity, float speed,
+                                           bool stopOnHit, bool orientAlongFlight, float homingFactor)
+    : AbstractSpatialController(node.get()), nodeHandle(node), startPoint(start), endPoint(end), aimPoint(end),
+      speed(speed), gravity(gravity), stopOnHit(stopOnHit), distance(glm::length(end - start)), flightTime(0.0f),
+      climb(0.0f), initialDirection(trajectoryNormalized(end - start)), direction(initialDirection),
+      elapsedTime(0.0f), travelled(0.0f), position(start), started(false), finished(false), stoppedByHit(false),
+      targetReached(false), orientAlongFlight(orientAlongFlight), homingFactor(homingFactor) {
     if (speed > 0.0f && distance > 0.0f) {
-        const float t = distance / speed;
-        climb = (gravity * t * t + (end.y - start.y)) / distance;
+        flightTime = distance / speed;
+        climb = (gravity * flightTime * flightTime + (end.y - start.y)) / distance;
     }
 }
 
@@ -127,94 +161,106 @@ TrajectoryController::~TrajectoryController() {}
 
 void TrajectoryController::place(const glm::vec3& at) {
     position = at;
-    if (nodeHandle) nodeHandle->setPosition(at);
+    if (!nodeHandle) return;
+    nodeHandle->setPosition(at);
+    nodeHandle->getSpatial()->updateWorldTransform(false);
 }
 
-void TrajectoryController::deploy() {
-    if (deployed) return;
-    deployed = true;
-    place(start);
-    std::list<eng::Handle<Target> > copy(targets);
-    for (const auto& target : copy) target->begin(*this);
-    // Without a speed there is no flight time: the projectile lands at once.
-    if (speed <= 0.0f || distance <= 0.0f) {
+void TrajectoryController::start() {
+    if (started) return;
+    started = true;
+    place(startPoint);
+    const std::list<eng::Handle<Target> > copy(targets);
+    for (const auto& target : copy) target->begin(startPoint, endPoint);
+    // Registering runs a first update at once when the node is in the scene.
+    AbstractSpatialController::start();
+    // No distance or no speed: no flight time, the flight ends where it would have.
+    if (!finished && (!(speed > 0.0f) || !(distance > 0.0f))) stop();
+}
+
+void TrajectoryController::stop() {
+    if (!registered) return;
+    AbstractSpatialController::stop();
+    finished = true;
+    if (!stoppedByHit && !(homingFactor > 0.0f))
         place(endPoint);
-        endFlight(false);
-        return;
-    }
-    if (nodeHandle) registerWithNode();
+    else if (nodeHandle)
+        nodeHandle->getSpatial()->updateWorldTransform(false);
+    resolveRemaining();
 }
 
-void TrajectoryController::registerWithNode() { AbstractSpatialController::start(); }
-
-void TrajectoryController::stopFlight() {
-    if (registered) AbstractSpatialController::stop();
+void TrajectoryController::resolveRemaining() {
+    const std::list<eng::Handle<Target> > copy(targets);
+    for (const auto& target : copy) target->resolve();
 }
 
 void TrajectoryController::addTarget(const eng::Handle<Target>& target) {
+    if (!target) return;
+    if (finished) {
+        target->reach();
+        return;
+    }
     targets.push_back(target);
-    if (finished)
-        target->finish(*this);
-    else if (deployed)
-        target->begin(*this);
+    if (started) target->begin(startPoint, endPoint);
 }
 
-void TrajectoryController::update(float elapsedTime, const eng::Handle<eng::Spatial>& spatial) {
-    if (!checkRegistered(elapsedTime, spatial)) return;
-    advance(elapsedTime);
+void TrajectoryController::addTargets(const std::vector<eng::Handle<Target> >& list) {
+    for (const auto& target : list) addTarget(target);
 }
 
-void TrajectoryController::advance(float dt) {
-    if (!deployed || finished) return;
-    elapsed += dt;
-    const float flown = speed * elapsed;
-    const glm::vec3 previous = position;
+void TrajectoryController::update(float elapsed, const eng::Handle<eng::Spatial>& spatial) {
+    elapsedTime += elapsed;
+    if (!checkRegistered(elapsed, spatial)) return;
+    if (!(speed > 0.0f) || !(distance > 0.0f)) {
+        stop();
+        return;
+    }
+    travelled = speed * elapsedTime;
+    if (!targets.empty() && homingFactor > 0.0f && targets.front()->getTargetNode())
+        aimPoint = targets.front()->getTargetNode()->getWorldTranslation();
 
-    if (seeking > 0.0f) {
-        for (const auto& target : targets) {
-            if (target->hasFired() || !target->getEntity()) continue;
-            endPoint = target->getEntity()->getWorldPosition();
-            glm::vec3 w(endPoint.x - position.x, initialDirection.y, endPoint.z - position.z);
-            if (glm::length(w) > Epsilon) w = glm::normalize(w);
-            glm::vec3 blended = initialDirection + (w - initialDirection) * seeking;
-            if (glm::length(blended) > Epsilon) direction = glm::normalize(blended);
-            break;
+    bool stopNow = false;
+    const bool atEnd = travelled >= distance;
+    for (auto it = targets.begin(); it != targets.end();) {
+        const eng::Handle<Target> target = *it;
+        if (target->update(position, travelled * travelled, atEnd)) {
+            ++it;
+            continue;
+        }
+        targetReached = true;
+        it = targets.erase(it);
+        if (stopOnHit) {
+            stoppedByHit = true;
+            stopNow = true;
         }
     }
+    if (targets.empty()) homingFactor = 0.0f;
+    if (atEnd) {
+        stop();
+        return;
+    }
 
-    glm::vec3 next = position + direction * speed * dt;
-    const float t = flown / speed;
-    next.y = start.y + climb * flown - gravity * t * t;
-    if (orientAlongAxis && nodeHandle) {
-        const glm::vec3 motion = next - position;
-        const float horizontal = std::sqrt(motion.x * motion.x + motion.z * motion.z);
-        const float yaw = std::atan2(motion.x, motion.z);
-        const float pitch = std::atan2(horizontal, -motion.y) - 1.5707964f;
-        nodeHandle->setOrientation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
-                                   glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f)));
+    if (homingFactor > 0.0f) {
+        const glm::vec3 toward =
+            trajectoryNormalized(glm::vec3(aimPoint.x - position.x, initialDirection.y, aimPoint.z - position.z));
+        direction = trajectoryNormalized(initialDirection + (toward - initialDirection) * homingFactor);
+    }
+    glm::vec3 next = position;
+    next.x += direction.x * speed * elapsed;
+    next.z += direction.z * speed * elapsed;
+    const float t = travelled / speed;
+    next.y = startPoint.y + climb * travelled - gravity * t * t;
+
+    if (orientAlongFlight && nodeHandle) {
+        const glm::vec3 step = trajectoryNormalized(next - nodeHandle->getWorldTranslation());
+        const float horizontal = std::sqrt(step.x * step.x + step.z * step.z);
+        const float yaw = std::atan2(step.x, step.z);
+        const float pitch = std::atan2(horizontal, step.y);
+        nodeHandle->setOrientation(
+            eng::Quaternion::fromRotationMatrix(eng::Matrix3::fromAngles(pitch - eng::HALF_PI, yaw, 0.0f)));
     }
     place(next);
-
-    const bool atEnd = flown >= distance;
-    std::list<eng::Handle<Target> > copy(targets);
-    for (const auto& target : copy) {
-        if (target->test(*this, position, flown * flown, previous) && terminateOnTarget) {
-            endFlight(true);
-            return;
-        }
-    }
-    if (atEnd) {
-        if (seeking <= 0.0f) place(endPoint);
-        endFlight(false);
-    }
-}
-
-void TrajectoryController::endFlight(bool onTarget) {
-    finished = true;
-    targetEnded = onTarget;
-    std::list<eng::Handle<Target> > copy(targets);
-    for (const auto& target : copy) target->finish(*this);
-    stopFlight();
+    if (stopNow) stop();
 }
 
 } // namespace GameClient

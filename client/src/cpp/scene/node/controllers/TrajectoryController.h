@@ -1,14 +1,16 @@
-// The flight of a projectile node from a start to an end point on a parabola, and the targets
-// that wait for it: each target holds the FX controllers (the damage presentations) that it
-// deploys when the projectile reaches its entity. The flight is advanced once a frame through the
-// scene's spatial controllers, or by advance directly.
+// The flight of a projectile node from a start to an end point along a ballistic arc at a fixed
+// speed, optionally bending toward a moving target and turning the node along its flight, and the
+// targets that wait for it: each target holds the FX (damage numbers, impact FX) deployed when
+// the projectile reaches it, and decides frame by frame from the projectile's position when that
+// is. A DefaultTarget (a shot without a target entity) is reached as soon as the flight begins; a
+// TrajectoryTarget watches the projectile pass its entity, straight (projection test) or homing
+// (closest-approach test).
 //
-// With d = |end - start| and t = d / speed, k = (gravity * t^2 + (end.y - start.y)) / d; each
-// frame tau += dt, s = speed * tau, the node moves by direction * speed * dt and its height
-// becomes start.y + k * s - gravity * (s / speed)^2. The flight ends when s >= d (the node is put
-// at the end unless a target ended it or it seeks) or when a target fires and terminateOnTarget is
-// set; every target still waiting is then finished. A speed of 0 or less has no flight time: the
-// projectile lands at once, its targets finished as at the end of a flight.
+// With d = |end - start|, T = d / speed and climb = (gravity * T^2 + (end.y - start.y)) / d, each
+// frame travelled = speed * elapsed and the height is start.y + climb * travelled -
+// gravity * (travelled / speed)^2, so the arc ends exactly at `end` when travelled reaches d. A
+// flight of distance 0 or speed 0 or below ends at once: its targets are reached or resolved, the
+// node at `end`.
 #ifndef GAMECLIENT_SCENE_NODE_CONTROLLERS_TRAJECTORYCONTROLLER_H
 #define GAMECLIENT_SCENE_NODE_CONTROLLERS_TRAJECTORYCONTROLLER_H
 
@@ -23,107 +25,133 @@
 
 namespace GameClient {
 
-class EntityNode;
+class BeingNode;
 class FXController;
 class SceneSpatial;
-class TrajectoryController;
 
-// Something the projectile shows when it gets there.
 class Target : public virtual EngObject {
 public:
-    explicit Target(const eng::Handle<EntityNode>& entity);
+    // Keeps the node; a given FX is marked must-auto-withdraw and kept for the reach.
+    Target(const eng::Handle<SceneSpatial>& targetNode, const eng::Handle<FXController>& fx);
     ~Target() override;
 
-    // Marked HintMustAutowithdraw; after the target fired it is refused with a warning.
-    void addController(const eng::Handle<FXController>& controller);
-    // Deploys the controllers, once.
-    void fire();
-    bool hasFired() const { return fired; }
-    const eng::Handle<EntityNode>& getEntity() const { return entity; }
-    const std::vector<eng::Handle<FXController> >& getControllers() const { return controllers; }
+    // The projectile reached the target: once, every FX is deployed in order.
+    virtual void reach() = 0;
+    // The flight ended with the target still waiting.
+    virtual void resolve() = 0;
+    virtual void begin(const glm::vec3& start, const glm::vec3& end) = 0;
+    // One frame of the flight; false removes the target from it.
+    virtual bool update(const glm::vec3& position, float travelledSquared, bool atEnd) = 0;
+    // As update, for a caller that gives a distance along the flight line instead of a position.
+    virtual bool advance(float travelled, float travelledSquared, bool atEnd) = 0;
 
-    // The flight begins (or is under way when the target is handed to it).
-    virtual void begin(TrajectoryController& flight) { (void)flight; }
-    // One frame of the flight: the position, the flown distance squared and the previous
-    // position. True when the target fired now.
-    virtual bool test(TrajectoryController& flight, const glm::vec3& position, float flown2,
-                      const glm::vec3& previous) = 0;
-    // The flight is over and the target is still waiting.
-    virtual void finish(TrajectoryController& flight) = 0;
+    // A further FX; after the reach it is kept but never deployed (Warn).
+    void addFX(const eng::Handle<FXController>& fx);
+    bool isReached() const { return reached; }
+    const eng::Handle<SceneSpatial>& getTargetNode() const { return targetNode; }
+    const std::vector<eng::Handle<FXController> >& getFXControllers() const { return fxControllers; }
 
 protected:
-    eng::Handle<EntityNode> entity;
-    std::vector<eng::Handle<FXController> > controllers;
-    bool fired;
+    // Sets reached and deploys the FX, unless already reached.
+    void deployOnce();
+
+    eng::Handle<SceneSpatial> targetNode;
+    bool reached;
+    std::vector<eng::Handle<FXController> > fxControllers;
 };
 typedef eng::Handle<Target> TargetPtr;
 
-// A result without entity: shown as soon as the flight has begun.
+// A result without a target entity: reached as soon as the flight begins (or resolves).
 class DefaultTarget : public Target {
 public:
-    explicit DefaultTarget(const eng::Handle<FXController>& controller);
-    void begin(TrajectoryController& flight) override;
-    bool test(TrajectoryController&, const glm::vec3&, float, const glm::vec3&) override { return false; }
-    void finish(TrajectoryController&) override { fire(); }
+    DefaultTarget(const eng::Handle<SceneSpatial>& targetNode, const eng::Handle<FXController>& fx);
+    void reach() override { deployOnce(); }
+    void resolve() override { reach(); }
+    void begin(const glm::vec3&, const glm::vec3&) override { reach(); }
+    bool update(const glm::vec3&, float, bool) override { return true; }
+    bool advance(float, float, bool) override { return true; }
 };
 
-// A result for an entity: shown when the projectile passes it.
+// A result for an entity: reached when the projectile passes it.
 class TrajectoryTarget : public Target {
 public:
-    TrajectoryTarget(float radius, const eng::Handle<EntityNode>& entity, const eng::Handle<FXController>& controller,
-                     bool needsHitConfirm, int32_t damage);
-    bool test(TrajectoryController& flight, const glm::vec3& position, float flown2,
-              const glm::vec3& previous) override;
-    // Unconfirmed hits fire; confirmed ones deploy their controllers, except on the player's own
-    // character, whose client decides its hits itself: there they are destroyed.
-    void finish(TrajectoryController& flight) override;
+    TrajectoryTarget(float hitRadius, const eng::Handle<SceneSpatial>& targetNode, const eng::Handle<FXController>& fx,
+                     bool homing, int32_t tag);
+    void reach() override { deployOnce(); }
+    // Straight: reached. Homing: on the main character the FX are destroyed (its own client
+    // decides its hits), elsewhere deployed.
+    void resolve() override;
+    void begin(const glm::vec3& from, const glm::vec3& to) override;
+    bool update(const glm::vec3& position, float travelledSquared, bool atEnd) override;
+    bool advance(float travelled, float travelledSquared, bool atEnd) override;
+
+    float getHitRadius() const { return hitRadius; }
+    bool isHoming() const { return homing; }
+    int32_t getTag() const { return tag; }
+    float getClosest() const { return closest; }
 
 private:
-    float radius;
-    bool needsHitConfirm;
-    int32_t damage;
+    bool test(const glm::vec3& position, bool atEnd, bool consultImmunity);
+
+    float hitRadius;
+    bool homing;
+    int32_t tag;
+    eng::Handle<BeingNode> being;
+    glm::vec3 start;
+    glm::vec3 direction;
+    glm::vec3 lastPosition;
     float closest;
 };
 
 class TrajectoryController : public AbstractSpatialController {
 public:
-    TrajectoryController(const eng::Handle<SceneSpatial>& node, const glm::vec3& start, const glm::vec3& end,
-                         float gravity, float speed, bool terminateOnTarget, bool orientAlongAxis, float seeking);
+    TrajectoryController(const glm::vec3& start, const glm::vec3& end, const eng::Handle<SceneSpatial>& node,
+                         float gravity, float speed, bool stopOnHit, bool orientAlongFlight, float homingFactor);
     ~TrajectoryController() override;
 
-    // Puts the node at the start, begins every target and registers with the node.
-    void deploy();
-    // Unregisters; the node stays where it is.
-    void stopFlight();
-    void addTarget(const eng::Handle<Target>& target);
+    // Registers with the node, puts it at the start and begins every target; a flight without
+    // distance or speed ends at once.
+    void start() override;
+    // Once, while registered: unregisters, puts the node at the end (unless a hit stopped it or it
+    // homed) and resolves the targets still waiting.
+    void stop() override;
     void update(float elapsed, const eng::Handle<eng::Spatial>& spatial) override;
-    // One frame of the flight.
-    void advance(float dt);
 
-    bool isDeployed() const { return deployed; }
+    // After the flight a target is reached at once; before the start it waits for it.
+    void addTarget(const eng::Handle<Target>& target);
+    void addTargets(const std::vector<eng::Handle<Target> >& list);
+
+    bool isStarted() const { return started; }
     bool isFinished() const { return finished; }
-    // The flight ended because a target fired (terminateOnTarget).
-    bool endedOnTarget() const { return targetEnded; }
-    const glm::vec3& getStart() const { return start; }
+    bool isStoppedByHit() const { return stoppedByHit; }
+    // Some target was reached and removed during the flight.
+    bool isTargetReached() const { return targetReached; }
+    const glm::vec3& getStart() const { return startPoint; }
     const glm::vec3& getEnd() const { return endPoint; }
     const glm::vec3& getPosition() const { return position; }
     const glm::vec3& getDirection() const { return direction; }
     float getGravity() const { return gravity; }
     float getSpeed() const { return speed; }
+    float getDistance() const { return distance; }
+    float getFlightTime() const { return flightTime; }
     const std::list<eng::Handle<Target> >& getTargets() const { return targets; }
 
 private:
-    void endFlight(bool onTarget);
-    void registerWithNode();
     void place(const glm::vec3& at);
+    void resolveRemaining();
 
     eng::Handle<SceneSpatial> nodeHandle;
-    glm::vec3 start, endPoint, position, direction, initialDirection;
-    float gravity, speed, distance, climb, elapsed;
-    bool terminateOnTarget, orientAlongAxis;
-    float seeking;
-    bool deployed, finished, targetEnded;
+    glm::vec3 startPoint, endPoint, aimPoint;
+    float speed, gravity;
+    bool stopOnHit;
+    float distance, flightTime, climb;
+    glm::vec3 initialDirection, direction;
+    float elapsedTime, travelled;
+    glm::vec3 position;
     std::list<eng::Handle<Target> > targets;
+    bool started, finished, stoppedByHit, targetReached;
+    bool orientAlongFlight;
+    float homingFactor;
 };
 typedef eng::Handle<TrajectoryController> TrajectoryControllerPtr;
 
