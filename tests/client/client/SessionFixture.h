@@ -378,6 +378,9 @@ public:
         lastLevel = new StandInLevel(log);
         return lastLevel;
     }
+    // What a level instance loads with: set by the tests that make one.
+    const eng::Handle<GameClient::GameTaskExecutor>& getExecutor() const override { return executor; }
+    bool isPreloadDone() override { return preloadDone; }
 
     Log& log;
     eng::Handle<GameClient::GameWindow> window;
@@ -386,6 +389,8 @@ public:
     eng::Handle<RecordingMenu> menu;
     eng::Handle<StandInLevel> lastLevel;
     GameClient::SessionPtr session;
+    eng::Handle<GameClient::GameTaskExecutor> executor;
+    bool preloadDone = true;
     bool online = false;
     int lives = 3;
     int coins = 100;

@@ -312,6 +312,31 @@ TEST(InputLogicalLayer, TriggersRunInAddressOrderAndEmptyPartsStopTheWalk) {
     EXPECT_TRUE(eng::PredicateAny<eng::TwoInputStates>(withEmpty).evaluate(initial));
 }
 
+// The second predicate is asked only when the first is false; an empty one throws only when
+// it is reached.
+TEST(InputLogicalLayer, PredicateOrAsksTheSecondOnlyWhenTheFirstIsFalse) {
+    typedef Handle<eng::Predicate<eng::TwoInputStates> > Condition;
+    const Condition always(new eng::PredicateAlways<eng::TwoInputStates>);
+    const Condition never(new eng::KeyHeldCondition(eng::KEY_A));
+    const eng::TwoInputStates initial(eng::InputState::initial(), eng::InputState::initial());
+    struct Case {
+        Condition first;
+        Condition second;
+        int expected; // 1 true, 0 false, -1 throws
+    } cases[] = {
+        {always, never, 1},  {never, always, 1},   {never, never, 0},
+        {always, nullptr, 1}, {never, nullptr, -1}, {nullptr, always, -1},
+    };
+    for (std::size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const eng::PredicateOr<eng::TwoInputStates> predicate(cases[i].first, cases[i].second);
+        if (cases[i].expected < 0) {
+            EXPECT_THROW(predicate.evaluate(initial), eng::NullHandleException) << i;
+        } else {
+            EXPECT_EQ(cases[i].expected == 1, predicate.evaluate(initial)) << i;
+        }
+    }
+}
+
 // An action that unregisters its own trigger, as a closing menu does, must
 // not pull the set out from under the walk.
 struct SelfRemover : public eng::TriggerAction {

@@ -15,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include <string>
+#include <cstdint>
 
 namespace GameClient {
 
@@ -54,6 +55,13 @@ public:
         position = aimPoint;
         rotation = aimFacing;
     }
+
+    // The server's word on a mode ability (on or off); the HUD shows it.
+    virtual void setModeState(bool state) { modeState = state; }
+    bool modeState = false;
+    // The server restarts the ability's cooldown; the cooldown clock joins with the player control.
+    virtual void startCooldown() { ++cooldownsStarted; }
+    int32_t cooldownsStarted = 0;
 
     glm::vec3 aimPoint = glm::vec3(0.0f);
     glm::quat aimFacing = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);

@@ -5,13 +5,17 @@
 #ifndef GAMECLIENT_CLIENT_CAMERACONTROL_H
 #define GAMECLIENT_CLIENT_CAMERACONTROL_H
 
+#include <eng/Camera>
 #include <eng/Handle>
 #include <eng/Logger>
+#include <eng/Spatial>
 
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace GameClient {
@@ -65,9 +69,74 @@ public:
     bool frozen = false;
     // Camera pans running; while above 0 nothing else freezes or moves the view.
     int32_t activePans = 0;
-    // Brings the view to the followed spatial; `jump` without smoothing. The view update itself
-    // joins with the player control.
-    virtual void updateCamera(bool jump) { (void)jump; }
+    // Places the camera at once above and behind the followed spatial at T: at T + distance along
+    // the view direction + the side offset + (0, 0.8, 0), looking at T + (0, 0.8, 0); the listeners
+    // hear T. Without a camera or a target nothing moves. The look-ahead and the easing of the
+    // per-frame view join with the player control.
+    virtual void updateCamera(bool lookAhead) {
+        (void)lookAhead;
+        if (!camera || !target) return;
+        const glm::vec3 viewDirection = glm::normalize(glm::vec3(0.5f, 0.7f, 0.5f));
+        const glm::vec3 sideOffset = glm::normalize(glm::vec3(viewDirection.x, 0.0f, viewDirection.z)) * 2.0f;
+        const glm::vec3 focus = target->getWorldTranslation() + glm::vec3(0.0f, 0.8f, 0.0f);
+        camera->location = focus + distance * viewDirection + sideOffset;
+        camera->lookAt(focus, glm::vec3(0.0f, 1.0f, 0.0f));
+        notifyTargetMoved(target->getWorldTranslation());
+    }
+    // The level's engine camera, and the distance of the direct placement (the zoom does not
+    // change it).
+    eng::Handle<eng::Camera> camera;
+    float distance = 25.0f;
+
+    // The camera zoom: the level's initial state and every set-camera-zoom update set it.
+    float maxDistance = 25.0f;
+
+    // A pan the level server started: the camera eases to `focus`, `distance` away, until the
+    // server stops the pan of that id. The first pan of the list is the active one.
+    struct Pan {
+        std::string id;
+        glm::vec3 focus;
+        float distance;
+        bool lockPlayer;
+        bool option;
+        bool popRequested;
+    };
+    virtual void pushCameraPan(const std::string& id, const glm::vec3& focus, float distance, bool lockPlayer,
+                               bool option) {
+        pans.push_back(Pan{id, focus, distance, lockPlayer, option, false});
+        activePans = static_cast<int32_t>(pans.size());
+    }
+    // Marks the pan of that id for dropping (the easing back joins with the player control; until
+    // then it goes at once).
+    virtual void popCameraPan(const std::string& id) {
+        if (pans.empty()) {
+            ENG_LOG_WARN(logger(), "warning: pop: no camera pans active: `%s'", id);
+            return;
+        }
+        if (pans.front().id != id) ENG_LOG_WARN(logger(), "warning: camera pan not active: `%s'", id);
+        const auto found =
+            std::find_if(pans.begin(), pans.end(), [&](const Pan& pan) { return pan.id == id; });
+        if (found == pans.end()) {
+            ENG_LOG_WARN(logger(), "warning: pop: no camera pan active with id: `%s'", id);
+            return;
+        }
+        pans.erase(found);
+        activePans = static_cast<int32_t>(pans.size());
+    }
+    std::vector<Pan> pans;
+
+    // The level has failed: the camera stops following the player's own character.
+    virtual void detachFromPlayer() { followingOwnCharacter = false; }
+    bool followingOwnCharacter = true;
+    // The spatial the camera follows; empty until the level gives it one.
+    eng::Handle<eng::Spatial> target;
+    // The frame's step and the level's teardown; the follow itself joins with the player control.
+    virtual void update(float dt) { (void)dt; }
+    virtual void destroy() {
+        target = nullptr;
+        pans.clear();
+        activePans = 0;
+    }
 
 private:
     static eng::Logger& logger() {

@@ -10,6 +10,7 @@
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
 #include "client/IceBridge.h"
+#include "client/LevelDriver.h"
 #include "client/NetworkStats.h"
 #include "client/PersonaRegistry.h"
 #include "client/QuitSignal.h"
@@ -23,6 +24,7 @@
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
 #include "panels/MainMenu.h"
+#include "contract/LobbyObserverI.h"
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
 #include "platform/PlatformService.h"
@@ -47,6 +49,8 @@
 
 #include <Glacier2/Session.h>
 #include <Ice/Communicator.h>
+#include <Ice/Initialize.h>
+#include <Ice/ObjectAdapter.h>
 #include <Ice/Properties.h>
 #include <IceUtil/Time.h>
 
@@ -617,8 +621,13 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
         GameContract::IPadVariables variables;
         sessionProxy->end_initialize(profile, heroes, coins, levels, goals, unlockedRelics, relics, rejoinable, unused,
                                      variables, result);
-        // The lobby observer "v" is registered here once its servant exists; until then lobby
-        // notices reach no servant and the session's locator drops them.
+        // The lobby's server calls the lobby observer "v" back on the session's connection.
+        if (session && sessionHelper) {
+            const Ice::ObjectAdapterPtr adapter = sessionHelper->objectAdapter();
+            const Ice::Identity identity = Ice::stringToIdentity(GameContract::LobbyObserverName);
+            if (adapter->find(identity)) adapter->remove(identity);
+            adapter->add(new LobbyObserverI(this, session.get(), getMenu()), identity);
+        }
 
         LoginMenus* menus = services.loginMenus;
         std::string avatar = profile.avatar;
@@ -786,9 +795,11 @@ std::string Client::getLevelTitle(const std::string& levelId) {
     return levelId;
 }
 
-LevelPtr Client::makeLevel(Session*) {
-    // The client's level instance joins with the level.
-    return LevelPtr();
+LevelPtr Client::makeLevel(Session* session) {
+    const LevelPtr level(new Level(session, resourceManager));
+    // Until the menus exist, the driver subscribes and activates as the menu hub and game menu will.
+    LevelDriver::start(level, window ? window->getLevelQueue() : eng::Handle<GameTaskQueue>());
+    return level;
 }
 
 std::vector<eng::Handle<Channel> > Client::getVoiceChannels() {

@@ -1,136 +1,44 @@
 #include "client/LevelFacade.h"
 
 #include "client/ClientConstants.h"
+#include "client/SessionInstance.h"
+#include "network/NetworkReply.h"
+#include "ui/ChatWindowModel.h"
 
 #include <eng/Format>
 #include <eng/Logger>
 
+#include <GameContract/Failure.h>
 #include <GameContract/Packing.h>
 
-#include <Ice/Exception.h>
+#include <IceUtil/Exception.h>
+
+#include <cmath>
 
 namespace GameClient {
 
 namespace {
 eng::Logger levelFacadeLogger(LoggerNames::LevelFacade, __FILE__);
-}
 
-// No callback is attached: an answer that fails later is dropped by the runtime, and a request
-// that cannot even start (communicator gone, connection refused at once) is logged here.
-void LevelFacade::publishHealth(int32_t health, const std::string& sourceId) {
-    if (!proxy) return;
-    try {
-        proxy->begin_publishHealth(health, sourceId);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "publishHealth: %s", e.what());
-    }
-}
+// The wire forms of the facade's values. Packing clamps coordinates into the packed range, and an
+// angle or speed that is not finite counts as 0 (an infinite angle would otherwise be turned
+// towards [0, 2pi] for ever, a NaN speed would send garbage).
+GameContract::Vector packedFacadePosition(const glm::vec3& p) { return GameContract::packPosition(p); }
+Ice::Byte packedFacadeSpeed(float speed) { return GameContract::packRate(speed); }
+Ice::Byte packedFacadeAngle(float angle) { return GameContract::packAngle(angle); }
 
-void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: confirmResultHit, id=%s, hit=%d, currentHealth=%i", proxy ? proxy->ice_toString() : "",
-                  resultId, hit, currentHealth);
-    if (!proxy) return;
-    try {
-        proxy->begin_confirmResultHit(resultId, hit, currentHealth);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "confirmResultHit: %s", e.what());
-    }
-}
+std::string facadePointText(const glm::vec3& p) { return eng::formatString("%.2f %.2f %.2f", p.x, p.y, p.z); }
 
-void LevelFacade::startResurrect(const std::string& targetId) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: startResurrect, id=%s", proxy ? proxy->ice_toString() : "", targetId);
-    if (!proxy) return;
-    try {
-        proxy->begin_startResurrect(targetId);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "startResurrect: %s", e.what());
-    }
-}
-
-void LevelFacade::resurrectFinished() {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: resurrectFinished", proxy ? proxy->ice_toString() : "");
-    if (!proxy) return;
-    try {
-        proxy->begin_resurrectFinished();
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "resurrectFinished: %s", e.what());
-    }
-}
-
-void LevelFacade::teleportCompleted() {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: teleportCompleted", proxy ? proxy->ice_toString() : "");
-    if (!proxy) return;
-    try {
-        proxy->begin_teleportCompleted();
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "teleportCompleted: %s", e.what());
-    }
-}
-
-void LevelFacade::swap(const glm::vec3& position, int32_t health, int32_t expectedHealth) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: swap", proxy ? proxy->ice_toString() : "");
-    if (!proxy) return;
-    try {
-        proxy->begin_swap(GameContract::packPosition(position), health, expectedHealth);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "swap: %s", e.what());
-    }
-}
-
-void LevelFacade::stop(const glm::vec3& position) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: stop", proxy ? proxy->ice_toString() : "");
-    if (!proxy) return;
-    try {
-        proxy->begin_stop(GameContract::packPosition(position));
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "stop: %s", e.what());
-    }
-}
-
-void LevelFacade::endOngoingAbility(Ice::Byte abilityIndex) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: endOngoingAbility", proxy ? proxy->ice_toString() : "");
-    if (!proxy) return;
-    try {
-        proxy->begin_endOngoingAbility(abilityIndex);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "endOngoingAbility: %s", e.what());
-    }
-}
-
-void LevelFacade::interact(const std::string& entityId) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact, id=%s", proxy ? proxy->ice_toString() : "", entityId);
-    if (!proxy) return;
-    try {
-        proxy->begin_interact(entityId);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "interact: %s", e.what());
-    }
-}
-
-void LevelFacade::pickup(const std::string& entityId) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: pickup, id=%s", proxy ? proxy->ice_toString() : "", entityId);
-    if (!proxy) return;
-    try {
-        proxy->begin_pickup(entityId);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "pickup: %s", e.what());
-    }
-}
-
-namespace {
-
-std::string formatPoint(const glm::vec3& p) { return eng::formatString("%.2f %.2f %.2f", p.x, p.y, p.z); }
-
-std::string formatPoints(const std::vector<glm::vec3>& points) {
+std::string facadePointsText(const std::vector<glm::vec3>& points) {
     std::string text = "[";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i) text += ", ";
-        text += formatPoint(points[i]);
+        text += facadePointText(points[i]);
     }
     return text + "]";
 }
 
-std::string formatTargets(const GameContract::HitInfoSeq& targets) {
+std::string facadeTargetsText(const GameContract::HitInfoSeq& targets) {
     std::string text = "(";
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (i) text += ",";
@@ -139,49 +47,288 @@ std::string formatTargets(const GameContract::HitInfoSeq& targets) {
     return text + ")";
 }
 
+// Every request sends the same way: an Ice error while sending (a missing proxy among them) is
+// swallowed and nothing is retried.
+template <class Send>
+void sendFacadeRequest(const char* operation, Send send) {
+    try {
+        send();
+    } catch (const IceUtil::Exception& ex) {
+        ENG_LOG_DEBUG(levelFacadeLogger, "%s: not sent: %s", operation, ex.what());
+    }
+}
+
 } // namespace
+
+LevelFacade::LevelFacade(const eng::Handle<ChatWindowModel>& chatModel, Session* session,
+                         const GameContract::LevelFacadePrx& proxy)
+    : proxy(proxy), onewayProxy(proxy->ice_oneway()), session(session), chatModel(chatModel), activated(false) {
+    sharedReply = new NetworkReplyImpl<LevelFacade>(session, this, &LevelFacade::requestFailed, false);
+}
+
+LevelFacade::LevelFacade(const GameContract::LevelFacadePrx& proxy)
+    : proxy(proxy), onewayProxy(proxy ? proxy->ice_oneway() : GameContract::LevelFacadePrx()), session(nullptr),
+      activated(false) {}
+
+LevelFacade::~LevelFacade() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: destructor called", static_cast<const void*>(this));
+}
+
+void LevelFacade::resetIdle() {
+    if (session) session->resetIdleTime();
+}
+
+Ice::CallbackPtr LevelFacade::shared() { return sharedReply ? sharedReply->getCallback() : Ice::CallbackPtr(); }
+
+Ice::CallbackPtr LevelFacade::replyTo(void (LevelFacade::*handler)(const Ice::AsyncResultPtr&), bool postToMainThread) {
+    return NetworkReplyPtr(new NetworkReplyImpl<LevelFacade>(session, this, handler, postToMainThread))->getCallback();
+}
+
+// --- two-way ---
+
+void LevelFacade::activate() {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: activate", static_cast<const void*>(this));
+    sendFacadeRequest("activate", [&] { proxy->begin_activate(replyTo(&LevelFacade::activateReply, false)); });
+}
+
+void LevelFacade::subscribe() {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: subscribe", static_cast<const void*>(this));
+    sendFacadeRequest("subscribe", [&] { proxy->begin_subscribe(replyTo(&LevelFacade::subscribeReply, false)); });
+}
+
+void LevelFacade::slash(const std::string& command) {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: slash", static_cast<const void*>(this));
+    sendFacadeRequest("slash", [&] { proxy->begin_slash(command, replyTo(&LevelFacade::slashReply, true)); });
+}
+
+// --- oneway ---
+
+void LevelFacade::presubscribe() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: presubscribe", static_cast<const void*>(this));
+    presubscribed = true;
+    sendFacadeRequest("presubscribe", [&] { onewayProxy->begin_enterLevel(); });
+}
+
+void LevelFacade::destroy() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: destroy", static_cast<const void*>(this));
+    sendFacadeRequest("destroy", [&] { onewayProxy->begin_destroy(shared()); });
+    // The shared reply holds the facade: letting it go ends the cycle, and requests still under
+    // way keep it alive through Ice until they complete.
+    sharedReply = nullptr;
+}
+
+void LevelFacade::getGoalState() {
+    sendFacadeRequest("getGoalState", [&] { onewayProxy->begin_getGoalState(); });
+}
+
+void LevelFacade::move(float angle, float speed, const glm::vec3& position, eng::Node*, const std::string& trainId) {
+    resetIdle();
+    // A standstill is never sent as a move; a speed that is not finite counts as 0.
+    const double checkedSpeed = std::isfinite(speed) ? static_cast<double>(speed) : 0.0;
+    if (checkedSpeed <= 0.01) {
+        stop(position);
+        return;
+    }
+    sendFacadeRequest("move", [&] {
+        onewayProxy->begin_move(packedFacadePosition(position), packedFacadeAngle(angle), packedFacadeSpeed(speed),
+                                GameContract::RUN, trainId);
+    });
+}
+
+void LevelFacade::dash(float speed, const glm::vec3& position, const glm::vec3& destination, const std::string& trainId) {
+    resetIdle();
+    sendFacadeRequest("dash", [&] {
+        onewayProxy->begin_dash(packedFacadePosition(position), packedFacadePosition(destination),
+                                packedFacadeSpeed(speed), trainId);
+    });
+}
+
+void LevelFacade::stop(const glm::vec3& position) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: stop", static_cast<const void*>(this));
+    sendFacadeRequest("stop", [&] { onewayProxy->begin_stop(packedFacadePosition(position), shared()); });
+}
+
+void LevelFacade::swap(const glm::vec3& position, int32_t first, int32_t second) {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: swap", static_cast<const void*>(this));
+    sendFacadeRequest("swap", [&] { onewayProxy->begin_swap(packedFacadePosition(position), first, second); });
+}
 
 void LevelFacade::performAbility(Ice::Byte index, const std::string& variation,
                                  const std::vector<glm::vec3>& pickPositions, const glm::vec3& actorPosition,
                                  const GameContract::HitInfoSeq& targets, bool synchronizePositionPostPerform) {
+    resetIdle();
     ENG_LOG_DEBUG(levelFacadeLogger,
                   "performAbility: index=%d variation=%s pickPosition=%s actorPos=%s targets=%s "
                   "synchronizePositionPostPerform=%s",
-                  static_cast<int>(index), variation, formatPoints(pickPositions), formatPoint(actorPosition),
-                  formatTargets(targets), synchronizePositionPostPerform ? "true" : "false");
-    if (!proxy) return;
+                  static_cast<int>(index), variation, facadePointsText(pickPositions), facadePointText(actorPosition),
+                  facadeTargetsText(targets), synchronizePositionPostPerform ? "true" : "false");
     GameContract::VectorSeq picks;
     picks.reserve(pickPositions.size());
-    for (const glm::vec3& p : pickPositions) picks.push_back(GameContract::packPosition(p));
-    try {
-        proxy->begin_perform(index, variation, targets, GameContract::packPosition(actorPosition), picks,
-                             synchronizePositionPostPerform);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "performAbility: %s", e.what());
-    }
+    for (const glm::vec3& p : pickPositions) picks.push_back(packedFacadePosition(p));
+    sendFacadeRequest("performAbility", [&] {
+        onewayProxy->begin_perform(index, variation, targets, packedFacadePosition(actorPosition), picks,
+                                   synchronizePositionPostPerform, shared());
+    });
 }
 
 void LevelFacade::updateOngoingAbility(Ice::Byte index, const glm::vec3& pickPosition,
                                        const GameContract::HitInfoSeq& targets) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "updateOngoingAbility: index=%d pickPosition=%s targets.size()=%d", static_cast<int>(index),
-                  formatPoint(pickPosition), static_cast<int>(targets.size()));
-    if (!proxy) return;
-    try {
-        proxy->begin_updateOngoingAbility(index, targets, GameContract::packPosition(pickPosition));
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "updateOngoingAbility: %s", e.what());
-    }
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "updateOngoingAbility: index=%d pickPosition=%s targets.size()=%d",
+                  static_cast<int>(index), facadePointText(pickPosition), static_cast<int>(targets.size()));
+    sendFacadeRequest("updateOngoingAbility", [&] {
+        onewayProxy->begin_updateOngoingAbility(index, targets, packedFacadePosition(pickPosition));
+    });
+}
+
+void LevelFacade::endOngoingAbility(Ice::Byte index) {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: endOngoingAbility", static_cast<const void*>(this));
+    sendFacadeRequest("endOngoingAbility", [&] { onewayProxy->begin_endOngoingAbility(index); });
 }
 
 void LevelFacade::setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state) {
     ENG_LOG_DEBUG(levelFacadeLogger, "setAbilityMode: index=%d actorPos=%s state=%s", static_cast<int>(index),
-                  formatPoint(actorPosition), state ? "true" : "false");
-    if (!proxy) return;
+                  facadePointText(actorPosition), state ? "true" : "false");
+    sendFacadeRequest("setAbilityMode", [&] {
+        onewayProxy->begin_setAbilityMode(index, packedFacadePosition(actorPosition), state);
+    });
+}
+
+void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: confirmResultHit, id=%s, hit=%d, currentHealth=%i",
+                  static_cast<const void*>(this), resultId, hit ? 1 : 0, currentHealth);
+    sendFacadeRequest("confirmResultHit",
+                      [&] { onewayProxy->begin_confirmResultHit(resultId, hit, currentHealth, shared()); });
+}
+
+void LevelFacade::interact(const std::string& entityId) {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact", static_cast<const void*>(this));
+    sendFacadeRequest("interact", [&] { onewayProxy->begin_interact(entityId, shared()); });
+}
+
+void LevelFacade::emote(const std::string& name) {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: emote", static_cast<const void*>(this));
+    sendFacadeRequest("emote", [&] { onewayProxy->begin_emote(name, shared()); });
+}
+
+void LevelFacade::pickup(const std::string& entityId) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: pickup", static_cast<const void*>(this));
+    sendFacadeRequest("pickup", [&] { onewayProxy->begin_pickup(entityId); });
+}
+
+void LevelFacade::usePowerup() {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: usePowerup", static_cast<const void*>(this));
+    sendFacadeRequest("usePowerup", [&] { onewayProxy->begin_usePowerup(); });
+}
+
+void LevelFacade::resurrect() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: resurrect", static_cast<const void*>(this));
+    sendFacadeRequest("resurrect", [&] { onewayProxy->begin_resurrect(); });
+}
+
+void LevelFacade::resurrectFinished() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: resurrectFinished", static_cast<const void*>(this));
+    sendFacadeRequest("resurrectFinished", [&] { onewayProxy->begin_resurrectFinished(); });
+}
+
+void LevelFacade::startResurrect(const std::string& targetId) {
+    resetIdle();
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: begin resurrect", static_cast<const void*>(this));
+    sendFacadeRequest("startResurrect", [&] { onewayProxy->begin_startResurrect(targetId); });
+}
+
+void LevelFacade::endResurrect() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: end resurrect", static_cast<const void*>(this));
+    sendFacadeRequest("endResurrect", [&] { onewayProxy->begin_endResurrect(); });
+}
+
+void LevelFacade::abortResurrect() {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: abort resurrect", static_cast<const void*>(this));
+    sendFacadeRequest("abortResurrect", [&] { onewayProxy->begin_abortResurrect(); });
+}
+
+void LevelFacade::say(const std::string& text) {
+    resetIdle();
+    sendFacadeRequest("say", [&] { onewayProxy->begin_say(text, shared()); });
+}
+
+void LevelFacade::cameraPanArrived(const std::string& id) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "cameraPanArrived: id=`%s'", id);
+    sendFacadeRequest("cameraPanArrived", [&] { onewayProxy->begin_cameraPanArrived(id); });
+}
+
+void LevelFacade::cameraPanReturned(const std::string& id) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "cameraPanReturned: id=`%s'", id);
+    sendFacadeRequest("cameraPanReturned", [&] { onewayProxy->begin_cameraPanReturned(id); });
+}
+
+void LevelFacade::auraEnter(const std::string& id, const glm::vec3& position) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: auraEnter: id=`%s' pos=`%s'", static_cast<const void*>(this), id,
+                  facadePointText(position));
+    sendFacadeRequest("auraEnter", [&] { onewayProxy->begin_auraEnter(id, packedFacadePosition(position)); });
+}
+
+void LevelFacade::auraLeave(const std::string& id, const glm::vec3& position) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: auraLeave: id=`%s' pos=`%s'", static_cast<const void*>(this), id,
+                  facadePointText(position));
+    sendFacadeRequest("auraLeave", [&] { onewayProxy->begin_auraLeave(id, packedFacadePosition(position)); });
+}
+
+void LevelFacade::teleportCompleted() {
+    sendFacadeRequest("teleportCompleted", [&] { onewayProxy->begin_teleportCompleted(); });
+}
+
+void LevelFacade::loadLastCheckpoint() {
+    sendFacadeRequest("loadLastCheckpoint", [&] { onewayProxy->begin_loadLastCheckpoint(); });
+}
+
+void LevelFacade::publishHealth(int32_t health, const std::string& sourceId) {
+    sendFacadeRequest("publishHealth", [&] { onewayProxy->begin_publishHealth(health, sourceId); });
+}
+
+// --- completions ---
+
+void LevelFacade::activateReply(const Ice::AsyncResultPtr& result) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: activate reply", static_cast<const void*>(this));
     try {
-        proxy->begin_setAbilityMode(index, GameContract::packPosition(actorPosition), state);
-    } catch (const Ice::Exception& e) {
-        ENG_LOG_DEBUG(levelFacadeLogger, "setAbilityMode: %s", e.what());
+        proxy->end_activate(result);
+        activated = true;
+    } catch (const IceUtil::Exception&) {
+        // The level stays not activated: camera pans go on being answered at once.
     }
+}
+
+void LevelFacade::subscribeReply(const Ice::AsyncResultPtr& result) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: subscribe reply", static_cast<const void*>(this));
+    try {
+        proxy->end_subscribe(result);
+    } catch (const IceUtil::Exception&) {
+        // The level learns of its subscription from its level observer, not from this reply.
+    }
+}
+
+void LevelFacade::slashReply(const Ice::AsyncResultPtr& result) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: slash reply", static_cast<const void*>(this));
+    try {
+        proxy->end_slash(result);
+    } catch (const GameContract::CommandFailedException& ex) {
+        if (chatModel) chatModel->addMessage(1, ex.reason);
+    } catch (...) {
+        if (chatModel) chatModel->addMessage(1, "Error executing slash command");
+    }
+}
+
+void LevelFacade::requestFailed(const Ice::AsyncResultPtr& result) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: %s reply", static_cast<const void*>(this), result->getOperation());
+    result->throwLocalException();
 }
 
 } // namespace GameClient

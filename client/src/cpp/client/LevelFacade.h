@@ -1,65 +1,131 @@
-// The client's side of the level server's facade for the player: the level requests the client's
-// game code sends while a level runs. Requests go out asynchronously and an Ice failure is
-// swallowed (logged at Debug): the level's own state updates tell the client what came of them.
-// Main thread.
+// The client's request channel into the level the player is in: every action of the player in a
+// level (moving, dashing, abilities, interacting, picking up, emotes, chat, resurrection, camera
+// pans, auras, health) becomes one asynchronous request on the level server's facade.
+//
+// Only activate, subscribe and slash go two-way and have reply handlers; every other request goes
+// over a oneway copy of the proxy. Of those, the ones that carry the shared reply hear back only
+// when they fail, and that failure becomes a network error of the session. An Ice error while
+// sending is swallowed: the level's own state updates tell the client what came of a request.
+//
+// Positions travel packed (GameContract/Packing.h): a coordinate that is not finite or lies
+// outside the packing's range is clamped, an angle or speed that is not finite counts as 0, so a
+// bad float never turns into garbage on the wire.
+//
+// Main thread: requests are issued there; the activate and subscribe replies and the shared reply
+// run where Ice completes them, the slash reply on the main thread.
 #ifndef GAMECLIENT_CLIENT_LEVELFACADE_H
 #define GAMECLIENT_CLIENT_LEVELFACADE_H
 
 #include <eng/Handle>
 
 #include <GameContract/Level.h>
+#include <Ice/AsyncResult.h>
+#include <Ice/OutgoingAsync.h>
 
 #include <glm/vec3.hpp>
 
 #include <string>
 #include <vector>
 
+namespace eng {
+class Node;
+}
+
 namespace GameClient {
+
+class ChatWindowModel;
+class NetworkReply;
+class Session;
 
 class LevelFacade : public virtual EngObject {
 public:
-    // A null proxy sends nothing (a level shown without a server).
-    explicit LevelFacade(const GameContract::LevelFacadePrx& proxy) : proxy(proxy) {}
+    // The level's facade: `proxy` is already without router and with the level's timeout. A null
+    // proxy throws IceUtil::NullHandleException. `session` (not counted) outlives the facade and
+    // may be null where no session counts the player's idle time (tests).
+    LevelFacade(const eng::Handle<ChatWindowModel>& chatModel, Session* session, const GameContract::LevelFacadePrx& proxy);
+    // A facade without a server (a level shown in a test): requests are dropped.
+    explicit LevelFacade(const GameContract::LevelFacadePrx& proxy);
+    ~LevelFacade() override;
 
-    // "publishHealth": the local character's health after damage the client applied, with the id
-    // of the entity that caused it.
-    virtual void publishHealth(int32_t health, const std::string& sourceId);
-    // "confirmResultHit": whether a delayed hit found the local character, with its health.
-    virtual void confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth);
-    // "perform": one use of the ability at `index` by the local player, with the points aimed at
-    // and the actor's position, packed.
+    // --- two-way requests ---
+    virtual void activate();
+    virtual void subscribe();
+    virtual void slash(const std::string& command);
+
+    // --- oneway requests ---
+    // "enterLevel": asks the level server to let the player enter, once the static scene is built.
+    virtual void presubscribe();
+    // Sent by the level's teardown; afterwards the shared reply is released, which ends the cycle
+    // between it and the facade.
+    virtual void destroy();
+    virtual void getGoalState();
+    // A speed of at most 0.01 sends stop at the position instead; the node is not sent.
+    virtual void move(float angle, float speed, const glm::vec3& position, eng::Node* node, const std::string& trainId);
+    virtual void dash(float speed, const glm::vec3& position, const glm::vec3& destination, const std::string& trainId);
+    virtual void stop(const glm::vec3& position);
+    virtual void swap(const glm::vec3& position, int32_t first, int32_t second);
+    // "perform": one use of the ability at `index`, with the actor's position and the points aimed
+    // at, packed.
     virtual void performAbility(Ice::Byte index, const std::string& variation, const std::vector<glm::vec3>& pickPositions,
                                 const glm::vec3& actorPosition, const GameContract::HitInfoSeq& targets,
                                 bool synchronizePositionPostPerform);
-    // "updateOngoingAbility": the current aim of an ability that goes on.
     virtual void updateOngoingAbility(Ice::Byte index, const glm::vec3& pickPosition,
                                       const GameContract::HitInfoSeq& targets);
-    // "setAbilityMode": a mode ability switched on or off.
+    virtual void endOngoingAbility(Ice::Byte index);
     virtual void setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition, bool state);
-
-    // "swap": the local player swaps heroes where the character stands, with its health and the
-    // health the incoming hero is expected to have (-1 when unknown).
-    virtual void swap(const glm::vec3& position, int32_t health, int32_t expectedHealth);
-    // "stop": the local character stopped moving where it stands.
-    virtual void stop(const glm::vec3& position);
-    // "endOngoingAbility": the player ended the ongoing ability of that index (counted from 1).
-    virtual void endOngoingAbility(Ice::Byte abilityIndex);
-
-    // "interact": the player uses the entity (a door, a lever, a dead character).
+    virtual void confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth);
     virtual void interact(const std::string& entityId);
-    // "pickup": the player takes the prop of that entity id.
+    virtual void emote(const std::string& name);
     virtual void pickup(const std::string& entityId);
-    // "teleportCompleted": the local character's teleport has shown it at its destination.
-    virtual void teleportCompleted();
-    // "startResurrect": the player holds the use key on the dead hero of that entity id.
-    virtual void startResurrect(const std::string& targetId);
-    // "resurrectFinished": the local character has come back to life.
+    virtual void usePowerup();
+    virtual void resurrect();
     virtual void resurrectFinished();
+    virtual void startResurrect(const std::string& targetId);
+    virtual void endResurrect();
+    virtual void abortResurrect();
+    virtual void say(const std::string& text);
+    virtual void cameraPanArrived(const std::string& id);
+    virtual void cameraPanReturned(const std::string& id);
+    virtual void auraEnter(const std::string& id, const glm::vec3& position);
+    virtual void auraLeave(const std::string& id, const glm::vec3& position);
+    virtual void teleportCompleted();
+    virtual void loadLastCheckpoint();
+    // "publishHealth": the local character's health after damage the client applied, with the id
+    // of the entity that caused it.
+    virtual void publishHealth(int32_t health, const std::string& sourceId);
 
+    // --- completions ---
+    void activateReply(const Ice::AsyncResultPtr& result);
+    void subscribeReply(const Ice::AsyncResultPtr& result);
+    // The server's CommandFailedException shows its reason in the chat; any other failure shows
+    // "Error executing slash command".
+    void slashReply(const Ice::AsyncResultPtr& result);
+    // The shared reply: rethrows the failure for the network reply to make a network error of.
+    void requestFailed(const Ice::AsyncResultPtr& result);
+
+    // True once the activate reply has arrived without error; never false again.
+    bool isActivated() const { return activated; }
+    // True once the enter request (presubscribe) has been sent: the level's static scene is built.
+    bool isPresubscribed() const { return presubscribed; }
     const GameContract::LevelFacadePrx& getProxy() const { return proxy; }
+    const GameContract::LevelFacadePrx& getOnewayProxy() const { return onewayProxy; }
 
 private:
+    LevelFacade(const LevelFacade&) = delete;
+    LevelFacade& operator=(const LevelFacade&) = delete;
+
+    void resetIdle();
+    // The completion of a request that carries the shared reply; empty after destroy.
+    Ice::CallbackPtr shared();
+    Ice::CallbackPtr replyTo(void (LevelFacade::*handler)(const Ice::AsyncResultPtr&), bool postToMainThread);
+
     GameContract::LevelFacadePrx proxy;
+    GameContract::LevelFacadePrx onewayProxy;
+    Session* session;
+    eng::Handle<ChatWindowModel> chatModel;
+    eng::Handle<NetworkReply> sharedReply;
+    bool activated;
+    bool presubscribed = false;
 };
 typedef eng::Handle<LevelFacade> LevelFacadePtr;
 

@@ -13,6 +13,7 @@
 #include <eng/Handle>
 
 #include <cstdint>
+#include <string>
 
 namespace GameClient {
 
@@ -48,6 +49,18 @@ public:
         (void)alsoCharacter;
     }
     int32_t abilityStateResets = 0;
+    // Ends the player's key-driven movement and stops the main character (the chat opening, the
+    // game menu). So far it counts the stops.
+    virtual void stopMovement() { ++movementStops; }
+    int32_t movementStops = 0;
+    // The frame's step and the level's teardown; the input and movement join with player control.
+    virtual void update(float dt) { updateEffect(dt); }
+    virtual void destroy() { clearEffect(); }
+
+    // The server accepted the player's resurrection of that character: the resurrect minigame
+    // starts. So far the character's id is kept; the minigame joins with the player control.
+    virtual void beginResurrection(const std::string& characterId) { resurrectionTarget = characterId; }
+    std::string resurrectionTarget;
 
     // The hero died: the ability state is reset and the movement input forgotten.
     virtual void characterDied() {

@@ -5,6 +5,9 @@
 
 #include <eng/Handle>
 
+#include <cstdint>
+#include <string>
+
 namespace GameClient {
 
 class Level;
@@ -15,6 +18,18 @@ public:
 
     // Whether the player holds a power-up (generic power-up loot is not taken while one is held).
     bool hasPowerUp() const { return bool(powerUp); }
+    // A power-up the player picked up starts (or stops): the prop's id, its usage type and how
+    // long it lasts. So far the latest is kept; its timing joins with the player control.
+    virtual void setPowerup(bool isActive, const std::string& propId, int32_t usageType, float duration) {
+        active = isActive;
+        powerupPropId = propId;
+        powerupUsageType = usageType;
+        powerupDuration = duration;
+    }
+    bool active = false;
+    std::string powerupPropId;
+    int32_t powerupUsageType = 0;
+    float powerupDuration = 0.0f;
 
     Level* level;
     // The power-up held; empty when none.

@@ -4,6 +4,8 @@
 #define GAMECLIENT_CLIENT_SESSIONCLIENT_H
 
 #include "client/LevelInstance.h"
+#include "util/AssetCache.h"
+#include "util/GameTaskExecutor.h"
 
 #include <eng/Handle>
 
@@ -67,6 +69,20 @@ public:
     virtual std::string getLevelTitle(const std::string& levelId) = 0;
     // A new level of the session over the client's resource manager.
     virtual LevelPtr makeLevel(Session* session) = 0;
+
+    // What a level loads with: the client's worker thread and asset cache (empty where there are
+    // none), and whether the start-up preload has finished.
+    virtual const eng::Handle<GameTaskExecutor>& getExecutor() const {
+        static const eng::Handle<GameTaskExecutor> none;
+        return none;
+    }
+    virtual const eng::Handle<AssetCache>& getAssetCache() const {
+        static const eng::Handle<AssetCache> none;
+        return none;
+    }
+    virtual bool isPreloadDone() { return true; }
+    // The platform's rich presence while the player plays a level.
+    virtual void setGamePresence() {}
 };
 
 } // namespace GameClient

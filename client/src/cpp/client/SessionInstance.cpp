@@ -3,6 +3,7 @@
 #include "client/ClientConstants.h"
 #include "client/GameWindow.h"
 #include "client/LobbyInstance.h"
+#include "contract/SessionCallbackI.h"
 #include "network/NetworkReply.h"
 #include "network/SessionHelper.h"
 #include "panels/MainMenu.h"
@@ -73,13 +74,13 @@ Session::Session(SessionClient* client, const std::string& userName, const eng::
     : client(client), sessionProxy(proxy), sessionHelper(helper), userName(userName) {
     if (!sessionProxy) throw IceUtil::NullHandleException(__FILE__, __LINE__);
 
-    // The session-callback servant registers here under "s" once it exists; until then "s" is a
-    // proxy without a servant, whose oneway calls the locator below drops.
+    // The session callback "s"; once it is gone, the locator below answers its category.
     const Ice::ObjectAdapterPtr adapter = sessionHelper->objectAdapter();
     Ice::Identity identity;
     identity.name = "s";
     identity.category = sessionHelper->categoryForClient();
-    callbackProxy = GameContract::SessionCallbackPrx::uncheckedCast(adapter->createProxy(identity));
+    callbackProxy = GameContract::SessionCallbackPrx::uncheckedCast(
+        adapter->add(new SessionCallbackI(this, client->getMenu()), identity));
 
     chatModel = new ChatWindowModel(client->getWindow().get());
     networkStats = stats;
@@ -100,6 +101,15 @@ Session::~Session() {
     // The factory stays installed on the communicator after the session: it must not keep the
     // last level alive.
     objectFactory->setLevel(LevelPtr());
+    // The servant points back at this session: later calls must find none.
+    if (sessionHelper && callbackProxy) {
+        try {
+            sessionHelper->objectAdapter()->remove(callbackProxy->ice_getIdentity());
+        } catch (const IceUtil::Exception&) {
+            // The adapter is gone, and the servant with it; without a connection the helper
+            // answers SessionNotExistException, which must not leave a destructor.
+        }
+    }
 }
 
 void Session::tick(float dt) {

@@ -121,6 +121,7 @@ public:
     void setLobbyPresence();
     void setPlayingPresence();
     void setPartyMembers(const std::vector<std::string>& accountIds);
+    const std::set<std::string>& getPartyMembers() const { return partyMembers; }
     // The client session's word on the current lobby's level: its display name for the presence
     // texts, and the level text friends see under "level".
     void setLobbyLevel(const std::string& levelName, const std::string& level);

@@ -1,8 +1,33 @@
 #include "contract/LevelObserverI.h"
 
+#include "client/AuraController.h"
+#include "client/CameraControl.h"
+#include "client/GameWindow.h"
+#include "client/LevelInstance.h"
+#include "client/PersonaRegistry.h"
+#include "client/SessionClient.h"
+#include "client/SessionInstance.h"
+#include "contract/EntityEffectBuilder.h"
+#include "fx/FXController.h"
+#include "fx/SimpleEntityTargetFXContext.h"
+#include "fx/WithdrawType.h"
+#include "resource/ResourceLoaderBucket.h"
+#include "resource/ResourceManager.h"
+#include "scene/builder/BuilderFailure.h"
+#include "scene/builder/DynamicEntityBuilder.h"
+#include "scene/builder/PropBuilder.h"
+#include "scene/node/AttachmentType.h"
+#include "scene/node/EntityNode.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/PropNode.h"
+#include "scene/node/SceneObjectNode.h"
+#include "util/Utils.h"
+
+#include <GameContract/Packing.h>
 
 #include <eng/Logger>
+
+#include <IceUtil/Time.h>
 
 #include <GameContract/StateUpdateBatch.h>
 
@@ -10,6 +35,7 @@
 #include <Ice/ObjectAdapter.h>
 
 #include <exception>
+#include <sstream>
 #include <vector>
 
 namespace GameClient {
@@ -58,7 +84,18 @@ private:
     std::size_t seen;
 };
 
+// The client's main-thread queue, reached through the scene's level and session; null where a
+// piece is missing (tests).
+GameTaskQueue* mainQueueOf(LevelScene* scene) {
+    Level* level = scene ? scene->getLevel() : nullptr;
+    SessionClient* client = level && level->session ? level->session->getClient() : nullptr;
+    const eng::Handle<GameWindow>* window = client ? &client->getWindow() : nullptr;
+    return window && *window ? (*window)->getMainQueue().get() : nullptr;
+}
+
 } // namespace
+
+eng::Logger& levelObserverLogger() { return levelObserverILogger; }
 
 const char* stateActionName(int code) {
     return code >= 0 && code < kNamedCodes ? kStateActionNames[code] : "<UNKNOWN>";
@@ -86,8 +123,7 @@ LevelObserverI::LevelObserverI(ResourceManager* resourceManager, LevelScene* sce
     : resourceManager(resourceManager),
       playerId(playerId),
       scene(scene),
-      // The main thread's queue comes with the level's life on the client; nothing here posts to it.
-      taskQueue(nullptr),
+      taskQueue(mainQueueOf(scene)),
       impl(std::move(givenImpl)),
       statistics(new UpdateStatistics) {
     if (!impl) impl.reset(new LevelObserverImpl(playerId, scene, taskQueue, resourceManager));
@@ -97,12 +133,155 @@ LevelObserverI::~LevelObserverI() {
     ENG_LOG_TRACE(levelObserverILogger, "%p: destructor called", static_cast<const void*>(this));
 }
 
-void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq&, const GameContract::MonsterInfoSeq&,
-                          const GameContract::SceneObjectInfoSeq&, const GameContract::PropInfoSeq&,
-                          const Ice::StringSeq&, const GameContract::LevelEffectSeq&,
-                          const GameContract::EntityEffectInfoSeq&, Ice::Float, const GameContract::SAStartCameraPanSeq&,
-                          const GameContract::SAAddPolygonAuraSeq&, const GameContract::SAAddEntityAuraSeq&, Ice::Int,
-                          bool, const Ice::Current&) {}
+void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, const GameContract::MonsterInfoSeq& monsters,
+                          const GameContract::SceneObjectInfoSeq& sceneObjects, const GameContract::PropInfoSeq& props,
+                          const Ice::StringSeq& destroyedProps, const GameContract::LevelEffectSeq& levelEffects,
+                          const GameContract::EntityEffectInfoSeq& entityEffects, Ice::Float cameraZoom,
+                          const GameContract::SAStartCameraPanSeq& cameraPans,
+                          const GameContract::SAAddPolygonAuraSeq& polygonAuras,
+                          const GameContract::SAAddEntityAuraSeq& entityAuras, Ice::Int startCountdown, bool,
+                          const Ice::Current&) {
+    ENG_LOG_DEBUG(levelObserverILogger, "init");
+    const IceUtil::Time start = IceUtil::Time::now(IceUtil::Time::Monotonic);
+    Level* level = impl->getLevel();
+    if (!scene || !level) throw eng::NullHandleException(__FILE__, __LINE__);
+
+    // Camera and auras as the updates would set them; a level without them cannot be entered.
+    if (!level->cameraControl) throw eng::NullHandleException(__FILE__, __LINE__);
+    level->cameraControl->maxDistance = cameraZoom;
+    for (const GameContract::SAStartCameraPan& pan : cameraPans) {
+        const eng::Handle<StateChange<GameContract::SAStartCameraPan> > record(
+            new StateChange<GameContract::SAStartCameraPan>(pan));
+        record->execute(*impl);
+    }
+    if ((!polygonAuras.empty() || !entityAuras.empty()) && !scene->getAuraController())
+        throw eng::NullHandleException(__FILE__, __LINE__);
+    for (const GameContract::SAAddPolygonAura& aura : polygonAuras)
+        scene->getAuraController()->addPolygonAura(aura.id, aura.entityId, decodePackedPoints(aura.points));
+    for (const GameContract::SAAddEntityAura& aura : entityAuras)
+        scene->getAuraController()->addEntityAura(aura.id, aura.entityId, aura.radius, aura.angle);
+    for (const std::string& id : destroyedProps) {
+        ENG_LOG_TRACE(levelObserverILogger, "int: destroyedProp: '%s", id);
+        if (PropNode* prop = scene->findProp(id)) scene->destroyLater(eng::Handle<SceneSpatial>(prop));
+    }
+
+    std::vector<eng::Handle<DynamicEntityBuilder> > builders;
+    try {
+        ResourceManager* resources = impl->levelResourceManager();
+        if (!resources) throw eng::NullHandleException(__FILE__, __LINE__);
+        // One bucket for everything: a resource several entities need is requested once. The
+        // bucket is open and this is the main thread, so every initializer runs at once.
+        ResourceLoaderBucketPtr bucket = resources->createBucket();
+
+        for (const GameContract::LevelPlayerInfo& info : characters) {
+            ENG_LOG_TRACE(levelObserverILogger, "init: addCharacter: `%s'", info.characterId);
+            if (PersonaRegistry* names = PersonaRegistry::instance()) names->setName(info.playerId, info.playerName);
+            const eng::Handle<DynamicEntityBuilder> builder =
+                impl->makeCharacterBuilder(info, info.playerId == playerId, false);
+            if (!builder) continue;
+            try {
+                builder->loadResources(*bucket);
+                builders.push_back(builder);
+            } catch (const BuilderFailure& failure) {
+                ENG_LOG_WARN(levelObserverILogger, "couldn't build character `%s': %s", info.characterId, failure);
+            }
+        }
+        for (const GameContract::MonsterInfo& info : monsters) {
+            ENG_LOG_TRACE(levelObserverILogger, "init: addMonster: `%s'", info.id);
+            // Monsters already in the level appear without a spawn animation.
+            const eng::Handle<DynamicEntityBuilder> builder = impl->makeMonsterBuilder(info, std::string(), 0.0f);
+            if (!builder) continue;
+            try {
+                builder->loadResources(*bucket);
+                builders.push_back(builder);
+            } catch (const BuilderFailure& failure) {
+                ENG_LOG_WARN(levelObserverILogger, "couldn't build monster `%s': %s", info.id, failure);
+            }
+        }
+        for (const GameContract::PropInfo& info : props) {
+            ENG_LOG_TRACE(levelObserverILogger, "init: addProp: `%s'", info.id);
+            const eng::Handle<PropBuilder> builder(new PropBuilder(scene, info));
+            try {
+                builder->loadResources(*bucket);
+                builders.push_back(builder);
+            } catch (const BuilderFailure& failure) {
+                ENG_LOG_WARN(levelObserverILogger, "couldn't build level prop `%s': %s", info.id, failure);
+            }
+        }
+        for (const GameContract::LevelEffectPtr& effect : levelEffects) {
+            ENG_LOG_TRACE(levelObserverILogger, "init: addLevelEffect `%s'", effect ? effect->id : std::string());
+            LevelEffectBuilder* builder = dynamic_cast<LevelEffectBuilder*>(effect.get());
+            if (!builder) {
+                ENG_LOG_WARN(levelObserverILogger, "received an level effect which has no LevelEffectBuilder");
+                continue;
+            }
+            builder->loadResources(bucket);
+            try {
+                builder->buildAndDeploy();
+            } catch (const BuilderFailure& failure) {
+                ENG_LOG_WARN(levelObserverILogger, "error building effect: %s\n%s", static_cast<const void*>(effect.get()),
+                             failure);
+            }
+        }
+        // Every entity exists before the first entity effect looks for it.
+        for (const eng::Handle<DynamicEntityBuilder>& builder : builders) builder->finish();
+
+        for (const GameContract::EntityEffectInfoPtr& info : entityEffects) {
+            if (!info) {
+                ENG_LOG_WARN(levelObserverILogger, "init: an entity effect without a record is skipped");
+                continue;
+            }
+            ENG_LOG_TRACE(levelObserverILogger, "init: addEntityEffect `%s'", info->effect ? info->effect->id : std::string());
+            EntityNode* entity = scene->findEntity(info->entityId);
+            if (!entity) continue;
+            EntityEffectBuilder* builder = dynamic_cast<EntityEffectBuilder*>(info->effect.get());
+            if (!builder) {
+                ENG_LOG_WARN(levelObserverILogger, "received an entity effect which has no EntityEffectBuilder");
+                continue;
+            }
+            builder->loadResources(bucket);
+            const eng::Handle<SimpleEntityTargetFXContext> context(
+                new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), eng::Handle<EntityNode>(entity)));
+            context->setNetworkObject(info->effect);
+            try {
+                const eng::Handle<FXController> controller = builder->build(AttachmentType::DEFAULT, context);
+                if (controller) {
+                    entity->addFXController(controller, WithdrawType::external());
+                    controller->deploy();
+                }
+            } catch (const BuilderFailure& failure) {
+                ENG_LOG_WARN(levelObserverILogger, "failed to build\n%s", failure);
+            }
+        }
+
+        for (const GameContract::SceneObjectInfo& info : sceneObjects) {
+            SceneObjectNode* object = scene->findSceneObject(info.id);
+            if (!object) continue;
+            object->setVisualState(info.state, info.canInteract, info.dynamicEnabled, info.locked, false);
+            // The byte is the move's speed; `from` is where the object stands now.
+            if (info.moving)
+                object->moveTo(GameContract::unpackRate(info.speed), GameContract::unpackPosition(info.from),
+                               GameContract::unpackPosition(info.to));
+        }
+
+        level->subscribeCompleted();
+        bucket = ResourceLoaderBucketPtr();
+    } catch (const std::exception& e) {
+        ENG_LOG_WARN(levelObserverILogger, "init failed with an unknown exception\n%s", e.what());
+    } catch (...) {
+        ENG_LOG_WARN(levelObserverILogger, "init failed with an unknown exception");
+    }
+    builders.clear();
+
+    // The lobby's countdown goes on in the level: the start timer shows what is left of it.
+    if (level->session) level->session->setLobbyTimer(static_cast<float>(startCountdown));
+    if (startCountdown > 0) {
+        if (!level->uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
+        level->uiManager->getStartGameTimer()->start();
+    }
+    ENG_LOG_DEBUG(levelObserverILogger, "Init: %.2f seconds",
+                  (IceUtil::Time::now(IceUtil::Time::Monotonic) - start).toSecondsDouble());
+}
 
 void LevelObserverI::u(const std::pair<const Ice::Byte*, const Ice::Byte*>& data, const Ice::Current& current) {
     // Counted before anything is decoded: a batch that fails is still a call.
@@ -150,12 +329,17 @@ LevelObserverImpl::LevelObserverImpl(const std::string& playerId, LevelScene* sc
 
 LevelObserverImpl::~LevelObserverImpl() {}
 
-// The handlers of the kinds are the level's life on the client; until they come, a record changes
-// nothing.
-#define GAMECLIENT_STATE_CHANGE_UPDATE(code, T) \
-    void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::T> >&) {}
-GAMECONTRACT_STATE_ACTIONS(GAMECLIENT_STATE_CHANGE_UPDATE)
-#undef GAMECLIENT_STATE_CHANGE_UPDATE
+Level* LevelObserverImpl::getLevel() const { return scene ? scene->getLevel() : nullptr; }
+
+ResourceManager* LevelObserverImpl::levelResourceManager() const {
+    Level* level = getLevel();
+    return level && level->resourceManager ? level->resourceManager : resourceManager;
+}
+
+// These kinds have an execute of their own and reach no handler.
+void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SANotifyHitConfirm> >&) {}
+void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SABroadcast> >&) {}
+void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASetLevelTimer> >&) {}
 
 template <>
 void StateChange<GameContract::SANotifyHitConfirm>::execute(LevelObserverImpl& impl) {

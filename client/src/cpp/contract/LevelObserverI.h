@@ -45,14 +45,20 @@ private:
 class LevelObserverI : public GameContract::LevelObserver {
 public:
     // The resource manager and scene are the level's and outlive the servant; the implementation is
-    // made over them.
+    // made over them with the client's main-thread queue (through the scene's level and session).
+    // `playerId` is the local player's account id "s:<decimal>", compared exactly.
     LevelObserverI(ResourceManager* resourceManager, LevelScene* scene, const std::string& playerId);
     // With an implementation of the caller's (tests see every record through it).
     LevelObserverI(ResourceManager* resourceManager, LevelScene* scene, const std::string& playerId,
                    std::unique_ptr<LevelObserverImpl> impl);
     ~LevelObserverI() override;
 
-    // The level's initial state, which the level's life on the client builds; nothing here yet.
+    // The level's initial state: camera zoom and pans, auras, destroyed level props, then every
+    // character, monster and prop through the scene's builders on one bucket, level effects,
+    // entity effects (after all entities exist), scene objects' states, and the level is told
+    // that its subscription completed. The countdown (the int) becomes the session's start
+    // countdown and starts the start timer when above 0; the bool is not read. An exception while
+    // building is logged ("init failed with an unknown exception") and the level is not told.
     void init(const GameContract::LevelPlayerInfoSeq& characters, const GameContract::MonsterInfoSeq& monsters,
               const GameContract::SceneObjectInfoSeq& sceneObjects, const GameContract::PropInfoSeq& props,
               const Ice::StringSeq& destroyedProps, const GameContract::LevelEffectSeq& levelEffects,

@@ -1,21 +1,31 @@
 // What applies the level's state updates to the client: one `update` overload per kind of state
 // change record. The level observer servant decodes a batch into records and hands each to its
-// overload here, in batch order. The overloads' bodies belong to the level's life on the client;
-// until then they leave the scene as it is. Tests derive from it to see every record. Main thread.
+// overload here, in batch order; the level's initial state applies its camera pans the same way.
+// The overloads change the level scene's nodes, start FX and touch the HUD, the camera and the
+// level facade (LevelObserverEntities.cpp, LevelObserverMovement.cpp, LevelObserverAbilities.cpp,
+// LevelObserverEffects.cpp). Tests derive from it to see every record. Main thread.
 #ifndef GAMECLIENT_CONTRACT_LEVELOBSERVERIMPL_H
 #define GAMECLIENT_CONTRACT_LEVELOBSERVERIMPL_H
 
 #include "contract/StateChange.h"
 
 #include <eng/Handle>
+#include <eng/Logger>
+
+#include <GameContract/Level.h>
 
 #include <string>
 
 namespace GameClient {
 
+class DynamicEntityBuilder;
 class GameTaskQueue;
+class Level;
 class LevelScene;
 class ResourceManager;
+
+// The one logger of the level observer and its updates, "com.corvane.client.contract.LevelObserverI".
+eng::Logger& levelObserverLogger();
 
 class LevelObserverImpl {
 public:
@@ -30,6 +40,18 @@ public:
 
     // The level's scene; null for an observer shown no scene.
     LevelScene* getLevelScene() const { return scene; }
+    // The scene's level; null without one.
+    Level* getLevel() const;
+    // The level's resource manager, else the one the servant was given; null without either.
+    ResourceManager* levelResourceManager() const;
+
+    // The builders of the entities that updates and the initial state announce: a character
+    // (`local` for the local player's own, `swap` the swap update's flag) and a monster with its
+    // spawn animation and time. Empty when none can be made.
+    virtual eng::Handle<DynamicEntityBuilder> makeCharacterBuilder(const GameContract::LevelPlayerInfo& info, bool local,
+                                                                   bool swap);
+    virtual eng::Handle<DynamicEntityBuilder> makeMonsterBuilder(const GameContract::MonsterInfo& info,
+                                                                 const std::string& spawnAnimation, float spawnTime);
 
     std::string playerId;
     LevelScene* scene;

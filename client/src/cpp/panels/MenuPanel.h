@@ -6,8 +6,10 @@
 
 #include <eng/Handle>
 
+#include <GameContract/Lobby.h>
 #include <GameContract/Session.h>
 
+#include <map>
 #include <string>
 
 namespace GameClient {
@@ -15,6 +17,8 @@ namespace GameClient {
 class CharacterConfigModel;
 class FriendChatManager;
 class FriendsFrame;
+class Goal;
+class LevelCGO;
 class LoadingPanel;
 class MainMenu;
 class PlayMenu;
@@ -50,6 +54,38 @@ public:
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) = 0;
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
     virtual void update(float time) {}
+
+    // Makes the menu scene the window's current scene again (after a level).
+    virtual void activateScene() {}
+
+    // The lobby's news, passed on by the client's lobby observer. What the menus show of them
+    // joins with the menus.
+    virtual void lobbyInitialize(const GameContract::LobbyInfo& info, bool redisplay) {}
+    virtual void lobbyAdd(const GameContract::PlayerInfo& player) {}
+    virtual void lobbyInfoChanged(const GameContract::PlayerInfo& player) {}
+    virtual void lobbyRemove(const std::string& playerId) {}
+    virtual void lobbyMessage(const std::string& senderId, const std::string& text) {}
+
+    // The session's news, passed on by the client's session callback after it registered the
+    // sender's name.
+    virtual void lobbyInvite(const GameContract::PlayerIdentity& from, const std::string& levelId,
+                             const std::string& lobbyId) {}
+    virtual void groupInvite(const GameContract::PlayerIdentity& from, const std::string& groupId) {}
+    virtual void moveToLobby(const std::string& lobbyId) {}
+    virtual void groupInit(const GameContract::GroupInfo& info) {}
+    virtual void groupAdd(const GameContract::GroupMember& member) {}
+    virtual void groupRemove(const std::string& playerId) {}
+    virtual void groupDestroyed() {}
+    virtual void friendRequest(const GameContract::PlayerIdentity& from) {}
+    virtual void friendAdded(const GameContract::PlayerIdentity& newFriend) {}
+    virtual void friendChat(const std::string& senderId, const std::string& text) {}
+    // The results of a level: its definition (empty outside a level or when none is loaded), the
+    // server's statistics and rewards, the level's goals, the server's text and the coins the
+    // level's counter shows.
+    virtual void endLevel(const eng::Handle<LevelCGO>& level, const GameContract::LevelStatsPtr& stats,
+                          const GameContract::RewardInfoSeq& rewards,
+                          const std::map<std::string, eng::Handle<Goal> >& goals, const std::string& text,
+                          int coins) {}
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 

@@ -48,6 +48,16 @@ public:
         return abilities[static_cast<size_t>(index)];
     }
 
+    // The ability whose definition has that name; empty when none has.
+    eng::Handle<AbilityObject> findAbility(const std::string& name) const {
+        for (const eng::Handle<AbilityObject>& ability : abilities)
+            if (ability && ability->getDefinition() && ability->getDefinition()->name == name) return ability;
+        return eng::Handle<AbilityObject>();
+    }
+
+    // The level's teardown: the list empties.
+    void clear() { abilities.clear(); }
+
     std::vector<eng::Handle<AbilityObject> > abilities;
 
 private:

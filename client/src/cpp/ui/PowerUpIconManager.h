@@ -12,6 +12,20 @@ class PowerUpIconManager : public virtual EngObject {
 public:
     bool isShowingPowerUp() const { return bool(currentIcon); }
 
+    // Shows the power-up's icon above the entity (which may be empty); the icon's look joins with
+    // the HUD.
+    virtual void showPowerUp(const eng::Handle<EngObject>& definition, const eng::Handle<EngObject>& entity) {
+        currentIcon = definition;
+        iconEntity = entity;
+    }
+    // The power-up was used.
+    virtual void hidePowerUp() {
+        currentIcon = eng::Handle<EngObject>();
+        iconEntity = eng::Handle<EngObject>();
+    }
+    // The entity the icon shows above.
+    eng::Handle<EngObject> iconEntity;
+
     // The icon shown; empty when none.
     eng::Handle<EngObject> currentIcon;
 };

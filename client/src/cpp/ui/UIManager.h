@@ -6,12 +6,19 @@
 
 #include "ui/Achievement.h"
 #include "ui/InteractOverlay.h"
+#include "ui/ChatWindow.h"
+#include "ui/GameMenu.h"
+#include "ui/GameOverMenu.h"
+#include "ui/MoneyCounter.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/PowerUpIconManager.h"
+#include "ui/StartGameTimer.h"
+#include "ui/TargetHealth.h"
 #include "ui/TaskTracker.h"
 
 #include <eng/Handle>
+#include <eng/LogicalLayer>
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +29,27 @@ class UIManager : public virtual EngObject {
 public:
     UIManager() : achievement(new Achievement()), narrator(new Narrator()) {}
     explicit UIManager(const AchievementPtr& banner) : achievement(banner), narrator(new Narrator()) {}
+    // The level's UI; with `extraCommands` it also offers the extra chat commands. `inputLayer`
+    // (may be empty) is the level's input layer, to which the UI forwards the input it checks.
+    UIManager(const eng::Handle<eng::LogicalLayer>& inputLayer, bool extraCommands)
+        : extraCommands(extraCommands), achievement(new Achievement()), narrator(new Narrator()),
+          inputLayer(inputLayer) {}
+
+    // The switch to the in-level display, when the level's scene is shown.
+    virtual void attachToScene() { attached = true; }
+    // The frame's step: so far the input the HUD checks, which reaches the level's layer.
+    virtual void update(float dt) {
+        if (inputLayer) inputLayer->checkTriggers(dt);
+    }
+    virtual void destroy() {
+        destroyed = true;
+        inputLayer = nullptr;
+    }
+    const ChatWindowPtr& getChatWindow() const { return chatWindow; }
+    const GameMenuPtr& getGameMenu() const { return gameMenu; }
+    bool extraCommands = false;
+    bool attached = false;
+    bool destroyed = false;
 
     const AchievementPtr& getAchievement() const { return achievement; }
     const NarratorPtr& getNarrator() const { return narrator; }
@@ -29,6 +57,10 @@ public:
     const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
     const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
     const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
+    const StartGameTimerPtr& getStartGameTimer() const { return startGameTimer; }
+    const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
+    const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
+    const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
 
     // The HUD screen's rectangle in pixels (left, top, width, height).
     struct Rect {
@@ -62,6 +94,13 @@ private:
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
     InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
+    StartGameTimerPtr startGameTimer = StartGameTimerPtr(new StartGameTimer());
+    GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
+    MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
+    TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
+    ChatWindowPtr chatWindow = ChatWindowPtr(new ChatWindow());
+    GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
+    eng::Handle<eng::LogicalLayer> inputLayer;
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 

@@ -205,4 +205,5 @@ void MonsterNode::sizeCollisionVolume() {
     collisionVolume->updateGeometricState(1.0f, true);
 }
 
+
 } // namespace GameClient

@@ -83,6 +83,7 @@ public:
     // and makes the monster collidable when that size is above 0.
     void sizeCollisionVolume();
 
+
     const eng::Handle<eng::Cylinder>& getCollisionVolume() const { return collisionVolume; }
     const eng::Handle<MonsterCGO>& getMonsterCGO() const { return monsterCGO; }
 

@@ -15,6 +15,7 @@
 #include "cgo/PropCGO.h"
 #include "scene/node/DynamicEntityNode.h"
 #include "scene/node/Interactive.h"
+#include "scene/node/LevelScene.h"
 
 #include <eng/Spatial>
 

@@ -1,0 +1,327 @@
+// The client level instance: its dependency list (the intro textures it never loads, a list that
+// does not decode), its loading across the worker and the main thread with a destroy in between,
+// a checkpoint reload, a level id that would name a file outside the level folder, the chat
+// trigger and the forwarding of input to the player's layer.
+#include "client/AssetManager.h"
+#include "client/LevelData.h"
+#include "client/LevelFacade.h"
+#include "client/LevelInstance.h"
+#include "client/SessionInstance.h"
+#include "resource/ResourceManager.h"
+#include "util/GameTaskExecutor.h"
+
+#include "support/CaptureAppender.h"
+#include "SessionFixture.h"
+#include "support/TempDir.h"
+
+#include <GameContract/Asset.h>
+
+#include <eng/Exception>
+#include <eng/InputConditions>
+#include <eng/InputState>
+#include <eng/KeyboardState>
+#include <eng/Logger>
+#include <eng/ResourceLocator>
+#include <eng/ResourceLocatorTool>
+
+#include <Ice/Ice.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace GameClient;
+
+namespace LevelInstanceTest {
+
+GameContract::AssetId dependency(const std::string& name, GameContract::AssetType type) {
+    GameContract::AssetId id;
+    id.name = name;
+    id.type = type;
+    return id;
+}
+
+std::vector<std::string> names(const std::vector<GameContract::AssetId>& deps) {
+    std::vector<std::string> out;
+    for (const GameContract::AssetId& d : deps) out.push_back(d.name);
+    return out;
+}
+
+TEST(LevelDependencies, IntroTexturesAreDroppedWithOrWithoutTheirExtension) {
+    const std::string intro = "t1.p3.q4.01.nibbles.intro.01";
+    struct Case {
+        std::vector<GameContract::AssetId> deps;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{dependency(intro + ".png", GameContract::TEXTURE), dependency("a", GameContract::CGO)}, {"a"}},
+        {{dependency(intro + ".dds", GameContract::TEXTURE), dependency(intro + ".gnf", GameContract::TEXTURE),
+          dependency("floor.pvr", GameContract::TEXTURE)},
+         {"floor"}},
+        // Another extension, or another asset type, keeps the name.
+        {{dependency(intro + ".jpg", GameContract::TEXTURE), dependency(intro, GameContract::CGO)},
+         {intro + ".jpg", intro}},
+        // The last entry takes a dropped one's place, and the place is examined again: two
+        // excluded entries at the end both go.
+        {{dependency(intro, GameContract::TEXTURE), dependency("b", GameContract::MODEL),
+          dependency("t1.p2.q2.01.zombilly.intro.01", GameContract::TEXTURE),
+          dependency("t1.p3.q5.02.ward.intro.01.png", GameContract::TEXTURE)},
+         {"b"}},
+        {{dependency("c", GameContract::CGO), dependency(intro, GameContract::TEXTURE), dependency("d", GameContract::CGO),
+          dependency("e", GameContract::CGO)},
+         {"c", "e", "d"}},
+    };
+    for (Case& c : cases) {
+        Level::filterDependencies(c.deps);
+        EXPECT_EQ(c.kept, names(c.deps));
+    }
+    const std::vector<std::string>& excluded = Level::introTextureExclusions();
+    EXPECT_EQ(23u, excluded.size());
+    EXPECT_TRUE(std::is_sorted(excluded.begin(), excluded.end()));
+}
+
+TEST(LevelDependencies, LevelIdsThatWouldLeaveTheLevelFolderAreRefused) {
+    const std::pair<const char*, bool> ids[] = {{"field", true},       {"t1.p1.q1", true}, {"", false},
+                                                {"..", false},         {"a/b", false},     {"../x", false},
+                                                {"a\\b", false},       {"/etc", false},    {".", false}};
+    for (const auto& id : ids) EXPECT_EQ(id.second, Level::isSafeLevelId(id.first)) << id.first;
+}
+
+// A level of no session that records when the asset manager lets it load.
+class RecordingLevel : public Level {
+public:
+    void loadLevel() override { ++loads; }
+    int loads = 0;
+};
+
+class AssetManagerTest : public ::testing::Test {
+protected:
+    AssetManagerTest() : communicator(Ice::initialize()), locator(new eng::DirectoryResourceLocator(dir.path())) {
+        eng::ResourceLocatorTool::addLocator(22, locator);
+        level = new RecordingLevel();
+        level->levelId = "field";
+        manager = new AssetManager(level.get(), eng::Handle<AssetCache>());
+        manager->listener = new AssetManagerListener();
+        manager->proxy = GameContract::LevelFacadePrx::uncheckedCast(communicator->stringToProxy("facade:tcp -h 127.0.0.1 -p 1"));
+    }
+    ~AssetManagerTest() override {
+        eng::ResourceLocatorTool::removeLocator(22, locator);
+        communicator->destroy();
+    }
+
+    void writeList(const GameContract::AssetIdSeq& assets, int lastKind = -1) {
+        Ice::OutputStream out(communicator, Ice::Encoding_1_1);
+        out.write(assets);
+        std::vector<Ice::Byte> bytes;
+        out.finished(bytes);
+        if (lastKind >= 0) bytes.back() = static_cast<Ice::Byte>(lastKind);
+        dir.write("field", std::string(bytes.begin(), bytes.end()));
+    }
+
+    testsupport::TempDir dir;
+    Ice::CommunicatorPtr communicator;
+    eng::Handle<eng::ResourceLocator> locator;
+    eng::Handle<RecordingLevel> level;
+    AssetManagerPtr manager;
+};
+
+TEST_F(AssetManagerTest, TheListIsReadThenTheLevelLoads) {
+    // Without a file: an empty list, and the level loads; the listener heard the level's id.
+    manager->loadLevelAssets();
+    EXPECT_TRUE(manager->getDependencies().empty());
+    EXPECT_EQ(1, level->loads);
+    EXPECT_EQ("field", manager->listener->current);
+
+    writeList({dependency("monster.wolf", GameContract::CGO), dependency("floor.png", GameContract::TEXTURE)});
+    manager->loadLevelAssets();
+    ASSERT_EQ(2u, manager->getDependencies().size());
+    EXPECT_EQ("monster.wolf", manager->getDependencies()[0].name);
+    EXPECT_EQ(GameContract::TEXTURE, manager->getDependencies()[1].type);
+    EXPECT_EQ(2, level->loads);
+}
+
+TEST_F(AssetManagerTest, AKindOutOfRangeFailsAndTheLevelDoesNotLoad) {
+    writeList({dependency("monster.wolf", GameContract::CGO), dependency("floor.png", GameContract::TEXTURE)}, 28);
+    try {
+        manager->loadLevelAssets();
+        FAIL() << "kind 28 was read";
+    } catch (const Ice::MarshalException& ex) {
+        EXPECT_EQ("enumerator out of range", ex.reason);
+    }
+    EXPECT_EQ(0, level->loads);
+    // A count larger than the bytes left is refused before anything is allocated.
+    dir.write("field", std::string("\xff\xff\xff\xff\x7f", 5));
+    EXPECT_THROW(manager->loadLevelAssets(), Ice::UnmarshalOutOfBoundsException);
+    EXPECT_EQ(0, level->loads);
+    manager->listener = nullptr;
+    EXPECT_THROW(manager->loadLevelAssets(), eng::NullHandleException);
+}
+
+// A real level over a logged-in session: its files in a folder of the test, its facade a recording
+// servant of the test's servers, the worker a real executor.
+class LevelLoadingTest : public sessiontest::SessionFixture {
+protected:
+    void SetUp() override {
+        login();
+        levels = new eng::DirectoryResourceLocator(dir.file("client_level"));
+        eng::ResourceLocatorTool::addLocator(19, levels);
+        dir.write("client_level/field.level", "<level tileSize='4'><monster id='wolf'><script goId='monster.wolf'/>"
+                                              "</monster></level>");
+        executor = new GameTaskExecutor();
+        executor->start();
+        client->executor = executor;
+        ResourceServices services;
+        services.window = window.get();
+        services.mainQueue = window->getMainQueue();
+        resources = new ResourceManager(services);
+        facadeServant = new sessiontest::ScriptedServant;
+        facadeProxy = GameContract::LevelFacadePrx::uncheckedCast(
+            servers.adapter->add(facadeServant, Ice::stringToIdentity("facade")));
+        session->setLobbyLevel("field");
+    }
+    void TearDown() override {
+        if (level) {
+            level->destroy();
+            runUntil([this] { return !level->update(0.0f); });
+            level = nullptr;
+        }
+        executor->destroy();
+        eng::ResourceLocatorTool::removeLocator(19, levels);
+    }
+
+    // Runs the window's queues, as frames do, until `condition` holds; false on timeout.
+    bool runUntil(const std::function<bool()>& condition) {
+        return pumpUntil([&] {
+            window->getLevelQueue()->run();
+            return condition();
+        });
+    }
+
+    eng::Handle<eng::ResourceLocator> levels;
+    eng::Handle<GameTaskExecutor> executor;
+    eng::Handle<ResourceManager> resources;
+    sessiontest::ScriptedServantPtr facadeServant;
+    GameContract::LevelFacadePrx facadeProxy;
+    LevelPtr level;
+};
+
+TEST_F(LevelLoadingTest, ADestroyDuringTheWorkersLoadingTearsDownAfterTheFirstProcessAssets) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    EXPECT_EQ(1u, capture.count("loading level assets"));
+    ASSERT_TRUE(level->isAssetsPending());
+    level->destroy();
+    // Nothing is torn down while the worker may still touch the level's parts.
+    EXPECT_TRUE(level->update(0.0f));
+    ASSERT_TRUE(runUntil([this] { return !level->isAssetsPending(); }));
+    EXPECT_FALSE(level->update(0.0f));
+    EXPECT_EQ(0u, capture.count("assets for level `field' loaded"));
+    // The level never asked to enter; its teardown sent destroy.
+    pumpUntil([this] { return facadeServant->count("destroy") > 0; });
+    EXPECT_EQ(0, facadeServant->count("enterLevel"));
+    EXPECT_EQ(1, facadeServant->count("destroy"));
+    level = nullptr;
+}
+
+TEST_F(LevelLoadingTest, ACheckpointReloadSkipsTheDependenciesAndActivatesAtOnce) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    session->setReloading(true);
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    EXPECT_EQ(0u, capture.count("loading level assets"));
+    ASSERT_TRUE(runUntil([this] { return level->getFacade()->isPresubscribed(); }));
+    EXPECT_EQ(1u, capture.count("assets for level `field' loaded"));
+    EXPECT_EQ(nullptr, level->getLevelData());
+
+    level->subscribeCompleted();
+    EXPECT_FALSE(level->isLoading());
+    EXPECT_FALSE(session->isReloading());
+    EXPECT_EQ(0, level->uiManager->getGameMenu()->opened);
+    EXPECT_TRUE(pumpUntil([this] { return facadeServant->count("activate") > 0; }));
+    // A second swap (the main character arriving) changes nothing.
+    level->swapScene();
+    EXPECT_EQ(1u, capture.count("swapScene"));
+    EXPECT_TRUE(pumpUntil([this] { return facadeServant->count("enterLevel") > 0; }));
+    EXPECT_TRUE(pumpUntil([this] { return facadeServant->count("getGoalState") > 0; }));
+}
+
+TEST_F(LevelLoadingTest, AFailureOfTheWorkersLoadingClearsThePendingFlagAndLogsOut) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    // A static FX without its definition text fails while the grid's resources are queued.
+    dir.write("client_level/field.level", "<level tileSize='4'><levelFx><staticFx id='fog'/></levelFx></level>");
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    ASSERT_TRUE(runUntil([this] { return !level->isAssetsPending(); }));
+    EXPECT_EQ(1u, capture.count("Error loading level `field': ")) << ::testing::PrintToString(capture.messages());
+    EXPECT_TRUE(runUntil([this] { return session->isLoggingOut(); }));
+    // The teardown no longer waits for the worker.
+    level->destroy();
+    EXPECT_FALSE(level->update(0.0f));
+    level = nullptr;
+}
+
+TEST_F(LevelLoadingTest, ALevelIdThatWouldLeaveTheLevelFolderLogsOutAsAMissingFileDoes) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    // The file exists beside the level folder: the id is refused before it names a file.
+    dir.write("escape.level", "<level/>");
+    testsupport::CaptureAppender capture;
+    session->setLobbyLevel("../escape");
+    const LevelPtr refused(new Level(session.get(), resources));
+    refused->enter(helper, facadeProxy);
+    EXPECT_EQ(1u, capture.count("Error loading level `../escape', couldn't find level file"));
+    EXPECT_EQ(nullptr, refused->getLevelData());
+    EXPECT_FALSE(refused->isAssetsPending());
+    EXPECT_TRUE(session->isLoggingOut());
+    refused->destroy();
+    EXPECT_FALSE(refused->update(0.0f));
+}
+
+TEST_F(LevelLoadingTest, ReturnOpensTheChatOnceWhileHeldSlashPrefillsAndMovementStops) {
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    level->registerInputTriggers();
+    const eng::Handle<eng::LogicalLayer>& layer = level->getLogicalLayer();
+    const eng::Handle<eng::LogicalLayer>& player = level->getPlayerLayer();
+    ASSERT_TRUE(player);
+    struct Counter : eng::TriggerAction {
+        void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates&, float) override { ++count; }
+        int count = 0;
+    };
+    const eng::Handle<Counter> forwarded(new Counter);
+    player->registerTrigger(new eng::InputTrigger(new eng::PredicateAlways<eng::TwoInputStates>, forwarded));
+
+    auto keys = [](std::initializer_list<int32_t> down, int32_t last) {
+        eng::KeyMap map;
+        for (int32_t key : down) map[key] = eng::KeyRecord{key, true};
+        return eng::Handle<eng::InputState>(new eng::InputState(
+            new eng::KeyboardState(map, eng::KeyEvent{last, 0, 0}), eng::InputState::initial()->getMouse(),
+            eng::InputState::initial()->getTouch(), eng::InputState::initial()->getGamepad()));
+    };
+    const eng::Handle<eng::InputState> none = eng::InputState::initial();
+    const eng::Handle<eng::InputState> enter = keys({eng::KEY_RETURN}, eng::KEY_RETURN);
+    const eng::Handle<eng::InputState> both = keys({eng::KEY_RETURN, eng::KEY_SLASH}, eng::KEY_SLASH);
+    const ChatWindowPtr chat = level->uiManager->getChatWindow();
+    const eng::Handle<eng::LogicalTriggersApplier> applier = layer->getApplier();
+    // Return goes down, is held, is released: the chat opens once.
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(none, enter), 0.0f);
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(enter, enter), 0.0f);
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(enter, none), 0.0f);
+    EXPECT_EQ(1, chat->opened);
+    EXPECT_EQ("", chat->entryText);
+    EXPECT_EQ(1, level->playerControl->movementStops);
+    // Both keys in one state: one opening, "/" typed, since the slash came last.
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(none, both), 0.0f);
+    EXPECT_EQ(2, chat->opened);
+    EXPECT_EQ("/", chat->entryText);
+    EXPECT_EQ(2, level->playerControl->abilityStateResets);
+    // Every input step went on to the player's layer.
+    EXPECT_EQ(4, forwarded->count);
+}
+
+} // namespace LevelInstanceTest
