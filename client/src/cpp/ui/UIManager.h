@@ -13,6 +13,8 @@
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/PowerUpIconManager.h"
+#include "ui/RemovableUpdater.h"
+#include "ui/SpawnMenu.h"
 #include "ui/StartGameTimer.h"
 #include "ui/TargetHealth.h"
 #include "ui/TaskTracker.h"
@@ -21,6 +23,7 @@
 #include <eng/LogicalLayer>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace GameClient {
@@ -40,7 +43,18 @@ public:
     // The frame's step: so far the input the HUD checks, which reaches the level's layer.
     virtual void update(float dt) {
         if (inputLayer) inputLayer->checkTriggers(dt);
+        updateRemovables(dt);
     }
+    // The updaters run every frame with the frame time; those that answer true are dropped.
+    void addRemovableUpdater(const RemovableUpdaterPtr& updater) { removableUpdaters.insert(updater); }
+    void updateRemovables(float dt) {
+        const std::set<RemovableUpdaterPtr> current = removableUpdaters;
+        for (const RemovableUpdaterPtr& updater : current) {
+            if (updater->update(dt)) removableUpdaters.erase(updater);
+        }
+    }
+    std::set<RemovableUpdaterPtr> removableUpdaters;
+    const SpawnMenuPtr& getSpawnMenu() const { return spawnMenu; }
     virtual void destroy() {
         destroyed = true;
         inputLayer = nullptr;
@@ -100,6 +114,7 @@ private:
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
     ChatWindowPtr chatWindow = ChatWindowPtr(new ChatWindow());
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
+    SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
     eng::Handle<eng::LogicalLayer> inputLayer;
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
