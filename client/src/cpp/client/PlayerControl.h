@@ -74,6 +74,8 @@ public:
     // The movement input the main character reads: the gamepad drives it; the stick's magnitude
     // (1 at rest); the two input modes (0 or 1: the player steers directly; -1 none).
     bool gamepadInUse = false;
+    // Whether the last intent came from the gamepad; the trigger actions write it.
+    bool usingGamepad = false;
     float movementInputMagnitude = 1.0f;
     int32_t movementInputModes[2] = {-1, -1};
     // Not 0 while the swap key is held (the largest float while a swap is asked for).
