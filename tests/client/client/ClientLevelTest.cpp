@@ -17,7 +17,7 @@
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
-#include "CaptureAppender.h"
+#include "support/CaptureAppender.h"
 #include "ClientFixture.h"
 
 #include <eng/Logger>
