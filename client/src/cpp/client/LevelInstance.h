@@ -218,6 +218,8 @@ public:
     std::map<std::string, GoalPtr> goals;
     // The player's ability list as the HUD shows it; may be empty.
     AbilityListModelPtr abilityListModel;
+    // The level clock in seconds: the sum of the frame times given to update (tests set it).
+    float levelClock = 0.0f;
 
 protected:
     // The teardown, from update once destroyed and no worker task is pending.
