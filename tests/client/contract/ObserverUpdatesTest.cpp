@@ -392,7 +392,9 @@ TEST(ObserverUpdates, CameraPanBeforeActivationIsAnsweredAtOnce) {
     EXPECT_TRUE(camera->pans[0].lockPlayer);
     EXPECT_EQ(std::vector<std::string>{"pan.gate"}, scene.facade->arrived);
     scene.u(stop, zoom);
-    EXPECT_TRUE(camera->pans.empty());
+    // Marked for dropping: the camera's next update drops it.
+    ASSERT_EQ(1u, camera->pans.size());
+    EXPECT_TRUE(camera->pans[0].popRequested);
     EXPECT_EQ(std::vector<std::string>{"pan.gate"}, scene.facade->returned);
     EXPECT_EQ(31.0f, camera->maxDistance);
 }
