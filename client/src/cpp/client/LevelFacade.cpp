@@ -78,6 +78,8 @@ void LevelFacade::resetIdle() {
     if (session) session->resetIdleTime();
 }
 
+bool LevelFacade::attachShared() const { return sharedReply || sharedReleased; }
+
 Ice::CallbackPtr LevelFacade::shared() { return sharedReply ? sharedReply->getCallback() : Ice::CallbackPtr(); }
 
 Ice::CallbackPtr LevelFacade::replyTo(void (LevelFacade::*handler)(const Ice::AsyncResultPtr&), bool postToMainThread) {
@@ -114,10 +116,17 @@ void LevelFacade::presubscribe() {
 
 void LevelFacade::destroy() {
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: destroy", static_cast<const void*>(this));
-    sendFacadeRequest("destroy", [&] { onewayProxy->begin_destroy(shared()); });
+    sendFacadeRequest("destroy", [&] {
+        if (attachShared()) {
+            onewayProxy->begin_destroy(shared());
+        } else {
+            onewayProxy->begin_destroy();
+        }
+    });
     // The shared reply holds the facade: letting it go ends the cycle, and requests still under
     // way keep it alive through Ice until they complete.
     sharedReply = nullptr;
+    sharedReleased = true;
 }
 
 void LevelFacade::getGoalState() {
@@ -148,7 +157,13 @@ void LevelFacade::dash(float speed, const glm::vec3& position, const glm::vec3& 
 
 void LevelFacade::stop(const glm::vec3& position) {
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: stop", static_cast<const void*>(this));
-    sendFacadeRequest("stop", [&] { onewayProxy->begin_stop(packedFacadePosition(position), shared()); });
+    sendFacadeRequest("stop", [&] {
+        if (attachShared()) {
+            onewayProxy->begin_stop(packedFacadePosition(position), shared());
+        } else {
+            onewayProxy->begin_stop(packedFacadePosition(position));
+        }
+    });
 }
 
 void LevelFacade::swap(const glm::vec3& position, int32_t first, int32_t second) {
@@ -170,8 +185,13 @@ void LevelFacade::performAbility(Ice::Byte index, const std::string& variation,
     picks.reserve(pickPositions.size());
     for (const glm::vec3& p : pickPositions) picks.push_back(packedFacadePosition(p));
     sendFacadeRequest("performAbility", [&] {
-        onewayProxy->begin_perform(index, variation, targets, packedFacadePosition(actorPosition), picks,
-                                   synchronizePositionPostPerform, shared());
+        if (attachShared()) {
+            onewayProxy->begin_perform(index, variation, targets, packedFacadePosition(actorPosition), picks,
+                                       synchronizePositionPostPerform, shared());
+        } else {
+            onewayProxy->begin_perform(index, variation, targets, packedFacadePosition(actorPosition), picks,
+                                       synchronizePositionPostPerform);
+        }
     });
 }
 
@@ -202,20 +222,37 @@ void LevelFacade::setAbilityMode(Ice::Byte index, const glm::vec3& actorPosition
 void LevelFacade::confirmResultHit(const std::string& resultId, bool hit, int32_t currentHealth) {
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: confirmResultHit, id=%s, hit=%d, currentHealth=%i",
                   static_cast<const void*>(this), resultId, hit ? 1 : 0, currentHealth);
-    sendFacadeRequest("confirmResultHit",
-                      [&] { onewayProxy->begin_confirmResultHit(resultId, hit, currentHealth, shared()); });
+    sendFacadeRequest("confirmResultHit", [&] {
+        if (attachShared()) {
+            onewayProxy->begin_confirmResultHit(resultId, hit, currentHealth, shared());
+        } else {
+            onewayProxy->begin_confirmResultHit(resultId, hit, currentHealth);
+        }
+    });
 }
 
 void LevelFacade::interact(const std::string& entityId) {
     resetIdle();
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: interact", static_cast<const void*>(this));
-    sendFacadeRequest("interact", [&] { onewayProxy->begin_interact(entityId, shared()); });
+    sendFacadeRequest("interact", [&] {
+        if (attachShared()) {
+            onewayProxy->begin_interact(entityId, shared());
+        } else {
+            onewayProxy->begin_interact(entityId);
+        }
+    });
 }
 
 void LevelFacade::emote(const std::string& name) {
     resetIdle();
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: emote", static_cast<const void*>(this));
-    sendFacadeRequest("emote", [&] { onewayProxy->begin_emote(name, shared()); });
+    sendFacadeRequest("emote", [&] {
+        if (attachShared()) {
+            onewayProxy->begin_emote(name, shared());
+        } else {
+            onewayProxy->begin_emote(name);
+        }
+    });
 }
 
 void LevelFacade::pickup(const std::string& entityId) {
@@ -257,7 +294,13 @@ void LevelFacade::abortResurrect() {
 
 void LevelFacade::say(const std::string& text) {
     resetIdle();
-    sendFacadeRequest("say", [&] { onewayProxy->begin_say(text, shared()); });
+    sendFacadeRequest("say", [&] {
+        if (attachShared()) {
+            onewayProxy->begin_say(text, shared());
+        } else {
+            onewayProxy->begin_say(text);
+        }
+    });
 }
 
 void LevelFacade::cameraPanArrived(const std::string& id) {

@@ -115,8 +115,10 @@ private:
     LevelFacade& operator=(const LevelFacade&) = delete;
 
     void resetIdle();
-    // The completion of a request that carries the shared reply; empty after destroy.
+    // The completion of a request that carries the shared reply; empty after destroy, which the
+    // send refuses (swallowed). A facade made without a session has none and sends without it.
     Ice::CallbackPtr shared();
+    bool attachShared() const;
     Ice::CallbackPtr replyTo(void (LevelFacade::*handler)(const Ice::AsyncResultPtr&), bool postToMainThread);
 
     GameContract::LevelFacadePrx proxy;
@@ -126,6 +128,7 @@ private:
     eng::Handle<NetworkReply> sharedReply;
     bool activated;
     bool presubscribed = false;
+    bool sharedReleased = false;
 };
 typedef eng::Handle<LevelFacade> LevelFacadePtr;
 
