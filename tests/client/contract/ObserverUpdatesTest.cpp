@@ -398,7 +398,9 @@ TEST(ObserverUpdates, CameraPanBeforeActivationIsAnsweredAtOnce) {
     EXPECT_TRUE(camera->pans[0].lockPlayer);
     EXPECT_EQ(std::vector<std::string>{"pan.gate"}, scene.facade->arrived);
     scene.u(stop, zoom);
-    EXPECT_TRUE(camera->pans.empty());
+    // Marked for dropping: the camera's next update drops it.
+    ASSERT_EQ(1u, camera->pans.size());
+    EXPECT_TRUE(camera->pans[0].popRequested);
     EXPECT_EQ(std::vector<std::string>{"pan.gate"}, scene.facade->returned);
     EXPECT_EQ(31.0f, camera->maxDistance);
 }
@@ -481,10 +483,11 @@ TEST(ObserverUpdates, UnlockStopsTheStartTimerAndAurasGoToTheController) {
     remove.id = "aura.heal";
     scene.u(unlock, aura, polygon);
     EXPECT_TRUE(scene.kit.level->uiManager->getStartGameTimer()->finished);
-    const std::map<std::string, AuraController::Aura>& auras = scene.kit.scene->getAuraController()->auras;
+    const std::map<std::string, AuraDefinitionPtr>& auras = scene.kit.scene->getAuraController()->auras;
     ASSERT_EQ(2u, auras.size());
-    EXPECT_FLOAT_EQ(9.0f, auras.at("aura.heal").radiusSquared);
-    EXPECT_EQ(glm::vec3(2.0f, 0.0f, 2.0f), auras.at("aura.pit").vertices[2]);
+    EXPECT_EQ("aura.heal", auras.at("aura.heal")->id);
+    EXPECT_TRUE(auras.at("aura.pit")->contains(glm::vec3(1.5f, 0.0f, 0.5f)));
+    EXPECT_FALSE(auras.at("aura.pit")->contains(glm::vec3(0.5f, 0.0f, 1.5f)));
     scene.u(remove);
     EXPECT_EQ(0u, scene.kit.scene->getAuraController()->auras.count("aura.heal"));
 }

@@ -1,7 +1,9 @@
-// The targeting toolkit of the client, as far as the ability controller's lock-on and the hit
-// confirmations use it: the entities inside a wedge ahead of an actor or a cone around it, the
-// closest of them that the level's geometry does not hide, and whether another entity's ability
-// would hit the local player's hero. Free functions; main thread.
+// The targeting toolkit of the client: the entities inside an ability's target area (a line, a
+// wedge ahead of an actor, a cone or a circle around it), ordered by a key, those the level's
+// geometry does not hide, the choice among them by the ability's targeting kind, and whether the
+// local player's hero stands near a point or another entity's ability would hit it. All of it in
+// the ground plane (x, z); heights enter only through the line-of-sight rays. Free functions;
+// main thread.
 #ifndef GAMECLIENT_CLIENT_AIMING_H
 #define GAMECLIENT_CLIENT_AIMING_H
 
@@ -23,6 +25,7 @@
 
 #include <eng/EngMath>
 #include <eng/PickResults>
+#include <eng/Random>
 
 #include <glm/geometric.hpp>
 
@@ -51,6 +54,30 @@ inline void insertCandidate(CandidateList& list, const TargetCandidate& candidat
     CandidateList::iterator it = list.begin();
     while (it != list.end() && !(it->key > candidate.key)) ++it;
     list.insert(it, candidate);
+}
+
+// The stable order of the candidate lists: by ascending key.
+inline bool compareKeys(const TargetCandidate& a, const TargetCandidate& b) { return a.key < b.key; }
+
+// The candidates whose circle the line from `origin` along `direction` (unit length) passes
+// within `length`: near the origin (up to 3 units along) ordered by how far they stand off the
+// line, farther ones by how far along it they stand.
+inline void gatherLine(const glm::vec2& origin, const glm::vec2& direction, float length,
+                       const std::vector<eng::Handle<EntityNode> >& candidates, CandidateList& out) {
+    for (const eng::Handle<EntityNode>& entity : candidates) {
+        if (!entity) continue;
+        const glm::vec3 p = entity->getWorldPosition();
+        const float r = entity->getSize();
+        const glm::vec2 delta(p.x - origin.x, p.z - origin.y);
+        const float t = glm::dot(direction, delta);
+        const float d = std::fabs(direction.x * delta.y - direction.y * delta.x);
+        if (t < 0.0f || t > length || !(d < r)) continue;
+        TargetCandidate candidate;
+        candidate.entity = entity;
+        candidate.edgeDistance = t - r;
+        candidate.key = t <= 3.0f ? d : t;
+        insertCandidate(out, candidate);
+    }
 }
 
 inline void gatherWedge(const glm::vec2& origin, const glm::vec2& direction, float length, float startWidth, float endWidth,
@@ -108,15 +135,38 @@ inline void gatherAngle(const glm::vec2& origin, const glm::vec2& direction, flo
     }
 }
 
+// The candidates whose circle reaches within `distance` of `centre`, nearest edge first.
+inline void gatherArea(const glm::vec2& centre, float distance, const std::vector<eng::Handle<EntityNode> >& candidates,
+                       CandidateList& out) {
+    for (const eng::Handle<EntityNode>& entity : candidates) {
+        if (!entity) continue;
+        const glm::vec3 p = entity->getWorldPosition();
+        const float r = entity->getSize();
+        const float dist = glm::length(glm::vec2(p.x - centre.x, p.z - centre.y));
+        if (!(dist - r < distance)) continue;
+        TargetCandidate candidate;
+        candidate.entity = entity;
+        candidate.edgeDistance = dist - 2.0f * r;
+        candidate.key = dist - r;
+        insertCandidate(out, candidate);
+    }
+}
+
+// Whether the level's geometry leaves the candidate in sight of `sourcePoint`: neither the
+// obstructions (without the monsters' and props' own, so the candidate never hides itself) nor
+// the navigation grid may stand nearer than the candidate's edge distance (plus its radius for a
+// monster) on the ray toward a point 1 unit above it.
 inline bool isVisible(LevelScene* scene, const TargetCandidate& candidate, const glm::vec3& sourcePoint) {
     if (!scene || !candidate.entity) return true;
     glm::vec3 direction = candidate.entity->getWorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f) - sourcePoint;
     if (glm::length(direction) > 0.0f) direction = glm::normalize(direction);
     float limit = candidate.edgeDistance;
     if (candidate.entity->isMonster()) limit += candidate.entity->getSize();
+    const eng::Ray ray(sourcePoint, direction);
     glm::vec3 hit;
-    if (!scene->pickNavGrid(eng::Ray(sourcePoint, direction), hit)) return true;
-    return !(glm::length(hit - sourcePoint) < limit);
+    if (scene->pickObstructions(ray, hit, false, false) && glm::length(hit - sourcePoint) < limit) return false;
+    if (scene->pickNavGrid(ray, hit) && glm::length(hit - sourcePoint) < limit) return false;
+    return true;
 }
 
 inline void selectClosest(LevelScene* scene, const glm::vec3& sourcePoint, const CandidateList& candidates,
@@ -134,6 +184,87 @@ inline void selectClosest(LevelScene* scene, const glm::vec3& sourcePoint, const
         }
         if (!allowRepeatTargets || added == 0) return;
     }
+}
+
+// One pass from the last candidate to the first; with repeats, passes go on while they add.
+inline void selectFarthest(LevelScene* scene, const glm::vec3& sourcePoint, const CandidateList& candidates,
+                           size_t maxTargets, bool allowRepeatTargets, std::vector<eng::Handle<EntityNode> >& targets) {
+    for (;;) {
+        size_t added = 0;
+        for (CandidateList::const_reverse_iterator it = candidates.rbegin(); it != candidates.rend(); ++it) {
+            if (targets.size() >= maxTargets) return;
+            if (!isVisible(scene, *it, sourcePoint)) continue;
+            targets.push_back(it->entity);
+            ++added;
+        }
+        if (!allowRepeatTargets || added == 0) return;
+    }
+}
+
+// Candidates drawn at random from `random`; a hidden one is dropped, a chosen one too unless
+// repeats are allowed. Ends when the list is full or no candidate remains.
+inline void selectRandom(LevelScene* scene, const glm::vec3& sourcePoint, CandidateList candidates, size_t maxTargets,
+                         bool allowRepeatTargets, std::vector<eng::Handle<EntityNode> >& targets,
+                         eng::RandomGen& random = eng::globalThreadSafeRandom()) {
+    while (targets.size() < maxTargets && !candidates.empty()) {
+        const size_t index = (random.nextInt() >> 1) % candidates.size();
+        const bool visible = isVisible(scene, candidates[index], sourcePoint);
+        if (visible) targets.push_back(candidates[index].entity);
+        if (!visible || !allowRepeatTargets) candidates.erase(candidates.begin() + index);
+    }
+}
+
+// Candidates that the other characters stand close to (under 2 units) come last, weighted by
+// their edge distance, and are chosen first by the farthest-first pass.
+inline void selectThreats(LevelScene* scene, const glm::vec3& sourcePoint, CandidateList candidates,
+                          size_t maxTargets, bool allowRepeatTargets, std::vector<eng::Handle<EntityNode> >& targets) {
+    if (scene) {
+        for (TargetCandidate& candidate : candidates) {
+            const glm::vec3 p = candidate.entity->getWorldPosition();
+            for (const auto& entry : scene->getCharacters()) {
+                if (!entry.second || entry.second->isMainCharacter()) continue;
+                const float distance = glm::length(entry.second->getWorldPosition() - p);
+                if (distance < 2.0f) candidate.key = (2.0f - distance) + candidate.edgeDistance * 100.0f;
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), compareKeys);
+    selectFarthest(scene, sourcePoint, candidates, maxTargets, allowRepeatTargets, targets);
+}
+
+// The targets of one use by the targeting kind of `data`; a kind outside the four selects none.
+inline void selectTargets(Level* level, const TargetingData& data, const glm::vec3& sourcePoint,
+                          const CandidateList& candidates, std::vector<eng::Handle<EntityNode> >& targets) {
+    LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
+    const size_t maxTargets = data.maxTargets > 0 ? size_t(data.maxTargets) : 0;
+    switch (int32_t(data.selectionType)) {
+    case TargetingData::CLOSEST:
+        selectClosest(scene, sourcePoint, candidates, maxTargets, data.allowRepeatTargets, targets);
+        break;
+    case TargetingData::FARTHEST:
+        selectFarthest(scene, sourcePoint, candidates, maxTargets, data.allowRepeatTargets, targets);
+        break;
+    case TargetingData::RANDOM:
+        selectRandom(scene, sourcePoint, candidates, maxTargets, data.allowRepeatTargets, targets);
+        break;
+    case TargetingData::THREATS:
+        selectThreats(scene, sourcePoint, candidates, maxTargets, data.allowRepeatTargets, targets);
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether the local player's hero stands within `radius` of `point` on the ground, for the hit
+// confirmations: never while a swap waits for the server, while the hero is protected, or in a
+// failed level.
+inline bool isMainCharacterNear(Level* level, const glm::vec3& point, float radius) {
+    if (!level || level->levelFailed) return false;
+    LevelScene* scene = level->getLevelScene().get();
+    const eng::Handle<MainCharacterNode> hero = scene ? scene->getMainCharacter() : eng::Handle<MainCharacterNode>();
+    if (!hero || hero->swapState == 3 || hero->respawnProtection > 0.0f) return false;
+    const glm::vec3 p = hero->getWorldPosition();
+    return glm::length(glm::vec2(p.x - point.x, p.z - point.z)) < radius;
 }
 
 } // namespace Aiming

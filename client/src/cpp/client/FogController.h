@@ -18,7 +18,12 @@ namespace GameClient {
 class Level;
 
 // One fog the controller holds; the handle addFog answers is what removeFog takes back.
-class Fog : public virtual EngObject {};
+class Fog : public virtual EngObject {
+public:
+    // Blends this fog into the colour and distances, seen from `position` at `time` seconds of the
+    // controller's clock; true when it changed them or its fade-in still runs.
+    virtual bool apply(float time, const glm::vec3& position, glm::vec4& colour, float& start, float& end) = 0;
+};
 typedef eng::Handle<Fog> FogPtr;
 
 class FogController : public virtual EngObject {
@@ -34,9 +39,10 @@ public:
     // changed either way.
     void removeFog(const FogPtr& fog);
 
-    // Once a frame, from the level scene's update; the blending of the fogs over time joins with
-    // the player control.
-    virtual void updateTime(float dt) { (void)dt; }
+    // Once a frame, from the level scene's update: the oldest level fog, then every location fog
+    // blended in order, seen from the camera's ground position. While only level fogs exist the
+    // values are computed once after each change and then left alone.
+    virtual void updateTime(float dt);
 
     Level* level;
     // The background colour of the level scene. Black, opaque: what no fog looks like.
@@ -47,6 +53,8 @@ public:
     std::list<FogPtr> locationFogs;
     // Set when the level fogs changed and the values must be computed again.
     bool dirty;
+    // Seconds summed from the frame times given to updateTime.
+    float elapsed = 0.0f;
 };
 
 } // namespace GameClient

@@ -161,11 +161,9 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
 
     // Without the window's renderer (a level of no window) the scene still needs a camera.
     if (!renderer) mainCamera = new eng::Camera(windowWidth, windowHeight);
-    cameraControl = new CameraControl();
-    cameraControl->camera = mainCamera;
+    cameraControl = new CameraControl(this, mainCamera);
     abilityListModel = new AbilityListModel();
-    playerControl = new PlayerControl();
-    playerControl->abilityListModel = abilityListModel;
+    playerControl = new PlayerControl(this, abilityListModel);
     scene = new LevelScene(this, renderer ? eng::Handle<eng::Camera>() : mainCamera);
     playerInput = new PlayerInput();
     playerInput->setupTriggers(this, playerControl.get());
@@ -401,6 +399,8 @@ void Level::swapScene() {
 }
 
 void Level::mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) {
+    if (playerControl) playerControl->mainCharacterChanged(node);
+    if (cameraControl) cameraControl->mainCharacterChanged(node);
     if (!node) return;
     loadingTracker->setLoadingAdapter(nullptr);
     swapScene();
@@ -430,6 +430,7 @@ bool Level::update(float dt) {
         return false;
     }
     if (loading) return true;
+    levelClock += dt;
     if (uiManager) uiManager->update(dt);
     playerControl->update(dt);
     cameraControl->update(dt);

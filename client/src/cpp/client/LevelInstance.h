@@ -218,6 +218,8 @@ public:
     AbilityListModelPtr abilityListModel;
     // The player's two heroes (character definition ids), in the party's order.
     std::vector<std::string> partyCharacterIds;
+    // The level clock in seconds: the sum of the frame times given to update (tests set it).
+    float levelClock = 0.0f;
 
 protected:
     // The teardown, from update once destroyed and no worker task is pending.

@@ -1,24 +1,44 @@
-// A message that rises over a point of the scene for a second and fades in its last half second
-// ("RESISTED" over a being).
+// Messages over a point of the scene ("RESISTED" over a being, "+7" gains). The basic one stands
+// for 2.5 s and vanishes; the floating one rises, holds half a second, then fades and is gone
+// after 0.75 s.
 #ifndef GAMECLIENT_UI_FLOATINGMESSAGETEXT_H
 #define GAMECLIENT_UI_FLOATINGMESSAGETEXT_H
 
 #include "ui/SceneTextController.h"
 
 #include <algorithm>
+#include <string>
 
 namespace GameClient {
 
-class FloatingMessageText : public SceneText {
+class BasicMessageText : public SceneText {
 public:
-    static constexpr float Duration = 1.0f;
-    static constexpr float Fade = 0.5f;
+    BasicMessageText(const std::string& text, const glm::vec3& position, const eng::ColorRGBA& colour, float scale)
+        : SceneText("BasicMessageText", text, position, colour, scale, 2.5f) {}
+    bool update(float dt) override {
+        timer -= dt;
+        return timer <= 0.0f;
+    }
+};
+
+class FloatingMessageText : public BasicMessageText {
+public:
+    static constexpr float Hold = 0.5f;
     static constexpr float RiseSpeed = 1.0f;
 
-    // The scale is held to at most 1.
+    // The size is held to at most 1.
     FloatingMessageText(const std::string& text, const glm::vec3& position, const eng::ColorRGBA& colour, float scale)
-        : SceneText(text, position, colour, std::min(scale, 1.0f), Duration) {
+        : BasicMessageText(text, position, colour, std::min(scale, 1.0f)) {
+        timer = Hold;
         velocity = glm::vec3(0.0f, RiseSpeed, 0.0f);
+    }
+
+    bool update(float dt) override {
+        timer -= dt;
+        position += velocity * dt;
+        placeNode();
+        if (timer <= 0.0f) fade(dt);
+        return opacity == 0.0f;
     }
 };
 

@@ -5,14 +5,16 @@
 #define GAMECLIENT_UI_UIMANAGER_H
 
 #include "ui/Achievement.h"
+#include "ui/InteractOverlay.h"
 #include "ui/ChatWindow.h"
 #include "ui/GameMenu.h"
 #include "ui/GameOverMenu.h"
 #include "ui/MoneyCounter.h"
-#include "ui/InteractOverlay.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
 #include "ui/PowerUpIconManager.h"
+#include "ui/RemovableUpdater.h"
+#include "ui/SpawnMenu.h"
 #include "ui/StartGameTimer.h"
 #include "ui/TargetHealth.h"
 #include "ui/TaskTracker.h"
@@ -21,6 +23,7 @@
 #include <eng/LogicalLayer>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace GameClient {
@@ -40,7 +43,18 @@ public:
     // The frame's step: so far the input the HUD checks, which reaches the level's layer.
     virtual void update(float dt) {
         if (inputLayer) inputLayer->checkTriggers(dt);
+        updateRemovables(dt);
     }
+    // The updaters run every frame with the frame time; those that answer true are dropped.
+    void addRemovableUpdater(const RemovableUpdaterPtr& updater) { removableUpdaters.insert(updater); }
+    void updateRemovables(float dt) {
+        const std::set<RemovableUpdaterPtr> current = removableUpdaters;
+        for (const RemovableUpdaterPtr& updater : current) {
+            if (updater->update(dt)) removableUpdaters.erase(updater);
+        }
+    }
+    std::set<RemovableUpdaterPtr> removableUpdaters;
+    const SpawnMenuPtr& getSpawnMenu() const { return spawnMenu; }
     virtual void destroy() {
         destroyed = true;
         inputLayer = nullptr;
@@ -56,11 +70,11 @@ public:
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
     const NotificationAreaPtr& getNotificationArea() const { return notificationArea; }
     const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
+    const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
     const StartGameTimerPtr& getStartGameTimer() const { return startGameTimer; }
     const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
-    const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
 
     // The HUD screen's rectangle in pixels (left, top, width, height).
     struct Rect {
@@ -93,14 +107,15 @@ private:
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
+    InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
     StartGameTimerPtr startGameTimer = StartGameTimerPtr(new StartGameTimer());
     GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
     ChatWindowPtr chatWindow = ChatWindowPtr(new ChatWindow());
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
+    SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
     eng::Handle<eng::LogicalLayer> inputLayer;
-    InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
 };
 typedef eng::Handle<UIManager> UIManagerPtr;
 

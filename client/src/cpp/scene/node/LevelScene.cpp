@@ -8,6 +8,8 @@
 #include "client/post/PostEffectRenderer.h"
 #include "client/post/SSAORenderer.h"
 #include "fx/EffectAgent.h"
+#include "resource/ResourceLoader.h"
+#include "resource/ResourceManager.h"
 #include "fx/FXControllerManager.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/CharacterResurrect.h"
@@ -204,7 +206,9 @@ LevelScene::LevelScene(Level* level, const eng::Handle<eng::Camera>& givenCamera
             if (!camera) throw eng::NullHandleException(__FILE__, __LINE__);
         }
         fogController = new FogController(level);
-        sceneTextController = new SceneTextController(level);
+        // Damage numbers and messages draw in the font library's scene-text font.
+        const ResourceLoader* loader = level->resourceManager ? level->resourceManager->getLoader().get() : nullptr;
+        sceneTextController = new SceneTextController(level, loader ? loader->getFontLibrary() : FontLibraryPtr());
         auraController = new AuraController(level);
         powerupManager = new PowerupManager(level);
         uiManager = level->uiManager;
@@ -404,8 +408,8 @@ void LevelScene::updateTime(float dt) {
     if (fogController) fogController->updateTime(dt);
     if (sceneTextController) sceneTextController->updateTime(dt);
     if (mainCharacter && auraController) {
-        auraController->countdown -= dt;
-        if (auraController->countdown < 0.0f) auraController->updateTime();
+        auraController->checkCountdown -= dt;
+        if (auraController->checkCountdown < 0.0f) auraController->updateTime();
     }
     if (colorPicker) {
         colorPicker->timer += dt;

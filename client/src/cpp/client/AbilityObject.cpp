@@ -1,0 +1,470 @@
+#include "client/AbilityObject.h"
+
+#include "cgo/TargetingData.h"
+#include "cgo/ability/GroundTargetAttackAbilityCGO.h"
+#include "cgo/ability/TransformAbilityCGO.h"
+#include "client/Aiming.h"
+#include "client/ClientConstants.h"
+#include "client/LevelFacade.h"
+#include "client/LevelInstance.h"
+#include "contract/AbilityTarget.h"
+#include "resource/ResourceManager.h"
+#include "scene/node/LevelScene.h"
+#include "scene/node/MainCharacterNode.h"
+#include "scene/node/controllers/AnimationController.h"
+#include "scene/node/controllers/MovementController.h"
+#include "scene/node/controllers/OrientationController.h"
+
+#include <eng/Exception>
+#include <eng/Logger>
+#include <eng/EngMath>
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace GameClient {
+
+namespace {
+eng::Logger abilityObjectLogger("com.corvane.client.AbilityObject", __FILE__);
+
+const float abilityObjectReaimPeriod = 0.1f;
+const float abilityObjectPi = 3.14159265358979f;
+
+// Wraps into [-pi, pi].
+float abilityObjectWrap(float x) {
+    while (x > abilityObjectPi) x -= 2.0f * abilityObjectPi;
+    while (x < -abilityObjectPi) x += 2.0f * abilityObjectPi;
+    return x;
+}
+
+// The parabolic sine the facing is computed with (turns are reproducible across platforms).
+float abilityObjectSine(float x) {
+    x = abilityObjectWrap(x);
+    return 1.2732395f * x - 0.4052847f * x * std::fabs(x);
+}
+
+bool abilityObjectIsModeDefinition(const eng::Handle<AttackAbilityCGO>& ability) {
+    return ability && (ability->mode == ON_OFF || ability->mode == ON_ONLY);
+}
+
+bool abilityObjectIsGroundTarget(const eng::Handle<AttackAbilityCGO>& ability) {
+    return ability && ability->asGroundTargetAttackAbility();
+}
+
+// The character's movement variation: 0 standing, 1 moving, 2 moving backwards.
+int abilityObjectMovementVariation(const MainCharacterNode& character) {
+    const eng::Handle<MovementController>& movement = character.getMovementController();
+    if (!movement || movement->isFinished()) return 0;
+    const eng::Handle<OrientationController>& orientation = character.getOrientationController();
+    return orientation && orientation->isMovingBackwards() ? 2 : 1;
+}
+} // namespace
+
+// --- configuration ---
+
+eng::Handle<AttackAbilityCGO> AbilityObject::loadAbility(const std::string& name) const {
+    if (name.empty() || !level || !level->resourceManager) return eng::Handle<AttackAbilityCGO>();
+    try {
+        return level->resourceManager->getCGO<AttackAbilityCGO>(name);
+    } catch (const eng::Exception& e) {
+        ENG_LOG_DEBUG(abilityObjectLogger, "loading `%s': %s", name, e.message());
+        return eng::Handle<AttackAbilityCGO>();
+    }
+}
+
+void AbilityObject::setAbilityList(const AbilityListDefinition& list) {
+    abilityList = list;
+    abilityName = list.defaultAbility;
+    if (const eng::Handle<AttackAbilityCGO> loaded = loadAbility(abilityName)) definition = loaded;
+    const std::string* names[4] = {&list.contingencyFailAbility, &list.contingencyInferiorAbility,
+                                   &list.contingencyParAbility, &list.contingencySuperiorAbility};
+    for (int i = 0; i < 4; ++i) contingencies[i] = loadAbility(*names[i]);
+    entries.clear();
+    for (const std::string& name : list.abilities) entries.push_back(Entry{name, loadAbility(name), -1000000.0f});
+}
+
+void AbilityObject::setAbility(const std::string& name) {
+    abilityList = AbilityListDefinition();
+    abilityName = name;
+    if (const eng::Handle<AttackAbilityCGO> loaded = loadAbility(name)) definition = loaded;
+}
+
+bool AbilityObject::hasContingencyAbilities() const {
+    for (const eng::Handle<AttackAbilityCGO>& ability : contingencies)
+        if (ability) return true;
+    return false;
+}
+
+// --- clocks and energy ---
+
+float AbilityObject::levelTime() const { return level ? level->levelClock : 0.0f; }
+
+float AbilityObject::energy() const { return mainCharacter ? mainCharacter->getEnergy() : 0.0f; }
+
+bool AbilityObject::affordable(const eng::Handle<AttackAbilityCGO>& ability, float e) const {
+    if (ability->energyRequiredPerSecond + ability->energyRequired > e) return false;
+    return ability->energyMinRequiredToUse <= 0.0f || ability->energyMinRequiredToUse <= e;
+}
+
+void AbilityObject::chargeEnergy(const eng::Handle<AttackAbilityCGO>& ability, float before) {
+    if (!mainCharacter) return;
+    if (ability->energyRequired == 0.0f && ability->energyRequiredPerSecond == 0.0f) return;
+    if (mainCharacter->energyPowerupFlag) {
+        // A free use (the energy power-up) costs nothing once.
+        mainCharacter->energyPowerupFlag = false;
+    } else {
+        mainCharacter->setEnergy(before - ability->energyRequired);
+    }
+    const eng::Handle<CharacterCGO>& hero = mainCharacter->getCharacterCGO();
+    mainCharacter->energyRegenTimer = hero ? hero->energyConfig.energyRegenDelay : 0.0f;
+}
+
+int32_t AbilityObject::countVariants() const {
+    if (!mainCharacter || !mainCharacter->getAnimationController()) return 1;
+    const size_t n = mainCharacter->getAnimationController()->countAnimations(AnimationNames::AbilityPrimaryIdle);
+    return n > 0 ? static_cast<int32_t>(n) : 1;
+}
+
+// --- use ---
+
+AbilityObject::UseResult AbilityObject::use(const glm::vec3& direction, const glm::vec3& targetPoint,
+                                            int32_t contingency, float now) {
+    UseResult result{0.0f, -1.0f};
+    const float e = energy();
+    auto timings = [&](const eng::Handle<AttackAbilityCGO>& ability) {
+        result.performTime = ability->performDuration;
+        if (ability->warmupDuration > 0.0f && ability->lockOnDuration > 0.0f && !warmupStarted) {
+            result.performTime += ability->warmupDuration;
+            if (result.pivotTime > 0.0f) result.pivotTime += ability->warmupDuration;
+        }
+    };
+    if (contingency == 0) {
+        for (Entry& entry : entries) {
+            // A name that did not load is skipped: the next entry, or the default, takes the press.
+            if (!entry.definition) continue;
+            const eng::Handle<AttackAbilityCGO>& ability = entry.definition;
+            if (entry.lastUse + ability->recharge + ability->performDuration > now) continue;
+            if (!affordable(ability, e)) continue;
+            if (!start(direction, targetPoint, ability, false)) continue;
+            chargeEnergy(ability, e);
+            ongoing = false;
+            entry.lastUse = now;
+            timings(ability);
+            return result;
+        }
+        if (!definition) return result;
+        const bool recharged = definition->recharge + lastDefaultUse + definition->performDuration <= now;
+        if (!affordable(definition, e)) {
+            if (recharged) {
+                if (mainCharacter) mainCharacter->beginFX(INSUFFICIENT_RAGE);
+                // The feedback comes at most once a second.
+                lastDefaultUse = now - definition->recharge - definition->performDuration + 1.0f;
+            }
+        } else if (recharged) {
+            start(direction, targetPoint, definition, true);
+            chargeEnergy(definition, e);
+            lastDefaultUse = now;
+            timings(definition);
+        }
+        return result;
+    }
+    result.performTime = contingency == 1 ? 0.5f : -1.0f;
+    if (contingency >= 1 && contingency <= 4) {
+        static const int order[4] = {0, 1, 3, 2};  // fail, inferior, superior, par
+        const eng::Handle<AttackAbilityCGO>& ability = contingencies[order[contingency - 1]];
+        if (ability) start(direction, targetPoint, ability, true);
+    }
+    return result;
+}
+
+bool AbilityObject::start(const glm::vec3& direction, const glm::vec3& targetPoint,
+                          const eng::Handle<AttackAbilityCGO>& ability, bool force) {
+    const bool result = perform(ability, direction, targetPoint, force, true);
+    if (!result) return false;
+    cooldownValue = ability->cooldownDuration;
+    currentAbility = ability;
+    return true;
+}
+
+glm::vec2 AbilityObject::computeFacing(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& d) const {
+    glm::vec2 facing(d.x, d.z);
+    if (ability && ability->reorientRate > 0.0f && mainCharacter) {
+        const eng::Handle<OrientationController>& orientation = mainCharacter->getOrientationController();
+        const float current = orientation ? orientation->getAngle() : 0.0f;
+        const float wanted = std::atan2(d.x, d.z);
+        const float limit = ability->performDuration * ability->reorientRate;
+        const float turn = std::max(-limit, std::min(limit, abilityObjectWrap(wanted - current)));
+        const float yaw = current + turn;
+        facing = glm::vec2(abilityObjectSine(yaw), abilityObjectSine(yaw + abilityObjectPi * 0.5f));
+    }
+    const float length = glm::length(facing);
+    return length > 0.0f ? facing / length : glm::vec2(0.0f, 1.0f);
+}
+
+bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& d, const glm::vec3& q,
+                            bool force, bool commit) {
+    if (!ability || !mainCharacter) return false;
+    MainCharacterNode& character = *mainCharacter;
+    const eng::Handle<SceneSpatial> actor(mainCharacter);
+    if (ability->warmupAnimation) warmupStarted = true;
+
+    // The combo step: the next use plays the next perform animation.
+    const int movementVariation = abilityObjectMovementVariation(character);
+    if (variantCount < 1) variantCount = countVariants();
+    eng::Handle<AnimationVariant> animation;
+    if (!ongoing && character.getAnimationController())
+        animation = ability->choosePerformComboVariant(actor, comboIndex, movementVariation);
+    if (ongoing) ongoingRepeated = true;
+    const int32_t nextCombo = comboIndex + 1 > variantCount ? 1 : comboIndex + 1;
+
+    const glm::vec2 facing = computeFacing(ability, d);
+    const float range = rangeOverride >= 0.0f ? rangeOverride : ability->range;
+    rangeOverride = -1.0f;
+    const float reach = character.getSize() + std::max(1.0f, range);
+    const glm::vec3 position = character.getWorldPosition();
+    const glm::vec3 origin = position + glm::vec3(0.0f, abilityObjectIsGroundTarget(ability) ? 0.0f : 1.0f, 0.0f);
+    glm::vec3 unit(facing.x, d.y, facing.y);
+    unit = glm::length(unit) > 0.0f ? glm::normalize(unit) : glm::vec3(0.0f, 0.0f, 1.0f);
+
+    // Targets.
+    std::vector<eng::Handle<EntityNode> > candidates;
+    if (levelScene) levelScene->collectPickableEntities(candidates);
+    const glm::vec2 ground(position.x, position.z);
+    const glm::vec3 source = position + glm::vec3(0.0f, 1.0f, 0.0f);
+    std::vector<eng::Handle<EntityNode> > targets;
+    const TargetingData& targeting = ability->targetingData;
+    Aiming::CandidateList gathered;
+    TargetArea* area = targeting.targetArea.get();
+    if (area && area->asWedgeTargetArea()) {
+        const WedgeTargetArea& wedge = *area->asWedgeTargetArea();
+        const glm::vec2 start = ground + facing * wedge.offset;
+        if (targeting.maxTargets == 1) {
+            Aiming::CandidateList line;
+            Aiming::gatherLine(start, facing, reach, candidates, line);
+            Aiming::selectTargets(level, targeting, source, line, targets);
+        }
+        if (targets.empty())
+            Aiming::gatherWedge(start, facing, reach, wedge.startWidth, wedge.endWidth, candidates, gathered);
+    } else if (area && area->asAngleTargetArea()) {
+        Aiming::gatherAngle(ground, facing, area->asAngleTargetArea()->angle * abilityObjectPi / 180.0f, reach,
+                            candidates, gathered);
+    } else if (area && area->asAreaTargetArea()) {
+        const glm::vec2 centre = ability->leapToTarget ? glm::vec2(q.x, q.z) : ground;
+        Aiming::gatherArea(centre, area->asAreaTargetArea()->radius, candidates, gathered);
+    }
+    if (targets.empty() && !gathered.empty()) Aiming::selectTargets(level, targeting, source, gathered, targets);
+
+    if (targets.empty() && !force) return false;
+    if (!targets.empty() && !commit) {
+        comboIndex = nextCombo;
+        return true;
+    }
+
+    // The aim point, cut short by an obstruction in the way.
+    glm::vec3 aim = origin + unit * (reach > 0.0f ? reach : 1.0f);
+    bool cut = false;
+    if (levelScene && !ability->teleport && !ability->relicTargeted && !abilityObjectIsGroundTarget(ability)) {
+        glm::vec3 hit;
+        if (levelScene->pickObstructions(eng::Ray(origin, unit), hit, false, false) &&
+            glm::length(hit - origin) < reach) {
+            aim = hit;
+            cut = true;
+        }
+    }
+
+    eng::Handle<AbilityTarget> abilityTarget;
+    if (isModeAbility()) {
+        setModeState(true);
+        abilityTarget = new AbilityTarget(modeState);
+    } else if (!targets.empty()) {
+        abilityTarget = new AbilityTarget(aim, false, false);
+        abilityTarget->entities = targets;
+        abilityTarget->nearestIndex = abilityTarget->farthestIndex = 0;
+        float nearest = 0.0f, farthest = 0.0f;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const float distance = glm::length(targets[i]->getWorldPosition() - origin);
+            if (i == 0 || distance < nearest) {
+                nearest = distance;
+                abilityTarget->nearestIndex = static_cast<int32_t>(i);
+            }
+            if (i == 0 || distance > farthest) {
+                farthest = distance;
+                abilityTarget->farthestIndex = static_cast<int32_t>(i);
+            }
+        }
+        if (ability->reorientActor && ability->reorientAdjustPick)
+            abilityTarget->points.back() = targets.front()->getWorldPosition();
+    } else {
+        abilityTarget = new AbilityTarget(aim, std::fabs(unit.y) < 2.220446e-16f, cut);
+    }
+    hasTarget = !targets.empty();
+
+    const bool continuation = ongoing && ability->ongoing;
+    character.performAbility(ability, animation, abilityTarget, position, continuation);
+    if (!animation)
+        ENG_LOG_DEBUG(abilityObjectLogger, "Player model has no animation for ability %s", ability->name);
+    if (level && level->getLevelFacade() && !abilityTarget->modeForm) {
+        std::string variation;
+        if (animation && animation->state && animation->state->name.size() >= 2)
+            variation = animation->state->name.substr(animation->state->name.size() - 2);
+        abilityTarget->send(eng::Handle<Level>(level), character.findAbilityIndex(ability), variation, position,
+                            continuation, 0.0f, 0.0f, ability->teleport);
+    } else if (level && level->getLevelFacade()) {
+        abilityTarget->send(eng::Handle<Level>(level), character.findAbilityIndex(ability), std::string(), position,
+                            false, 0.0f, 0.0f, false);
+    }
+
+    // Gains per target hit.
+    if ((ability->energyPerHit != 0.0f || ability->healthPerHit != 0.0f) && !targets.empty()) {
+        const float n = static_cast<float>(targets.size());
+        int gain = static_cast<int>(ability->energyPerHit * n);
+        if (ability->energyPerHitMaximum > 0.0f) gain = std::min(gain, static_cast<int>(ability->energyPerHitMaximum));
+        if (gain != 0) {
+            character.setEnergy(character.getEnergy() + static_cast<float>(gain));
+            const eng::Handle<CharacterCGO>& hero = character.getCharacterCGO();
+            character.energyRegenTimer = hero ? hero->energyConfig.energyRegenDelay : 0.0f;
+        }
+        const int health = static_cast<int>(ability->healthPerHit * n);
+        if (health != 0) character.changeHealth(static_cast<float>(health), true);
+    }
+
+    if (ability->ongoing) ongoing = true;
+    else startCooldown();
+    comboIndex = nextCombo;
+    busyUntil = levelTime() + ability->performDuration;
+    return true;
+}
+
+float AbilityObject::reset(bool force) {
+    queueTimer = 0.0f;
+    queuedAbility = nullptr;
+    const float left = busyUntil - levelTime();
+    if (warmupStarted && !ongoingRepeated && !force && left > 0.0f) {
+        releaseTimer = left;
+        return cooldownValue + left;
+    }
+    endUse(currentAbility);
+    currentAbility = nullptr;
+    cooldownValue = 0.0f;
+    return 0.0f;
+}
+
+void AbilityObject::endUse(const eng::Handle<AttackAbilityCGO>& ability) {
+    (void)ability;
+    if (keepOngoing) return;
+    if (mainCharacter && ongoing) mainCharacter->endOngoingAbility();
+    warmupStarted = false;
+    ongoing = false;
+    ongoingRepeated = false;
+}
+
+bool AbilityObject::update(float dt) {
+    if (releaseTimer > 0.0f) {
+        releaseTimer -= dt;
+        if (releaseTimer <= 0.0f) {
+            endUse(currentAbility);
+            currentAbility = nullptr;
+        }
+    }
+    if (queueTimer > 0.0f) {
+        queueTimer -= dt;
+        if (queueTimer <= 0.0f) {
+            const eng::Handle<AttackAbilityCGO> queued = queuedAbility;
+            if (queued) perform(queued, queuedDirection, queuedPoint, true, true);
+            if (queued && !queued->ongoing) queuedAbility = nullptr;
+        }
+    }
+    if (cooldownTimer > 0.0f) {
+        cooldownTimer -= dt;
+        if (cooldownTimer <= 0.0f) cooldownEnded();
+    }
+    if (isModeAbility() && modeState && definition->energyRequiredPerSecond > 0.0f && mainCharacter) {
+        const float drain = definition->energyRequiredPerSecond * dt;
+        if (drain <= mainCharacter->getEnergy()) {
+            mainCharacter->setEnergy(mainCharacter->getEnergy() - drain);
+            return true;
+        }
+        mainCharacter->setEnergy(0.0f);
+        setModeStateFalse();
+        return false;
+    }
+    return true;
+}
+
+void AbilityObject::updateOngoing(float dt, const glm::vec3& aimDirection) {
+    if (reaimTimer > 0.0f) reaimTimer -= dt;
+    if (reaimTimer > 0.0f || !mainCharacter) return;
+    const eng::Handle<AttackAbilityCGO>& queued = queuedAbility;
+    if (!queued || !queued->ongoing || !queued->reorientActor || queued->teleport || queued->relicTargeted) return;
+    if (isModeAbility() || (hasTarget && queued->range < 10.0f)) return;
+    const float range = queued->range > 0.0f ? queued->range : 1.0f;
+    const glm::vec3 unit = glm::length(aimDirection) > 0.0f ? glm::normalize(aimDirection) : glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec3 aim = mainCharacter->getWorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f) + unit * range;
+    if (const eng::Handle<OrientationController>& orientation = mainCharacter->getOrientationController())
+        orientation->faceTowards(aim, aim, 0.1f);
+    reaimTimer = abilityObjectReaimPeriod;
+}
+
+// --- cooldown, suppression, mode ---
+
+bool AbilityObject::isSuppressed() const {
+    return definition && levelTime() - suppressStart < definition->suppress;
+}
+
+bool AbilityObject::isModeAbility() const { return abilityObjectIsModeDefinition(definition); }
+
+void AbilityObject::startCooldown() {
+    ++cooldownsStarted;
+    if (currentAbility && currentAbility->asTransformAbility() && mainCharacter) mainCharacter->beginSwap();
+    cooldownStart = levelTime();
+    const float recharge = definition ? definition->recharge : 0.0f;
+    if (recharge > 0.0f) cooldownTimer = definition->performDuration + recharge;
+    if (cooldownTimer > 0.0f) coolingDown = true;
+    const std::set<AbilityObjectListenerPtr> copy = listeners;
+    for (const AbilityObjectListenerPtr& listener : copy) {
+        listener->setReady(false);
+        listener->cooldownStarted(recharge);
+    }
+    if (definition && definition->suppress > 0.0f) suppressStart = levelTime();
+}
+
+void AbilityObject::cooldownEnded() {
+    coolingDown = false;
+    cooldownTimer = 0.0f;
+    const std::set<AbilityObjectListenerPtr> copy = listeners;
+    for (const AbilityObjectListenerPtr& listener : copy) listener->setReady(true);
+}
+
+void AbilityObject::resetCooldown() {
+    lastDefaultUse = -1000000.0f;
+    setModeState(false);
+    cooldownEnded();
+    const std::set<AbilityObjectListenerPtr> copy = listeners;
+    for (const AbilityObjectListenerPtr& listener : copy) listener->cooldownStarted(0.0f);
+}
+
+void AbilityObject::setModeState(bool state) {
+    if (state == modeState) return;
+    ENG_LOG_DEBUG(abilityObjectLogger, "setModeState: %d", state);
+    modeState = state;
+    const std::set<AbilityObjectListenerPtr> copy = listeners;
+    for (const AbilityObjectListenerPtr& listener : copy) listener->modeStateChanged(state);
+}
+
+void AbilityObject::setModeStateFalse() {
+    setModeState(false);
+    ENG_LOG_DEBUG(abilityObjectLogger, "setModeStateFalse");
+    if (level && level->getLevelFacade() && mainCharacter)
+        level->getLevelFacade()->setAbilityMode(mainCharacter->findAbilityIndex(definition), mainCharacter->getWorldPosition(),
+                                           false);
+}
+
+void AbilityObject::addListener(const AbilityObjectListenerPtr& listener) {
+    if (!listener) return;
+    listeners.insert(listener);
+    listener->abilityState(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
+}
+
+} // namespace GameClient

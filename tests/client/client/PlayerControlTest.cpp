@@ -1,0 +1,386 @@
+// The player control on the kit's scene: movement requests at their rate, the keyboard's
+// directions and dash, emotes, the ability slots (the combo list, the facing turn, the mode's
+// drain), swaps, and the camera's look-ahead, pans and spectating.
+#include "cgo/CharacterCGO.h"
+#include "cgo/ability/AttackAbilityCGO.h"
+#include "client/AbilityObject.h"
+#include "client/CameraControl.h"
+#include "client/PlayerControl.h"
+#include "client/TriggerActions.h"
+#include "scene/node/MainCharacterNode.h"
+#include "ui/AbilityListModel.h"
+#include "util/Configuration.h"
+
+#include "support/scene/SceneKit.h"
+
+#include <eng/GamepadState>
+#include <eng/InputState>
+#include <eng/Key>
+#include <eng/KeyboardState>
+#include <eng/MouseState>
+#include <eng/Node>
+
+#include <Ice/Properties.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace PlayerControlTest {
+
+using namespace GameClient;
+using eng::Handle;
+
+// The requests as the server would read them, in order ("move", "stop", "dash", "emote:Cheer").
+class RequestLog : public testsupport::RecordingLevelFacade {
+public:
+    void move(float angle, float, const glm::vec3& position, eng::Node*, const std::string&) override {
+        sent.push_back("move");
+        angles.push_back(angle);
+        positions.push_back(position);
+    }
+    void stop(const glm::vec3& position) override {
+        sent.push_back("stop");
+        positions.push_back(position);
+    }
+    void dash(float, const glm::vec3&, const glm::vec3& destination, const std::string&) override {
+        sent.push_back("dash");
+        positions.push_back(destination);
+    }
+    void emote(const std::string& name) override { sent.push_back("emote:" + name); }
+    void cameraPanArrived(const std::string& id) override { sent.push_back("arrived:" + id); }
+    void cameraPanReturned(const std::string& id) override { sent.push_back("returned:" + id); }
+    int count(const std::string& what) const {
+        int n = 0;
+        for (const std::string& s : sent) n += s == what;
+        return n;
+    }
+    std::vector<std::string> sent;
+    std::vector<float> angles;
+    std::vector<glm::vec3> positions;
+};
+
+Handle<CharacterCGO> knight() {
+    Handle<CharacterCGO> hero(new CharacterCGO);
+    hero->name = "character.knight.01";
+    // No slowing to compare against: the kit's hero walks at the default speed.
+    hero->speed = 0.0f;
+    hero->dodgeDistance = 6.0f;
+    hero->dodgeTime = 0.5f;
+    hero->dodgeCooldown = 1.0f;
+    return hero;
+}
+
+// The player's hero with the knight's definition.
+class Hero : public MainCharacterNode {
+public:
+    using MainCharacterNode::MainCharacterNode;
+    void setDefinition(const Handle<CharacterCGO>& definition) { characterCGO = definition; }
+};
+
+class PlayerControlTest : public ::testing::Test {
+protected:
+    PlayerControlTest() : log(new RequestLog), model(new AbilityListModel) {
+        kit.scene->levelFacade = log;
+        kit.level->configuration = new Configuration(Ice::createProperties());
+        control = new PlayerControl(kit.level.get(), model);
+        kit.level->playerControl = control;
+        // The kit's own hero gives way to the knight.
+        kit.scene->removeCharacter(kit.mainCharacter);
+        hero = new Hero(kit.scene, Handle<eng::Spatial>(new eng::Node("knight")), "Knight", "Knight");
+        hero->respawnProtection = 0.0f;
+        hero->setDefinition(knight());
+        hero->energyCapacity = 10.0f;
+        hero->playerControl = control.get();
+        kit.scene->addCharacter(hero);
+        kit.scene->setMainCharacter(hero);
+        kit.mainCharacter = hero;
+        kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+        control->mainCharacterChanged(kit.mainCharacter);
+    }
+    ~PlayerControlTest() override { control->destroy(); }
+
+    // `frames` frames of `dt`, the level clock with them.
+    void run(float dt, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            kit.level->levelClock += dt;
+            control->update(dt);
+        }
+    }
+
+    static Handle<eng::InputState> keys(std::vector<int32_t> down) {
+        eng::KeyMap map;
+        for (int32_t key : down) map[key] = eng::KeyRecord{key, true};
+        return new eng::InputState(new eng::KeyboardState(map, eng::KeyEvent{0, 0, 0}),
+                                   new eng::MouseState(0, 0, 0, 0, 0, eng::MouseButtonMap(), eng::MouseButtonMap()),
+                                   eng::InputState::initial()->getTouch(), new eng::GamepadState(std::vector<float>()));
+    }
+    void press(const Handle<eng::TriggerAction>& action, std::vector<int32_t> before, std::vector<int32_t> now) {
+        action->perform(Handle<EngObject>(), eng::TwoInputStates(keys(before), keys(now)), 0.0f);
+    }
+    Handle<eng::TriggerAction> make(TriggerActionKind kind) {
+        TriggerActionArgs args;
+        args.level = kit.level.get();
+        args.control = control.get();
+        return makePlayerControlActions()->make(kind, args);
+    }
+
+    testsupport::SceneKit kit;
+    Handle<RequestLog> log;
+    AbilityListModelPtr model;
+    Handle<PlayerControl> control;
+    Handle<Hero> hero;
+};
+
+// --- movement ---
+
+TEST_F(PlayerControlTest, AHeldDirectionSendsMoveEveryQuarterSecondAndItsReleaseOneStop) {
+    control->movement.setMoveInput(0.0f, 1.0f);
+    run(0.05f, 20);  // 1 s
+    EXPECT_EQ(4, log->count("move")) << "at 0.05, 0.35, 0.65 and 0.95 s";
+    EXPECT_EQ(0, log->count("stop"));
+    control->movement.stopInput();
+    run(0.05f, 20);
+    EXPECT_EQ(1, log->count("stop")) << "one stop, then nothing while standing where it was sent";
+    EXPECT_EQ("stop", log->sent.back());
+}
+
+TEST_F(PlayerControlTest, TheKeyboardsDirectionsAndDash) {
+    const Handle<eng::TriggerAction> keysAction = make(TriggerActionKind::DirectionalMovement);
+    ASSERT_TRUE(keysAction);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> down;
+        bool moving;
+        glm::vec2 screen;
+    };
+    const float r = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"W", {eng::KEY_W}, true, glm::vec2(0.0f, 1.0f)},
+        {"W+D", {eng::KEY_W, eng::KEY_D}, true, glm::vec2(r, r)},
+        {"W+S", {eng::KEY_W, eng::KEY_S}, false, glm::vec2(0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->movement.reset();
+        press(keysAction, {}, c.down);
+        EXPECT_EQ(c.moving, control->movement.moving);
+        if (!c.moving) continue;
+        // The input is kept in world axes: (-0.75(a + b), 0.75(a - b)).
+        EXPECT_NEAR(-0.75f * (c.screen.x + c.screen.y), control->movement.input.x, 1e-4f);
+        EXPECT_NEAR(0.75f * (c.screen.x - c.screen.y), control->movement.input.y, 1e-4f);
+    }
+
+    // Space with W: a dash only, the direction keys are not read while it is held.
+    control->movement.reset();
+    press(keysAction, {}, {eng::KEY_W, eng::KEY_SPACE});
+    EXPECT_EQ(2, control->requestedSlot);
+    EXPECT_TRUE(control->movement.dashRequested);
+    EXPECT_FALSE(control->movement.moving);
+}
+
+TEST_F(PlayerControlTest, ADashWithoutDirectionGoesAFrameLaterAndASecondWithinItsCooldownIsDropped) {
+    control->movement.startDash();
+    ASSERT_EQ(2, control->requestedSlot);
+    run(0.02f, 1);
+    EXPECT_EQ(0, log->count("dash")) << "no direction: the request waits one frame";
+    EXPECT_TRUE(control->movement.dashWaiting);
+    run(0.02f, 1);
+    ASSERT_EQ(1, log->count("dash"));
+    // Along the heading (0: world +z), 6 units.
+    EXPECT_NEAR(0.0f, log->positions.back().x, 1e-3f);
+    EXPECT_NEAR(6.0f, log->positions.back().z, 1e-3f);
+
+    // dodgeTime 0.5 + dodgeCooldown 1.0: a dash at 1.0 s is dropped, one at 1.6 s goes.
+    run(0.02f, 48);
+    control->movement.input = glm::vec2(1.0f, 0.0f);
+    control->movement.dash();
+    EXPECT_EQ(1, log->count("dash"));
+    run(0.02f, 30);
+    control->movement.dash();
+    EXPECT_EQ(2, log->count("dash"));
+}
+
+TEST_F(PlayerControlTest, EmotesGoOutAtMostOnceASecond) {
+    control->emote("Cheer");
+    run(0.1f, 3);
+    control->emote("Hello");
+    EXPECT_EQ((std::vector<std::string>{"emote:Cheer"}), log->sent);
+    run(0.1f, 5);
+    EXPECT_EQ(1u, log->sent.size()) << "at 0.8 s the second still waits";
+    control->emote("Help");
+    run(0.1f, 2);
+    EXPECT_EQ((std::vector<std::string>{"emote:Cheer", "emote:Help"}), log->sent)
+        << "the later name replaced the earlier, sent within a frame of the second";
+}
+
+TEST_F(PlayerControlTest, TwoSwapsWithinHalfASecondSwapOnce) {
+    control->swap();
+    EXPECT_EQ(1, control->abilityStateResets);
+    run(0.1f, 4);
+    control->swap();
+    EXPECT_EQ(1, control->abilityStateResets);
+    run(0.1f, 2);
+    control->swap();
+    EXPECT_EQ(2, control->abilityStateResets);
+}
+
+// --- abilities ---
+
+Handle<AttackAbilityCGO> ability(const std::string& name, float recharge, float perform) {
+    Handle<AttackAbilityCGO> a(new AttackAbilityCGO);
+    a->name = name;
+    a->recharge = recharge;
+    a->performDuration = perform;
+    return a;
+}
+
+// An ability object whose performs always find their target and are recorded.
+class RecordingAbility : public AbilityObject {
+public:
+    using AbilityObject::AbilityObject;
+    bool perform(const Handle<AttackAbilityCGO>& a, const glm::vec3&, const glm::vec3&, bool, bool) override {
+        used.push_back(a->name);
+        return true;
+    }
+    std::vector<std::string> used;
+};
+
+TEST_F(PlayerControlTest, TheComboListTakesTheFirstRechargedEntry) {
+    Handle<RecordingAbility> slot(new RecordingAbility(ability("default", 0.0f, 0.5f)));
+    slot->entries.push_back(AbilityObject::Entry{"first", ability("first", 1.0f, 0.5f), -1000000.0f});
+    slot->entries.push_back(AbilityObject::Entry{"second", ability("second", 1.0f, 0.5f), -1000000.0f});
+    slot->entries.push_back(AbilityObject::Entry{"unloaded", Handle<AttackAbilityCGO>(), -1000000.0f});
+    for (float now : {0.0f, 0.2f, 1.6f}) {
+        const AbilityObject::UseResult result = slot->use(glm::vec3(0, 0, 1), glm::vec3(0.0f), 0, now);
+        EXPECT_FLOAT_EQ(0.5f, result.performTime);
+    }
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "first"}), slot->used);
+    // At 1.65 s both are recharging: the default takes the press; an entry that did not load is
+    // skipped.
+    slot->use(glm::vec3(0, 0, 1), glm::vec3(0.0f), 0, 1.65f);
+    EXPECT_EQ("default", slot->used.back());
+}
+
+TEST_F(PlayerControlTest, AReorientOf360ADegreesASecondOverAQuarterSecondTurnsNinetyOfAHalfTurn) {
+    Handle<AbilityObject> slot(new AbilityObject(kit.level.get(), kit.mainCharacter.get(), kit.scene.get()));
+    Handle<AttackAbilityCGO> turning = ability("turning", 0.0f, 0.25f);
+    turning->reorientRate = 2.0f * 3.14159265f;
+    // The hero faces +z; the wanted direction is -z.
+    const glm::vec2 facing = slot->computeFacing(turning, glm::vec3(0.0f, 0.0f, -1.0f));
+    EXPECT_NEAR(1.0f, std::fabs(facing.x), 1e-3f);
+    EXPECT_NEAR(0.0f, facing.y, 1e-3f);
+    turning->reorientRate = 0.0f;
+    const glm::vec2 direct = slot->computeFacing(turning, glm::vec3(0.0f, 0.0f, -1.0f));
+    EXPECT_NEAR(-1.0f, direct.y, 1e-5f) << "without a reorient rate the facing is the direction";
+}
+
+TEST_F(PlayerControlTest, AModesDrainEndsItWhenTheEnergyRunsOut) {
+    Handle<AttackAbilityCGO> mode = ability("mode", 0.0f, 0.5f);
+    mode->mode = ON_OFF;
+    mode->energyRequiredPerSecond = 10.0f;
+    struct Case {
+        float energy;
+        bool answer;
+        float left;
+        bool on;
+    };
+    for (const Case& c : {Case{5.0f, false, 0.0f, false}, Case{7.0f, true, 1.0f, true}}) {
+        Handle<AbilityObject> slot(new AbilityObject(mode));
+        slot->level = kit.level.get();
+        slot->mainCharacter = kit.mainCharacter.get();
+        slot->setModeState(true);
+        kit.mainCharacter->setEnergy(c.energy);
+        EXPECT_EQ(c.answer, slot->update(0.6f));
+        EXPECT_NEAR(c.left, kit.mainCharacter->getEnergy(), 1e-4f);
+        EXPECT_EQ(c.on, slot->modeState);
+    }
+}
+
+TEST_F(PlayerControlTest, ASlotIsPerformedThroughTheStateMachineAndTheNextPressWaitsForTheQueueWindow) {
+    Handle<RecordingAbility> slot(new RecordingAbility(ability("slash", 0.0f, 0.5f)));
+    model->setAbility(0, slot);
+    run(0.02f, 1);
+    control->selectAbility(0, false);
+    run(0.02f, 1);
+    ASSERT_EQ(1u, slot->used.size());
+    EXPECT_EQ(0, control->performingSlot);
+    // 0.1 s into the perform (queue window 0.25 s before its end): the press is dropped.
+    run(0.02f, 5);
+    control->selectAbility(0, true);
+    run(0.02f, 1);
+    EXPECT_EQ(1u, slot->used.size());
+    EXPECT_EQ(-1, control->requestedSlot);
+    run(0.02f, 25);
+    EXPECT_EQ(-1, control->performingSlot) << "the perform ended";
+    control->selectAbility(0, false);
+    run(0.02f, 1);
+    EXPECT_EQ(2u, slot->used.size());
+}
+
+// --- camera ---
+
+class CameraTest : public PlayerControlTest {
+protected:
+    CameraTest() : camera(new CameraControl(kit.level.get(), kit.camera)) {
+        kit.level->cameraControl = camera;
+        camera->mainCharacterChanged(kit.mainCharacter);
+    }
+    ~CameraTest() override { camera->destroy(); }
+    Handle<CameraControl> camera;
+};
+
+TEST_F(CameraTest, TheLookAheadDistanceFollowsTheZoomButTheDirectPlacementDoesNot) {
+    struct Case {
+        float zoom;
+        float centre;
+        float corner;
+    };
+    for (const Case& c : {Case{25.0f, 20.0f, 27.25f}, Case{35.0f, 30.0f, 37.25f}}) {
+        camera->maxDistance = c.zoom;
+        EXPECT_FLOAT_EQ(c.centre, camera->lookAheadDistance(0.0f));
+        EXPECT_FLOAT_EQ(c.corner, camera->lookAheadDistance(1.0f)) << "a corner's deflection is normalised to 1";
+        camera->updateCamera(false);
+        const glm::vec3 T = kit.mainCharacter->getWorldPosition();
+        const glm::vec3 placed = kit.camera->location - T - camera->sideOffset - glm::vec3(0.0f, 0.8f, 0.0f);
+        EXPECT_NEAR(25.0f, glm::length(placed), 1e-3f);
+    }
+}
+
+TEST_F(CameraTest, APanReportsItsArrivalOnceAfterItsSecondOfEasingAndItsReturnWhenDropped) {
+    run(0.1f, 1);
+    camera->update(0.1f);
+    camera->pushCameraPan("gate", glm::vec3(10.0f, 0.0f, 10.0f), 20.0f, true, false);
+    EXPECT_TRUE(control->locked);
+    for (int i = 0; i < 9; ++i) camera->update(0.1f);
+    EXPECT_EQ(0, log->count("arrived:gate")) << "t = 0.9 is still easing";
+    for (int i = 0; i < 6; ++i) camera->update(0.1f);
+    EXPECT_EQ(1, log->count("arrived:gate"));
+    const glm::vec3 expected = glm::vec3(10.0f, 0.0f, 10.0f) + camera->viewDirection * 20.0f;
+    EXPECT_NEAR(0.0f, glm::length(kit.camera->location - expected), 1e-3f);
+
+    camera->popCameraPan("gate");
+    camera->update(0.1f);
+    EXPECT_EQ(1, log->count("returned:gate"));
+    EXPECT_FALSE(control->locked);
+}
+
+TEST_F(CameraTest, WithTwoCharactersADeathSpectatesTheOtherAfterFiveSeconds) {
+    const Handle<CharacterNode> other = kit.addCharacter("character.other", glm::vec3(5.0f, 0.0f, 0.0f));
+    camera->died();
+    EXPECT_FALSE(camera->followingOwnCharacter);
+    for (int i = 0; i < 49; ++i) camera->update(0.1f);
+    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
+    camera->update(0.2f);
+    EXPECT_EQ(other.get(), camera->followedCharacter.get());
+}
+
+TEST_F(CameraTest, WithOneCharacterADeathDoesNotSpectate) {
+    camera->died();
+    for (int i = 0; i < 60; ++i) camera->update(0.1f);
+    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
+}
+
+} // namespace PlayerControlTest
