@@ -403,6 +403,10 @@ TEST(ObserverUpdates, CameraPanBeforeActivationIsAnsweredAtOnce) {
     EXPECT_TRUE(camera->pans[0].popRequested);
     EXPECT_EQ(std::vector<std::string>{"pan.gate"}, scene.facade->returned);
     EXPECT_EQ(31.0f, camera->maxDistance);
+    // A zoom of 0 (a level that sets none) keeps the distance the camera has.
+    zoom.zoom = 0.0f;
+    scene.u(zoom);
+    EXPECT_EQ(31.0f, camera->maxDistance);
 }
 
 // The failure's message is quoted; none (or bare quotes) is "YOU HAVE FAILED"; a message that is

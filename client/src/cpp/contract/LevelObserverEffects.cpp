@@ -237,7 +237,8 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     ENG_LOG_DEBUG(levelObserverLogger(), "SASetCameraZoom: zoom=%.2f", change->action.zoom);
     Level* level = getLevel();
     if (!level || !level->cameraControl) throw eng::NullHandleException(__FILE__, __LINE__);
-    level->cameraControl->maxDistance = change->action.zoom;
+    // A level that sets no zoom sends 0: the camera keeps its distance rather than sit in the hero.
+    if (change->action.zoom > 0.0f) level->cameraControl->maxDistance = change->action.zoom;
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAStartCameraPan> >& change) {

@@ -148,7 +148,8 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
 
     // Camera and auras as the updates would set them; a level without them cannot be entered.
     if (!level->cameraControl) throw eng::NullHandleException(__FILE__, __LINE__);
-    level->cameraControl->maxDistance = cameraZoom;
+    // A level that sets no zoom sends 0: the camera keeps its default distance.
+    if (cameraZoom > 0.0f) level->cameraControl->maxDistance = cameraZoom;
     for (const GameContract::SAStartCameraPan& pan : cameraPans) {
         const eng::Handle<StateChange<GameContract::SAStartCameraPan> > record(
             new StateChange<GameContract::SAStartCameraPan>(pan));
