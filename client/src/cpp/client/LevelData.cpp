@@ -13,6 +13,7 @@
 #include <eng/Clock>
 #include <eng/Format>
 #include <eng/Logger>
+#include <eng/XmlDepth>
 
 #include <IceUtil/StringUtil.h>
 
@@ -39,58 +40,6 @@ eng::Logger levelDataLogger(LoggerNames::LevelData, __FILE__);
 // Elements nested deeper than this are refused before the document is parsed: the XML parser, and
 // the walk over tiles and their members, descend recursively.
 const int kMaxLevelXmlDepth = 128;
-
-bool levelXmlPrefix(const char* p, const char* end, const char* prefix) {
-    const std::size_t length = std::strlen(prefix);
-    return static_cast<std::size_t>(end - p) >= length && std::memcmp(p, prefix, length) == 0;
-}
-
-const char* levelXmlSkipPast(const char* p, const char* end, const char* terminator) {
-    const std::size_t length = std::strlen(terminator);
-    for (; p < end; ++p) {
-        if (static_cast<std::size_t>(end - p) >= length && std::memcmp(p, terminator, length) == 0) return p + length;
-    }
-    return end;
-}
-
-// How deep the elements nest, read as the parser reads the markup (comments, character data,
-// declarations and quoted attribute values hide their '<' and '>'); every byte that could begin a
-// name counts as an element start, so the count never falls below what the parser descends.
-int levelXmlDepth(const char* p, const char* end, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    while (p < end && deepest <= limit) {
-        if (*p != '<') {
-            ++p;
-        } else if (levelXmlPrefix(p, end, "<!--")) {
-            p = levelXmlSkipPast(p + 4, end, "-->");
-        } else if (levelXmlPrefix(p, end, "<![CDATA[")) {
-            p = levelXmlSkipPast(p + 9, end, "]]>");
-        } else if (levelXmlPrefix(p, end, "</")) {
-            if (depth > 0) --depth;
-            p = levelXmlSkipPast(p + 2, end, ">");
-        } else if (p + 1 < end && (std::isalpha(static_cast<unsigned char>(p[1])) || p[1] == '_' ||
-                                   static_cast<unsigned char>(p[1]) >= 0x80)) {
-            char quote = 0;
-            char previous = 0;
-            for (++p; p < end; ++p) {
-                if (quote) {
-                    if (*p == quote) quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '>') {
-                    break;
-                }
-                previous = *p;
-            }
-            if (p < end) ++p;
-            if (previous != '/' && ++depth > deepest) deepest = depth;
-        } else {
-            p = levelXmlSkipPast(p + 1, end, ">");
-        }
-    }
-    return deepest;
-}
 
 bool levelElementNamed(const TiXmlElement* element, const char* name) { return std::strcmp(element->Value(), name) == 0; }
 
@@ -192,7 +141,7 @@ LevelData::LevelData(bool reloading, ResourceManager* resourceManager,
     const char* text = reinterpret_cast<const char*>(bytes->data());
     const std::size_t length = std::strlen(text);
     TiXmlDocument document;
-    if (levelXmlDepth(text, text + length, kMaxLevelXmlDepth) <= kMaxLevelXmlDepth) {
+    if (eng::xmlElementDepth(text, text + length, kMaxLevelXmlDepth) <= kMaxLevelXmlDepth) {
         document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
     }
     const TiXmlElement* root = document.FirstChildElement();

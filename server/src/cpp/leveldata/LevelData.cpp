@@ -13,6 +13,7 @@
 #include <eng/Clock>
 #include <eng/Format>
 #include <eng/Logger>
+#include <eng/XmlDepth>
 #include <eng/Node>
 
 #include <GameContract/Asset.h>
@@ -45,64 +46,6 @@ double secondsSince(const IceUtil::Time& start) {
     return (eng::monotonicClock()->now() - start).toSecondsDouble();
 }
 
-// Skips to just after the first occurrence of `terminator`, or to the end.
-const char* skipPast(const char* p, const char* end, const char* terminator) {
-    const std::size_t length = std::strlen(terminator);
-    for (; p < end; ++p) {
-        if (static_cast<std::size_t>(end - p) >= length && std::memcmp(p, terminator, length) == 0) return p + length;
-    }
-    return end;
-}
-
-bool hasPrefix(const char* p, const char* end, const char* prefix) {
-    const std::size_t length = std::strlen(prefix);
-    return static_cast<std::size_t>(end - p) >= length && std::memcmp(p, prefix, length) == 0;
-}
-
-// How deep the elements of a document nest, read the way the XML parser reads the markup
-// (comments, character data, declarations and quoted attribute values hide their '<' and '>'),
-// counting an element start for every byte that could begin a name, so that the count never
-// falls below what the parser will descend. Stops counting once `limit` is passed.
-int elementDepth(const char* p, const char* end, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    while (p < end && deepest <= limit) {
-        if (*p != '<') {
-            ++p;
-            continue;
-        }
-        if (hasPrefix(p, end, "<!--")) {
-            p = skipPast(p + 4, end, "-->");
-        } else if (hasPrefix(p, end, "<![CDATA[")) {
-            p = skipPast(p + 9, end, "]]>");
-        } else if (hasPrefix(p, end, "</")) {
-            if (depth > 0) --depth;
-            p = skipPast(p + 2, end, ">");
-        } else if (p + 1 < end && (std::isalpha(static_cast<unsigned char>(p[1])) || p[1] == '_' ||
-                                   static_cast<unsigned char>(p[1]) >= 0x80)) {
-            // An element's start tag: attribute values may hold '>' and "/>".
-            char quote = 0;
-            char previous = 0;
-            for (++p; p < end; ++p) {
-                if (quote) {
-                    if (*p == quote) quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '>') {
-                    break;
-                }
-                previous = *p;
-            }
-            if (p < end) ++p;
-            if (previous != '/' && ++depth > deepest) deepest = depth;
-        } else {
-            // Declarations, document types and anything else the parser does not take for an
-            // element end at the next '>'.
-            p = skipPast(p + 1, end, ">");
-        }
-    }
-    return deepest;
-}
 
 // The first pass: the grid data, the navigation model and the obstruction model.
 class LoaderVisitor : public LevelDataVisitor {
@@ -190,7 +133,7 @@ eng::Handle<RootElement> parseLevelDescription(const std::string& levelName, con
     const char* end = size ? static_cast<const char*>(std::memchr(begin, 0, size)) : nullptr;
     const std::string text = end ? std::string(begin, end) : std::string(begin, begin + size);
 
-    if (elementDepth(text.data(), text.data() + text.size(), MAX_LEVEL_XML_DEPTH) > MAX_LEVEL_XML_DEPTH) {
+    if (eng::xmlElementDepth(text.data(), text.data() + text.size(), MAX_LEVEL_XML_DEPTH) > MAX_LEVEL_XML_DEPTH) {
         throw LevelBuildException(__FILE__, __LINE__,
                                   eng::formatString("couldn't load level `%s': elements nested more than %d deep",
                                                     levelName, MAX_LEVEL_XML_DEPTH));
