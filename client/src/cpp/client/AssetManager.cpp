@@ -34,7 +34,7 @@ std::vector<GameContract::AssetId> AssetManager::readDependencies(const Ice::Com
 
 void AssetManager::loadLevelAssets() {
     if (!listener) throw eng::NullHandleException(__FILE__, __LINE__);
-    listener->assetLoading(level->levelId);
+    listener->setTexture(level->levelId);
 
     dependencies.clear();
     // The id was checked by the level before it got here; it names a file of the dependency folder.

@@ -12,17 +12,13 @@ void LevelDriver::start(const LevelPtr& level, const eng::Handle<GameTaskQueue>&
 void LevelDriver::run(bool cancelled) {
     if (cancelled || level->isDestroyed()) return;
     const eng::Handle<LevelFacade>& facade = level->getFacade();
-    if (facade && facade->isPresubscribed() && !subscribed) {
-        facade->subscribe();
-        subscribed = true;
-    }
     if (facade && level->uiManager && level->uiManager->getGameMenu()->isOpen) {
         level->uiManager->getGameMenu()->close();
         facade->activate();
         return;
     }
     // A checkpoint reload activates by itself at the swap.
-    if (subscribed && !level->isLoading()) return;
+    if (!level->isLoading()) return;
     queue->enqueue(this);
 }
 

@@ -1,8 +1,8 @@
-// Until the menus exist, what the menu hub and the in-level game menu do for a level: the hub
-// sends subscribe once the level has asked to enter (its static scene is built), and the game
-// menu, which the level opens at the scene swap, sends activate when the player chooses to play.
-// The driver does both without asking: a task on the window's levelQueue, run once per frame,
-// which ends with its level (the queue is replaced after each level) or once activate is sent.
+// Until the in-level game menu exists, what it does for a level: the level opens the game menu at
+// the scene swap, and the menu sends activate when the player chooses to play. The driver does so
+// without asking: a task on the window's levelQueue, run once per frame, which ends with its level
+// (the queue is replaced after each level) or once activate is sent. Subscribing is the menu hub's
+// (MenuPanel::OnLoadingContinue, from the loading screen).
 #ifndef GAMECLIENT_CLIENT_LEVELDRIVER_H
 #define GAMECLIENT_CLIENT_LEVELDRIVER_H
 
@@ -23,7 +23,6 @@ public:
 private:
     LevelPtr level;
     eng::Handle<GameTaskQueue> queue;
-    bool subscribed = false;
 };
 
 } // namespace GameClient

@@ -136,7 +136,9 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
     loading = true;
     levelId = session->getLobbyLevel();
     SessionClient* client = session->getClient();
-    loadingTracker = new LoadingTracker();
+    // Reports of the loading (some from the worker) reach the loading screen on the main thread.
+    GameWindow* hostWindow = client->getWindow().get();
+    loadingTracker = new LoadingTracker(hostWindow ? hostWindow->getMainQueue() : eng::Handle<GameTaskQueue>());
     logicalLayer = new eng::LogicalLayer();
     assetManager = new AssetManager(this, client->getAssetCache());
     audioListenerFollowsCamera = true;
@@ -321,6 +323,8 @@ void Level::processAssets(bool, const ResourceLoaderBucketPtr& bucket) {
             levelData->buildScene(scene);
             levelData.reset();
             facade->presubscribe();
+            // The loading screen now offers to launch; its continue sends subscribe (the hub).
+            loadingTracker->finish();
             return;
         }
         window()->getLevelQueue()->enqueue(

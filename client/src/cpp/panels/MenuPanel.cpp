@@ -13,12 +13,29 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 
 #include "panels/MenuPanel.h"
 
+#include "cgo/NarrativeCGO.h"
+#include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
+#include "client/LevelFacade.h"
+#include "client/LevelInstance.h"
+#include "client/SessionInstance.h"
+#include "client/uires/UIResources.h"
+#include "panels/IntroMenu.h"
+#include "panels/LoadingPanel.h"
 #include "panels/LoginDialog.h"
 #include "panels/MessageDialog.h"
+#include "panels/NarrativePanel.h"
+#include "panels/Notification.h"
+#include "panels/OptionsDialog.h"
+#include "resource/ResourceManager.h"
+#include "util/Configuration.h"
 
 #include <Gwen/Controls/Canvas.h>
+
+#include <eng/LogicalLayer>
+
+#include <Ice/Properties.h>
 
 namespace GameClient {
 
@@ -30,7 +47,14 @@ MenuPanel::MenuPanel()
       messageDialog(nullptr),
       busyDialog(nullptr),
       currentPanel(nullptr),
-      resetGroupOnLobbyExit(true) {}
+      resetGroupOnLobbyExit(true),
+      introMenu(nullptr),
+      narrativePanel(nullptr),
+      optionsDialog(nullptr),
+      loadingPanel(nullptr),
+      initialized(false),
+      lobbyShown(false),
+      rejoinOffered(false) {}
 
 MenuPanel::MenuPanel(GWENScene& menuScene, Client* owner, GameWindow& gameWindow)
     : skin(gameWindow.getMenuSkin()),
@@ -41,7 +65,14 @@ MenuPanel::MenuPanel(GWENScene& menuScene, Client* owner, GameWindow& gameWindow
       messageDialog(nullptr),
       busyDialog(nullptr),
       currentPanel(nullptr),
-      resetGroupOnLobbyExit(true) {}
+      resetGroupOnLobbyExit(true),
+      introMenu(nullptr),
+      narrativePanel(nullptr),
+      optionsDialog(nullptr),
+      loadingPanel(nullptr),
+      initialized(false),
+      lobbyShown(false),
+      rejoinOffered(false) {}
 
 MenuPanel::~MenuPanel() {}
 
@@ -62,10 +93,20 @@ void MenuPanel::setCurrentPanel(Gwen::Controls::Base* panel) {
     } else {
         if (Gwen::Controls::Base* previous = currentPanel) {
             previous->Hide();
-            // The login dialog is made anew whenever it is needed; its events may still run.
-            if (previous == loginDialog) {
+            // The transient panels are made anew whenever they are needed; their events may
+            // still run, so they go at the canvas's next step.
+            if (previous == introMenu) {
+                introMenu->DelayedDelete();
+                introMenu = nullptr;
+            } else if (previous == narrativePanel) {
+                narrativePanel->DelayedDelete();
+                narrativePanel = nullptr;
+            } else if (previous == loginDialog) {
                 loginDialog->DelayedDelete();
                 loginDialog = nullptr;
+            } else if (previous == optionsDialog) {
+                optionsDialog->DelayedDelete();
+                optionsDialog = nullptr;
             }
         }
         currentPanel = panel;
@@ -85,6 +126,124 @@ void MenuPanel::showBusy(const std::string& text) {
     // A message replaces the busy dialog.
     messageDialog->onShown.Remove(busyDialog);
     messageDialog->onShown.AddVoid(busyDialog, &BusyDialog::Hide);
+}
+
+void MenuPanel::init() {
+    if (!window) return;
+    if (!loadingPanel) {
+        loadingPanel = new LoadingPanel(skin, *window, getCanvas());
+        loadingPanel->onLoaded.AddVoid(this, &MenuPanel::OnLoadingDone);
+        loadingPanel->onContinue.AddVoid(this, &MenuPanel::OnLoadingContinue);
+    }
+    if (!notificationManager) notificationManager = new NotificationManager(this);
+    createDialogs();
+    showIntro();
+    activateScene();
+}
+
+void MenuPanel::activateScene() {
+    if (!scene || !window) return;
+    scene->getInputLayer()->resynchronize();
+    window->setScene(scene.get());
+}
+
+void MenuPanel::showIntro() {
+    if (!window) return;
+    introMenu = new IntroMenu(this, *window);
+    introMenu->onPreload.AddVoid(this, &MenuPanel::OnPreload);
+    setCurrentPanel(introMenu);
+}
+
+void MenuPanel::OnPreload() {
+    if (client) client->startPreload();
+}
+
+void MenuPanel::preloadComplete() {
+    ENG_LOG_DEBUG(menuPanelLogger, "Preload complete.");
+    if (introMenu) introMenu->loadingComplete();
+}
+
+void MenuPanel::showGameIntro() {
+    NarrativeCGOPtr story;
+    if (client && client->getResourceManager())
+        story = client->getResourceManager()->getCGO<NarrativeCGO>(menuPanelIntroNarrative);
+    if (!story) {
+        showLogin();
+        return;
+    }
+    narrativePanel = new NarrativePanel(skin, client, getCanvas());
+    narrativePanel->onFinished.AddVoid(this, &MenuPanel::showLogin);
+    narrativePanel->load(story);
+    narrativePanel->start();
+    setCurrentPanel(narrativePanel);
+}
+
+void MenuPanel::showLogin() {
+    if (!loginDialog && window) {
+        loginDialog = new LoginDialog(this, *window);
+        loginDialog->onLogin.AddVoid(this, &MenuPanel::OnLoggingIn);
+        loginDialog->onLogin.AddControl(this, &MenuPanel::OnLogin);
+        loginDialog->onQuit.AddVoid(this, &MenuPanel::OnQuit);
+        loginDialog->onOptions.AddVoid(this, &MenuPanel::showOptions);
+    }
+    setCurrentPanel(loginDialog);
+    rejoinOffered = false;
+}
+
+void MenuPanel::OnLogin(Gwen::Controls::Base* control) {
+    LoginDialog* dialog = dynamic_cast<LoginDialog*>(control);
+    if (client && dialog) client->OnConnect(dialog);
+}
+
+void MenuPanel::OnLoggingIn() {
+    showBusy("LOGGING IN - PLEASE WAIT");
+    initialized = false;
+}
+
+void MenuPanel::OnQuit() {
+    if (window) window->setQuit();
+}
+
+void MenuPanel::showOptions() {
+    if (!window) return;
+    optionsDialog = new OptionsDialog(skin, window, getCanvas());
+    optionsDialog->onApply.AddVoid(this, &MenuPanel::OnOptionsClosed);
+    optionsDialog->onRevert.AddVoid(this, &MenuPanel::OnOptionsClosed);
+    setCurrentPanel(optionsDialog);
+}
+
+void MenuPanel::OnOptionsClosed() {
+    if (optionsDialog && optionsDialog->displaySettingsChanged()) {
+        if (Gwen::Controls::Canvas* canvas = getCanvas()) canvas->Invalidate();
+    }
+    if (client && client->getSession() && getMainMenu()) {
+        setCurrentPanel(getMainMenu());
+    } else {
+        showLogin();
+    }
+}
+
+void MenuPanel::OnLoadingDone() {
+    if (!client || !client->getSession() || !loadingPanel) return;
+    const int autolaunch =
+        client->getConfiguration()->getProperties()->getPropertyAsIntWithDefault("autolaunch", 0);
+    if (autolaunch != 0 || client->getSession()->isLeavingLevel()) {
+        loadingPanel->Hide();
+        loadingPanel->onContinue.Call(loadingPanel);
+    }
+}
+
+void MenuPanel::OnLoadingContinue() {
+    if (!client || !client->getSession()) return;
+    UIResources::stopMenuMusic();
+    const LevelPtr& level = client->getSession()->getLevel();
+    if (level && level->getFacade()) level->getFacade()->subscribe();
+}
+
+void MenuPanel::OnNarrativeDone() {
+    // The results panel comes with the end-of-level menus; until then the story's end leaves the
+    // screen to whatever the hub shows next.
+    setCurrentPanel(static_cast<Gwen::Controls::Base*>(nullptr));
 }
 
 } // namespace GameClient

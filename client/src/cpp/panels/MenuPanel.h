@@ -2,6 +2,12 @@
 // panel current (setCurrentPanel) and owns the shared dialogs, among them the busy dialog that
 // shows while a request runs (showBusy). The client session and lobby call the entry points
 // below; the hub's other panels and handlers come with their menus. Main thread only.
+//
+// Screen flow: init shows the intro (which starts the client's preload), then the opening story
+// "narrative.gameIntro" when it exists, then the login dialog; a login shows "LOGGING IN - PLEASE
+// WAIT". While a level loads the loading panel is current; its continue (the player's Launch, or
+// at once with "autolaunch") subscribes to the level. The intro, story, login and options panels
+// are transient: replaced, they are deleted (delayed).
 #ifndef GAMECLIENT_PANELS_MENUPANEL_H
 #define GAMECLIENT_PANELS_MENUPANEL_H
 
@@ -36,8 +42,12 @@ class FriendChatManager;
 class FriendsFrame;
 class Goal;
 class LevelCGO;
+class IntroMenu;
 class LoadingPanel;
 class MainMenu;
+class NarrativePanel;
+class NotificationManager;
+class OptionsDialog;
 class PlayMenu;
 
 class MenuPanel : public virtual EngObject, public Gwen::Event::Handler {
@@ -56,8 +66,40 @@ public:
     // The message and busy dialogs, made once.
     void createDialogs();
 
+    // Builds the standing panels and managers (loading panel, notification manager, message and
+    // busy dialogs), shows the intro and makes the menu scene current. Once, by the client.
+    virtual void init();
+    // A new intro, current; its preload event starts the client's preload.
+    virtual void showIntro();
+    // The client's preload has finished: the intro, when it still shows, may end.
+    virtual void preloadComplete();
+    // The intro has ended: the opening story when "narrative.gameIntro" exists, else the login.
+    virtual void showGameIntro();
+    // The login dialog (made when there is none) becomes current; its login reaches OnLoggingIn
+    // and the client's OnConnect.
+    virtual void showLogin();
+    void OnLogin(Gwen::Controls::Base* dialog);
+    // The intro's preload event: the client's start-up preload begins.
+    void OnPreload();
+    void OnLoggingIn();
+    // Ends the main loop.
+    void OnQuit();
+    // The options dialog full screen, current.
+    virtual void showOptions();
+    void OnOptionsClosed();
+    // The loading panel has everything loaded: with "autolaunch" (or when the session is told to
+    // leave the level) it continues at once.
+    void OnLoadingDone();
+    // Stops the menu music and subscribes to the loading level.
+    void OnLoadingContinue();
+    // A level's closing story has ended (the results follow with their menus).
+    void OnNarrativeDone();
+    // The session's initialise reply has been applied (cleared by OnLoggingIn).
+    bool isInitialized() const { return initialized; }
+
     MenuSkin* getSkin() const { return skin; }
     GameWindow* getWindow() const { return window; }
+    GWENScene* getScene() const { return scene.get(); }
     Client* getClient() const { return client; }
     // The window's canvas, on which every panel lives.
     virtual Gwen::Controls::Canvas* getCanvas() const;
@@ -65,6 +107,10 @@ public:
     MessageDialog* getMessageDialog() const { return messageDialog; }
     BusyDialog* getBusyDialog() const { return busyDialog; }
     LoginDialog* getLoginDialog() const { return loginDialog; }
+    IntroMenu* getIntroMenu() const { return introMenu; }
+    NarrativePanel* getNarrativePanel() const { return narrativePanel; }
+    OptionsDialog* getOptionsDialog() const { return optionsDialog; }
+    const eng::Handle<NotificationManager>& getNotificationManager() const { return notificationManager; }
     void setLoginDialog(LoginDialog* dialog) { loginDialog = dialog; }
 
     // Fired with the canvas whenever the login dialog becomes current.
@@ -72,38 +118,39 @@ public:
     // Fired when a purchase or revive reply arrives.
     Gwen::Event::HandlerList onRequestDone;
 
-    // Null until the hub has built them.
-    virtual MainMenu* getMainMenu() = 0;
-    virtual LoadingPanel* getLoadingPanel() = 0;
-    virtual PlayMenu* getPlayMenu() = 0;
-    virtual FriendsFrame* getFriendsFrame() = 0;
-    virtual FriendChatManager* getFriendChatManager() = 0;
+    // Null until the hub has built them (the menus not yet built answer none, and the session's
+    // entry points of those menus do nothing).
+    virtual MainMenu* getMainMenu() { return nullptr; }
+    virtual LoadingPanel* getLoadingPanel() { return loadingPanel; }
+    virtual PlayMenu* getPlayMenu() { return nullptr; }
+    virtual FriendsFrame* getFriendsFrame() { return nullptr; }
+    virtual FriendChatManager* getFriendChatManager() { return nullptr; }
     // The hero model of the hero and relic menus.
-    virtual CharacterConfigModel* getCharacterConfigModel() = 0;
+    virtual CharacterConfigModel* getCharacterConfigModel() { return nullptr; }
 
     // Whether the lobby screen has been shown for the current lobby (false at construction).
-    virtual bool isLobbyRevealed() const = 0;
-    virtual void setLobbyRevealed(bool revealed) = 0;
+    virtual bool isLobbyRevealed() const { return lobbyShown; }
+    virtual void setLobbyRevealed(bool revealed) { lobbyShown = revealed; }
     // True at construction; the hub's group set-up clears it when it had to leave a lobby to join
     // a group.
-    virtual bool isGroupFlag() const = 0;
-    virtual void setGroupFlag(bool flag) = 0;
+    virtual bool isGroupFlag() const { return resetGroupOnLobbyExit; }
+    virtual void setGroupFlag(bool flag) { resetGroupOnLobbyExit = flag; }
 
-    virtual void setCurrentPanel(MainMenu* panel) = 0;
-    virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) = 0;
-    virtual void setLevels(const GameContract::UnlockedLevels& levels) = 0;
-    virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) = 0;
-    virtual void updateUnlockedRelics(const Ice::StringSeq& relics) = 0;
+    virtual void setCurrentPanel(MainMenu* panel) {}
+    virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {}
+    virtual void setLevels(const GameContract::UnlockedLevels& levels) {}
+    virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) {}
+    virtual void updateUnlockedRelics(const Ice::StringSeq& relics) {}
     // An upgrade answer: stat "attack" or "health" of the hero with its new level, then the coins.
-    virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) = 0;
-    virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) = 0;
+    virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) {}
+    virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {}
     // Queues an invitation to join the game of a player (level id, lobby id).
-    virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) = 0;
+    virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {}
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
     virtual void update(float time) {}
 
     // Makes the menu scene the window's current scene again (after a level).
-    virtual void activateScene() {}
+    virtual void activateScene();
 
     // The lobby's news, passed on by the client's lobby observer. What the menus show of them
     // joins with the menus.
@@ -147,6 +194,14 @@ protected:
     BusyDialog* busyDialog;
     Gwen::Controls::Base* currentPanel;
     bool resetGroupOnLobbyExit;
+    IntroMenu* introMenu;
+    NarrativePanel* narrativePanel;
+    OptionsDialog* optionsDialog;
+    LoadingPanel* loadingPanel;
+    eng::Handle<NotificationManager> notificationManager;
+    bool initialized;
+    bool lobbyShown;
+    bool rejoinOffered;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 

@@ -3,6 +3,8 @@
 #ifndef GAMECLIENT_PANELS_PLAYMENUS_H
 #define GAMECLIENT_PANELS_PLAYMENUS_H
 
+#include "panels/LoadingTracker.h"
+
 #include <eng/Handle>
 
 #include <GameContract/Session.h>
@@ -66,51 +68,6 @@ public:
     virtual void setRelics(const Ice::StringSeq& relics) = 0;
 };
 
-// The loading screen, which a level's loading tracker drives.
-class LoadingPanel {
-public:
-    virtual ~LoadingPanel() {}
-};
-
-// What the loading screen hears of a level's asset loading.
-class AssetManagerListener : public virtual EngObject {
-public:
-    virtual void assetsStarted() {}
-    virtual void assetsFinished() {}
-    // The name of what is being loaded (the level's id while its dependencies are read).
-    virtual void assetLoading(const std::string& name) { current = name; }
-    std::string current;
-};
-typedef eng::Handle<AssetManagerListener> AssetManagerListenerPtr;
-
-// The progress of a level's loading as the loading screen shows it. So far the state and text it
-// was given and its asset listener; the loading panel's updater joins with the menus.
-class LoadingTracker : public virtual EngObject {
-public:
-    // Attaches the loading panel (or detaches with null), resets its state and starts its updater.
-    virtual void setLoadingAdapter(LoadingPanel* panel) {
-        adapter = panel;
-        loadState = 0;
-        loadText.clear();
-    }
-    // The level's load state (1 a step with a text, 4 waiting for the preload, 5 reading the
-    // level, 6 reading its dependencies, 7 the grid rebuilt after a teleport).
-    virtual void updateLoadState(int32_t state, const std::string& text) {
-        loadState = state;
-        loadText = text;
-    }
-    // After a teleport's grid rebuild: load state 7 with the texts emptied.
-    virtual void gridRebuilt() { updateLoadState(7, std::string()); }
-    const AssetManagerListenerPtr& getAssetListener() const { return assetListener; }
-
-    LoadingPanel* adapter = nullptr;
-    int32_t loadState = 0;
-    std::string loadText;
-
-private:
-    AssetManagerListenerPtr assetListener = AssetManagerListenerPtr(new AssetManagerListener());
-};
-typedef eng::Handle<LoadingTracker> LoadingTrackerPtr;
 
 } // namespace GameClient
 
