@@ -3,6 +3,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/AudioUtil.h"
+#include "cgo/CreditsCGO.h"
 #include "cgo/MaterialCGO.h"
 
 #include "client/GWENRenderer.h"
@@ -310,6 +311,8 @@ void Client::build(int& argc, char* argv[]) {
     guiScene = new GWENScene(this, *window);
     scenes.push_back(guiScene);
     window->setScene(guiScene.get());
+    // The menus' own hub starts on the intro (its init runs once, here).
+    if (!services.menu && guiScene->getMenuHub()) guiScene->getMenuHub()->init();
 }
 
 void Client::createResourceManager() {
@@ -342,7 +345,17 @@ void Client::processPreload(bool cancelled, const ResourceLoaderBucketPtr& bucke
     if (cancelled) return;
     bucket->process(false);
     if (!configuration->isPreload()) preloadBucket = nullptr;
-    // The menu hub is told here that preloading has been set up, once it exists.
+    watchPreload(false);
+}
+
+void Client::watchPreload(bool cancelled) {
+    if (cancelled) return;
+    // The bucket works itself off a slice per frame; the hub hears of the end once.
+    if (!isPreloadDone()) {
+        window->getMainQueue()->enqueue(new GameTaskImpl<Client, Client>(this, &Client::watchPreload));
+        return;
+    }
+    if (const eng::Handle<MenuPanel> hub = getMenu()) hub->preloadComplete();
 }
 
 bool Client::isPreloadDone() {
@@ -692,16 +705,20 @@ void Client::disconnected(const SessionHelperPtr& helper) {
     clearPresence();
     if (returnToLogin) {
         returnToLogin = false;
-        if (services.loginMenus) {
-            services.loginMenus->activateScene();
-            services.loginMenus->showLogin();
-        }
+        showLoginAgain();
     }
     stopCollocatedServer();
 }
 
 void Client::showLoginAgain() {
-    if (!services.loginMenus) return;
+    if (!services.loginMenus) {
+        // The menus' own hub (the program's): the menu scene and the login dialog again.
+        if (const eng::Handle<MenuPanel> hub = getMenu()) {
+            hub->activateScene();
+            hub->showLogin();
+        }
+        return;
+    }
     services.loginMenus->activateScene();
     services.loginMenus->showLogin();
 }
@@ -761,8 +778,20 @@ void Client::menuMessage(const std::string& title, const std::string& message, c
     ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", message, details);
 }
 
+eng::Handle<CreditsCGO> Client::getCredits() const {
+    if (!resourceManager) return eng::Handle<CreditsCGO>();
+    try {
+        return resourceManager->getCGO<CreditsCGO>("config.credits");
+    } catch (const eng::Exception& e) {
+        ENG_LOG_WARN(clientLogger, "No credits: %s", e.message());
+        return eng::Handle<CreditsCGO>();
+    }
+}
+
 eng::Handle<MenuPanel> Client::getMenu() const {
-    return services.menu;
+    if (services.menu) return services.menu;
+    // The program's hub, which the menu scene made.
+    return guiScene ? guiScene->getMenuHub() : eng::Handle<MenuPanel>();
 }
 
 void Client::stopCollocatedServer() {
@@ -806,7 +835,7 @@ std::string Client::getLevelTitle(const std::string& levelId) {
 
 LevelPtr Client::makeLevel(Session* session) {
     const LevelPtr level(new Level(session, resourceManager));
-    // Until the menus exist, the driver subscribes and activates as the menu hub and game menu will.
+    // Until the game menu exists, the driver activates as it will (the hub subscribes).
     LevelDriver::start(level, window ? window->getLevelQueue() : eng::Handle<GameTaskQueue>());
     return level;
 }
@@ -863,6 +892,13 @@ int ClientMain::run() {
 
     // The client's platform services and the frame tick's callbacks go through the started service.
     if (!clientServices.platform) clientServices.platform = m_platform.get();
+    // The program's menus: the menu scene makes the hub, which starts on the intro.
+    const bool ownMenus = !clientServices.menu;
+    if (ownMenus) {
+        GWENScene::setMenuHubFactory([](GWENScene& scene, Client* owner, GameWindow& gameWindow) {
+            return eng::Handle<MenuPanel>(new MenuPanel(scene, owner, gameWindow));
+        });
+    }
     ClientPtr client;
     guarded(exitCode, [&] {
         client = new Client(m_argc, m_argv, clientServices);
@@ -870,6 +906,7 @@ int ClientMain::run() {
     });
     if (client) guarded(exitCode, [&] { client->shutdown(); });
     client = nullptr;
+    if (ownMenus) GWENScene::setMenuHubFactory(GWENScene::MenuHubFactory());
 
     ENG_LOG_OUTPUT(clientLogger, "Client starting shutting down");
 

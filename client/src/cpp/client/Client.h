@@ -55,6 +55,7 @@ namespace GameClient {
 class AssetCache;
 class AudioMetaDB;
 class Configuration;
+class CreditsCGO;
 class GameTaskExecutor;
 class GameWindow;
 class GWENScene;
@@ -129,6 +130,8 @@ public:
     const eng::Handle<ResourceManager>& getResourceManager() const { return resourceManager; }
     // Rate, channels and duration of every sound ("audio.xml"), for the audio manager.
     const eng::Handle<AudioMetaDB>& getAudioMetaDB() const { return audioMetaDB; }
+    // The credits definition "config.credits"; empty when there is none.
+    eng::Handle<CreditsCGO> getCredits() const;
     bool isProduction() const { return production; }
     bool isReturnToLogin() const { return returnToLogin; }
     const GameContract::IPadVariables& getSyncVariables() const { return syncVariables; }
@@ -204,6 +207,8 @@ private:
     // The preload's worker step, then its main-thread step.
     void fillPreload(bool cancelled, const eng::Handle<ResourceLoaderBucket>& bucket);
     void processPreload(bool cancelled, const eng::Handle<ResourceLoaderBucket>& bucket);
+    // Until the preload is done, once a frame; then the hub's preloadComplete.
+    void watchPreload(bool cancelled);
     void showLoginAgain();
     // False, after an "Error" box, when an online login cannot verify its server.
     bool configureOnline(LoginAssistant* assistant);

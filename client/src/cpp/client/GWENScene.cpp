@@ -340,6 +340,13 @@ bool GWENScene::render(eng::Renderer& renderer) {
     return true;
 }
 
+void GWENScene::reconfigure(int, int) {
+    if (Gwen::Controls::Canvas* canvas = window.getCanvas()) {
+        canvas->Invalidate();
+        canvas->InvalidateChildren(true);
+    }
+}
+
 void GWENScene::update(float, float frameTime) {
     if (menuHub) menuHub->update(frameTime);
     inputLayer->checkTriggers(frameTime);

@@ -56,6 +56,8 @@ public:
     bool render(eng::Renderer& renderer) override;
     // The frame's step: hub, input triggers, task queues, passes. `frameTime` in seconds.
     void update(float time, float frameTime) override;
+    // The whole canvas is laid out again.
+    void reconfigure(int width, int height) override;
     // Updates the root node's geometric state.
     void updateGeometry();
 

@@ -1,6 +1,8 @@
 #include "client/GameWindow.h"
 
 #include "audio/AudioFactory.h"
+#include "cgo/CreditsCGO.h"
+#include "client/Client.h"
 #include "client/GWENRenderer.h"
 #include "client/uires/UIResources.h"
 #include "audio/AudioManager.h"
@@ -8,6 +10,7 @@
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
 #include "panels/ControllerCanvas.h"
+#include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
 #include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
@@ -148,6 +151,12 @@ void GameWindow::readDisplaySettings() {
 void GameWindow::setMouseCaptured(bool) {}
 
 bool GameWindow::isGamepadConnected() { return false; }
+
+MenuPanel* GameWindow::getMenuHub() const { return client ? client->getMenu().get() : nullptr; }
+
+eng::Handle<CreditsCGO> GameWindow::getCredits() const {
+    return client ? client->getCredits() : eng::Handle<CreditsCGO>();
+}
 
 int GameWindow::getDefaultFontSize() { return 12; }
 

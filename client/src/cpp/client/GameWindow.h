@@ -68,6 +68,8 @@ namespace GameClient {
 
 class Client;
 class ControllerCanvas;
+class CreditsCGO;
+class MenuPanel;
 class GameTaskQueue;
 class MenuSkin;
 class GWENRenderer;
@@ -142,6 +144,10 @@ public:
     // Confines the pointer to the window, or frees it. Here: no effect.
     virtual void setMouseCaptured(bool captured);
     virtual bool isGamepadConnected();
+    // The client's menu hub; null without a client or hub.
+    virtual MenuPanel* getMenuHub() const;
+    // The credits ("config.credits") through the client; empty without a client or definition.
+    virtual eng::Handle<CreditsCGO> getCredits() const;
     virtual int getDefaultFontSize();
     virtual int getDesktopWidth() = 0;
     virtual int getDesktopHeight() = 0;
@@ -211,6 +217,9 @@ public:
     void setTasksRun() { tasksRun = true; }
     bool isQuit() const { return quit; }
     void setQuit() { quit = true; }
+    // The display modes the player may choose, (width, height), ascending by pixel count; empty
+    // before the platform window listed them.
+    const std::vector<std::pair<int32_t, int32_t> >& getDisplayModes() const { return displayModes; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     bool isFullscreen() const { return fullscreen; }

@@ -82,7 +82,6 @@ public:
     bool handleEvent(const SDL_Event& event);
 
     SDL_Window* getSDLWindow() const { return m_window; }
-    const std::vector<std::pair<int32_t, int32_t> >& getDisplayModes() const { return displayModes; }
     bool isVsync() const { return m_vsync; }
     int getRefreshRate() const { return m_refreshRate; }
     // The last confinement asked for while capture is allowed.

@@ -127,6 +127,8 @@ public:
     bool render(eng::Renderer& renderer) override;
     // New post effects for the size; the HUD is laid out again.
     void resize(int32_t width, int32_t height);
+    // The post effects built again from the configuration (resize).
+    void reconfigure(int width, int height) override { resize(width, height); }
     // Appends a pass (the HUD's) unless it is null or already there.
     void addPass(const eng::Handle<eng::Pass>& pass);
     // The grid's focus follows the ground point under the camera's view axis; the main
