@@ -1,10 +1,13 @@
 // The level on the client from end to end, under a display: the client as the executable builds
-// it logs in locally (its in-process server started for the player), joins a lobby of the sample
-// level "field", launches it, loads the level (dependencies, description, resources on the worker,
-// the static scene), subscribes, swaps the level scene in and is activated; leaving sends destroy
-// and takes the level's servants off the callback adapter.
+// it (its own menu hub) logs in locally (its in-process server started for the player), joins a
+// lobby of the sample level "field", launches it, loads the level (dependencies, description,
+// resources on the worker, the static scene), the loading panel continues by itself
+// ("autolaunch") and the hub subscribes, the level scene is swapped in and activated; leaving
+// sends destroy and takes the level's servants off the callback adapter.
 #include "client/Client.h"
+#include "client/GWENScene.h"
 #include "client/GameWindow.h"
+#include "util/Configuration.h"
 #include "client/GameWindowWin32.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
@@ -49,30 +52,6 @@ namespace ClientLevelTest {
 using clienttest::ClientFixture;
 using clienttest::haveDisplay;
 
-// The menu hub as the session sees it: nothing shown, nothing recorded.
-class QuietHub : public GameClient::MenuPanel, public GameClient::CharacterConfigModel {
-public:
-    GameClient::MainMenu* getMainMenu() override { return nullptr; }
-    GameClient::LoadingPanel* getLoadingPanel() override { return nullptr; }
-    GameClient::PlayMenu* getPlayMenu() override { return nullptr; }
-    GameClient::FriendsFrame* getFriendsFrame() override { return nullptr; }
-    GameClient::FriendChatManager* getFriendChatManager() override { return nullptr; }
-    GameClient::CharacterConfigModel* getCharacterConfigModel() override { return this; }
-    bool isLobbyRevealed() const override { return false; }
-    void setLobbyRevealed(bool) override {}
-    bool isGroupFlag() const override { return true; }
-    void setGroupFlag(bool) override {}
-    void setCurrentPanel(GameClient::MainMenu*) override {}
-    void updateCharacters(const GameContract::CharacterDescSeq&, int) override {}
-    void setLevels(const GameContract::UnlockedLevels&) override {}
-    void setCompletedGoals(const GameContract::CompletedGoals&) override {}
-    void updateUnlockedRelics(const Ice::StringSeq&) override {}
-    void upgradeStat(const std::string&, const std::string&, int, int) override {}
-    void setFriendRequests(const GameContract::PlayerIdentitySeq&) override {}
-    void offerJoinPlayer(const std::string&, const std::string&) override {}
-    void setRelics(const Ice::StringSeq&) override {}
-};
-
 class LocalPlay : public GameClient::LoginAssistant {
 public:
     bool isMultiplayer() override { return false; }
@@ -104,9 +83,15 @@ protected:
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
         services.platform = &platform;
-        services.menu = menu;
         services.loginMenus = &loginMenus;
+        // The program's own hub, as main installs it: the loading panel continues into the level
+        // by itself with "autolaunch".
+        GameClient::GWENScene::setMenuHubFactory(
+            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
+                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+            });
         client = new GameClient::Client(line.argc, argv.data(), services);
+        client->getConfiguration()->getProperties()->setProperty("autolaunch", "1");
     }
     void TearDown() override {
         if (client) {
@@ -115,6 +100,7 @@ protected:
             client->shutdown();
             client = nullptr;
         }
+        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
         LevelServer::stopCollocatedServer();
         platform.shutdown();
     }
@@ -136,7 +122,6 @@ protected:
     } line;
     std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
     Platform::Service platform;
-    eng::Handle<QuietHub> menu = new QuietHub;
     QuietLoginMenus loginMenus;
     GameClient::ClientServices services;
     GameClient::ClientPtr client;

@@ -96,6 +96,15 @@ public:
     int loads = 0;
 };
 
+// What the loading screen's listener hears: the picture name the level's id gives.
+class RecordingAssetListener : public AssetManagerListener {
+public:
+    void downloading(const std::string&, int, int64_t) override {}
+    void setRemaining(int) override {}
+    void setTexture(const std::string& name) override { texture = name; }
+    std::string texture;
+};
+
 class AssetManagerTest : public ::testing::Test {
 protected:
     AssetManagerTest() : communicator(Ice::initialize()), locator(new eng::DirectoryResourceLocator(dir.path())) {
@@ -103,7 +112,8 @@ protected:
         level = new RecordingLevel();
         level->levelId = "field";
         manager = new AssetManager(level.get(), eng::Handle<AssetCache>());
-        manager->listener = new AssetManagerListener();
+        listener = new RecordingAssetListener();
+        manager->listener = listener;
         manager->proxy = GameContract::LevelFacadePrx::uncheckedCast(communicator->stringToProxy("facade:tcp -h 127.0.0.1 -p 1"));
     }
     ~AssetManagerTest() override {
@@ -125,6 +135,7 @@ protected:
     eng::Handle<eng::ResourceLocator> locator;
     eng::Handle<RecordingLevel> level;
     AssetManagerPtr manager;
+    eng::Handle<RecordingAssetListener> listener;
 };
 
 TEST_F(AssetManagerTest, TheListIsReadThenTheLevelLoads) {
@@ -132,7 +143,7 @@ TEST_F(AssetManagerTest, TheListIsReadThenTheLevelLoads) {
     manager->loadLevelAssets();
     EXPECT_TRUE(manager->getDependencies().empty());
     EXPECT_EQ(1, level->loads);
-    EXPECT_EQ("field", manager->listener->current);
+    EXPECT_EQ("field", listener->texture);
 
     writeList({dependency("monster.wolf", GameContract::CGO), dependency("floor.png", GameContract::TEXTURE)});
     manager->loadLevelAssets();
@@ -298,9 +309,11 @@ TEST_F(LevelLoadingTest, ATeleportPutsTheCameraTargetAtTheUnpackedPosition) {
         ASSERT_TRUE(level->cameraControl->target);
         EXPECT_EQ("emptyState", level->cameraControl->target->getName());
         EXPECT_EQ(glm::vec3(c.position, -1024.0f, c.position), level->cameraControl->target->getTranslation());
-        // The grid was rebuilt around it: load state 7, the texts emptied.
-        EXPECT_EQ(7, level->getLoadingTracker()->loadState);
-        EXPECT_EQ("", level->getLoadingTracker()->loadText);
+        // The grid was rebuilt around it: load state 7 (on the main thread), the texts emptied.
+        window->getMainQueue()->run();
+        EXPECT_EQ(7, level->getLoadingTracker()->getState());
+        EXPECT_EQ("", level->getLoadingTracker()->getDetailText());
+        EXPECT_EQ("", level->getLoadingTracker()->getStatusText());
     }
 }
 

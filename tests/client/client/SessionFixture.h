@@ -239,12 +239,17 @@ class RecordingMenu : public GameClient::MenuPanel,
                       public GameClient::FriendsFrame,
                       public GameClient::FriendChatManager,
                       public GameClient::CharacterConfigModel,
-                      public GameClient::LoadingPanel {
+                      public GameClient::LoadingAdapter {
 public:
     explicit RecordingMenu(Log& log) : log(log), mainMenu(log) {}
 
     MainMenu* getMainMenu() override { return hasMainMenu ? &mainMenu : nullptr; }
-    GameClient::LoadingPanel* getLoadingPanel() override { return this; }
+    GameClient::LoadingAdapter* getLoadingAdapter() override { return this; }
+    Gwen::Controls::Base* getControl() override { return nullptr; }
+    void setTexture(const std::string&) override {}
+    void setStatus(const std::string&) override {}
+    void setStream(const std::string&) override {}
+    void loadingComplete() override {}
     GameClient::PlayMenu* getPlayMenu() override { return this; }
     GameClient::FriendsFrame* getFriendsFrame() override { return this; }
     GameClient::FriendChatManager* getFriendChatManager() override { return this; }
@@ -298,7 +303,7 @@ public:
 class RecordingTracker : public GameClient::LoadingTracker {
 public:
     explicit RecordingTracker(Log& log) : log(log) {}
-    void setLoadingAdapter(GameClient::LoadingPanel* panel) override {
+    void setLoadingAdapter(GameClient::LoadingAdapter* panel) override {
         log.add(panel ? "setLoadingAdapter panel" : "setLoadingAdapter none");
     }
     Log& log;

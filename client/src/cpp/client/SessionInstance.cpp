@@ -329,7 +329,7 @@ void Session::enterLevel(const GameContract::LevelFacadePrx& facade) {
     level = entered;
     objectFactory->setLevel(level);
     const eng::Handle<MenuPanel> menu = client->getMenu();
-    if (LoadingPanel* panel = menu->getLoadingPanel()) level->getLoadingTracker()->setLoadingAdapter(panel);
+    if (LoadingAdapter* panel = menu->getLoadingAdapter()) level->getLoadingTracker()->setLoadingAdapter(panel);
     level->enter(sessionHelper, facade);
 }
 

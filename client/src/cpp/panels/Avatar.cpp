@@ -139,7 +139,8 @@ void AvatarScrollControl::Layout(Gwen::Skin::Base* skin) {
     sheet->SetWidth(inner.w);
     sheet->SizeToChildren(false, true);
     TouchScrollControl::Layout(skin);
-    const Gwen::Point size = sheet->computeSize(Width(), maxVisibleRows);
+    // Measured at the width the sheet is laid out in, so that whole rows fit.
+    const Gwen::Point size = sheet->computeSize(sheet->Width(), maxVisibleRows);
     if (SetSize(Width(), size.y) && GetParent()) GetParent()->Invalidate();
 }
 

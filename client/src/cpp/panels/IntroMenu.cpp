@@ -117,7 +117,8 @@ IntroMenu::IntroMenu(MenuPanel* owner, GameWindow& gameWindow)
     const eng::Handle<AudioManager>& audio = window.getAudioManager();
     if (source && audio) {
         try {
-            introSound = audio->load(createSoundConfig(audio->createAudioStreamFactory(source)));
+            const eng::Handle<AudioStreamFactory> factory = audio->createAudioStreamFactory(source);
+            if (factory) introSound = audio->load(createSoundConfig(factory));
         } catch (const eng::ReadException& e) {
             ENG_LOG_WARN(introMenuLogger, "%s", e.message());
         }

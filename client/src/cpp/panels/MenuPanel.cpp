@@ -128,6 +128,8 @@ void MenuPanel::showBusy(const std::string& text) {
     messageDialog->onShown.AddVoid(busyDialog, &BusyDialog::Hide);
 }
 
+LoadingAdapter* MenuPanel::getLoadingAdapter() { return getLoadingPanel(); }
+
 void MenuPanel::init() {
     if (!window) return;
     if (!loadingPanel) {

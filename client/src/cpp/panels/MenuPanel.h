@@ -43,6 +43,7 @@ class FriendsFrame;
 class Goal;
 class LevelCGO;
 class IntroMenu;
+class LoadingAdapter;
 class LoadingPanel;
 class MainMenu;
 class NarrativePanel;
@@ -122,6 +123,8 @@ public:
     // entry points of those menus do nothing).
     virtual MainMenu* getMainMenu() { return nullptr; }
     virtual LoadingPanel* getLoadingPanel() { return loadingPanel; }
+    // The display a level's loading tracker drives: the loading panel.
+    virtual LoadingAdapter* getLoadingAdapter();
     virtual PlayMenu* getPlayMenu() { return nullptr; }
     virtual FriendsFrame* getFriendsFrame() { return nullptr; }
     virtual FriendChatManager* getFriendChatManager() { return nullptr; }

@@ -67,7 +67,13 @@ eng::Handle<Sound> NarrativePanel::loadAudio(float gain, const std::string& name
         return eng::Handle<Sound>();
     }
     try {
-        const eng::Handle<SoundConfig> config = createSoundConfig(audioManager->createAudioStreamFactory(source));
+        const eng::Handle<AudioStreamFactory> factory = audioManager->createAudioStreamFactory(source);
+        if (!factory) {
+            // Not a sound the audio meta data knows (the manager said why).
+            ENG_LOG_WARN(narrativePanelLogger, "Failed to load narrative audio \"%s\": source not found", name);
+            return eng::Handle<Sound>();
+        }
+        const eng::Handle<SoundConfig> config = createSoundConfig(factory);
         config->setGain(gain);
         return audioManager->load(config);
     } catch (const eng::ReadException& e) {
