@@ -331,7 +331,12 @@ bool OptionsComboBox::selectByText(const std::string& text) {
 
 void OptionsComboBox::clearItems() {
     if (!m_menu || m_menu->GetChildren().empty()) return;
-    ClearItems();
+    // Gone at once, so that the items added next are the only ones a selection by text can find.
+    // The list is only ever cleared from other controls' events and from loading, never from an
+    // event of one of its own items.
+    const Gwen::Controls::Base::List items = m_menu->GetChildren();
+    for (Gwen::Controls::Base* item : items) delete item;
+    m_selectedItem = nullptr;
 }
 
 std::string OptionsComboBox::selectedText() {
