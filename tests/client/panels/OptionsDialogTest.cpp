@@ -656,6 +656,7 @@ TEST_F(OptionsDialogTest, OpeningAboutTwiceStartsFromTheTopAfterASecondEachTime)
     // Two groups, the second of them software: its member labels are named "Software".
     CreditsScroller::CreditsPanel* panel = dialog->creditsPage->scroller->panel;
     ASSERT_EQ(2u, panel->sections.size());
+    EXPECT_EQ(9u, panel->sections[1].second.size()) << "every software line of the sample reads";
     EXPECT_EQ("Software", panel->sections[1].second.front()->GetName());
     EXPECT_EQ("", panel->sections[0].second.front()->GetName());
     EXPECT_EQ("THORNQUILL", panel->headerLabel->GetText());
