@@ -258,6 +258,9 @@ protected:
 
     static constexpr const char* FILE = "Brindlemoor/Thornquill/tqv.properties";
 
+    // Every show lists the sound devices: OpenAL Soft without a sound card.
+    testsupport::ScopedEnv drivers{"ALSOFT_DRIVERS", "null"};
+
     eng::Handle<eng::ManualClock> clock;
     eng::Handle<Configuration> configuration;
     eng::Handle<OptionsWindow> options;
@@ -421,7 +424,6 @@ TEST_F(OptionsDialogTest, AStoredGammaOfTwoPutsTheSliderAtZero) {
 // The audio page
 
 TEST_F(OptionsDialogTest, TheAudioPageShowsVolumesAndListsOpenALsDevices) {
-    testsupport::ScopedEnv drivers("ALSOFT_DRIVERS", "null");
     start("audio.device=Gone Device\naudio.music.gain=0.25\n");
     show();
     click(dialog->audioTab);
@@ -440,7 +442,6 @@ TEST_F(OptionsDialogTest, TheAudioPageShowsVolumesAndListsOpenALsDevices) {
 }
 
 TEST_F(OptionsDialogTest, ADeviceNameWithALineBreakLeavesTheDefaultDeviceWithAWarning) {
-    testsupport::ScopedEnv drivers("ALSOFT_DRIVERS", "null");
     start("");
     show();
     click(dialog->audioTab);
@@ -469,7 +470,6 @@ public:
 };
 
 TEST_F(OptionsDialogTest, PushToTalkOffAndOkStartsVoiceRecording) {
-    testsupport::ScopedEnv drivers("ALSOFT_DRIVERS", "null");
     Platform::Service service;
     Platform::Settings settings;
     settings.folder = dir.path() + "/player";
