@@ -3,9 +3,12 @@
 // Settings are read from and written to "tqv.properties" in a temporary LOCALAPPDATA; sound goes
 // through OpenAL Soft's null driver; the gamepad is a virtual SDL game controller.
 #include "client/client/GuiFixture.h"
+#include "client/client/SessionFixture.h"
 
 #include "cgo/CreditsCGO.h"
 #include "client/GWENScene.h"
+#include "client/NetworkStats.h"
+#include "client/PlayerInput.h"
 #include "client/SWVOIP.h"
 #include "client/SteamWorks.h"
 #include "platform/PlatformService.h"
@@ -548,6 +551,87 @@ TEST_F(OptionsDialogTest, TypingBindsItsKeyWhileEscapeOrAClickElsewhereCancels) 
     EXPECT_FALSE(use->GetToggleState());
     frame();
     EXPECT_EQ(nullptr, dialog->FindChildByName("Binder")) << "the binder deleted itself";
+}
+
+// In a level
+
+// The player's input, counting how often its triggers are built.
+class RecordingInput : public PlayerInput {
+public:
+    void setupTriggers(Level*, PlayerControl*) override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+class InputLevel : public sessiontest::StandInLevel {
+public:
+    InputLevel(sessiontest::Log& log, RecordingInput* input) : StandInLevel(log) { playerInput = input; }
+};
+
+class LevelClient : public sessiontest::RecordingClient {
+public:
+    using RecordingClient::RecordingClient;
+    LevelPtr makeLevel(Session*) override { return new InputLevel(log, input.get()); }
+    eng::Handle<RecordingInput> input = new RecordingInput;
+};
+
+TEST_F(OptionsDialogTest, InALevelTheDeviceListIsDisabledAndOkRebuildsThePlayersTriggers) {
+    start("");
+    // A session that entered a level of its lobby, logged in over the connection layer to scripted
+    // servants on 127.0.0.1.
+    sessiontest::Servers servers;
+    sessiontest::Log log;
+    LevelClient client(log, window, configuration);
+    Ice::InitializationData init;
+    init.properties = Ice::createProperties();
+    init.dispatcher = new DispatcherI(window->getMainQueue());
+    eng::Handle<sessiontest::HelperEvents> events = new sessiontest::HelperEvents;
+    const eng::Handle<SessionFactoryHelper> factory = new SessionFactoryHelper(init, events);
+    Ice::Identity router;
+    router.name = "router";
+    router.category = "Game.Glacier2";
+    factory->setRouterIdentity(router);
+    factory->setSecure(false);
+    factory->setHost("127.0.0.1");
+    factory->setPort(servers.port);
+    SessionHelperPtr helper = factory->connect("s:42", "secret");
+    const auto pumpUntil = [this](const std::function<bool()>& condition) {
+        for (int i = 0; i < 2500 && !condition(); ++i) {
+            window->getMainQueue()->run();
+            IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2));
+        }
+        return condition();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return events->count("connected") > 0; })) << "no login";
+    SessionPtr session = new Session(&client, "s:42", helper, GameContract::SessionPrx::uncheckedCast(helper->session()),
+                                     new NetworkStats);
+    client.session = session;
+    window->setSession(session);
+    servers.session->script("joinLevel", sessiontest::answer([&servers](Ice::OutputStream& out) {
+                                out.write(servers.factoryProxy);
+                                out.write(Ice::ByteSeq{7, 1, 9});
+                            }));
+    session->joinLevel("level.t1.p1.q1", true, false, "");
+    ASSERT_TRUE(pumpUntil([&] { return bool(session->getLobby()); })) << "no lobby";
+    session->getLobby()->launch();
+    session->enterLevel(GameContract::LevelFacadePrx::uncheckedCast(
+        servers.communicator->stringToProxy("facade:tcp -h 127.0.0.1 -p 1")));
+    ASSERT_TRUE(session->getLevel());
+
+    show();
+    click(dialog->audioTab);
+    EXPECT_TRUE(dialog->audioPage->deviceBox->IsDisabled()) << "the output cannot change in a level";
+    click(dialog->videoTab);
+    click(dialog->videoPage->vsyncBox);
+    click(dialog->okButton);
+    EXPECT_EQ(2, client.input->rebuilds) << "the controls and the gamepad pages build the triggers again";
+    EXPECT_EQ((std::vector<std::string>{"vsync=0"}), storedLines("vsync="));
+    EXPECT_FALSE(hub->getMessageDialog() && hub->getMessageDialog()->IsVisible()) << "no restart message in a level";
+
+    window->setSession(nullptr);
+    session->destroy();
+    helper->destroy();
+    pumpUntil([&] { return events->count("disconnected") > 0; });
+    client.session = nullptr;
 }
 
 // The gamepad page
