@@ -4,6 +4,7 @@
 // resources on the worker, the static scene), the loading panel continues by itself
 // ("autolaunch") and the hub subscribes, the level scene is swapped in and activated; leaving
 // sends destroy and takes the level's servants off the callback adapter.
+#include "audio/Sound.h"
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
@@ -18,7 +19,9 @@
 #include "scene/node/BeingNode.h"
 #include "scene/node/MainCharacterNode.h"
 #include "panels/LoginMenus.h"
+#include "panels/IntroMenu.h"
 #include "panels/MenuPanel.h"
+#include "panels/NarrativePanel.h"
 #include "panels/PlayMenus.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
@@ -35,6 +38,8 @@
 #include <eng/Logger>
 
 #include <Ice/Ice.h>
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,8 @@ protected:
         int argc = 1;
     } line;
     std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    // Sounds play through OpenAL Soft's null driver.
+    testsupport::ScopedEnv drivers{"ALSOFT_DRIVERS", "null"};
     Platform::Service platform;
     QuietLoginMenus loginMenus;
     GameClient::ClientServices services;
@@ -224,6 +231,50 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     EXPECT_FALSE(adapter->find(Ice::stringToIdentity("o")));
     EXPECT_FALSE(adapter->find(Ice::stringToIdentity("l")));
     EXPECT_TRUE(capture.contains("destroy"));
+}
+
+// A key as the player presses and releases it: SDL events that the window's next frames pump.
+void pressKey(SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        SDL_PushEvent(&event);
+    }
+}
+
+TEST_F(ClientLevel, TheGameOpensOnTheIntroThenTheStoryThenTheLogin) {
+    const eng::Handle<GameClient::MenuPanel> hub = client->getMenu();
+    ASSERT_TRUE(hub);
+    GameClient::IntroMenu* intro = hub->getIntroMenu();
+    ASSERT_TRUE(intro);
+    EXPECT_EQ(intro, hub->getCurrentPanel());
+    ASSERT_TRUE(intro->getIntroSound()) << "the intro sound streams from its Ogg file";
+    // The preload starts after the fade-in; once it is done a key skips the intro.
+    ASSERT_TRUE(runUntil([&] { return hub->getIntroMenu() && hub->getIntroMenu()->isLoadingDone(); }, 60))
+        << "intro at " << intro->getElapsed() << " s, preload done: " << client->isPreloadDone();
+    EXPECT_TRUE(intro->getIntroSound()->isPlaying() || intro->getElapsed() > intro->getIntroSound()->getDuration());
+    pressKey(SDL_SCANCODE_SPACE);
+    ASSERT_TRUE(runUntil([&] { return hub->getNarrativePanel() != nullptr; }, 10));
+    GameClient::NarrativePanel* story = hub->getNarrativePanel();
+    EXPECT_EQ(story, hub->getCurrentPanel());
+    EXPECT_FALSE(hub->getIntroMenu());
+    // The sample story's three pages, each with its picture and narration, in page order.
+    ASSERT_EQ(3u, story->getPages().size());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(i + 1, story->getPages()[i].pageNumber);
+        EXPECT_FALSE(story->getPages()[i].picture->FailedToLoad());
+        EXPECT_NEAR(1.0f, story->getPages()[i].duration, 0.01f);
+    }
+    // Each key released turns a page; after the last the login screen follows.
+    for (int page = 1; page <= 3; ++page) {
+        pressKey(SDL_SCANCODE_SPACE);
+        ASSERT_TRUE(runUntil([&] { return hub->getNarrativePanel() != story || story->getPageIndex() != page - 1; }, 10))
+            << page;
+    }
+    ASSERT_TRUE(runUntil([&] { return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog(); }, 10));
+    EXPECT_FALSE(hub->getNarrativePanel());
 }
 
 } // namespace ClientLevelTest

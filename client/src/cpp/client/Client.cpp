@@ -331,6 +331,9 @@ void Client::startPreload() {
     preloadBucket = resourceManager->createPreloadBucket();
     executor->execute(new GameTaskImplWithParam1<Client, Client, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
         this, &Client::fillPreload, preloadBucket));
+    // Watched from here, on the main thread: the worker's step may end early (an exception is
+    // logged there) while the bucket still finishes by itself.
+    window->getMainQueue()->enqueue(new GameTaskImpl<Client, Client>(this, &Client::watchPreload));
 }
 
 void Client::fillPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) {
@@ -345,7 +348,6 @@ void Client::processPreload(bool cancelled, const ResourceLoaderBucketPtr& bucke
     if (cancelled) return;
     bucket->process(false);
     if (!configuration->isPreload()) preloadBucket = nullptr;
-    watchPreload(false);
 }
 
 void Client::watchPreload(bool cancelled) {
