@@ -323,9 +323,15 @@ TEST_F(OptionsDialogTest, OverTheGameMenusCoverAreaEscapeCancels) {
     EXPECT_EQ(cover->GetSize(), dialog->GetSize());
     EXPECT_NE(window->getCanvas(), dialog->GetParent()) << "shown in a modal cover";
 
+    // Escape while a key binder waits: the press reaches the dialog, which cancels as a whole.
+    click(dialog->controlsTab);
+    KeyBindingButton* dash = dialog->controlsPage->bindings[PlayerAction::DASH];
+    click(dash);
+    ASSERT_TRUE(dash->GetToggleState());
     key(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(dialog->IsVisible());
     EXPECT_EQ(1, closes.reverts) << "press and release cancel once";
+    EXPECT_EQ(eng::KEY_SPACE, dash->key);
     EXPECT_EQ(0, closes.applies);
     frame();
     EXPECT_EQ(window->getCanvas(), dialog->GetParent()) << "the modal cover is gone";
