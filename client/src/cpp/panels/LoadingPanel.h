@@ -62,7 +62,8 @@ public:
     Gwen::Event::HandlerList onHidden;
 
 private:
-    eng::Handle<GameWindow> window;
+    // Not counted: the window's canvas owns the panel.
+    GameWindow* window;
     Gwen::Controls::ImagePanel* levelImage;
     Gwen::Controls::Rectangle* background;
     Gwen::Controls::Label* levelTitle;

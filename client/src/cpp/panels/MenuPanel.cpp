@@ -41,6 +41,7 @@ namespace GameClient {
 
 MenuPanel::MenuPanel()
     : skin(nullptr),
+      scene(nullptr),
       client(nullptr),
       window(nullptr),
       loginDialog(nullptr),
@@ -146,7 +147,7 @@ void MenuPanel::init() {
 void MenuPanel::activateScene() {
     if (!scene || !window) return;
     scene->getInputLayer()->resynchronize();
-    window->setScene(scene.get());
+    window->setScene(scene);
 }
 
 void MenuPanel::showIntro() {

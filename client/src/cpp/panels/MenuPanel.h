@@ -100,7 +100,7 @@ public:
 
     MenuSkin* getSkin() const { return skin; }
     GameWindow* getWindow() const { return window; }
-    GWENScene* getScene() const { return scene.get(); }
+    GWENScene* getScene() const { return scene; }
     Client* getClient() const { return client; }
     // The window's canvas, on which every panel lives.
     virtual Gwen::Controls::Canvas* getCanvas() const;
@@ -189,7 +189,9 @@ protected:
     MenuPanel();
 
     MenuSkin* skin;
-    eng::Handle<GWENScene> scene;
+    // Not counted: the scene owns the hub (a counted reference back would keep both, and the
+    // window through the panels, alive for ever).
+    GWENScene* scene;
     Client* client;
     GameWindow* window;
     LoginDialog* loginDialog;
