@@ -7,6 +7,7 @@
 #include "client/LevelFacade.h"
 #include "client/PlayerInput.h"
 #include "client/SessionInstance.h"
+#include "client/SteamWorks.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
 #include "contract/LevelCallbackI.h"
@@ -156,16 +157,20 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
         }
         windowWidth = w->getWidth();
         windowHeight = w->getHeight();
+        taskQueue = w->getLevelQueue();
         screenRect = ScreenRect{0, 0, windowWidth, windowHeight};
     }
 
     // Without the window's renderer (a level of no window) the scene still needs a camera.
     if (!renderer) mainCamera = new eng::Camera(windowWidth, windowHeight);
     cameraControl = new CameraControl(this, mainCamera);
+    cameraControl->registerTriggers(logicalLayer);
     abilityListModel = new AbilityListModel();
     playerControl = new PlayerControl(this, abilityListModel);
     scene = new LevelScene(this, renderer ? eng::Handle<eng::Camera>() : mainCamera);
     playerInput = new PlayerInput();
+    // Push-to-talk switches the platform's voice recording (none without a platform service).
+    if (SteamWorks* platform = SteamWorks::instance()) playerInput->voice = platform->getVoice();
     playerInput->setupTriggers(this, playerControl.get());
     levelObserver = new LevelObserverI(resourceManager, scene.get(), session->getUserName());
 
