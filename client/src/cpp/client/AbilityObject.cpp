@@ -1,5 +1,6 @@
 #include "client/AbilityObject.h"
 
+#include "cgo/Animation.h"
 #include "cgo/TargetingData.h"
 #include "cgo/ability/GroundTargetAttackAbilityCGO.h"
 #include "cgo/ability/TransformAbilityCGO.h"
@@ -53,6 +54,11 @@ float abilityObjectSine(float x) {
 
 bool abilityObjectIsModeDefinition(const eng::Handle<AttackAbilityCGO>& ability) {
     return ability && (ability->mode == ON_OFF || ability->mode == ON_ONLY);
+}
+
+// A loaded definition always has its phase animations; a phase without one has an empty name.
+bool abilityObjectHasAnimation(const eng::Handle<Animation>& animation) {
+    return animation && !animation->name.empty();
 }
 
 // A lock-on ability warms up (its warmup animation) before its perform.
@@ -228,7 +234,7 @@ bool AbilityObject::start(const glm::vec3& direction, const glm::vec3& targetPoi
 }
 
 void AbilityObject::playWarmup(const eng::Handle<AttackAbilityCGO>& ability) {
-    if (!mainCharacter || !ability->warmupAnimation) return;
+    if (!mainCharacter || !abilityObjectHasAnimation(ability->warmupAnimation)) return;
     const eng::Handle<SceneSpatial> actor(mainCharacter);
     eng::Handle<AnimationFXController> fx(new AnimationFXController(actor, ability->warmupAnimation->name,
                                                                     ability->chooseWarmupVariant(actor), AttachmentType::NONE,
@@ -370,7 +376,7 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
     if (!ability || !mainCharacter) return false;
     MainCharacterNode& character = *mainCharacter;
     const eng::Handle<SceneSpatial> actor(mainCharacter);
-    if (ability->warmupAnimation) warmupStarted = true;
+    if (abilityObjectHasAnimation(ability->warmupAnimation)) warmupStarted = true;
 
     // The combo step: the next use plays the next perform animation.
     const int movementVariation = abilityObjectMovementVariation(character);
@@ -580,7 +586,8 @@ void AbilityObject::endUse(const eng::Handle<AttackAbilityCGO>& ability) {
     if (keepOngoing) return;
     if (mainCharacter && ongoing) mainCharacter->endOngoingAbility();
     // A use that warmed up winds down with its cooldown animation, once.
-    if (ability && ability->cooldownAnimation && warmupStarted && mainCharacter && mainCharacter->isAlive()) {
+    if (ability && abilityObjectHasAnimation(ability->cooldownAnimation) && warmupStarted && mainCharacter &&
+        mainCharacter->isAlive()) {
         const eng::Handle<SceneSpatial> actor(mainCharacter);
         eng::Handle<AnimationFXController> fx(new AnimationFXController(actor, ability->cooldownAnimation->name,
                                                                         ability->chooseCooldownVariant(actor),
