@@ -409,6 +409,12 @@ void Level::mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) {
     if (!node) return;
     loadingTracker->setLoadingAdapter(nullptr);
     swapScene();
+    // The new character stands on the ground below it: the first hit of a ray cast straight down
+    // from 1000 units above it (it keeps its place where nothing is hit).
+    const glm::vec3 at = node->getWorldPosition();
+    glm::vec3 ground;
+    if (scene->pickNavGrid(eng::Ray(glm::vec3(at.x, at.y + 1000.0f, at.z), glm::vec3(0.0f, -1.0f, 0.0f)), ground))
+        node->setPosition(ground);
 }
 
 void Level::moveTo(const GameContract::Vector& position) {
@@ -476,6 +482,12 @@ void Level::cleanup() {
         if (scene) scene->uiManager = nullptr;
     }
     goals.clear();
+    // The level's scene does not stay on screen once it is torn down: unless the menus have shown
+    // their own scene by now, the window's empty scene is current again.
+    if (GameWindow* w = window()) {
+        const eng::Handle<eng::CanvasRenderer>& canvas = w->getCanvasRenderer();
+        if (canvas && scene && canvas->scene.get() == scene.get()) w->setScene(w->getEmptyScene().get());
+    }
     tearDownScene();
     if (playerControl) playerControl->destroy();
     playerControl = nullptr;
