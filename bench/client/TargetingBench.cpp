@@ -18,6 +18,7 @@
 
 #include "client/scene/SampleField.h"
 
+#include "cgo/Animation.h"
 #include "cgo/TargetingData.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "client/AbilityObject.h"
@@ -85,6 +86,10 @@ void BM_UseTargetsAgainstBareRayPicks(benchmark::State& state) {
     eng::Handle<GameClient::AttackAbilityCGO> sweep(new GameClient::AttackAbilityCGO);
     sweep->name = "sweep";
     sweep->range = 5.0f;
+    sweep->performAnimation = new GameClient::Animation("ability.primary");
+    sweep->warmupAnimation = new GameClient::Animation("");
+    sweep->cooldownAnimation = new GameClient::Animation("");
+    sweep->lockOnAnimation = new GameClient::Animation("");
     sweep->targetingData.maxTargets = 1;
     sweep->targetingData.selectionType = GameClient::TargetingData::CLOSEST;
     eng::Handle<GameClient::WedgeTargetArea> wedge(new GameClient::WedgeTargetArea);

@@ -306,16 +306,20 @@ void AbilityObject::computeAim(glm::vec3& point, glm::quat& rotation, bool monst
 void AbilityObject::removeObstructedTargets(Aiming::CandidateList& candidates) const {
     if (!levelScene || !mainCharacter || !levelScene->getGridNode()) return;
     const glm::vec3 origin = mainCharacter->getWorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f);
+    // One list for every ray; only the nearest hit matters, so the hits are not sorted.
+    eng::PickResults results;
     for (auto it = candidates.begin(); it != candidates.end();) {
         glm::vec3 toward = it->entity->getWorldPosition() - origin;
         if (glm::length(toward) > 0.0f) toward = glm::normalize(toward);
-        eng::PickResults results;
         levelScene->pickIntoGrid(eng::Ray(origin, toward), results);
         if (results.empty()) {
             ++it;
             continue;
         }
-        const glm::vec3 nearest = results.sortedRecords().front().point;
+        const eng::PickRecord* first = &results.records.front();
+        for (const eng::PickRecord& record : results.records)
+            if (record.distance < first->distance) first = &record;
+        const glm::vec3 nearest = first->point;
         const glm::vec3 at = it->entity->getWorldPosition();
         const float candidateDistance = glm::length(glm::vec2(at.x - origin.x, at.z - origin.z));
         const float hitDistance = glm::length(glm::vec2(nearest.x - origin.x, nearest.z - origin.z));
@@ -420,7 +424,11 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
 
     // Targets.
     std::vector<eng::Handle<EntityNode> > candidates;
-    if (levelScene) levelScene->collectPickableEntities(candidates);
+    if (levelScene) {
+        candidates.reserve(levelScene->getMonsters().size() + levelScene->getSceneObjects().size() +
+                           levelScene->getProps().size());
+        levelScene->collectPickableEntities(candidates);
+    }
     const glm::vec2 ground(position.x, position.z);
     const glm::vec3 source = position + glm::vec3(0.0f, 1.0f, 0.0f);
     std::vector<eng::Handle<EntityNode> > targets;
