@@ -198,6 +198,39 @@ TEST_F(AbilityObjectTest, TheAimFollowsTheGamepadMarkerWithinTwiceTheRangeAndSho
     control->destroy();
 }
 
+TEST_F(AbilityObjectTest, ATeleportMovesTheHeroToTheAimedPointAtItsLeapKeyframe) {
+    const Handle<PlayerControl> control(new PlayerControl(kit.level.get()));
+    kit.level->playerControl = control;
+    control->usingGamepad = true;
+    control->targetPoint = glm::vec3(0.0f, 0.0f, 3.0f);
+    // The kit's grid has no ground: the sweep walks the way only with collisions off.
+    kit.scene->ghostMode = true;
+    struct Case {
+        const char* name;
+        const char* keyframe;
+        float before;  // seconds the hero still stands where it was
+    };
+    for (const Case& c : {Case{"no leap keyframe: at once", "", 0.0f}, Case{"at its keyframe", "land", 0.5f}}) {
+        SCOPED_TRACE(c.name);
+        kit.mainCharacter->setPosition(glm::vec3(0.0f));
+        kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+        const Handle<AttackAbilityCGO> blink = ability("blink", 0.0f, 0.5f);
+        blink->teleport = true;
+        blink->leapKeyframe = c.keyframe;
+        const Handle<AbilityObject> object = slot(blink);
+        object->use(glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(0.0f), 0, 0.0f);
+        EXPECT_NEAR(3.0f, object->lastDestination.z, 1e-4f) << "the gamepad's marker, within twice the range";
+        if (c.before > 0.0f) {
+            object->update(c.before - 0.1f);
+            EXPECT_NEAR(0.0f, kit.mainCharacter->getSpatial()->getTranslation().z, 1e-4f);
+            object->update(0.1f);
+        }
+        EXPECT_NEAR(3.0f, kit.mainCharacter->getSpatial()->getTranslation().z, 1e-4f);
+    }
+    kit.level->playerControl = nullptr;
+    control->destroy();
+}
+
 TEST_F(AbilityObjectTest, ASplashReachesTheNeighboursOfTheTargetAndALeapStopsShortOfIt) {
     wolf("monster.a", glm::vec3(0.0f, 0.0f, 1.5f));
     wolf("monster.b", glm::vec3(1.5f, 0.0f, 2.0f));
