@@ -283,15 +283,19 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
         20));
     const std::string wolfId = scene->getMonsters().begin()->first;
 
-    // The guest walks its knight a unit along +x and stops there (its first move after being
-    // placed is dropped, as a client's moves come one after the other).
+    // The guest walks its knight half a unit and stops there. A second character is placed near
+    // the entrance wherever there is room; it walks toward the open ground at (3, 3), away from the
+    // wolf's walk and the lamp, which the client's own movement would bump into. Its first move
+    // after being placed is dropped, as a client's moves come one after the other.
     const glm::vec3 from = GameContract::unpackPosition(knight.state.position);
-    const Ice::Byte east = GameContract::packAngle(1.5707964f);
+    glm::vec2 way(3.0f - from.x, 3.0f - from.z);
+    way = glm::length(way) > 0.75f ? glm::normalize(way) : glm::vec2(0.0f, 1.0f);
+    const Ice::Byte heading = GameContract::packAngle(std::atan2(way.x, way.y));
     for (int i = 0; i < 2; ++i)
-        guestFacade->move(knight.state.position, east, GameContract::packRate(2.0f), GameContract::WALK, "");
-    const auto walked = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        guestFacade->move(knight.state.position, heading, GameContract::packRate(2.0f), GameContract::WALK, "");
+    const auto walked = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     runUntil([&] { return std::chrono::steady_clock::now() > walked; }, 2);
-    const GameContract::Vector stop = GameContract::packPosition(from + glm::vec3(1.0f, 0.0f, 0.0f));
+    const GameContract::Vector stop = GameContract::packPosition(from + 0.5f * glm::vec3(way.x, 0.0f, way.y));
     guestFacade->stop(stop);
     const glm::vec3 knightAt = GameContract::unpackPosition(stop);
 
@@ -314,7 +318,13 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
         << wolfAt.x << "," << wolfAt.z << " shown at " << scene->findMonster(wolfId)->getWorldTranslation().x << ","
         << scene->findMonster(wolfId)->getWorldTranslation().z << "; knight stopped at " << knightAt.x << ","
         << knightAt.z << " shown at " << scene->findCharacter(knight.characterId)->getWorldTranslation().x << ","
-        << scene->findCharacter(knight.characterId)->getWorldTranslation().z;
+        << scene->findCharacter(knight.characterId)->getWorldTranslation().z << "; the guest heard "
+        << [&] {
+               std::string heard;
+               for (const std::string& e : guest.events->all())
+                   if (e != "u") heard += e + "; ";
+               return heard;
+           }();
     for (int frame = 0; frame < 5; ++frame) client->getWindow()->tick();
     const glm::vec3 wolf = scene->findMonster(wolfId)->getWorldTranslation();
     EXPECT_NEAR(home.x, wolf.x, 1.0f / 32.0f);
