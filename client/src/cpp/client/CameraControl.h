@@ -8,6 +8,7 @@
 #define GAMECLIENT_CLIENT_CAMERACONTROL_H
 
 #include "scene/node/CharacterNode.h"
+#include "scene/node/MainCharacterListener.h"
 
 #include <eng/Camera>
 #include <eng/Handle>
@@ -36,7 +37,7 @@ public:
     virtual void cameraTargetMoved(const glm::vec3& position) = 0;
 };
 
-class CameraControl : public CharacterStateListener {
+class CameraControl : public CharacterStateListener, public MainCharacterListener {
 public:
     // Both may be empty (a control of no level places nothing). With a camera its perspective is
     // set from its viewport: 30 degrees high, near 1, far 640.
@@ -102,8 +103,9 @@ public:
 
     // --- characters ---
 
-    // The scene's main character was set or cleared.
-    virtual void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node);
+    // The scene's main character was set or cleared (the level registers the control with its
+    // scene).
+    void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) override;
     // The character state of the main character.
     void revived() override { characterAlive(); }
     void alternateRevived() override {}

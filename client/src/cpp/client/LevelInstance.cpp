@@ -174,8 +174,14 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
     playerInput->setupTriggers(this, playerControl.get());
     levelObserver = new LevelObserverI(resourceManager, scene.get(), session->getUserName());
 
-    // This level hears the main character change (the scene replays nothing: it has none yet).
-    scene->addSceneListener(eng::Handle<MainCharacterListener>(this));
+    // This level, its player control and its camera control hear the main character change, each
+    // told at once of the one the scene already has.
+    const MainCharacterListenerPtr listeners[] = {MainCharacterListenerPtr(this), MainCharacterListenerPtr(playerControl),
+                                                  MainCharacterListenerPtr(cameraControl)};
+    for (const MainCharacterListenerPtr& listener : listeners) {
+        scene->addSceneListener(listener);
+        if (scene->getMainCharacter()) listener->mainCharacterChanged(scene->getMainCharacter());
+    }
 }
 
 Level::~Level() { ENG_LOG_DEBUG(levelInstanceLogger, "~Level"); }
@@ -404,8 +410,6 @@ void Level::swapScene() {
 }
 
 void Level::mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) {
-    if (playerControl) playerControl->mainCharacterChanged(node);
-    if (cameraControl) cameraControl->mainCharacterChanged(node);
     if (!node) return;
     loadingTracker->setLoadingAdapter(nullptr);
     swapScene();

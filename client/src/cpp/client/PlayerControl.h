@@ -19,6 +19,7 @@
 #include "ui/AbilityListModel.h"
 #include "ui/Minigame.h"
 #include "ui/ResurrectMinigame.h"
+#include "scene/node/MainCharacterListener.h"
 
 #include <eng/Handle>
 #include <eng/SpatialController>
@@ -36,7 +37,7 @@ class EntityNode;
 class Level;
 class MainCharacterNode;
 
-class PlayerControl : public virtual EngObject {
+class PlayerControl : public MainCharacterListener {
 public:
     static const int SLOT_COUNT = 6;
 
@@ -51,9 +52,9 @@ public:
     virtual void update(float dt);
     // Breaks the control's links before the level releases it.
     virtual void destroy();
-    // The scene's main character was set or cleared: the active ability ends, the perform state
-    // clears, and the new node is taken.
-    virtual void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node);
+    // The scene's main character was set or cleared (the level registers the control with its
+    // scene): the active ability ends, the perform state clears, and the new node is taken.
+    void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) override;
     // Copies the model's list into the six slots (a slot beyond the list gets none).
     void abilityListChanged();
 
