@@ -3,10 +3,15 @@
 // lobby of the sample level "field", launches it, loads the level (dependencies, description,
 // resources on the worker, the static scene), the loading panel continues by itself
 // ("autolaunch") and the hub subscribes, the level scene is swapped in and activated; leaving
-// sends destroy and takes the level's servants off the callback adapter.
+// sends destroy and takes the level's servants off the callback adapter. A second player, a
+// session without a window that the in-process server admits with a secret of its own, joins the
+// same lobby.
 #include "audio/Sound.h"
+#include "cgo/LevelCGO.h"
 #include "client/Client.h"
+#include "client/ClientConstants.h"
 #include "client/GWENScene.h"
+#include "client/Goal.h"
 #include "client/GameWindow.h"
 #include "util/Configuration.h"
 #include "client/GameWindowWin32.h"
@@ -26,9 +31,12 @@
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
+#include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
 #include "ClientFixture.h"
+
+#include <GameContract/Packing.h>
 
 #include <eng/Camera>
 #include <eng/CanvasRenderer>
@@ -41,9 +49,13 @@
 
 #include <SDL.h>
 
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <unistd.h>
@@ -56,6 +68,35 @@ namespace ClientLevelTest {
 
 using clienttest::ClientFixture;
 using clienttest::haveDisplay;
+using localclient::LocalClient;
+
+// The second player: a session without a window, admitted with a secret of its own.
+const char* const GUEST = "s:7";
+
+inline const std::string& guestSecret() {
+    static const std::string value = SessionServer::LocalLogin::newSecret();
+    return value;
+}
+
+// The program's own hub, as main installs it, counting the level's ends and the scenes it shows.
+class CountingHub : public GameClient::MenuPanel {
+public:
+    CountingHub(GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow)
+        : GameClient::MenuPanel(scene, owner, gameWindow) {}
+    void activateScene() override {
+        ++scenesActivated;
+        GameClient::MenuPanel::activateScene();
+    }
+    void endLevel(const eng::Handle<GameClient::LevelCGO>& level, const GameContract::LevelStatsPtr& stats,
+                  const GameContract::RewardInfoSeq& rewards,
+                  const std::map<std::string, eng::Handle<GameClient::Goal> >& goals, const std::string& message,
+                  int result) override {
+        ++levelsEnded;
+        GameClient::MenuPanel::endLevel(level, stats, rewards, goals, message, result);
+    }
+    int scenesActivated = 0;
+    int levelsEnded = 0;
+};
 
 class LocalPlay : public GameClient::LoginAssistant {
 public:
@@ -93,8 +134,9 @@ protected:
         // by itself with "autolaunch".
         GameClient::GWENScene::setMenuHubFactory(
             [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+                return eng::Handle<GameClient::MenuPanel>(new CountingHub(scene, owner, gameWindow));
             });
+        services.guestLogins.push_back(std::make_pair(std::string(GUEST), guestSecret()));
         client = new GameClient::Client(line.argc, argv.data(), services);
         client->getConfiguration()->getProperties()->setProperty("autolaunch", "1");
     }
@@ -120,6 +162,21 @@ protected:
         return true;
     }
 
+    // The guest's session: logged in with its own secret, then in the real client's public lobby
+    // through the listing, as a second player finds a game.
+    void joinAsGuest(LocalClient& guest) {
+        guest.login(GUEST, guestSecret());
+        guest.initialize("Bo");
+        const GameContract::ActiveLevelSeq active = guest.session->getActiveLevels();
+        ASSERT_EQ(1u, active.size());
+        const std::string lobbyId = active[0].lobbyId;
+        GameContract::LobbyFactoryPrx factory;
+        Ice::ByteSeq token;
+        guest.session->joinLobby(lobbyId, factory, token);
+        guest.redeem(factory, token);
+        ASSERT_TRUE(runUntil([&] { return !guest.events->find("lobby " + lobbyId).empty(); }, 20));
+    }
+
     // As main does: the engine's asset reader on a communicator of its own.
     testsupport::AssetReaderScope assetReader;
     struct Line {
@@ -134,6 +191,44 @@ protected:
     GameClient::ClientPtr client;
 };
 
+// A player's character as the server announced it to the guest (in its level's init or added
+// later); false while there is none.
+bool characterOf(LocalClient& guest, const std::string& playerId, GameContract::LevelPlayerInfo& found) {
+    GameContract::LevelPlayerInfoSeq known;
+    {
+        std::lock_guard<std::mutex> lock(guest.events->mutex);
+        known = guest.events->players;
+    }
+    for (const GameContract::SAAddCharacter& c : localclient::decode(guest).characters) known.push_back(c.info);
+    for (const GameContract::LevelPlayerInfo& p : known)
+        if (p.playerId == playerId) {
+            found = p;
+            return true;
+        }
+    return false;
+}
+
+// Where the server last said the monster stands or is going: the end of its last direct move,
+// else where it was added; false when the stream has not shown it.
+bool monsterDestination(const localclient::Stream& stream, const std::string& id, glm::vec3& at) {
+    bool known = false;
+    for (const GameContract::SAAddMonster& m : stream.monsters)
+        if (m.info.id == id) {
+            at = GameContract::unpackPosition(m.info.position);
+            known = true;
+        }
+    for (const GameContract::SAMonsterMovedDirect& m : stream.monsterMovedDirect)
+        if (m.id == id) {
+            at = glm::vec3(GameContract::unpackCoordinate(m.toX), 0.0f, GameContract::unpackCoordinate(m.toZ));
+            known = true;
+        }
+    return known;
+}
+
+bool withinPacking(const glm::vec3& expected, const glm::vec3& seen) {
+    return std::fabs(expected.x - seen.x) <= 1.0f / 32.0f && std::fabs(expected.z - seen.z) <= 1.0f / 32.0f;
+}
+
 TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     LocalPlay local;
     client->OnConnect(&local);
@@ -141,12 +236,25 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
 
+    // A public lobby, which the guest finds in the listing and joins.
     const GameClient::SessionPtr session = client->getSession();
-    session->joinLevel("field", false, false, std::string());
+    session->joinLevel("field", true, false, std::string());
     ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
         << loginMenus.messages;
+    // A guest without its secret is refused; with it, it logs in beside the player.
+    {
+        LocalClient stranger(LevelServer::collocatedServerPort());
+        EXPECT_THROW(stranger.login(GUEST, std::string(64, '0')), Glacier2::CannotCreateSessionException);
+    }
+    LocalClient guest(LevelServer::collocatedServerPort());
+    ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
+    // The guest sees the player in the lobby it joined.
+    EXPECT_NE(std::string::npos, guest.events->find("lobby ").find(session->getUserName()));
+
+    // The real client plays the squire, the guest the knight (its first hero).
     session->getLobby()->selectCharacter("character.squire.01");
     session->getLobby()->launch();
+    guest.lobby->launch();
     ASSERT_TRUE(runUntil([&] { return capture.contains("swapScene"); }, 60))
         << ::testing::PrintToString(capture.messages());
     for (const char* line : {"loading level assets", "assets for level `field' loaded", "level subscribe completed",
@@ -159,19 +267,79 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     EXPECT_EQ(level->getLevelScene().get(), client->getWindow()->getCanvasRenderer()->scene.get());
     // The driver activated the level once the game menu opened.
     ASSERT_TRUE(runUntil([&] { return level->getFacade()->isActivated(); }, 20));
-    for (int frame = 0; frame < 30; ++frame) client->getWindow()->tick();
-    // Standing, the wolf and the player's squire are where the server placed them (the wolf at
-    // its spawn, the squire at the start), within the packing's 1/32 per axis.
+
+    ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
+    const GameContract::LevelFacadePrx guestFacade = guest.facade();
+    guestFacade->subscribe();
+    guestFacade->activate();
+    guestFacade->enterLevel();
+    GameContract::LevelPlayerInfo knight;
+    ASSERT_TRUE(runUntil([&] { return characterOf(guest, GUEST, knight); }, 20)) << "the guest's knight never came";
+    EXPECT_EQ("character.knight.01", knight.state.sgoId);
+
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
-    ASSERT_TRUE(runUntil([&] { return !scene->getMonsters().empty() && scene->getMainCharacter(); }, 20));
-    const glm::vec3 wolf = scene->getMonsters().begin()->second->getWorldTranslation();
-    EXPECT_NEAR(6.0f, wolf.x, 1.0f / 32.0f);
-    EXPECT_NEAR(6.0f, wolf.z, 1.0f / 32.0f);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return !scene->getMonsters().empty() && scene->getMainCharacter() &&
+                   scene->findCharacter(knight.characterId);
+        },
+        20));
+    const std::string wolfId = scene->getMonsters().begin()->first;
+
+    // The guest walks its knight half a unit and stops there. A second character is placed near
+    // the entrance wherever there is room; it walks toward the open ground at (3, 3), away from the
+    // wolf's walk and the lamp, which the client's own movement would bump into. Its first move
+    // after being placed is dropped, as a client's moves come one after the other.
+    const glm::vec3 from = GameContract::unpackPosition(knight.state.position);
+    glm::vec2 way(3.0f - from.x, 3.0f - from.z);
+    way = glm::length(way) > 0.75f ? glm::normalize(way) : glm::vec2(0.0f, 1.0f);
+    const Ice::Byte heading = GameContract::packAngle(std::atan2(way.x, way.y));
+    for (int i = 0; i < 2; ++i)
+        guestFacade->move(knight.state.position, heading, GameContract::packRate(2.0f), GameContract::WALK, "");
+    const auto walked = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    runUntil([&] { return std::chrono::steady_clock::now() > walked; }, 2);
+    const GameContract::Vector stop = GameContract::packPosition(from + 0.5f * glm::vec3(way.x, 0.0f, way.y));
+    guestFacade->stop(stop);
+    const glm::vec3 knightAt = GameContract::unpackPosition(stop);
+
+    // Standing, the knight, the wolf and the squire are where the server put them, within the
+    // packing's 1/32 per axis: the knight where it stopped, the wolf resting at the end of its
+    // walk (it walks between two points), here at its spawn, the squire at the start.
+    const glm::vec3 home(6.0f, 0.0f, 6.0f);
+    glm::vec3 wolfAt;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (!monsterDestination(localclient::decode(guest), wolfId, wolfAt) || !withinPacking(home, wolfAt))
+                return false;
+            GameClient::BeingNode* wolf = scene->findMonster(wolfId);
+            GameClient::CharacterNode* other = scene->findCharacter(knight.characterId);
+            return wolf && other && withinPacking(wolfAt, wolf->getWorldTranslation()) &&
+                   withinPacking(knightAt, other->getWorldTranslation());
+        },
+        30))
+        << "the wolf never rested at its spawn, or the knight never stood where it stopped: wolf going to "
+        << wolfAt.x << "," << wolfAt.z << " shown at " << scene->findMonster(wolfId)->getWorldTranslation().x << ","
+        << scene->findMonster(wolfId)->getWorldTranslation().z << "; knight stopped at " << knightAt.x << ","
+        << knightAt.z << " shown at " << scene->findCharacter(knight.characterId)->getWorldTranslation().x << ","
+        << scene->findCharacter(knight.characterId)->getWorldTranslation().z << "; the guest heard "
+        << [&] {
+               std::string heard;
+               for (const std::string& e : guest.events->all())
+                   if (e != "u") heard += e + "; ";
+               return heard;
+           }();
+    for (int frame = 0; frame < 5; ++frame) client->getWindow()->tick();
+    const glm::vec3 wolf = scene->findMonster(wolfId)->getWorldTranslation();
+    EXPECT_NEAR(home.x, wolf.x, 1.0f / 32.0f);
+    EXPECT_NEAR(home.z, wolf.z, 1.0f / 32.0f);
+    const glm::vec3 knightNode = scene->findCharacter(knight.characterId)->getWorldTranslation();
+    EXPECT_NEAR(knightAt.x, knightNode.x, 1.0f / 32.0f);
+    EXPECT_NEAR(knightAt.z, knightNode.z, 1.0f / 32.0f);
     const glm::vec3 squire = scene->getMainCharacter()->getWorldTranslation();
     EXPECT_NEAR(2.0f, squire.x, 1.0f / 32.0f);
     EXPECT_NEAR(2.0f, squire.z, 1.0f / 32.0f);
 
-    // F12's screenshot shows both where they project: near each projected position some pixel is
+    // F12's screenshot shows all three where they project: near each projected position some pixel is
     // unlike every sample of the ground around them (its checker lit as the level lights it).
     GameClient::GameWindowWin32* sdlWindow = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
     ASSERT_TRUE(sdlWindow);
@@ -214,7 +382,7 @@ TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
         }
         return true;
     };
-    for (const glm::vec3& entity : {wolf, squire}) {
+    for (const glm::vec3& entity : {wolf, squire, knightNode}) {
         const std::pair<int, int> at = screen(entity);
         bool shown = false;
         // The figures stand over their projected point, within a few tens of pixels below it.
@@ -275,6 +443,163 @@ TEST_F(ClientLevel, TheGameOpensOnTheIntroThenTheStoryThenTheLogin) {
     }
     ASSERT_TRUE(runUntil([&] { return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog(); }, 10));
     EXPECT_FALSE(hub->getNarrativePanel());
+}
+
+// The player's knight, driven as a player drives it: S held (screen-down is world +x +z) until
+// the knight is within its slash's reach of the wolf, then a left click on the wolf. The guest,
+// the squire in the same lobby, reads the stream: the knight advancing, a stop where its node
+// stands, one slash at the wolf; the field then ends and the client is back in the menus.
+TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
+    LocalPlay local;
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    testsupport::ScopedLogLevel facadeLog(GameClient::LoggerNames::LevelFacade, eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+
+    const GameClient::SessionPtr session = client->getSession();
+    session->joinLevel("field", true, false, std::string());
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20));
+    LocalClient guest(LevelServer::collocatedServerPort());
+    ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
+    guest.lobby->selectCharacter("character.squire.01");
+    session->getLobby()->selectCharacter("character.knight.01");
+    session->getLobby()->launch();
+    guest.lobby->launch();
+    ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->getFacade() &&
+                                      session->getLevel()->getFacade()->isActivated(); },
+                         60));
+    const GameClient::LevelPtr level = session->getLevel();
+    ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
+    const GameContract::LevelFacadePrx guestFacade = guest.facade();
+    guestFacade->subscribe();
+    guestFacade->activate();
+    guestFacade->enterLevel();
+
+    const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+    GameContract::LevelPlayerInfo knight;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return characterOf(guest, session->getUserName(), knight) && scene->getMainCharacter() &&
+                   !scene->getMonsters().empty();
+        },
+        20));
+    EXPECT_EQ("character.knight.01", knight.state.sgoId);
+    const std::string wolfId = scene->getMonsters().begin()->first;
+    auto knightAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
+    auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };
+    auto horizontal = [](const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); };
+
+    // Input counts while the window has the focus; then S goes down and stays down.
+    GameClient::GameWindowWin32* sdlWindow = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
+    ASSERT_TRUE(sdlWindow);
+    const Uint32 windowId = SDL_GetWindowID(sdlWindow->getSDLWindow());
+    auto push = [](SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); };
+    SDL_Event focus = SDL_Event();
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = windowId;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    push(focus);
+    auto key = [&](Uint32 type) {
+        SDL_Event e = SDL_Event();
+        e.type = type;
+        e.key.windowID = windowId;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_S;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_S);
+        return e;
+    };
+    const glm::vec3 start = knightAt();
+    push(key(SDL_KEYDOWN));
+    // The slash reaches 2 units; the knight stops a little inside that.
+    ASSERT_TRUE(runUntil([&] { return horizontal(knightAt(), wolfAt()) < 1.75f; }, 20))
+        << "the knight never came within reach of the wolf";
+    push(key(SDL_KEYUP));
+    // A player lets go and looks: half a second, two of the movement's send periods.
+    const auto released = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    runUntil([&] { return std::chrono::steady_clock::now() > released; }, 2);
+    // Standing: the node no longer moves.
+    glm::vec3 stood = knightAt();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (int frame = 0; frame < 3; ++frame) client->getWindow()->tick();
+            const glm::vec3 now = knightAt();
+            const bool still = horizontal(now, stood) < 1e-4f;
+            stood = now;
+            return still;
+        },
+        5));
+    EXPECT_GT(stood.x, start.x + 0.5f);
+    EXPECT_GT(stood.z, start.z + 0.5f);
+
+    // A left click where the wolf shows (a little above its feet).
+    eng::Camera& camera = level->getCamera();
+    const glm::vec3 ndc = camera.project(wolfAt() + glm::vec3(0.0f, 0.4f, 0.0f));
+    const int x = static_cast<int>((ndc.x + 1.0f) * 0.5f * client->getWindow()->getWidth());
+    const int y = static_cast<int>((1.0f - ndc.y) * 0.5f * client->getWindow()->getHeight());
+    SDL_Event motion = SDL_Event();
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = windowId;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    push(motion);
+    for (int frame = 0; frame < 2; ++frame) client->getWindow()->tick();
+    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        SDL_Event e = SDL_Event();
+        e.type = type;
+        e.button.windowID = windowId;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+        for (int frame = 0; frame < 2; ++frame) client->getWindow()->tick();
+    }
+
+    // What the guest saw of the knight: moves toward the wolf, a stop where the node stands, and
+    // one slash at the wolf with the variation the client sent.
+    localclient::Stream stream;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            stream = localclient::decode(guest);
+            return std::any_of(stream.actions.begin(), stream.actions.end(),
+                               [&](const GameContract::SAActionPerformed& a) { return a.actorId == knight.characterId; });
+        },
+        20))
+        << ::testing::PrintToString(capture.messages());
+    std::vector<GameContract::SAMoved> moves;
+    for (const GameContract::SAMoved& m : stream.moved)
+        if (m.id == knight.characterId) moves.push_back(m);
+    ASSERT_GE(moves.size(), 2u);
+    const auto advancing = std::find_if(moves.begin(), moves.end(), [](const GameContract::SAMoved& m) { return m.speed > 0; });
+    ASSERT_NE(moves.end(), advancing) << "no move of the knight";
+    // Screen-down is world +x +z: a heading of 45 degrees.
+    EXPECT_NEAR(0.7853982f, GameContract::unpackAngle(advancing->direction), 0.1f);
+    const GameContract::SAMoved& last = moves.back();
+    EXPECT_EQ(0, last.speed);
+    EXPECT_NEAR(stood.x, GameContract::unpackCoordinate(last.x), 1.0f / 32.0f);
+    EXPECT_NEAR(stood.z, GameContract::unpackCoordinate(last.z), 1.0f / 32.0f);
+
+    std::vector<GameContract::SAActionPerformed> slashes;
+    for (const GameContract::SAActionPerformed& a : stream.actions)
+        if (a.actorId == knight.characterId) slashes.push_back(a);
+    ASSERT_EQ(1u, slashes.size());
+    // Ability 1 on the wire: the slash's place, counted from 1, in the knight's list of abilities
+    // (the primary slot 0 of the player control holds it).
+    EXPECT_EQ(1, slashes[0].abilityIndex);
+    EXPECT_EQ(wolfId, slashes[0].targetId);
+    EXPECT_FALSE(slashes[0].variation.empty());
+    EXPECT_TRUE(capture.contains("performAbility: index=1 variation=" + slashes[0].variation + " "))
+        << ::testing::PrintToString(capture.messages());
+
+    // The strike on the wolf ends the field: the results go to the menus, the level goes and,
+    // the menus' scene is current again.
+    ASSERT_TRUE(runUntil([&] { return !session->getLevel(); }, 20));
+    CountingHub* menu = dynamic_cast<CountingHub*>(client->getMenu().get());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(1, menu->levelsEnded);
+    EXPECT_GE(menu->scenesActivated, 1);
+    EXPECT_EQ(static_cast<eng::Scene*>(menu->getScene()), client->getWindow()->getCanvasRenderer()->scene.get());
 }
 
 } // namespace ClientLevelTest

@@ -5,9 +5,11 @@
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "client/AbilityObject.h"
 #include "client/CameraControl.h"
+#include "client/FogController.h"
 #include "client/PlayerControl.h"
 #include "client/TriggerActions.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/PropNode.h"
 #include "ui/AbilityListModel.h"
 #include "util/Configuration.h"
 
@@ -17,8 +19,11 @@
 #include <eng/InputState>
 #include <eng/Key>
 #include <eng/KeyboardState>
+#include <eng/LogicalLayer>
 #include <eng/MouseState>
 #include <eng/Node>
+#include <eng/BoundingBox>
+#include <eng/Quad>
 
 #include <Ice/Properties.h>
 
@@ -50,6 +55,9 @@ public:
         positions.push_back(destination);
     }
     void emote(const std::string& name) override { sent.push_back("emote:" + name); }
+    void abortResurrect() override { sent.push_back("abortResurrect"); }
+    void endResurrect() override { sent.push_back("endResurrect"); }
+    void startResurrect(const std::string& id) override { sent.push_back("startResurrect:" + id); }
     void cameraPanArrived(const std::string& id) override { sent.push_back("arrived:" + id); }
     void cameraPanReturned(const std::string& id) override { sent.push_back("returned:" + id); }
     int count(const std::string& what) const {
@@ -320,6 +328,159 @@ TEST_F(PlayerControlTest, ASlotIsPerformedThroughTheStateMachineAndTheNextPressW
     EXPECT_EQ(2u, slot->used.size());
 }
 
+// --- interaction and resurrection ---
+
+// What the HUD's overlay and the use actions would hear.
+class InteractRecorder : public InteractivesListener, public InteractListener {
+public:
+    static std::string names(const std::vector<InteractivePtr>& list) {
+        std::string text;
+        for (const InteractivePtr& interactive : list) text += (text.empty() ? "" : ",") + interactive->getNode()->getName();
+        return text;
+    }
+    void added(const std::vector<InteractivePtr>& list) override { events.push_back("added:" + names(list)); }
+    void removed(const std::vector<InteractivePtr>& list) override { events.push_back("removed:" + names(list)); }
+    void targetChanged(const InteractivePtr& target) override {
+        events.push_back("target:" + (target ? target->getNode()->getName() : std::string()));
+    }
+    void useStarted(const InteractivePtr& use) override { events.push_back("start:" + use->getNode()->getName()); }
+    void useEnded(const InteractivePtr& use) override { events.push_back("end:" + use->getNode()->getName()); }
+    std::vector<std::string> events;
+};
+
+class InteractionTest : public PlayerControlTest {
+protected:
+    InteractionTest() : recorder(new InteractRecorder) {
+        control->interact->addRangeListener(recorder);
+        control->interact->addInteractListener(recorder);
+        recorder->events.clear();
+    }
+    // A fallen teammate that may be resurrected, at that place.
+    Handle<CharacterNode> fallen(const std::string& id, const glm::vec3& position) {
+        const Handle<CharacterNode> node = kit.addCharacter(id, position);
+        node->alive = false;
+        node->resurrectable = true;
+        return node;
+    }
+    Handle<InteractRecorder> recorder;
+};
+
+TEST_F(InteractionTest, TheNearestUsableWithinItsRadiusIsTheTargetAndEqualDistancesKeepTheScenesFirst) {
+    // Both 2 from the hero (within the resurrection's radius of 4); "character.b" comes first in
+    // the scene's order. A third lies beyond its radius: listed for the overlay, never the target.
+    fallen("character.c", glm::vec3(0.0f, 0.0f, 2.0f));
+    fallen("character.b", glm::vec3(2.0f, 0.0f, 0.0f));
+    fallen("character.z", glm::vec3(10.0f, 0.0f, 0.0f));
+    control->interact->update(false);
+    EXPECT_EQ((std::vector<std::string>{"added:character.b,character.c,character.z", "target:character.b"}),
+              recorder->events);
+    ASSERT_TRUE(control->interact->getTarget());
+
+    // The use key: the resurrection is asked for, and it lasts while the key is held.
+    const Handle<eng::TriggerAction> use = make(TriggerActionKind::Use);
+    const Handle<eng::TriggerAction> release = make(TriggerActionKind::UseRelease);
+    press(use, {}, {eng::KEY_E});
+    EXPECT_TRUE(control->useHeld);
+    EXPECT_EQ("startResurrect:character.b", log->sent.back());
+    press(release, {eng::KEY_E}, {});
+    EXPECT_EQ("end:character.b", recorder->events.back());
+    EXPECT_FALSE(control->interact->getActiveUse());
+
+    // All three are revived: they leave the set in one call, and the target goes.
+    recorder->events.clear();
+    for (const auto& entry : kit.scene->getCharacters())
+        entry.second->alive = true;
+    control->interact->update(false);
+    EXPECT_EQ((std::vector<std::string>{"target:", "removed:character.b,character.c,character.z"}), recorder->events);
+    EXPECT_TRUE(control->interact->getInRange().empty());
+}
+
+TEST_F(InteractionTest, AResurrectionRunsWhileTheKeyIsHeldAndEndsByItsFillItsReleaseOrAWalkAway) {
+    fallen("character.b", glm::vec3(2.0f, 0.0f, 0.0f));
+    struct Case {
+        const char* name;
+        bool held;
+        // What happens once it runs: 0 nothing, 1 the key is let go, 2 the hero walks 1.5 away,
+        // 3 the hero walks 1.4 away.
+        int then;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"key no longer held", false, 0, "abortResurrect"},
+        {"held to the full bar", true, 0, "endResurrect"},
+        {"let go halfway", true, 1, "abortResurrect"},
+        {"walked over sqrt 2 away", true, 2, "abortResurrect"},
+        {"walked just under sqrt 2 away", true, 3, "endResurrect"},
+    };
+    const Handle<eng::TriggerAction> release = make(TriggerActionKind::UseRelease);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->sent.clear();
+        hero->setPosition(glm::vec3(0.0f));
+        kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+        control->useHeld = c.held;
+        control->beginResurrection("character.b");
+        if (!c.held) {
+            EXPECT_FALSE(control->resurrectState);
+            EXPECT_EQ((std::vector<std::string>{"abortResurrect"}), log->sent);
+            continue;
+        }
+        ASSERT_TRUE(control->resurrectState);
+        EXPECT_EQ(control->resurrectState.get(), control->inputState.get());
+        run(0.1f, 10);
+        if (c.then == 1) press(release, {eng::KEY_E}, {});
+        if (c.then >= 2) {
+            hero->setPosition(glm::vec3(c.then == 2 ? 1.5f : 1.4f, 0.0f, 0.0f));
+            kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+        }
+        run(0.1f, 12);  // past the 2 s fill
+        // (Moving the hero by hand also sends where it stops.)
+        std::vector<std::string> answers;
+        for (const std::string& request : log->sent)
+            if (request != "stop") answers.push_back(request);
+        EXPECT_EQ((std::vector<std::string>{c.sent}), answers) << "one answer, once";
+        EXPECT_FALSE(control->resurrectState);
+        EXPECT_FALSE(control->inputState) << "the state ended and was dropped";
+    }
+}
+
+// --- hover ---
+
+TEST_F(PlayerControlTest, TheFullHoverPickHighlightsTheNearestPickablePropUnderThePointer) {
+    // Two props with 2 x 2 quads where the kit's camera (at (0, 10, 10)) looks: the nearer one in
+    // front wins; the pointer over empty ground clears the hover target and its highlight.
+    auto prop = [this](const std::string& id, const glm::vec3& position) {
+        const Handle<eng::Node> model(new eng::Node(id));
+        const Handle<eng::Mesh> body(new eng::Quad("body", 2.0f, 2.0f, eng::QuadOrientation::XY, false));
+        body->setModelBound(Handle<eng::BoundingVolume>(new eng::BoundingBox));
+        body->updateModelBound();
+        model->attachChild(body);
+        const Handle<PropNode> node(new PropNode(kit.scene, model, id, id));
+        node->setPosition(position);
+        kit.scene->addProp(node);
+        node->getSpatial()->updateGeometricState(0.0f, true);
+        return node;
+    };
+    const Handle<PropNode> behind = prop("prop.behind", glm::vec3(0.0f, -2.0f, -2.0f));
+    const Handle<PropNode> front = prop("prop.front", glm::vec3(0.0f, 1.0f, 1.0f));
+    kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+    kit.camera->update();
+    kit.level->mainCamera = kit.camera;
+    const glm::vec2 centre(640.0f, 512.0f);
+    control->hover(centre, 0.1f);
+    EXPECT_EQ(front.get(), control->hoverTarget.get());
+    EXPECT_TRUE(front->isHighlighted());
+    EXPECT_FALSE(behind->isHighlighted());
+    control->hover(centre, 0.05f);
+    EXPECT_TRUE(front->isHighlighted()) << "the same target keeps its one highlight";
+    control->hover(glm::vec2(10.0f, 10.0f), 0.05f);
+    EXPECT_FALSE(control->hoverTarget);
+    EXPECT_FALSE(front->isHighlighted());
+    front->pickable = false;
+    control->hover(centre, 0.1f);
+    EXPECT_EQ(behind.get(), control->hoverTarget.get()) << "a prop that may not be picked is passed over";
+}
+
 // --- camera ---
 
 class CameraTest : public PlayerControlTest {
@@ -381,6 +542,74 @@ TEST_F(CameraTest, WithOneCharacterADeathDoesNotSpectate) {
     camera->died();
     for (int i = 0; i < 60; ++i) camera->update(0.1f);
     EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
+}
+
+// The camera's own triggers, through the level's layer as the input arrives.
+class CameraTriggerTest : public CameraTest {
+protected:
+    CameraTriggerTest() : layer(new eng::LogicalLayer) { camera->registerTriggers(layer); }
+    static Handle<eng::InputState> input(std::vector<int32_t> down, bool leftButton, int32_t dx) {
+        eng::KeyMap map;
+        for (int32_t key : down) map[key] = eng::KeyRecord{key, true};
+        eng::MouseButtonMap buttons;
+        buttons[1] = leftButton ? 2 : 1;
+        return new eng::InputState(new eng::KeyboardState(map, eng::KeyEvent{0, 0, 0}),
+                                   new eng::MouseState(640, 512, dx, 0, 0, buttons, eng::MouseButtonMap()),
+                                   eng::InputState::initial()->getTouch(), new eng::GamepadState(std::vector<float>()));
+    }
+    void apply(const Handle<eng::InputState>& before, const Handle<eng::InputState>& now) {
+        layer->getApplier()->applyTriggers(layer->getTriggers(), Handle<EngObject>(), eng::TwoInputStates(before, now),
+                                           0.1f);
+    }
+    Handle<eng::LogicalLayer> layer;
+};
+
+TEST_F(CameraTriggerTest, ALeftClickWhileSpectatingFollowsTheNextCharacterAtOnce) {
+    const Handle<CharacterNode> other = kit.addCharacter("character.other", glm::vec3(5.0f, 0.0f, 0.0f));
+    apply(input({}, false, 0), input({}, true, 0));
+    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get()) << "following the own hero: no change";
+    camera->died();
+    apply(input({}, false, 0), input({}, true, 0));
+    EXPECT_EQ(other.get(), camera->followedCharacter.get());
+    EXPECT_LT(camera->spectateCountdown, 0.0f) << "the pending switch is dropped";
+}
+
+TEST_F(CameraTriggerTest, TheFreeCameraFliesOnlyOnceSwitchedOnAndF3GivesTheViewAndTheFogBack) {
+    camera->updateCamera(false);
+    const glm::vec3 placed = kit.camera->location;
+    const glm::vec3 looking = kit.camera->direction;
+    FogController& fog = *kit.scene->fogController;
+    fog.color = glm::vec4(0.2f, 0.3f, 0.4f, 1.0f);
+    fog.start = 10.0f;
+    fog.end = 50.0f;
+    const Handle<eng::InputState> none = input({}, false, 0);
+
+    apply(none, input({eng::KEY_GRAVE}, false, 40));
+    apply(none, input({eng::KEY_LSHIFT, eng::KEY_UP}, false, 0));
+    EXPECT_FALSE(camera->freeCamera) << "off until switched on";
+    EXPECT_EQ(placed, kit.camera->location);
+
+    EXPECT_EQ("DebugCam enabled", camera->toggleFreeCamera());
+    apply(none, input({eng::KEY_GRAVE}, false, 40));
+    ASSERT_TRUE(camera->freeCamera);
+    EXPECT_GT(glm::length(kit.camera->direction - looking), 0.01f) << "the mouse turned it";
+    EXPECT_EQ(glm::vec4(0.0f), fog.color);
+    EXPECT_FLOAT_EQ(1000.0f, fog.start);
+    EXPECT_FLOAT_EQ(1001.0f, fog.end);
+    apply(none, input({eng::KEY_LSHIFT, eng::KEY_UP}, false, 0));
+    EXPECT_GT(glm::length(kit.camera->location - placed), 0.0f) << "shift with an arrow flies";
+    camera->update(0.1f);
+    const glm::vec3 flown = kit.camera->location;
+    camera->update(0.1f);
+    EXPECT_EQ(flown, kit.camera->location) << "the follow leaves the free camera alone";
+
+    apply(none, input({eng::KEY_F3}, false, 0));
+    EXPECT_FALSE(camera->freeCamera);
+    EXPECT_NEAR(0.0f, glm::length(kit.camera->location - placed), 1e-4f);
+    EXPECT_EQ(glm::vec4(0.2f, 0.3f, 0.4f, 1.0f), fog.color);
+    EXPECT_FLOAT_EQ(10.0f, fog.start);
+    EXPECT_FLOAT_EQ(50.0f, fog.end);
+    EXPECT_EQ("DebugCam disabled", camera->toggleFreeCamera());
 }
 
 } // namespace PlayerControlTest

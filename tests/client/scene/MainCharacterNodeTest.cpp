@@ -6,6 +6,7 @@
 #include "cgo/AnimationSpecification.h"
 #include "cgo/CharacterCGO.h"
 #include "cgo/FXCGO.h"
+#include "cgo/RelicCGO.h"
 #include "cgo/ability/AbilityController.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "client/AbilityObject.h"
@@ -25,9 +26,11 @@
 #include "scene/node/PropNode.h"
 #include "scene/node/controllers/MovementController.h"
 #include "ui/AbilityListModel.h"
+#include "util/Configuration.h"
 
 #include "support/AnimationAssets.h"
 #include "support/CaptureAppender.h"
+#include "support/TempDir.h"
 #include "support/scene/SceneKit.h"
 
 #include <eng/BoundingBox>
@@ -39,6 +42,8 @@
 #include <eng/Node>
 
 #include <GameContract/Level.h>
+
+#include <Ice/Properties.h>
 
 #include <gtest/gtest.h>
 
@@ -129,8 +134,15 @@ public:
     std::vector<std::string> heard;
 };
 
-Handle<CharacterCGO> knightDefinition(const std::string& name = "character.knight.01") {
-    Handle<CharacterCGO> knight(new CharacterCGO);
+// A hero's definition drawn with the given rendering type (none by default).
+class HeroDefinition : public CharacterCGO {
+public:
+    explicit HeroDefinition(const Handle<AnimatedRenderingType>& type) { renderingType = type; }
+};
+
+Handle<CharacterCGO> knightDefinition(const std::string& name = "character.knight.01",
+                                      const Handle<AnimatedRenderingType>& type = Handle<AnimatedRenderingType>()) {
+    Handle<CharacterCGO> knight(new HeroDefinition(type));
     knight->name = name;
     knight->speed = 6.0f;
     knight->energyConfig.energyCapacity = 10;
@@ -565,6 +577,73 @@ TEST_F(AbilityQueueTest, AnAlternateHerosDeathSwapsBackToThePreviousHero) {
     EXPECT_EQ(1u, kit.facade->swaps.size()) << "once";
 }
 
+// --- relics at each setup ---
+
+// The swap update of the player's other hero, built as loading would (its definition and a model of
+// the fixture's type), carrying the relics given.
+class SwapBuilder : public CharacterBuilder {
+public:
+    SwapBuilder(LevelScene* scene, const Handle<CharacterCGO>& definition, const Handle<AnimatedRenderingType>& type,
+                const std::vector<Handle<RelicCGO> >& carried)
+        : CharacterBuilder(scene, update(definition->name), true, true) {
+        cgo = definition;
+        model = type->createNodeInstance(true);
+        model->setName("hero");
+        modelNode = Handle<eng::Node>(model->asNode());
+        validate();
+        initNode();
+        relics = carried;
+    }
+    static GameContract::SAAddCharacter update(const std::string& definition) {
+        GameContract::SAAddCharacter added;
+        added.info.playerId = "s:1";
+        added.info.characterId = "hero";
+        added.info.state.sgoId = definition;
+        added.info.state.maxHealth = added.info.state.health = 100;
+        added.info.state.scale = 1.0f;
+        return added;
+    }
+};
+
+TEST_F(AbilityQueueTest, RelicBonusesAreRecomputedAtEverySetupAlsoWithPreloading) {
+    // The settings as the player's folder gives them: an empty file.
+    testsupport::TempDir folder;
+    const testsupport::ScopedEnv userData("LOCALAPPDATA", folder.path());
+    folder.write("Brindlemoor/Thornquill/tqv.properties", "");
+    kit.level->configuration = new Configuration(Ice::createProperties());
+    ASSERT_TRUE(kit.level->configuration->isPreload()) << "the default";
+    const auto relic = [](const std::string& effects) {
+        return definition<RelicCGO>("relic.test", "{ script = \"cgo/relic\", parameters = { effects = { " + effects + " } } }");
+    };
+    const Handle<RelicCGO> swift = relic(
+        "a = { movement = { movementSpeedBonus = 0.5 } }, b = { dash = { dashDistanceBonus = 0.25 } }, "
+        "c = { busySpeed = { busySpeedBonus = 0.1 } }, d = { energy = { energyBonus = 0.5 } }, "
+        "e = { energyRegen = { energyRegenBonus = 0.2 } }, f = { healthRegen = { healthRegenRate = 2 } }");
+    const Handle<RelicCGO> quick = relic("a = { movement = { movementSpeedBonus = 1.0 } }");
+    const Handle<CharacterCGO> squire = knightDefinition("character.squire.01", type);
+    const Handle<CharacterCGO> knight = knightDefinition("character.knight.01", type);
+
+    // The first setup (the hero's creation) had no relics; the squire comes in with its own.
+    hero->swapTo(new SwapBuilder(kit.scene.get(), squire, type, {swift}));
+    EXPECT_EQ("character.squire.01", hero->getCharacterName());
+    EXPECT_FLOAT_EQ(0.5f, hero->movementSpeedBonus);
+    EXPECT_FLOAT_EQ(1.25f, hero->dashScale);
+    EXPECT_FLOAT_EQ(0.1f, hero->busySpeedBonus);
+    EXPECT_FLOAT_EQ(15.0f, hero->energyCapacity);
+    EXPECT_FLOAT_EQ(0.2f, hero->energyRegenBonus);
+    EXPECT_FLOAT_EQ(2.0f, hero->healthRegenRate);
+
+    // The knight back with another relic: every value from the knight's own, then its relic alone.
+    hero->swapTo(new SwapBuilder(kit.scene.get(), knight, type, {quick}));
+    EXPECT_FLOAT_EQ(1.0f, hero->movementSpeedBonus);
+    EXPECT_FLOAT_EQ(1.0f, hero->dashScale);
+    EXPECT_FLOAT_EQ(0.0f, hero->busySpeedBonus);
+    EXPECT_FLOAT_EQ(10.0f, hero->energyCapacity);
+    EXPECT_FLOAT_EQ(0.0f, hero->energyRegenBonus);
+    EXPECT_FLOAT_EQ(0.0f, hero->healthRegenRate);
+    EXPECT_FLOAT_EQ(7.0f, hero->getMoveSpeed(false)) << "the knight's 6 and its relic's 1";
+}
+
 // --- movement and the player update ---
 
 // A floor in the navigation grid: the triangles (three corners each).
@@ -622,6 +701,9 @@ TEST_F(MainCharacterTest, ThreeUnitsOffTheGridTheHeroIsPutJustInsideTheNearestEd
     const Handle<eng::Node> navGrid = kit.grid->getNavGridNode();
     addNavTriangles(navGrid, {glm::vec3(-10, 0, -10), glm::vec3(-10, 0, 10), glm::vec3(10, 0, 10),
                               glm::vec3(-10, 0, -10), glm::vec3(10, 0, 10), glm::vec3(10, 0, -10)});
+    // A ledge 5 units up, 1 unit away across: nearer in the plane, but 5.1 units away in space,
+    // so outside the radius-4 pick that finds the floor 3 units away (a radius of 8 would take it).
+    addNavTriangles(navGrid, {glm::vec3(14, 5, -10), glm::vec3(14, 5, 10), glm::vec3(20, 5, 10)});
     hero->setPosition(glm::vec3(13.0f, 0.0f, 2.0f));
     hero->getNode()->updateGeometricState(0.0f, true);
     hero->keepOnNavGrid();

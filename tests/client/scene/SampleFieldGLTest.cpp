@@ -1,119 +1,39 @@
-// The sample level "field" drawn for real: its static part built through the builders the way the
-// level description reader makes them (content/server/server_level/field: four 4-unit tiles with
-// ground, navigation and the floor's projection, the border walls, a lamp with its light and the
-// level's fog), loaded from the sample content and focused at the start. Seen from above, the
-// ground shows over the field and the fog colour beyond it, with the post effects off and on; the
-// navigation overlay draws white over the ground; the picker answers a stand-in under the cursor and
-// nothing over the bare ground. With the knight, the squire, the wolf and the coin built from their
-// updates, each shows where it projects, the picker answers the wolf and the coin sends its pickup.
-#include "client/cgo/fx/support/FXStage.h"
+// The sample level "field" drawn for real (SampleField.h: the static part built through the builders
+// the way the level description reader makes them, loaded from the sample content and focused at
+// the start). Seen from above, the ground shows over the field and the fog colour beyond it, with
+// the post effects off and on; the navigation overlay draws white over the ground; the picker
+// answers a stand-in under the cursor and nothing over the bare ground. With the knight, the
+// squire, the wolf and the coin built from their updates, each shows where it projects, the picker
+// answers the wolf and the coin sends its pickup; the knight walking into the border wall stops
+// there; a munge's hidden prop leaves the ground showing.
+#include "client/scene/SampleField.h"
 #include "client/scene/SceneStandIns.h"
 
-#include "client/post/PostEffectRenderer.h"
-#include "cgo/MonsterCGO.h"
-#include "cgo/PropCGO.h"
-#include "scene/builder/AtlasInfo.h"
-#include "scene/builder/CharacterBuilder.h"
-#include "scene/builder/MonsterBuilder.h"
-#include "scene/builder/PropBuilder.h"
-#include "scene/node/MonsterNode.h"
-#include "scene/node/PropNode.h"
-#include "scene/builder/GridBuilder.h"
-#include "scene/builder/StaticFXBuilder.h"
-#include "scene/builder/StaticModelBuilder.h"
-#include "scene/builder/TileBuilder.h"
+#include "scene/builder/PropLevelBuilder.h"
 #include "scene/node/ColorPicker.h"
-#include "scene/node/GridNode.h"
-#include "util/Configuration.h"
+#include "scene/node/MainCharacterNode.h"
+#include "scene/node/MungePropNode.h"
 
-#include <GameContract/Packing.h>
-
-#include <eng/Camera>
-#include <eng/ContextCapabilities>
-#include <eng/GL>
+#include <eng/IndexBufferData>
 #include <eng/Mesh>
+#include <eng/MeshData>
 #include <eng/Node>
-#include <eng/RenderContext>
-#include <eng/Renderer>
-
-#include <Ice/Properties.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace samplefieldgltest {
 
 using namespace GameClient;
+using samplefield::SampleField;
 using scenestandins::PickableStandIn;
 
 const int SIZE = 64;
-
-eng::EngTransform at(float x, float z) {
-    eng::EngTransform transform;
-    transform.translation = glm::vec3(x, 0.0f, z);
-    return transform;
-}
-
-// The builder tree of the field's description, as the reader makes it: the root's tileSize 4
-// (window 7), a tile builder per "tile" with its cell and its projection, the "model" members
-// (goId models and the lamp, whose generated definition and static FX come from its children),
-// and the "levelFx".
-GridBuilderPtr fieldBuilders(ResourceManager* context) {
-    GridBuilderPtr grid(new GridBuilder(context));
-    grid->tileSize = 4.0f;
-    grid->tileWindow = 7;
-    AtlasInfoPtr projection(new AtlasInfo);
-    // projMatrix "0.125,0,0,0,0,0,0.125,0,0,1,0,0,0,0,0,1", row by row.
-    const float rows[16] = {0.125f, 0, 0, 0, 0, 0, 0.125f, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) projection->matrix[c][r] = rows[r * 4 + c];
-    for (int column = 0; column < 2; ++column) {
-        for (int row = 0; row < 2; ++row) {
-            const std::string cell = std::to_string(column) + "." + std::to_string(row);
-            ProjectionMap projections;
-            projections["TileProjection1"] = std::make_pair(std::string("level.floor.01"), projection);
-            TileBuilderPtr tile(new TileBuilder(context, "field.tile." + cell,
-                                                TileKey(static_cast<float>(column), static_cast<float>(row)),
-                                                projections));
-            StaticModelBuilderPtr ground(new StaticModelBuilder(context, "field.ground." + cell));
-            ground->cgoId = "model.field.ground";
-            ground->transform = at(4.0f * column, 4.0f * row);
-            ground->inTile = true;
-            tile->addChild(ground);
-            if (column == 0 && row == 0) {
-                StaticModelBuilderPtr walls(new StaticModelBuilder(context, "field.walls"));
-                walls->cgoId = "model.field.walls";
-                walls->mungedObstruction = true;
-                walls->inTile = true;
-                tile->addChild(walls);
-            }
-            if (column == 1 && row == 0) {
-                StaticModelBuilderPtr lamp(new StaticModelBuilder(context, "field.lamp"));
-                lamp->cgoConfig = "{ script = \"cgo/model/navigable\", parameters = { renderingType = { type = "
-                                  "\"MODEL\", name = \"fieldLamp\" }, material = { script = \"cgo/material/opaque\", "
-                                  "parameters = { baseTexture = { baseName = \"prop.crate.01\" } } } } }";
-                lamp->transform = at(7.0f, 1.0f);
-                lamp->inTile = true;
-                StaticFXBuilderPtr light(new StaticFXBuilder(context, "field.lamp.light"));
-                light->parameters = "\"fx.field.lamp.light\"";
-                light->attachment = AttachmentType::localRoot(eng::EngTransform());
-                lamp->addStaticFX(light);
-                tile->addChild(lamp);
-            }
-            grid->addTile(tile);
-        }
-    }
-    StaticFXBuilderPtr fog(new StaticFXBuilder(context, "field.fog"));
-    fog->parameters = "\"fx.level.field.fog\"";
-    fog->attachment = AttachmentType::worldRoot();
-    fog->global = true;
-    grid->addStaticFX(fog);
-    return grid;
-}
 
 bool findNamed(const eng::Handle<eng::Spatial>& spatial, const std::string& name) {
     if (spatial->getName() == name) return true;
@@ -126,64 +46,23 @@ bool findNamed(const eng::Handle<eng::Spatial>& spatial, const std::string& name
 class SampleFieldGLTest : public fxstage::FXStageGLTest {
 protected:
     void TearDown() override {
-        if (scene) {
-            stage->kit.level->scene = stage->scene;
-            scene->destroy();
-            scene = nullptr;
-        }
-        if (stage) {
-            eng::gl().bindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-            eng::gl().useProgram(0);
-        }
+        field.reset();
         fxstage::FXStageGLTest::TearDown();
     }
 
-    // The stage's level on a renderer of its own, with the post effects named ("SSAO", ...) and a
-    // camera 20 units above the field's centre; the field built into a scene made for it and
-    // focused at the start, (2, 0, 2).
-    void makeScene(const std::vector<std::string>& effects) {
-        camera = new eng::Camera(SIZE, SIZE);
-        camera->setFrustumPerspective(2.0f * glm::degrees(std::atan(10.0f / 20.0f)), 1.0f, 1.0f, 100.0f);
-        camera->location = glm::vec3(4.0f, 20.0f, 4.5f);
-        camera->lookAt(glm::vec3(4.0f, 0.0f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-        camera->apply(renderer);
-        Level& level = *stage->kit.level;
-        level.renderer = &renderer;
-        level.mainCamera = camera;
-        level.windowWidth = SIZE;
-        level.windowHeight = SIZE;
-        level.configuration = new Configuration(Ice::createProperties());
-        for (const std::string& effect : effects) level.configuration->getProperties()->setProperty(effect, "1");
-        // The window's context as the client makes it: its capabilities give the scene its
-        // frame-buffer objects, so the colour picker and the post effects.
-        eng::RenderContext::setCurrent(new eng::RenderContext(new eng::ContextCapabilities));
-        PostEffectRenderer::loadBlurShaders();
-        PostEffectRenderer::loadBloomShader();
-        PostEffectRenderer::loadFXAAShaders();
-        PostEffectRenderer::loadSSAOShader();
-        scene = new LevelScene(&level);
-        level.scene = scene;
+    // The field on the stage, SIZE pixels square, with the post effects named ("SSAO", ...).
+    void makeScene(const std::vector<std::string>& effects, const samplefield::TileExtra& extra = nullptr) {
+        field.reset();
+        field.reset(new SampleField(*stage, effects, SIZE, SIZE, extra));
+        scene = field->scene;
+        camera = field->camera;
         ASSERT_EQ(effects.size(), scene->getPostEffectRenderer() ? scene->getPostEffectRenderer()->effects.size() : 0u);
-
-        GridBuilderPtr grid = fieldBuilders(stage->bucket->getManager());
-        grid->load(eng::Handle<ResourceLoaderBucket>(stage->bucket));
-        for (int slices = 0; slices < 1000 && !stage->bucket->process(false); ++slices) {
-        }
-        grid->build(scene, eng::Handle<TileBuilder>());
-        grid->destroy();
-        scene->getGridNode()->setFocus(glm::vec3(2.0f, 0.0f, 2.0f));
-        // The fog FX hands its colour to the fog controller, which blends it in; the background
-        // follows the controller's colour, set here to one the ground never takes.
-        scene->fogController->color = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
     }
 
     bool frame() {
-        scene->update(0.0f, 1.0f / 30.0f);
-        fog = scene->backgroundColour;
-        eng::gl().clearColor(fog.r, fog.g, fog.b, fog.a);
-        eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        camera->apply(renderer);
-        return scene->render(renderer);
+        const bool drawn = field->frame();
+        fog = field->fog;
+        return drawn;
     }
 
     // The pixel under a ground point where the frame ended: the stage's target, or the window
@@ -229,7 +108,7 @@ protected:
         return true;
     }
 
-    eng::Renderer renderer;
+    std::unique_ptr<SampleField> field;
     eng::Handle<eng::Camera> camera;
     eng::Handle<LevelScene> scene;
     glm::vec4 fog;
@@ -264,8 +143,7 @@ TEST_F(SampleFieldGLTest, TheGroundShowsOverTheFieldAndTheFogBeyondWithAndWithou
         }
         for (const glm::vec3& beyond : {glm::vec3(-3.0f, 0.0f, 4.0f), glm::vec3(11.0f, 0.0f, 4.0f)})
             EXPECT_TRUE(near(fogPixel(), pixel(beyond, c.presented))) << "beyond at " << beyond.x << ", " << beyond.z;
-        stage->kit.level->scene = stage->scene;
-        scene->destroy();
+        field.reset();
         scene = nullptr;
     }
 }
@@ -301,13 +179,8 @@ TEST_F(SampleFieldGLTest, ThePickerAnswersAStandInUnderTheCursorAndNothingOverEm
 
 TEST_F(SampleFieldGLTest, TheHeroesTheWolfAndTheCoinShowWhereTheyProjectThePickerAnswersTheWolfAndTheCoinIsTaken) {
     makeScene({});
-    stage->kit.level->resourceManager = stage->bucket->getManager();
-    for (const char* id : {"monster.wolf", "prop.coin", "character.knight.01", "character.squire.01", "model.coin"})
-        ASSERT_TRUE(stage->load<CGO>(id)) << id;
-    scene->levelFacade = stage->kit.facade;
-    // Seen from the side, above the field's south edge: the models stand upright in view.
-    camera->location = glm::vec3(4.0f, 5.0f, 15.0f);
-    camera->lookAt(glm::vec3(4.0f, 0.5f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(field->loadDefinitions());
+    field->lookFromTheSouth();
     const glm::vec3 knightAt(2.0f, 0.0f, 4.0f), squireAt(6.5f, 0.0f, 4.0f), wolfAt(4.0f, 0.0f, 2.5f),
         coinAt(3.0f, 0.0f, 4.5f);
     // Where each shows: the heroes' and the wolf's bodies, the coin lying flat.
@@ -316,37 +189,11 @@ TEST_F(SampleFieldGLTest, TheHeroesTheWolfAndTheCoinShowWhereTheyProjectThePicke
     ASSERT_TRUE(frame());
     const std::vector<std::vector<int> > bareKnight = patch(points[0]);
 
-    for (int i = 0; i < 2; ++i) {
-        GameContract::SAAddCharacter hero;
-        hero.info.playerId = i == 0 ? "s:1" : "s:2";
-        hero.info.characterId = i == 0 ? "c:1.1" : "c:2.1";
-        hero.info.state.sgoId = i == 0 ? "character.knight.01" : "character.squire.01";
-        hero.info.state.maxHealth = hero.info.state.health = 100;
-        hero.info.state.scale = 2.0f;
-        hero.info.state.position = GameContract::packPosition(i == 0 ? knightAt : squireAt);
-        const eng::Handle<CharacterBuilder> builder(new CharacterBuilder(scene.get(), hero, i == 0, false));
-        builder->build();
-    }
-    GameContract::SAAddMonster wolfUpdate;
-    wolfUpdate.info.id = "monster.wolf.1";
-    wolfUpdate.info.otherLabel = "monster.wolf";
-    wolfUpdate.info.floatValue = 3.0f;
-    wolfUpdate.info.position = GameContract::packPosition(wolfAt);
-    wolfUpdate.info.flagA = wolfUpdate.info.flagB = true;
-    wolfUpdate.info.maxHealth = wolfUpdate.info.health = 30;
-    const eng::Handle<MonsterBuilder> wolfBuilder(new MonsterBuilder(scene.get(), wolfUpdate, "", 0.0f));
-    wolfBuilder->build();
-    const eng::Handle<MonsterNode> wolf = eng::dynamicHandleCast<MonsterNode>(wolfBuilder->getNode());
+    field->addHero("s:1", "c:1.1", "character.knight.01", knightAt, true);
+    field->addHero("s:2", "c:2.1", "character.squire.01", squireAt, false);
+    const eng::Handle<MonsterNode> wolf = field->addWolf("monster.wolf.1", wolfAt);
     ASSERT_TRUE(wolf);
-    GameContract::SAAddProp coinUpdate;
-    coinUpdate.info.id = "prop.coin.1";
-    coinUpdate.info.goId = "prop.coin";
-    coinUpdate.info.position = GameContract::packPosition(coinAt);
-    coinUpdate.info.scale = GameContract::packPosition(3.0f, 3.0f, 3.0f);
-    coinUpdate.info.targetable = true;
-    const eng::Handle<PropBuilder> coinBuilder(new PropBuilder(scene.get(), coinUpdate));
-    coinBuilder->build();
-    const eng::Handle<PropNode> coin = eng::dynamicHandleCast<PropNode>(coinBuilder->getNode());
+    const eng::Handle<PropNode> coin = field->addCoin("prop.coin.1", coinAt);
     ASSERT_TRUE(coin);
 
     // Each against the same frame without it: the others taken out for one frame; the knight, whose
@@ -376,6 +223,114 @@ TEST_F(SampleFieldGLTest, TheHeroesTheWolfAndTheCoinShowWhereTheyProjectThePicke
     scene->getMainCharacter()->getSpatial()->updateGeometricState(0.0f, true);
     coin->interact();
     EXPECT_EQ(std::vector<std::string>{"prop.coin.1"}, stage->kit.facade->pickups);
+}
+
+// The local knight walks west from the field's middle into the border wall at x = 0 as the player
+// control moves it (a walk step, then the player update every frame): it stops at the wall, stays
+// on the field and shows there.
+TEST_F(SampleFieldGLTest, TheKnightWalkingIntoTheBorderWallStopsThere) {
+    makeScene({});
+    ASSERT_TRUE(field->loadDefinitions());
+    field->lookFromTheSouth();
+    field->addHero("s:1", "c:1.1", "character.knight.01", glm::vec3(2.0f, 0.0f, 4.0f), true);
+    const eng::Handle<MainCharacterNode> hero = scene->getMainCharacter();
+    ASSERT_TRUE(hero);
+
+    // West: the heading is atan2 of the x and z offsets.
+    const float west = std::atan2(-1.0f, 0.0f);
+    std::vector<float> xs;
+    for (int i = 0; i < 60; ++i) {
+        if (i % 15 == 0) hero->moveInDirection(west, 0.0f, 0);
+        hero->updatePlayer(1.0f / 30.0f);
+        ASSERT_TRUE(frame());
+        xs.push_back(hero->getWorldPosition().x);
+    }
+    const float stopped = xs.back();
+    EXPECT_LT(stopped, 1.0f) << "it reached the wall";
+    EXPECT_GT(stopped, 0.0f) << "and never went through it";
+    EXPECT_NEAR(4.0f, hero->getWorldPosition().z, 0.25f) << "it walked west";
+    for (float x : xs) EXPECT_GE(x, 0.0f);
+    for (std::size_t i = xs.size() - 10; i < xs.size(); ++i) EXPECT_NEAR(stopped, xs[i], 1e-3f) << "it stays";
+
+    // Where it stands, against the same frame without its model.
+    const glm::vec3 body(stopped, 1.0f, 4.0f);
+    const eng::Handle<eng::Spatial> model = hero->getSpatial();
+    eng::Node* parent = model->getParent();
+    ASSERT_TRUE(parent);
+    model->removeFromParent();
+    ASSERT_TRUE(frame());
+    const std::vector<std::vector<int> > bare = patch(body);
+    parent->attachChild(model);
+    ASSERT_TRUE(frame());
+    EXPECT_TRUE(differsSomewhere(bare, patch(body))) << "the knight shows at the wall";
+}
+
+// A munge of three crates over the field's tile (1, 1) ("fieldMunge": one 16-bit mesh "merged", six
+// indices a crate, in the green of the grub's texture), built the way the level reader makes it:
+// its own builder, and one prop builder a crate whose render range names the merged mesh. Hiding
+// the middle crate shows the ground where it stood and leaves its neighbours drawn; showing it
+// draws it again.
+TEST_F(SampleFieldGLTest, AHiddenMungedPropsPixelsAreGoneAndShowingItDrawsItAgain) {
+    const glm::vec3 crates[] = {glm::vec3(4.8f, 0.4f, 5.0f), glm::vec3(6.4f, 0.4f, 5.0f), glm::vec3(4.8f, 0.4f, 6.6f)};
+    const auto addMunge = [&crates](const TileBuilderPtr& tile, int column, int row) {
+        if (column != 1 || row != 1) return;
+        ResourceManager* context = tile->getContext();
+        MungePropLevelBuilderPtr munge(new MungePropLevelBuilder(context, "field.munge"));
+        munge->cgoConfig = "{ script = \"cgo/model/model\", parameters = { renderingType = { type = \"MODEL\", "
+                           "name = \"fieldMunge\" }, material = { script = \"cgo/material/opaque\", parameters = { "
+                           "baseTexture = { baseName = \"monster.grub.01\" } } } } }";
+        munge->inTile = true;
+        tile->addChild(munge);
+        for (int k = 0; k < 3; ++k) {
+            PropLevelBuilderPtr prop(new PropLevelBuilder(context, "field.crate." + std::to_string(k), "prop.coin",
+                                                          PropIndexRanges{PropIndexRange("merged", 6 * k, 6 * k + 6)},
+                                                          PropIndexRanges()));
+            prop->transform = samplefield::at(crates[k].x, crates[k].z);
+            prop->inTile = true;
+            tile->addChild(prop);
+        }
+    };
+    makeScene({}, addMunge);
+    ASSERT_EQ(1u, scene->getMungeProps().count("field.munge"));
+    const MungePropNodePtr munge = scene->getMungeProps().at("field.munge");
+    ASSERT_EQ(3u, munge->propList.size()) << "each crate went to the munge";
+    const eng::Handle<eng::Mesh> merged = munge->sourceBuffers.begin()->first;
+    ASSERT_EQ(eng::IndexDataType::Short, merged->getMeshData()->indexBuffer->getWidth());
+
+    // The ground where the crates stand, with the munge out of the scene for one frame.
+    eng::Node* parent = munge->getSpatial()->getParent();
+    ASSERT_TRUE(parent);
+    munge->getSpatial()->removeFromParent();
+    ASSERT_TRUE(frame());
+    std::vector<std::vector<int> > ground;
+    for (const glm::vec3& crate : crates) ground.push_back(pixel(crate, false));
+    parent->attachChild(munge->getSpatial());
+
+    // The field is dimly lit: a crate shows as green above red and well above blue, where the
+    // warm grey ground has red above green; a hidden crate's place is the ground's pixel itself.
+    const auto green = [](const std::vector<int>& rgb) { return rgb[1] > rgb[0] && rgb[1] > rgb[2] + 8; };
+    const auto same = [](const std::vector<int>& a, const std::vector<int>& b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 3) return false;
+        return true;
+    };
+    ASSERT_TRUE(frame());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(green(pixel(crates[k], false))) << "crate " << k << " drawn by the munge";
+        EXPECT_FALSE(green(ground[k])) << "the ground under crate " << k;
+    }
+
+    PropNode* middle = scene->findProp("field.crate.1");
+    ASSERT_TRUE(middle);
+    munge->hideProp(middle);
+    ASSERT_TRUE(frame());
+    EXPECT_TRUE(same(ground[1], pixel(crates[1], false))) << "the hidden crate's place shows the ground";
+    EXPECT_TRUE(green(pixel(crates[0], false))) << "its neighbours stay";
+    EXPECT_TRUE(green(pixel(crates[2], false)));
+
+    munge->showProp(middle);
+    ASSERT_TRUE(frame());
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(green(pixel(crates[k], false))) << "crate " << k << " after showing";
 }
 
 } // namespace samplefieldgltest

@@ -25,34 +25,8 @@ using localclient::LocalClient;
 
 namespace {
 
-// What the decoded "u" batches said about moves and actions.
-struct Stream {
-    std::vector<GameContract::SAAddCharacter> characters;
-    std::vector<GameContract::SAAddMonster> monsters;
-    std::vector<GameContract::SAMoved> moved;
-    std::vector<GameContract::SAActionPerformed> actions;
-
-    void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
-    void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
-    void operator()(GameContract::StateActionCode, const GameContract::SAMoved& m) { moved.push_back(m); }
-    void operator()(GameContract::StateActionCode, const GameContract::SAActionPerformed& a) { actions.push_back(a); }
-    template <class T>
-    void operator()(GameContract::StateActionCode, const T&) {}
-    void operator()(GameContract::StateActionCode) {}
-};
-
-Stream decode(LocalClient& client) {
-    std::vector<Ice::ByteSeq> batches;
-    {
-        std::lock_guard<std::mutex> lock(client.events->mutex);
-        batches = client.events->batches;
-    }
-    Stream stream;
-    for (const Ice::ByteSeq& batch : batches)
-        GameContract::readStateUpdateBatch(client.communicator,
-                                           std::make_pair(batch.data(), batch.data() + batch.size()), stream);
-    return stream;
-}
+using localclient::Stream;
+using localclient::decode;
 
 // Who the record file of the player says it is and what it has done.
 Json::Value storedPlayer(const std::string& userId) {
@@ -125,6 +99,32 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     ASSERT_EQ(1u, stream.monsters.size());
     const std::string wolfId = stream.monsters[0].info.id;
     const GameContract::Vector wolfAt = stream.monsters[0].info.position;
+
+    // The wolf rests, then walks from where it was placed to its other resting point, 1.5 units
+    // nearer the entrance on both axes.
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.monsterMovedDirect.empty();
+    })) << "the wolf never walked";
+    // Positions compare within one step of the packing (1/32 unit; the walk of 1.5 units is 48
+    // steps): the server's own are floats.
+    const GameContract::SAMonsterMovedDirect walk = stream.monsterMovedDirect[0];
+    EXPECT_EQ(wolfId, walk.id);
+    EXPECT_NEAR(wolfAt.x, walk.fromX, 1);
+    EXPECT_NEAR(wolfAt.z, walk.fromZ, 1);
+    EXPECT_NEAR(wolfAt.x - 48, walk.toX, 1);
+    EXPECT_NEAR(wolfAt.z - 48, walk.toZ, 1);
+    EXPECT_EQ(GameContract::WALK, walk.type);
+    // Having rested there, it walks back.
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return stream.monsterMovedDirect.size() >= 2;
+    })) << "the wolf never walked back";
+    const GameContract::SAMonsterMovedDirect& back = stream.monsterMovedDirect[1];
+    EXPECT_NEAR(walk.toX, back.fromX, 1);
+    EXPECT_NEAR(walk.toZ, back.fromZ, 1);
+    EXPECT_NEAR(wolfAt.x, back.toX, 1);
+    EXPECT_NEAR(wolfAt.z, back.toZ, 1);
 
     // A move and a slash at the wolf, as the stream shows them.
     const Ice::Byte heading = GameContract::packAngle(1.5707964f);

@@ -3,7 +3,8 @@
 // ("s" session callback, "v" lobby observer, "o" level observer, "l" level callback, "a" asset
 // callback), and the login of local play: probe the router, fall back to the session manager.
 //
-// Everything the server sends is recorded, with the raw "u" batches, so that tests wait for it.
+// Everything the server sends is recorded, with the raw "u" batches, so that tests wait for it;
+// `decode` reads the batches back into the moves and actions they announce.
 #ifndef THQ_TESTS_CLIENT_SERVER_LOCALCLIENT_H
 #define THQ_TESTS_CLIENT_SERVER_LOCALCLIENT_H
 
@@ -11,6 +12,7 @@
 #include <GameContract/Level.h>
 #include <GameContract/Lobby.h>
 #include <GameContract/Session.h>
+#include <GameContract/StateUpdateBatch.h>
 
 #include <Glacier2/Router.h>
 #include <Ice/Ice.h>
@@ -320,6 +322,40 @@ public:
 private:
     const std::string m_endpoint;
 };
+
+// What the decoded "u" batches said about entities, moves and actions, in order.
+struct Stream {
+    std::vector<GameContract::SAAddCharacter> characters;
+    std::vector<GameContract::SAAddMonster> monsters;
+    std::vector<GameContract::SAMoved> moved;
+    std::vector<GameContract::SAMonsterMovedDirect> monsterMovedDirect;
+    std::vector<GameContract::SAActionPerformed> actions;
+
+    void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMoved& m) { moved.push_back(m); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMonsterMovedDirect& m) {
+        monsterMovedDirect.push_back(m);
+    }
+    void operator()(GameContract::StateActionCode, const GameContract::SAActionPerformed& a) { actions.push_back(a); }
+    template <class T>
+    void operator()(GameContract::StateActionCode, const T&) {}
+    void operator()(GameContract::StateActionCode) {}
+};
+
+// Every batch the client has received so far, decoded.
+inline Stream decode(LocalClient& client) {
+    std::vector<Ice::ByteSeq> batches;
+    {
+        std::lock_guard<std::mutex> lock(client.events->mutex);
+        batches = client.events->batches;
+    }
+    Stream stream;
+    for (const Ice::ByteSeq& batch : batches)
+        GameContract::readStateUpdateBatch(client.communicator,
+                                           std::make_pair(batch.data(), batch.data() + batch.size()), stream);
+    return stream;
+}
 
 } // namespace localclient
 

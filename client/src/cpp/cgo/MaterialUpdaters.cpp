@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace GameClient {
 
@@ -64,7 +65,14 @@ ClientMaterialUpdater::ClientMaterialUpdater(const ClientMaterialUpdater& patter
       grayScaleOn(false),
       lastGrayScale(0.0f),
       gammaOn(eng::gammaEnabled) {
+    // The pattern's uniforms point into its material's array (or are null), and a copy of that
+    // material has an array of the same length: each is found at the same offset, without a
+    // lookup per uniform. Arrays of different lengths go through the checked lookup.
+    const std::vector<eng::MaterialUniform>& from = pattern.material.uniforms;
+    const bool sameLength = from.size() == copy.uniforms.size();
     const auto at = [&](eng::MaterialUniform* uniform) -> eng::MaterialUniform* {
+        if (!uniform) return nullptr;
+        if (sameLength) return copy.uniforms.data() + (uniform - from.data());
         const int32_t index = pattern.material.indexOf(uniform);
         return index < 0 || static_cast<size_t>(index) >= copy.uniforms.size() ? nullptr
                                                                                 : &copy.uniforms[static_cast<size_t>(index)];

@@ -1,5 +1,6 @@
 #include "client/AbilityObject.h"
 
+#include "cgo/Animation.h"
 #include "cgo/TargetingData.h"
 #include "cgo/ability/GroundTargetAttackAbilityCGO.h"
 #include "cgo/ability/TransformAbilityCGO.h"
@@ -7,7 +8,12 @@
 #include "client/ClientConstants.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
+#include "client/PlayerControl.h"
+#include "client/uires/UIResources.h"
+#include "audio/Sound.h"
 #include "contract/AbilityTarget.h"
+#include "fx/AnimationFXController.h"
+#include "fx/FXContext.h"
 #include "resource/ResourceManager.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
@@ -20,6 +26,7 @@
 #include <eng/EngMath>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +56,28 @@ bool abilityObjectIsModeDefinition(const eng::Handle<AttackAbilityCGO>& ability)
     return ability && (ability->mode == ON_OFF || ability->mode == ON_ONLY);
 }
 
+// A loaded definition always has its phase animations; a phase without one has an empty name.
+bool abilityObjectHasAnimation(const eng::Handle<Animation>& animation) {
+    return animation && !animation->name.empty();
+}
+
+// A lock-on ability warms up (its warmup animation) before its perform.
+bool abilityObjectHasLockOn(const eng::Handle<AttackAbilityCGO>& ability) {
+    return ability && ability->lockOnDuration > 0.0f && ability->warmupDuration > 0.0f;
+}
+
 bool abilityObjectIsGroundTarget(const eng::Handle<AttackAbilityCGO>& ability) {
     return ability && ability->asGroundTargetAttackAbility();
+}
+
+// The edge distance a target was gathered with (the line's first, else the area's); 0 when it
+// is in neither.
+float abilityObjectEdgeDistance(const eng::Handle<EntityNode>& target, const Aiming::CandidateList& line,
+                                const Aiming::CandidateList& gathered) {
+    for (const Aiming::CandidateList* list : {&line, &gathered})
+        for (const TargetCandidate& candidate : *list)
+            if (candidate.entity == target) return candidate.edgeDistance;
+    return 0.0f;
 }
 
 // The character's movement variation: 0 standing, 1 moving, 2 moving backwards.
@@ -133,9 +160,14 @@ AbilityObject::UseResult AbilityObject::use(const glm::vec3& direction, const gl
                                             int32_t contingency, float now) {
     UseResult result{0.0f, -1.0f};
     const float e = energy();
-    auto timings = [&](const eng::Handle<AttackAbilityCGO>& ability) {
+    auto timings = [&](const eng::Handle<AttackAbilityCGO>& ability, int movementVariation) {
         result.performTime = ability->performDuration;
-        if (ability->warmupDuration > 0.0f && ability->lockOnDuration > 0.0f && !warmupStarted) {
+        if (!ability->moveAfterKeyframe.empty())
+            result.performTime = keyframeTime(ability, ability->moveAfterKeyframe, movementVariation);
+        if (!ability->pivotAfterKeyframe.empty())
+            result.pivotTime = keyframeTime(ability, ability->pivotAfterKeyframe, movementVariation);
+        // The warmup started by this use (a queued perform) comes before the perform.
+        if (abilityObjectHasLockOn(ability) && queuedAbility == ability) {
             result.performTime += ability->warmupDuration;
             if (result.pivotTime > 0.0f) result.pivotTime += ability->warmupDuration;
         }
@@ -151,7 +183,7 @@ AbilityObject::UseResult AbilityObject::use(const glm::vec3& direction, const gl
             chargeEnergy(ability, e);
             ongoing = false;
             entry.lastUse = now;
-            timings(ability);
+            timings(ability, 0);
             return result;
         }
         if (!definition) return result;
@@ -166,7 +198,7 @@ AbilityObject::UseResult AbilityObject::use(const glm::vec3& direction, const gl
             start(direction, targetPoint, definition, true);
             chargeEnergy(definition, e);
             lastDefaultUse = now;
-            timings(definition);
+            timings(definition, mainCharacter ? abilityObjectMovementVariation(*mainCharacter) : 0);
         }
         return result;
     }
@@ -181,11 +213,34 @@ AbilityObject::UseResult AbilityObject::use(const glm::vec3& direction, const gl
 
 bool AbilityObject::start(const glm::vec3& direction, const glm::vec3& targetPoint,
                           const eng::Handle<AttackAbilityCGO>& ability, bool force) {
-    const bool result = perform(ability, direction, targetPoint, force, true);
-    if (!result) return false;
+    if (!ability) return false;
+    bool result = true;
+    if (!abilityObjectHasLockOn(ability) || warmupStarted) {
+        result = perform(ability, direction, targetPoint, force, true);
+        if (!result) return false;
+    } else {
+        // A lock-on ability warms up first; its perform waits in the queue for the warmup's end.
+        if (!force && !perform(ability, direction, targetPoint, false, false)) return false;
+        playWarmup(ability);
+        queueTimer = ability->warmupDuration;
+        queuedAbility = ability;
+        queuedDirection = direction;
+        queuedPoint = targetPoint;
+        reaimTimer = abilityObjectReaimPeriod;
+    }
     cooldownValue = ability->cooldownDuration;
     currentAbility = ability;
-    return true;
+    return result;
+}
+
+void AbilityObject::playWarmup(const eng::Handle<AttackAbilityCGO>& ability) {
+    if (!mainCharacter || !abilityObjectHasAnimation(ability->warmupAnimation)) return;
+    const eng::Handle<SceneSpatial> actor(mainCharacter);
+    eng::Handle<AnimationFXController> fx(new AnimationFXController(actor, ability->warmupAnimation->name,
+                                                                    ability->chooseWarmupVariant(actor), AttachmentType::NONE,
+                                                                    eng::Handle<FXContext>(), ability->warmupDuration));
+    fx->deploy();
+    ++warmupsPlayed;
 }
 
 glm::vec2 AbilityObject::computeFacing(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& d) const {
@@ -203,12 +258,129 @@ glm::vec2 AbilityObject::computeFacing(const eng::Handle<AttackAbilityCGO>& abil
     return length > 0.0f ? facing / length : glm::vec2(0.0f, 1.0f);
 }
 
+float AbilityObject::keyframeTime(const eng::Handle<AttackAbilityCGO>& ability, const std::string& keyframe,
+                                  int movementVariation) const {
+    if (!mainCharacter || !ability) return 0.0f;
+    const eng::Handle<AnimationVariant> variant =
+        ability->findPerformVariant(eng::Handle<SceneSpatial>(mainCharacter), movementVariation);
+    if (!variant || !variant->state) return ability->performDuration;
+    return variant->getKeyframeTime(keyframe, ability->performDuration);
+}
+
+void AbilityObject::computeAim(glm::vec3& point, glm::quat& rotation, bool monsters, bool props) const {
+    const glm::vec3 p = mainCharacter ? mainCharacter->getWorldPosition() : glm::vec3(0.0f);
+    glm::vec3 aimed = p;
+    const PlayerControl* control = level ? level->playerControl.get() : nullptr;
+    if (control && control->usingGamepad) {
+        aimed = control->targetPoint;
+    } else if (level && level->mainCamera && levelScene) {
+        const eng::Ray ray = level->mainCamera->getPickRay(level->cursorPosition);
+        float height = p.y;
+        glm::vec3 hit;
+        if (levelScene->pickNavGrid(ray, hit)) height = hit.y;
+        // The ray meets the level's plane at that height.
+        if (std::fabs(ray.direction.y) > 1e-6f) {
+            const float t = (height - ray.origin.y) / ray.direction.y;
+            if (t > 0.0f) aimed = ray.origin + ray.direction * t;
+        }
+        aimed.y = height;
+    }
+    const glm::vec3 offset = aimed - p;
+    const float length = glm::length(offset);
+    if (!(length > 0.0f)) {
+        point = p;
+        rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const glm::vec3 direction = offset / length;
+    const float limit = definition ? 2.0f * definition->range : 0.0f;
+    float distance = std::min(length, limit);
+    glm::vec3 hit;
+    const glm::vec3 start = p + glm::vec3(0.0f, 1.5f, 0.0f);
+    if (levelScene && levelScene->pickObstructions(eng::Ray(start, direction), hit, monsters, props))
+        distance = std::min(distance, glm::length(hit - start));
+    point = p + direction * distance;
+    rotation = glm::angleAxis(std::atan2(direction.x, direction.z), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+void AbilityObject::removeObstructedTargets(Aiming::CandidateList& candidates) const {
+    if (!levelScene || !mainCharacter || !levelScene->getGridNode()) return;
+    const glm::vec3 origin = mainCharacter->getWorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f);
+    // One list for every ray; only the nearest hit matters, so the hits are not sorted.
+    eng::PickResults results;
+    for (auto it = candidates.begin(); it != candidates.end();) {
+        glm::vec3 toward = it->entity->getWorldPosition() - origin;
+        if (glm::length(toward) > 0.0f) toward = glm::normalize(toward);
+        levelScene->pickIntoGrid(eng::Ray(origin, toward), results);
+        if (results.empty()) {
+            ++it;
+            continue;
+        }
+        const eng::PickRecord* first = &results.records.front();
+        for (const eng::PickRecord& record : results.records)
+            if (record.distance < first->distance) first = &record;
+        const glm::vec3 nearest = first->point;
+        const glm::vec3 at = it->entity->getWorldPosition();
+        const float candidateDistance = glm::length(glm::vec2(at.x - origin.x, at.z - origin.z));
+        const float hitDistance = glm::length(glm::vec2(nearest.x - origin.x, nearest.z - origin.z));
+        if (candidateDistance <= hitDistance) ++it;
+        else it = candidates.erase(it);
+    }
+}
+
+std::vector<eng::Handle<EntityNode> > AbilityObject::gatherSplash(const eng::Handle<AttackAbilityCGO>& ability,
+                                                                  const eng::Handle<EntityNode>& target,
+                                                                  const std::vector<eng::Handle<EntityNode> >& candidates) const {
+    std::vector<eng::Handle<EntityNode> > splash;
+    const glm::vec3 centre = target->getWorldPosition();
+    for (const eng::Handle<EntityNode>& other : candidates) {
+        if (ability->splashMaxTargets >= 0 && splash.size() >= static_cast<size_t>(ability->splashMaxTargets)) break;
+        if (!other || other == target || !other->isTargetable()) continue;
+        const glm::vec3 at = other->getWorldPosition();
+        const float distance = glm::length(glm::vec2(at.x - centre.x, at.z - centre.z));
+        if (distance >= ability->splashRadius + other->getSize()) continue;
+        // Hidden from the target by the level: no splash.
+        if (levelScene) {
+            const glm::vec3 from = centre + glm::vec3(0.0f, 1.0f, 0.0f);
+            glm::vec3 toward = at + glm::vec3(0.0f, 1.0f, 0.0f) - from;
+            const float span = glm::length(toward);
+            glm::vec3 hit;
+            if (span > 0.0f && levelScene->pickObstructions(eng::Ray(from, toward / span), hit, false, false) &&
+                glm::length(hit - from) < span)
+                continue;
+        }
+        splash.push_back(other);
+    }
+    return splash;
+}
+
+glm::vec3 AbilityObject::leapDestination(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& point,
+                                         const std::vector<eng::Handle<EntityNode> >& targets) const {
+    if (!ability->leapToTarget || targets.empty() || !mainCharacter) return point;
+    const eng::Handle<EntityNode>& first = targets.front();
+    const glm::vec3 from = mainCharacter->getWorldPosition();
+    const glm::vec3 to = first->getWorldPosition();
+    const glm::vec2 line(to.x - from.x, to.z - from.z);
+    const float length = glm::length(line);
+    // Already within its own radius of the target: onto the target's own ground position.
+    if (length <= mainCharacter->getSize()) return to;
+    const float stop = std::max(0.0f, length - (mainCharacter->getSize() + first->getSize()));
+    const glm::vec2 reached = glm::vec2(from.x, from.z) + line / length * stop;
+    return glm::vec3(reached.x, to.y, reached.y);
+}
+
+void AbilityObject::moveToTeleportDestination() {
+    teleportPending = false;
+    teleportTimer = 0.0f;
+    if (mainCharacter) mainCharacter->setPosition(teleportDestination);
+}
+
 bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& d, const glm::vec3& q,
                             bool force, bool commit) {
     if (!ability || !mainCharacter) return false;
     MainCharacterNode& character = *mainCharacter;
     const eng::Handle<SceneSpatial> actor(mainCharacter);
-    if (ability->warmupAnimation) warmupStarted = true;
+    if (abilityObjectHasAnimation(ability->warmupAnimation)) warmupStarted = true;
 
     // The combo step: the next use plays the next perform animation.
     const int movementVariation = abilityObjectMovementVariation(character);
@@ -227,34 +399,67 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
     const glm::vec3 origin = position + glm::vec3(0.0f, abilityObjectIsGroundTarget(ability) ? 0.0f : 1.0f, 0.0f);
     glm::vec3 unit(facing.x, d.y, facing.y);
     unit = glm::length(unit) > 0.0f ? glm::normalize(unit) : glm::vec3(0.0f, 0.0f, 1.0f);
+    glm::vec3 aim = origin + unit;
+    glm::vec3 point = q;
+    const bool movesActor = ability->teleport || ability->relicTargeted;
+    const bool aimsAtGround = movesActor || abilityObjectIsGroundTarget(ability);
+    if (aimsAtGround) {
+        glm::quat rotation;
+        computeAim(aim, rotation, !ability->teleport, !ability->teleport);
+        point = aim;
+    }
+
+    // The gathering turns with the character: along the bisector of the facing it has and the one
+    // it turns to, the area widened by the turn.
+    glm::vec2 gatherDirection = facing;
+    float turn = 0.0f;
+    if (ability->reorientRate > 0.0f) {
+        const eng::Handle<OrientationController>& orientation = character.getOrientationController();
+        const float yaw = orientation ? orientation->getAngle() : 0.0f;
+        const glm::vec2 current(std::sin(yaw), std::cos(yaw));
+        turn = std::acos(std::max(-1.0f, std::min(1.0f, glm::dot(current, facing))));
+        const glm::vec2 bisector = current + facing;
+        if (glm::length(bisector) > 1e-6f) gatherDirection = glm::normalize(bisector);
+    }
 
     // Targets.
     std::vector<eng::Handle<EntityNode> > candidates;
-    if (levelScene) levelScene->collectPickableEntities(candidates);
+    if (levelScene) {
+        candidates.reserve(levelScene->getMonsters().size() + levelScene->getSceneObjects().size() +
+                           levelScene->getProps().size());
+        levelScene->collectPickableEntities(candidates);
+    }
     const glm::vec2 ground(position.x, position.z);
     const glm::vec3 source = position + glm::vec3(0.0f, 1.0f, 0.0f);
     std::vector<eng::Handle<EntityNode> > targets;
     const TargetingData& targeting = ability->targetingData;
     Aiming::CandidateList gathered;
+    Aiming::CandidateList line;
     TargetArea* area = targeting.targetArea.get();
     if (area && area->asWedgeTargetArea()) {
         const WedgeTargetArea& wedge = *area->asWedgeTargetArea();
         const glm::vec2 start = ground + facing * wedge.offset;
         if (targeting.maxTargets == 1) {
-            Aiming::CandidateList line;
-            Aiming::gatherLine(start, facing, reach, candidates, line);
+            Aiming::gatherLine(start, gatherDirection, reach, candidates, line);
+            removeObstructedTargets(line);
             Aiming::selectTargets(level, targeting, source, line, targets);
         }
-        if (targets.empty())
-            Aiming::gatherWedge(start, facing, reach, wedge.startWidth, wedge.endWidth, candidates, gathered);
+        if (targets.empty()) {
+            const float chord = 2.0f * reach * std::sin(turn * 0.5f);
+            Aiming::gatherWedge(start, gatherDirection, reach, wedge.startWidth, wedge.endWidth + chord, candidates,
+                                gathered);
+        }
     } else if (area && area->asAngleTargetArea()) {
-        Aiming::gatherAngle(ground, facing, area->asAngleTargetArea()->angle * abilityObjectPi / 180.0f, reach,
-                            candidates, gathered);
+        Aiming::gatherAngle(ground, gatherDirection, area->asAngleTargetArea()->angle * abilityObjectPi / 180.0f + turn,
+                            reach, candidates, gathered);
     } else if (area && area->asAreaTargetArea()) {
-        const glm::vec2 centre = ability->leapToTarget ? glm::vec2(q.x, q.z) : ground;
+        const glm::vec2 centre = ability->leapToTarget ? glm::vec2(point.x, point.z) : ground;
         Aiming::gatherArea(centre, area->asAreaTargetArea()->radius, candidates, gathered);
     }
-    if (targets.empty() && !gathered.empty()) Aiming::selectTargets(level, targeting, source, gathered, targets);
+    if (targets.empty() && !gathered.empty()) {
+        removeObstructedTargets(gathered);
+        Aiming::selectTargets(level, targeting, source, gathered, targets);
+    }
 
     if (targets.empty() && !force) return false;
     if (!targets.empty() && !commit) {
@@ -262,15 +467,21 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
         return true;
     }
 
-    // The aim point, cut short by an obstruction in the way.
-    glm::vec3 aim = origin + unit * (reach > 0.0f ? reach : 1.0f);
+    // The aim point, cut short by an obstruction in the way; the targets beyond the cut go.
     bool cut = false;
-    if (levelScene && !ability->teleport && !ability->relicTargeted && !abilityObjectIsGroundTarget(ability)) {
+    if (!aimsAtGround) {
+        aim = origin + unit * (reach > 0.0f ? reach : 1.0f);
         glm::vec3 hit;
-        if (levelScene->pickObstructions(eng::Ray(origin, unit), hit, false, false) &&
-            glm::length(hit - origin) < reach) {
-            aim = hit;
-            cut = true;
+        if (levelScene && levelScene->pickObstructions(eng::Ray(origin, unit), hit, false, false)) {
+            const float distance = glm::length(hit - origin);
+            if (distance < reach) {
+                aim = hit;
+                cut = true;
+                std::vector<eng::Handle<EntityNode> > kept;
+                for (const eng::Handle<EntityNode>& target : targets)
+                    if (abilityObjectEdgeDistance(target, line, gathered) <= distance) kept.push_back(target);
+                targets.swap(kept);
+            }
         }
     }
 
@@ -294,6 +505,9 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
                 abilityTarget->farthestIndex = static_cast<int32_t>(i);
             }
         }
+        if (ability->splashRadius > 0.0f)
+            for (const eng::Handle<EntityNode>& target : targets)
+                abilityTarget->secondaryTargets[target->getName()] = gatherSplash(ability, target, candidates);
         if (ability->reorientActor && ability->reorientAdjustPick)
             abilityTarget->points.back() = targets.front()->getWorldPosition();
     } else {
@@ -314,6 +528,31 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
     } else if (level && level->getLevelFacade()) {
         abilityTarget->send(eng::Handle<Level>(level), character.findAbilityIndex(ability), std::string(), position,
                             false, 0.0f, 0.0f, false);
+    }
+
+    // Teleports and relics that move the character: to the aimed point, or a leap's stop short
+    // of its first target; swept against the level, a teleport moving at its leap keyframe.
+    if (movesActor) {
+        glm::vec3 destination = leapDestination(ability, point, targets);
+        if (ability->reorientActor) {
+            character.turnToward(0.1f, destination);
+            reaimTimer = abilityObjectReaimPeriod;
+        }
+        std::vector<glm::vec3> path;
+        glm::vec3 swept = destination;
+        character.sweepPath(swept, position, destination, false, path);
+        destination = swept;
+        lastDestination = destination;
+        if (ability->teleport) {
+            const float at = ability->leapKeyframe.empty() ? 0.0f : keyframeTime(ability, ability->leapKeyframe, 0);
+            teleportTimer = at;
+            teleportDestination = destination;
+            teleportPending = true;
+            if (at <= 0.0f) moveToTeleportDestination();
+        }
+    } else if (ability->reorientActor) {
+        character.turnToward(0.1f, abilityTarget->getTargetPoint());
+        reaimTimer = abilityObjectReaimPeriod;
     }
 
     // Gains per target hit.
@@ -352,9 +591,18 @@ float AbilityObject::reset(bool force) {
 }
 
 void AbilityObject::endUse(const eng::Handle<AttackAbilityCGO>& ability) {
-    (void)ability;
     if (keepOngoing) return;
     if (mainCharacter && ongoing) mainCharacter->endOngoingAbility();
+    // A use that warmed up winds down with its cooldown animation, once.
+    if (ability && abilityObjectHasAnimation(ability->cooldownAnimation) && warmupStarted && mainCharacter &&
+        mainCharacter->isAlive()) {
+        const eng::Handle<SceneSpatial> actor(mainCharacter);
+        eng::Handle<AnimationFXController> fx(new AnimationFXController(actor, ability->cooldownAnimation->name,
+                                                                        ability->chooseCooldownVariant(actor),
+                                                                        AttachmentType::NONE, eng::Handle<FXContext>(),
+                                                                        ability->cooldownDuration));
+        fx->deploy();
+    }
     warmupStarted = false;
     ongoing = false;
     ongoingRepeated = false;
@@ -375,6 +623,10 @@ bool AbilityObject::update(float dt) {
             if (queued) perform(queued, queuedDirection, queuedPoint, true, true);
             if (queued && !queued->ongoing) queuedAbility = nullptr;
         }
+    }
+    if (teleportPending) {
+        teleportTimer -= dt;
+        if (teleportTimer <= 0.0f) moveToTeleportDestination();
     }
     if (cooldownTimer > 0.0f) {
         cooldownTimer -= dt;
@@ -447,6 +699,7 @@ void AbilityObject::resetCooldown() {
 
 void AbilityObject::setModeState(bool state) {
     if (state == modeState) return;
+    if (modeState && !state && UIResources::relicOffSound) UIResources::relicOffSound->play();
     ENG_LOG_DEBUG(abilityObjectLogger, "setModeState: %d", state);
     modeState = state;
     const std::set<AbilityObjectListenerPtr> copy = listeners;

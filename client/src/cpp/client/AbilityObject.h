@@ -27,6 +27,7 @@ namespace GameClient {
 
 class EntityNode;
 class Level;
+struct TargetCandidate;
 class LevelScene;
 class MainCharacterNode;
 
@@ -102,6 +103,26 @@ public:
     // Re-aims a held use every 0.1 s along the aim direction.
     void updateOngoing(float dt, const glm::vec3& aimDirection);
 
+    // Where the ability would land with the present input: the gamepad's target point, else the
+    // ground under the pointer; at most twice the default ability's range from the character and
+    // short of an obstruction (monster and prop obstructions as given); `rotation` turns about
+    // the up axis toward it.
+    void computeAim(glm::vec3& point, glm::quat& rotation, bool monsters, bool props) const;
+    // Drops the candidates that the level's obstruction grid hides from the character's chest.
+    void removeObstructedTargets(std::vector<TargetCandidate>& candidates) const;
+    // The targetable candidates within "splashRadius" of the target and in its sight, at most
+    // "splashMaxTargets" (unless negative).
+    std::vector<eng::Handle<EntityNode> > gatherSplash(const eng::Handle<AttackAbilityCGO>& ability,
+                                                       const eng::Handle<EntityNode>& target,
+                                                       const std::vector<eng::Handle<EntityNode> >& candidates) const;
+    // Where a moving ability takes the character: the point, or with "leapToTarget" and a target
+    // the point on the ground line to the first target that stops short of it by both radii.
+    glm::vec3 leapDestination(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& point,
+                              const std::vector<eng::Handle<EntityNode> > & targets) const;
+    // The seconds into the perform animation of that keyframe ("performDuration" without one).
+    float keyframeTime(const eng::Handle<AttackAbilityCGO>& ability, const std::string& keyframe,
+                       int movementVariation) const;
+
     // The facing of a use of `ability` along `direction`, turned from the character's current yaw
     // by at most "performDuration" x "reorientRate".
     glm::vec2 computeFacing(const eng::Handle<AttackAbilityCGO>& ability, const glm::vec3& direction) const;
@@ -166,6 +187,14 @@ public:
     int32_t comboIndex = 1;
     // Perform animations of the character; 0 until first counted.
     int32_t variantCount = 0;
+    // Warmup animations played (lock-on abilities).
+    int32_t warmupsPlayed = 0;
+    // The last destination of an ability that moves the character, swept against the level; a
+    // teleport moves there once its leap keyframe's time has passed.
+    glm::vec3 lastDestination = glm::vec3(0.0f);
+    glm::vec3 teleportDestination = glm::vec3(0.0f);
+    float teleportTimer = 0.0f;
+    bool teleportPending = false;
 
 protected:
     // Seconds of the level clock (0 without a level).
@@ -179,6 +208,8 @@ protected:
 
 private:
     eng::Handle<AttackAbilityCGO> loadAbility(const std::string& name) const;
+    void playWarmup(const eng::Handle<AttackAbilityCGO>& ability);
+    void moveToTeleportDestination();
 
     eng::Handle<AttackAbilityCGO> definition;
     AbilityListDefinition abilityList;

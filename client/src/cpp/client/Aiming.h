@@ -38,6 +38,21 @@ class EntityNode;
 class LevelScene;
 
 struct TargetCandidate {
+    TargetCandidate() = default;
+    TargetCandidate(const TargetCandidate&) = default;
+    TargetCandidate& operator=(const TargetCandidate&) = default;
+    // Moves hand the entity over without counting it again: the lists shift their entries on
+    // every insertion and removal, and each count is an atomic update.
+    TargetCandidate(TargetCandidate&& other) noexcept : edgeDistance(other.edgeDistance), key(other.key) {
+        entity.swap(other.entity);
+    }
+    TargetCandidate& operator=(TargetCandidate&& other) noexcept {
+        entity.swap(other.entity);
+        edgeDistance = other.edgeDistance;
+        key = other.key;
+        return *this;
+    }
+
     eng::Handle<EntityNode> entity;
     // From the gathering origin, where obstructions cut the list.
     float edgeDistance = 0.0f;
@@ -50,9 +65,10 @@ namespace Aiming {
 
 typedef std::vector<TargetCandidate> CandidateList;
 
+// Before the first entry whose key is greater, else at the end: equal keys keep their order.
 inline void insertCandidate(CandidateList& list, const TargetCandidate& candidate) {
-    CandidateList::iterator it = list.begin();
-    while (it != list.end() && !(it->key > candidate.key)) ++it;
+    const CandidateList::iterator it = std::upper_bound(
+        list.begin(), list.end(), candidate.key, [](float key, const TargetCandidate& entry) { return key < entry.key; });
     list.insert(it, candidate);
 }
 

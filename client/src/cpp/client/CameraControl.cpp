@@ -4,12 +4,19 @@
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
 #include "client/PlayerControl.h"
+#include "client/FogController.h"
 #include "client/PlayerInput.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "util/FirstPersonControl.h"
 #include "util/Utils.h"
 
+#include <eng/InputConditions>
+#include <eng/InputState>
+#include <eng/Key>
+#include <eng/KeyboardState>
 #include <eng/Logger>
+#include <eng/MouseState>
 
 #include <glm/geometric.hpp>
 
@@ -155,7 +162,7 @@ void CameraControl::update(float dt) {
         spectateCountdown -= dt;
         if (spectateCountdown < 0.0f) nextTarget(false);
     }
-    if (!target || frozen) return;
+    if (!target || frozen || freeCamera) return;
     if (level) {
         // The pointer as the player's input last saw it, over the level's window.
         if (const eng::Handle<PlayerInput>& input = level->getPlayerInput())
@@ -231,6 +238,15 @@ void CameraControl::updateCamera(bool lookAhead) {
 }
 
 void CameraControl::destroy() {
+    // The layer outlives this control: its triggers leave it, so that they never run on it again.
+    if (triggerLayer) {
+        if (freeCameraTrigger) triggerLayer->unregisterTrigger(freeCameraTrigger);
+        if (nextTargetTrigger) triggerLayer->unregisterTrigger(nextTargetTrigger);
+        triggerLayer = nullptr;
+    }
+    freeCameraTrigger = nullptr;
+    nextTargetTrigger = nullptr;
+    freeCamera = nullptr;
     if (mainCharacter) mainCharacter->removeCharacterListener(CharacterStateListenerPtr(this));
     mainCharacter = nullptr;
     spectateCountdown = -1.0f;
@@ -371,6 +387,106 @@ void CameraControl::detachFromPlayer() {
     followingOwnCharacter = false;
     LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
     if (scene && scene->getCharacters().size() >= 2 && pans.empty()) follow(eng::Handle<CharacterNode>());
+}
+
+// --- the camera's own input ---
+
+// The free camera's trigger: runs while its keys are held, only once the free camera is on.
+class CamRotateTriggerAction : public eng::TriggerAction {
+public:
+    explicit CamRotateTriggerAction(CameraControl* camera) : camera(camera) {}
+    void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates& states, float time) override {
+        if (!camera->freeCameraEnabled) return;
+        const eng::Handle<eng::InputState>& current = states.getCurrent();
+        if (!current || !current->getKeyboard()) return;
+        const eng::KeyboardState& keys = *current->getKeyboard();
+        const bool shift = keys.isKeyDown(eng::KEY_LSHIFT) || keys.isKeyDown(eng::KEY_RSHIFT);
+        const int32_t forward = (keys.isKeyDown(eng::KEY_UP) ? 1 : 0) - (keys.isKeyDown(eng::KEY_DOWN) ? 1 : 0);
+        const int32_t sideways = (keys.isKeyDown(eng::KEY_LEFT) ? 1 : 0) - (keys.isKeyDown(eng::KEY_RIGHT) ? 1 : 0);
+        const int32_t dx = current->getMouse() ? current->getMouse()->getDx() : 0;
+        const int32_t dy = current->getMouse() ? current->getMouse()->getDy() : 0;
+        camera->freeCameraInput(keys.isKeyDown(eng::KEY_F3), keys.isKeyDown(eng::KEY_GRAVE), shift, forward, sideways,
+                                dx, dy, time);
+    }
+
+private:
+    // The camera control unregisters this action's trigger before it goes.
+    CameraControl* camera;
+};
+
+// A left click while spectating: the next character, at once.
+class NextTargetAction : public eng::TriggerAction {
+public:
+    explicit NextTargetAction(CameraControl* camera) : camera(camera) {}
+    void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates&, float) override {
+        if (camera->followingOwnCharacter) return;
+        camera->spectateCountdown = -1.0f;
+        camera->nextTarget(false);
+    }
+
+private:
+    CameraControl* camera;
+};
+
+void CameraControl::registerTriggers(const eng::Handle<eng::LogicalLayer>& inputLayer) {
+    if (!inputLayer || freeCameraTrigger) return;
+    std::vector<eng::Handle<eng::InputCondition> > keys;
+    for (int32_t key : {eng::KEY_GRAVE, eng::KEY_UP, eng::KEY_DOWN, eng::KEY_LEFT, eng::KEY_RIGHT, eng::KEY_F3})
+        keys.push_back(new eng::KeyHeldCondition(key));
+    freeCameraTrigger = new eng::InputTrigger(new eng::PredicateAny<eng::TwoInputStates>(keys),
+                                              new CamRotateTriggerAction(this), std::string());
+    nextTargetTrigger = new eng::InputTrigger(new eng::MouseButtonPressedCondition(1), new NextTargetAction(this),
+                                              std::string());
+    inputLayer->registerTrigger(freeCameraTrigger);
+    inputLayer->registerTrigger(nextTargetTrigger);
+    triggerLayer = inputLayer;
+}
+
+std::string CameraControl::toggleFreeCamera() {
+    freeCameraEnabled = !freeCameraEnabled;
+    if (freeCameraEnabled) return "DebugCam enabled";
+    endFreeCamera();
+    return "DebugCam disabled";
+}
+
+void CameraControl::endFreeCamera() {
+    if (!freeCamera) return;
+    freeCamera = nullptr;
+    updateCamera(false);
+    LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
+    if (scene && scene->fogController) {
+        scene->fogController->color = savedFogColour;
+        scene->fogController->start = savedFogStart;
+        scene->fogController->end = savedFogEnd;
+    }
+}
+
+void CameraControl::freeCameraInput(bool f3, bool grave, bool shift, int32_t forward, int32_t sideways, int32_t dx,
+                                    int32_t dy, float seconds) {
+    if (f3) {
+        endFreeCamera();
+        return;
+    }
+    if (!camera) return;
+    const bool moves = shift && (forward != 0 || sideways != 0);
+    if (!freeCamera && (grave || moves)) {
+        // The free flight sees the level without fog; the fog comes back when it ends.
+        LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
+        if (scene && scene->fogController) {
+            FogController& fog = *scene->fogController;
+            savedFogColour = fog.color;
+            savedFogStart = fog.start;
+            savedFogEnd = fog.end;
+            fog.color = glm::vec4(0.0f);
+            fog.start = 1000.0f;
+            fog.end = 1001.0f;
+        }
+        freeCamera = new FirstPersonControl();
+    }
+    if (grave) freeCamera->rotate(static_cast<float>(-dx), static_cast<float>(dy), *camera);
+    if (moves)
+        freeCamera->move(static_cast<float>(sideways) * seconds * 0.25f, static_cast<float>(forward) * seconds * 0.25f,
+                         *camera);
 }
 
 } // namespace GameClient

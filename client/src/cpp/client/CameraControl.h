@@ -8,9 +8,12 @@
 #define GAMECLIENT_CLIENT_CAMERACONTROL_H
 
 #include "scene/node/CharacterNode.h"
+#include "scene/node/MainCharacterListener.h"
 
 #include <eng/Camera>
 #include <eng/Handle>
+#include <eng/InputTrigger>
+#include <eng/LogicalLayer>
 #include <eng/Spatial>
 
 #include <glm/vec2.hpp>
@@ -22,6 +25,7 @@
 
 namespace GameClient {
 
+class FirstPersonControl;
 class Level;
 class MainCharacterNode;
 
@@ -33,7 +37,7 @@ public:
     virtual void cameraTargetMoved(const glm::vec3& position) = 0;
 };
 
-class CameraControl : public CharacterStateListener {
+class CameraControl : public CharacterStateListener, public MainCharacterListener {
 public:
     // Both may be empty (a control of no level places nothing). With a camera its perspective is
     // set from its viewport: 30 degrees high, near 1, far 640.
@@ -99,8 +103,9 @@ public:
 
     // --- characters ---
 
-    // The scene's main character was set or cleared.
-    virtual void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node);
+    // The scene's main character was set or cleared (the level registers the control with its
+    // scene).
+    void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) override;
     // The character state of the main character.
     void revived() override { characterAlive(); }
     void alternateRevived() override {}
@@ -114,6 +119,30 @@ public:
     void nextTarget(bool cancelled);
     // The level has failed: the camera stops following the player's own character.
     virtual void detachFromPlayer();
+
+    // --- the camera's own input ---
+
+    // Adds the free camera's trigger (while the grave key, an arrow key or F3 is held) and the
+    // next-target trigger (the left mouse button going down) to the level's input layer, once.
+    void registerTriggers(const eng::Handle<eng::LogicalLayer>& inputLayer);
+    eng::Handle<eng::InputTrigger> freeCameraTrigger;
+    eng::Handle<eng::InputTrigger> nextTargetTrigger;
+    // The developer's free camera: off until toggled (the "debugcam" chat command); switching it
+    // off leaves the free flight as F3 does. Answers the line the chat prints.
+    std::string toggleFreeCamera();
+    bool freeCameraEnabled = false;
+    // While it exists the camera flies free and the follow leaves it alone.
+    eng::Handle<FirstPersonControl> freeCamera;
+    // One firing of the free camera's trigger with the keys of `keyboard` and the mouse movement
+    // (dx, dy) of this frame; `seconds` scales the flight.
+    void freeCameraInput(bool f3, bool grave, bool shift, int32_t forward, int32_t sideways, int32_t dx, int32_t dy,
+                         float seconds);
+    // Leaves the free flight: the follow places the camera again and the fog comes back.
+    void endFreeCamera();
+    // The fog as it was before the free camera cleared it.
+    glm::vec4 savedFogColour = glm::vec4(0.0f);
+    float savedFogStart = 0.0f;
+    float savedFogEnd = 0.0f;
 
     // --- state ---
 
@@ -168,6 +197,8 @@ private:
 
     // Not owned: a listener removes itself before it goes.
     std::vector<CameraControlListener*> listeners;
+    // The layer that holds this control's triggers.
+    eng::Handle<eng::LogicalLayer> triggerLayer;
 };
 typedef eng::Handle<CameraControl> CameraControlPtr;
 

@@ -577,10 +577,11 @@ void Client::configureLocal() {
                       CONTENT_ARCHIVE);
 
     // The in-process server admits only this player, with a secret that lives as long as this
-    // run of the server.
+    // run of the server (and the guests a test hands in, each with a secret of its own).
     LevelServer::CollocatedServerOptions options;
     localSecret = SessionServer::LocalLogin::newSecret();
     options.login.allow(platform->getAccountId(), localSecret);
+    for (const auto& guest : services.guestLogins) options.login.allow(guest.first, guest.second);
     collocatedServer = new GameServer::CollocatedServer();
     LevelServer::startCollocatedServer(data, data.logger, archive, options);
 

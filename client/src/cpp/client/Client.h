@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -90,6 +91,11 @@ struct ClientServices {
     // by the client itself, tests hand in recording ones. May be null.
     eng::Handle<MenuPanel> menu;
     LoginMenus* loginMenus = nullptr;
+    // Further players the in-process server of local play admits beside the player this client
+    // was started for: pairs of a user id ("s:" and digits) and that player's own secret, which
+    // its login must send as the password (tests put a second session without a window into the
+    // client's lobby). Empty in the program.
+    std::vector<std::pair<std::string, std::string> > guestLogins;
 };
 
 class Client : public virtual EngObject, public SessionClient, public SteamWorksHost {

@@ -7,6 +7,7 @@
 #include "client/LevelFacade.h"
 #include "client/PlayerInput.h"
 #include "client/SessionInstance.h"
+#include "client/SteamWorks.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
 #include "contract/LevelCallbackI.h"
@@ -158,21 +159,31 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
         }
         windowWidth = w->getWidth();
         windowHeight = w->getHeight();
+        taskQueue = w->getLevelQueue();
         screenRect = ScreenRect{0, 0, windowWidth, windowHeight};
     }
 
     // Without the window's renderer (a level of no window) the scene still needs a camera.
     if (!renderer) mainCamera = new eng::Camera(windowWidth, windowHeight);
     cameraControl = new CameraControl(this, mainCamera);
+    cameraControl->registerTriggers(logicalLayer);
     abilityListModel = new AbilityListModel();
     playerControl = new PlayerControl(this, abilityListModel);
     scene = new LevelScene(this, renderer ? eng::Handle<eng::Camera>() : mainCamera);
     playerInput = new PlayerInput();
+    // Push-to-talk switches the platform's voice recording (none without a platform service).
+    if (SteamWorks* platform = SteamWorks::instance()) playerInput->voice = platform->getVoice();
     playerInput->setupTriggers(this, playerControl.get());
     levelObserver = new LevelObserverI(resourceManager, scene.get(), session->getUserName());
 
-    // This level hears the main character change (the scene replays nothing: it has none yet).
-    scene->addSceneListener(eng::Handle<MainCharacterListener>(this));
+    // This level, its player control and its camera control hear the main character change, each
+    // told at once of the one the scene already has.
+    const MainCharacterListenerPtr listeners[] = {MainCharacterListenerPtr(this), MainCharacterListenerPtr(playerControl),
+                                                  MainCharacterListenerPtr(cameraControl)};
+    for (const MainCharacterListenerPtr& listener : listeners) {
+        scene->addSceneListener(listener);
+        if (scene->getMainCharacter()) listener->mainCharacterChanged(scene->getMainCharacter());
+    }
 }
 
 Level::~Level() { ENG_LOG_DEBUG(levelInstanceLogger, "~Level"); }
@@ -403,11 +414,15 @@ void Level::swapScene() {
 }
 
 void Level::mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) {
-    if (playerControl) playerControl->mainCharacterChanged(node);
-    if (cameraControl) cameraControl->mainCharacterChanged(node);
     if (!node) return;
     loadingTracker->setLoadingAdapter(nullptr);
     swapScene();
+    // The new character stands on the ground below it: the first hit of a ray cast straight down
+    // from 1000 units above it (it keeps its place where nothing is hit).
+    const glm::vec3 at = node->getWorldPosition();
+    glm::vec3 ground;
+    if (scene->pickNavGrid(eng::Ray(glm::vec3(at.x, at.y + 1000.0f, at.z), glm::vec3(0.0f, -1.0f, 0.0f)), ground))
+        node->setPosition(ground);
 }
 
 void Level::moveTo(const GameContract::Vector& position) {
@@ -475,6 +490,12 @@ void Level::cleanup() {
         if (scene) scene->uiManager = nullptr;
     }
     goals.clear();
+    // The level's scene does not stay on screen once it is torn down: unless the menus have shown
+    // their own scene by now, the window's empty scene is current again.
+    if (GameWindow* w = window()) {
+        const eng::Handle<eng::CanvasRenderer>& canvas = w->getCanvasRenderer();
+        if (canvas && scene && canvas->scene.get() == scene.get()) w->setScene(w->getEmptyScene().get());
+    }
     tearDownScene();
     if (playerControl) playerControl->destroy();
     playerControl = nullptr;

@@ -200,6 +200,8 @@ public:
     int32_t windowHeight = 720;
     // Run at the end of every frame's drawing; may be empty.
     eng::Handle<GameTaskQueue> renderTaskQueue;
+    // The level's timer: its tasks run on the main thread (the window's level queue); may be empty.
+    eng::Handle<GameTaskQueue> taskQueue;
     // The client's settings ("SSAO", "bloom", "FXAA" choose the post effects); needed with a
     // renderer that has frame-buffer objects.
     eng::Handle<Configuration> configuration;

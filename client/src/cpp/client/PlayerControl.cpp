@@ -10,6 +10,8 @@
 #include "client/uires/UIResources.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/PropNode.h"
+#include "scene/node/SceneObjectNode.h"
 #include "ui/RelicTargetMinigame.h"
 #include "ui/UIManager.h"
 #include "audio/Sound.h"
@@ -28,6 +30,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace GameClient {
 
@@ -40,7 +43,9 @@ const float playerControlOngoingHold = 0.25f;
 } // namespace
 
 PlayerControl::PlayerControl(Level* level, const AbilityListModelPtr& abilityListModel)
-    : level(level), abilityListModel(abilityListModel), movement(this) {}
+    : level(level), abilityListModel(abilityListModel), movement(this) {
+    interact = new PlayerInteract(level);
+}
 
 PlayerControl::~PlayerControl() {}
 
@@ -121,6 +126,11 @@ void PlayerControl::update(float dt) {
 }
 
 void PlayerControl::destroy() {
+    if (resurrectWatcher && mainCharacter) mainCharacter->removeController(resurrectWatcher);
+    resurrectWatcher = nullptr;
+    setHoverTarget(eng::Handle<EntityNode>());
+    if (interact) interact->clear();
+    interact = nullptr;
     mainCharacter = nullptr;
     clearEffect();
     inputState = nullptr;
@@ -174,7 +184,7 @@ void PlayerControl::updateAbility(float dt) {
         if (inputStateResult != 0 && inputStateResult != 1) requestedSlot = performingSlot;
         if (isAlternateForm()) swapBack();
         movement.stateBusy = false;
-        if (inputState == resurrectState) resurrectState = nullptr;
+        if (inputState.get() == resurrectState.get()) resurrectState = nullptr;
         inputState = nullptr;
         stateJustEnded = true;
     }
@@ -538,6 +548,68 @@ void PlayerControl::trySwapBack(int32_t slot) {
         swapBack();
 }
 
+// --- resurrection ---
+
+namespace {
+// Aborts the resurrection once the player's character stands farther than sqrt 2 from where it
+// began (the engine updates it with the character's controllers).
+class ResurrectController : public eng::SpatialController {
+public:
+    ResurrectController(PlayerControl* control, const eng::Handle<MainCharacterNode>& character, const glm::vec3& start)
+        : control(control), character(character), start(start) {}
+    void update(float, const eng::Handle<eng::Spatial>&) override {
+        if (!character) return;
+        const glm::vec3 offset = character->getWorldPosition() - start;
+        if (glm::dot(offset, offset) > 2.0f) control->abortResurrection();
+    }
+
+private:
+    // The player control removes this controller before it goes.
+    PlayerControl* control;
+    eng::Handle<MainCharacterNode> character;
+    glm::vec3 start;
+};
+} // namespace
+
+void PlayerControl::beginResurrection(const std::string& characterId) {
+    resetAbilityState(false);
+    if (resurrectState || !mainCharacter) return;
+    LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
+    const eng::Handle<CharacterNode> fallen(scene ? scene->findCharacter(characterId) : nullptr);
+    if (!fallen || fallen->isAlive()) return;
+    if (!useHeld) {
+        if (level->getLevelFacade()) level->getLevelFacade()->abortResurrect();
+        return;
+    }
+    resurrectState = new ResurrectICS(this, mainCharacter, fallen);
+    inputState = resurrectState;
+    resurrectWatcher = new ResurrectController(this, mainCharacter, mainCharacter->getWorldPosition());
+    mainCharacter->addController(resurrectWatcher);
+}
+
+void PlayerControl::finishResurrection() {
+    if (resurrectWatcher && mainCharacter) mainCharacter->removeController(resurrectWatcher);
+    resurrectWatcher = nullptr;
+    if (!resurrectState) return;
+    const eng::Handle<ResurrectICS> state = resurrectState;
+    resurrectState = nullptr;
+    if (LevelFacade* facade = level ? level->getLevelFacade() : nullptr) {
+        if (state->getProgress() < 1.0f) facade->abortResurrect();
+        else facade->endResurrect();
+    }
+    state->finish();
+}
+
+void PlayerControl::abortResurrection() {
+    if (resurrectWatcher && mainCharacter) mainCharacter->removeController(resurrectWatcher);
+    resurrectWatcher = nullptr;
+    if (!resurrectState) return;
+    const eng::Handle<ResurrectICS> state = resurrectState;
+    resurrectState = nullptr;
+    if (LevelFacade* facade = level ? level->getLevelFacade() : nullptr) facade->abortResurrect();
+    state->finish();
+}
+
 // --- pointer aiming ---
 
 glm::vec3 PlayerControl::pickPoint(const glm::vec2& screenPosition, float h, bool useHover) {
@@ -614,19 +686,54 @@ void PlayerControl::fireReleased(int32_t slot, const glm::vec2& screenPosition) 
     }
 }
 
+void PlayerControl::setHoverTarget(const eng::Handle<EntityNode>& node) {
+    if (node == hoverTarget) return;
+    if (hoverTarget) hoverTarget->popHighlight(highlightToken);
+    hoverTarget = node;
+    highlightToken = hoverTarget ? hoverTarget->pushHighlight() : 0;
+}
+
+eng::Handle<EntityNode> PlayerControl::fullHoverPick(const glm::vec2& screenPosition) {
+    LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
+    if (!scene || !level->mainCamera) return eng::Handle<EntityNode>();
+    const eng::Ray ray = level->mainCamera->getPickRay(screenPosition);
+    const glm::vec3 eye = level->mainCamera->location;
+    float best = std::numeric_limits<float>::infinity();
+    eng::Handle<EntityNode> nearest;
+    // Strictly nearer only: of equal distances the first found stays.
+    auto tryNode = [&](const eng::Handle<EntityNode>& node) {
+        if (!node || !node->isPickable() || !node->getSpatial()) return;
+        eng::PickResults results;
+        glm::vec3 hit;
+        if (!scene->pickInto(node->getSpatial(), ray, glm::vec3(0.0f), results, hit)) return;
+        const glm::vec3 offset = hit - eye;
+        const float d = glm::dot(offset, offset);
+        if (d < best) {
+            best = d;
+            nearest = node;
+        }
+    };
+    for (const auto& entry : scene->getSceneObjects()) tryNode(eng::Handle<EntityNode>(entry.second.get()));
+    for (const auto& entry : scene->getProps()) tryNode(eng::Handle<EntityNode>(entry.second.get()));
+    return nearest;
+}
+
 void PlayerControl::hover(const glm::vec2& screenPosition, float dt) {
     pointerPosition = screenPosition;
     LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
     const eng::Handle<EntityNode> picked = scene ? scene->getPickedEntity() : eng::Handle<EntityNode>();
     if (picked) {
         hoverFromPick = true;
-        hoverTarget = picked;
+        setHoverTarget(picked);
     } else if (hoverFromPick) {
-        hoverTarget = nullptr;
+        setHoverTarget(eng::Handle<EntityNode>());
         hoverFromPick = false;
     }
     hoverPickTimer -= dt;
-    if (hoverPickTimer <= 0.0f) hoverPickTimer = 0.1f;
+    if (hoverPickTimer <= 0.0f) {
+        if (!picked) setHoverTarget(fullHoverPick(screenPosition));
+        hoverPickTimer = 0.1f;
+    }
     if (inputState && inputState->aimsWithPointer() && mainCharacter) {
         const glm::vec3 point = pickPoint(screenPosition, inputState->getAimHeight(), false);
         const glm::vec3 offset = point - mainCharacter->getWorldPosition();
@@ -839,17 +946,28 @@ public:
     bool gamepad;
 };
 
-// The use key: held, and (with the interaction of the next session) the nearest usable object.
+// The use key goes down: held, and the interaction target is used.
+void playerActionUsePressed(PlayerControl* pc) {
+    if (!pc->canAct() || pc->resurrectState) return;
+    pc->useHeld = true;
+    if (pc->interact) pc->interact->usePressed();
+}
+
+// The use key goes up: a use that lasts while held ends, and so does a resurrection.
+void playerActionUseReleased(PlayerControl* pc) {
+    pc->useHeld = false;
+    if (!pc->canAct()) return;
+    if (pc->interact) pc->interact->useReleased();
+    if (pc->resurrectState) pc->abortResurrection();
+}
+
 class UseTriggerAction : public eng::TriggerAction {
 public:
     explicit UseTriggerAction(PlayerControl* pc, bool pressed) : pc(pc), pressed(pressed) {}
     void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates&, float) override {
         pc->usingGamepad = false;
-        if (pressed) {
-            if (pc->canAct() && !pc->resurrectState) pc->useHeld = true;
-        } else {
-            pc->useHeld = false;
-        }
+        if (pressed) playerActionUsePressed(pc);
+        else playerActionUseReleased(pc);
     }
     PlayerControl* pc;
     bool pressed;
@@ -903,22 +1021,32 @@ public:
     bool aim;
 };
 
-class GamepadInteractAction : public eng::TriggerAction, public PlayerActionCharacterHolder {
+// The gamepad's use: only while the interaction has a target (a release without one is ignored
+// too).
+class GamepadInteractAction : public eng::TriggerAction, public PlayerActionCharacterHolder, public InteractListener {
 public:
     GamepadInteractAction(Level* level, PlayerControl* pc, const std::vector<int32_t>& controls)
         : PlayerActionCharacterHolder(level), pc(pc), controls(controls) {}
+    void registerWithScene() {
+        PlayerActionCharacterHolder::registerWithScene();
+        if (pc->interact) pc->interact->addInteractListener(InteractListenerPtr(this));
+    }
+    void unregister() override {
+        PlayerActionCharacterHolder::unregister();
+        if (pc->interact) pc->interact->removeInteractListener(InteractListenerPtr(this));
+    }
+    void currentTarget(const InteractivePtr& target) override { canInteract = bool(target); }
+    void targetChanged(const InteractivePtr& target) override { canInteract = bool(target); }
     void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates& states, float) override {
         pc->usingGamepad = true;
         const bool pressed = playerActionListPressed(states, controls);
-        if (!character || character->isInactive()) return;
-        if (pressed) {
-            if (pc->canAct() && !pc->resurrectState) pc->useHeld = true;
-        } else {
-            pc->useHeld = false;
-        }
+        if (!canInteract || !character || character->isInactive()) return;
+        if (pressed) playerActionUsePressed(pc);
+        else playerActionUseReleased(pc);
     }
     PlayerControl* pc;
     std::vector<int32_t> controls;
+    bool canInteract = false;
 };
 
 class GamepadSecondaryAction : public eng::TriggerAction, public PlayerActionCharacterHolder {

@@ -13,12 +13,16 @@
 #define GAMECLIENT_CLIENT_PLAYERCONTROL_H
 
 #include "client/PlayerControlEffect.h"
+#include "client/PlayerInteract.h"
 #include "client/PlayerMovement.h"
 #include "client/TriggerActions.h"
 #include "ui/AbilityListModel.h"
 #include "ui/Minigame.h"
+#include "ui/ResurrectMinigame.h"
+#include "scene/node/MainCharacterListener.h"
 
 #include <eng/Handle>
+#include <eng/SpatialController>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -33,7 +37,7 @@ class EntityNode;
 class Level;
 class MainCharacterNode;
 
-class PlayerControl : public virtual EngObject {
+class PlayerControl : public MainCharacterListener {
 public:
     static const int SLOT_COUNT = 6;
 
@@ -48,9 +52,9 @@ public:
     virtual void update(float dt);
     // Breaks the control's links before the level releases it.
     virtual void destroy();
-    // The scene's main character was set or cleared: the active ability ends, the perform state
-    // clears, and the new node is taken.
-    virtual void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node);
+    // The scene's main character was set or cleared (the level registers the control with its
+    // scene): the active ability ends, the perform state clears, and the new node is taken.
+    void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) override;
     // Copies the model's list into the six slots (a slot beyond the list gets none).
     void abilityListChanged();
 
@@ -96,7 +100,13 @@ public:
     // The gamepad's part of the frame (sticks, target marker, aim and fire).
     // False when the rest of the frame is to be skipped.
     bool updateGamepad(float dt);
+    // The entity under the pointer carries a highlight while it is the hover target.
+    void setHoverTarget(const eng::Handle<EntityNode>& node);
+    // The nearest pickable scene object or prop that the ray through the pointer hits; empty when
+    // none.
+    eng::Handle<EntityNode> fullHoverPick(const glm::vec2& screenPosition);
     eng::Handle<EntityNode> hoverTarget;
+    int32_t highlightToken = 0;
     bool hoverFromPick = false;
     float hoverPickTimer = 0.0f;
     glm::vec3 lastObstructionHit = glm::vec3(0.0f);
@@ -108,9 +118,14 @@ public:
 
     // --- the hero's calls ---
 
-    // The server accepted the player's resurrection of that character.
-    virtual void beginResurrection(const std::string& characterId) { resurrectionTarget = characterId; }
-    std::string resurrectionTarget;
+    // The server lets the player resurrect that fallen character: with the use key still held
+    // the resurrection state runs, watched for the player walking away (over sqrt 2 from where
+    // it began); otherwise "abortResurrect" goes at once.
+    virtual void beginResurrection(const std::string& characterId);
+    // The resurrection state ended: "endResurrect" when it was complete, else "abortResurrect".
+    void finishResurrection();
+    // The use key was let go or the player walked away: "abortResurrect".
+    void abortResurrection();
     // The hero died: the ability state is reset and the movement input forgotten.
     virtual void characterDied() {
         resetAbilityState(false);
@@ -173,7 +188,12 @@ public:
     PlayerMovement movement;
     InputControlStatePtr inputState;
     int32_t inputStateResult = 0;
-    InputControlStatePtr resurrectState;
+    // The running resurrection (also inputState while it runs) and the controller on the main
+    // character that aborts it when the player walks away.
+    eng::Handle<ResurrectICS> resurrectState;
+    eng::Handle<eng::SpatialController> resurrectWatcher;
+    // The usable objects near the player.
+    eng::Handle<PlayerInteract> interact;
 
     // Pointer and sticks.
     glm::vec2 pointerPosition = glm::vec2(0.0f);

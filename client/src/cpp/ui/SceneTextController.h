@@ -114,7 +114,9 @@ public:
         if (const eng::Handle<eng::BMText> textNode = text->getNode()) node->attachChild(textNode);
         texts.push_back(text);
     }
-    // Once a frame: every text in order; a finished one is detached and dropped.
+    // Once a frame: every text in order; a finished one is detached and dropped. The texts'
+    // world transforms follow their moves here: the node hangs outside the scene's graph, whose
+    // update would otherwise be the only one.
     void updateTime(float dt) {
         std::vector<SceneTextPtr> live;
         live.reserve(texts.size());
@@ -126,6 +128,7 @@ public:
             if (const eng::Handle<eng::BMText> textNode = text->getNode()) node->detachChild(textNode);
         }
         texts.swap(live);
+        node->updateGeometricState(dt, true);
     }
     const std::vector<SceneTextPtr>& getTexts() const { return texts; }
     // The node that the level scene's text pass draws, under which the texts hang.

@@ -1,4 +1,4 @@
--- The knight: a sword fighter with one ability, a slash at what the player aims at.
+-- The knight: a sword fighter with a slash at what the player aims at and a dash (ability 2).
 local Knight = {}
 
 function Knight.configure(builder)
@@ -6,7 +6,7 @@ function Knight.configure(builder)
     builder:setSize(0.5)
     builder:setHeight(2)
     builder:setTotalHealth(120)
-    builder:setAbilities({ "ability.knight.slash" })
+    builder:setAbilities({ "ability.knight.slash", "ability.knight.dash" })
 end
 
 function Knight:initialize(character)

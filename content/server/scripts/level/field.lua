@@ -1,5 +1,6 @@
--- The field: its monsters appear when the first player comes in, and the level ends, won, once
--- a player's strike lands on one of them (the wolf); the striker has completed the field.
+-- The field: its monsters appear when the first player comes in, walk as their scripts say while
+-- the level ticks, and the level ends, won, once a player's strike lands on one of them (the
+-- wolf); the striker has completed the field.
 local Field = {}
 
 function Field:initialize(level)
@@ -11,10 +12,25 @@ function Field:describe()
     return "field"
 end
 
--- The level's monsters report here while the level is built.
-function Field:addMonster(monster)
+-- The level's monsters report here while the level is built; a monster whose script walks
+-- passes that script too.
+function Field:addMonster(monster, walker)
     self.monsters = self.monsters or {}
     self.monsters[#self.monsters + 1] = monster
+    if walker ~= nil and walker.walk ~= nil then
+        self.walkers = self.walkers or {}
+        self.walkers[#self.walkers + 1] = walker
+    end
+end
+
+-- The level's clock: the shown monsters walk until the level has ended.
+function Field:tick(elapsedMilliseconds)
+    if not self.spawned or self.ended then
+        return
+    end
+    for _, walker in ipairs(self.walkers or {}) do
+        walker:walk(elapsedMilliseconds)
+    end
 end
 
 function Field:startMonsterAi()

@@ -17,11 +17,14 @@ namespace GameClient {
 
 namespace {
 
-// Every merged mesh draws from data of its own: hiding a prop must not touch other instances.
+// Every merged mesh draws from mesh data of its own: the munge node gives it a private index
+// buffer, which must not reach other instances. The vertex arrays are shared as they are: nothing
+// writes them, and the rendering type has already discarded their client copies (a deep copy of
+// them would be arrays without values, uploaded as such).
 class MungePrivateMeshDataVisitor : public eng::MeshVisitor {
 public:
     void visitMesh(eng::Mesh* mesh) override {
-        if (mesh->getMeshData()) mesh->setMeshData(mesh->getMeshData()->makeCopy(true));
+        if (mesh->getMeshData()) mesh->setMeshData(mesh->getMeshData()->makeCopy(false));
     }
 };
 

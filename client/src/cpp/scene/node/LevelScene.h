@@ -12,6 +12,7 @@
 #include "client/FogController.h"
 #include "client/LevelFacade.h"
 #include "scene/node/HitConfirm.h"
+#include "scene/node/MainCharacterListener.h"
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "ui/ChatWindowModel.h"
 #include "ui/SceneTextController.h"
@@ -82,13 +83,6 @@ public:
     virtual void monsterRemoved(const eng::Handle<BeingNode>& node) = 0;
 };
 typedef eng::Handle<MonsterListener> MonsterListenerPtr;
-
-// Hears the main character change; a null handle at the scene's teardown.
-class MainCharacterListener : public virtual EngObject {
-public:
-    virtual void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) = 0;
-};
-typedef eng::Handle<MainCharacterListener> MainCharacterListenerPtr;
 
 class LevelScene : public eng::Scene, public CameraControlListener {
 public:

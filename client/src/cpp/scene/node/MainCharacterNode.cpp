@@ -195,7 +195,12 @@ void MainCharacterNode::setupCharacter(const Setup& setup, bool swapping) {
         energyCapacity = static_cast<float>(characterCGO->energyConfig.energyCapacity);
         healthRegenRate = characterCGO->healthRegenRate;
     }
+    // Every value a relic raises starts again here, so that the relics of the hero coming in are
+    // applied once over its own values and never over the previous hero's bonuses.
     energyRegenBonus = 0.0f;
+    movementSpeedBonus = 0.0f;
+    busySpeedBonus = 0.0f;
+    dashScale = 1.0f;
     speedAddend = setup.speedAddend;
     alternateHealth = setup.alternateHealth;
     loadAbilityObjects(swapping);
@@ -258,10 +263,12 @@ void MainCharacterNode::loadAbilityObjects(bool swapping) {
     if (model)
         for (int slot = 0; slot < 3; ++slot) model->setAbility(slot, objects[slot]);
 
+    // With preloading the relic abilities made at the first setup serve every later one; the
+    // relics' bonuses still apply at each setup.
     const bool preload = level && level->configuration && level->configuration->isPreload();
-    if (relicAbilitiesLoaded && preload) return;
+    const bool makeRelicAbilities = !(relicAbilitiesLoaded && preload);
     relicAbilitiesLoaded = true;
-    for (size_t i = 0; i < relics.size(); ++i) {
+    for (size_t i = 0; makeRelicAbilities && i < relics.size(); ++i) {
         const eng::Handle<RelicCGO>& relic = relics[i];
         if (!relic || relic->ability.empty()) continue;
         if (!load(relic->ability)) {
