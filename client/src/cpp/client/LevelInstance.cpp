@@ -7,6 +7,7 @@
 #include "client/LevelFacade.h"
 #include "client/PlayerInput.h"
 #include "client/SessionInstance.h"
+#include "ui/ChatWindow.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
 #include "contract/LevelCallbackI.h"
@@ -70,7 +71,7 @@ public:
     void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates& states, float) override {
         const bool slash = states.getCurrent()->getKeyboard()->getLastEvent().code == eng::KEY_SLASH;
         if (!level->uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
-        const ChatWindowPtr chat = level->uiManager->getChatWindow();
+        ChatWindow* chat = level->uiManager->getChatWindow();
         if (!chat) throw eng::NullHandleException(__FILE__, __LINE__);
         chat->open(slash);
         if (!level->playerControl) throw eng::NullHandleException(__FILE__, __LINE__);

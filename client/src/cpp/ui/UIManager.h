@@ -6,7 +6,6 @@
 
 #include "ui/Achievement.h"
 #include "ui/InteractOverlay.h"
-#include "ui/ChatWindow.h"
 #include "ui/GameMenu.h"
 #include "ui/GameOverMenu.h"
 #include "ui/MoneyCounter.h"
@@ -27,6 +26,8 @@
 #include <vector>
 
 namespace GameClient {
+
+class ChatWindow;
 
 class UIManager : public virtual EngObject {
 public:
@@ -59,7 +60,8 @@ public:
         destroyed = true;
         inputLayer = nullptr;
     }
-    const ChatWindowPtr& getChatWindow() const { return chatWindow; }
+    // The chat window: a control of the Gwen HUD canvas, which owns it; null without the Gwen HUD.
+    ChatWindow* getChatWindow() const { return chatWindow; }
     const GameMenuPtr& getGameMenu() const { return gameMenu; }
     bool extraCommands = false;
     bool attached = false;
@@ -112,7 +114,7 @@ private:
     GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
-    ChatWindowPtr chatWindow = ChatWindowPtr(new ChatWindow());
+    ChatWindow* chatWindow = nullptr;
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
     SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
     eng::Handle<eng::LogicalLayer> inputLayer;
