@@ -61,6 +61,8 @@ PlayerStatusBar::PlayerStatusBar(const eng::Handle<eng::SubTex>& image)
                                       eng::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     label->updateStyle();
     add(label);
+    // Sized by its image alone, however small.
+    minimumWidth = minimumHeight = 0;
     setWidth(picture.width);
     setHeight(picture.height);
 }

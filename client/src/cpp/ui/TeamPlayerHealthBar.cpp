@@ -46,6 +46,8 @@ TeamPlayerHealthBar::TeamPlayerHealthBar(const std::string& fullImage, const std
     label->updateStyle();
     label->setVisible(false);
     add(label);
+    // Sized by its image alone, however small.
+    minimumWidth = minimumHeight = 0;
     setWidth(static_cast<int32_t>(w));
     setHeight(static_cast<int32_t>(h));
 }

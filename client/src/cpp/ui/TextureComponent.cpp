@@ -23,6 +23,8 @@ TextureComponent::TextureComponent(const eng::Handle<eng::SubTex>& image, const 
     opacityUniform = material->getUniform(eng::opacityUniformName());
     quad->setMaterial(material, true);
     quad->defaultColor = eng::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    // Sized by its image alone: the engine's 10-pixel minimum would blow small images up.
+    minimumWidth = minimumHeight = 0;
     setWidth(static_cast<int32_t>(static_cast<float>(picture.width) * scale));
     setHeight(static_cast<int32_t>(static_cast<float>(picture.height) * scale));
 }

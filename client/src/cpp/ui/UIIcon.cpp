@@ -74,6 +74,8 @@ UIIcon::UIIcon(const std::string& imageName, int32_t w, int32_t h)
       radiusSqUniform(nullptr),
       texUVsUniform(nullptr) {
     show(imageName, nullptr);
+    // Sized by its owner alone, however small.
+    minimumWidth = minimumHeight = 0;
     setWidth(w);
     setHeight(h);
 }
