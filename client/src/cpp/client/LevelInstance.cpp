@@ -8,6 +8,7 @@
 #include "client/PlayerInput.h"
 #include "client/SessionInstance.h"
 #include "ui/ChatWindow.h"
+#include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
 #include "contract/LevelCallbackI.h"
@@ -176,9 +177,19 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
 
 Level::~Level() { ENG_LOG_DEBUG(levelInstanceLogger, "~Level"); }
 
-GameWindow* Level::window() const {
+GameWindow* Level::getWindow() const {
     if (!session || !session->getClient()) return nullptr;
     return session->getClient()->getWindow().get();
+}
+
+MenuPanel* Level::getMenuPanel() const {
+    if (!session || !session->getClient()) return nullptr;
+    return session->getClient()->getMenu().get();
+}
+
+CharacterConfigModel* Level::getCharacterConfigModel() const {
+    MenuPanel* menu = getMenuPanel();
+    return menu ? menu->getCharacterConfigModel() : nullptr;
 }
 
 eng::Camera& Level::getCamera() {
@@ -213,7 +224,7 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
         window()->getLevelQueue()->enqueue(new GameTaskImpl<Level, Level>(this, &Level::waitForPreload));
     }
 
-    uiManager = new UIManager(logicalLayer, session->hasExtraCommands());
+    uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
     scene->chatWindowModel = session->getChatModel();
 }
@@ -349,8 +360,11 @@ void Level::subscribeCompleted() {
     session->getClient()->setGamePresence();
     loadingTracker->updateLoadState(LoadStep, "Registering control scheme");
     registerInputTriggers();
+    // The window's input reaches the level's layer through the HUD (its engine UI, then its
+    // canvas), which polls it once per frame; without a HUD the level's layer listens itself.
     GameWindow* w = window();
-    if (w && w->getPhysicalLayer()) logicalLayer->attachPhysicalLayer(eng::Handle<EngObject>(), w->getPhysicalLayer());
+    if (!uiManager && w && w->getPhysicalLayer())
+        logicalLayer->attachPhysicalLayer(eng::Handle<EngObject>(), w->getPhysicalLayer());
     if (!scene->getCharacters().empty()) {
         cameraControl->target = scene->getCharacters().begin()->second->getSpatial();
         cameraControl->updateCamera(true);
