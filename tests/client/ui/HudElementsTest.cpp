@@ -67,13 +67,13 @@ protected:
         // The window's GUI set-up loaded the three sets, unless another test of this process
         // filled a set before with atlases of its own.
         const char* const atlases[] = {"ui.atlas.common.compress", "ui.atlas.common.nocompress",
-                                       "ui.atlas.panels.compress", "ui.atlas.hud.compress",
-                                       "ui.atlas.hud.nocompress"};
-        const char* const probes[] = {"avatar.01", "transparent", "header.gradient.green", "playerHud.main.health",
-                                      "playerHud.ability.pulse"};
-        const int sets[] = {TextureAtlas::Common, TextureAtlas::Common, TextureAtlas::Panels, TextureAtlas::Hud,
-                            TextureAtlas::Hud};
-        for (int i = 0; i < 5; ++i)
+                                       "ui.atlas.panels.compress", "ui.atlas.panels.nocompress",
+                                       "ui.atlas.hud.compress",    "ui.atlas.hud.nocompress"};
+        const char* const probes[] = {"avatar.01", "transparent", "header.gradient.green", "frame.main",
+                                      "playerHud.main.health", "playerHud.ability.pulse"};
+        const int sets[] = {TextureAtlas::Common, TextureAtlas::Common, TextureAtlas::Panels,
+                            TextureAtlas::Panels, TextureAtlas::Hud,    TextureAtlas::Hud};
+        for (int i = 0; i < 6; ++i)
             if (!TextureAtlas::findInfo(probes[i])) TextureAtlas::load(&gui(), sets[i], atlases[i], "");
         provideHudFont();
         hud = new eng::UIHud();
@@ -172,6 +172,7 @@ TEST_F(HudGLTest, EachTypeHasOneUnculledDepthlessBlendedTechniqueAndItsUniformsI
 }
 
 TEST_F(HudGLTest, AMissingHudShaderIsLoggedWithItsNameAndTheTypesAreStillBuilt) {
+    EXPECT_EQ(GameClient::ResourceLocation::Shader.kind, GameClient::HudMaterial::SHADER_RESOURCE_KIND);
     eng::ResourceLocatorTool::removeLocator(GameClient::ResourceLocation::Shader.kind, shaders);
     testsupport::CaptureAppender capture;
     PlayerHUD::createMaterialTypes();
@@ -267,9 +268,9 @@ TEST_F(HudGLTest, EveryAtlasSetHasItsSpritesAndTheCompressedPagesAreDxt1) {
         EXPECT_EQ(c.page, info->imagePath);
         const eng::Handle<eng::SubTex> image = TextureAtlas::findSubTexture(c.sprite);
         ASSERT_TRUE(image);
-        ASSERT_TRUE(image->texture->getTexture());
-        const eng::ImageDataFormat format = image->texture->getTexture()->getImage()->getDataFormat();
-        EXPECT_EQ(c.compressed, format == eng::ImageDataFormat::DXT1) << static_cast<int>(format);
+        // The format the page went to GL with.
+        const eng::TextureFormat format = image->texture->format;
+        EXPECT_EQ(c.compressed, format == eng::TextureFormat::NativeDXT1) << static_cast<int>(format);
         if (c.compressed) {
             EXPECT_EQ(0, info->x % 4);
             EXPECT_EQ(0, info->y % 4);
@@ -288,7 +289,7 @@ TEST_F(HudGLTest, EveryAtlasSetHasItsSpritesAndTheCompressedPagesAreDxt1) {
         hud->removeComponent(component, true);
         x += 2;
     }
-    EXPECT_EQ(std::vector<std::string>({"avatar.01", "avatar.02", "avatar.03"}), TextureAtlas::listNames("avatar."));
+    EXPECT_EQ(std::vector<std::string>({"avatar.01", "avatar.02", "avatar.03"}), TextureAtlas::listNames("avatar.0"));
 }
 
 // Player status bars

@@ -1,12 +1,11 @@
 #include "ui/HudMaterial.h"
 
-#include "resource/ResourceLocation.h"
-
 #include <eng/BuiltInMaterials>
 #include <eng/Logger>
 #include <eng/Material>
 #include <eng/MaterialType>
 #include <eng/RenderSettings>
+#include <eng/ResourceLocatorTool>
 #include <eng/ResourceSource>
 #include <eng/ShaderManager>
 #include <eng/SubTex>
@@ -25,7 +24,7 @@ eng::Handle<eng::MaterialType> newType(const std::string& fragmentShader, eng::L
     eng::Handle<eng::MaterialType> type(new eng::MaterialType);
     eng::Handle<eng::TechniqueType> technique(new eng::TechniqueType("default"));
     technique->vertexSource = eng::defaultTextureVertexShader();
-    eng::Handle<eng::ResourceSource> fragment = ResourceLocation::Shader.open(fragmentShader);
+    eng::Handle<eng::ResourceSource> fragment = eng::ResourceLocatorTool::locate(SHADER_RESOURCE_KIND, fragmentShader);
     if (fragment)
         technique->fragmentSource = eng::ShaderManager::loadSource(fragment);
     else

@@ -25,6 +25,10 @@ class SubTex;
 namespace GameClient {
 namespace HudMaterial {
 
+// The kind under which the client's shader resources are located (its Shader resource location;
+// the UI library does not link the resource kinds themselves).
+const int SHADER_RESOURCE_KIND = 18;
+
 struct UVRect {
     float left, top, right, bottom;
 };
