@@ -295,9 +295,8 @@ void registerChatCommands(ChatWindow* window, Level* level, bool debugCommands) 
             postUsage(model, "setsimscale", 1);
             return;
         }
-        if (scale <= 0.0 || !level || !level->session || !level->session->getClient()) return;
-        const eng::Handle<GameWindow>& window = level->session->getClient()->getWindow();
-        if (window && window->getTimer()) window->getTimer()->setTimeScale(static_cast<float>(scale));
+        GameWindow* window = level ? level->getWindow() : nullptr;
+        if (scale > 0.0 && window && window->getTimer()) window->getTimer()->setTimeScale(static_cast<float>(scale));
     });
     add("ghost", 0, [](Level* level, const ChatWindowModelPtr& model, const std::string&,
                        const std::vector<std::string>&) {

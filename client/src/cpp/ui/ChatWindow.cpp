@@ -245,6 +245,11 @@ void ChatTextField::OnReturnPressed() {
     historyIndex = 0;
 }
 
+bool ChatTextField::OnKeyReturn(bool down) {
+    if (down) OnReturnPressed();
+    return true;
+}
+
 void ChatTextField::showHistoryEntry() {
     const std::vector<std::string>& history = window->getHistory();
     if (historyIndex == 0 || historyIndex > history.size()) return;
@@ -418,7 +423,8 @@ FeedMessage* ChatWindow::addFeed(const ChatMessagePtr& record) {
         scrollPanel->addLine(line);
         line->setMessage(record);
     } else {
-        line = new FeedMessage(nullptr, record);
+        // Built in the column, so that its text is measured with the canvas's skin.
+        line = new FeedMessage(scrollPanel->getClientArea(), record);
         scrollPanel->addLine(line);
     }
     visible.push_front(line);

@@ -15,6 +15,7 @@
 #define GAMECLIENT_UI_CHATWINDOW_H
 
 #include "client/uires/TouchTextBox.h"
+#include "ui/ChatCommands.h"
 #include "ui/ChatWindowModel.h"
 #include "ui/RemovableUpdater.h"
 
@@ -34,7 +35,6 @@
 namespace GameClient {
 
 class ChatWindow;
-class Command;
 class IconButton;
 class UIManager;
 class VBox;
@@ -139,6 +139,9 @@ public:
     explicit ChatTextField(ChatWindow* window, Gwen::Controls::Base* parent);
 
     void OnReturnPressed() override;
+    // Enter acts as the key goes down: the release of the Return that opened the window must not
+    // send the empty field at once.
+    bool OnKeyReturn(bool down) override;
     bool OnKeyUp(bool down) override;
     bool OnKeyDown(bool down) override;
     bool OnKeyEscape(bool down) override;

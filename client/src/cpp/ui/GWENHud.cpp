@@ -78,7 +78,7 @@ public:
         else
             current.releasedSince(previous, keys);
         GWENHud::HudCanvas* canvas = hud->getCanvas();
-        for (int32_t key : keys) canvas->InputKey(gwenKeyOf(key), down);
+        for (int32_t key : keys) hud->keyboardConsumed |= canvas->InputKey(gwenKeyOf(key), down);
         // With Control held, copy, cut, paste, select-all and undo go to the keyboard focus.
         if (down && Gwen::Input::IsKeyDown(Gwen::Key::Control))
             Gwen::Input::HandleControlCharacter(canvas, static_cast<char>(current.getLastEvent().typed));
