@@ -97,9 +97,13 @@ UIManager::UIManager(Level* owner, bool debugCommands)
     registerChatCommands(debugCommands);
     createIconManagers();
 
-    fpsCounter = new FPSCounter(this);
-    fpsCounter->setVisible(false);
-    hud->addComponent(fpsCounter);
+    // Elements that draw text only where the window has its GUI (and with it the text factory): a
+    // level of a headless window shows nothing.
+    if (window && window->getGuiRenderer()) {
+        fpsCounter = new FPSCounter(this);
+        fpsCounter->setVisible(false);
+        hud->addComponent(fpsCounter);
+    }
 
     spawnMenu->SetHidden(true);
 
