@@ -3,7 +3,7 @@
 //
 //   BM_RecycledLineAgainstNewLine  a chat window on a canvas of the toolkit's recording renderer and
 //                                  skin, its column holding 100 lines; in each iteration, in turn,
-//                                  `FeedMessage::setMessage` of a 60-character record on a line of
+//                                  `FeedMessage::setMessage` of a record of about 55 characters (two in turn) on a line of
 //                                  the column, and a new `FeedMessage` built in the column for the
 //                                  same record (style, scale and text as the window builds it;
 //                                  deleted again outside the timing). Adding the line to the
@@ -55,16 +55,21 @@ void BM_RecycledLineAgainstNewLine(benchmark::State& state) {
     const GameClient::ChatWindowModelPtr model(new GameClient::ChatWindowModel(nullptr));
     GameClient::ChatWindow* chat = new GameClient::ChatWindow(canvas, nullptr, model);
     for (int i = 0; i < 100; ++i) model->addMessage(GameClient::MessageType::White, "line");
-    while (!chat->update(0.0f)) {
-    }
+    while (!chat->getPending().empty()) chat->update(0.0f);
     GameClient::VBox* column = chat->getScrollPanel()->getClientArea();
     GameClient::FeedMessage* recycled = chat->getVisibleLines().back();
-    const GameClient::ChatMessagePtr record(new GameClient::ChatMessage(
-        GameClient::MessageType::White, "Knight: the wolves are coming from the east gate, hold it!"));
+    // Two records in turn, so that the recycled line's text changes every time.
+    const GameClient::ChatMessagePtr records[2] = {
+        new GameClient::ChatMessage(GameClient::MessageType::White,
+                                    "Knight: the wolves are coming from the east gate, hold it!"),
+        new GameClient::ChatMessage(GameClient::MessageType::Grey, "Squire: the gate holds, the wolves turn west now.")};
+    int next = 0;
 
     std::vector<double> recycledSeconds, newSeconds;
     bool recycledFirst = true;
     for (auto _ : state) {
+        const GameClient::ChatMessagePtr& record = records[next];
+        next = 1 - next;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == recycledFirst) {
                 const Clock::time_point start = Clock::now();
