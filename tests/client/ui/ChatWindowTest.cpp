@@ -385,9 +385,20 @@ TEST_F(ChatTest, DebugMonstersCountsAndPrintsIds) {
 }
 
 TEST_F(ChatTest, BloomTwiceFillsItsSlotThenEmptiesTheList) {
+    // A scene drawn through the window's renderer, with frame buffers: it has the post-effect chain
+    // (no effect chosen in the settings).
+    PostEffectRenderer::loadBlurShaders();
+    PostEffectRenderer::loadBloomShader();
+    kit.reset();
+    level->renderer = &ownRenderer;
+    level->mainCamera = new eng::Camera(SIDE, SIDE);
+    level->configuration = hudWindow->getConfiguration();
+    kit.reset(new testsupport::SceneKit(level));
+    kit->scene->levelFacade = facade;
     start();
     const eng::Handle<PostEffectRenderer> renderer = kit->scene->getPostEffectRenderer();
-    if (!renderer) GTEST_SKIP() << "the scene draws without frame buffers";
+    ASSERT_TRUE(renderer);
+    ASSERT_TRUE(renderer->effects.empty());
     sendLine("/BLOOM");
     ASSERT_EQ(2u, renderer->effects.size());
     EXPECT_TRUE(renderer->effects[1]);
