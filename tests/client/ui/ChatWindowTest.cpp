@@ -226,14 +226,25 @@ TEST_F(ChatTest, ClosedALineFadesOverItsLastTwoSecondsAndHidesAt15AndOpeningShow
 
 TEST_F(ChatTest, SquareBracketsShowAsTypedAndAreNeverMarkup) {
     start();
-    model->addMessage(MessageType::White, "[b]x");
-    frame();
-    const std::string shown = chat->getVisibleLines().front()->getLabel()->GetText();
-    std::vector<eng::StyleSpan> spans;
-    std::string plain;
-    eng::ForumLikeMarkupParser().parse(shown, spans, plain);
-    EXPECT_EQ("[b]x", plain);
-    EXPECT_TRUE(spans.empty());
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"[b]x", "[b]x"},
+        {"[c=#ff0000]red[/c]", "[c=#ff0000]red[/c]"},
+        {"\\\\[b]x", "\\\\[b]x"},     // an even run of backslashes stays as it is
+        {"\\[b]x", "\\\\[b]x"},         // an odd run shows one more, and no tag opens
+    };
+    for (const auto& c : cases) {
+        model->addMessage(MessageType::White, c.text);
+        frame();
+        const std::string label = chat->getVisibleLines().front()->getLabel()->GetText();
+        std::vector<eng::StyleSpan> spans;
+        std::string plain;
+        eng::ForumLikeMarkupParser().parse(label, spans, plain);
+        EXPECT_EQ(c.shown, plain) << c.text;
+        EXPECT_TRUE(spans.empty()) << c.text;
+    }
 }
 
 TEST_F(ChatTest, The102ndLineReusesTheOldestControl) {

@@ -331,9 +331,21 @@ ChatWindow::~ChatWindow() {
 std::string ChatWindow::escapeMarkup(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size() + 4);
+    // The markup reads "\\" as a pair, so an odd run of backslashes before a "[" would take the
+    // escape's own backslash and leave the bracket to open a tag: such a run gets one more.
+    std::size_t backslashes = 0;
     for (char c : text) {
-        if (c == '[') escaped += '\\';
+        if (c == '\\') {
+            ++backslashes;
+            escaped += c;
+            continue;
+        }
+        if (c == '[') {
+            if (backslashes % 2) escaped += '\\';
+            escaped += '\\';
+        }
         escaped += c;
+        backslashes = 0;
     }
     return escaped;
 }

@@ -219,7 +219,8 @@ public:
     // Fired by close with the window.
     Gwen::Event::HandlerList closedEvent;
 
-    // Every "[" becomes "\[", so the line's markup never reads the player's text as a tag.
+    // Every "[" becomes "\[", so the line's markup never reads the player's text as a tag (a
+    // backslash run before it is made even, so that it cannot take the escape).
     static std::string escapeMarkup(const std::string& text);
 
 private:
