@@ -13,6 +13,7 @@
 
 #include "support/CaptureAppender.h"
 
+#include <Gwen/Anim.h>
 #include <Gwen/Controls/Layout/Position.h>
 
 #include <eng/MarkupParser>
@@ -186,6 +187,19 @@ TEST_F(ChatTest, AMessageFromAnotherThreadAppearsOnlyOnceTheMainQueueRuns) {
     hudWindow->getMainQueue()->run();
     ASSERT_EQ(1u, threaded->getMessages().size());
     EXPECT_EQ(std::vector<std::string>{"from a thread"}, listener->added);
+}
+
+TEST_F(ChatTest, AWindowWithoutAManagerDrivesItselfAndLeavesTheModelWhenDeleted) {
+    start();
+    const ChatWindowModelPtr own(new ChatWindowModel(nullptr));
+    ChatWindow* window = new ChatWindow(chat->GetParent(), nullptr, own);
+    own->addMessage(MessageType::White, "hi");
+    advance(0.1);
+    Gwen::Anim::Think();
+    EXPECT_EQ(1u, window->getVisibleLines().size());
+    delete window;
+    EXPECT_TRUE(own->getListeners().empty());
+    own->addMessage(MessageType::White, "after"); // nobody listens
 }
 
 TEST_F(ChatTest, ThreeMessagesInOneFrameAppearOnThreeFramesNewestAtTheBottom) {

@@ -324,6 +324,9 @@ ChatWindow::ChatWindow(Gwen::Controls::Base* parent, UIManager* uiManager, const
 }
 
 ChatWindow::~ChatWindow() {
+    // A canvas torn down without the UI manager's teardown: the session's model must not keep a
+    // listener that points here.
+    if (listener && model) model->removeListener(listener);
     for (FeedMessage* line : freeLines) delete line;
     freeLines.clear();
 }
@@ -459,6 +462,7 @@ void ChatWindow::detach() {
         Gwen::Anim::Cancel(this);
     }
     if (listener) model->removeListener(listener);
+    listener = nullptr;
 }
 
 } // namespace GameClient
