@@ -25,10 +25,11 @@
 #include <eng/Pass>
 #include <eng/Spatial>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace GameClient {
 
@@ -46,7 +47,11 @@ double leadingNumber(const std::string& text, bool& found) {
     return found ? value : 0.0;
 }
 
-int leadingInteger(const std::string& text) { return std::atoi(text.c_str()); }
+// Leading digits as an integer, saturated at the int range (0 when there are none).
+int leadingInteger(const std::string& text) {
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::max<long>(std::numeric_limits<int>::min(), std::min<long>(std::numeric_limits<int>::max(), value)));
+}
 
 // The main character of the level's scene, or empty.
 eng::Handle<MainCharacterNode> mainCharacterOf(Level* level) {
@@ -192,13 +197,9 @@ std::vector<std::string> AbstractCommand::tokenize(const std::string& line) {
 
 bool AbstractCommand::readFiniteNumber(const std::string& text, double& value) {
     bool found = false;
-    errno = 0;
     value = leadingNumber(text, found);
-    if (!found) {
-        value = 0.0;
-        return true; // no number reads as 0, as before
-    }
-    return std::isfinite(value) && errno != ERANGE;
+    // No number reads as 0; an overflow reads as infinity and is refused with "inf" and "nan".
+    return !found || std::isfinite(value);
 }
 
 void AbstractCommand::execute(const ChatWindowModelPtr& model, const std::string& line) {
