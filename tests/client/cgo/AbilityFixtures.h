@@ -131,7 +131,7 @@ public:
 
     GameClient::FXControllerManager& manager() { return *level->getFXControllerManager(); }
     const std::vector<GameClient::SceneTextPtr>& texts() const { return scene->sceneTextController->getTexts(); }
-    const std::vector<GameClient::ChatWindowModel::Message>& chat() const {
+    const std::deque<GameClient::MessagePtr>& chat() const {
         return scene->chatWindowModel->getMessages();
     }
 

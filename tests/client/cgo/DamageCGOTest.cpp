@@ -213,10 +213,10 @@ TEST(DamageCGO, CombatLinesNameThePlayersFights) {
     EXPECT_TRUE(unnamed->deploy());
 
     ASSERT_EQ(3u, s.chat().size());
-    EXPECT_EQ("Knight hit Wolf for 7 damage!", s.chat()[0].text);
-    EXPECT_EQ(ChatWindowModel::Combat, s.chat()[0].type);
-    EXPECT_EQ("Knight got hit for 2 damage!", s.chat()[1].text);
-    EXPECT_EQ("Knight blocked attack from Wolf!", s.chat()[2].text);
+    EXPECT_EQ("Knight hit Wolf for 7 damage!", s.chat()[0]->text);
+    EXPECT_EQ(MessageType::Red, s.chat()[0]->type);
+    EXPECT_EQ("Knight got hit for 2 damage!", s.chat()[1]->text);
+    EXPECT_EQ("Knight blocked attack from Wolf!", s.chat()[2]->text);
 }
 
 TEST(DamageCGO, AHitWithoutTargetShowsNothingButReleasesItsWaitingBuilders) {

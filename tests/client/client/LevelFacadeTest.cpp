@@ -165,9 +165,9 @@ TEST(LevelFacadeTest, ARejectedSlashCommandShowsItsReasonInTheChat) {
         facade->slashReply(result);
     }
     ASSERT_EQ(2u, chat->getMessages().size());
-    EXPECT_EQ(1, chat->getMessages()[0].type);
-    EXPECT_EQ("no such command", chat->getMessages()[0].text);
-    EXPECT_EQ("Error executing slash command", chat->getMessages()[1].text);
+    EXPECT_EQ(1, chat->getMessages()[0]->type);
+    EXPECT_EQ("no such command", chat->getMessages()[0]->text);
+    EXPECT_EQ("Error executing slash command", chat->getMessages()[1]->text);
 }
 
 TEST(LevelFacadeTest, TracesPrintPointsTargetsAndFlags) {

@@ -317,7 +317,9 @@ TEST_F(LevelLoadingTest, ATeleportPutsTheCameraTargetAtTheUnpackedPosition) {
     }
 }
 
-TEST_F(LevelLoadingTest, ReturnOpensTheChatOnceWhileHeldSlashPrefillsAndMovementStops) {
+// The chat trigger itself is tested with the chat window on the HUD's canvas (the window of this
+// fixture has no GUI, so its level has no chat window).
+TEST_F(LevelLoadingTest, TheLevelsLayerPassesEveryInputStepOnToThePlayersLayer) {
     level = new Level(session.get(), resources);
     level->enter(helper, facadeProxy);
     level->registerInputTriggers();
@@ -331,32 +333,17 @@ TEST_F(LevelLoadingTest, ReturnOpensTheChatOnceWhileHeldSlashPrefillsAndMovement
     const eng::Handle<Counter> forwarded(new Counter);
     player->registerTrigger(new eng::InputTrigger(new eng::PredicateAlways<eng::TwoInputStates>, forwarded));
 
-    auto keys = [](std::initializer_list<int32_t> down, int32_t last) {
-        eng::KeyMap map;
-        for (int32_t key : down) map[key] = eng::KeyRecord{key, true};
-        return eng::Handle<eng::InputState>(new eng::InputState(
-            new eng::KeyboardState(map, eng::KeyEvent{last, 0, 0}), eng::InputState::initial()->getMouse(),
-            eng::InputState::initial()->getTouch(), eng::InputState::initial()->getGamepad()));
-    };
+    eng::KeyMap map;
+    map[eng::KEY_A] = eng::KeyRecord{eng::KEY_A, true};
     const eng::Handle<eng::InputState> none = eng::InputState::initial();
-    const eng::Handle<eng::InputState> enter = keys({eng::KEY_RETURN}, eng::KEY_RETURN);
-    const eng::Handle<eng::InputState> both = keys({eng::KEY_RETURN, eng::KEY_SLASH}, eng::KEY_SLASH);
-    const ChatWindowPtr chat = level->uiManager->getChatWindow();
+    const eng::Handle<eng::InputState> a(new eng::InputState(new eng::KeyboardState(map, eng::KeyEvent{eng::KEY_A, 0, 'a'}),
+                                                             none->getMouse(), none->getTouch(), none->getGamepad()));
     const eng::Handle<eng::LogicalTriggersApplier> applier = layer->getApplier();
-    // Return goes down, is held, is released: the chat opens once.
-    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(none, enter), 0.0f);
-    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(enter, enter), 0.0f);
-    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(enter, none), 0.0f);
-    EXPECT_EQ(1, chat->opened);
-    EXPECT_EQ("", chat->entryText);
-    EXPECT_EQ(1, level->playerControl->movementStops);
-    // Both keys in one state: one opening, "/" typed, since the slash came last.
-    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(none, both), 0.0f);
-    EXPECT_EQ(2, chat->opened);
-    EXPECT_EQ("/", chat->entryText);
-    EXPECT_EQ(2, level->playerControl->abilityStateResets);
-    // Every input step went on to the player's layer.
-    EXPECT_EQ(4, forwarded->count);
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(none, a), 0.0f);
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(a, a), 0.0f);
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(a, none), 0.0f);
+    EXPECT_EQ(3, forwarded->count);
+    EXPECT_EQ(0, level->playerControl->movementStops);
 }
 
 } // namespace LevelInstanceTest

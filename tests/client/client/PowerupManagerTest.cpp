@@ -28,15 +28,15 @@ protected:
 TEST_F(PowerupManagerTest, AnImmediatePowerUpEndsOnceTheSummedTimesExceedItsDuration) {
     powerups->setPowerup(true, "prop.haste", 1, 10.0f);
     EXPECT_EQ(1, powerups->kind);
-    EXPECT_EQ(1u, hud->removableUpdaters.size());
+    EXPECT_EQ(1u, hud->updaters.size());
     frames(2.5f, 4);
     EXPECT_TRUE(powerups->active);
-    EXPECT_EQ(1u, hud->removableUpdaters.size());
+    EXPECT_EQ(1u, hud->updaters.size());
     frames(0.001f, 1);
     EXPECT_FALSE(powerups->active);
     EXPECT_EQ(-1, powerups->kind);
     EXPECT_EQ("", powerups->powerupId);
-    EXPECT_TRUE(hud->removableUpdaters.empty());
+    EXPECT_TRUE(hud->updaters.empty());
 }
 
 TEST_F(PowerupManagerTest, OnlyItsOwnKindAndIdEndARecord) {
@@ -44,7 +44,7 @@ TEST_F(PowerupManagerTest, OnlyItsOwnKindAndIdEndARecord) {
     powerups->setPowerup(false, "prop.other", 3, 0.0f);
     powerups->setPowerup(false, "prop.shield", 1, 0.0f);
     EXPECT_TRUE(powerups->active);
-    EXPECT_TRUE(hud->removableUpdaters.empty());
+    EXPECT_TRUE(hud->updaters.empty());
     powerups->setPowerup(false, "prop.shield", 3, 0.0f);
     EXPECT_FALSE(powerups->active);
 
@@ -54,7 +54,7 @@ TEST_F(PowerupManagerTest, OnlyItsOwnKindAndIdEndARecord) {
     powerups->setPowerup(true, "prop.b", 1, 1.0f);
     frames(0.6f, 1);
     EXPECT_EQ("prop.b", powerups->powerupId);
-    EXPECT_EQ(1u, hud->removableUpdaters.size());
+    EXPECT_EQ(1u, hud->updaters.size());
     frames(0.6f, 1);
     EXPECT_FALSE(powerups->active);
 

@@ -194,9 +194,9 @@ TEST(LevelCallback, GoalsAndAchievements) {
     callback->achievementUpdated("achievement.collector", 2, 5, Ice::Current());
     callback->exitLevel(Ice::Current());
     std::vector<std::string> chat;
-    for (const ChatWindowModel::Message& line : kit.scene->chatWindowModel->getMessages()) {
-        EXPECT_EQ(1, line.type);
-        chat.push_back(line.text);
+    for (const MessagePtr& line : kit.scene->chatWindowModel->getMessages()) {
+        EXPECT_EQ(1, line->type);
+        chat.push_back(line->text);
     }
     EXPECT_EQ((std::vector<std::string>{"Failed: achievement.speedrun", "Updated: achievement.collector - 2/5",
                                         "EXIT LEVEL"}),

@@ -451,8 +451,8 @@ TEST(ObserverUpdates, ServerMessageIsTextNeverAFormat) {
     testsupport::CaptureAppender capture;
     scene.u(message);
     ASSERT_EQ(1u, scene.kit.scene->chatWindowModel->getMessages().size());
-    EXPECT_EQ("100% %s %n done", scene.kit.scene->chatWindowModel->getMessages()[0].text);
-    EXPECT_EQ(1, scene.kit.scene->chatWindowModel->getMessages()[0].type);
+    EXPECT_EQ("100% %s %n done", scene.kit.scene->chatWindowModel->getMessages()[0]->text);
+    EXPECT_EQ(1, scene.kit.scene->chatWindowModel->getMessages()[0]->type);
     EXPECT_TRUE(capture.contains("100% %s %n done"));
 }
 

@@ -222,10 +222,10 @@ TEST_F(CharacterNodeTest, ChatAndGroupLinesGoToTheChatWindowAsTheyAre) {
     hero->showChatMessage("hi %s%n");
     hero->showGroupMessage("regroup");
     ASSERT_EQ(2u, chat->getMessages().size());
-    EXPECT_EQ(2, chat->getMessages()[0].type);
-    EXPECT_EQ("hero: hi %s%n", chat->getMessages()[0].text);
-    EXPECT_EQ(5, chat->getMessages()[1].type);
-    EXPECT_EQ("hero: regroup", chat->getMessages()[1].text);
+    EXPECT_EQ(2, chat->getMessages()[0]->type);
+    EXPECT_EQ("hero: hi %s%n", chat->getMessages()[0]->text);
+    EXPECT_EQ(5, chat->getMessages()[1]->type);
+    EXPECT_EQ("hero: regroup", chat->getMessages()[1]->text);
 }
 
 TEST(CharacterAirlock, APendingAirlockRunsUntilTheNextStateAndADeathCancelsIt) {

@@ -22,7 +22,10 @@ RecordingFXController::RecordingFXController(const eng::Handle<GameClient::Level
 
 void RecordingFXController::record(const std::string& event) { log->add(prefix ? getName() + ":" + event : event); }
 
-SceneKit::SceneKit() : level(new KitLevel), camera(new eng::Camera(1280, 1024)), events(new EventLog), time(0.0f) {
+SceneKit::SceneKit() : SceneKit(eng::Handle<KitLevel>(new KitLevel)) {}
+
+SceneKit::SceneKit(const eng::Handle<KitLevel>& kitLevel)
+    : level(kitLevel), camera(new eng::Camera(1280, 1024)), events(new EventLog), time(0.0f) {
     camera->location = glm::vec3(0.0f, 10.0f, 10.0f);
     camera->lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     camera->setFrustumPerspective(45.0f, 1280.0f / 1024.0f, 1.0f, 1000.0f);

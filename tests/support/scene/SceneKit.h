@@ -149,6 +149,8 @@ public:
     // A scene with a 1280x1024 camera at (0, 10, 10) looking at the origin, a grid node, and a
     // main character "character.main" at the origin.
     SceneKit();
+    // The same around a level of the test's own (a kit level with more behind it).
+    explicit SceneKit(const eng::Handle<KitLevel>& level);
     // Tears the level down as the client does (FX first), then the scene.
     ~SceneKit();
     SceneKit(const SceneKit&) = delete;

@@ -1,10 +1,11 @@
 // Writes the GUI skin image "DefaultSkin.png" (512 × 512, RGBA): every region and image of the
 // textured skin's layout a flat fill with a darker border, the disabled scroll buttons' colour down
 // the last column over their rows, and the palette blocks of rows 500 and 508 (SkinLayout.h).
-// With "atlas", packs the UI sprite list into atlas pages and their descriptions (AtlasLayout.h).
+// With "atlas", packs the UI sprite list into the pages and descriptions of every atlas it names
+// (AtlasLayout.h): PNG pages, DXT1 DDS pages for the ".compress" atlases.
 //
 //     thq_skintool <output.png>
-//     thq_skintool atlas <sprites.txt> <atlas name> <output folder>
+//     thq_skintool atlas <sprites.txt> <output folder>
 //     thq_skintool cursors <output folder>
 //
 // With "cursors", writes the six in-level cursor images, 32 × 32 each: a flat colour of its own with
@@ -14,7 +15,10 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -39,6 +43,9 @@ public:
             }
         }
     }
+
+    const unsigned char* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * size + x) * 4]; }
+    int side() const { return size; }
 
     bool write(const char* path) {
         FILE* file = std::fopen(path, "wb");
@@ -68,8 +75,66 @@ private:
     std::vector<unsigned char> pixels;
 };
 
-// The pages "<name>.<n>.png" and their descriptions "<name>.<n>.xml" in the folder.
-int writeAtlas(const std::string& listPath, const std::string& atlasName, const std::string& folder) {
+uint16_t to565(const unsigned char* c) {
+    return static_cast<uint16_t>(((c[0] * 31 + 127) / 255) << 11 | ((c[1] * 63 + 127) / 255) << 5 |
+                                 ((c[2] * 31 + 127) / 255));
+}
+
+void put16(std::vector<unsigned char>& out, uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void put32(std::vector<unsigned char>& out, size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The page as opaque DXT1 blocks, one level, rows from the top. The packing keeps every block to
+// at most two colours (AtlasLayout.h), which four-colour mode stores as its two end points; a
+// block of one colour uses index 0 throughout.
+std::vector<unsigned char> encodeDXT1(const SkinCanvas& canvas) {
+    const int side = canvas.side();
+    std::vector<unsigned char> out(128, 0);
+    std::memcpy(out.data(), "DDS ", 4);
+    put32(out, 4, 124);
+    put32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000); // caps, height, width, pixel format, linear size
+    put32(out, 12, static_cast<uint32_t>(side));
+    put32(out, 16, static_cast<uint32_t>(side));
+    put32(out, 20, static_cast<uint32_t>((side / 4) * (side / 4) * 8));
+    put32(out, 28, 1);
+    put32(out, 76, 32);
+    put32(out, 80, 0x4); // a FourCC follows
+    std::memcpy(out.data() + 84, "DXT1", 4);
+    put32(out, 108, 0x1000); // a texture
+    for (int by = 0; by < side / 4; ++by) {
+        for (int bx = 0; bx < side / 4; ++bx) {
+            uint16_t colours[16];
+            for (int i = 0; i < 16; ++i) colours[i] = to565(canvas.at(bx * 4 + i % 4, by * 4 + i / 4));
+            uint16_t c0 = *std::max_element(colours, colours + 16);
+            uint16_t c1 = *std::min_element(colours, colours + 16);
+            uint32_t indices = 0;
+            // Four-colour mode needs c0 > c1; a flat block keeps c0 == c1 and index 0, which both
+            // modes read as c0.
+            for (int i = 0; i < 16; ++i)
+                if (colours[i] != c0) indices |= 1u << (2 * i);
+            put16(out, c0);
+            put16(out, c1);
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(indices >> (8 * i)));
+        }
+    }
+    return out;
+}
+
+bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Every atlas of the list: descriptions "<atlas>.<n>.xml" with their pages "<atlas>.<n>.png", or
+// "<atlas>.<n>.dds" for a compressed atlas, in the folder.
+int writeAtlases(const std::string& listPath, const std::string& folder) {
     std::vector<skintool::AtlasSprite> sprites;
     try {
         sprites = skintool::readSpriteList(listPath);
@@ -77,33 +142,51 @@ int writeAtlas(const std::string& listPath, const std::string& atlasName, const 
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    const int pages = skintool::packSprites(sprites);
-    // The build lists the one page it copies into the run tree; a second would be left behind.
-    if (pages > 1) {
-        std::fprintf(stderr, "%s: the sprites need %d pages of %d pixels; the build copies one\n", listPath.c_str(),
-                     pages, skintool::PAGE_SIZE);
-        return 1;
-    }
-    for (int page = 0; page < pages; ++page) {
-        const std::string base = atlasName + "." + std::to_string(page);
-        SkinCanvas canvas(skintool::PAGE_SIZE);
-        std::ofstream xml(folder + "/" + base + ".xml");
-        xml << "<TextureAtlas imagePath=\"" << base << ".png\">\n";
-        for (size_t i = 0; i < sprites.size(); ++i) {
-            const skintool::AtlasSprite& sprite = sprites[i];
-            if (sprite.page != page) continue;
-            xml << "  <sprite n=\"" << sprite.name << "\" x=\"" << sprite.x << "\" y=\"" << sprite.y << "\" w=\""
-                << sprite.w << "\" h=\"" << sprite.h << "\"/>\n";
-            for (int py = 0; py < sprite.h; ++py)
-                for (int px = 0; px < sprite.w; ++px)
-                    canvas.fill(sprite.x + px, sprite.y + py, 1, 1,
-                                skintool::atlasPixelColour(sprite, static_cast<int>(i), px, py));
-        }
-        xml << "</TextureAtlas>\n";
-        xml.close();
-        if (!xml || !canvas.write((folder + "/" + base + ".png").c_str())) {
-            std::fprintf(stderr, "cannot write %s in %s\n", base.c_str(), folder.c_str());
+    for (const std::string& atlas : skintool::atlasNames(sprites)) {
+        const bool compressed = skintool::isCompressedAtlas(atlas);
+        const int pages = skintool::packSprites(sprites, atlas);
+        // The build lists the one page of each atlas it copies into the run tree; a second would
+        // be left behind.
+        if (pages > 1) {
+            std::fprintf(stderr, "%s: %s needs %d pages of %d pixels; the build copies one\n", listPath.c_str(),
+                         atlas.c_str(), pages, skintool::PAGE_SIZE);
             return 1;
+        }
+        for (int page = 0; page < pages; ++page) {
+            const std::string base = atlas + "." + std::to_string(page);
+            const std::string image = base + (compressed ? ".dds" : ".png");
+            SkinCanvas canvas(skintool::PAGE_SIZE);
+            std::ofstream xml(folder + "/" + base + ".xml");
+            xml << "<TextureAtlas imagePath=\"" << image << "\">\n";
+            for (size_t i = 0; i < sprites.size(); ++i) {
+                const skintool::AtlasSprite& sprite = sprites[i];
+                if (sprite.atlas != atlas || sprite.page != page) continue;
+                xml << "  <sprite n=\"" << sprite.name << "\" x=\"" << sprite.x << "\" y=\"" << sprite.y
+                    << "\" w=\"" << sprite.w << "\" h=\"" << sprite.h << "\"/>\n";
+                if (compressed && (sprite.clear || sprite.columns.size() > 1 || sprite.rows.size() > 1)) {
+                    std::fprintf(stderr, "%s: %s: a compressed atlas holds whole or framed sprites only\n",
+                                 listPath.c_str(), sprite.name.c_str());
+                    return 1;
+                }
+                if (compressed) {
+                    // The rest of the sprite's blocks in its border colour.
+                    const skintool::Rgba edge = skintool::atlasPixelColour(sprite, static_cast<int>(i), 0, 0);
+                    canvas.fill(sprite.x, sprite.y, skintool::roundUpToBlock(sprite.w),
+                                skintool::roundUpToBlock(sprite.h), edge);
+                }
+                for (int py = 0; py < sprite.h; ++py)
+                    for (int px = 0; px < sprite.w; ++px)
+                        canvas.fill(sprite.x + px, sprite.y + py, 1, 1,
+                                    skintool::atlasPixelColour(sprite, static_cast<int>(i), px, py));
+            }
+            xml << "</TextureAtlas>\n";
+            xml.close();
+            const std::string pagePath = folder + "/" + image;
+            const bool written = compressed ? writeBytes(pagePath, encodeDXT1(canvas)) : canvas.write(pagePath.c_str());
+            if (!xml || !written) {
+                std::fprintf(stderr, "cannot write %s in %s\n", base.c_str(), folder.c_str());
+                return 1;
+            }
         }
     }
     return 0;
@@ -142,10 +225,10 @@ int writeCursors(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "atlas") return writeAtlas(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string(argv[1]) == "atlas") return writeAtlases(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "cursors") return writeCursors(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <atlas name> <output folder> | cursors <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <output folder> | cursors <output folder>\n", argv[0]);
         return 2;
     }
     SkinCanvas canvas;

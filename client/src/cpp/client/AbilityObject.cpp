@@ -676,7 +676,7 @@ void AbilityObject::startCooldown() {
     if (cooldownTimer > 0.0f) coolingDown = true;
     const std::set<AbilityObjectListenerPtr> copy = listeners;
     for (const AbilityObjectListenerPtr& listener : copy) {
-        listener->setReady(false);
+        listener->readyChanged(false);
         listener->cooldownStarted(recharge);
     }
     if (definition && definition->suppress > 0.0f) suppressStart = levelTime();
@@ -686,7 +686,7 @@ void AbilityObject::cooldownEnded() {
     coolingDown = false;
     cooldownTimer = 0.0f;
     const std::set<AbilityObjectListenerPtr> copy = listeners;
-    for (const AbilityObjectListenerPtr& listener : copy) listener->setReady(true);
+    for (const AbilityObjectListenerPtr& listener : copy) listener->readyChanged(true);
 }
 
 void AbilityObject::resetCooldown() {
@@ -717,7 +717,7 @@ void AbilityObject::setModeStateFalse() {
 void AbilityObject::addListener(const AbilityObjectListenerPtr& listener) {
     if (!listener) return;
     listeners.insert(listener);
-    listener->abilityState(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
+    listener->abilityAttached(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
 }
 
 } // namespace GameClient

@@ -11,6 +11,7 @@
 #define GAMECLIENT_CLIENT_ABILITYOBJECT_H
 
 #include "cgo/CharacterCGO.h"
+#include "client/AbilityObjectListener.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 
 #include <eng/Handle>
@@ -30,18 +31,6 @@ class Level;
 struct TargetCandidate;
 class LevelScene;
 class MainCharacterNode;
-
-// The HUD's view of a slot: its icon and the mouse cursor.
-class AbilityObjectListener : public virtual EngObject {
-public:
-    // On registration: whether the slot is ready, and the seconds since its cooldown started.
-    virtual void abilityState(bool ready, float sinceCooldownStart) = 0;
-    virtual void setReady(bool ready) = 0;
-    virtual void cooldownDisplayFinished() {}
-    virtual void cooldownStarted(float seconds) = 0;
-    virtual void modeStateChanged(bool on) = 0;
-};
-typedef eng::Handle<AbilityObjectListener> AbilityObjectListenerPtr;
 
 class AbilityObject : public virtual EngObject {
 public:

@@ -37,6 +37,8 @@
 #include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "server/CollocatedServer.h"
+#include "ui/PlayerHUD.h"
+#include "ui/UIIcon.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -276,6 +278,9 @@ void Client::build(int& argc, char* argv[]) {
     buildGwenMaterialType();
     // The menus' pictures draw with it from the first menu on.
     buildMenuMaterialType();
+    // The HUD's bars, images and icons draw with these in every level.
+    PlayerHUD::createMaterialTypes();
+    UIIcon::createMaterialType();
     window->createGui();
 
     step("uiResources");

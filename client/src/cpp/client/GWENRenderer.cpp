@@ -552,6 +552,11 @@ Gwen::Point GWENRenderer::MeasureText(Gwen::Font* font, const std::string& text,
     return Gwen::Point(width, height);
 }
 
+void GWENRenderer::clearTextCache() {
+    textCache.clear();
+    recency.clear();
+}
+
 eng::Handle<eng::RenderedText> GWENRenderer::renderText(Gwen::Font* font, const std::string& text, bool markup) {
     RenderedTextKey key;
     key.style = styleOf(font, true);

@@ -133,6 +133,8 @@ public:
 
     // The cached rendered text of the font, text and markup flag in the current draw colour.
     eng::Handle<eng::RenderedText> renderText(Gwen::Font* font, const std::string& text, bool markup);
+    // Forgets every cached rendered text (a level's HUD starts and ends with an empty cache).
+    void clearTextCache();
 
     // The engine renderer End draws with; set by the GUI scene's node before each canvas render.
     void setEngineRenderer(eng::Renderer* renderer) { engineRenderer = renderer; }

@@ -363,9 +363,9 @@ void LevelFacade::slashReply(const Ice::AsyncResultPtr& result) {
     try {
         proxy->end_slash(result);
     } catch (const GameContract::CommandFailedException& ex) {
-        if (chatModel) chatModel->addMessage(1, ex.reason);
+        if (chatModel) chatModel->addMessage(MessageType::Grey, ex.reason);
     } catch (...) {
-        if (chatModel) chatModel->addMessage(1, "Error executing slash command");
+        if (chatModel) chatModel->addMessage(MessageType::Grey, "Error executing slash command");
     }
 }
 

@@ -8,6 +8,8 @@
 #include "client/PlayerInput.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
+#include "ui/ChatWindow.h"
+#include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
 #include "contract/LevelCallbackI.h"
@@ -71,7 +73,7 @@ public:
     void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates& states, float) override {
         const bool slash = states.getCurrent()->getKeyboard()->getLastEvent().code == eng::KEY_SLASH;
         if (!level->uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
-        const ChatWindowPtr chat = level->uiManager->getChatWindow();
+        ChatWindow* chat = level->uiManager->getChatWindow();
         if (!chat) throw eng::NullHandleException(__FILE__, __LINE__);
         chat->open(slash);
         if (!level->playerControl) throw eng::NullHandleException(__FILE__, __LINE__);
@@ -188,9 +190,19 @@ Level::Level(Session* owner, const eng::Handle<ResourceManager>& manager)
 
 Level::~Level() { ENG_LOG_DEBUG(levelInstanceLogger, "~Level"); }
 
-GameWindow* Level::window() const {
+GameWindow* Level::getWindow() const {
     if (!session || !session->getClient()) return nullptr;
     return session->getClient()->getWindow().get();
+}
+
+MenuPanel* Level::getMenuPanel() const {
+    if (!session || !session->getClient()) return nullptr;
+    return session->getClient()->getMenu().get();
+}
+
+CharacterConfigModel* Level::getCharacterConfigModel() const {
+    MenuPanel* menu = getMenuPanel();
+    return menu ? menu->getCharacterConfigModel() : nullptr;
 }
 
 eng::Camera& Level::getCamera() {
@@ -225,7 +237,7 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
         window()->getLevelQueue()->enqueue(new GameTaskImpl<Level, Level>(this, &Level::waitForPreload));
     }
 
-    uiManager = new UIManager(logicalLayer, session->hasExtraCommands());
+    uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
     scene->chatWindowModel = session->getChatModel();
 }
@@ -363,8 +375,11 @@ void Level::subscribeCompleted() {
     session->getClient()->setGamePresence();
     loadingTracker->updateLoadState(LoadStep, "Registering control scheme");
     registerInputTriggers();
+    // The window's input reaches the level's layer through the HUD (its engine UI, then its
+    // canvas), which polls it once per frame; without a HUD the level's layer listens itself.
     GameWindow* w = window();
-    if (w && w->getPhysicalLayer()) logicalLayer->attachPhysicalLayer(eng::Handle<EngObject>(), w->getPhysicalLayer());
+    if (!uiManager && w && w->getPhysicalLayer())
+        logicalLayer->attachPhysicalLayer(eng::Handle<EngObject>(), w->getPhysicalLayer());
     if (!scene->getCharacters().empty()) {
         cameraControl->target = scene->getCharacters().begin()->second->getSpatial();
         cameraControl->updateCamera(true);

@@ -52,6 +52,7 @@ namespace GameClient {
 
 class AssetManager;
 class LevelData;
+class MenuPanel;
 class PlayerInput;
 class ResourceLoaderBucket;
 class ResourceManager;
@@ -112,6 +113,12 @@ public:
     void setPlayerLayer(const eng::Handle<eng::LogicalLayer>& layer) { playerLayer = layer; }
     // The camera of the window's canvas renderer (eng::NullHandleException without one).
     eng::Camera& getCamera();
+    // The window of the session's client (the HUD's input, GUI and size); null without one.
+    virtual GameWindow* getWindow() const;
+    // The client's menu hub; null without one.
+    virtual MenuPanel* getMenuPanel() const;
+    // The player's loadout (heroes, relics, coins) that the menu hub keeps; null without one.
+    virtual CharacterConfigModel* getCharacterConfigModel() const;
 
     // --- tasks (each gets the cancelled flag of its queue) ---
 
@@ -231,7 +238,7 @@ protected:
     // Posts logoutAfterFailure to levelQueue.
     void loadFailed();
     // The window of the session's client; null without one.
-    GameWindow* window() const;
+    GameWindow* window() const { return getWindow(); }
 
     // The teardown's last steps with the scene: every FX still running is destroyed while the
     // scene it plays in still stands (their withdraw and destroy callbacks touch its nodes), then

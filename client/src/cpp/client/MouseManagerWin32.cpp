@@ -66,6 +66,12 @@ void MouseManagerWin32::setCursor(const eng::Handle<eng::MouseCursor>& cursor) {
         m_current = nullptr;
         return;
     }
+    // The shared system default has no image: it is the system's arrow.
+    if (eng::MouseCursor::hasSystemDefault() && cursor.get() == eng::MouseCursor::systemDefault().get()) {
+        if (m_arrow) SDL_SetCursor(m_arrow);
+        m_current = cursor;
+        return;
+    }
     SDL_Cursor* native = nativeCursor(*cursor);
     if (!native) return;
     SDL_SetCursor(native);

@@ -2,7 +2,7 @@
 //
 // A cursor's native SDL cursor is built from its image on first use; only a 32 x 32 RGBA image
 // makes one. A cursor without one (no image, another size or format) leaves the cursor shown
-// before it in place. An empty handle shows the system arrow.
+// before it in place. An empty handle and the shared system default cursor show the system arrow.
 //
 // Main thread only; lives as long as its window.
 #ifndef GAMECLIENT_CLIENT_MOUSEMANAGERWIN32_H

@@ -24,8 +24,7 @@ void PowerupManager::setPowerup(bool isActive, const std::string& propId, int32_
             LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
             UIManager* hud = scene ? scene->uiManager.get() : nullptr;
             updater = new ImmediatePowerUp(propId, duration, hud, level);
-            if (hud) hud->addRemovableUpdater(updater);
-            updater->start();
+            if (hud) hud->addUpdater(updater);
         }
         return;
     }

@@ -26,7 +26,7 @@ public:
     public:
         ImmediatePowerUp(const std::string& powerupId, float duration, UIManager* hud, Level* level)
             : powerupId(powerupId), duration(duration), hud(hud), level(level) {}
-        void start() override {}
+        void reset() override {}
         bool update(float dt) override;
 
         std::string powerupId;

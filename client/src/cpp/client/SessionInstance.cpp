@@ -94,7 +94,8 @@ Session::Session(SessionClient* client, const std::string& userName, const eng::
 
 const eng::Logger& Session::logger() { return sessionLogger; }
 
-Session::Session() {}
+// A stand-in has no window: its chat model appends every message at once.
+Session::Session() : chatModel(new ChatWindowModel(nullptr)) {}
 
 Session::~Session() {
     ENG_LOG_DEBUG(sessionLogger, "~Session");

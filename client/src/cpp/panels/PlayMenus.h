@@ -9,7 +9,10 @@
 
 #include <GameContract/Session.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Gwen {
 namespace Controls {
@@ -66,6 +69,25 @@ public:
     virtual ~CharacterConfigModel() {}
     // Keeps exactly three slots, filling missing ones with empty ids.
     virtual void setRelics(const Ice::StringSeq& relics) = 0;
+    // The hero's attack and health upgrade levels; false for a hero the model does not know (the
+    // outputs are then left as the caller set them).
+    virtual bool getUpgrades(const std::string& heroId, int& attack, int& health) const {
+        const auto found = upgrades.find(heroId);
+        if (found == upgrades.end()) return false;
+        attack = found->second.first;
+        health = found->second.second;
+        return true;
+    }
+
+    // The player's loadout as the level's HUD reads it: the two heroes, the relics of the three
+    // relic slots (hasRelicList clear while the model holds no relic list at all) and the coins.
+    std::string primaryCharacterId;
+    std::string secondaryCharacterId;
+    bool hasRelicList = false;
+    std::vector<std::string> relicIds;
+    int coinBalance = 0;
+    // Attack and health upgrade levels by hero id.
+    std::map<std::string, std::pair<int, int> > upgrades;
 };
 
 

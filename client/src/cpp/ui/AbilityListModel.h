@@ -6,6 +6,7 @@
 #define GAMECLIENT_UI_ABILITYLISTMODEL_H
 
 #include "client/AbilityObject.h"
+#include "ui/AbilityListModelListener.h"
 
 #include <eng/Handle>
 
@@ -16,12 +17,6 @@
 
 namespace GameClient {
 
-// Told of the name of the hero whose abilities the model holds.
-class AbilityListModelListener : public virtual EngObject {
-public:
-    virtual void characterNameChanged(const std::string& shortName) = 0;
-};
-typedef eng::Handle<AbilityListModelListener> AbilityListModelListenerPtr;
 
 class AbilityListModel : public virtual EngObject {
 public:

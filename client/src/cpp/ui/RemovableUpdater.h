@@ -8,8 +8,9 @@ namespace GameClient {
 
 class RemovableUpdater : public virtual EngObject {
 public:
-    // Called once, right after the updater was added.
-    virtual void start() = 0;
+    // Called each time the updater is added to the UI manager's set (most do nothing; some
+    // restart their animation clock).
+    virtual void reset() = 0;
     // True when the updater is finished and must be dropped.
     virtual bool update(float dt) = 0;
 };

@@ -4,11 +4,18 @@
 //     button.black.normal   20 20  corners 6 6        # nine cuts, corners 6 × 6
 //     frame.main            32 32  cuts 14 4 14 / 14 4 14   # column widths / row heights
 //     slider.handle.normal  16 24  whole              # one flat fill
+//     playerHud.main.health 96 16  framed             # one flat fill inside a darker border
+//     transparent            4  4  clear              # fully transparent
+//     atlas ui.atlas.hud.compress                     # the sprites below go into that atlas
 //
 // Every cell of a cut sprite (each column band by each row band) gets a colour of its own, so a
-// test can tell which cut a drawn piece came from. Sprites are placed left to right in shelves,
-// 2 pixels apart, on square pages of PAGE_SIZE; the tool writes one description
-// "<atlas>.<n>.xml" and one image "<atlas>.<n>.png" per page. Tests read the same table.
+// test can tell which cut a drawn piece came from. Sprites before the first "atlas" line belong
+// to DEFAULT_ATLAS. Each atlas is packed on its own: sprites left to right in shelves, 2 pixels
+// apart, on square pages of PAGE_SIZE; the tool writes one description "<atlas>.<n>.xml" and one
+// page per page number, "<atlas>.<n>.png", or for an atlas whose name holds ".compress" a DXT1
+// "<atlas>.<n>.dds" (there sprites start on 4-pixel block edges, 4 pixels apart, and the rest of
+// their blocks takes the border colour, so that no block mixes more than two colours and every
+// sprite comes out of the compression as flat as it went in). Tests read the same table.
 #ifndef THQ_TOOLS_SKINTOOL_ATLASLAYOUT_H
 #define THQ_TOOLS_SKINTOOL_ATLASLAYOUT_H
 
@@ -24,9 +31,16 @@ namespace skintool {
 
 const int PAGE_SIZE = 512;
 const int SPRITE_GAP = 2;
+const char* const DEFAULT_ATLAS = "ui.atlas.panels.nocompress";
+
+// A compressed atlas: DXT1 pages, sprites on block edges.
+inline bool isCompressedAtlas(const std::string& atlas) { return atlas.find(".compress") != std::string::npos; }
 
 struct AtlasSprite {
+    std::string atlas;
     std::string name;
+    bool framed = false; // a one-pixel border in the fill's darker shade
+    bool clear = false;  // every pixel transparent
     int w = 0, h = 0;
     std::vector<int> columns; // widths of the column bands, summing to w
     std::vector<int> rows;    // heights of the row bands, summing to h
@@ -47,6 +61,7 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
     if (!in) throw std::runtime_error("cannot read " + path);
     std::vector<AtlasSprite> sprites;
     std::string line;
+    std::string atlas = DEFAULT_ATLAS;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
@@ -57,12 +72,20 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
         std::string kind;
         if (!(words >> sprite.name)) continue;
         const std::string where = path + ":" + std::to_string(number);
+        if (sprite.name == "atlas") {
+            if (!(words >> atlas) || atlas.find_first_of("/\\") != std::string::npos)
+                throw std::runtime_error(where + ": expected an atlas name");
+            continue;
+        }
+        sprite.atlas = atlas;
         if (!(words >> sprite.w >> sprite.h >> kind) || sprite.w <= 0 || sprite.h <= 0 || sprite.w > PAGE_SIZE ||
             sprite.h > PAGE_SIZE)
             throw std::runtime_error(where + ": expected a name, a width, a height and a kind");
-        if (kind == "whole") {
+        if (kind == "whole" || kind == "framed" || kind == "clear") {
             sprite.columns = {sprite.w};
             sprite.rows = {sprite.h};
+            sprite.framed = kind == "framed";
+            sprite.clear = kind == "clear";
         } else if (kind == "corners") {
             int c = 0, r = 0;
             if (!(words >> c >> r) || c <= 0 || r <= 0 || 2 * c > sprite.w || 2 * r > sprite.h)
@@ -94,30 +117,67 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
     return sprites;
 }
 
-// Places the sprites in list order, in shelves; answers the number of pages.
-inline int packSprites(std::vector<AtlasSprite>& sprites) {
+inline int roundUpToBlock(int n) { return (n + 3) / 4 * 4; }
+
+// Places the sprites of one atlas in list order, in shelves; answers the number of pages that
+// atlas needs (0 when it has no sprite). Sprites of other atlases keep their places.
+inline int packSprites(std::vector<AtlasSprite>& sprites, const std::string& atlas) {
+    const bool blocks = isCompressedAtlas(atlas);
+    const int gap = blocks ? 4 : SPRITE_GAP;
     int page = 0, x = 0, y = 0, shelf = 0;
+    bool any = false;
     for (AtlasSprite& sprite : sprites) {
-        if (x + sprite.w > PAGE_SIZE) {
+        if (sprite.atlas != atlas) continue;
+        any = true;
+        const int w = blocks ? roundUpToBlock(sprite.w) : sprite.w;
+        const int h = blocks ? roundUpToBlock(sprite.h) : sprite.h;
+        if (x + w > PAGE_SIZE) {
             x = 0;
-            y += shelf + SPRITE_GAP;
+            y += shelf + gap;
             shelf = 0;
         }
-        if (y + sprite.h > PAGE_SIZE) {
+        if (y + h > PAGE_SIZE) {
             ++page;
             x = y = shelf = 0;
         }
         sprite.page = page;
         sprite.x = x;
         sprite.y = y;
-        x += sprite.w + SPRITE_GAP;
-        if (sprite.h > shelf) shelf = sprite.h;
+        x += w + gap;
+        if (h > shelf) shelf = h;
     }
-    return sprites.empty() ? 0 : page + 1;
+    return any ? page + 1 : 0;
+}
+
+// The atlases the list names, in the order they first appear.
+inline std::vector<std::string> atlasNames(const std::vector<AtlasSprite>& sprites) {
+    std::vector<std::string> names;
+    for (const AtlasSprite& sprite : sprites) {
+        bool known = false;
+        for (const std::string& name : names) known = known || name == sprite.atlas;
+        if (!known) names.push_back(sprite.atlas);
+    }
+    return names;
+}
+
+// Packs every atlas; answers the largest number of pages one needs.
+inline int packSprites(std::vector<AtlasSprite>& sprites) {
+    int most = 0;
+    for (const std::string& atlas : atlasNames(sprites)) {
+        const int pages = packSprites(sprites, atlas);
+        if (pages > most) most = pages;
+    }
+    return most;
 }
 
 // The colour the tool paints at pixel (px, py) inside the sprite at `index`.
 inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int py) {
+    if (sprite.clear) return Rgba{0, 0, 0, 0};
+    if (sprite.framed) {
+        const Rgba fill = atlasCellColour(index, 0, 0);
+        const bool edge = px <= 0 || py <= 0 || px >= sprite.w - 1 || py >= sprite.h - 1;
+        return edge ? borderOf(fill) : fill;
+    }
     int column = 0, row = 0;
     for (int edge = sprite.columns[0]; px >= edge && column + 1 < static_cast<int>(sprite.columns.size());)
         edge += sprite.columns[++column];

@@ -62,7 +62,7 @@ bool allowsKnockbackDeath(const BeingNode* being) {
 }
 
 void addCombatLine(LevelScene& scene, const std::string& text) {
-    if (scene.chatWindowModel) scene.chatWindowModel->addMessage(ChatWindowModel::Combat, text);
+    if (scene.chatWindowModel) scene.chatWindowModel->addMessage(MessageType::Red, text);
 }
 
 // Shows one hit or feedback result on its target: the numbers, the health of the local player,
