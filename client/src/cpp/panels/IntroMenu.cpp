@@ -126,15 +126,16 @@ IntroMenu::IntroMenu(MenuPanel* owner, GameWindow& gameWindow)
 }
 
 IntroMenu::~IntroMenu() {
-    if (skipTrigger) {
-        if (eng::LogicalLayer* layer = sceneLayer(hub)) layer->unregisterTrigger(skipTrigger);
-    }
+    // The hub and its scene may be gone by now (the window's canvas deletes the intro after them
+    // at shutdown): the layer the trigger went to is held, never reached through the hub.
+    if (skipTrigger && skipLayer) skipLayer->unregisterTrigger(skipTrigger);
 }
 
 void IntroMenu::SetHidden(bool hidden) {
     if (hidden) {
         if (skipTrigger) {
-            if (eng::LogicalLayer* layer = sceneLayer(hub)) layer->unregisterTrigger(skipTrigger);
+            if (skipLayer) skipLayer->unregisterTrigger(skipTrigger);
+            skipLayer = nullptr;
             skipTrigger = nullptr;
         }
         Gwen::Anim::Cancel(this);
@@ -153,8 +154,9 @@ void IntroMenu::SetHidden(bool hidden) {
 
 void IntroMenu::loadingComplete() {
     loadingDone = true;
-    if (skipTrigger) {
-        if (eng::LogicalLayer* layer = sceneLayer(hub)) layer->registerTrigger(skipTrigger);
+    if (skipTrigger && !skipLayer) {
+        skipLayer = sceneLayer(hub);
+        if (skipLayer) skipLayer->registerTrigger(skipTrigger);
     }
     loadingLabel->Hide();
     endTime = elapsed > 6.0f ? elapsed + 1.0f : 8.0f;

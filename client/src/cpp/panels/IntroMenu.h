@@ -14,6 +14,7 @@
 
 namespace eng {
 class InputTrigger;
+class LogicalLayer;
 }
 
 namespace Gwen {
@@ -69,6 +70,9 @@ private:
     Gwen::Controls::ImagePanel* logo;
     Gwen::Controls::Label* loadingLabel;
     eng::Handle<eng::InputTrigger> skipTrigger;
+    // The layer the skip trigger is registered with, held so that it can be taken off again
+    // whatever has gone first.
+    eng::Handle<eng::LogicalLayer> skipLayer;
     float elapsed;
     bool loadingDone;
     float endTime;
