@@ -1,4 +1,4 @@
-// The avatar dialog headless on the recording renderer with the skin tool's UI atlas (twelve
+// The avatar dialog headless on the recording renderer with the skin tool's UI atlases (twelve
 // "avatar." pictures): the grid's rows, the list's three-row limit and its scrolling once a
 // second atlas brings four more, Ok without a choice, Escape as Cancel, and preselection.
 #include "MenuFixture.h"

@@ -30,6 +30,8 @@
 namespace menutest {
 
 const char* const UI_ATLAS_PAGE = "ui.atlas.panels.nocompress.0.png";
+// The shared set with the players' avatars.
+const char* const COMMON_ATLAS_PAGE = "ui.atlas.common.compress.0.dds";
 
 class MenuTest : public gwentest::GwenTest {
 protected:
@@ -37,9 +39,12 @@ protected:
         GameClient::UIResources::styles = Ice::createProperties();
         eng::ResourceLocatorTool::addLocator(0, textures);
         renderer.textures[UI_ATLAS_PAGE] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
+        renderer.textures[COMMON_ATLAS_PAGE] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
         renderer.textures["error.dds"] = Gwen::Point(64, 64);
         if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels))
             TextureAtlas::load(&renderer, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
+        if (!TextureAtlas::isSetLoaded(TextureAtlas::Common))
+            TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.compress", "");
         menuSkin = new GameClient::MenuSkin(&skin);
         GameClient::setUpdaterClock(clock);
     }

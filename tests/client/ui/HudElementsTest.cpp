@@ -289,7 +289,9 @@ TEST_F(HudGLTest, EveryAtlasSetHasItsSpritesAndTheCompressedPagesAreDxt1) {
         hud->removeComponent(component, true);
         x += 2;
     }
-    EXPECT_EQ(std::vector<std::string>({"avatar.01", "avatar.02", "avatar.03"}), TextureAtlas::listNames("avatar.0"));
+    EXPECT_EQ(std::vector<std::string>({"avatar.01", "avatar.02", "avatar.03", "avatar.04", "avatar.05", "avatar.06", "avatar.07",
+                                        "avatar.08", "avatar.09"}),
+              TextureAtlas::listNames("avatar.0"));
 }
 
 // Player status bars
