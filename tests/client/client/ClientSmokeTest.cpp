@@ -94,6 +94,8 @@ TEST_F(ClientSmoke, StartsAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(last.size() >= farewell.size() && last.compare(last.size() - farewell.size(), farewell.size(), farewell) == 0)
         << text;
     EXPECT_NE(std::string::npos, settings().find("runStatus=0")) << settings();
+    // The interface sounds found their meta data (read before them at start-up).
+    EXPECT_EQ(std::string::npos, text.find("cannot find meta data")) << text;
 }
 
 TEST_F(ClientSmoke, MisspelledDisplayModeFailsTheWindowAndExitsOne) {

@@ -283,11 +283,12 @@ void Client::build(int& argc, char* argv[]) {
     UIIcon::createMaterialType();
     window->createGui();
 
-    step("uiResources");
-    UIResources::load(window.get());
-
+    // Before the interface sounds: a sound opens only with its meta data.
     step("audioMetaData");
     loadAudioMetaData();
+
+    step("uiResources");
+    UIResources::load(window.get());
 
     step("executor");
     executor = new GameTaskExecutor();
