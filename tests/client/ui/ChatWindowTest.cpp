@@ -3,6 +3,7 @@
 // chat trigger, the recording level facade of the scene kit).
 #include "client/ui/support/HudHarness.h"
 
+#include "client/CameraControl.h"
 #include "client/GameWindow.h"
 #include "client/post/PostEffectRenderer.h"
 #include "client/uires/VBox.h"
@@ -397,6 +398,42 @@ TEST_F(ChatTest, DebugCommandsRunLocallyAndTheirNumbersMustBeFinite) {
     EXPECT_TRUE(kit->scene->ghostMode);
     EXPECT_EQ("1 Ghost mode enabled", posted().back());
     EXPECT_TRUE(facade->sent.empty());
+}
+
+TEST_F(ChatTest, DebugCamSwitchesTheFreeCameraAndOffEndsItsFlight) {
+    start(true);
+    const CameraControlPtr camera(new CameraControl(level.get(), kit->camera));
+    level->cameraControl = camera;
+    camera->registerTriggers(level->getLogicalLayer());
+    auto holdGrave = [this] {
+        key(SDL_SCANCODE_GRAVE, true, SDLK_BACKQUOTE);
+        frame();
+        key(SDL_SCANCODE_GRAVE, false, SDLK_BACKQUOTE);
+        frame();
+    };
+    holdGrave();
+    EXPECT_FALSE(camera->freeCamera) << "off until switched on";
+
+    sendLine("/debugcam");
+    EXPECT_EQ("1 DebugCam enabled", posted().back());
+    holdGrave();
+    EXPECT_TRUE(camera->freeCamera) << "the grave key now flies the free camera";
+    sendLine("/DEBUGCAM");
+    EXPECT_EQ("1 DebugCam disabled", posted().back());
+    EXPECT_FALSE(camera->freeCamera);
+    EXPECT_FALSE(camera->freeCameraEnabled);
+    sendLine("/debugcam x");
+    EXPECT_EQ("4 debugcam expected 0 arguments: ", posted().back());
+    EXPECT_TRUE(facade->sent.empty());
+    camera->destroy();
+    level->cameraControl = nullptr;
+}
+
+TEST_F(ChatTest, WithoutTheDebugFlagDebugCamIsTheServersSlashCommand) {
+    start();
+    sendLine("/debugcam");
+    EXPECT_EQ(std::vector<std::string>{"slash debugcam"}, facade->sent);
+    EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(ChatTest, DebugMonstersCountsAndPrintsIds) {

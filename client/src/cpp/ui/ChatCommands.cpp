@@ -2,6 +2,7 @@
 
 #include "cgo/CharacterCGO.h"
 #include "client/AbilityObject.h"
+#include "client/CameraControl.h"
 #include "client/GameWindow.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
@@ -344,6 +345,12 @@ void registerChatCommands(ChatWindow* window, Level* level, bool debugCommands) 
             const eng::Handle<AbilityObject> ability = level->abilityListModel->getAbility(slot);
             if (ability) ability->resetCooldown();
         }
+    });
+    // The developer's free camera, switched over; the camera control answers the line to print.
+    add("debugcam", 0, [](Level* level, const ChatWindowModelPtr& model, const std::string&,
+                          const std::vector<std::string>&) {
+        if (!level || !level->cameraControl) return;
+        model->addMessage(MessageType::Grey, level->cameraControl->toggleFreeCamera());
     });
     add("setspeed", 1, [](Level* level, const ChatWindowModelPtr& model, const std::string&,
                           const std::vector<std::string>& tokens) {
