@@ -17,7 +17,12 @@
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Layout/Position.h>
 
+#include <eng/BMText>
+#include <eng/FontProvider>
 #include <eng/MarkupParser>
+#include <eng/Node>
+#include <eng/RenderedText>
+#include <eng/SceneHints>
 #include <eng/Pass>
 
 #include <gtest/gtest.h>
@@ -444,6 +449,39 @@ TEST_F(ChatTest, DebugMonstersCountsAndPrintsIds) {
     sendLine("/debug monsters count ids");
     EXPECT_EQ((std::vector<std::string>{"1 2 in scene", "1 printed ids in the log"}), posted());
     EXPECT_TRUE(capture.contains("monster.wolf.01, monster.wolf.02"));
+}
+
+TEST_F(ChatTest, DebugNamesTagsEachMonsterWithItsIdAndOffHidesTheTags) {
+    start(true);
+    // The font library's monster tag font, registered with the process-wide text set-up.
+    eng::BMFontProvider* provider = dynamic_cast<eng::BMFontProvider*>(eng::TextFactory::sharedInstance->getProvider().get());
+    ASSERT_TRUE(provider);
+    provider->addFont(eng::FontStyle("bandy", 35, false, false), "dejavusans-35");
+    kit->addMonster("monster.wolf.01", glm::vec3(2, 0, 0));
+    kit->addMonster("monster.wolf.02", glm::vec3(4, 0, 0));
+    auto tagOf = [&](const char* id) {
+        eng::Node* node = dynamic_cast<eng::Node*>(kit->scene->findMonster(id)->getSpatial().get());
+        return node ? dynamic_cast<eng::BMText*>(node->findChild("nameTag").get()) : nullptr;
+    };
+
+    sendLine("/debug names");
+    for (const char* id : {"monster.wolf.01", "monster.wolf.02"}) {
+        eng::BMText* tag = tagOf(id);
+        ASSERT_TRUE(tag) << id;
+        EXPECT_EQ(id, tag->getText());
+        EXPECT_EQ(eng::ColorRGBA(1.0f, 1.0f, 1.0f, 0.75f), tag->colour);
+        EXPECT_EQ(35.0f, tag->getTextSize());
+        EXPECT_GE(tag->getTranslation().y, 0.5f) << "above the model";
+        EXPECT_EQ(eng::CullHint::Dynamic, tag->getSceneHints()->cullHint);
+    }
+    eng::BMText* first = tagOf("monster.wolf.01");
+    sendLine("/debug names off");
+    EXPECT_EQ(eng::CullHint::Always, first->getSceneHints()->cullHint);
+    EXPECT_EQ(eng::CullHint::Always, tagOf("monster.wolf.02")->getSceneHints()->cullHint);
+    sendLine("/debug names");
+    EXPECT_EQ(first, tagOf("monster.wolf.01")) << "the tag is shown again, not made anew";
+    EXPECT_EQ(eng::CullHint::Dynamic, first->getSceneHints()->cullHint);
+    EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(ChatTest, BloomTwiceFillsItsSlotThenEmptiesTheList) {
