@@ -93,6 +93,10 @@ protected:
         for (int i = 0; i < count; ++i) client->getWindow()->tick();
     }
     void key(SDL_Scancode code, Uint32 type) {
+        pushKey(code, type);
+        frames(2);
+    }
+    void pushKey(SDL_Scancode code, Uint32 type) {
         SDL_Event e = SDL_Event();
         e.type = type;
         e.key.windowID = windowId;
@@ -100,7 +104,6 @@ protected:
         e.key.keysym.scancode = code;
         e.key.keysym.sym = SDL_GetKeyFromScancode(code);
         push(e);
-        frames(2);
     }
     // As the player types it: Return opens the chat, each character is a key stroke with its text,
     // Return sends the line and closes the chat.
@@ -109,7 +112,8 @@ protected:
         key(SDL_SCANCODE_RETURN, SDL_KEYUP);
         ASSERT_TRUE(chat->isEntryOpen()) << "Return opens the chat";
         for (char c : text) {
-            key(SDL_SCANCODE_APOSTROPHE, SDL_KEYDOWN);
+            // The text event comes right behind its key press, in the same pump.
+            pushKey(SDL_SCANCODE_APOSTROPHE, SDL_KEYDOWN);
             SDL_Event e = SDL_Event();
             e.type = SDL_TEXTINPUT;
             e.text.windowID = windowId;
