@@ -731,7 +731,7 @@ void AbilityObject::startCooldown() {
     if (cooldownTimer > 0.0f) coolingDown = true;
     const std::set<AbilityObjectListenerPtr> copy = listeners;
     for (const AbilityObjectListenerPtr& listener : copy) {
-        listener->readyChanged(false);
+        listener->setReady(false);
         listener->cooldownStarted(recharge);
     }
     if (definition && definition->suppress > 0.0f) suppressStart = levelTime();
@@ -741,7 +741,7 @@ void AbilityObject::cooldownEnded() {
     coolingDown = false;
     cooldownTimer = 0.0f;
     const std::set<AbilityObjectListenerPtr> copy = listeners;
-    for (const AbilityObjectListenerPtr& listener : copy) listener->readyChanged(true);
+    for (const AbilityObjectListenerPtr& listener : copy) listener->setReady(true);
 }
 
 void AbilityObject::resetCooldown() {
@@ -772,7 +772,7 @@ void AbilityObject::setModeStateFalse() {
 void AbilityObject::addListener(const AbilityObjectListenerPtr& listener) {
     if (!listener) return;
     listeners.insert(listener);
-    listener->abilityAttached(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
+    listener->abilityState(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
 }
 
 } // namespace GameClient

@@ -177,12 +177,12 @@ void AbilityIconManager::detach() {
     idle = true;
 }
 
-void AbilityIconManager::abilityAttached(bool ready, float) {
+void AbilityIconManager::abilityState(bool ready, float) {
     abilityReady = ready;
     refresh();
 }
 
-void AbilityIconManager::readyChanged(bool ready) {
+void AbilityIconManager::setReady(bool ready) {
     if (ready == abilityReady) return;
     abilityReady = ready;
     refresh();

@@ -43,8 +43,8 @@ public:
     void detach();
 
     // --- AbilityObjectListener ---
-    void abilityAttached(bool ready, float timeSinceUse) override;
-    void readyChanged(bool ready) override;
+    void abilityState(bool ready, float timeSinceUse) override;
+    void setReady(bool ready) override;
     void cooldownDisplayFinished() override;
     void cooldownStarted(float seconds) override;
     void modeStateChanged(bool on) override;
