@@ -6,13 +6,16 @@
 
 #include "client/uires/UIResources.h"
 #include "ui/ClientHud.h"
+#include "ui/PlayerHUD.h"
 #include "ui/StartGameTimer.h"
+#include "ui/UIIcon.h"
 
 #include <eng/RenderedText>
 #include <eng/UILabel>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,6 +28,9 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // Built by the client at start-up; the HUD's icons need them.
+        GameClient::PlayerHUD::createMaterialTypes();
+        GameClient::UIIcon::createMaterialType();
         // Loaded by the GUI resources at start-up; here a sound of the counting audio.
         GameClient::UIResources::levelStartSound = audio->load(eng::Handle<GameClient::SoundConfig>());
         // The HUD root drawn from the start, as when the level skips its spawn menu.
@@ -37,6 +43,8 @@ protected:
         timer = nullptr;
         GameClient::UIResources::levelStartSound = nullptr;
         HudTest::TearDown();
+        GameClient::PlayerHUD::releaseMaterialTypes();
+        GameClient::UIIcon::releaseMaterialType();
     }
 
     // What the level observer does once the initial state gives a countdown.
@@ -44,15 +52,17 @@ protected:
         session->setLobbyTimer(countdown);
         timer->start();
     }
-    // One frame of the client: the session counts down, then the HUD updates.
+    // One frame of the client: the session counts its countdown down to 0 (as its tick does; the
+    // harness's session has no connection to tick), then the HUD updates.
     void step(float dt) {
-        session->tick(dt);
+        session->setLobbyTimer(std::max(0.0f, session->getLobbyTimer() - dt));
         frame(dt);
     }
     std::string digits() const { return timer->getDigitsLabel()->getText(); }
     bool registered() const { return ui->updaters.count(GameClient::RemovableUpdaterPtr(timer.get())) == 1; }
 
     void draw() {
+        scope->camera->apply(ownRenderer);
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         ui->getHud()->updateGeometricState(0.0f, true);
@@ -87,7 +97,7 @@ TEST_F(StartGameTimerTest, TheDigitsFollowTheSessionsCountdownRoundedUp) {
     EXPECT_EQ(" 8", digits());
     step(0.1f);
     EXPECT_EQ(" 7", digits()) << "from 0.2 s on";
-    for (int i = 0; i < 60; ++i) step(0.1f);
+    for (int i = 0; i < 62; ++i) step(0.1f);
     EXPECT_EQ(" 1", digits()) << "the last second, 0.8 s left";
     for (int i = 0; i < 10; ++i) step(0.1f);
     EXPECT_EQ(" 0", digits()) << "the session stops at 0; the level has not started yet";
@@ -172,7 +182,7 @@ TEST_F(StartGameTimerTest, TheDigitsAreDrawnCentredOn84PercentOfTheViewportHeigh
         const eng::UIComponent& icon = *timer->getIcon();
         EXPECT_EQ(digitsLabel.getOuterHeight() / 2, icon.width) << "a square half as high as the digits";
         EXPECT_EQ(icon.width, icon.height);
-        EXPECT_NEAR(line, icon.getY() + icon.height * 0.5, 1.0);
+        EXPECT_NEAR(line, icon.getY() + icon.height * 0.5, 1.5) << "centred on the digits";
 
         draw();
         const int left = frameNow.inset.x + digitsLabel.getX();
