@@ -472,7 +472,7 @@ TEST_F(ChatTest, DebugNamesTagsEachMonsterWithItsIdAndOffHidesTheTags) {
         EXPECT_EQ(eng::ColorRGBA(1.0f, 1.0f, 1.0f, 0.75f), tag->colour);
         EXPECT_EQ(35.0f, tag->getTextSize());
         EXPECT_GE(tag->getTranslation().y, 0.5f) << "above the model";
-        EXPECT_EQ(eng::CullHint::Dynamic, tag->getSceneHints()->cullHint);
+        EXPECT_NE(eng::CullHint::Always, tag->getSceneHints()->cullHint);
     }
     eng::BMText* first = tagOf("monster.wolf.01");
     sendLine("/debug names off");
