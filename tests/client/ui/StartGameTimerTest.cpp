@@ -6,9 +6,7 @@
 
 #include "client/uires/UIResources.h"
 #include "ui/ClientHud.h"
-#include "ui/PlayerHUD.h"
 #include "ui/StartGameTimer.h"
-#include "ui/UIIcon.h"
 
 #include <eng/RenderedText>
 #include <eng/UILabel>
@@ -28,9 +26,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // Built by the client at start-up; the HUD's icons need them.
-        GameClient::PlayerHUD::createMaterialTypes();
-        GameClient::UIIcon::createMaterialType();
         // Loaded by the GUI resources at start-up; here a sound of the counting audio.
         GameClient::UIResources::levelStartSound = audio->load(eng::Handle<GameClient::SoundConfig>());
         // The HUD root drawn from the start, as when the level skips its spawn menu.
@@ -43,8 +38,6 @@ protected:
         timer = nullptr;
         GameClient::UIResources::levelStartSound = nullptr;
         HudTest::TearDown();
-        GameClient::PlayerHUD::releaseMaterialTypes();
-        GameClient::UIIcon::releaseMaterialType();
     }
 
     // What the level observer does once the initial state gives a countdown.
