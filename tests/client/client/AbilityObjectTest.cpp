@@ -4,6 +4,7 @@
 // level server would receive them.
 #include "cgo/Animation.h"
 #include "cgo/ability/AttackAbilityCGO.h"
+#include "cgo/ability/RangedAttackAbilityCGO.h"
 #include "client/AbilityObject.h"
 #include "client/PlayerControl.h"
 
@@ -31,10 +32,12 @@ public:
     struct Perform {
         std::vector<std::string> targets;
         std::map<std::string, std::vector<std::string> > splash;
+        std::vector<glm::vec3> points;
     };
-    void performAbility(Ice::Byte, const std::string&, const std::vector<glm::vec3>&, const glm::vec3&,
+    void performAbility(Ice::Byte, const std::string&, const std::vector<glm::vec3>& points, const glm::vec3&,
                         const GameContract::HitInfoSeq& hits, bool) override {
         Perform perform;
+        perform.points = points;
         for (const GameContract::HitInfo& hit : hits) {
             perform.targets.push_back(hit.id);
             perform.splash[hit.id] = hit.splashTargets;
@@ -265,6 +268,52 @@ TEST_F(AbilityObjectTest, ASplashReachesTheNeighboursOfTheTargetAndALeapStopsSho
     far->setPosition(glm::vec3(0.3f, 2.0f, 0.0f));
     kit.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
     EXPECT_NEAR(0.3f, object->leapDestination(leap, glm::vec3(9.0f), targets).x, 1e-4f);
+}
+
+TEST_F(AbilityObjectTest, AShotAtTheGroundLandsOnTheNavigationGridWithinItsReach) {
+    // A bolt of range 2 along +z from the origin aims at the reach's end, at chest height; the
+    // grid's floor decides where it lands.
+    kit.picks->navGridPick = [this](const eng::Ray& ray, glm::vec3& hit) {
+        return kit.scene->LevelScene::pickNavGrid(ray, hit);
+    };
+    const float reach = kit.mainCharacter->getSize() + 2.0f;
+    struct Case {
+        const char* name;
+        float floorEnd;  // the floor runs along z from -10 to here, x from -2 to 2
+        glm::vec2 landed;  // x and z of the aim point, which stays at chest height
+    };
+    // Beyond the floor: the nearest point of the nearest triangle, (0, 1.5) on the edge of the
+    // one with corners (-2, -10), (-2, 1.5), (2, 1.5), then 0.1% of the way toward its centre.
+    const glm::vec2 edge(0.0f, 1.5f);
+    const glm::vec2 centre(-2.0f / 3.0f, -7.0f / 3.0f);
+    const Case cases[] = {
+        {"over the floor: where it was aimed", 10.0f, glm::vec2(0.0f, reach)},
+        {"beyond the floor's edge: just inside it", 1.5f, edge + 0.001f * (centre - edge)},
+        {"no floor within reach: where it was aimed", -3.0f, glm::vec2(0.0f, reach)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Handle<eng::Mesh> floor = testsupport::addFloor(kit.grid->getNavGridNode(), "floor", -2.0f, -10.0f, 2.0f,
+                                                              c.floorEnd, 0.0f);
+        const Handle<RangedAttackAbilityCGO> bolt(new RangedAttackAbilityCGO);
+        bolt->name = "bolt";
+        bolt->range = 2.0f;
+        bolt->onGround = true;
+        bolt->performAnimation = new Animation("ability.primary");
+        bolt->warmupAnimation = new Animation("");
+        bolt->cooldownAnimation = new Animation("");
+        bolt->lockOnAnimation = new Animation("");
+        const Handle<AbilityObject> object = slot(Handle<AttackAbilityCGO>(bolt.get()));
+        log->performs.clear();
+        object->use(glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(0.0f), 0, 0.0f);
+        ASSERT_EQ(1u, log->performs.size());
+        ASSERT_FALSE(log->performs[0].points.empty());
+        const glm::vec3 aim = log->performs[0].points.back();
+        EXPECT_NEAR(c.landed.x, aim.x, 1e-5f);
+        EXPECT_NEAR(c.landed.y, aim.z, 1e-5f);
+        EXPECT_NEAR(1.0f, aim.y, 1e-5f);
+        kit.grid->getNavGridNode()->detachChild(floor);
+    }
 }
 
 } // namespace AbilityObjectTest

@@ -6,19 +6,27 @@
 #include "client/LevelData.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
+#include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
+#include "client/SteamWorks.h"
+#include "platform/PlatformService.h"
+#include "scene/node/GridNode.h"
+#include "scene/node/LevelScene.h"
+#include "scene/node/MainCharacterNode.h"
 #include "resource/ResourceManager.h"
 #include "util/GameTaskExecutor.h"
 
 #include "support/CaptureAppender.h"
 #include "SessionFixture.h"
 #include "support/TempDir.h"
+#include "support/scene/SceneKit.h"
 
 #include <GameContract/Asset.h>
 
 #include <eng/Exception>
 #include <eng/InputConditions>
 #include <eng/InputState>
+#include <eng/Key>
 #include <eng/KeyboardState>
 #include <eng/Logger>
 #include <eng/ResourceLocator>
@@ -344,6 +352,97 @@ TEST_F(LevelLoadingTest, TheLevelsLayerPassesEveryInputStepOnToThePlayersLayer) 
     applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(a, none), 0.0f);
     EXPECT_EQ(3, forwarded->count);
     EXPECT_EQ(0, level->playerControl->movementStops);
+}
+
+// What the platform services ask of the client: an online login with no voice channels.
+class VoiceHost : public SteamWorksHost {
+public:
+    bool isOnline() const override { return true; }
+    void connect(const std::string&, const std::string&) override {}
+    void showLoginError(const std::string&) override {}
+    std::vector<eng::Handle<Channel> > getVoiceChannels() override { return {}; }
+    void onJoinRequested() override {}
+    void setFriends(const std::vector<FriendEntry>&) override {}
+    Session* getPlatformSession() override { return nullptr; }
+    FriendsList* getFriendsList() override { return nullptr; }
+};
+
+TEST_F(LevelLoadingTest, PushToTalkInTheLevelSwitchesTheVoiceOfThePlatformLogin) {
+    // The local platform service with a login begun: the voice chat exists from here on.
+    testsupport::TempDir platformDir;
+    Platform::Service service;
+    Platform::Settings settings;
+    settings.folder = platformDir.path();
+    service.start(settings);
+    VoiceHost host;
+    const char* argv[] = {"thornquill"};
+    SteamWorks steam(host, service, 1, argv);
+    for (int i = 0; i < 10 && steam.getStatsState() != SteamWorks::STATS_LOADED; ++i) service.runCallbacks();
+    steam.beginLogin();
+    ASSERT_TRUE(steam.getVoice());
+
+    level = new Level(session.get(), resources);
+    level->registerInputTriggers();
+    service.clearCalls();
+    // The talk key (G by default) through the level's own layer, down, held, up.
+    eng::KeyMap map;
+    map[eng::KEY_G] = eng::KeyRecord{eng::KEY_G, true};
+    const eng::Handle<eng::InputState> none = eng::InputState::initial();
+    const eng::Handle<eng::InputState> g(new eng::InputState(new eng::KeyboardState(map, eng::KeyEvent{eng::KEY_G, 0, 'g'}),
+                                                             none->getMouse(), none->getTouch(), none->getGamepad()));
+    const eng::Handle<eng::LogicalLayer>& layer = level->getLogicalLayer();
+    const eng::Handle<eng::LogicalTriggersApplier> applier = layer->getApplier();
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(none, g), 0.0f);
+    EXPECT_TRUE(steam.getVoice()->isRecording());
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(g, g), 0.0f);
+    applier->applyTriggers(layer->getTriggers(), nullptr, eng::TwoInputStates(g, none), 0.0f);
+    EXPECT_FALSE(steam.getVoice()->isRecording());
+    std::vector<std::string> recording;
+    for (const std::string& call : service.calls())
+        if (call.find("VoiceRecording") != std::string::npos) recording.push_back(call);
+    EXPECT_EQ((std::vector<std::string>{"startVoiceRecording()", "stopVoiceRecording()"}), recording);
+
+    // The level goes before the platform services do.
+    level->destroy();
+    runUntil([this] { return !level->update(0.0f); });
+    level = nullptr;
+}
+
+TEST_F(LevelLoadingTest, ANewMainCharacterStandsOnTheFirstGroundBelowIt) {
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    ASSERT_TRUE(runUntil([this] { return level->getFacade()->isPresubscribed(); }));
+    const eng::Handle<LevelScene>& scene = level->getLevelScene();
+    ASSERT_TRUE(scene->getGridNode());
+    // The ground is raised to 2 where the characters arrive; a bridge at 6 spans part of it.
+    eng::Handle<eng::Node>& navGrid = scene->getNavGridNode();
+    testsupport::addFloor(navGrid, "ground", -10.0f, -10.0f, 10.0f, 10.0f, 2.0f);
+    testsupport::addFloor(navGrid, "bridge", 4.0f, -10.0f, 6.0f, 10.0f, 6.0f);
+    struct Case {
+        const char* id;
+        glm::vec3 arrives;
+        float stands;  // height after the arrival
+    } cases[] = {
+        {"below the ground: up onto it", glm::vec3(0.0f, 0.0f, 1.0f), 2.0f},
+        {"above the ground: down onto it", glm::vec3(-3.0f, 9.0f, 1.0f), 2.0f},
+        {"under the bridge: onto the bridge, the first ground from above", glm::vec3(5.0f, 2.0f, 1.0f), 6.0f},
+        {"beyond the ground: where it was", glm::vec3(20.0f, 0.5f, 1.0f), 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const eng::Handle<MainCharacterNode> hero(
+            new MainCharacterNode(scene, eng::Handle<eng::Spatial>(new eng::Node(c.id)), "Hero", "Hero"));
+        hero->setPosition(c.arrives);
+        hero->getSpatial()->updateGeometricState(0.0f, true);
+        scene->addCharacter(hero);
+        scene->setMainCharacter(hero);
+        const glm::vec3 at = hero->getSpatial()->getTranslation();
+        EXPECT_FLOAT_EQ(c.arrives.x, at.x);
+        EXPECT_FLOAT_EQ(c.stands, at.y);
+        EXPECT_FLOAT_EQ(c.arrives.z, at.z);
+        scene->setMainCharacter(eng::Handle<MainCharacterNode>());
+        scene->removeCharacter(eng::Handle<CharacterNode>(hero.get()));
+    }
 }
 
 } // namespace LevelInstanceTest

@@ -9,6 +9,7 @@
 #include "client/PlayerControl.h"
 #include "client/TriggerActions.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/MungePropNode.h"
 #include "scene/node/PropNode.h"
 #include "ui/AbilityListModel.h"
 #include "util/Configuration.h"
@@ -446,16 +447,23 @@ TEST_F(InteractionTest, AResurrectionRunsWhileTheKeyIsHeldAndEndsByItsFillItsRel
 
 // --- hover ---
 
+// A model of one 2 x 2 quad facing +z at that place, its transforms current.
+Handle<eng::Node> quadModel(const std::string& name, const glm::vec3& position) {
+    const Handle<eng::Node> model(new eng::Node(name));
+    const Handle<eng::Mesh> body(new eng::Quad("body", 2.0f, 2.0f, eng::QuadOrientation::XY, false));
+    body->setModelBound(Handle<eng::BoundingVolume>(new eng::BoundingBox));
+    body->updateModelBound();
+    model->attachChild(body);
+    model->setTranslation(position);
+    model->updateGeometricState(0.0f, true);
+    return model;
+}
+
 TEST_F(PlayerControlTest, TheFullHoverPickHighlightsTheNearestPickablePropUnderThePointer) {
     // Two props with 2 x 2 quads where the kit's camera (at (0, 10, 10)) looks: the nearer one in
     // front wins; the pointer over empty ground clears the hover target and its highlight.
     auto prop = [this](const std::string& id, const glm::vec3& position) {
-        const Handle<eng::Node> model(new eng::Node(id));
-        const Handle<eng::Mesh> body(new eng::Quad("body", 2.0f, 2.0f, eng::QuadOrientation::XY, false));
-        body->setModelBound(Handle<eng::BoundingVolume>(new eng::BoundingBox));
-        body->updateModelBound();
-        model->attachChild(body);
-        const Handle<PropNode> node(new PropNode(kit.scene, model, id, id));
+        const Handle<PropNode> node(new PropNode(kit.scene, quadModel(id, glm::vec3(0.0f)), id, id));
         node->setPosition(position);
         kit.scene->addProp(node);
         node->getSpatial()->updateGeometricState(0.0f, true);
@@ -479,6 +487,36 @@ TEST_F(PlayerControlTest, TheFullHoverPickHighlightsTheNearestPickablePropUnderT
     front->pickable = false;
     control->hover(centre, 0.1f);
     EXPECT_EQ(behind.get(), control->hoverTarget.get()) << "a prop that may not be picked is passed over";
+}
+
+TEST_F(PlayerControlTest, AMemberOfAPropGroupIsTriedThroughItsGroupBeforeThePlainProps) {
+    // A group (a munge) whose merged model and member "prop.b" lie where a plain prop "prop.a"
+    // lies too, all equally near under the pointer: the group's member is found first and keeps
+    // the tie, although the scene files "prop.a" first; a member that may not be picked is passed
+    // over, and the plain prop takes the tie.
+    const glm::vec3 at(0.0f, 1.0f, 1.0f);
+    auto prop = [&](const std::string& id) {
+        const Handle<PropNode> node(new PropNode(kit.scene, quadModel(id, glm::vec3(0.0f)), id, id));
+        node->setPosition(at);
+        kit.scene->addProp(node);
+        node->getSpatial()->updateGeometricState(0.0f, true);
+        return node;
+    };
+    const Handle<PropNode> plain = prop("prop.a");
+    const Handle<PropNode> member = prop("prop.b");
+    const Handle<MungePropNode> group(new MungePropNode(kit.scene, quadModel("munge", at)));
+    group->propList.push_back(member);
+    kit.scene->addMungeProp(group);
+    kit.camera->update();
+    kit.level->mainCamera = kit.camera;
+    const glm::vec2 centre(640.0f, 512.0f);
+    control->hover(centre, 0.1f);
+    EXPECT_EQ(member.get(), control->hoverTarget.get());
+
+    member->pickable = false;
+    control->hover(centre, 0.1f);
+    EXPECT_EQ(plain.get(), control->hoverTarget.get());
+    EXPECT_FALSE(member->isHighlighted());
 }
 
 // --- camera ---

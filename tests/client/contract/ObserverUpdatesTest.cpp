@@ -600,7 +600,7 @@ TEST(ObserverInit, BuildsEntitiesBeforeTheirEffectsAndStartsTheCountdown) {
         EXPECT_EQ(1u, capture.count("an entity effect without a record is skipped"));
         EXPECT_EQ(1, level->subscribed);
         EXPECT_EQ(static_cast<float>(c.countdown), scene.session->getLobbyTimer());
-        EXPECT_EQ(c.timerShows, level->uiManager->getStartGameTimer()->showing);
+        EXPECT_EQ(c.timerShows, level->uiManager->getStartGameTimer()->isShowing());
         level->tearDown();
     }
 }

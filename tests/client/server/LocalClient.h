@@ -150,7 +150,10 @@ public:
         }
         m_events->record("launched");
     }
-    void message(const std::string&, const std::string&, const Ice::Current&) override {}
+    // A player's chat line, as "chat <sender id>: <text>".
+    void message(const std::string& senderId, const std::string& text, const Ice::Current&) override {
+        m_events->record("chat " + senderId + ": " + text);
+    }
     void voip(const std::string&, const Ice::ByteSeq&, const Ice::Current&) override {}
     void destroyed(const Ice::Current&) override { m_events->record("lobbyDestroyed"); }
 
@@ -330,6 +333,7 @@ struct Stream {
     std::vector<GameContract::SAMoved> moved;
     std::vector<GameContract::SAMonsterMovedDirect> monsterMovedDirect;
     std::vector<GameContract::SAActionPerformed> actions;
+    std::vector<GameContract::SAEmote> emotes;
 
     void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
     void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
@@ -338,6 +342,7 @@ struct Stream {
         monsterMovedDirect.push_back(m);
     }
     void operator()(GameContract::StateActionCode, const GameContract::SAActionPerformed& a) { actions.push_back(a); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAEmote& e) { emotes.push_back(e); }
     template <class T>
     void operator()(GameContract::StateActionCode, const T&) {}
     void operator()(GameContract::StateActionCode) {}

@@ -3,6 +3,7 @@
 // chat trigger, the recording level facade of the scene kit).
 #include "client/ui/support/HudHarness.h"
 
+#include "client/CameraControl.h"
 #include "client/GameWindow.h"
 #include "client/post/PostEffectRenderer.h"
 #include "client/uires/VBox.h"
@@ -16,7 +17,12 @@
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Layout/Position.h>
 
+#include <eng/BMText>
+#include <eng/FontProvider>
 #include <eng/MarkupParser>
+#include <eng/Node>
+#include <eng/RenderedText>
+#include <eng/SceneHints>
 #include <eng/Pass>
 
 #include <gtest/gtest.h>
@@ -399,6 +405,42 @@ TEST_F(ChatTest, DebugCommandsRunLocallyAndTheirNumbersMustBeFinite) {
     EXPECT_TRUE(facade->sent.empty());
 }
 
+TEST_F(ChatTest, DebugCamSwitchesTheFreeCameraAndOffEndsItsFlight) {
+    start(true);
+    const CameraControlPtr camera(new CameraControl(level.get(), kit->camera));
+    level->cameraControl = camera;
+    camera->registerTriggers(level->getLogicalLayer());
+    auto holdGrave = [this] {
+        key(SDL_SCANCODE_GRAVE, true, SDLK_BACKQUOTE);
+        frame();
+        key(SDL_SCANCODE_GRAVE, false, SDLK_BACKQUOTE);
+        frame();
+    };
+    holdGrave();
+    EXPECT_FALSE(camera->freeCamera) << "off until switched on";
+
+    sendLine("/debugcam");
+    EXPECT_EQ("1 DebugCam enabled", posted().back());
+    holdGrave();
+    EXPECT_TRUE(camera->freeCamera) << "the grave key now flies the free camera";
+    sendLine("/DEBUGCAM");
+    EXPECT_EQ("1 DebugCam disabled", posted().back());
+    EXPECT_FALSE(camera->freeCamera);
+    EXPECT_FALSE(camera->freeCameraEnabled);
+    sendLine("/debugcam x");
+    EXPECT_EQ("4 debugcam expected 0 arguments: ", posted().back());
+    EXPECT_TRUE(facade->sent.empty());
+    camera->destroy();
+    level->cameraControl = nullptr;
+}
+
+TEST_F(ChatTest, WithoutTheDebugFlagDebugCamIsTheServersSlashCommand) {
+    start();
+    sendLine("/debugcam");
+    EXPECT_EQ(std::vector<std::string>{"slash debugcam"}, facade->sent);
+    EXPECT_TRUE(posted().empty());
+}
+
 TEST_F(ChatTest, DebugMonstersCountsAndPrintsIds) {
     start(true);
     kit->addMonster("monster.wolf.01", glm::vec3(2, 0, 0));
@@ -407,6 +449,39 @@ TEST_F(ChatTest, DebugMonstersCountsAndPrintsIds) {
     sendLine("/debug monsters count ids");
     EXPECT_EQ((std::vector<std::string>{"1 2 in scene", "1 printed ids in the log"}), posted());
     EXPECT_TRUE(capture.contains("monster.wolf.01, monster.wolf.02"));
+}
+
+TEST_F(ChatTest, DebugNamesTagsEachMonsterWithItsIdAndOffHidesTheTags) {
+    start(true);
+    // The font library's monster tag font, registered with the process-wide text set-up.
+    eng::BMFontProvider* provider = dynamic_cast<eng::BMFontProvider*>(eng::TextFactory::sharedInstance->getProvider().get());
+    ASSERT_TRUE(provider);
+    provider->addFont(eng::FontStyle("bandy", 35, false, false), "dejavusans-35");
+    kit->addMonster("monster.wolf.01", glm::vec3(2, 0, 0));
+    kit->addMonster("monster.wolf.02", glm::vec3(4, 0, 0));
+    auto tagOf = [&](const char* id) {
+        eng::Node* node = dynamic_cast<eng::Node*>(kit->scene->findMonster(id)->getSpatial().get());
+        return node ? dynamic_cast<eng::BMText*>(node->findChild("nameTag").get()) : nullptr;
+    };
+
+    sendLine("/debug names");
+    for (const char* id : {"monster.wolf.01", "monster.wolf.02"}) {
+        eng::BMText* tag = tagOf(id);
+        ASSERT_TRUE(tag) << id;
+        EXPECT_EQ(id, tag->getText());
+        EXPECT_EQ(eng::ColorRGBA(1.0f, 1.0f, 1.0f, 0.75f), tag->colour);
+        EXPECT_EQ(35.0f, tag->getTextSize());
+        EXPECT_GE(tag->getTranslation().y, 0.5f) << "above the model";
+        EXPECT_NE(eng::CullHint::Always, tag->getSceneHints()->cullHint);
+    }
+    eng::BMText* first = tagOf("monster.wolf.01");
+    sendLine("/debug names off");
+    EXPECT_EQ(eng::CullHint::Always, first->getSceneHints()->cullHint);
+    EXPECT_EQ(eng::CullHint::Always, tagOf("monster.wolf.02")->getSceneHints()->cullHint);
+    sendLine("/debug names");
+    EXPECT_EQ(first, tagOf("monster.wolf.01")) << "the tag is shown again, not made anew";
+    EXPECT_EQ(eng::CullHint::Dynamic, first->getSceneHints()->cullHint);
+    EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(ChatTest, BloomTwiceFillsItsSlotThenEmptiesTheList) {

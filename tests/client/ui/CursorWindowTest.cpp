@@ -80,10 +80,10 @@ TEST_F(CursorWindowTest, TheSelectedCursorIsTheWindowsPointerUntilTheSelectionIs
 
     // The composite follows an ability's readiness on the window.
     manager->setCursor(manager->basic);
-    manager->basic->abilityAttached(false, 0.2f);
+    manager->basic->abilityState(false, 0.2f);
     ASSERT_NE(nullptr, native(manager->actionUnavailable));
     EXPECT_EQ(native(manager->actionUnavailable), SDL_GetCursor());
-    manager->basic->readyChanged(true);
+    manager->basic->setReady(true);
     EXPECT_EQ(native(manager->defaultTrans), SDL_GetCursor());
 
     // The pointer leaving and entering the window shows the selection again.

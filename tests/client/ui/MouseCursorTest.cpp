@@ -107,17 +107,17 @@ TEST_F(MouseCursorTest, TheSelectionIsShownAndFollowedUntilItIsCleared) {
 
     // The composite selected: its changes reach the window; an empty change does not.
     manager->setCursor(manager->basic);
-    manager->basic->abilityAttached(false, 0.5f);
+    manager->basic->abilityState(false, 0.5f);
     EXPECT_EQ(manager->actionUnavailable->getCursor().get(), mouse->shown.back().get());
     EXPECT_EQ(manager->actionUnavailable.get(), manager->basic->getCurrent().get());
     const size_t before = mouse->shown.size();
-    manager->basic->abilityAttached(false, 1.0f);
+    manager->basic->abilityState(false, 1.0f);
     EXPECT_EQ(before, mouse->shown.size()) << "same sub-cursor, no news";
-    manager->basic->abilityAttached(true, 0.0f);
+    manager->basic->abilityState(true, 0.0f);
     EXPECT_EQ(manager->defaultCursor->getCursor().get(), mouse->shown.back().get());
     for (bool ready : {false, true, true}) {
         const size_t count = mouse->shown.size();
-        manager->basic->readyChanged(ready);
+        manager->basic->setReady(ready);
         EXPECT_EQ(count + 1, mouse->shown.size()) << "told even when unchanged";
         EXPECT_EQ(manager->defaultTrans->getCursor().get(), mouse->shown.back().get());
     }
@@ -128,7 +128,7 @@ TEST_F(MouseCursorTest, TheSelectionIsShownAndFollowedUntilItIsCleared) {
     manager->setCursor(MouseCursorObjectPtr());
     EXPECT_EQ(eng::MouseCursor::systemDefault().get(), mouse->shown.back().get());
     const size_t cleared = mouse->shown.size();
-    manager->basic->readyChanged(true);
+    manager->basic->setReady(true);
     EXPECT_EQ(cleared, mouse->shown.size());
 
     // An object without a cursor is shown as the empty handle: the window's own pointer.

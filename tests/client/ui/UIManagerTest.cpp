@@ -257,6 +257,8 @@ TEST_F(UIManagerTest, TheHeroSlotsNameTheirIconsAndTheHeroIdsTakeTheAttackTier) 
     EXPECT_TRUE(primary.abilityReady);
     EXPECT_TRUE(ui->getRelicIconManagers()[0]->followsAbility);
 
+    // The hero's two abilities, as the scene fills the list before it names the hero.
+    for (int slot : {0, 1}) level->abilityListModel->setAbility(slot, new GameClient::AbilityObject());
     ui->characterNameChanged("knight");
     EXPECT_EQ("tablet.button.icon.knight.primary", ui->getPrimaryIconManager()->getIconName());
     EXPECT_EQ("tablet.button.icon.knight.secondary", ui->getSecondaryIconManager()->getIconName());

@@ -1,5 +1,9 @@
 #include "support/scene/SceneKit.h"
 
+#include <eng/BoundingBox>
+#include <eng/Buffer>
+#include <eng/MeshData>
+
 #include <glm/vec3.hpp>
 
 namespace testsupport {
@@ -21,6 +25,21 @@ RecordingFXController::RecordingFXController(const eng::Handle<GameClient::Level
     : GameClient::FXController(scene, name, withdrawType), log(log), prefix(prefix) {}
 
 void RecordingFXController::record(const std::string& event) { log->add(prefix ? getName() + ":" + event : event); }
+
+eng::Handle<eng::Mesh> addFloor(const eng::Handle<eng::Node>& parent, const std::string& name, float x0, float z0,
+                                float x1, float z1, float y) {
+    const float xyz[] = {x0, y, z0, x0, y, z1, x1, y, z1, x0, y, z0, x1, y, z1, x1, y, z0};
+    const unsigned short order[] = {0, 1, 2, 3, 4, 5};
+    const eng::Handle<eng::Mesh> mesh(new eng::Mesh(name));
+    mesh->getMeshData()->setVertexBuffer(eng::Handle<eng::Buffer<float> >(new eng::Buffer<float>(xyz, xyz + 18)));
+    mesh->getMeshData()->setIndexBuffer(
+        eng::Handle<eng::Buffer<unsigned short> >(new eng::Buffer<unsigned short>(order, order + 6)));
+    mesh->setModelBound(eng::Handle<eng::BoundingVolume>(new eng::BoundingBox));
+    mesh->updateModelBound();
+    parent->attachChild(mesh);
+    parent->updateGeometricState(0.0f, true);
+    return mesh;
+}
 
 SceneKit::SceneKit() : SceneKit(eng::Handle<KitLevel>(new KitLevel)) {}
 

@@ -28,6 +28,7 @@
 
 #include <eng/Camera>
 #include <eng/Handle>
+#include <eng/Mesh>
 #include <eng/Node>
 
 #include <glm/vec3.hpp>
@@ -143,6 +144,11 @@ public:
     void endOngoingAbility(Ice::Byte abilityIndex) override { endedAbilities.push_back(abilityIndex); }
     std::vector<int32_t> endedAbilities;
 };
+
+// A horizontal rectangle from (x0, z0) to (x1, z1) at height y, two triangles facing up, hung
+// under `parent` as one mesh with its bound (a floor of the navigation grid, say).
+eng::Handle<eng::Mesh> addFloor(const eng::Handle<eng::Node>& parent, const std::string& name, float x0, float z0,
+                                float x1, float z1, float y);
 
 class SceneKit {
 public:

@@ -3,6 +3,7 @@
 #include "cgo/Animation.h"
 #include "cgo/TargetingData.h"
 #include "cgo/ability/GroundTargetAttackAbilityCGO.h"
+#include "cgo/ability/RangedAttackAbilityCGO.h"
 #include "cgo/ability/TransformAbilityCGO.h"
 #include "client/Aiming.h"
 #include "client/ClientConstants.h"
@@ -21,15 +22,21 @@
 #include "scene/node/controllers/MovementController.h"
 #include "scene/node/controllers/OrientationController.h"
 
+#include <eng/BoundingSphere>
+#include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Logger>
-#include <eng/EngMath>
+#include <eng/Mesh>
+#include <eng/MeshData>
+#include <eng/Node>
+#include <eng/PickResults>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace GameClient {
 
@@ -78,6 +85,24 @@ float abilityObjectEdgeDistance(const eng::Handle<EntityNode>& target, const Aim
         for (const TargetCandidate& candidate : *list)
             if (candidate.entity == target) return candidate.edgeDistance;
     return 0.0f;
+}
+
+// A ranged ability whose shots land on the ground.
+bool abilityObjectAimsOnGround(const eng::Handle<AttackAbilityCGO>& ability) {
+    const RangedAttackAbilityCGO* ranged = ability ? ability->asRangedAttackAbility() : nullptr;
+    return ranged && ranged->onGround;
+}
+
+// The world corners of the triangle a collision record names.
+bool abilityObjectTriangle(const eng::PickRecord& record, glm::vec3& a, glm::vec3& b, glm::vec3& c) {
+    const eng::Mesh* mesh = dynamic_cast<const eng::Mesh*>(record.target.get());
+    if (!mesh || !mesh->getMeshData()) return false;
+    if (!mesh->getMeshData()->getTriangleVertices(record.primitiveIndex, a, b, c)) return false;
+    const eng::EngTransform& world = mesh->getWorldTransform();
+    a = world.transformPoint(a);
+    b = world.transformPoint(b);
+    c = world.transformPoint(c);
+    return true;
 }
 
 // The character's movement variation: 0 standing, 1 moving, 2 moving backwards.
@@ -303,6 +328,35 @@ void AbilityObject::computeAim(glm::vec3& point, glm::quat& rotation, bool monst
     rotation = glm::angleAxis(std::atan2(direction.x, direction.z), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
+glm::vec3 AbilityObject::snapOntoNavGrid(const glm::vec3& point, float reach, float height) const {
+    if (!levelScene || !levelScene->getGridNode()) return point;
+    glm::vec3 ground;
+    if (levelScene->pickNavGrid(eng::Ray(glm::vec3(point.x, 1000.0f, point.z), glm::vec3(0.0f, -1.0f, 0.0f)), ground))
+        return point;
+    const eng::Handle<eng::Node>& navGrid = levelScene->getNavGridNode();
+    if (!navGrid) return point;
+    // Off the grid: onto the nearest triangle within reach, just inside its outline.
+    eng::PickResults touched;
+    navGrid->collideWithVolume(eng::Handle<eng::BoundingVolume>(new eng::BoundingSphere(reach, point)), touched);
+    const glm::vec2 here(point.x, point.z);
+    float best = std::numeric_limits<float>::infinity();
+    glm::vec3 snapped = point;
+    for (const eng::PickRecord& record : touched.records) {
+        glm::vec3 a, b, c;
+        if (!abilityObjectTriangle(record, a, b, c)) continue;
+        const glm::vec2 edge =
+            eng::closestPointOnSegment(here, glm::vec2(a.x, a.z), glm::vec2(b.x, b.z), glm::vec2(c.x, c.z));
+        const glm::vec2 offset = edge - here;
+        const float distance = glm::dot(offset, offset);
+        if (!(distance < best)) continue;
+        best = distance;
+        const glm::vec2 centroid((a.x + b.x + c.x) / 3.0f, (a.z + b.z + c.z) / 3.0f);
+        const glm::vec2 inside = edge + 0.001f * (centroid - edge);
+        snapped = glm::vec3(inside.x, height, inside.y);
+    }
+    return snapped;
+}
+
 void AbilityObject::removeObstructedTargets(Aiming::CandidateList& candidates) const {
     if (!levelScene || !mainCharacter || !levelScene->getGridNode()) return;
     const glm::vec3 origin = mainCharacter->getWorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f);
@@ -471,6 +525,7 @@ bool AbilityObject::perform(const eng::Handle<AttackAbilityCGO>& ability, const 
     bool cut = false;
     if (!aimsAtGround) {
         aim = origin + unit * (reach > 0.0f ? reach : 1.0f);
+        if (abilityObjectAimsOnGround(ability)) aim = snapOntoNavGrid(aim, reach, origin.y);
         glm::vec3 hit;
         if (levelScene && levelScene->pickObstructions(eng::Ray(origin, unit), hit, false, false)) {
             const float distance = glm::length(hit - origin);
@@ -676,7 +731,7 @@ void AbilityObject::startCooldown() {
     if (cooldownTimer > 0.0f) coolingDown = true;
     const std::set<AbilityObjectListenerPtr> copy = listeners;
     for (const AbilityObjectListenerPtr& listener : copy) {
-        listener->readyChanged(false);
+        listener->setReady(false);
         listener->cooldownStarted(recharge);
     }
     if (definition && definition->suppress > 0.0f) suppressStart = levelTime();
@@ -686,7 +741,7 @@ void AbilityObject::cooldownEnded() {
     coolingDown = false;
     cooldownTimer = 0.0f;
     const std::set<AbilityObjectListenerPtr> copy = listeners;
-    for (const AbilityObjectListenerPtr& listener : copy) listener->readyChanged(true);
+    for (const AbilityObjectListenerPtr& listener : copy) listener->setReady(true);
 }
 
 void AbilityObject::resetCooldown() {
@@ -717,7 +772,7 @@ void AbilityObject::setModeStateFalse() {
 void AbilityObject::addListener(const AbilityObjectListenerPtr& listener) {
     if (!listener) return;
     listeners.insert(listener);
-    listener->abilityAttached(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
+    listener->abilityState(!coolingDown, coolingDown ? levelTime() - cooldownStart : 0.0f);
 }
 
 } // namespace GameClient

@@ -97,6 +97,10 @@ public:
     // short of an obstruction (monster and prop obstructions as given); `rotation` turns about
     // the up axis toward it.
     void computeAim(glm::vec3& point, glm::quat& rotation, bool monsters, bool props) const;
+    // The aim point of a ranged ability that shoots at the ground: as it is over the navigation
+    // grid, else on the nearest triangle within `reach` of it (just inside the triangle, at
+    // `height`); unchanged when no triangle is that near.
+    glm::vec3 snapOntoNavGrid(const glm::vec3& point, float reach, float height) const;
     // Drops the candidates that the level's obstruction grid hides from the character's chest.
     void removeObstructedTargets(std::vector<TargetCandidate>& candidates) const;
     // The targetable candidates within "splashRadius" of the target and in its sight, at most

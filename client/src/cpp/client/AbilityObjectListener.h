@@ -12,9 +12,9 @@ class AbilityObjectListener : public virtual EngObject {
 public:
     // On registration: ready when not cooling down, and the seconds since the running cooldown
     // began (0 when not cooling).
-    virtual void abilityAttached(bool ready, float timeSinceUse) = 0;
+    virtual void abilityState(bool ready, float timeSinceUse) = 0;
     // False when the ability is used and cools down, true when the cooldown has run out.
-    virtual void readyChanged(bool ready) = 0;
+    virtual void setReady(bool ready) = 0;
     // The HUD icon's countdown reached 0 (sent by the icon, not by the ability).
     virtual void cooldownDisplayFinished() {}
     // A cooldown of that many seconds started (0 when the ability was reset).

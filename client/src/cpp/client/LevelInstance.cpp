@@ -239,6 +239,8 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
 
     uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
+    // The HUD's ability icons follow the player's abilities whenever the scene names the hero.
+    if (abilityListModel) abilityListModel->addListener(uiManager);
     scene->chatWindowModel = session->getChatModel();
 }
 
@@ -500,6 +502,7 @@ void Level::cleanup() {
         }
     }
     if (uiManager) {
+        if (abilityListModel) abilityListModel->removeListener(uiManager);
         uiManager->destroy();
         uiManager = nullptr;
         if (scene) scene->uiManager = nullptr;

@@ -10,6 +10,7 @@
 #include "client/uires/UIResources.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "scene/node/MungePropNode.h"
 #include "scene/node/PropNode.h"
 #include "scene/node/SceneObjectNode.h"
 #include "ui/RelicTargetMinigame.h"
@@ -700,20 +701,32 @@ eng::Handle<EntityNode> PlayerControl::fullHoverPick(const glm::vec2& screenPosi
     const glm::vec3 eye = level->mainCamera->location;
     float best = std::numeric_limits<float>::infinity();
     eng::Handle<EntityNode> nearest;
+    eng::PickResults results;
+    // The squared distance from the eye of the ray's nearest hit in the subtree; +infinity for none.
+    auto distanceTo = [&](const eng::Handle<eng::Spatial>& model) {
+        glm::vec3 hit;
+        if (!model || !scene->pickInto(model, ray, glm::vec3(0.0f), results, hit))
+            return std::numeric_limits<float>::infinity();
+        const glm::vec3 offset = hit - eye;
+        return glm::dot(offset, offset);
+    };
     // Strictly nearer only: of equal distances the first found stays.
     auto tryNode = [&](const eng::Handle<EntityNode>& node) {
-        if (!node || !node->isPickable() || !node->getSpatial()) return;
-        eng::PickResults results;
-        glm::vec3 hit;
-        if (!scene->pickInto(node->getSpatial(), ray, glm::vec3(0.0f), results, hit)) return;
-        const glm::vec3 offset = hit - eye;
-        const float d = glm::dot(offset, offset);
+        if (!node || !node->isPickable()) return;
+        const float d = distanceTo(node->getSpatial());
         if (d < best) {
             best = d;
             nearest = node;
         }
     };
     for (const auto& entry : scene->getSceneObjects()) tryNode(eng::Handle<EntityNode>(entry.second.get()));
+    // A prop group's members are tried only where the group's merged model is hit nearer than
+    // what was found so far.
+    for (const auto& entry : scene->getMungeProps()) {
+        const eng::Handle<MungePropNode>& group = entry.second;
+        if (!group || !(distanceTo(group->getSpatial()) < best)) continue;
+        for (const eng::Handle<PropNode>& member : group->propList) tryNode(eng::Handle<EntityNode>(member.get()));
+    }
     for (const auto& entry : scene->getProps()) tryNode(eng::Handle<EntityNode>(entry.second.get()));
     return nearest;
 }

@@ -102,8 +102,9 @@ public:
     bool updateGamepad(float dt);
     // The entity under the pointer carries a highlight while it is the hover target.
     void setHoverTarget(const eng::Handle<EntityNode>& node);
-    // The nearest pickable scene object or prop that the ray through the pointer hits; empty when
-    // none.
+    // The nearest pickable scene object, member of a prop group (tried where the group's merged
+    // model is hit nearer than the best so far) or prop that the ray through the pointer hits;
+    // empty when none. Of equally near hits the first found stays.
     eng::Handle<EntityNode> fullHoverPick(const glm::vec2& screenPosition);
     eng::Handle<EntityNode> hoverTarget;
     int32_t highlightToken = 0;

@@ -1,6 +1,9 @@
+#include <eng/Format>
 #include <eng/Logger>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "client/LevelInstance.h"
 #include "client/SessionInstance.h"
 #include "client/uires/UIResources.h"
+#include "ui/ChatWindowModel.h"
 #include "panels/IntroMenu.h"
 #include "panels/LoadingPanel.h"
 #include "panels/LoginDialog.h"
@@ -241,6 +245,56 @@ void MenuPanel::OnLoadingContinue() {
     UIResources::stopMenuMusic();
     const LevelPtr& level = client->getSession()->getLevel();
     if (level && level->getFacade()) level->getFacade()->subscribe();
+}
+
+// --- the lobby's news ---
+
+namespace {
+
+std::vector<GameContract::PlayerInfo>::iterator findLobbyPlayer(GameContract::LobbyInfo& info, const std::string& id) {
+    return std::find_if(info.players.begin(), info.players.end(),
+                        [&](const GameContract::PlayerInfo& player) { return player.userId == id; });
+}
+
+} // namespace
+
+void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool) { lobbyInfo = info; }
+
+void MenuPanel::lobbyAdd(const GameContract::PlayerInfo& player) {
+    const auto found = findLobbyPlayer(lobbyInfo, player.userId);
+    if (found == lobbyInfo.players.end()) {
+        lobbyInfo.players.push_back(player);
+        return;
+    }
+    ENG_LOG_WARN(menuPanelLogger, "Add: Player %s re-added to lobby", player.userId);
+    *found = player;
+}
+
+void MenuPanel::lobbyInfoChanged(const GameContract::PlayerInfo& player) {
+    const auto found = findLobbyPlayer(lobbyInfo, player.userId);
+    if (found == lobbyInfo.players.end()) {
+        ENG_LOG_WARN(menuPanelLogger, "Update: Player %s not found in lobby", player.userId);
+        return;
+    }
+    *found = player;
+}
+
+void MenuPanel::lobbyRemove(const std::string& playerId) {
+    const auto found = findLobbyPlayer(lobbyInfo, playerId);
+    if (found == lobbyInfo.players.end()) {
+        ENG_LOG_WARN(menuPanelLogger, "Remove: Player %s not found in lobby", playerId);
+        return;
+    }
+    lobbyInfo.players.erase(found);
+}
+
+void MenuPanel::lobbyMessage(const std::string& senderId, const std::string& text) {
+    const auto found = findLobbyPlayer(lobbyInfo, senderId);
+    const std::string name =
+        found == lobbyInfo.players.end() || found->userName.empty() ? std::string("Unknown") : found->userName;
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session && session->getChatModel())
+        session->getChatModel()->addMessage(MessageType::White, eng::formatString("%s: %s", name, text));
 }
 
 void MenuPanel::OnNarrativeDone() {

@@ -155,13 +155,17 @@ public:
     // Makes the menu scene the window's current scene again (after a level).
     virtual void activateScene();
 
-    // The lobby's news, passed on by the client's lobby observer. What the menus show of them
-    // joins with the menus.
-    virtual void lobbyInitialize(const GameContract::LobbyInfo& info, bool redisplay) {}
-    virtual void lobbyAdd(const GameContract::PlayerInfo& player) {}
-    virtual void lobbyInfoChanged(const GameContract::PlayerInfo& player) {}
-    virtual void lobbyRemove(const std::string& playerId) {}
-    virtual void lobbyMessage(const std::string& senderId, const std::string& text) {}
+    // The lobby's news, passed on by the client's lobby observer. The hub keeps the lobby's
+    // description and its players in order of arrival (a second add of an id replaces its record
+    // in place; an unknown id to change or remove is a Warn). A chat line goes into the session's
+    // in-level chat as "<name>: <text>" in white, the name being the sender's display name in the
+    // lobby list, or "Unknown". What the lobby menu shows of them joins with the menus.
+    virtual void lobbyInitialize(const GameContract::LobbyInfo& info, bool redisplay);
+    virtual void lobbyAdd(const GameContract::PlayerInfo& player);
+    virtual void lobbyInfoChanged(const GameContract::PlayerInfo& player);
+    virtual void lobbyRemove(const std::string& playerId);
+    virtual void lobbyMessage(const std::string& senderId, const std::string& text);
+    const GameContract::LobbyInfo& getLobbyInfo() const { return lobbyInfo; }
 
     // The session's news, passed on by the client's session callback after it registered the
     // sender's name.
@@ -205,6 +209,8 @@ protected:
     LoadingPanel* loadingPanel;
     eng::Handle<NotificationManager> notificationManager;
     bool initialized;
+    // The current lobby as the server described it, its player list kept up to date.
+    GameContract::LobbyInfo lobbyInfo;
     bool lobbyShown;
     bool rejoinOffered;
 };

@@ -1,13 +1,19 @@
 #include "ui/ChatCommands.h"
 
 #include "cgo/CharacterCGO.h"
+#include "cgo/EntityCGO.h"
 #include "client/AbilityObject.h"
+#include "client/CameraControl.h"
 #include "client/GameWindow.h"
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
 #include "client/LobbyInstance.h"
 #include "client/PersonaRegistry.h"
 #include "client/SessionInstance.h"
+#include "resource/RenderingType.h"
+#include "resource/ResourceLoader.h"
+#include "resource/ResourceManager.h"
+#include "scene/node/BeingNode.h"
 #include "client/post/BloomRenderer.h"
 #include "client/post/FXAARenderer.h"
 #include "client/post/PostEffectRenderer.h"
@@ -16,11 +22,18 @@
 #include "scene/node/MainCharacterNode.h"
 #include "ui/AbilityListModel.h"
 #include "ui/ChatWindow.h"
+#include "ui/FontLibrary.h"
 #include "ui/UIManager.h"
 #include "util/Configuration.h"
 #include "util/Utils.h"
 
+#include <eng/BMFont>
+#include <eng/BMText>
 #include <eng/Format>
+#include <eng/FontProvider>
+#include <eng/Node>
+#include <eng/RenderedText>
+#include <eng/SceneHints>
 #include <eng/Logger>
 #include <eng/Pass>
 #include <eng/Spatial>
@@ -36,6 +49,10 @@ namespace GameClient {
 namespace {
 
 eng::Logger chatCommandsLogger("com.corvane.client.ui.ChatCommands", __FILE__);
+
+const char* const NAME_TAG_NODE = "nameTag";
+const char* const MONSTER_NAME_TAG_FONT = "bandy";
+const int32_t MONSTER_NAME_TAG_SIZE = 35;
 
 // Leading digits, an optional sign, fraction and exponent: strtod reads the same prefix and also
 // "nan" and "inf", which the callers refuse.
@@ -122,6 +139,48 @@ private:
     bool visible = true;
 };
 
+// The font of the monsters' name tags: the font library's (the level's loader has it; the running
+// client installs the same library as the process-wide text set-up).
+eng::Handle<eng::BMFont> nameTagFont(Level* level) {
+    const eng::FontStyle style(MONSTER_NAME_TAG_FONT, MONSTER_NAME_TAG_SIZE, false, false);
+    const ResourceLoader* loader =
+        level && level->resourceManager ? level->resourceManager->getLoader().get() : nullptr;
+    if (loader && loader->getFontLibrary()) return loader->getFontLibrary()->getFont(style);
+    if (eng::TextFactory::sharedInstance && eng::TextFactory::sharedInstance->getProvider())
+        return eng::TextFactory::sharedInstance->getProvider()->getFont(style);
+    return eng::Handle<eng::BMFont>();
+}
+
+// "debug names": every monster's id over its model ("nameTag"), shown again when it exists, or
+// hidden with "off".
+void showMonsterNames(Level* level, LevelScene& scene, bool show) {
+    eng::Handle<eng::BMFont> font;
+    for (const auto& entry : scene.getMonsters()) {
+        eng::Node* node = entry.second ? dynamic_cast<eng::Node*>(entry.second->getSpatial().get()) : nullptr;
+        if (!node) continue;
+        const eng::Handle<eng::Spatial> existing = node->findChild(NAME_TAG_NODE);
+        if (existing) {
+            existing->getSceneHints()->cullHint = show ? eng::CullHint::Dynamic : eng::CullHint::Always;
+            continue;
+        }
+        if (!show) continue;
+        if (!font) font = nameTagFont(level);
+        if (!font) {
+            ENG_LOG_WARN(chatCommandsLogger, "debug names: no font for the name tags");
+            return;
+        }
+        const eng::Handle<eng::BMText> tag(new eng::BMText(NAME_TAG_NODE, entry.first, font, eng::BMText::BottomCenter,
+                                                          eng::BMText::JustifyCenter, true));
+        tag->colour = eng::ColorRGBA(1.0f, 1.0f, 1.0f, 0.75f);
+        tag->setTextSize(static_cast<float>(MONSTER_NAME_TAG_SIZE));
+        const eng::Handle<EntityCGO>& definition = entry.second->getEntityCGO();
+        const eng::Handle<RenderingType> type = definition ? definition->getRenderingType() : eng::Handle<RenderingType>();
+        const float height = type ? type->getHeight() : 0.0f;
+        tag->setTranslation(glm::vec3(0.0f, height + 0.5f, 0.0f));
+        node->attachChild(tag);
+    }
+}
+
 // "debug": scene displays, print-outs and the combat report switch.
 void debugCommand(Level* level, const ChatWindowModelPtr& model, const std::string&,
                   const std::vector<std::string>& tokens) {
@@ -134,6 +193,8 @@ void debugCommand(Level* level, const ChatWindowModelPtr& model, const std::stri
             if (arg.empty() || (arg[0] != '+' && arg[0] != '-')) break;
             scene.showBounds(arg.substr(1), arg[0] == '+');
         }
+    } else if (sub == "names") {
+        showMonsterNames(level, scene, !(tokens.size() > 2 && tokens[2] == "off"));
     } else if (sub == "print") {
         for (std::size_t i = 2; i < tokens.size(); ++i) scene.dumpSceneGraph(tokens[i]);
         model->addMessage(MessageType::Grey, "printed output in the log");
@@ -344,6 +405,12 @@ void registerChatCommands(ChatWindow* window, Level* level, bool debugCommands) 
             const eng::Handle<AbilityObject> ability = level->abilityListModel->getAbility(slot);
             if (ability) ability->resetCooldown();
         }
+    });
+    // The developer's free camera, switched over; the camera control answers the line to print.
+    add("debugcam", 0, [](Level* level, const ChatWindowModelPtr& model, const std::string&,
+                          const std::vector<std::string>&) {
+        if (!level || !level->cameraControl) return;
+        model->addMessage(MessageType::Grey, level->cameraControl->toggleFreeCamera());
     });
     add("setspeed", 1, [](Level* level, const ChatWindowModelPtr& model, const std::string&,
                           const std::vector<std::string>& tokens) {

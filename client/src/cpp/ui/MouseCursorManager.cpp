@@ -62,14 +62,14 @@ eng::Handle<eng::MouseCursor> MouseCursorBasic::getCursor() {
     return current->getCursor();
 }
 
-void MouseCursorBasic::abilityAttached(bool ready, float) {
+void MouseCursorBasic::abilityState(bool ready, float) {
     const MouseCursorObjectPtr candidate = ready ? manager->defaultCursor : manager->actionUnavailable;
     if (current == candidate) return;
     current = candidate;
     notifyListeners(current ? current->getCursor() : eng::Handle<eng::MouseCursor>());
 }
 
-void MouseCursorBasic::readyChanged(bool) {
+void MouseCursorBasic::setReady(bool) {
     // Either way the ability just changed: the translucent cursor, told even when it already shows.
     current = manager->defaultTrans;
     notifyListeners(current ? current->getCursor() : eng::Handle<eng::MouseCursor>());

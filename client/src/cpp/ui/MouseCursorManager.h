@@ -56,8 +56,8 @@ public:
     explicit MouseCursorBasic(MouseCursorManager* manager);
 
     eng::Handle<eng::MouseCursor> getCursor() override;
-    void abilityAttached(bool ready, float timeSinceUse) override;
-    void readyChanged(bool ready) override;
+    void abilityState(bool ready, float timeSinceUse) override;
+    void setReady(bool ready) override;
 
     const MouseCursorObjectPtr& getCurrent() const { return current; }
 

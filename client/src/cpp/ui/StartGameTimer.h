@@ -1,28 +1,79 @@
-// The HUD's countdown before a level starts ("GAME STARTS IN"): it follows the session's start
-// countdown while it shows. So far whether it shows and whether the level has started; its labels
-// and icon join with the HUD. Main thread only.
+// The HUD's countdown before a level starts, while the players are still gathering: "GAME STARTS
+// IN" in white above a line with a timer icon, the whole seconds left in gold and the word
+// "SECONDS" in gold, in the upper part of the screen.
+//
+// The UI manager makes it hidden and attaches it to the HUD root. The level observer starts it
+// once the level's initial state gives a positive countdown (after storing that countdown in the
+// session, which counts it down every frame) and stops it when the level starts ("SAUnlockLevel").
+// While it shows it is one of the UI manager's updaters and follows the session's countdown.
+// hidden -> start -> showing -> stop -> hidden and finished for good. Main thread only.
 #ifndef GAMECLIENT_UI_STARTGAMETIMER_H
 #define GAMECLIENT_UI_STARTGAMETIMER_H
 
+#include "ui/RemovableUpdater.h"
+
 #include <eng/Handle>
+#include <eng/UIContainer>
+
+namespace eng {
+class UILabel;
+} // namespace eng
 
 namespace GameClient {
 
-class StartGameTimer : public virtual EngObject {
-public:
-    // Shows the countdown; nothing once the level has started or while it shows.
-    virtual void start() {
-        if (finished || showing) return;
-        showing = true;
-    }
-    // The level has started: the countdown ends for good.
-    virtual void stop() {
-        finished = true;
-        showing = false;
-    }
+class UIManager;
 
-    bool showing = false;
-    bool finished = false;
+class StartGameTimer : public eng::UIContainer, public RemovableUpdater {
+public:
+    // The atlas image of the timer icon.
+    static const char* const TIMER_ICON;
+
+    // The timer of a UI manager without HUD (no level or no GUI): it keeps its state (shown,
+    // finished) but has no labels and follows no countdown.
+    StartGameTimer();
+    // The HUD's timer: placed on the manager's inset rectangle, labels styled with its scale,
+    // hidden. Needs the text factory.
+    explicit StartGameTimer(UIManager* uiManager);
+    ~StartGameTimer() override;
+
+    // Shows the countdown, the session's countdown rounded up, and follows it from now on; nothing
+    // once the level has started.
+    void start();
+    // The level has started: plays the level-start sound (when it loaded) and hides the countdown
+    // for good.
+    void stop();
+    // The UI manager's destroy: leaves the updaters when showing.
+    void teardown();
+    bool isShowing() const { return visible; }
+
+    // Places the digits centred on 84 % of the viewport height, the title above them, the icon
+    // left of them and "SECONDS" after them, against the manager's screen frame.
+    void doLayout() override;
+
+    void reset() override {}
+    // Follows the session's countdown; never finished (stop removes it).
+    bool update(float dt) override;
+
+    const eng::Handle<eng::UILabel>& getDigitsLabel() const { return digitsLabel; }
+    const eng::Handle<eng::UILabel>& getTitleLabel() const { return titleLabel; }
+    const eng::Handle<eng::UILabel>& getSecondsLabel() const { return secondsLabel; }
+    const eng::Handle<eng::UIComponent>& getIcon() const { return icon; }
+    int getShownSeconds() const { return shownSeconds; }
+
+    // Set by stop: start does nothing any more.
+    bool finished;
+
+private:
+    // The session's countdown rounded up to whole seconds; 0 without a session.
+    int countdownSeconds() const;
+    void showSeconds(int seconds);
+
+    UIManager* uiManager;
+    eng::Handle<eng::UILabel> digitsLabel;
+    eng::Handle<eng::UIComponent> icon;
+    eng::Handle<eng::UILabel> titleLabel;
+    eng::Handle<eng::UILabel> secondsLabel;
+    int shownSeconds;
 };
 typedef eng::Handle<StartGameTimer> StartGameTimerPtr;
 

@@ -97,6 +97,13 @@ UIManager::UIManager(Level* owner, bool debugCommands)
     registerChatCommands(debugCommands);
     createIconManagers();
 
+    // The countdown before the level starts, hidden until the level observer starts it. Without
+    // the window's GUI (and with it the text factory) the manager keeps its label-less timer.
+    if (window && window->getGuiRenderer()) {
+        startGameTimer = new StartGameTimer(this);
+        hud->addComponent(startGameTimer);
+    }
+
     // Elements that draw text only where the window has its GUI (and with it the text factory): a
     // level of a headless window shows nothing.
     if (window && window->getGuiRenderer()) {
@@ -253,12 +260,17 @@ void UIManager::destroy() {
     GameWindow* window = level ? level->getWindow() : nullptr;
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
 
+    if (startGameTimer) startGameTimer->teardown();
     if (narrator) narrator->teardown();
 
     for (const eng::Handle<AbilityIconManager>& manager : relicIconManagers)
         manager->setAbility(eng::Handle<AbilityObject>(), std::string());
     if (primaryIconManager) primaryIconManager->setAbility(eng::Handle<AbilityObject>(), std::string());
     if (secondaryIconManager) secondaryIconManager->setAbility(eng::Handle<AbilityObject>(), std::string());
+    // Pulses still waiting in the task queue must not reach the HUD root that goes away now.
+    for (const eng::Handle<AbilityIconManager>& manager : relicIconManagers) manager->detach();
+    if (primaryIconManager) primaryIconManager->detach();
+    if (secondaryIconManager) secondaryIconManager->detach();
 
     // The level's layer outlives this manager: its menu triggers must not call back into it.
     if (level && level->getLogicalLayer()) {

@@ -2,6 +2,8 @@
 
 #include "client/uires/UIResources.h"
 #include "panels/MenuInterface.h"
+#include "ui/PlayerHUD.h"
+#include "ui/UIIcon.h"
 
 #include <Gwen/Clock.h>
 #include <Gwen/Input.h>
@@ -74,6 +76,9 @@ void HudTest::SetUp() {
     hudWindow = new HudWindow(services, SIDE, SIDE);
     window = hudWindow;
     window->createGui();
+    // The HUD's material types, which the client builds once at start-up.
+    GameClient::PlayerHUD::createMaterialTypes();
+    GameClient::UIIcon::createMaterialType();
 
     level = new HudLevel;
     level->window = hudWindow.get();
