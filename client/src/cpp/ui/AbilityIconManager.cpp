@@ -89,9 +89,13 @@ private:
 AbilityIconManager::AbilityIconManager(UIManager* uiManager, const AbilityIconFactoryPtr& iconFactory,
                                        AbilityIconSlot* slot)
     : uiManager(uiManager), iconFactory(iconFactory), slot(slot) {
-    icon = new AbilityIcon(uiManager, "relic.tbd");
-    icon->setListener(this);
-    if (slot) slot->setIcon(icon);
+    // A level in a window without a GUI (no Gwen HUD) draws no HUD: the manager still follows its
+    // ability, without an icon.
+    if (uiManager && uiManager->getGwenHud()) {
+        icon = new AbilityIcon(uiManager, "relic.tbd");
+        icon->setListener(this);
+        if (slot) slot->setIcon(icon);
+    }
     setAbility(eng::Handle<AbilityObject>(), std::string(), true);
 }
 
@@ -109,7 +113,7 @@ void AbilityIconManager::setAbility(const eng::Handle<AbilityObject>& newAbility
         energyRequired = 0.0f;
     }
     iconName = iconFactory ? iconFactory->getIconName(ability, name) : std::string();
-    icon->setIcon(iconName);
+    if (icon) icon->setIcon(iconName);
     if (slot) slot->setAbilityInfo(!ability, performable, static_cast<int32_t>(energyRequired));
     wake();
 }
@@ -166,7 +170,7 @@ void AbilityIconManager::detach() {
     pulseTasks.clear();
     if (!uiManager) return;
     uiManager->removeUpdater(this);
-    uiManager->removeUpdater(icon);
+    if (icon) uiManager->removeUpdater(icon);
     const std::set<RemovableUpdaterPtr> running = uiManager->updaters;
     for (const RemovableUpdaterPtr& updater : running) {
         Pulse* pulse = dynamic_cast<Pulse*>(updater.get());
@@ -194,7 +198,7 @@ void AbilityIconManager::cooldownDisplayFinished() {
 }
 
 void AbilityIconManager::cooldownStarted(float seconds) {
-    icon->startCooldown(seconds);
+    if (icon) icon->startCooldown(seconds);
     if (slot) slot->onCooldownStart();
 }
 
@@ -207,6 +211,7 @@ void AbilityIconManager::modeStateChanged(bool on) {
 }
 
 bool AbilityIconManager::update(float dt) {
+    if (!icon) return true;
     const float t = elapsed + dt;
     elapsed = t;
 
