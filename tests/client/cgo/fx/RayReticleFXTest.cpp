@@ -159,8 +159,9 @@ protected:
         for (int i = 0; i < 3; ++i) {
             Handle<AttackAbilityCGO> definition(new AttackAbilityCGO);
             definition->teleport = i == 2;
-            abilities->abilities.push_back(Handle<AbilityObject>(new AbilityObject(definition)));
-            abilities->abilities.back()->aimPoint = glm::vec3(static_cast<float>(i + 1), 0.0f, 5.0f);
+            Handle<AbilityObject> ability(new AbilityObject(definition));
+            ability->aimPoint = glm::vec3(static_cast<float>(i + 1), 0.0f, 5.0f);
+            abilities->setAbility(i, ability);
         }
         stage.define("fx.reticle", "cgo/fx/reticle", "abilityIndex = -1, attachmentTypeOverride = { kind = \"World\" }");
     }
