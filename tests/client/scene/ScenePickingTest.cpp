@@ -173,7 +173,11 @@ protected:
         return node;
     }
     void showPowerUp(bool on) {
-        kit.scene->uiManager->getPowerUpIconManager()->currentIcon = on ? Handle<EngObject>(new EngObject) : nullptr;
+        const GameClient::PowerUpIconManagerPtr& icons = kit.scene->uiManager->getPowerUpIconManager();
+        if (on)
+            icons->showPowerUp(new GameClient::PowerUpCGO, Handle<GameClient::EntityNode>());
+        else
+            icons->hidePowerUp();
     }
     std::vector<std::pair<std::string, float> > find(float radius) {
         std::vector<std::pair<Interactive*, float> > candidates;

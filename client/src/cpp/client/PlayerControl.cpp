@@ -530,7 +530,7 @@ void PlayerControl::usePowerup() {
     if (!canAct() || !level || !level->uiManager) return;
     const eng::Handle<PowerUpIconManager>& icons = level->uiManager->getPowerUpIconManager();
     if (!icons || !icons->isShowingPowerUp()) return;
-    const eng::Handle<CGO> powerUp = eng::dynamicHandleCast<CGO>(icons->currentIcon);
+    const eng::Handle<CGO> powerUp(icons->getPowerUp().get());
     const std::string id = powerUp ? powerUp->name : std::string();
     if (id.compare(0, 25, "prop.powerUp.t1.sasquatch") == 0) {
         if (!mainCharacter->beginSwap()) return;

@@ -98,7 +98,7 @@ void LevelCallbackI::givePowerup(const std::string& powerupId, const Ice::Curren
     if (definition->usageType != PropCGO::Inventory || definition->iconName.empty()) return;
     if (!level->uiManager) return;
     level->uiManager->getPowerUpIconManager()->showPowerUp(
-        definition, eng::Handle<EngObject>(level->scene ? level->scene->getMainCharacter().get() : nullptr));
+        definition, eng::Handle<EntityNode>(level->scene ? level->scene->getMainCharacter().get() : nullptr));
 }
 
 void LevelCallbackI::moveFailed(const std::string&, const Ice::Current&) {}

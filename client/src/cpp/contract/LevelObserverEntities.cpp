@@ -195,7 +195,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
         } else if (!powerUp->iconName.empty() && scene->uiManager) {
             const PowerUpIconManagerPtr& icons = scene->uiManager->getPowerUpIconManager();
             const bool iconShown = icons->isShowingPowerUp();
-            icons->showPowerUp(eng::Handle<EngObject>(powerUp), eng::Handle<EngObject>(prop));
+            icons->showPowerUp(PowerUpCGOPtr(powerUp), eng::Handle<EntityNode>(prop));
             prop->fireKeyframe(iconShown ? "swappedUp" : "pickedUp", AttachmentType::DEFAULT, context);
         }
     } else {

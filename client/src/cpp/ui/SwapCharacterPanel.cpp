@@ -1,0 +1,55 @@
+#include "ui/SwapCharacterPanel.h"
+
+#include "ui/HudPanelParts.h"
+#include "ui/TextureAtlas.h"
+#include "util/Configuration.h"
+
+#include <eng/ColorRGBA>
+#include <eng/SubTex>
+#include <eng/UIBackdrop>
+#include <eng/UILabel>
+
+namespace GameClient {
+
+namespace {
+const int32_t SWAP_ACTION = static_cast<int32_t>(PlayerAction::SWAP);
+} // namespace
+
+SwapCharacterPanel::SwapCharacterPanel(const eng::Handle<Configuration>* configuration)
+    : configuration(configuration) {
+    layout = nullptr;
+    frame = HudPanelParts::makeImage("swap.playerHud.main.relic.unlocked", "playerHud.main.relic.unlocked");
+    background =
+        HudPanelParts::makeImage("swap.playerHud.main.relic.background", "playerHud.main.relic.background");
+    portrait = new eng::UIComponent("swap.portrait");
+    portrait->minimumWidth = portrait->minimumHeight = 0;
+    portrait->setSize(40, 42);
+    portrait->setLocation(5, 6);
+    add(background);
+    add(portrait);
+    add(frame);
+
+    minimumWidth = minimumHeight = 0;
+    setSize(frame->getOuterWidth(), frame->getOuterHeight());
+
+    keyLabel = HudPanelParts::makeLabel(" ", HudPanelParts::keyCaptionStyle());
+    add(keyLabel);
+    updateKeyLabel();
+}
+
+SwapCharacterPanel::~SwapCharacterPanel() {}
+
+void SwapCharacterPanel::setCharacter(const std::string& baseName, bool alive) {
+    eng::Handle<eng::ImageBackdrop> image(new eng::ImageBackdrop(
+        "character.portrait", TextureAtlas::getTexture(baseName + ".crop.02"), eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f)));
+    image->saturation = alive ? 1.0f : 0.0f;
+    portrait->backdrop = image;
+}
+
+void SwapCharacterPanel::updateKeyLabel() {
+    const Configuration* settings = configuration ? configuration->get() : nullptr;
+    HudPanelParts::setLabelText(*keyLabel, HudPanelParts::keyCaption(settings, SWAP_ACTION));
+    HudPanelParts::placeKeyCaption(*keyLabel, width);
+}
+
+} // namespace GameClient
