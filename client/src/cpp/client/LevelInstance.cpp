@@ -9,6 +9,7 @@
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
 #include "ui/ChatWindow.h"
+#include "ui/PlayerHUD.h"
 #include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
@@ -240,7 +241,10 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
     uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
     // The HUD's ability icons follow the player's abilities whenever the scene names the hero.
-    if (abilityListModel) abilityListModel->addListener(uiManager);
+    if (abilityListModel) {
+        abilityListModel->addListener(uiManager);
+        if (uiManager->getPlayerHud()) abilityListModel->addListener(uiManager->getPlayerHud());
+    }
     scene->chatWindowModel = session->getChatModel();
 }
 
@@ -306,6 +310,8 @@ void Level::loadAssets(bool cancelled) {
         filterDependencies(deps);
         ENG_LOG_DEBUG(levelInstanceLogger, "dependencies to load `%d'", static_cast<int>(deps.size()));
         if (configuration && configuration->isPreload()) bucket->loadEntityDependencies(deps);
+        // The HUD's own resources come with the level (the low-health warning among them).
+        UIManager::requestResources(*bucket);
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, int32_t, int32_t>(this, &Level::setLoadState,
                                                                                      LoadStep));
         levelData->loadResources(bucket);
@@ -502,7 +508,10 @@ void Level::cleanup() {
         }
     }
     if (uiManager) {
-        if (abilityListModel) abilityListModel->removeListener(uiManager);
+        if (abilityListModel) {
+            abilityListModel->removeListener(uiManager);
+            if (uiManager->getPlayerHud()) abilityListModel->removeListener(uiManager->getPlayerHud());
+        }
         uiManager->destroy();
         uiManager = nullptr;
         if (scene) scene->uiManager = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/UIManager.h"
 
+#include "audio/AudioData.h"
 #include "cgo/RelicCGO.h"
 #include "client/GWENRenderer.h"
 #include "client/GameWindow.h"
@@ -8,6 +9,8 @@
 #include "client/SessionInstance.h"
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
+#include "resource/ResourceLoaderBucket.h"
+#include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "scene/node/LevelScene.h"
 #include "ui/AbilityIconManager.h"
@@ -17,7 +20,12 @@
 #include "ui/FPSCounter.h"
 #include "ui/GWENHud.h"
 #include "ui/MouseCursorManager.h"
+#include "ui/PlayerHUD.h"
+#include "ui/PowerUpPanel.h"
+#include "ui/RelicAbilityPanel.h"
 #include "util/Utils.h"
+
+#include <GameContract/Asset.h>
 
 #include <eng/Format>
 #include <eng/InputConditions>
@@ -29,6 +37,7 @@
 #include <eng/UIComponent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace GameClient {
 
@@ -95,6 +104,16 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         placeChatWindow();
     }
     registerChatCommands(debugCommands);
+
+    // The player's panel at the bottom, with the hero ids without their tier. It draws text, so
+    // only where the window has its GUI (and with it the text factory).
+    if (window && window->getGuiRenderer()) {
+        playerHud = new PlayerHUD(this, level->scene.get(), level->resourceManager, stripNumberSuffix(primaryId),
+                                  stripNumberSuffix(secondaryId));
+        hud->addComponent(playerHud);
+        powerUpIconManager = new PowerUpIconManager(this, level->scene.get(), playerHud->getPowerUpPanel().get());
+        placeChatWindow();
+    }
     createIconManagers();
 
     // The countdown before the level starts, hidden until the level observer starts it. Without
@@ -148,10 +167,13 @@ void UIManager::createIconManagers() {
             if (level->resourceManager) relic = level->resourceManager->getCGO<RelicCGO>(relicId);
             if (!relic) ENG_LOG_ERROR(uiManagerLogger, "Failed to get relic CGO for id \"%s\"", relicId);
         }
-        relicIconManagers.push_back(new AbilityIconManager(this, new RelicAbilityIconFactory(relic), nullptr));
+        AbilityIconSlot* slotPanel = playerHud ? playerHud->getRelicPanel(static_cast<int>(slot)).get() : nullptr;
+        relicIconManagers.push_back(new AbilityIconManager(this, new RelicAbilityIconFactory(relic), slotPanel));
     }
-    primaryIconManager = new AbilityIconManager(this, new CharacterAbilityIconFactory("primary"), nullptr);
-    secondaryIconManager = new AbilityIconManager(this, new CharacterAbilityIconFactory("secondary"), nullptr);
+    primaryIconManager = new AbilityIconManager(this, new CharacterAbilityIconFactory("primary"),
+                                                playerHud ? playerHud->getPrimaryIndicator().get() : nullptr);
+    secondaryIconManager = new AbilityIconManager(this, new CharacterAbilityIconFactory("secondary"),
+                                                  playerHud ? playerHud->getSecondaryIndicator().get() : nullptr);
     for (AbilityIconManager* manager : {primaryIconManager.get(), secondaryIconManager.get()}) {
         manager->followsAbility = false;
         manager->modeActive = false;
@@ -161,10 +183,15 @@ void UIManager::createIconManagers() {
 
 void UIManager::placeChatWindow() {
     if (!chatWindow) return;
-    // Toolkit coordinates, y down: at the inset's left edge, its bottom edge above the player HUD.
-    const int hudRoom = static_cast<int>(140.0f * screenFrame.scale);
-    chatWindow->SetPos(screenFrame.inset.x,
-                       screenFrame.windowHeight - screenFrame.inset.y - hudRoom - chatWindow->Height());
+    // Toolkit coordinates, y down: centred, its bottom edge 14 pixels above the player HUD.
+    const int width = screenFrame.windowWidth > 0 ? screenFrame.windowWidth : 1;
+    const int height = screenFrame.windowHeight > 0 ? screenFrame.windowHeight : 1;
+    int hudTop = 0;
+    if (playerHud) {
+        const float hudY = playerHud->getWorldTranslation().y;
+        hudTop = playerHud->getOuterHeight() + static_cast<int>(std::floor(hudY + 0.5f));
+    }
+    chatWindow->SetPos(static_cast<int>((width - chatWindow->Width()) * 0.5), height - hudTop - chatWindow->Height() - 14);
 }
 
 void UIManager::updateScreenFrame() {
@@ -250,8 +277,17 @@ void UIManager::toggleGameMenu() {
     }
 }
 
+void UIManager::requestResources(ResourceLoaderBucket& bucket) {
+    bucket.requestTextureAt(ResourceLocation::UIWidget, "ui.lowhealth.dds");
+    bucket.requestAudioData(PlayerHUD::LOW_HEALTH_SOUND, GameContract::SOUND);
+    MouseCursorManager::requestCursorTextures(bucket);
+}
+
 void UIManager::destroy() {
     destroyed = true;
+    // First of the elements: it leaves the scene, its character and the updaters, and its warning
+    // stops.
+    if (playerHud) playerHud->detach();
     // The window stays on the canvas (which deletes it); it leaves the updaters and the model.
     if (chatWindow) {
         chatWindow->detach();
@@ -271,6 +307,7 @@ void UIManager::destroy() {
     for (const eng::Handle<AbilityIconManager>& manager : relicIconManagers) manager->detach();
     if (primaryIconManager) primaryIconManager->detach();
     if (secondaryIconManager) secondaryIconManager->detach();
+    if (powerUpIconManager) powerUpIconManager->detach();
 
     // The level's layer outlives this manager: its menu triggers must not call back into it.
     if (level && level->getLogicalLayer()) {

@@ -54,6 +54,8 @@ class FPSCounter;
 class GWENHud;
 class Level;
 class MouseCursorManager;
+class PlayerHUD;
+class ResourceLoaderBucket;
 
 class UIManager : public AbilityListModelListener, public virtual EngObject {
 public:
@@ -108,6 +110,10 @@ public:
     // Tears the HUD down before the level drops the manager: each element's teardown unregisters
     // what it registered; an updater still registered afterwards is logged and dropped.
     virtual void destroy();
+    // The HUD's resources that come with the level (the low-health overlay's image, the warning
+    // sound, the cursor images): the level's loading asks for them while it fills its bucket. The
+    // results only fill the caches. Any thread.
+    static void requestResources(ResourceLoaderBucket& bucket);
     // Escape and gamepad Start: nothing while the death or spawn menu shows; else closes the game
     // menu when open, or opens it and stops the player.
     virtual void toggleGameMenu();
@@ -137,6 +143,8 @@ public:
     const std::vector<eng::Handle<AbilityIconManager> >& getRelicIconManagers() const { return relicIconManagers; }
     const eng::Handle<AbilityIconManager>& getPrimaryIconManager() const { return primaryIconManager; }
     const eng::Handle<AbilityIconManager>& getSecondaryIconManager() const { return secondaryIconManager; }
+    // The player's panel at the bottom; empty without the window's GUI.
+    const eng::Handle<PlayerHUD>& getPlayerHud() const { return playerHud; }
     // The player's two hero ids at their attack tier ("character.knight.03" for attack level 2).
     const std::vector<std::string>& getCharacterIds() const { return characterIds; }
 
@@ -207,6 +215,7 @@ private:
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
     ChatWindow* chatWindow = nullptr;
+    eng::Handle<PlayerHUD> playerHud;
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
     SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
     eng::Handle<FPSCounter> fpsCounter;

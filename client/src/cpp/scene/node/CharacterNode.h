@@ -14,6 +14,7 @@
 #include "cgo/CharacterCGO.h"
 #include "client/PersonaRegistry.h"
 #include "scene/node/BeingNode.h"
+#include "scene/node/CharacterListener.h"
 
 #include <eng/BoundingSphere>
 
@@ -35,16 +36,6 @@ class CharacterBuilder;
 class CharacterResurrect;
 class RelicCGO;
 class RunGunController;
-
-// Told of the life of a player's hero and of the player's other (swapped-out) hero.
-class CharacterStateListener : public virtual EngObject {
-public:
-    virtual void revived() = 0;
-    virtual void alternateRevived() = 0;
-    virtual void died() = 0;
-    virtual void alternateDied() = 0;
-};
-typedef eng::Handle<CharacterStateListener> CharacterStateListenerPtr;
 
 class CharacterNode : public BeingNode {
 public:

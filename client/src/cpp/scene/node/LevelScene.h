@@ -11,6 +11,7 @@
 #include "client/CameraControl.h"
 #include "client/FogController.h"
 #include "client/LevelFacade.h"
+#include "scene/node/CharacterListener.h"
 #include "scene/node/HitConfirm.h"
 #include "scene/node/MainCharacterListener.h"
 #include "scene/builder/DynamicEntityBuilder.h"
@@ -66,15 +67,6 @@ class PowerupManager;
 class PropNode;
 class SceneObjectNode;
 class SceneSpatial;
-
-// Hears characters enter, leave and swap in.
-class CharacterListener : public virtual EngObject {
-public:
-    virtual void characterAdded(const eng::Handle<CharacterNode>& node) = 0;
-    virtual void characterRemoved(const eng::Handle<CharacterNode>& node) = 0;
-    virtual void characterSwapped(const eng::Handle<CharacterNode>& node) = 0;
-};
-typedef eng::Handle<CharacterListener> CharacterListenerPtr;
 
 // Hears monsters enter and leave.
 class MonsterListener : public virtual EngObject {
