@@ -6,6 +6,7 @@
 //     slider.handle.normal  16 24  whole              # one flat fill
 //     playerHud.main.health 96 16  framed             # one flat fill inside a darker border
 //     transparent            4  4  clear              # fully transparent
+//     playerHud.main.relic.locked 52 54 ring 5         # a flat band 5 pixels wide, clear inside
 //     atlas ui.atlas.hud.compress                     # the sprites below go into that atlas
 //
 // Every cell of a cut sprite (each column band by each row band) gets a colour of its own, so a
@@ -41,6 +42,7 @@ struct AtlasSprite {
     std::string name;
     bool framed = false; // a one-pixel border in the fill's darker shade
     bool clear = false;  // every pixel transparent
+    int ring = 0;        // above 0: a band of the fill that wide along the edges, transparent inside
     int w = 0, h = 0;
     std::vector<int> columns; // widths of the column bands, summing to w
     std::vector<int> rows;    // heights of the row bands, summing to h
@@ -86,6 +88,12 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
             sprite.rows = {sprite.h};
             sprite.framed = kind == "framed";
             sprite.clear = kind == "clear";
+        } else if (kind == "ring") {
+            if (!(words >> sprite.ring) || sprite.ring <= 0 || 2 * sprite.ring >= sprite.w ||
+                2 * sprite.ring >= sprite.h)
+                throw std::runtime_error(where + ": a ring needs a width that leaves a clear inside");
+            sprite.columns = {sprite.w};
+            sprite.rows = {sprite.h};
         } else if (kind == "corners") {
             int c = 0, r = 0;
             if (!(words >> c >> r) || c <= 0 || r <= 0 || 2 * c > sprite.w || 2 * r > sprite.h)
@@ -173,6 +181,11 @@ inline int packSprites(std::vector<AtlasSprite>& sprites) {
 // The colour the tool paints at pixel (px, py) inside the sprite at `index`.
 inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int py) {
     if (sprite.clear) return Rgba{0, 0, 0, 0};
+    if (sprite.ring > 0) {
+        const bool inside = px >= sprite.ring && py >= sprite.ring && px < sprite.w - sprite.ring &&
+                            py < sprite.h - sprite.ring;
+        return inside ? Rgba{0, 0, 0, 0} : atlasCellColour(index, 0, 0);
+    }
     if (sprite.framed) {
         const Rgba fill = atlasCellColour(index, 0, 0);
         const bool edge = px <= 0 || py <= 0 || px >= sprite.w - 1 || py >= sprite.h - 1;
