@@ -69,7 +69,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (!TextureAtlas::findInfo("playerHud.main.relic.locked"))
             TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
+        if (!TextureAtlas::findInfo("powerUp.sample.crop"))
+            TextureAtlas::load(&gui(), TextureAtlas::Common, "ui.atlas.common.nocompress", "");
         ASSERT_TRUE(TextureAtlas::findInfo("playerHud.main.relic.locked"));
+        ASSERT_TRUE(TextureAtlas::findInfo("powerUp.sample.crop"));
         // The client's settings, where the level reads the key bindings.
         level->configuration = hudWindow->getConfiguration();
         // The HUD root drawn from the start, as when the level skips its spawn menu.
@@ -343,7 +346,9 @@ TEST_F(HudPanelsTest, APowerUpStartsAboveItsSourceHeldFiftyPixelsInsideTheWindow
         ASSERT_TRUE(icon);
         // Truncated: a projection a hair left of the middle gives one pixel less.
         EXPECT_NEAR(c.x, icon->getStartX(), 1);
-        if (c.y >= 0) EXPECT_NEAR(c.y, icon->getStartY(), 1);
+        if (c.y >= 0) {
+            EXPECT_NEAR(c.y, icon->getStartY(), 1);
+        }
         EXPECT_GE(icon->getStartY(), 50);
         EXPECT_LE(icon->getStartY(), 256 - 50);
         EXPECT_EQ(icon->getStartX(), icon->getX());
@@ -390,7 +395,7 @@ TEST_F(HudPanelsTest, APowerUpFliesIntoThePanelInHalfASecondAndDocksAsItsCrop) {
     frame(0.25f);
     EXPECT_TRUE(icon->isDocked());
     EXPECT_EQ(1, indexOf(*panel, icon.get())) << "drawn right after the background";
-    EXPECT_EQ(-1, indexOf(*ui->getHud(), icon.get())) << "off the HUD root";
+    EXPECT_NE(static_cast<eng::Node*>(ui->getHud().get()), icon->getParent()) << "off the HUD root";
     EXPECT_EQ("powerUp.sample.crop", icon->getIconName());
     EXPECT_EQ(41, icon->width);
     EXPECT_EQ(41, icon->height);
@@ -447,7 +452,7 @@ TEST_F(HudPanelsTest, ASecondPowerUpFadesTheFirstWhichFliesAgainWhileTheGlowKeep
     EXPECT_FLOAT_EQ(0.3125f, powerUps->getReadyProgress());
     frame(0.5f);
     EXPECT_EQ(1u, powerUps->getIcons().size()) << "the first is gone after half a second";
-    EXPECT_EQ(-1, indexOf(*ui->getHud(), first.get())) << "and off the HUD root";
+    EXPECT_FALSE(first->getParent()) << "and off the HUD root";
     EXPECT_FLOAT_EQ(0.8125f, powerUps->getReadyProgress());
 }
 
