@@ -23,6 +23,9 @@
 #include "panels/LoginDialog.h"
 #include "scene/node/BeingNode.h"
 #include "scene/node/MainCharacterNode.h"
+#include "ui/PlayerHUD.h"
+#include "ui/PlayerStatusBar.h"
+#include "ui/UIManager.h"
 #include "panels/LoginMenus.h"
 #include "panels/IntroMenu.h"
 #include "panels/MenuPanel.h"
@@ -353,6 +356,13 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
         },
         20));
     EXPECT_EQ("character.knight.01", knight.state.sgoId);
+    // The player HUD follows the hero that arrived: its bars show the hero's health and energy.
+    ASSERT_TRUE(level->uiManager && level->uiManager->getPlayerHud());
+    const GameClient::PlayerHUD& hud = *level->uiManager->getPlayerHud();
+    EXPECT_EQ(scene->getMainCharacter().get(), hud.getCharacter());
+    EXPECT_EQ(scene->getMainCharacter()->getMaxHealth(), hud.getHealthBar()->getMaximum());
+    EXPECT_EQ(scene->getMainCharacter()->getEnergy(), hud.getEnergyBar()->getCurrent());
+    EXPECT_TRUE(hud.getSecondaryIndicator()->getIcon()) << "the secondary ability's icon sits in its indicator";
     const std::string wolfId = scene->getMonsters().begin()->first;
     auto knightAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
     auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };

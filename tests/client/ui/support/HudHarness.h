@@ -125,7 +125,23 @@ private:
     bool playing = false;
 };
 
-// An audio manager without a device: every sound it loads counts its plays here.
+// Decoded audio of no samples, named after its source: what the counting audio "decodes".
+class StubAudioData : public GameClient::AudioData {
+public:
+    explicit StubAudioData(const std::string& name) : name(name) {}
+    std::string getName() const override { return name; }
+    void release() override {}
+    eng::ByteBufferHandle getData() const override { return eng::ByteBufferHandle(); }
+    float getDuration() const override { return 1.0f; }
+    int getSampleRate() const override { return 22050; }
+    int getFormat() const override { return 0x1101; }
+
+private:
+    std::string name;
+};
+
+// An audio manager without a device: every sound it loads counts its plays here; audio data that
+// a resource cache loads through it is a stub of the source's name.
 class CountingAudio : public GameClient::AudioManager {
 public:
     eng::Handle<GameClient::AudioMetaDB> getAudioMetaDB() override { return eng::Handle<GameClient::AudioMetaDB>(); }
@@ -135,8 +151,9 @@ public:
     eng::Handle<GameClient::AudioStreamFactory> createAudioStreamFactory(const eng::Handle<eng::ResourceSource>&) override {
         return eng::Handle<GameClient::AudioStreamFactory>();
     }
-    eng::Handle<GameClient::AudioData> loadAudioData(const eng::Handle<eng::ResourceSource>&) override {
-        return eng::Handle<GameClient::AudioData>();
+    eng::Handle<GameClient::AudioData> loadAudioData(const eng::Handle<eng::ResourceSource>& source) override {
+        if (!source) return eng::Handle<GameClient::AudioData>();
+        return new StubAudioData(source->getName());
     }
     eng::Handle<GameClient::Sound> load(const eng::Handle<GameClient::SoundConfig>& config) override {
         return new CountingSound(this, config);
