@@ -37,7 +37,6 @@
 #include <eng/UIComponent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace GameClient {
 
@@ -188,8 +187,7 @@ void UIManager::placeChatWindow() {
     const int height = screenFrame.windowHeight > 0 ? screenFrame.windowHeight : 1;
     int hudTop = 0;
     if (playerHud) {
-        const float hudY = playerHud->getWorldTranslation().y;
-        hudTop = playerHud->getOuterHeight() + static_cast<int>(std::floor(hudY + 0.5f));
+        hudTop = playerHud->getOuterHeight() + playerHud->getY();
     }
     chatWindow->SetPos(static_cast<int>((width - chatWindow->Width()) * 0.5), height - hudTop - chatWindow->Height() - 14);
 }
@@ -246,13 +244,15 @@ void UIManager::updateRemovables(float dt) {
 
 void UIManager::onViewportChanged(int32_t, int32_t) {
     updateScreenFrame();
-    placeChatWindow();
-    if (!hud) return;
-    // A copy: an element may re-attach itself while it lays itself out.
-    const eng::Node::ChildList children = hud->getChildren();
-    for (const eng::Handle<eng::Spatial>& child : children) {
-        if (eng::UIComponent* component = dynamic_cast<eng::UIComponent*>(child.get())) component->doLayout();
+    if (hud) {
+        // A copy: an element may re-attach itself while it lays itself out.
+        const eng::Node::ChildList children = hud->getChildren();
+        for (const eng::Handle<eng::Spatial>& child : children) {
+            if (eng::UIComponent* component = dynamic_cast<eng::UIComponent*>(child.get())) component->doLayout();
+        }
     }
+    // Over the player HUD as it now lies.
+    placeChatWindow();
 }
 
 void UIManager::characterNameChanged(const std::string& shortName) {
