@@ -40,6 +40,11 @@ SwapCharacterPanel::SwapCharacterPanel(const eng::Handle<Configuration>* configu
 SwapCharacterPanel::~SwapCharacterPanel() {}
 
 void SwapCharacterPanel::setCharacter(const std::string& baseName, bool alive) {
+    // No partner known yet: an empty square rather than the atlas's error image.
+    if (baseName.empty()) {
+        portrait->backdrop = new eng::EmptyBackdrop();
+        return;
+    }
     eng::Handle<eng::ImageBackdrop> image(new eng::ImageBackdrop(
         "character.portrait", TextureAtlas::getTexture(baseName + ".crop.02"), eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f)));
     image->saturation = alive ? 1.0f : 0.0f;

@@ -25,7 +25,7 @@ public:
     ~SwapCharacterPanel() override;
 
     // The portrait of the hero whose id without its tier is `baseName` ("<baseName>.crop.02"), grey
-    // unless `alive`.
+    // unless `alive`; none for an empty name.
     virtual void setCharacter(const std::string& baseName, bool alive);
     // Reads the "SWAP" key again and centres its short name below the square.
     virtual void updateKeyLabel();
