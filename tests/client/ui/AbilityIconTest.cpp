@@ -318,11 +318,11 @@ TEST_F(AbilityIconTest, PulsesPendingAtTeardownDoNothing) {
     for (AbilityObject* a : {own.get(), ability.get()}) a->cooldownEnded();
     hudWindow->getMainQueue()->run();
     ASSERT_EQ(2, audio->plays) << "each played its first pulse";
-    ASSERT_EQ(1, ringsOnHud());
+    ASSERT_EQ(2, ringsOnHud()) << "one over each slot: the test's and the player HUD's relic panel";
 
     const eng::Handle<GameClient::ClientHud> hud = ui->getHud();
     manager->detach();
-    EXPECT_EQ(0, ringsOnHud()) << "a ring on screen leaves with its manager";
+    EXPECT_EQ(1, ringsOnHud()) << "a ring on screen leaves with its manager";
     destroyUi();
     for (int n = 0; n < 12; ++n) {
         advance(0.0625);

@@ -229,9 +229,10 @@ TEST_F(InputChainTest, WindowInputReachesTheLevelThroughBothRoots) {
     mouseButton(SDL_BUTTON_LEFT, false, 90, 60);
     frame();
     EXPECT_EQ(0, level->leftPresses) << "the button took the click";
-    motion(200, 200);
+    // Above the player HUD, which takes the clicks on it.
+    motion(200, 100);
     frame();
-    mouseButton(SDL_BUTTON_LEFT, true, 200, 200);
+    mouseButton(SDL_BUTTON_LEFT, true, 200, 100);
     frame();
     EXPECT_EQ(1, level->leftPresses);
     key(SDL_SCANCODE_A, true, SDLK_a);

@@ -44,6 +44,9 @@ protected:
         }
         // The HUD root drawn from the start, as when the level skips its spawn menu.
         session->setReloading(true);
+        // The player's pair of heroes.
+        loadout.primaryCharacterId = "character.knight.01";
+        loadout.secondaryCharacterId = "character.squire.01";
         main = kit->mainCharacter;
         main->maxHealth = 100.0f;
         main->setHealth(100.0f, false);

@@ -8,6 +8,7 @@
 #include "ui/ClientHud.h"
 #include "ui/FPSCounter.h"
 #include "ui/GWENHud.h"
+#include "ui/PlayerHUD.h"
 
 #include "support/CaptureAppender.h"
 
@@ -160,6 +161,8 @@ TEST_F(UIManagerTest, AResizeReadsTheWindowAndLaysOutEveryTopLevelElement) {
 
 TEST_F(UIManagerTest, APressBegunOnAPickableElementStaysTheHudsUntilReleased) {
     makeUi();
+    // The player HUD lies over the bottom of this small window: out of the way of the element.
+    ui->getPlayerHud()->setVisible(false);
     // Engine coordinates: the element covers x 0..99 and y 0..49 from the bottom left.
     const eng::Handle<eng::UIComponent> element(new eng::UIComponent("bar"));
     element->setSize(100, 50);

@@ -87,7 +87,7 @@ eng::Handle<TextureComponent> plate(const char* image) {
     return new TextureComponent(TextureAtlas::getTexture(image), std::string(), 1.0f);
 }
 
-GameTaskQueue* mainQueue(UIManager* uiManager) {
+GameTaskQueue* warningQueue(UIManager* uiManager) {
     Level* level = uiManager ? uiManager->getLevel() : nullptr;
     GameWindow* window = level ? level->getWindow() : nullptr;
     return window ? window->getMainQueue().get() : nullptr;
@@ -183,7 +183,8 @@ void PlayerHUD::doLayout() {
         const UIManager::ScreenFrame::Rect& viewport = uiManager->getScreenFrame().viewport;
         setLocation(viewport.x + (viewport.width - plateWidth) / 2, viewport.y);
     }
-    eng::UIPanel::doLayout();
+    // The places above are the layout: the container's own would line the children up.
+    invalidate();
 }
 
 // --- binding ---
@@ -350,7 +351,7 @@ void PlayerHUD::checkLowHealth() {
         if (lowHealthTask) return;
         // The level's loading may have brought the sound after the HUD was built.
         loadLowHealthSound();
-        GameTaskQueue* queue = mainQueue(uiManager);
+        GameTaskQueue* queue = warningQueue(uiManager);
         // Without its sound the warning has nothing to play and nothing to repeat.
         if (!lowHealthSound || !queue) return;
         lowHealthTask = new GameTaskImpl<PlayerHUD, PlayerHUD>(this, &PlayerHUD::repeatLowHealth);
@@ -363,7 +364,7 @@ void PlayerHUD::checkLowHealth() {
 
 void PlayerHUD::repeatLowHealth(bool cancelled) {
     if (cancelled || !lowHealthTask || !lowHealthSound) return;
-    GameTaskQueue* queue = mainQueue(uiManager);
+    GameTaskQueue* queue = warningQueue(uiManager);
     if (!queue) return;
     lowHealthSound->play();
     queue->schedule(lowHealthTask, IceUtil::Time::milliSeconds(LOW_HEALTH_PERIOD_MS));
@@ -371,7 +372,7 @@ void PlayerHUD::repeatLowHealth(bool cancelled) {
 
 void PlayerHUD::cancelLowHealth() {
     if (!lowHealthTask) return;
-    if (GameTaskQueue* queue = mainQueue(uiManager)) queue->cancel(lowHealthTask);
+    if (GameTaskQueue* queue = warningQueue(uiManager)) queue->cancel(lowHealthTask);
     lowHealthTask = nullptr;
 }
 

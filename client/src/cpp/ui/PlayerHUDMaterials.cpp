@@ -44,8 +44,8 @@ eng::Handle<eng::MaterialType> imageHealthType(const char* shader) {
     setVec4(type->addUniform(fullUVs), 0.0f, 0.0f, 1.0f, 1.0f);
     setVec4(type->addUniform(emptyUVs), 0.0f, 0.0f, 1.0f, 1.0f);
     type->addUniform(eng::opacityUniformName())->setFloat(1.0f);
-    type->addUniform(percent)->setFloat(0.0f);
-    setVec2(type->addUniform(padding), 0.0f, 0.0f);
+    type->addUniform(HudUniformNames::percent)->setFloat(0.0f);
+    setVec2(type->addUniform(HudUniformNames::padding), 0.0f, 0.0f);
     type->addUniform(eng::gammaUniformName())->setFloat(1.0f);
     HudMaterial::finishType(*type);
     return type;
@@ -62,12 +62,12 @@ void PlayerHUD::createMaterialTypes() {
     textureMaterialType = texture;
 
     eng::Handle<eng::MaterialType> health = HudMaterial::newType("ui.hud.health.frag", playerHUDLogger);
-    setVec4(health->addUniform(fillColor), 1.0f, 0.0f, 0.0f, 1.0f);
-    setVec4(health->addUniform(background), 0.0f, 0.0f, 1.0f, 1.0f);
-    setVec4(health->addUniform(foreground), 0.0f, 0.0f, 1.0f, 1.0f);
+    setVec4(health->addUniform(HudUniformNames::fillColor), 1.0f, 0.0f, 0.0f, 1.0f);
+    setVec4(health->addUniform(HudUniformNames::background), 0.0f, 0.0f, 1.0f, 1.0f);
+    setVec4(health->addUniform(HudUniformNames::foreground), 0.0f, 0.0f, 1.0f, 1.0f);
     health->addUniform(eng::opacityUniformName())->setFloat(1.0f);
-    health->addUniform(percent)->setFloat(0.0f);
-    setVec2(health->addUniform(padding), 0.0f, 0.0f);
+    health->addUniform(HudUniformNames::percent)->setFloat(0.0f);
+    setVec2(health->addUniform(HudUniformNames::padding), 0.0f, 0.0f);
     health->addUniform(eng::gammaUniformName())->setFloat(1.0f);
     HudMaterial::finishType(*health);
     healthMaterialType = health;
@@ -77,8 +77,8 @@ void PlayerHUD::createMaterialTypes() {
 
     eng::Handle<eng::MaterialType> status = HudMaterial::newType("ui.hud.status.frag", playerHUDLogger);
     status->addUniform(eng::opacityUniformName())->setFloat(1.0f);
-    status->addUniform(percent)->setFloat(0.0f);
-    setVec4(status->addUniform(barUV), 0.0f, 0.0f, 1.0f, 1.0f);
+    status->addUniform(HudUniformNames::percent)->setFloat(0.0f);
+    setVec4(status->addUniform(HudUniformNames::barUV), 0.0f, 0.0f, 1.0f, 1.0f);
     status->addUniform(eng::gammaUniformName())->setFloat(1.0f);
     HudMaterial::finishType(*status);
     statusMaterialType = status;

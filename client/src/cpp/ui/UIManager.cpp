@@ -13,6 +13,7 @@
 #include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "scene/node/LevelScene.h"
+#include "scene/node/MainCharacterNode.h"
 #include "ui/AbilityIconManager.h"
 #include "ui/AbilityListModel.h"
 #include "ui/ChatWindow.h"
@@ -178,6 +179,9 @@ void UIManager::createIconManagers() {
         manager->modeActive = false;
         manager->abilityReady = true;
     }
+    // A hero the player HUD bound before the managers existed: its secondary ability's need.
+    if (playerHud && playerHud->getCharacter())
+        secondaryIconManager->energyRequiredOverride = playerHud->getCharacter()->secondaryEnergyNeed;
 }
 
 void UIManager::placeChatWindow() {
