@@ -248,4 +248,47 @@ TEST_F(PlayerHUDTest, TheHudFollowsTheMainCharacterInAndOutOfTheScene) {
     EXPECT_EQ(50.0f, hud().getHealthBar()->getCurrent()) << "binding reports the present values";
 }
 
+// The hero of the pair that is not in the scene shows in the swap panel; a character that is
+// neither hero (a transformation) leaves the pair as it was, and coming back only forgets it.
+TEST_F(PlayerHUDTest, TheSwapPanelShowsTheOtherHeroOfThePair) {
+    makeUi();
+    auto hero = [this](const std::string& id) {
+        eng::Handle<GameClient::CharacterCGO> definition(new GameClient::CharacterCGO);
+        definition->name = id;
+        eng::Handle<GameClient::MainCharacterNode> node(new GameClient::MainCharacterNode(
+            kit->scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id, definition));
+        node->maxHealth = 100.0f;
+        node->setHealth(60.0f, false);
+        return node;
+    };
+    kit->scene->removeCharacter(main);
+    EXPECT_FALSE(hud().getCharacter());
+
+    const eng::Handle<GameClient::MainCharacterNode> squire = hero("character.squire");
+    kit->scene->addCharacter(squire);
+    EXPECT_EQ(squire.get(), hud().getCharacter());
+    EXPECT_TRUE(hud().isActiveHero2()) << "the squire is the second hero: the knight shows";
+    EXPECT_TRUE(hud().isHero1Alive());
+    EXPECT_EQ(60.0f, hud().getPartnerHealth()) << "the partner's health starts from the bar's";
+    EXPECT_TRUE(hud().getOtherCharacterId().empty());
+    kit->scene->removeCharacter(squire);
+
+    const eng::Handle<GameClient::MainCharacterNode> beast = hero("character.beast");
+    kit->scene->addCharacter(beast);
+    EXPECT_EQ("character.beast", hud().getOtherCharacterId());
+    EXPECT_TRUE(hud().isActiveHero2()) << "the pair stays as it was";
+    kit->scene->removeCharacter(beast);
+
+    const eng::Handle<GameClient::MainCharacterNode> knight = hero("character.knight");
+    kit->scene->addCharacter(knight);
+    EXPECT_TRUE(hud().getOtherCharacterId().empty()) << "back to a hero: the other id is forgotten";
+    EXPECT_TRUE(hud().isActiveHero2()) << "and nothing else changes on that step";
+    kit->scene->removeCharacter(knight);
+    kit->scene->addCharacter(knight);
+    EXPECT_FALSE(hud().isActiveHero2()) << "the next binding of the knight shows the squire";
+    kit->scene->removeCharacter(knight);
+    for (const auto& node : {squire, beast, knight}) node->destroy();
+    kit->scene->addCharacter(main);
+}
+
 } // namespace PlayerHUDTest
