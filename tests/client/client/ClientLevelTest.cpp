@@ -6,6 +6,7 @@
 // sends destroy and takes the level's servants off the callback adapter. A second player, a
 // session without a window that the in-process server admits with a secret of its own, joins the
 // same lobby.
+#include "audio/AudioData.h"
 #include "audio/Sound.h"
 #include "cgo/LevelCGO.h"
 #include "client/Client.h"
@@ -31,6 +32,7 @@
 #include "panels/MenuPanel.h"
 #include "panels/NarrativePanel.h"
 #include "panels/PlayMenus.h"
+#include "resource/ResourceManager.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
@@ -363,6 +365,8 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     EXPECT_EQ(scene->getMainCharacter()->getMaxHealth(), hud.getHealthBar()->getMaximum());
     EXPECT_EQ(scene->getMainCharacter()->getEnergy(), hud.getEnergyBar()->getCurrent());
     EXPECT_TRUE(hud.getSecondaryIndicator()->getIcon()) << "the secondary ability's icon sits in its indicator";
+    ASSERT_TRUE(level->resourceManager);
+    EXPECT_TRUE(level->resourceManager->getAudioData()) << "the level's loading brought the low-health warning";
     const std::string wolfId = scene->getMonsters().begin()->first;
     auto knightAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
     auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };
