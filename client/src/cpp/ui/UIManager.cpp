@@ -17,6 +17,8 @@
 #include "ui/FPSCounter.h"
 #include "ui/GWENHud.h"
 #include "ui/MouseCursorManager.h"
+#include "ui/StatusPanel.h"
+#include "ui/TeamCompass.h"
 #include "util/Utils.h"
 
 #include <eng/Format>
@@ -82,12 +84,24 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         mouseCursorManager->setCursor(mouseCursorManager->defaultCursor);
     }
 
+    // The party's portrait cards in the top-left corner; their names need the text factory.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        statusPanel = new StatusPanel(this, level->resourceManager, level->getLevelScene().get());
+        hud->addComponent(statusPanel);
+    }
+
     const CharacterConfigModel* model = level->getCharacterConfigModel();
     const std::string primaryId = model ? model->primaryCharacterId : std::string();
     const std::string secondaryId = model ? model->secondaryCharacterId : std::string();
     characterIds.push_back(tierId(model, primaryId));
     characterIds.push_back(tierId(model, secondaryId));
     if (model) moneyCounter->setAmount(model->coinBalance);
+
+    // Arrows to the team mates off screen.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        teamCompass = new TeamCompass(this, level->getLevelScene().get());
+        hud->addComponent(teamCompass);
+    }
 
     // The chat window on the Gwen HUD's canvas, over the session's chat model.
     if (gwenHud && level->session && level->session->getChatModel()) {
@@ -252,6 +266,8 @@ void UIManager::toggleGameMenu() {
 
 void UIManager::destroy() {
     destroyed = true;
+    // The cards leave the scene's listeners, their characters and the updaters.
+    if (statusPanel) statusPanel->detach();
     // The window stays on the canvas (which deletes it); it leaves the updaters and the model.
     if (chatWindow) {
         chatWindow->detach();
@@ -260,6 +276,7 @@ void UIManager::destroy() {
     GameWindow* window = level ? level->getWindow() : nullptr;
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
 
+    if (teamCompass) teamCompass->detach();
     if (startGameTimer) startGameTimer->teardown();
     if (narrator) narrator->teardown();
 

@@ -54,6 +54,8 @@ class FPSCounter;
 class GWENHud;
 class Level;
 class MouseCursorManager;
+class StatusPanel;
+class TeamCompass;
 
 class UIManager : public AbilityListModelListener, public virtual EngObject {
 public:
@@ -154,6 +156,9 @@ public:
     const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
+    // The party's portrait cards and the team compass; null without the window's GUI or a scene.
+    const eng::Handle<StatusPanel>& getStatusPanel() const { return statusPanel; }
+    const eng::Handle<TeamCompass>& getTeamCompass() const { return teamCompass; }
 
     // Set when the manager was made with the debug chat commands.
     bool extraCommands = false;
@@ -196,6 +201,8 @@ private:
     Level* level = nullptr;
     eng::Handle<eng::RenderPass> uiPass;
     eng::Handle<ClientHud> hud;
+    eng::Handle<StatusPanel> statusPanel;
+    eng::Handle<TeamCompass> teamCompass;
     AchievementPtr achievement;
     NarratorPtr narrator;
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
