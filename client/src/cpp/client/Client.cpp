@@ -38,6 +38,7 @@
 #include "resource/ResourceManager.h"
 #include "server/CollocatedServer.h"
 #include "ui/PlayerHUD.h"
+#include "ui/ResurrectMinigame.h"
 #include "ui/UIIcon.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
@@ -281,6 +282,7 @@ void Client::build(int& argc, char* argv[]) {
     // The HUD's bars, images and icons draw with these in every level.
     PlayerHUD::createMaterialTypes();
     UIIcon::createMaterialType();
+    ResurrectProgress::createMaterialType();
     window->createGui();
 
     // Before the interface sounds: a sound opens only with its meta data.
