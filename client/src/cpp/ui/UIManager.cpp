@@ -103,6 +103,12 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         hud->addComponent(teamCompass);
     }
 
+    // The marks over the interactives near the player; their hint needs the window's text factory.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        interactOverlay = new InteractOverlay(this, level->getLevelScene().get());
+        hud->addComponent(interactOverlay);
+    }
+
     // The chat window on the Gwen HUD's canvas, over the session's chat model.
     if (gwenHud && level->session && level->session->getChatModel()) {
         chatWindow = new ChatWindow(gwenHud->getCanvas(), this, level->session->getChatModel());
@@ -277,6 +283,7 @@ void UIManager::destroy() {
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
 
     if (teamCompass) teamCompass->detach();
+    if (interactOverlay) interactOverlay->teardown();
     if (startGameTimer) startGameTimer->teardown();
     if (narrator) narrator->teardown();
 
