@@ -390,6 +390,11 @@ TEST_F(StatusPanelTest, ThePlayerMenuMutesAndOpensThePlatformsDialogs) {
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->IsVisible());
     EXPECT_EQ(mate->getNameLabel()->height, button->Height());
+    // Beside the name, where the card was placed (not where it was made).
+    frame();
+    const glm::vec3 name = mate->getNameLabel()->getWorldTransform().translation;
+    EXPECT_EQ(static_cast<int>(name.x) + mate->getNameLabel()->width, button->X());
+    EXPECT_EQ(static_cast<int>(ui->getScreenFrame().inset.height - name.y), button->Y());
 
     click(button);
     Gwen::Controls::Menu* menu = mate->getPlayerMenu();

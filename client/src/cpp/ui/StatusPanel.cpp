@@ -348,16 +348,23 @@ void TeamPlayerStatus::doLayout() {
     }
     setSize(w, h);
     invalidate();
+    placeMenuButton();
+}
 
-    if (menuButton && uiManager) {
-        // Toolkit coordinates, y down from the top of the inset rectangle.
+void TeamPlayerStatus::placeMenuButton() {
+    if (!menuButton || !uiManager) return;
+    // The label's world place, brought up to date from the HUD element this card hangs in (the
+    // card may just have been moved, and the HUD's frame has not run since).
+    if (eng::UIComponent* root = getRootComponent())
+        root->updateGeometricState(0.0f, true);
+    else
         nameLabel->updateGeometricState(0.0f, true);
-        const glm::vec3& world = nameLabel->getWorldTransform().translation;
-        menuButton->SetBounds(static_cast<int>(static_cast<float>(nameLabel->width) + world.x),
-                              static_cast<int>(static_cast<float>(uiManager->getScreenFrame().inset.height) - world.y),
-                              nameLabel->height, nameLabel->height);
-        if (menuButton->GetParent()) menuButton->GetParent()->Invalidate();
-    }
+    const glm::vec3& world = nameLabel->getWorldTransform().translation;
+    // Toolkit coordinates, y down from the top of the inset rectangle.
+    menuButton->SetBounds(static_cast<int>(static_cast<float>(nameLabel->width) + world.x),
+                          static_cast<int>(static_cast<float>(uiManager->getScreenFrame().inset.height) - world.y),
+                          nameLabel->height, nameLabel->height);
+    if (menuButton->GetParent()) menuButton->GetParent()->Invalidate();
 }
 
 void TeamPlayerStatus::statsChanged(float maximum, float current, float, float) {
@@ -535,6 +542,7 @@ void StatusPanel::addTeamMember(const eng::Handle<CharacterNode>& node) {
     const int32_t n = static_cast<int32_t>(teamCards.size());
     card->setLocation(0, height - n * (card->getOuterHeight() + CARD_GAP) - mainCard->getOuterHeight());
     add(card);
+    card->placeMenuButton();
 }
 
 void StatusPanel::removeTeamMember(const eng::Handle<CharacterNode>& node) {
@@ -556,6 +564,7 @@ void StatusPanel::layoutTeamMembers() {
     for (const eng::Handle<TeamPlayerStatus>& card : teamCards) {
         y -= card->getOuterHeight() + CARD_GAP;
         card->setY(y);
+        card->placeMenuButton();
     }
 }
 

@@ -177,6 +177,9 @@ public:
     // The persona registry: a rename of the bound player shows the new short name.
     void onPersonaNameChanged(const std::string& playerId, const std::string& shortName, const std::string& name);
 
+    // The menu button beside the name on the in-level canvas, from where the card now is.
+    void placeMenuButton();
+
     // The player menu's actions on the bound player; nothing without a character.
     void mutePlayer(bool mute);
     void addFriend();
