@@ -33,35 +33,34 @@ namespace {
 eng::Logger statusPanelLogger("com.corvane.client.ui.StatusPanel", __FILE__);
 
 // Width over height of the cropped portraits.
-const float PORTRAIT_ASPECT = 0.95726496f;
+const float CARD_PORTRAIT_ASPECT = 0.95726496f;
 
-const eng::ColorRGBA CLEAR(0.0f, 0.0f, 0.0f, 0.0f);
-const eng::ColorRGBA BLACK(0.0f, 0.0f, 0.0f, 1.0f);
+const eng::ColorRGBA CARD_CLEAR(0.0f, 0.0f, 0.0f, 0.0f);
+const eng::ColorRGBA CARD_BLACK(0.0f, 0.0f, 0.0f, 1.0f);
 
-int32_t roundPixel(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
-int32_t rightEdge(const eng::UIComponent& c) { return c.getX() + c.getOuterWidth(); }
-int32_t topEdge(const eng::UIComponent& c) { return c.getY() + c.getOuterHeight(); }
+int32_t cardRightEdge(const eng::UIComponent& c) { return c.getX() + c.getOuterWidth(); }
+int32_t cardTopEdge(const eng::UIComponent& c) { return c.getY() + c.getOuterHeight(); }
 
-eng::Handle<eng::UIComponent> makePart(const std::string& name, int32_t w, int32_t h) {
+eng::Handle<eng::UIComponent> makeCardPart(const std::string& name, int32_t w, int32_t h) {
     eng::Handle<eng::UIComponent> part(new eng::UIComponent(name));
     part->minimumWidth = part->minimumHeight = 0;
     part->setSize(w, h);
     return part;
 }
 
-eng::Handle<eng::ImageBackdrop> imageBackdrop(const std::string& name, const std::string& image) {
-    return new eng::ImageBackdrop(name, TextureAtlas::getTexture(image, ""), CLEAR);
+eng::Handle<eng::ImageBackdrop> cardImageBackdrop(const std::string& name, const std::string& image) {
+    return new eng::ImageBackdrop(name, TextureAtlas::getTexture(image, ""), CARD_CLEAR);
 }
 
 // The voice chat of the current login; null without platform services or outside a login.
-VOIP* voiceChat() {
+VOIP* cardVoiceChat() {
     SteamWorks* platform = SteamWorks::instance();
     return platform ? platform->getVoice() : nullptr;
 }
 
 // The hero's crop: the definition name without its tier number ("character.knight.03" ->
 // "character.knight.crop.02"), as the menus name it.
-std::string portraitImage(const CharacterNode& node) {
+std::string cardPortraitImage(const CharacterNode& node) {
     return stripNumberSuffix(node.getCharacterName()) + ".crop.02";
 }
 
@@ -82,16 +81,16 @@ PlayerStatusCard::PlayerStatusCard(UIManager* manager, float frameWidth, float f
     const int32_t frameW = static_cast<int32_t>(frameWidth * s);
     const int32_t frameH = static_cast<int32_t>(frameHeight * s);
     const int32_t w = static_cast<int32_t>(static_cast<float>(frameW) - portraitInset * s);
-    const int32_t h = static_cast<int32_t>(static_cast<float>(w) / PORTRAIT_ASPECT);
+    const int32_t h = static_cast<int32_t>(static_cast<float>(w) / CARD_PORTRAIT_ASPECT);
 
-    frame = makePart("frame", frameW, frameH);
-    portrait = makePart("portrait", w, h);
-    background = makePart("background", w, h);
-    background->backdrop = new eng::SolidBackdrop(backgroundName, BLACK);
+    frame = makeCardPart("frame", frameW, frameH);
+    portrait = makeCardPart("portrait", w, h);
+    background = makeCardPart("background", w, h);
+    background->backdrop = new eng::SolidBackdrop(backgroundName, CARD_BLACK);
     for (int i = 0; i < VOICE_FRAMES; ++i)
-        voiceBackdrops[i] = imageBackdrop(eng::formatString("playerHud.teamStatus.voip.%d", i),
+        voiceBackdrops[i] = cardImageBackdrop(eng::formatString("playerHud.teamStatus.voip.%d", i),
                                           eng::formatString("interact.sound.%d", i));
-    voiceIcon = makePart("voice", w / 2, h / 2);
+    voiceIcon = makeCardPart("voice", w / 2, h / 2);
     voiceIcon->backdrop = voiceBackdrops[0];
     voiceIcon->setVisible(false);
 }
@@ -112,16 +111,16 @@ void PlayerStatusCard::bind(const eng::Handle<CharacterNode>& node) {
 }
 
 void PlayerStatusCard::showCharacterImages(bool isAlive) {
-    eng::Handle<eng::ImageBackdrop> picture = imageBackdrop("playerHud.teamStatus.portrait", portraitImage(*character));
+    eng::Handle<eng::ImageBackdrop> picture = cardImageBackdrop("playerHud.teamStatus.portrait", cardPortraitImage(*character));
     // Saturation 0 draws the portrait grey.
     picture->saturation = isAlive ? 1.0f : 0.0f;
     portrait->backdrop = picture;
-    frame->backdrop = imageBackdrop("playerHud.teamStatus.frame",
+    frame->backdrop = cardImageBackdrop("playerHud.teamStatus.frame",
                                     eng::formatString("playerHud.teamStatus.frame.%d", character->playerIndex));
 }
 
 bool PlayerStatusCard::readVoice(float& lastVoice) const {
-    VOIP* voice = voiceChat();
+    VOIP* voice = cardVoiceChat();
     if (!voice || !character) return false;
     bool peerMuted = false;
     voice->getPeerState(character->playerId, lastVoice, peerMuted);
@@ -254,8 +253,8 @@ TeamPlayerStatus::TeamPlayerStatus(UIManager* manager)
                                           eng::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     nameLabel->updateStyle();
     healthBar = new TeamPlayerHealthBar("playerHud.teamStatus.health.full", "playerHud.teamStatus.health.empty", s);
-    muteIcon = makePart("mute", portrait->width / 2, portrait->height / 2);
-    muteIcon->backdrop = imageBackdrop("playerHud.teamStatus.voip.0", "interact.sound.mute");
+    muteIcon = makeCardPart("mute", portrait->width / 2, portrait->height / 2);
+    muteIcon->backdrop = cardImageBackdrop("playerHud.teamStatus.voip.0", "interact.sound.mute");
     muteIcon->setVisible(false);
 
     add(background);
@@ -343,8 +342,8 @@ void TeamPlayerStatus::doLayout() {
     int32_t h = 0;
     for (const eng::UIComponent* part : {static_cast<eng::UIComponent*>(nameLabel.get()), frame.get(),
                                          static_cast<eng::UIComponent*>(healthBar.get())}) {
-        w = std::max(w, rightEdge(*part));
-        h = std::max(h, topEdge(*part));
+        w = std::max(w, cardRightEdge(*part));
+        h = std::max(h, cardTopEdge(*part));
     }
     setSize(w, h);
     invalidate();
@@ -394,7 +393,7 @@ void TeamPlayerStatus::onPersonaNameChanged(const std::string& playerId, const s
 }
 
 void TeamPlayerStatus::openPlayerMenu() {
-    VOIP* voice = voiceChat();
+    VOIP* voice = cardVoiceChat();
     if (!menuButton || !menuHandler || !character || !voice) return;
     Gwen::Controls::Base* canvas = menuButton->GetCanvas();
     if (!canvas) return;
@@ -431,7 +430,7 @@ void TeamPlayerStatus::openPlayerMenu() {
 }
 
 void TeamPlayerStatus::mutePlayer(bool mute) {
-    VOIP* voice = voiceChat();
+    VOIP* voice = cardVoiceChat();
     if (!character || !voice) return;
     if (mute)
         voice->mute(character->playerId);
@@ -530,7 +529,7 @@ void StatusPanel::addTeamMember(const eng::Handle<CharacterNode>& node) {
     for (const eng::Handle<TeamPlayerStatus>& card : teamCards) {
         if (card->getCharacter() && card->getCharacter()->getName() == node->getName()) {
             ENG_LOG_WARN(statusPanelLogger, "Character panel already exists for \"%s\"", node->getName());
-            VOIP* voice = voiceChat();
+            VOIP* voice = cardVoiceChat();
             card->setCharacter(node, voice ? voice->isMuted(node->playerId) : false);
             return;
         }

@@ -25,21 +25,21 @@ namespace {
 
 eng::Logger teamCompassLogger("com.corvane.client.ui.TeamCompass", __FILE__);
 
-const char* const ARROW_IMAGE = "team.arrow.foreground";
-const float ARROW_SIZE = 90.0f;
-const float PORTRAIT_SIZE = 42.0f;
-const float ARROW_OPACITY = 0.6f;
-const float BORDER_MARGIN = 50.0f;
+const char* const COMPASS_ARROW_IMAGE = "team.arrow.foreground";
+const float COMPASS_ARROW_SIZE = 90.0f;
+const float COMPASS_PORTRAIT_SIZE = 42.0f;
+const float COMPASS_ARROW_OPACITY = 0.6f;
+const float COMPASS_BORDER_MARGIN = 50.0f;
 // Within this of 0, w puts the character on the camera's own plane: no screen point at all.
-const float MIN_W = 1e-6f;
+const float COMPASS_MIN_W = 1e-6f;
 
-const eng::ColorRGBA CLEAR(0.0f, 0.0f, 0.0f, 0.0f);
+const eng::ColorRGBA COMPASS_CLEAR(0.0f, 0.0f, 0.0f, 0.0f);
 
 // The hero's small portrait: "team." and the hero's definition name without its tier number
 // ("character.knight.03" -> "team.character.knight"), so an upgrade keeps its picture.
-std::string portraitImage(const CharacterNode& node) { return "team." + stripNumberSuffix(node.getCharacterName()); }
+std::string compassPortraitImage(const CharacterNode& node) { return "team." + stripNumberSuffix(node.getCharacterName()); }
 
-eng::Handle<eng::UIPanel> makePanel(const std::string& name) {
+eng::Handle<eng::UIPanel> makeCompassPanel(const std::string& name) {
     eng::Handle<eng::UIPanel> panel(new eng::UIPanel(name));
     panel->layout = nullptr;
     panel->minimumWidth = panel->minimumHeight = 0;
@@ -77,12 +77,12 @@ TeamArrow::TeamArrow(UIManager* manager, LevelScene* levelScene, const eng::Hand
     : uiManager(manager), scene(levelScene), character(node) {
     if (!uiManager || !character) throw eng::NullHandleException(__FILE__, __LINE__);
     const float s = uiManager->getScreenFrame().scale;
-    arrow = makePanel("TeamArrow.arrow");
-    portrait = makePanel("TeamArrow.portrait");
+    arrow = makeCompassPanel("TeamArrow.arrow");
+    portrait = makeCompassPanel("TeamArrow.portrait");
 
-    const eng::Handle<eng::SubTex> arrowImage = TextureAtlas::getTexture(ARROW_IMAGE, "");
+    const eng::Handle<eng::SubTex> arrowImage = TextureAtlas::getTexture(COMPASS_ARROW_IMAGE, "");
     if (arrowImage) {
-        eng::Handle<eng::ImageBackdrop> backdrop(new eng::ImageBackdrop(ARROW_IMAGE, arrowImage, CLEAR));
+        eng::Handle<eng::ImageBackdrop> backdrop(new eng::ImageBackdrop(COMPASS_ARROW_IMAGE, arrowImage, COMPASS_CLEAR));
         eng::ColorRGBA colour;
         if (TeamCompass::teamColour(character->playerIndex, colour))
             backdrop->setImageColour(colour);
@@ -90,14 +90,14 @@ TeamArrow::TeamArrow(UIManager* manager, LevelScene* levelScene, const eng::Hand
             ENG_LOG_WARN(teamCompassLogger, "Team character index out of bounds: %d", character->playerIndex);
         arrow->backdrop = backdrop;
     }
-    arrow->setOuterWidth(static_cast<int32_t>(ARROW_SIZE * s));
-    arrow->setOuterHeight(static_cast<int32_t>(ARROW_SIZE * s));
-    arrow->setOpacity(ARROW_OPACITY);
+    arrow->setOuterWidth(static_cast<int32_t>(COMPASS_ARROW_SIZE * s));
+    arrow->setOuterHeight(static_cast<int32_t>(COMPASS_ARROW_SIZE * s));
+    arrow->setOpacity(COMPASS_ARROW_OPACITY);
 
-    const eng::Handle<eng::SubTex> picture = TextureAtlas::getTexture(portraitImage(*character), "");
-    if (picture) portrait->backdrop = new eng::ImageBackdrop("team.arrow.portrait", picture, CLEAR);
-    portrait->setOuterWidth(static_cast<int32_t>(PORTRAIT_SIZE * s));
-    portrait->setOuterHeight(static_cast<int32_t>(PORTRAIT_SIZE * s));
+    const eng::Handle<eng::SubTex> picture = TextureAtlas::getTexture(compassPortraitImage(*character), "");
+    if (picture) portrait->backdrop = new eng::ImageBackdrop("team.arrow.portrait", picture, COMPASS_CLEAR);
+    portrait->setOuterWidth(static_cast<int32_t>(COMPASS_PORTRAIT_SIZE * s));
+    portrait->setOuterHeight(static_cast<int32_t>(COMPASS_PORTRAIT_SIZE * s));
 
     uiManager->addUpdater(this);
 }
@@ -106,8 +106,8 @@ TeamArrow::~TeamArrow() {}
 
 void TeamArrow::refreshPortrait(const eng::Handle<CharacterNode>& node) {
     if (!node) return;
-    const eng::Handle<eng::SubTex> picture = TextureAtlas::getTexture(portraitImage(*node), "");
-    if (picture) portrait->backdrop = new eng::ImageBackdrop("team.portrait", picture, CLEAR);
+    const eng::Handle<eng::SubTex> picture = TextureAtlas::getTexture(compassPortraitImage(*node), "");
+    if (picture) portrait->backdrop = new eng::ImageBackdrop("team.portrait", picture, COMPASS_CLEAR);
 }
 
 void TeamArrow::detach() {
@@ -123,7 +123,7 @@ void TeamArrow::hide() {
 bool TeamArrow::projectToScreen(float x, float y, float w, glm::vec2& ndc) {
     if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(w)) return false;
     const float depth = std::fabs(w);
-    if (depth < MIN_W || std::isinf(depth)) {
+    if (depth < COMPASS_MIN_W || std::isinf(depth)) {
         if (std::isinf(depth)) return false;
         // On the camera's plane: as far off screen as a float allows, in the direction of x and y.
         const float far = 1e30f;
@@ -167,7 +167,7 @@ bool TeamArrow::update(float) {
         hide();
         return false;
     }
-    const float margin = BORDER_MARGIN * s;
+    const float margin = COMPASS_BORDER_MARGIN * s;
     const float lx = (hw - margin) / hw;
     const float ly = (hh - margin) / hh;
     const bool outside = std::fabs(ndc.x) > lx || std::fabs(ndc.y) > ly;
@@ -186,13 +186,13 @@ bool TeamArrow::update(float) {
     const float px = (nx + 1.0f) * hw;
     const float py = (ny + 1.0f) * hh;
     // The arrow turns about its lower-left corner: its centre offset turns with it.
-    const glm::vec3 centre(ARROW_SIZE / 2.0f * s, ARROW_SIZE / 2.0f * s, 0.0f);
+    const glm::vec3 centre(COMPASS_ARROW_SIZE / 2.0f * s, COMPASS_ARROW_SIZE / 2.0f * s, 0.0f);
     const glm::vec3 u(turn.x, turn.y, turn.z);
     const glm::vec3 turned = centre + 2.0f * turn.w * glm::cross(u, centre) + 2.0f * glm::cross(u, glm::cross(u, centre));
     arrow->setLocation(static_cast<int32_t>(px - turned.x), static_cast<int32_t>(py - turned.y));
     arrow->setVisible(true);
 
-    const float half = PORTRAIT_SIZE / 2.0f * s;
+    const float half = COMPASS_PORTRAIT_SIZE / 2.0f * s;
     portrait->setLocation(static_cast<int32_t>(px - half), static_cast<int32_t>(py - half));
     portrait->setVisible(true);
     return false;
