@@ -37,6 +37,7 @@
 #include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "server/CollocatedServer.h"
+#include "ui/BossPortrait.h"
 #include "ui/PlayerHUD.h"
 #include "ui/ResurrectMinigame.h"
 #include "ui/UIIcon.h"
@@ -282,6 +283,7 @@ void Client::build(int& argc, char* argv[]) {
     // The HUD's bars, images and icons draw with these in every level.
     PlayerHUD::createMaterialTypes();
     UIIcon::createMaterialType();
+    BossPortrait::createMaterialType();
     ResurrectProgress::createMaterialType();
     window->createGui();
 

@@ -309,6 +309,7 @@ void Level::loadAssets(bool cancelled) {
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, int32_t, int32_t>(this, &Level::setLoadState,
                                                                                      LoadStep));
         levelData->loadResources(bucket);
+        UIManager::requestResources(*bucket);
         levelQueue->enqueue(new GameTaskImplWithParam2<Level, Level, int32_t, std::string, int32_t, const std::string&>(
             this, &Level::setLoadStateText, LoadStep, "Subscribing to level events"));
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(

@@ -8,6 +8,8 @@
 #include "client/SessionInstance.h"
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
+#include "resource/ResourceLoaderBucket.h"
+#include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "scene/node/LevelScene.h"
 #include "ui/AbilityIconManager.h"
@@ -16,6 +18,7 @@
 #include "ui/ClientHud.h"
 #include "ui/FPSCounter.h"
 #include "ui/GWENHud.h"
+#include "ui/LowHealthOverlay.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/StatusPanel.h"
 #include "ui/TeamCompass.h"
@@ -84,6 +87,12 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         mouseCursorManager->setCursor(mouseCursorManager->defaultCursor);
     }
 
+    // The warning over the whole viewport, first, so that every other element draws over it.
+    if (level->getLevelScene()) {
+        lowHealthOverlay = new LowHealthOverlay(this, level->resourceManager, level->getLevelScene().get());
+        hud->addComponent(lowHealthOverlay);
+    }
+
     // The party's portrait cards in the top-left corner; their names need the text factory.
     if (window && window->getGuiRenderer() && level->getLevelScene()) {
         statusPanel = new StatusPanel(this, level->resourceManager, level->getLevelScene().get());
@@ -96,6 +105,12 @@ UIManager::UIManager(Level* owner, bool debugCommands)
     characterIds.push_back(tierId(model, primaryId));
     characterIds.push_back(tierId(model, secondaryId));
     if (model) moneyCounter->setAmount(model->coinBalance);
+
+    // The target's portrait at the top centre; its name needs the window's text factory.
+    if (window && window->getGuiRenderer()) {
+        targetHealth = new TargetHealth(this, level, level->getLevelScene().get());
+        hud->addComponent(targetHealth);
+    }
 
     // Arrows to the team mates off screen.
     if (window && window->getGuiRenderer() && level->getLevelScene()) {
@@ -257,6 +272,10 @@ void UIManager::characterNameChanged(const std::string& shortName) {
     if (secondaryIconManager) secondaryIconManager->setAbility(abilities.getAbility(1), shortName);
 }
 
+void UIManager::requestResources(ResourceLoaderBucket& bucket) {
+    bucket.requestTextureAt(ResourceLocation::UIWidget, LowHealthOverlay::IMAGE);
+}
+
 void UIManager::toggleGameMenu() {
     if ((gameOverMenu && gameOverMenu->visible) || (spawnMenu && spawnMenu->IsVisible())) return;
     if (gameMenu->isOpen) {
@@ -282,10 +301,12 @@ void UIManager::destroy() {
     GameWindow* window = level ? level->getWindow() : nullptr;
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
 
+    if (lowHealthOverlay) lowHealthOverlay->teardown();
     if (teamCompass) teamCompass->detach();
     if (interactOverlay) interactOverlay->teardown();
     if (startGameTimer) startGameTimer->teardown();
     if (narrator) narrator->teardown();
+    if (targetHealth) targetHealth->detach();
 
     for (const eng::Handle<AbilityIconManager>& manager : relicIconManagers)
         manager->setAbility(eng::Handle<AbilityObject>(), std::string());

@@ -22,6 +22,7 @@
 #include "ui/GameMenu.h"
 #include "ui/GameOverMenu.h"
 #include "ui/InteractOverlay.h"
+#include "ui/LowHealthOverlay.h"
 #include "ui/MoneyCounter.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
@@ -48,6 +49,7 @@ class RenderPass;
 namespace GameClient {
 
 class AbilityIconManager;
+class ResourceLoaderBucket;
 class ChatWindow;
 class ClientHud;
 class FPSCounter;
@@ -113,6 +115,9 @@ public:
     // Escape and gamepad Start: nothing while the death or spawn menu shows; else closes the game
     // menu when open, or opens it and stops the player.
     virtual void toggleGameMenu();
+    // What the HUD loads with the level (the level's loading fills its bucket with it, on any
+    // thread): the low-health picture "ui.lowhealth.dds" under UIWidget.
+    static void requestResources(ResourceLoaderBucket& bucket);
 
     // The per-frame updaters: an updater is added once (adding it again keeps one entry, and
     // reset is called each time), updated every frame until it answers true, and dropped then.
@@ -156,6 +161,8 @@ public:
     const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
+    // Null without a level scene.
+    const LowHealthOverlayPtr& getLowHealthOverlay() const { return lowHealthOverlay; }
     // The party's portrait cards and the team compass; null without the window's GUI or a scene.
     const eng::Handle<StatusPanel>& getStatusPanel() const { return statusPanel; }
     const eng::Handle<TeamCompass>& getTeamCompass() const { return teamCompass; }
@@ -178,9 +185,6 @@ public:
     int32_t screenWidth = 1280;
     int32_t screenHeight = 720;
     Rect hudViewport = Rect{0, 0, 1280, 720};
-
-    // The HUD elements updated every frame while they show (the trip-zone arrows among them).
-    std::vector<eng::Handle<EngObject> > updateList;
 
     // Pointer state of the HUD root's mouse handling (ClientHud).
     bool pointerOverHud = false;
@@ -213,6 +217,7 @@ private:
     GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
+    LowHealthOverlayPtr lowHealthOverlay;
     ChatWindow* chatWindow = nullptr;
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
     SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
