@@ -6,6 +6,8 @@
 #include "client/ui/support/HudHarness.h"
 
 #include "cgo/MonsterCGO.h"
+#include "contract/LevelObserverImpl.h"
+#include "contract/StateChange.h"
 #include "scene/node/MonsterNode.h"
 #include "ui/BossPortrait.h"
 #include "ui/ClientHud.h"
@@ -202,6 +204,21 @@ TEST_F(TargetHealthTest, ThePanelFadesInAndOutAndTheSameTargetChangesNothing) {
     frames(4, 0.1f);
     EXPECT_FLOAT_EQ(0.0f, panel->getPortrait()->opacity);
     EXPECT_FALSE(panel->visible) << "hidden once the fade ran out";
+}
+
+TEST_F(TargetHealthTest, TheServerHidingTheBarClearsTheTarget) {
+    addMonster("monster.boss.01", "Ogre Chief", true, 1000.0f, 1000.0f);
+    const eng::Handle<MonsterNode> second = addMonster("monster.boss.02", "Queen of Thorns", true, 1000.0f, 1000.0f);
+    GameClient::LevelObserverImpl observer("s:1", kit->scene.get(), nullptr, nullptr);
+    GameContract::SAShowHealthBar hide;
+    hide.id = "monster.boss.01";
+    hide.enable = false;
+    observer.update(new GameClient::StateChange<GameContract::SAShowHealthBar>(hide));
+    EXPECT_EQ(second.get(), dynamic_cast<MonsterNode*>(panel->getTarget().get())) << "not the monster shown";
+    hide.id = "monster.boss.02";
+    observer.update(new GameClient::StateChange<GameContract::SAShowHealthBar>(hide));
+    EXPECT_FALSE(panel->getTarget());
+    EXPECT_FALSE(panel->isActive());
 }
 
 TEST_F(TargetHealthTest, TheTeardownLeavesTheSceneAndTheTarget) {
