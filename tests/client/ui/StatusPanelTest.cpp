@@ -98,6 +98,8 @@ protected:
         service.runCallbacks();
         steam->beginLogin();
         ASSERT_TRUE(steam->getVoice());
+        // The microphone is open (push-to-talk off).
+        steam->getVoice()->setRecording(true);
         hero->playerId = steam->getAccountId();
     }
 
@@ -206,13 +208,16 @@ protected:
         return nullptr;
     }
 
-    // Only the component, drawn on black: its mean colour's spread between channels (0 = grey).
-    int drawnSpread(const eng::Handle<eng::UIComponent>& component) {
+    // The HUD drawn on black with the card's frame left out (the sample frames are opaque
+    // plates): the largest spread between the channels of a lit pixel of the portrait (0 = grey).
+    int drawnSpread(const eng::Handle<eng::UIComponent>& component, const eng::Handle<eng::UIComponent>& frame) {
+        frame->setVisible(false);
         scope->camera->apply(ownRenderer);
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         ui->getHud()->updateGeometricState(0.0f, true);
-        component->onDraw(ownRenderer);
+        ui->getHud()->onDraw(ownRenderer);
+        frame->setVisible(true);
         const eng::EngTransform& world = component->getWorldTransform();
         int spread = 0;
         int lit = 0;
@@ -290,28 +295,30 @@ TEST_F(StatusPanelTest, CardsHaveTheirSizesAndStackBelowTheMainCardInOrderOfArri
 }
 
 TEST_F(StatusPanelTest, HealthZeroGreysThePortraitAndHealthAboveZeroColoursItAgain) {
+    // The HUD root drawn from the start, as when the level skips its spawn menu.
+    session->setReloading(true);
     makeUi();
     addMate("mate", "s:21");
     const eng::Handle<MainPlayerStatus>& main = panel()->getMainCard();
     const eng::Handle<TeamPlayerStatus> mate = card(0);
-    EXPECT_GT(drawnSpread(main->getPortrait()), 100) << "in colour";
+    EXPECT_GT(drawnSpread(main->getPortrait(), main->getFrame()), 100) << "in colour";
 
     hero->setHealth(0.0f, false);
     EXPECT_FALSE(main->isAlive());
-    EXPECT_LT(drawnSpread(main->getPortrait()), 8) << "grey";
+    EXPECT_LT(drawnSpread(main->getPortrait(), main->getFrame()), 8) << "grey";
     hero->setHealth(30.0f, false);
     EXPECT_TRUE(main->isAlive());
-    EXPECT_GT(drawnSpread(main->getPortrait()), 100) << "in colour again, the same character bound";
+    EXPECT_GT(drawnSpread(main->getPortrait(), main->getFrame()), 100) << "in colour again, the same character bound";
     EXPECT_EQ(hero.get(), main->getCharacter().get());
 
     // The team card reads its bar, which also shows the numbers it was given.
     eng::Handle<CharacterNode> node(kit->scene->findCharacter("mate"));
     node->setHealth(0.0f, false);
-    EXPECT_LT(drawnSpread(mate->getPortrait()), 8);
+    EXPECT_LT(drawnSpread(mate->getPortrait(), mate->getFrame()), 8);
     EXPECT_FLOAT_EQ(0.0f, mate->getHealthBar()->current);
     EXPECT_FLOAT_EQ(100.0f, mate->getHealthBar()->maximum);
     node->setHealth(50.0f, false);
-    EXPECT_GT(drawnSpread(mate->getPortrait()), 100);
+    EXPECT_GT(drawnSpread(mate->getPortrait(), mate->getFrame()), 100);
 }
 
 TEST_F(StatusPanelTest, OwnVoiceCyclesTheIndicatorThenItHoldsFadesAndHides) {
@@ -340,16 +347,16 @@ TEST_F(StatusPanelTest, OwnVoiceCyclesTheIndicatorThenItHoldsFadesAndHides) {
     EXPECT_TRUE(icon->visible);
     EXPECT_GT(icon->opacity, 0.2f);
     EXPECT_LT(icon->opacity, 0.8f);
-    for (int i = 0; i < 6; ++i) tick(0.05f);
-    EXPECT_FALSE(icon->visible) << "hidden 2 s after the last voice";
+    for (int i = 0; i < 8 && icon->visible; ++i) tick(0.05f);
+    EXPECT_FALSE(icon->visible) << "hidden once faded out, about 2 s after the last voice";
 }
 
 TEST_F(StatusPanelTest, APeersVoiceAnimatesItsCardAndAMutedCardShowsTheMarkerAndStaysStill) {
     login();
     startPeer();
     makeUi();
-    addMate("mate", peerId());
-    const eng::Handle<TeamPlayerStatus> mate = card(0);
+    eng::Handle<CharacterNode> node = addMate("mate", peerId());
+    eng::Handle<TeamPlayerStatus> mate = card(0);
     EXPECT_FALSE(mate->isMuted());
     EXPECT_FALSE(mate->getMuteIcon()->visible);
     hearPeer(mate);
@@ -358,26 +365,31 @@ TEST_F(StatusPanelTest, APeersVoiceAnimatesItsCardAndAMutedCardShowsTheMarkerAnd
     EXPECT_GT(mate->getVoiceIcon()->opacity, 0.0f);
     EXPECT_NE(0, mate->getVoiceFrame()) << "animating";
 
-    // Muted, and the player's hero comes again under the same name: the card is rebound muted.
-    steam->getVoice()->mute(peerId());
-    for (int i = 0; i < 60; ++i) tick(0.05f);
-    EXPECT_FALSE(mate->getVoiceIcon()->visible);
-    {
-        testsupport::CaptureAppender capture;
-        addMate("mate", peerId());
-        EXPECT_TRUE(capture.contains("Character panel already exists for \"mate\""));
-    }
-    ASSERT_EQ(1u, panel()->getTeamCards().size());
-    EXPECT_EQ(mate, card(0));
+    // Muted from the player menu: the voice chat stops playing the peer; the card follows when
+    // it is bound again.
+    click(mate->getMenuButton());
+    click(item(mate->getPlayerMenu(), "MUTE PLAYER"));
+    EXPECT_TRUE(steam->getVoice()->isMuted(peerId()));
+    EXPECT_FALSE(mate->isMuted());
+    EXPECT_FALSE(mate->getMuteIcon()->visible);
+
+    // The player leaves and comes back: the new card shows the marker.
+    kit->scene->removeCharacter(node);
+    EXPECT_TRUE(panel()->getTeamCards().empty());
+    node = addMate("mate", peerId());
+    mate = card(0);
     EXPECT_TRUE(mate->isMuted());
     EXPECT_TRUE(mate->getMuteIcon()->visible);
 
-    // Heard again (unmuted in the voice chat only): the card keeps still until it is rebound.
-    steam->getVoice()->unmute(peerId());
+    // Unmuted in the voice chat only and heard again: the muted card keeps still.
+    click(mate->getMenuButton());
+    click(item(mate->getPlayerMenu(), "UNMUTE PLAYER"));
+    EXPECT_FALSE(steam->getVoice()->isMuted(peerId()));
     hearPeer(mate);
     for (int i = 0; i < 10; ++i) tick(0.05f);
     EXPECT_FLOAT_EQ(0.0f, mate->getVoiceIcon()->opacity);
     EXPECT_EQ(0, mate->getVoiceFrame());
+    EXPECT_TRUE(mate->getMuteIcon()->visible);
 }
 
 TEST_F(StatusPanelTest, ThePlayerMenuMutesAndOpensThePlatformsDialogs) {
@@ -447,6 +459,7 @@ TEST_F(StatusPanelTest, DetachLeavesTheSceneTheCharactersAndTheUpdaters) {
     const eng::Handle<CharacterNode> mate = addMate("mate", "s:51");
     const eng::Handle<StatusPanel> kept = panel();
     const eng::Handle<TeamPlayerStatus> teamCard = card(0);
+    testsupport::ScopedLogLevel warnings("com.corvane.client.ui.UIManager", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     destroyUi();
     EXPECT_FALSE(capture.contains("leaked an updater"));

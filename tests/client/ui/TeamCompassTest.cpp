@@ -164,6 +164,7 @@ TEST_F(TeamCompassTest, TeamColoursTintTheArrowAndAnIndexOutsideTheTableLeavesIt
         {2, eng::ColorRGBA(0, 1, 0, 1), false}, {3, eng::ColorRGBA(1, 0, 1, 1), false},
         {7, eng::ColorRGBA(1, 1, 1, 1), true},  {-1, eng::ColorRGBA(1, 1, 1, 1), true},
     };
+    testsupport::ScopedLogLevel warnings("com.corvane.client.ui.TeamCompass", eng::LEVEL_WARN);
     for (const Case& c : cases) {
         const std::string id = "mate." + std::to_string(c.team);
         testsupport::CaptureAppender capture;

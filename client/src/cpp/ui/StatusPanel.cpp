@@ -535,7 +535,9 @@ void StatusPanel::addTeamMember(const eng::Handle<CharacterNode>& node) {
         }
     }
     const eng::Handle<TeamPlayerStatus> card(new TeamPlayerStatus(uiManager));
-    card->setCharacter(node, false);
+    // A player muted before the hero arrived (in the lobby, or before a rejoin) shows muted.
+    VOIP* voice = cardVoiceChat();
+    card->setCharacter(node, voice ? voice->isMuted(node->playerId) : false);
     teamCards.push_back(card);
     teamCardsById[node->playerId] = card;
     const int32_t n = static_cast<int32_t>(teamCards.size());

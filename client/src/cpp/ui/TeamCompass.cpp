@@ -125,8 +125,9 @@ bool TeamArrow::projectToScreen(float x, float y, float w, glm::vec2& ndc) {
     const float depth = std::fabs(w);
     if (depth < COMPASS_MIN_W || std::isinf(depth)) {
         if (std::isinf(depth)) return false;
-        // On the camera's plane: as far off screen as a float allows, in the direction of x and y.
-        const float far = 1e30f;
+        // On the camera's plane: far off screen (the clamp brings it to the border), in the direction
+        // of x and y.
+        const float far = 1e6f;
         if (x == 0.0f && y == 0.0f) {
             ndc = glm::vec2(0.0f, -far);
         } else {
