@@ -101,6 +101,7 @@ protected:
         kit.level->mainCamera = kit.camera;
         control = new PlayerControl(kit.level.get(), model);
         kit.level->playerControl = control;
+        hover = make(TriggerActionKind::FireHover);
     }
     ~InputControlStateTest() override {
         control->destroy();
@@ -168,7 +169,7 @@ protected:
     AbilityListModelPtr model;
     Handle<PlayerControl> control;
     Handle<MainCharacterNode> hero;
-    Handle<eng::TriggerAction> hover = make(TriggerActionKind::FireHover);
+    Handle<eng::TriggerAction> hover;
 };
 
 // --- Ostrelle ---
@@ -252,6 +253,8 @@ TEST_F(InputControlStateTest, VarossasWrathRunsUntilEndedAndItsAimStickFiresItsR
 TEST_F(InputControlStateTest, WrenholtsHeroAbilityFirstAimsWithItsFXAndGoesOnTheNextPress) {
     makeHero("character.wrenholt.01");
     const Handle<RecordingSlot> strike(new RecordingSlot(attack("strike", 3.0f, 9.0f)));
+    // The slot pays from the hero's energy.
+    strike->mainCharacter = hero.get();
     model->setAbility(1, strike);
     run(0.02f);
 

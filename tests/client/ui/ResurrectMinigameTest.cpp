@@ -85,6 +85,7 @@ protected:
     }
     // The HUD root drawn over black.
     void draw() {
+        scope->camera->apply(ownRenderer);
         eng::gl().clearColor(0, 0, 0, 1);
         eng::gl().clear(GL_COLOR_BUFFER_BIT);
         ui->getHud()->updateGeometricState(0.0f, true);
