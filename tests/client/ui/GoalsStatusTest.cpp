@@ -6,6 +6,7 @@
 
 #include "cgo/GoalCGO.h"
 #include "client/Goal.h"
+#include "client/uires/UIResources.h"
 #include "ui/GWENHud.h"
 #include "ui/GoalsStatus.h"
 #include "ui/TextureAtlas.h"
@@ -25,6 +26,8 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The global scale that the window's display mode sets (a menu test may have left another).
+        UIResources::uiScale = 1.0f;
         if (!TextureAtlas::findInfo("icon.goal.fail"))
             TextureAtlas::load(&gui(), TextureAtlas::Common, "ui.atlas.common.nocompress", "");
         makeUi();
@@ -97,9 +100,9 @@ TEST_F(GoalsStatusTest, VisibleGoalsMakeRowsTenApartInTableOrderAndSharedDescrip
     const GoalPtr time = goal("goal.c", "Beat the clock");
     const GoalPtr secret = goal("goal.d", "A secret", true);
     const GoalPtr twin = goal("goal.e", "Defeat the wolves");
-    serverSays(kill, false, false, 3, 10);
     makeList();
     status->activate();
+    serverSays(kill, false, false, 3, 10);
     layOut();
 
     const std::vector<Gwen::Controls::Base*> list = rows();

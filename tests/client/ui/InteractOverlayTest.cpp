@@ -312,9 +312,10 @@ TEST_F(InteractOverlayTest, ALockedObjectShowsTheLockAndShakesForHalfASecondWhen
 TEST_F(InteractOverlayTest, AnUnknownTypeShowsTheUsableImagesWithAWarnAndANodeWithoutMeshesAnchorsAtItself) {
     const Handle<Lever> odd = lever("odd.1", glm::vec3(0.0f, 0.0f, -5.0f));
     odd->kind = 7;
+    testsupport::ScopedLogLevel warnings("com.corvane.client.ui.InteractOverlay", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     overlay->added({odd});
-    EXPECT_TRUE(capture.contains("Unknown interactive type 7")) << capture.text();
+    EXPECT_TRUE(capture.contains("Unknown interactive type 7")) << ::testing::PrintToString(capture.messages());
     const InteractIconPtr icon = overlay->findIcon(*odd);
     ASSERT_TRUE(icon);
     EXPECT_FLOAT_EQ(HudMaterial::uvRect(*TextureAtlas::getTexture("tablet.icon.interact")).left,
