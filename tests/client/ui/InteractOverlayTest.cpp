@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace InteractOverlayTest {
@@ -110,6 +111,37 @@ protected:
         const float h = static_cast<float>(c.height) / 2.0f;
         return glm::vec2(static_cast<float>(c.getX()) + w * std::cos(a) - h * std::sin(a),
                          static_cast<float>(c.getY()) + w * std::sin(a) + h * std::cos(a));
+    }
+
+    // The overlay alone drawn on black: the largest spread between the channels of a lit pixel of
+    // the icon (0 = grey).
+    int drawnSpread(const eng::UIComponent& icon) {
+        std::vector<eng::UIComponent*> hidden;
+        for (const eng::Handle<eng::Spatial>& child : ui->getHud()->getChildren()) {
+            eng::UIComponent* component = dynamic_cast<eng::UIComponent*>(child.get());
+            if (!component || component == overlay.get() || !component->visible) continue;
+            component->setVisible(false);
+            hidden.push_back(component);
+        }
+        scope->camera->apply(ownRenderer);
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        ui->getHud()->updateGeometricState(0.0f, true);
+        ui->getHud()->onDraw(ownRenderer);
+        for (eng::UIComponent* component : hidden) component->setVisible(true);
+        const eng::EngTransform& world = icon.getWorldTransform();
+        int spread = 0;
+        int lit = 0;
+        for (int y = static_cast<int>(world.translation.y) + 4; y < world.translation.y + icon.height - 4; ++y)
+            for (int x = static_cast<int>(world.translation.x) + 4; x < world.translation.x + icon.width - 4; ++x) {
+                const std::vector<int> p = target->pixel(x, y);
+                if (p[0] + p[1] + p[2] < 60) continue;
+                ++lit;
+                spread = std::max(spread, *std::max_element(p.begin(), p.begin() + 3) -
+                                              *std::min_element(p.begin(), p.begin() + 3));
+            }
+        EXPECT_GT(lit, 100) << "the icon drew";
+        return spread;
     }
 
     InteractOverlayPtr overlay;
@@ -274,6 +306,22 @@ TEST_F(InteractOverlayTest, AnIconPulsesWithItsLowerEdgeOnTheObjectsTopAndANewTa
     EXPECT_FALSE(second->node->isHighlighted());
     EXPECT_FALSE(overlay->getHintLabel()->visible);
     EXPECT_FALSE(overlay->getHintBackdrop()->visible);
+}
+
+TEST_F(InteractOverlayTest, TheTargetsIconDrawsInColourAndTheOthersInGrey) {
+    // The HUD root drawn from the start, as when the level skips its spawn menu.
+    destroyUi();
+    session->setReloading(true);
+    makeUi();
+    overlay = ui->getInteractOverlay();
+    const Handle<Lever> first = lever("lever.1", glm::vec3(0.0f, 0.0f, -5.0f));
+    overlay->added({first});
+    const InteractIconPtr icon = overlay->findIcon(*first);
+    ASSERT_TRUE(icon);
+    overlay->targetChanged(first);
+    EXPECT_GT(drawnSpread(*icon), 40) << "in colour";
+    overlay->targetChanged(InteractivePtr());
+    EXPECT_LT(drawnSpread(*icon), 8) << "grey";
 }
 
 TEST_F(InteractOverlayTest, ALockedObjectShowsTheLockAndShakesForHalfASecondWhenUsed) {
