@@ -66,10 +66,12 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The name labels' and the bars' fonts at scale 1, the menus' own.
+        // The name labels' and the bars' fonts at scale 1 as "fonts.xml" names them, and the
+        // menus' own.
         eng::Handle<eng::BMFontProvider> provider(new eng::BMFontProvider());
-        provider->addFont(eng::FontStyle("opensans-semibold-dropshadow", 12, false, false), "dejavusans-16");
-        provider->addFont(eng::FontStyle("opensans-semibold-dropshadow-stroke", 14, false, false), "dejavusans-16");
+        provider->addFont(eng::FontStyle("opensans-semibold-dropshadow", 12, false, false), "dejavusans-dropshadow-12");
+        provider->addFont(eng::FontStyle("opensans-semibold-dropshadow-stroke", 14, false, false),
+                          "dejavusans-dropshadow-stroke-14");
         provider->addFont(eng::FontStyle("opensans-semibold", 16, false, false), "dejavusans-16");
         savedFactory = eng::TextFactory::sharedInstance;
         eng::TextFactory::sharedInstance = new eng::TextFactory(provider);
@@ -270,8 +272,10 @@ TEST_F(StatusPanelTest, CardsHaveTheirSizesAndStackBelowTheMainCardInOrderOfArri
     EXPECT_EQ(glm::ivec2(2, 2), glm::ivec2(first->getPortrait()->getX(), first->getPortrait()->getY()));
     EXPECT_EQ(57, first->getNameLabel()->getY()) << "the name sits on the frame";
     EXPECT_EQ("mate.a", first->getNameLabel()->getText());
+    // The frame and the name line above it (with these fonts a 14-pixel line: 71 high).
     const int h = first->getOuterHeight();
     EXPECT_EQ(57 + first->getNameLabel()->getOuterHeight(), h);
+    EXPECT_EQ(71, h);
     EXPECT_EQ(1000 - 73 - (h + 3), card(0)->getY());
     EXPECT_EQ(1000 - 73 - 2 * (h + 3), card(1)->getY());
     EXPECT_EQ(1000 - 73 - 3 * (h + 3), card(2)->getY());
