@@ -112,16 +112,16 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         hud->addComponent(targetHealth);
     }
 
-    // Arrows to the team mates off screen.
-    if (window && window->getGuiRenderer() && level->getLevelScene()) {
-        teamCompass = new TeamCompass(this, level->getLevelScene().get());
-        hud->addComponent(teamCompass);
-    }
-
     // The marks over the interactives near the player; their hint needs the window's text factory.
     if (window && window->getGuiRenderer() && level->getLevelScene()) {
         interactOverlay = new InteractOverlay(this, level->getLevelScene().get());
         hud->addComponent(interactOverlay);
+    }
+
+    // Arrows to the team mates off screen.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        teamCompass = new TeamCompass(this, level->getLevelScene().get());
+        hud->addComponent(teamCompass);
     }
 
     // The chat window on the Gwen HUD's canvas, over the session's chat model.
