@@ -405,9 +405,9 @@ TEST(PositionEffects, TheArrowShowsOnlyOnTheLocalPlayersCharacter) {
         ASSERT_EQ(1u, probeLog()->events.size());
         EXPECT_EQ(0u, probeLog()->events[0].find(std::string("build:") + c.id + "_mutated"));
         built->deploy();
-        EXPECT_EQ(c.arrows, s.kit.scene->uiManager->updateList.size());
+        EXPECT_EQ(c.arrows, s.kit.scene->uiManager->updaters.size());
         built->destroy();
-        EXPECT_TRUE(s.kit.scene->uiManager->updateList.empty()) << "the arrow goes with the FX";
+        EXPECT_TRUE(s.kit.scene->uiManager->updaters.empty()) << "the arrow goes with the FX";
     }
 }
 

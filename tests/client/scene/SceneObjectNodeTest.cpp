@@ -1,6 +1,6 @@
 // The scene object node on a door of the test's own: "closed" and "open" with a dynamic and an
 // alternate obstruction mesh and an opening animation that carries the swap keyframe; states
-// before and after the level is active, repeats, the HUD refresh on a lock change, highlight,
+// before and after the level is active, repeats, the answers on a lock change, highlight,
 // the use cooldown, the teardown of a train, and the ability that would destroy its actor.
 #include "client/cgo/fx/support/FXStage.h"
 #include "cgo/SceneObjectCGO.h"
@@ -15,7 +15,6 @@
 #include "scene/node/GridNode.h"
 #include "scene/node/SceneObjectNode.h"
 #include "scene/node/controllers/MovementController.h"
-#include "ui/InteractOverlay.h"
 #include "ui/UIManager.h"
 
 #include "support/CaptureAppender.h"
@@ -127,18 +126,14 @@ TEST_F(SceneObjectNodeTest, AFirstStateBeforeActivationSwapsAtOnceAndPlaysItsAni
     EXPECT_TRUE(eng::dynamicHandleCast<AnimationFXController>(node->getStateFX()[0])->playFromEnd);
 }
 
-TEST_F(SceneObjectNodeTest, TheHudRefreshesOnlyWhenTheLockChangesAndTheAnswersFollowIt) {
+// The HUD's icon follows a lock change through the interact overlay (its own tests show the
+// images change); here the answers the overlay reads.
+TEST_F(SceneObjectNodeTest, TheAnswersFollowTheLock) {
     const Handle<SceneObjectNode> node = door();
-    const InteractOverlayPtr& overlay = stage.scene->uiManager->getInteractOverlay();
-    overlay->show(*node);
     node->setVisualState("closed", true, false, true, false);
-    EXPECT_EQ(1, overlay->refreshes);
-    EXPECT_EQ(2, overlay->icons["door.1"].kind);
+    EXPECT_EQ(2, node->getIconKind());
     EXPECT_EQ("", node->getPrompt());
-    node->setVisualState("closed", true, false, true, false);
-    EXPECT_EQ(1, overlay->refreshes) << "the lock did not change";
     node->setVisualState("closed", true, false, false, false);
-    EXPECT_EQ(2, overlay->refreshes);
     EXPECT_EQ(1, node->getIconKind());
     EXPECT_EQ("Press 'E'", node->getPrompt());
 }

@@ -257,7 +257,7 @@ TEST_F(HudGLTest, EveryAtlasSetHasItsSpritesAndTheCompressedPagesAreDxt1) {
         {"icon.xp", "ui.atlas.common.nocompress.0.png", false},
         {"header.gradient.yellow", "ui.atlas.panels.compress.0.dds", true},
         {"frame.main", "ui.atlas.panels.nocompress.0.png", false},
-        {"playerHud.boss.health", "ui.atlas.hud.compress.0.dds", true},
+        {"playerHud.main.health", "ui.atlas.hud.compress.0.dds", true},
         {"interact.locked", "ui.atlas.hud.nocompress.0.png", false},
     };
     int x = 4;

@@ -10,12 +10,19 @@
 //
 // With "cursors", writes the six in-level cursor images, 32 × 32 each: a flat colour of its own with
 // a darker border, the corners outside the cursor transparent.
+//
+// With "lowhealth", writes the low-health overlay "ui.lowhealth.dds": 64 × 64, DXT1, a red vignette
+// of flat 4 × 4 blocks, dark red (40, 0, 0) in the middle growing to full red (255, 0, 0) toward the
+// edges (lowHealthRed).
+//
+//     thq_skintool lowhealth <output.dds>
 #include <skintool/AtlasLayout.h>
 #include <skintool/SkinLayout.h>
 
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -222,13 +229,34 @@ int writeCursors(const std::string& folder) {
     return 0;
 }
 
+// The red of the low-health picture's 4 x 4 block (bx, by) of 16 x 16: 40 at the centre, rising
+// with the distance from it to 255 at half the side and beyond.
+unsigned char lowHealthRed(int bx, int by) {
+    const float dx = (bx + 0.5f) - 8.0f;
+    const float dy = (by + 0.5f) - 8.0f;
+    const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / 8.0f);
+    return static_cast<unsigned char>(40.0f + 215.0f * d + 0.5f);
+}
+
+int writeLowHealth(const std::string& path) {
+    SkinCanvas canvas(64);
+    for (int by = 0; by < 16; ++by)
+        for (int bx = 0; bx < 16; ++bx) canvas.fill(bx * 4, by * 4, 4, 4, skintool::Rgba{lowHealthRed(bx, by), 0, 0, 255});
+    if (!writeBytes(path, encodeDXT1(canvas))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "atlas") return writeAtlases(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "cursors") return writeCursors(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "lowhealth") return writeLowHealth(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <output folder> | cursors <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <output folder> | cursors <output folder> | lowhealth <output.dds>\n", argv[0]);
         return 2;
     }
     SkinCanvas canvas;

@@ -37,7 +37,9 @@
 #include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "server/CollocatedServer.h"
+#include "ui/BossPortrait.h"
 #include "ui/PlayerHUD.h"
+#include "ui/ResurrectMinigame.h"
 #include "ui/UIIcon.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
@@ -281,6 +283,8 @@ void Client::build(int& argc, char* argv[]) {
     // The HUD's bars, images and icons draw with these in every level.
     PlayerHUD::createMaterialTypes();
     UIIcon::createMaterialType();
+    BossPortrait::createMaterialType();
+    ResurrectProgress::createMaterialType();
     window->createGui();
 
     // Before the interface sounds: a sound opens only with its meta data.

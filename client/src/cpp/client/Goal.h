@@ -62,8 +62,8 @@ public:
     bool hidden = false;
     // The presentation pop-up was shown.
     bool presented = false;
-    // The completion pop-up was shown, or the server's first flag says the goal succeeded; the
-    // HUD shows the success icon while it is set.
+    // The completion pop-up was shown, or the server's first flag says the goal succeeded. The
+    // HUD's goals list does not read it: its mark follows lastInfo.
     bool resultShown = false;
     // The server's second flag.
     bool secondState = false;

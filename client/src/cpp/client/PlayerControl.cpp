@@ -13,7 +13,11 @@
 #include "scene/node/MungePropNode.h"
 #include "scene/node/PropNode.h"
 #include "scene/node/SceneObjectNode.h"
+#include "ui/GaldimarMiniGame.h"
+#include "ui/OstrelleMinigame.h"
 #include "ui/RelicTargetMinigame.h"
+#include "ui/VarossaICS.h"
+#include "ui/WrenholtMiniGame.h"
 #include "ui/UIManager.h"
 #include "audio/Sound.h"
 #include "scene/node/controllers/MovementController.h"
@@ -41,6 +45,13 @@ eng::Logger playerControlLogger(LoggerNames::PlayerControl, __FILE__);
 const float playerControlEmotePeriod = 1.0f;
 const float playerControlSwapPeriod = 0.5f;
 const float playerControlOngoingHold = 0.25f;
+
+// The heroes whose forms or hero abilities open an input control state (ids without their number).
+const char* const playerControlGaldimar = "character.galdimar";
+const char* const playerControlWrenholt = "character.wrenholt";
+const char* const playerControlOstrelle = "character.ostrelle";
+const char* const playerControlOstrelleFlying = "character.ostrelleFlying";
+const char* const playerControlVarossaWrath = "character.varossaWrath";
 } // namespace
 
 PlayerControl::PlayerControl(Level* level, const AbilityListModelPtr& abilityListModel)
@@ -69,6 +80,26 @@ bool PlayerControl::isAlternateForm() const {
 
 std::string PlayerControl::characterId() const {
     return mainCharacter && mainCharacter->getCharacterCGO() ? mainCharacter->getCharacterCGO()->name : std::string();
+}
+
+std::string PlayerControl::heroId() const { return stripNumberSuffix(characterId()); }
+
+bool PlayerControl::startHeroState() {
+    const eng::Handle<AbilityObject> ability = getAbility(1);
+    const eng::Handle<AttackAbilityCGO> definition = ability ? ability->getDefinition() : eng::Handle<AttackAbilityCGO>();
+    if (!mainCharacter || !definition || definition->energyRequired > mainCharacter->getEnergy() ||
+        ability->isCoolingDown())
+        return false;
+    const std::string hero = heroId();
+    if (hero == playerControlGaldimar)
+        inputState = new GaldimarICS(this, mainCharacter);
+    else if (hero == playerControlWrenholt)
+        inputState = new WrenholtICS(definition->range, this, mainCharacter);
+    else
+        return false;
+    stopCharacter();
+    movement.stateBusy = true;
+    return true;
 }
 
 void PlayerControl::swapBack() {
@@ -267,6 +298,14 @@ void PlayerControl::updateAbility(float dt) {
                     requested->rangeOverride =
                         hero && baseSpeed > 0.0f ? hero->dodgeDistance * character->getMoveSpeed(false) / baseSpeed : -1.0f;
                 }
+                // Wrenholt's hero ability first opens its aiming state; the ability goes once that
+                // ended.
+                if (requestedSlot == 1 && !stateJustEnded && heroId() == playerControlWrenholt &&
+                    startHeroState()) {
+                    performingSlot = 1;
+                    movement.update(dt);
+                    return;
+                }
                 glm::vec3 aim = movement.aimPoint;
                 if (definition) aim.y += definition->targetHeightAdjustment;
                 const AbilityObject::UseResult used =
@@ -298,7 +337,6 @@ void PlayerControl::updateAbility(float dt) {
                 requestedSlot = -1;
             }
         }
-        (void)stateJustEnded;
     }
 
     if (requestedSlot == 2) {
@@ -332,6 +370,8 @@ void PlayerControl::selectAbility(int32_t slot, bool force) {
     if (!canAct() || resurrectState || requestedSlot == 2) return;
     MainCharacterNode& character = *mainCharacter;
     if (inputState && inputState->capturesAbilityInput()) {
+        // While an attack runs only the Galdimar wedge takes the press.
+        if (performEnd != 0.0f && !dynamic_cast<GaldimarICS*>(inputState.get())) return;
         if (isAlternateForm()) {
             const eng::Handle<CharacterCGO>& hero = character.getCharacterCGO();
             if (levelTime() - lastSwapTime < (hero ? hero->altSwapbackWait : 0.0f)) return;
@@ -342,10 +382,17 @@ void PlayerControl::selectAbility(int32_t slot, bool force) {
         inputState->finish();
         return;
     }
-    if (slot == 1 && inputStateResult == 0 && !character.isAbilityStartBlocked() && performEnd == 0.0f &&
-        isAlternateForm()) {
-        const eng::Handle<CharacterCGO>& hero = character.getCharacterCGO();
-        if (levelTime() - lastSwapTime >= (hero ? hero->altSwapbackWait : 0.0f)) swapBack();
+    if (slot == 1 && inputStateResult == 0 && !character.isAbilityStartBlocked()) {
+        const std::string hero = heroId();
+        const bool stateHero = hero == playerControlWrenholt || hero == playerControlGaldimar;
+        if (performEnd == 0.0f && isAlternateForm()) {
+            const eng::Handle<CharacterCGO>& definition = character.getCharacterCGO();
+            if (levelTime() - lastSwapTime >= (definition ? definition->altSwapbackWait : 0.0f)) swapBack();
+        } else if ((performEnd == 0.0f && stateHero) || (performEnd != 0.0f && hero == playerControlGaldimar)) {
+            // The hero's state opens, or (short of energy, or cooling down) the press does nothing.
+            if (startHeroState()) performingSlot = requestedSlot = 1;
+            return;
+        }
     }
     if (slot != 1 && performingSlot == 1 && ongoing) return;
     if (performingSlot == 1 && slot == 1) return;
@@ -428,6 +475,14 @@ void PlayerControl::characterReset() {
     const float now = levelTime();
     if (isAlternateForm()) altStartTime = lastSwapTime = now;
     appearTime = now;
+    // The forms that open a state of their own; Ostrelle landing again fires the hero ability
+    // with the flight's grade.
+    const std::string hero = heroId();
+    if (hero == playerControlOstrelleFlying)
+        inputState = new OstrelleICS(this, mainCharacter);
+    else if (hero == playerControlOstrelle && inputStateResult != 0)
+        requestedSlot = 1;
+    if (hero == playerControlVarossaWrath) inputState = new VarossaICS(this, mainCharacter);
 }
 
 void PlayerControl::resetInputs() {
@@ -518,7 +573,7 @@ void PlayerControl::triggerRelic(int32_t slot) {
             releaseRegenHold();
         }
         relicTargetSlot = slot;
-        inputState = new RelicTargetICS(definition->range, this, mainCharacter.get());
+        inputState = new RelicTargetICS(definition->range, this, mainCharacter);
         stopCharacter();
         movement.stateBusy = true;
         return;
@@ -794,9 +849,13 @@ bool PlayerControl::updateGamepad(float dt) {
         if (performingSlot != 1) releaseOngoing();
         return true;
     }
-    if (inputState) return true;
+    // Of the states only Varossa's wrath fires with the aim stick, its range ahead of the hero.
+    if (inputState && (stateAims || !dynamic_cast<VarossaICS*>(inputState.get()))) return true;
     const eng::Handle<AttackAbilityCGO> active = getActiveDefinition();
-    if (active && active->teleport) targetPoint = C + W * active->range;
+    if (inputState)
+        targetPoint = C + W * inputState->getRange();
+    else if (active && active->teleport)
+        targetPoint = C + W * active->range;
     selectAbility(0, true);
     return true;
 }

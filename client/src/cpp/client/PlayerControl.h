@@ -255,6 +255,12 @@ private:
     bool isAlternateForm() const;
     void swapBack();
     std::string characterId() const;
+    // The hero's id without its number ("character.galdimar").
+    std::string heroId() const;
+    // Galdimar's or Wrenholt's hero ability opens its state when the hero has the energy for the
+    // slot 1 ability and it is ready: the character stops and the movement waits. False (nothing
+    // changed) otherwise.
+    bool startHeroState();
     bool syncAbilitySlots();
 
     PlayerControlEffectPtr effect;

@@ -6,6 +6,7 @@
 #include "scene/node/MainCharacterNode.h"
 #include "scene/node/controllers/MovementController.h"
 #include "scene/node/controllers/OrientationController.h"
+#include "ui/GaldimarMiniGame.h"
 #include "util/Utils.h"
 
 #include <glm/geometric.hpp>
@@ -155,6 +156,12 @@ void PlayerMovement::sendDash() {
 void PlayerMovement::updateFacing() {
     MainCharacterNode* character = owner->mainCharacter.get();
     if (!character || !character->getOrientationController()) return;
+    // Galdimar's wedge lies along the hero's heading: the hero faces the aim while it shows.
+    if (dynamic_cast<GaldimarICS*>(owner->inputState.get())) {
+        const float aim = playerMovementAngle(direction);
+        character->getOrientationController()->orient(aim, aim, 0.1f);
+        return;
+    }
     if (!owner->activeAbility || !owner->ongoing) return;
     character->getOrientationController()->orient(playerMovementAngle(input), playerMovementAngle(direction), 0.1f);
 }

@@ -10,6 +10,7 @@
 #include "scene/node/MonsterNode.h"
 #include "scene/node/SceneObjectNode.h"
 #include "scene/node/controllers/MovementController.h"
+#include "ui/TargetHealth.h"
 #include "util/Utils.h"
 
 #include <GameContract/Packing.h>
@@ -202,7 +203,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASho
     Level* level = getLevel();
     const TargetHealthPtr panel = level && level->uiManager ? level->uiManager->getTargetHealth() : TargetHealthPtr();
     BeingNode* monster = scene ? scene->findMonster(action.id) : nullptr;
-    const bool shown = monster && panel && panel->getTarget() && panel->getTarget().get() == static_cast<EngObject*>(monster);
+    const bool shown = monster && panel && panel->getTarget() && panel->getTarget().get() == monster;
     if (!shown) {
         ENG_LOG_ERROR(levelObserverLogger(),
                       "%s : Monster does not exist or does not have the current health meter: showHealthBar, enable='%s'",
@@ -213,7 +214,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASho
         ENG_LOG_ERROR(levelObserverLogger(), "Unimplimented capability to add back health bar");
         return;
     }
-    panel->setTarget(eng::Handle<EngObject>());
+    panel->setTarget(eng::Handle<EntityNode>());
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAStatus> >& change) {

@@ -1,7 +1,11 @@
 // A state that takes over the player's input for a while (a hero's minigame, a relic waiting for
 // its target, a resurrection). The player control holds at most one, updates it every frame, asks
 // it how input is to be treated, and drops it once it has ended; the state's result travels with
-// the ability the player control performs afterwards. Main thread only.
+// the ability the player control performs afterwards.
+//
+// A state lives until the first update after finish or cancel: that update cleans up (FX ended,
+// marker detached, ...) and answers false. A state replaced without that last update is simply
+// released. The states write no log lines. Main thread only.
 #ifndef GAMECLIENT_UI_MINIGAME_H
 #define GAMECLIENT_UI_MINIGAME_H
 

@@ -20,10 +20,13 @@
 #include "ui/ClientHud.h"
 #include "ui/FPSCounter.h"
 #include "ui/GWENHud.h"
+#include "ui/LowHealthOverlay.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/PlayerHUD.h"
 #include "ui/PowerUpPanel.h"
 #include "ui/RelicAbilityPanel.h"
+#include "ui/StatusPanel.h"
+#include "ui/TeamCompass.h"
 #include "util/Utils.h"
 
 #include <GameContract/Asset.h>
@@ -91,12 +94,42 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         mouseCursorManager->setCursor(mouseCursorManager->defaultCursor);
     }
 
+    // The warning over the whole viewport, first, so that every other element draws over it.
+    if (level->getLevelScene()) {
+        lowHealthOverlay = new LowHealthOverlay(this, level->resourceManager, level->getLevelScene().get());
+        hud->addComponent(lowHealthOverlay);
+    }
+
+    // The party's portrait cards in the top-left corner; their names need the text factory.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        statusPanel = new StatusPanel(this, level->resourceManager, level->getLevelScene().get());
+        hud->addComponent(statusPanel);
+    }
+
     const CharacterConfigModel* model = level->getCharacterConfigModel();
     const std::string primaryId = model ? model->primaryCharacterId : std::string();
     const std::string secondaryId = model ? model->secondaryCharacterId : std::string();
     characterIds.push_back(tierId(model, primaryId));
     characterIds.push_back(tierId(model, secondaryId));
     if (model) moneyCounter->setAmount(model->coinBalance);
+
+    // The target's portrait at the top centre; its name needs the window's text factory.
+    if (window && window->getGuiRenderer()) {
+        targetHealth = new TargetHealth(this, level, level->getLevelScene().get());
+        hud->addComponent(targetHealth);
+    }
+
+    // The marks over the interactives near the player; their hint needs the window's text factory.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        interactOverlay = new InteractOverlay(this, level->getLevelScene().get());
+        hud->addComponent(interactOverlay);
+    }
+
+    // Arrows to the team mates off screen.
+    if (window && window->getGuiRenderer() && level->getLevelScene()) {
+        teamCompass = new TeamCompass(this, level->getLevelScene().get());
+        hud->addComponent(teamCompass);
+    }
 
     // The chat window on the Gwen HUD's canvas, over the session's chat model.
     if (gwenHud && level->session && level->session->getChatModel()) {
@@ -282,7 +315,7 @@ void UIManager::toggleGameMenu() {
 }
 
 void UIManager::requestResources(ResourceLoaderBucket& bucket) {
-    bucket.requestTextureAt(ResourceLocation::UIWidget, "ui.lowhealth.dds");
+    bucket.requestTextureAt(ResourceLocation::UIWidget, LowHealthOverlay::IMAGE);
     bucket.requestAudioData(PlayerHUD::LOW_HEALTH_SOUND, GameContract::SOUND);
     MouseCursorManager::requestCursorTextures(bucket);
 }
@@ -292,6 +325,8 @@ void UIManager::destroy() {
     // First of the elements: it leaves the scene, its character and the updaters, and its warning
     // stops.
     if (playerHud) playerHud->detach();
+    // The cards leave the scene's listeners, their characters and the updaters.
+    if (statusPanel) statusPanel->detach();
     // The window stays on the canvas (which deletes it); it leaves the updaters and the model.
     if (chatWindow) {
         chatWindow->detach();
@@ -300,8 +335,12 @@ void UIManager::destroy() {
     GameWindow* window = level ? level->getWindow() : nullptr;
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
 
+    if (lowHealthOverlay) lowHealthOverlay->teardown();
+    if (teamCompass) teamCompass->detach();
+    if (interactOverlay) interactOverlay->teardown();
     if (startGameTimer) startGameTimer->teardown();
     if (narrator) narrator->teardown();
+    if (targetHealth) targetHealth->detach();
 
     for (const eng::Handle<AbilityIconManager>& manager : relicIconManagers)
         manager->setAbility(eng::Handle<AbilityObject>(), std::string());

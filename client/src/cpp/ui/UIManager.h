@@ -22,6 +22,7 @@
 #include "ui/GameMenu.h"
 #include "ui/GameOverMenu.h"
 #include "ui/InteractOverlay.h"
+#include "ui/LowHealthOverlay.h"
 #include "ui/MoneyCounter.h"
 #include "ui/Narrator.h"
 #include "ui/NotificationArea.h"
@@ -48,6 +49,7 @@ class RenderPass;
 namespace GameClient {
 
 class AbilityIconManager;
+class ResourceLoaderBucket;
 class ChatWindow;
 class ClientHud;
 class FPSCounter;
@@ -56,6 +58,8 @@ class Level;
 class MouseCursorManager;
 class PlayerHUD;
 class ResourceLoaderBucket;
+class StatusPanel;
+class TeamCompass;
 
 class UIManager : public AbilityListModelListener, public virtual EngObject {
 public:
@@ -162,6 +166,11 @@ public:
     const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
+    // Null without a level scene.
+    const LowHealthOverlayPtr& getLowHealthOverlay() const { return lowHealthOverlay; }
+    // The party's portrait cards and the team compass; null without the window's GUI or a scene.
+    const eng::Handle<StatusPanel>& getStatusPanel() const { return statusPanel; }
+    const eng::Handle<TeamCompass>& getTeamCompass() const { return teamCompass; }
 
     // Set when the manager was made with the debug chat commands.
     bool extraCommands = false;
@@ -182,9 +191,6 @@ public:
     int32_t screenHeight = 720;
     Rect hudViewport = Rect{0, 0, 1280, 720};
 
-    // The HUD elements updated every frame while they show (the trip-zone arrows among them).
-    std::vector<eng::Handle<EngObject> > updateList;
-
     // Pointer state of the HUD root's mouse handling (ClientHud).
     bool pointerOverHud = false;
     bool pressStartedOverHud = false;
@@ -204,6 +210,8 @@ private:
     Level* level = nullptr;
     eng::Handle<eng::RenderPass> uiPass;
     eng::Handle<ClientHud> hud;
+    eng::Handle<StatusPanel> statusPanel;
+    eng::Handle<TeamCompass> teamCompass;
     AchievementPtr achievement;
     NarratorPtr narrator;
     TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
@@ -214,6 +222,7 @@ private:
     GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
+    LowHealthOverlayPtr lowHealthOverlay;
     ChatWindow* chatWindow = nullptr;
     eng::Handle<PlayerHUD> playerHud;
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());

@@ -2,7 +2,9 @@
 
 #include "client/uires/UIResources.h"
 #include "panels/MenuInterface.h"
+#include "ui/BossPortrait.h"
 #include "ui/PlayerHUD.h"
+#include "ui/ResurrectMinigame.h"
 #include "ui/UIIcon.h"
 
 #include <Gwen/Clock.h>
@@ -79,6 +81,8 @@ void HudTest::SetUp() {
     // The HUD's material types, which the client builds once at start-up.
     GameClient::PlayerHUD::createMaterialTypes();
     GameClient::UIIcon::createMaterialType();
+    GameClient::BossPortrait::createMaterialType();
+    GameClient::ResurrectProgress::createMaterialType();
 
     level = new HudLevel;
     level->window = hudWindow.get();

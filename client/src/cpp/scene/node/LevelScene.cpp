@@ -777,6 +777,10 @@ void LevelScene::addMonsterListener(const eng::Handle<MonsterListener>& listener
     for (const auto& entry : monsters) listener->monsterAdded(entry.second);
 }
 
+void LevelScene::removeMonsterListener(const eng::Handle<MonsterListener>& listener) {
+    monsterListeners.erase(listener);
+}
+
 // --- main character ---
 
 void LevelScene::setMainCharacter(const eng::Handle<MainCharacterNode>& node) {

@@ -14,6 +14,7 @@
 #include "scene/node/CharacterListener.h"
 #include "scene/node/HitConfirm.h"
 #include "scene/node/MainCharacterListener.h"
+#include "scene/node/MonsterListener.h"
 #include "scene/builder/DynamicEntityBuilder.h"
 #include "ui/ChatWindowModel.h"
 #include "ui/SceneTextController.h"
@@ -68,13 +69,6 @@ class PropNode;
 class SceneObjectNode;
 class SceneSpatial;
 
-// Hears monsters enter and leave.
-class MonsterListener : public virtual EngObject {
-public:
-    virtual void monsterAdded(const eng::Handle<BeingNode>& node) = 0;
-    virtual void monsterRemoved(const eng::Handle<BeingNode>& node) = 0;
-};
-typedef eng::Handle<MonsterListener> MonsterListenerPtr;
 
 class LevelScene : public eng::Scene, public CameraControlListener {
 public:
@@ -186,7 +180,9 @@ public:
     // Hears characterAdded for every character at once, in id order.
     void addCharacterListener(const eng::Handle<CharacterListener>& listener);
     void removeCharacterListener(const eng::Handle<CharacterListener>& listener);
+    // Hears monsterAdded for every monster already in the scene at once.
     void addMonsterListener(const eng::Handle<MonsterListener>& listener);
+    void removeMonsterListener(const eng::Handle<MonsterListener>& listener);
 
     // --- main character ---
 

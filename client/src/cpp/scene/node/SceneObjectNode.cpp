@@ -264,7 +264,7 @@ void SceneObjectNode::setVisualState(const std::string& state, bool canInteract,
     locked = lock;
     if (wasLocked != lock) {
         UIManager* ui = levelScene ? levelScene->uiManager.get() : nullptr;
-        if (ui && ui->getInteractOverlay()) ui->getInteractOverlay()->refresh(*this);
+        if (ui && ui->getInteractOverlay()) ui->getInteractOverlay()->refreshInteractive(InteractivePtr(this));
     }
     if (!currentState.empty()) fireKeyframe(currentState + ".exit");
     fireKeyframe(state + ".enter");
