@@ -61,6 +61,7 @@ protected:
     }
     void start() {
         makeUi();
+        hidePlayerHud();
         overlay = ui->getLowHealthOverlay();
         ASSERT_TRUE(overlay);
     }

@@ -56,6 +56,7 @@ protected:
         // A frame whose inset height (230) is no multiple of 4.
         hudWindow->setSize(SIDE, 250);
         makeUi();
+        hidePlayerHud();
         log = new ResurrectLog;
         kit->scene->levelFacade = log;
         control = level->control;

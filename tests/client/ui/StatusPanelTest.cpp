@@ -250,6 +250,7 @@ protected:
 TEST_F(StatusPanelTest, CardsHaveTheirSizesAndStackBelowTheMainCardInOrderOfArrival) {
     hudWindow->setSize(256, 1020);
     makeUi();
+    hidePlayerHud();
     ui->onViewportChanged(256, 1020);
     ASSERT_TRUE(panel());
     EXPECT_EQ(1000, panel()->getOuterHeight()) << "the inset rectangle";
@@ -302,6 +303,7 @@ TEST_F(StatusPanelTest, HealthZeroGreysThePortraitAndHealthAboveZeroColoursItAga
     // The HUD root drawn from the start, as when the level skips its spawn menu.
     session->setReloading(true);
     makeUi();
+    hidePlayerHud();
     addMate("mate", "s:21");
     const eng::Handle<MainPlayerStatus>& main = panel()->getMainCard();
     const eng::Handle<TeamPlayerStatus> mate = card(0);
@@ -322,12 +324,14 @@ TEST_F(StatusPanelTest, HealthZeroGreysThePortraitAndHealthAboveZeroColoursItAga
     EXPECT_FLOAT_EQ(0.0f, mate->getHealthBar()->current);
     EXPECT_FLOAT_EQ(100.0f, mate->getHealthBar()->maximum);
     node->setHealth(50.0f, false);
-    EXPECT_GT(drawnSpread(mate->getPortrait(), mate->getFrame()), 100);
+    // In colour again: the sample portrait's flat colour, far from the grey's spread below 8.
+    EXPECT_GT(drawnSpread(mate->getPortrait(), mate->getFrame()), 40);
 }
 
 TEST_F(StatusPanelTest, OwnVoiceCyclesTheIndicatorThenItHoldsFadesAndHides) {
     login();
     makeUi();
+    hidePlayerHud();
     const eng::Handle<MainPlayerStatus>& main = panel()->getMainCard();
     const eng::Handle<eng::UIComponent>& icon = main->getVoiceIcon();
     EXPECT_FALSE(icon->visible);
@@ -359,6 +363,7 @@ TEST_F(StatusPanelTest, APeersVoiceAnimatesItsCardAndAMutedCardShowsTheMarkerAnd
     login();
     startPeer();
     makeUi();
+    hidePlayerHud();
     eng::Handle<CharacterNode> node = addMate("mate", peerId());
     eng::Handle<TeamPlayerStatus> mate = card(0);
     EXPECT_FALSE(mate->isMuted());
@@ -400,6 +405,7 @@ TEST_F(StatusPanelTest, ThePlayerMenuMutesAndOpensThePlatformsDialogs) {
     login();
     startPeer();
     makeUi();
+    hidePlayerHud();
     addMate("mate", peerId());
     const eng::Handle<TeamPlayerStatus> mate = card(0);
     GameClient::IconButton* button = mate->getMenuButton();
@@ -437,6 +443,7 @@ TEST_F(StatusPanelTest, ThePlayerMenuMutesAndOpensThePlatformsDialogs) {
 
 TEST_F(StatusPanelTest, ARenameOfTheCardsPlayerShowsTheNewShortName) {
     makeUi();
+    hidePlayerHud();
     addMate("mate", "s:31");
     addMate("other", "s:32");
     registry.setName("s:31", "Old Name");
@@ -448,6 +455,7 @@ TEST_F(StatusPanelTest, ARenameOfTheCardsPlayerShowsTheNewShortName) {
 
 TEST_F(StatusPanelTest, WithoutPlatformServicesThereIsNoVoiceAndNoMenu) {
     makeUi();
+    hidePlayerHud();
     addMate("mate", "s:41");
     const eng::Handle<TeamPlayerStatus> mate = card(0);
     for (int i = 0; i < 5; ++i) tick(0.05f);
@@ -460,6 +468,7 @@ TEST_F(StatusPanelTest, WithoutPlatformServicesThereIsNoVoiceAndNoMenu) {
 
 TEST_F(StatusPanelTest, DetachLeavesTheSceneTheCharactersAndTheUpdaters) {
     makeUi();
+    hidePlayerHud();
     const eng::Handle<CharacterNode> mate = addMate("mate", "s:51");
     const eng::Handle<StatusPanel> kept = panel();
     const eng::Handle<TeamPlayerStatus> teamCard = card(0);

@@ -123,6 +123,10 @@ void HudTest::makeUi(bool debugCommands) {
     ui->attachToScene();
 }
 
+void HudTest::hidePlayerHud() {
+    if (ui && ui->getPlayerHud()) ui->getPlayerHud()->setVisible(false);
+}
+
 void HudTest::destroyUi() {
     ui->destroy();
     level->uiManager = nullptr;

@@ -187,6 +187,8 @@ protected:
     // The level's UI manager (with the debug commands when asked), stored in the level and its
     // scene and attached to the scene, as the running client has it.
     void makeUi(bool debugCommands = false);
+    // The player HUD hidden: a test whose pixels or clicks lie where the bottom plate draws.
+    void hidePlayerHud();
     // The UI manager destroyed and dropped, as the level's teardown does.
     void destroyUi();
 
