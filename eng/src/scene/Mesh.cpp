@@ -182,7 +182,9 @@ void Mesh::updateModelBoundFrom(const Handle<Buffer<float> >& positions) {
 void Mesh::updateWorldBound(bool) {
     if (m_modelBound) m_modelBound->transform(m_worldTransform, m_worldBound);
     else m_worldBound = nullptr;
-    m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound);
+    // A bound taken from a world transform still to be recomputed is stale: it stays dirty, so
+    // the next geometric update takes it again from the new transform.
+    if (!(m_dirtyFlags & DirtyFlag::Transform)) m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound);
 }
 
 // The collision tree belongs to the mesh data, so meshes sharing geometry share one tree.

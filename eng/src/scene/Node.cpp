@@ -64,9 +64,12 @@ void Node::updateWorldBound(bool recurse) {
         return;
     }
     bool merged = false;
+    // Stale while a world transform below still waits for its update: see Mesh::updateWorldBound.
+    bool stale = (m_dirtyFlags & DirtyFlag::Transform) != 0;
     for (const Handle<Spatial>& child : m_children) {
         if (!child) continue;
         if (recurse) child->updateWorldBound(true);
+        stale = stale || child->isDirty(DirtyFlag::Bound);
         if (child->isInfiniteBound()) {
             m_infiniteBound = true;
             m_worldBound = nullptr;
@@ -83,7 +86,7 @@ void Node::updateWorldBound(bool recurse) {
         }
     }
     if (!merged) m_worldBound = nullptr;
-    m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound);
+    if (!stale) m_dirtyFlags &= static_cast<uint8_t>(~DirtyFlag::Bound);
 }
 
 void Node::acceptVisitor(Visitor& visitor, bool preOrder) {

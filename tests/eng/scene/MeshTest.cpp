@@ -349,3 +349,27 @@ TEST(MeshAssets, AssetFormRoundTrip) {
 }
 
 } // namespace
+
+// A bound asked for right after an attach, before the geometric update has placed the subtree,
+// comes from the old world transform: the next update takes it again, so picks find the mesh
+// where its parent put it.
+TEST(Mesh, ABoundTakenBeforeTheTransformUpdateIsTakenAgainByTheUpdate) {
+    Handle<eng::Node> grid(new eng::Node("grid"));
+    grid->updateGeometricState(0, true);
+    Handle<eng::Node> tile(new eng::Node("tile"));
+    tile->setTranslation(glm::vec3(4, 0, 0));
+    Handle<eng::Mesh> mesh = square("ground");
+    tile->attachChild(mesh);
+    grid->attachChild(tile);
+    grid->updateWorldBound(true);
+    EXPECT_TRUE(mesh->isDirty(eng::DirtyFlag::Bound)) << "taken from a transform still to be updated";
+    EXPECT_TRUE(grid->isDirty(eng::DirtyFlag::Bound));
+
+    grid->updateGeometricState(0, true);
+    EXPECT_FALSE(mesh->isDirty(eng::DirtyFlag::Bound));
+    eng::PickResults results;
+    EXPECT_EQ(1, grid->findPick(eng::Ray(glm::vec3(4.25f, 0.75f, 5), glm::vec3(0, 0, -1)), results));
+    results.clear();
+    EXPECT_EQ(0, grid->findPick(eng::Ray(glm::vec3(0.25f, 0.75f, 5), glm::vec3(0, 0, -1)), results));
+}
+
