@@ -87,7 +87,21 @@ UIManager::UIManager(Level* owner, bool debugCommands)
     const std::string secondaryId = model ? model->secondaryCharacterId : std::string();
     characterIds.push_back(tierId(model, primaryId));
     characterIds.push_back(tierId(model, secondaryId));
+    // The counters, notifications and narrator draw text: only where the window has its GUI (and
+    // with it the text factory); a level of a headless window keeps their state-only objects.
+    const bool drawsText = window && window->getGuiRenderer();
+    if (drawsText) moneyCounter = new MoneyCounter(this);
     if (model) moneyCounter->setAmount(model->coinBalance);
+    if (drawsText) {
+        hud->addComponent(moneyCounter);
+        timerCounter = new TimerCounter(this);
+        hud->addComponent(timerCounter);
+        timerCounter->setEnabled(false);
+        notificationArea = new NotificationArea(this);
+        hud->addComponent(notificationArea);
+        narrator = new Narrator(this);
+        hud->addComponent(narrator);
+    }
 
     // The chat window on the Gwen HUD's canvas, over the session's chat model.
     if (gwenHud && level->session && level->session->getChatModel()) {
@@ -103,6 +117,10 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         startGameTimer = new StartGameTimer(this);
         hud->addComponent(startGameTimer);
     }
+
+    // On the Gwen HUD's canvas when there is one.
+    taskTracker = new TaskTracker(this);
+    achievement = new Achievement(this);
 
     // Elements that draw text only where the window has its GUI (and with it the text factory): a
     // level of a headless window shows nothing.
@@ -260,7 +278,10 @@ void UIManager::destroy() {
     GameWindow* window = level ? level->getWindow() : nullptr;
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
 
+    if (timerCounter) timerCounter->teardown();
     if (startGameTimer) startGameTimer->teardown();
+    if (taskTracker) taskTracker->teardown();
+    if (achievement) achievement->teardown();
     if (narrator) narrator->teardown();
 
     for (const eng::Handle<AbilityIconManager>& manager : relicIconManagers)

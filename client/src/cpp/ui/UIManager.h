@@ -31,6 +31,7 @@
 #include "ui/StartGameTimer.h"
 #include "ui/TargetHealth.h"
 #include "ui/TaskTracker.h"
+#include "ui/TimerCounter.h"
 
 #include <eng/Handle>
 #include <eng/LogicalLayer>
@@ -153,6 +154,8 @@ public:
     const StartGameTimerPtr& getStartGameTimer() const { return startGameTimer; }
     const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
+    // Null without the window's GUI.
+    const TimerCounterPtr& getTimerCounter() const { return timerCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
 
     // Set when the manager was made with the debug chat commands.
@@ -198,13 +201,14 @@ private:
     eng::Handle<ClientHud> hud;
     AchievementPtr achievement;
     NarratorPtr narrator;
-    TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
+    TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker(this));
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
     InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
     StartGameTimerPtr startGameTimer = StartGameTimerPtr(new StartGameTimer());
     GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
+    TimerCounterPtr timerCounter;
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
     ChatWindow* chatWindow = nullptr;
     GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
