@@ -9,6 +9,8 @@
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
 #include "ui/ChatWindow.h"
+#include "ui/SpawnMenu.h"
+#include "ui/UIManager.h"
 #include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
@@ -422,12 +424,20 @@ void Level::swapScene() {
             goals.insert(std::make_pair(goalId, GoalPtr(new Goal(scene.get(), goal))));
         }
     }
-    if (session->isReloading()) {
+    // The start menu greets the player, whose START activates; a checkpoint reload (and a window
+    // without GUI, where no menu can be pressed) activates at once.
+    SpawnMenu* spawnMenu = uiManager ? uiManager->getSpawnMenu() : nullptr;
+    if (session->isReloading() || !spawnMenu) {
         facade->activate();
     } else {
-        uiManager->getGameMenu()->open();
+        spawnMenu->open();
     }
     session->setReloading(false);
+}
+
+void Level::activateFailed() {
+    if (destroyed || !uiManager) return;
+    if (SpawnMenu* spawnMenu = uiManager->getSpawnMenu()) spawnMenu->reopen(LevelPtr(this));
 }
 
 void Level::mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) {

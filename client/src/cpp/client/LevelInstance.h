@@ -105,6 +105,8 @@ public:
     // Shows the level's scene: once per loading phase (from the subscription or the first main
     // character), then the goals and the game menu (or, on a checkpoint reload, activate).
     void swapScene();
+    // The server refused the activate: the start menu opens again for another START.
+    virtual void activateFailed();
     // A new main character swaps the scene in and settles on the ground.
     void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) override;
     // The chat trigger and the forwarding of input to the player's layer.

@@ -130,7 +130,15 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         hud->addComponent(fpsCounter);
     }
 
-    spawnMenu->SetHidden(true);
+    // The three in-level menus on the Gwen HUD's canvas; the start menu hidden at once.
+    if (gwenHud) {
+        const eng::Handle<Level> owner(level);
+        Gwen::Controls::Base* canvas = gwenHud->getCanvas();
+        gameMenu = new MainGameMenu(owner, this, window->getMenuSkin(), canvas);
+        gameOverMenu = new GameOverMenu(owner, this, level->getMenuPanel(), canvas);
+        spawnMenu = new SpawnMenu(owner, this, window->getMenuSkin(), canvas);
+        spawnMenu->SetHidden(true);
+    }
 
     const eng::Handle<eng::LogicalLayer>& levelLayer = level->getLogicalLayer();
     if (levelLayer) {
@@ -140,7 +148,15 @@ UIManager::UIManager(Level* owner, bool debugCommands)
                                                      new MenuTriggerAction(this), ""));
         for (const eng::Handle<eng::InputTrigger>& trigger : menuTriggers) levelLayer->registerTrigger(trigger);
     }
-    gameMenu->close();
+    // The front end lends its friends list, notifications and friend chats to the game menu.
+    if (gameMenu) {
+        gameMenu->SetHidden(true);
+        if (MenuPanel* panel = level->getMenuPanel()) {
+            panel->setFriendsDock(gameMenu->getFriendsDock());
+            panel->setNotificationParent(gameMenu);
+            if (FriendChatManager* chats = panel->getFriendChatManager()) chats->setParent(gameMenu);
+        }
+    }
 
     // What the engine UI does not consume goes to the Gwen HUD, and from there to the level.
     if (window && window->getPhysicalLayer()) {
@@ -256,8 +272,8 @@ void UIManager::characterNameChanged(const std::string& shortName) {
 }
 
 void UIManager::toggleGameMenu() {
-    if ((gameOverMenu && gameOverMenu->visible) || (spawnMenu && spawnMenu->IsVisible())) return;
-    if (gameMenu->isOpen) {
+    if ((gameOverMenu && !gameOverMenu->IsHidden()) || (spawnMenu && !spawnMenu->IsHidden()) || !gameMenu) return;
+    if (gameMenu->isOpening()) {
         gameMenu->close();
         return;
     }
@@ -277,6 +293,17 @@ void UIManager::destroy() {
     }
     GameWindow* window = level ? level->getWindow() : nullptr;
     if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
+
+    // The front end gets its friends list, notifications and friend chats back.
+    if (MenuPanel* panel = level && gameMenu ? level->getMenuPanel() : nullptr) {
+        panel->setFriendsDock(nullptr);
+        panel->setNotificationParent(nullptr);
+        if (FriendChatManager* chats = panel->getFriendChatManager()) chats->setParent(nullptr);
+    }
+    if (gameMenu) gameMenu->releaseLevel();
+    if (gameOverMenu) gameOverMenu->detachListeners();
+    // A start menu still up (the level ended under it) lets go of the scene's characters.
+    if (spawnMenu && !spawnMenu->IsHidden()) spawnMenu->SetHidden(true);
 
     if (timerCounter) timerCounter->teardown();
     if (startGameTimer) startGameTimer->teardown();

@@ -141,10 +141,12 @@ public:
     // The player's two hero ids at their attack tier ("character.knight.03" for attack level 2).
     const std::vector<std::string>& getCharacterIds() const { return characterIds; }
 
-    const SpawnMenuPtr& getSpawnMenu() const { return spawnMenu; }
+    // The three in-level menus: controls of the Gwen HUD's canvas, which owns them; null without
+    // the Gwen HUD.
+    SpawnMenu* getSpawnMenu() const { return spawnMenu; }
     // The chat window: a control of the Gwen HUD canvas, which owns it; null without the Gwen HUD.
     ChatWindow* getChatWindow() const { return chatWindow; }
-    const GameMenuPtr& getGameMenu() const { return gameMenu; }
+    MainGameMenu* getGameMenu() const { return gameMenu; }
     const AchievementPtr& getAchievement() const { return achievement; }
     const NarratorPtr& getNarrator() const { return narrator; }
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
@@ -152,7 +154,7 @@ public:
     const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
     const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
     const StartGameTimerPtr& getStartGameTimer() const { return startGameTimer; }
-    const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
+    GameOverMenu* getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
     // Null without the window's GUI.
     const TimerCounterPtr& getTimerCounter() const { return timerCounter; }
@@ -206,13 +208,13 @@ private:
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
     InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
     StartGameTimerPtr startGameTimer = StartGameTimerPtr(new StartGameTimer());
-    GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
+    GameOverMenu* gameOverMenu = nullptr;
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
     TimerCounterPtr timerCounter;
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
     ChatWindow* chatWindow = nullptr;
-    GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
-    SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
+    MainGameMenu* gameMenu = nullptr;
+    SpawnMenu* spawnMenu = nullptr;
     eng::Handle<FPSCounter> fpsCounter;
     std::vector<eng::Handle<AbilityIconManager> > relicIconManagers;
     eng::Handle<AbilityIconManager> primaryIconManager;
