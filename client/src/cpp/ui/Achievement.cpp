@@ -21,24 +21,24 @@ const float Achievement::FULL_ALPHA = 200.0f;
 
 namespace {
 
-const char* const DRIP = "goals/goals.drip";
-const char* const DOTS = "goals/goals.dots";
+const char* const ACHIEVEMENT_DRIP = "goals/goals.drip";
+const char* const ACHIEVEMENT_DOTS = "goals/goals.dots";
 // Both flipbooks: 4 × 4 frames of 0.175 s, played once.
-const int SHEET_SIDE = 4;
-const float FRAME_SECONDS = 0.175f;
+const int ACHIEVEMENT_SHEET_SIDE = 4;
+const float ACHIEVEMENT_FRAME_SECONDS = 0.175f;
 // Gwen's horizontal centring flag.
-const int ALIGN_CENTER_H = 64;
+const int ACHIEVEMENT_ALIGN_CENTER_H = 64;
 
-Gwen::Controls::Base* canvasOf(UIManager* uiManager) {
+Gwen::Controls::Base* achievementCanvas(UIManager* uiManager) {
     if (!uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
     return uiManager->getGwenHud() ? uiManager->getGwenHud()->getCanvas() : nullptr;
 }
 
-FlipbookPanel* makeFlipbook(Gwen::Controls::Base* parent, const char* image) {
+FlipbookPanel* makeAchievementFlipbook(Gwen::Controls::Base* parent, const char* image) {
     FlipbookPanel* book = new FlipbookPanel(parent);
     UIResources::setImageByName(book, image);
-    book->rows = book->columns = SHEET_SIDE;
-    book->frameTime = FRAME_SECONDS;
+    book->rows = book->columns = ACHIEVEMENT_SHEET_SIDE;
+    book->frameTime = ACHIEVEMENT_FRAME_SECONDS;
     book->loop = false;
     book->reset();
     book->SizeToContents();
@@ -107,7 +107,7 @@ Achievement::Achievement() : Gwen::Controls::Base(nullptr, "Achievement") {
     SetHidden(true);
 }
 
-Achievement::Achievement(UIManager* manager) : Gwen::Controls::Base(canvasOf(manager), "Achievement"), uiManager(manager) {
+Achievement::Achievement(UIManager* manager) : Gwen::Controls::Base(achievementCanvas(manager), "Achievement"), uiManager(manager) {
     if (GetParent()) {
         // Over exactly the viewport (its y counted from the bottom of the window).
         const UIManager::ScreenFrame& frame = uiManager->getScreenFrame();
@@ -115,12 +115,12 @@ Achievement::Achievement(UIManager* manager) : Gwen::Controls::Base(canvasOf(man
         SetDock(Gwen::Pos::Fill);
         SetMargin(Gwen::Margin(frame.windowHeight - v.y - v.height, v.y, v.x, frame.windowWidth - v.x - v.width));
         // Created in this order: the flipbooks are drawn under the icon and the text.
-        drip = makeFlipbook(this, DRIP);
-        dots = makeFlipbook(this, DOTS);
+        drip = makeAchievementFlipbook(this, ACHIEVEMENT_DRIP);
+        dots = makeAchievementFlipbook(this, ACHIEVEMENT_DOTS);
         iconPanel = new Gwen::Controls::ImagePanel(this);
         message = new Gwen::Controls::Label(this, "Message");
         UIResources::applyStyle(message);
-        message->SetAlignment(ALIGN_CENTER_H);
+        message->SetAlignment(ACHIEVEMENT_ALIGN_CENTER_H);
         message->SetMouseInputEnabled(false);
         UIResources::applyScaleRecursive(this, true, UIResources::uiScale);
     }

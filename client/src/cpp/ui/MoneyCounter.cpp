@@ -19,8 +19,8 @@ namespace GameClient {
 
 namespace {
 
-const char* const ICON = "icon.xp";
-const char* const FONT = "opensans-semibold-dropshadow";
+const char* const MONEY_ICON = "icon.xp";
+const char* const MONEY_FONT = "opensans-semibold-dropshadow";
 
 } // namespace
 
@@ -37,8 +37,8 @@ MoneyCounter::MoneyCounter(UIManager* manager) : amount(0), lives(0), uiManager(
     const float s = uiManager->getScreenFrame().scale;
 
     icon = new eng::UIComponent("MoneyCounter.icon");
-    const eng::Handle<eng::SubTex> texture = TextureAtlas::getTexture(ICON);
-    icon->backdrop = new eng::ImageBackdrop(ICON, texture, eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    const eng::Handle<eng::SubTex> texture = TextureAtlas::getTexture(MONEY_ICON);
+    icon->backdrop = new eng::ImageBackdrop(MONEY_ICON, texture, eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     icon->minimumWidth = icon->minimumHeight = 0;
     if (texture)
         icon->setSize(static_cast<int32_t>(texture->width * s), static_cast<int32_t>(texture->height * s));
@@ -46,7 +46,7 @@ MoneyCounter::MoneyCounter(UIManager* manager) : amount(0), lives(0), uiManager(
 
     amountLabel = new eng::UILabel("0");
     amountLabel->setName("MoneyCounter.amount");
-    amountLabel->fontStyle = eng::FontStyle(FONT, static_cast<int32_t>(24.0f * s), false, false,
+    amountLabel->fontStyle = eng::FontStyle(MONEY_FONT, static_cast<int32_t>(24.0f * s), false, false,
                                             eng::ColorRGBA(167.0f / 255.0f, 84.0f / 255.0f, 208.0f / 255.0f, 1.0f));
     amountLabel->updateStyle();
     add(amountLabel);

@@ -21,27 +21,27 @@ const char* const Narrator::FALLBACK_GLOW = "announcer.kingGladRags.glow";
 
 namespace {
 
-const char* const FONT = "opensans-semibold-dropshadow";
+const char* const NARRATOR_FONT = "opensans-semibold-dropshadow";
 // Opacity rates per second.
-const float PORTRAIT_FADE_IN = 4.0f;
-const float GLOW_FADE_IN = 1.0f;
-const float FADE_OUT = 0.5f;
-const float HOLD_SECONDS = 2.0f;
-const float TEXT_WIDTH = 350.0f;
-const float FONT_SIZE = 16.0f;
+const float NARRATOR_PORTRAIT_FADE_IN = 4.0f;
+const float NARRATOR_GLOW_FADE_IN = 1.0f;
+const float NARRATOR_FADE_OUT = 0.5f;
+const float NARRATOR_HOLD_SECONDS = 2.0f;
+const float NARRATOR_TEXT_WIDTH = 350.0f;
+const float NARRATOR_FONT_SIZE = 16.0f;
 // Between the portrait and the right edge of the narrator.
-const int32_t PORTRAIT_MARGIN = 20;
+const int32_t NARRATOR_PORTRAIT_MARGIN = 20;
 
-float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+float narratorClamp(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 // A panel that shows the sprite scaled by the UI scale, or the atlas's error texture.
-void setImage(eng::UIPanel& panel, const std::string& name, const eng::Handle<eng::SubTex>& texture, float s) {
+void setNarratorImage(eng::UIPanel& panel, const std::string& name, const eng::Handle<eng::SubTex>& texture, float s) {
     panel.backdrop = new eng::ImageBackdrop(name, texture, eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     panel.minimumWidth = panel.minimumHeight = 0;
     if (texture) panel.setSize(static_cast<int32_t>(texture->width * s), static_cast<int32_t>(texture->height * s));
 }
 
-eng::Handle<eng::UIPanel> makePanel(const std::string& name) {
+eng::Handle<eng::UIPanel> makeNarratorPanel(const std::string& name) {
     eng::Handle<eng::UIPanel> panel(new eng::UIPanel(name));
     panel->layout = nullptr;
     panel->minimumWidth = panel->minimumHeight = 0;
@@ -70,8 +70,8 @@ Narrator::Narrator(UIManager* manager)
     textLabel = new eng::UILabel("");
     textLabel->setName("Narrator.text");
     textLabel->setOpacity(0.0f);
-    glowPanel = makePanel("Narrator.glow");
-    portraitPanel = makePanel("Narrator.portrait");
+    glowPanel = makeNarratorPanel("Narrator.glow");
+    portraitPanel = makeNarratorPanel("Narrator.portrait");
     add(textLabel);
     add(glowPanel);
     add(portraitPanel);
@@ -107,13 +107,13 @@ void Narrator::show(const std::string& imageName, const std::string& text) {
     message = text;
     if (textLabel) {
         const float s = uiManager ? uiManager->getScreenFrame().scale : 1.0f;
-        setImage(*glowPanel, "announcer.glow",
+        setNarratorImage(*glowPanel, "announcer.glow",
                  TextureAtlas::getTexture(eng::formatString("announcer.%s.glow", imageName), FALLBACK_GLOW), s);
-        setImage(*portraitPanel, "announcer.portrait",
+        setNarratorImage(*portraitPanel, "announcer.portrait",
                  TextureAtlas::getTexture(eng::formatString("announcer.%s", imageName), FALLBACK_IMAGE), s);
 
-        labelWidth = static_cast<int32_t>(s * TEXT_WIDTH);
-        textLabel->fontStyle = eng::FontStyle(FONT, static_cast<int32_t>(s * FONT_SIZE), false, false,
+        labelWidth = static_cast<int32_t>(s * NARRATOR_TEXT_WIDTH);
+        textLabel->fontStyle = eng::FontStyle(NARRATOR_FONT, static_cast<int32_t>(s * NARRATOR_FONT_SIZE), false, false,
                                               eng::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
         textLabel->updateStyle();
         // The line wraps at the fixed width.
@@ -156,20 +156,20 @@ void Narrator::doLayout() {
     width = w;
     height = ph + lh;
     setLocation(f.x + f.width - w, f.y);
-    portraitPanel->setLocation(w - pw - PORTRAIT_MARGIN, 0);
-    glowPanel->setLocation(w - pw - PORTRAIT_MARGIN + (pw - gw) / 2, (ph - gh) / 2);
+    portraitPanel->setLocation(w - pw - NARRATOR_PORTRAIT_MARGIN, 0);
+    glowPanel->setLocation(w - pw - NARRATOR_PORTRAIT_MARGIN + (pw - gw) / 2, (ph - gh) / 2);
     textLabel->setLocation((w - lw) / 2, ph);
 }
 
 void Narrator::fadeOut() {
     if (glowPanel->opacity > 0.0f) {
         // The glow first, on its own.
-        glowPanel->setOpacity(1.0f - clamp01(elapsed * FADE_OUT));
+        glowPanel->setOpacity(1.0f - narratorClamp(elapsed * NARRATOR_FADE_OUT));
         if (glowPanel->opacity <= 0.0f) elapsed = 0.0f;
         return;
     }
     if (portraitPanel->opacity > 0.0f) {
-        const float v = 1.0f - clamp01(elapsed * FADE_OUT);
+        const float v = 1.0f - narratorClamp(elapsed * NARRATOR_FADE_OUT);
         portraitPanel->setOpacity(v);
         textLabel->setOpacity(v);
         if (v <= 0.0f) {
@@ -190,10 +190,10 @@ bool Narrator::update(float dt) {
         }
         if (!glowShown) {
             if (portraitPanel->opacity < 1.0f) {
-                portraitPanel->setOpacity(clamp01(elapsed * PORTRAIT_FADE_IN));
+                portraitPanel->setOpacity(narratorClamp(elapsed * NARRATOR_PORTRAIT_FADE_IN));
                 if (portraitPanel->opacity >= 1.0f) elapsed = 0.0f;
             } else if (glowPanel->opacity < 1.0f) {
-                glowPanel->setOpacity(clamp01(elapsed * GLOW_FADE_IN));
+                glowPanel->setOpacity(narratorClamp(elapsed * NARRATOR_GLOW_FADE_IN));
                 if (glowPanel->opacity >= 1.0f) {
                     glowShown = true;
                     elapsed = 0.0f;
@@ -202,13 +202,13 @@ bool Narrator::update(float dt) {
                 glowShown = true;
             }
         } else if (!holdDone) {
-            if (elapsed > HOLD_SECONDS) {
+            if (elapsed > NARRATOR_HOLD_SECONDS) {
                 holdDone = true;
                 elapsed = 0.0f;
             }
         } else if (glowPanel->opacity > 0.0f) {
             // The glow goes; portrait and text stay while the announcement lasts.
-            glowPanel->setOpacity(1.0f - clamp01(elapsed * FADE_OUT));
+            glowPanel->setOpacity(1.0f - narratorClamp(elapsed * NARRATOR_FADE_OUT));
             if (glowPanel->opacity <= 0.0f) elapsed = 0.0f;
         }
     } else if (visible) {

@@ -18,21 +18,21 @@ namespace GameClient {
 namespace {
 
 // Opacity per second of both fades: 0.5 s each.
-const float FADE_RATE = 2.0f;
+const float NOTIFICATION_FADE_RATE = 2.0f;
 // Between the target health panel's lower edge and the area.
-const int32_t PANEL_GAP = 20;
+const int32_t NOTIFICATION_PANEL_GAP = 20;
 // Centred both ways in the engine's 3-by-3 alignment grid.
-const int32_t ALIGN_CENTRE = 5;
+const int32_t NOTIFICATION_ALIGN_CENTRE = 5;
 
-class FadeIn : public RemovableUpdater {
+class NotificationFadeIn : public RemovableUpdater {
 public:
-    FadeIn(NotificationArea* area, const eng::Handle<eng::UILabel>& label, uint32_t id)
+    NotificationFadeIn(NotificationArea* area, const eng::Handle<eng::UILabel>& label, uint32_t id)
         : area(area), label(label), id(id) {}
     void reset() override {}
     bool update(float dt) override {
         // Removed while fading in: the fade-out takes over from the opacity reached.
         if (!area->notifications.count(id)) return true;
-        label->setOpacity(std::min(label->opacity + FADE_RATE * dt, 1.0f));
+        label->setOpacity(std::min(label->opacity + NOTIFICATION_FADE_RATE * dt, 1.0f));
         return label->opacity >= 1.0f;
     }
 
@@ -43,12 +43,12 @@ private:
     uint32_t id;
 };
 
-class FadeOut : public RemovableUpdater {
+class NotificationFadeOut : public RemovableUpdater {
 public:
-    FadeOut(NotificationArea* area, const eng::Handle<eng::UILabel>& label) : area(area), label(label) {}
+    NotificationFadeOut(NotificationArea* area, const eng::Handle<eng::UILabel>& label) : area(area), label(label) {}
     void reset() override {}
     bool update(float dt) override {
-        const float v = label->opacity - FADE_RATE * dt;
+        const float v = label->opacity - NOTIFICATION_FADE_RATE * dt;
         if (v > 0.0f) {
             label->setOpacity(v);
             return false;
@@ -89,13 +89,13 @@ uint32_t NotificationArea::addNotificationInternal(const std::string& text, cons
     eng::Handle<eng::UILabel> label(new eng::UILabel(text));
     label->fontStyle = style;
     label->updateStyle();
-    label->alignment = ALIGN_CENTRE;
+    label->alignment = NOTIFICATION_ALIGN_CENTRE;
     label->setOpacity(0.0f);
     notification.label = label;
     add(label);
     doLayout();
     setVisible(true);
-    uiManager->addUpdater(new FadeIn(this, label, id));
+    uiManager->addUpdater(new NotificationFadeIn(this, label, id));
     return id;
 }
 
@@ -105,7 +105,7 @@ bool NotificationArea::removeNotification(uint32_t id) {
     const eng::Handle<eng::UILabel> label = found->second.label;
     notifications.erase(found);
     // The label stays a child until its fade-out ends.
-    if (uiManager && label) uiManager->addUpdater(new FadeOut(this, label));
+    if (uiManager && label) uiManager->addUpdater(new NotificationFadeOut(this, label));
     return true;
 }
 
@@ -137,7 +137,7 @@ void NotificationArea::doLayout() {
     if (const eng::UIComponent* panel = dynamic_cast<const eng::UIComponent*>(uiManager->getTargetHealth().get()))
         panelY = panel->getY();
     const int32_t ty = static_cast<int32_t>(std::floor(panelY + 0.5));
-    setLocation((w - getOuterWidth()) / 2, ty - getOuterHeight() - PANEL_GAP);
+    setLocation((w - getOuterWidth()) / 2, ty - getOuterHeight() - NOTIFICATION_PANEL_GAP);
 }
 
 } // namespace GameClient

@@ -17,14 +17,14 @@ namespace GameClient {
 namespace {
 
 // More than this long after an auto-hide request the banner hides.
-const float AUTO_HIDE_SECONDS = 1.0f;
+const float TRACKER_AUTO_HIDE_SECONDS = 1.0f;
 
-Gwen::Controls::Base* canvasOf(UIManager* uiManager) {
+Gwen::Controls::Base* trackerCanvas(UIManager* uiManager) {
     if (!uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
     return uiManager->getGwenHud() ? uiManager->getGwenHud()->getCanvas() : nullptr;
 }
 
-TexturedRect* makeBox(Gwen::Controls::Base* parent, const char* image) {
+TexturedRect* makeTrackerBox(Gwen::Controls::Base* parent, const char* image) {
     TexturedRect* box = new TexturedRect(parent, "");
     box->setTexture(TextureAtlas::getTexture(image, ""));
     return box;
@@ -33,15 +33,15 @@ TexturedRect* makeBox(Gwen::Controls::Base* parent, const char* image) {
 } // namespace
 
 TaskTracker::TaskTracker(UIManager* manager)
-    : Gwen::Controls::Base(canvasOf(manager), "TaskTracker"), uiManager(manager), frontCap(nullptr),
+    : Gwen::Controls::Base(trackerCanvas(manager), "TaskTracker"), uiManager(manager), frontCap(nullptr),
       backCap(nullptr), categoryBox(nullptr), valueBox(nullptr), categoryLabel(nullptr), valueLabel(nullptr),
       registered(false), elapsed(0.0f) {
     if (GetParent()) {
         SetDock(Gwen::Pos::Fill);
-        frontCap = makeBox(this, "playerHud.objective.front");
-        backCap = makeBox(this, "playerHud.objective.back");
-        categoryBox = makeBox(this, "playerHud.objective.category");
-        valueBox = makeBox(this, "playerHud.objective.value");
+        frontCap = makeTrackerBox(this, "playerHud.objective.front");
+        backCap = makeTrackerBox(this, "playerHud.objective.back");
+        categoryBox = makeTrackerBox(this, "playerHud.objective.category");
+        valueBox = makeTrackerBox(this, "playerHud.objective.value");
         // Styled by their name paths, "TaskTracker.Category" and "TaskTracker.Value".
         categoryLabel = new Gwen::Controls::Label(categoryBox, "Category");
         UIResources::applyStyle(categoryLabel);
@@ -78,7 +78,7 @@ void TaskTracker::setTask(const std::string& newCategory, const std::string& new
 
 bool TaskTracker::update(float dt) {
     elapsed += dt;
-    if (elapsed <= AUTO_HIDE_SECONDS) return false;
+    if (elapsed <= TRACKER_AUTO_HIDE_SECONDS) return false;
     registered = false;
     SetHidden(true);
     return true;

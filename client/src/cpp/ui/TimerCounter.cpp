@@ -18,7 +18,7 @@ const float TimerCounter::FADE_SECONDS = 3.0f;
 
 namespace {
 
-const char* const FONT = "opensans-semibold-dropshadow";
+const char* const TIMER_FONT = "opensans-semibold-dropshadow";
 
 } // namespace
 
@@ -37,7 +37,7 @@ TimerCounter::TimerCounter(UIManager* manager)
     timeLabel->setName("TimerCounter.time");
     // Its texts carry colour tags.
     timeLabel->setMarkup(true);
-    timeLabel->fontStyle = eng::FontStyle(FONT, 32, false, false, eng::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    timeLabel->fontStyle = eng::FontStyle(TIMER_FONT, 32, false, false, eng::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     timeLabel->updateStyle();
     // Placed by the size of the word alone.
     timeLabel->setText("Time");
@@ -79,8 +79,8 @@ void TimerCounter::setEnabled(bool on) {
 
 void TimerCounter::start(float seconds) {
     remaining = duration = seconds;
-    // More than a second above the time left: the first update writes the text.
-    lastShown = seconds + 2.0f;
+    // A second above the time left: the first update writes the text.
+    lastShown = seconds + 1.0f;
     expired = false;
     running = true;
     timeLabel->setOpacity(1.0f);
@@ -88,6 +88,8 @@ void TimerCounter::start(float seconds) {
 }
 
 void TimerCounter::teardown() {
+    // A counter that is on is one of the manager's updaters.
+    if (enabled && uiManager) uiManager->removeUpdater(this);
     remaining = -1.0f;
     uiManager = nullptr;
 }
@@ -99,9 +101,10 @@ bool TimerCounter::update(float dt) {
         return true;
     if (expired) {
         timeLabel->setOpacity(remaining / FADE_SECONDS);
-    } else if (remaining < lastShown - 1.0f) {
-        // The whole seconds left, rounded up: a 125 s countdown reads 2:05 for its first second
-        // and 0:01 for its last (rounded down it read a second short all the way).
+    } else if (std::ceil(remaining) < std::ceil(lastShown)) {
+        // The whole seconds left, rounded up, written when they change: a 125 s countdown reads
+        // 2:05 for its first second and 0:01 for its last (rounded down, and written a second
+        // after the last write, it read one or two seconds short).
         const int left = static_cast<int>(std::ceil(remaining));
         timeLabel->setText(eng::formatString("[c=#FFC90D]Time %d:%02d", left / 60, left % 60));
         lastShown = remaining;

@@ -35,7 +35,8 @@ public:
     bool isEnabled() const { return enabled; }
     // Sets the time left and runs the countdown, switching the counter on.
     void start(float seconds);
-    // The UI manager's destroy: the time left becomes -1 and the manager is forgotten.
+    // The UI manager's destroy: leaves the updaters when on; the time left becomes -1 and the
+    // manager is forgotten.
     void teardown();
 
     void doLayout() override;
