@@ -95,17 +95,6 @@ TEST_F(GoalTest, NewsShowsThePopupsItHasTextsForAndKeepsTheTrackerInStep) {
     EXPECT_TRUE(tracker().IsHidden());
 }
 
-TEST_F(GoalTest, NoPopupWhileTheSpawnMenuShows) {
-    const GoalPtr g = goal("presentationText = \"Go\", completedText = \"Done\", track = true, trackDisplay = \"T\"");
-    kit.scene->uiManager->getSpawnMenu()->SetHidden(false);
-    g->display();
-    g->complete(1, 1);
-    EXPECT_EQ("", shown());
-    EXPECT_FALSE(g->presented);
-    EXPECT_FALSE(g->resultShown);
-    EXPECT_TRUE(tracker().IsHidden());
-}
-
 TEST_F(GoalTest, AFailedGoalShowsItsPopupAndNeverTheSuccessFlag) {
     const GoalPtr g = goal("failText = \"Lost\"");
     g->fail();

@@ -104,6 +104,8 @@ GameMenu::GameMenu(const std::string& title, bool isModal, const eng::Handle<Lev
       columnWidth(static_cast<int>(kMenuColumnWidth)) {
     SetDock(Gwen::Pos::Fill);
     SetShouldDrawBackground(false);
+    // The menu takes the keyboard focus once it has slid in (letters and arrows drive it).
+    SetKeyboardInputEnabled(true);
 
     slidePanel = new Gwen::Controls::Rectangle(this, "");
     slidePanel->SetSize(1024, 768);
@@ -195,7 +197,7 @@ void GameMenu::slideStep(float dt) {
         return;
     }
     slideProgress += opening ? dt : -dt;
-    const float t = std::min(1.0f, std::max(0.0f, slideProgress / kMenuSlideSeconds));
+    const float t = std::min(1.0f, std::max(0.0f, slideProgress * (1.0f / kMenuSlideSeconds)));
     const int hudX = uiManager ? uiManager->getScreenFrame().viewport.x : 0;
     const int width = static_cast<int>(slidePanel->GetScale() * kMenuColumnWidth);
     slidePanel->SetPos(static_cast<int>(static_cast<float>(width + hudX) * t - static_cast<float>(slidePanel->Width())),
