@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace moneycountertest {
 
@@ -31,6 +32,20 @@ protected:
             TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         loadout.coinBalance = 4200;
         makeUi();
+    }
+    static bool yellow(const std::vector<int>& p) { return p[0] > 200 && p[1] > 150 && p[2] < 100; }
+    static bool red(const std::vector<int>& p) { return p[0] > 200 && p[1] < 80 && p[2] < 80; }
+    // Draws the HUD root and counts the pixels of the top 50 rows that pass the test.
+    int countTop(bool (*test)(const std::vector<int>&)) {
+        scope->camera->apply(ownRenderer);
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        ui->getHud()->updateGeometricState(0.0f, true);
+        ui->getHud()->onDraw(ownRenderer);
+        int count = 0;
+        for (int y = SIDE - 50; y < SIDE; ++y)
+            for (int x = 0; x < SIDE; ++x) count += test(target->pixel(x, y)) ? 1 : 0;
+        return count;
     }
     bool registered(const GameClient::RemovableUpdaterPtr& updater) const { return ui->updaters.count(updater) == 1; }
     // Frames of dt until `seconds` have passed.
@@ -126,6 +141,22 @@ TEST_F(CountersTest, ACountdownShowsWholeSecondsThenTheRedZeroFadesAndItSwitches
     EXPECT_FALSE(timer->visible);
     EXPECT_FALSE(timer->isEnabled());
     EXPECT_FALSE(registered(timer.get()));
+}
+
+TEST_F(CountersTest, TheRunningTimeIsDrawnYellowAndTheZeroRed) {
+    // A window wide enough for the label, 200 pixels left of the right edge, to fall on the target.
+    hudWindow->setSize(400, SIDE);
+    ui->onViewportChanged(400, SIDE);
+    const eng::Handle<TimerCounter> timer = ui->getTimerCounter();
+    timer->start(2.0f);
+    frame(0.25f);
+    ASSERT_EQ("Time 0:02", timer->getTimeLabel()->getText());
+    EXPECT_GT(countTop(yellow), 20);
+    EXPECT_EQ(0, countTop(red));
+    run(1.75f, 0.25f);
+    ASSERT_EQ("Time 0:00", timer->getTimeLabel()->getText());
+    EXPECT_EQ(0, countTop(yellow));
+    EXPECT_GT(countTop(red), 20);
 }
 
 TEST_F(CountersTest, SwitchingTheTimerOffStopsItAndOnAgainDoesNotRestartIt) {

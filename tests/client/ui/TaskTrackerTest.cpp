@@ -141,6 +141,16 @@ TEST_F(TaskTrackerTest, ThePiecesLineUpRightToLeftFromTheInsetsRightEdge) {
     EXPECT_EQ(category->Height(), front->Height()) << "the caps as high as the category box";
     EXPECT_EQ(front->Height() * 4, front->Width()) << "and as wide as their 64 x 16 pictures give";
 
+    // The banner only shows: a click on it reaches the level.
+    const Gwen::Point centre = value->LocalPosToCanvas(Gwen::Point(value->Width() / 2, value->Height() / 2));
+    motion(centre.x, centre.y);
+    frame();
+    mouseButton(1, true, centre.x, centre.y);
+    frame();
+    mouseButton(1, false, centre.x, centre.y);
+    frame();
+    EXPECT_EQ(1, level->leftPresses);
+
     // A longer value with relayout widens its box before the next draw.
     const int before = value->Width();
     tracker->setTask("Wolves", "3 left of 12 in the valley", true, false);

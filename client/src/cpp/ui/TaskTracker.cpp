@@ -47,6 +47,8 @@ TaskTracker::TaskTracker(UIManager* manager)
         UIResources::applyStyle(categoryLabel);
         valueLabel = new Gwen::Controls::Label(valueBox, "Value");
         UIResources::applyStyle(valueLabel);
+        // The banner only shows: a click on any of its pieces goes on to the level.
+        for (Gwen::Controls::Base* box : {frontCap, backCap, categoryBox, valueBox}) box->SetMouseInputEnabled(false);
     }
     SetMouseInputEnabled(false);
     SetHidden(true);
