@@ -155,6 +155,17 @@ TEST_F(AchievementTest, TheFlipbooksPlayTheirSixteenFramesOnceAndStay) {
     sheet.SizeToContents();
     EXPECT_EQ(64, sheet.Width());
     EXPECT_EQ(64, sheet.Height());
+    // Its own steps of exactly 0.175 s: the sixteenth frame after 15, and there it stays.
+    sheet.frameTime = 0.175f;
+    sheet.play();
+    for (int i = 0; i < 15; ++i) EXPECT_FALSE(sheet.think(0.175f));
+    EXPECT_EQ(3, sheet.getRow());
+    EXPECT_EQ(3, sheet.getColumn());
+    EXPECT_TRUE(sheet.think(0.175f)) << "finished";
+    EXPECT_FALSE(sheet.isPlaying());
+    EXPECT_EQ(3, sheet.getColumn());
+
+    sheet.reset();
     sheet.loop = true;
     for (int i = 0; i < 15; ++i) EXPECT_TRUE(sheet.advance());
     EXPECT_TRUE(sheet.advance()) << "a looping sheet starts again";
