@@ -426,11 +426,15 @@ void Level::swapScene() {
     }
     // The start menu greets the player, whose START activates; a checkpoint reload (and a window
     // without GUI, where no menu can be pressed) activates at once.
+    // The scene can be swapped in again (a teleport before the hero arrives): the menu still opens
+    // once, or its second opening would turn round the slide-out of a START.
     SpawnMenu* spawnMenu = uiManager ? uiManager->getSpawnMenu() : nullptr;
-    if (session->isReloading() || !spawnMenu) {
-        facade->activate();
-    } else {
-        spawnMenu->open();
+    if (!startOffered) {
+        startOffered = true;
+        if (session->isReloading() || !spawnMenu)
+            facade->activate();
+        else
+            spawnMenu->open();
     }
     session->setReloading(false);
 }

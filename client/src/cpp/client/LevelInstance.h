@@ -253,6 +253,8 @@ protected:
 
     bool loading = true;
     bool destroyed = false;
+    // The start menu was opened (or the level activated by itself): once per level.
+    bool startOffered = false;
     // True while loadAssets runs on the worker: the teardown waits for it to clear.
     bool assetsPending = false;
     LoadingTrackerPtr loadingTracker;

@@ -118,6 +118,10 @@ void SpawnMenu::onStart() {
     close();
 }
 
+void SpawnMenu::open() {
+    if (level) GameMenu::open();
+}
+
 void SpawnMenu::onNextPlayer() {
     LevelScene* scene = level ? level->scene.get() : nullptr;
     CameraControl* camera = level ? level->cameraControl.get() : nullptr;

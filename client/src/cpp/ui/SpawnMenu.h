@@ -26,6 +26,8 @@ public:
     void onStart();
     // "NEXT PLAYER": the camera follows the next character of the scene, wrapping round.
     void onNextPlayer();
+    // Only while it holds the level: after its slide-out it is not shown again.
+    void open() override;
     // The level's activate failed: the menu comes back (holding the level again) for another START.
     void reopen(const eng::Handle<Level>& level);
 
