@@ -6,6 +6,9 @@
 
 #include "client/Goal.h"
 #include "panels/MenuInterface.h"
+#include "panels/MenuPanel.h"
+#include "panels/OptionsDialog.h"
+#include "panels/PlayMenus.h"
 #include "ui/ControlsDialog.h"
 #include "ui/GameMenu.h"
 
@@ -242,6 +245,32 @@ TEST_F(GameMenuTest, TheControlsDialogOpensOnTheKeyboardPageWithTheBindingsAndEs
     think(0.3);
     EXPECT_TRUE(menu()->IsHidden());
     EXPECT_TRUE(menu()->getFriendsDock()->IsHidden());
+}
+
+// A front end that lends its pieces: no window of its own, one friend chat manager.
+class LendingChats : public GameClient::FriendChatManager {
+public:
+    void showChatFailure(const std::string&, const std::string&) override {}
+};
+class LendingHub : public GameClient::MenuPanel {
+public:
+    GameClient::FriendChatManager* getFriendChatManager() override { return &chats; }
+    LendingChats chats;
+};
+
+TEST_F(GameMenuTest, TheFrontEndLendsItsDockAndFriendChatsToTheGameMenuAndGetsThemBackAtTheTeardown) {
+    const eng::Handle<LendingHub> hub(new LendingHub);
+    level->menuPanel = hub.get();
+    makeUi();
+    frame();
+    EXPECT_EQ(menu()->getFriendsDock(), hub->getFriendsDock());
+    EXPECT_EQ(menu(), hub->chats.getParent());
+    ASSERT_NO_FATAL_FAILURE(openByEscape());
+    EXPECT_EQ(ui.get(), menu()->getOptionsDialog()->uiManager) << "the options dialog knows the level's UI";
+    destroyUi();
+    EXPECT_EQ(nullptr, hub->getFriendsDock());
+    EXPECT_EQ(nullptr, hub->chats.getParent());
+    level->menuPanel = nullptr;
 }
 
 // With a virtual SDL game controller attached to the window.

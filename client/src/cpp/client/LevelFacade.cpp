@@ -353,6 +353,8 @@ void LevelFacade::activateReply(const Ice::AsyncResultPtr& result) {
         // The level stays not activated (camera pans go on being answered at once), and the player,
         // who would stay in a level without a hero, gets the start menu again.
         ENG_LOG_WARN(levelFacadeLogger, "activate failed: %s", ex.what());
+        // The reply was posted to the main thread wherever the client has a window; without one
+        // there is no start menu to open.
         if (session && session->getLevel() && session->getLevel()->getFacade().get() == this)
             session->getLevel()->activateFailed();
     }

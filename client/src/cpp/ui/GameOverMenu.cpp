@@ -118,6 +118,8 @@ GameOverMenu::GameOverMenu(const eng::Handle<Level>& owner, UIManager* manager, 
 GameOverMenu::~GameOverMenu() {
     failureTitle.clear();
     countdownUpdater = nullptr;
+    // The characters' nodes may outlive the menu: their state listeners must not call it.
+    if (characterListener) characterListener->detachAll();
     characterListener = nullptr;
 }
 

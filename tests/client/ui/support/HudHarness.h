@@ -94,6 +94,7 @@ public:
     HudLevel();
     GameClient::GameWindow* getWindow() const override { return window; }
     GameClient::CharacterConfigModel* getCharacterConfigModel() const override { return loadout; }
+    GameClient::MenuPanel* getMenuPanel() const override { return menuPanel; }
     // The level's own facade, whose replies come back to the level.
     void setFacade(const eng::Handle<GameClient::LevelFacade>& levelFacade) { facade = levelFacade; }
 
@@ -105,6 +106,8 @@ public:
 
     GameClient::GameWindow* window = nullptr;
     GameClient::CharacterConfigModel* loadout = nullptr;
+    // The front end's menu hub; none unless a test gives one.
+    GameClient::MenuPanel* menuPanel = nullptr;
     CountingPlayerControl* control = nullptr;
 };
 
