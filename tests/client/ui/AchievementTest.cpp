@@ -8,6 +8,7 @@
 #include "client/cgo/DefinitionTexts.h"
 
 #include "cgo/GoalCGO.h"
+#include "client/GWENRenderer.h"
 #include "client/uires/UIResources.h"
 #include "fx/FormattedMessageFXContext.h"
 #include "ui/Achievement.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace achievementtest {
 
@@ -63,6 +65,17 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds / dt + 0.5f); ++i) step(dt);
     }
     std::string message() const { return banner->getMessage()->GetText(); }
+    // The canvas drawn over black; the pixel at (x, y) from the top left.
+    std::vector<int> picture(int x, int y) {
+        scope->camera->apply(ownRenderer);
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        // As the UI pass draws: the engine UI root, then the canvas over it.
+        ui->getHud()->updateGeometricState(0.0f, true);
+        ui->getHud()->onDraw(ownRenderer);
+        ui->getGwenHud()->draw(ownRenderer);
+        return pixelAt(x, y);
+    }
 
     eng::Handle<Achievement> banner;
     eng::Handle<GameClient::FXContext> context;
@@ -93,6 +106,22 @@ TEST_F(AchievementTest, ADifferentSecondBannerFollowsAfterFiveSecondsWithoutANew
     EXPECT_FLOAT_EQ(200.0f, banner->getAlpha()) << "no new fade-in";
     EXPECT_EQ(1, banner->animationsStarted);
     EXPECT_FALSE(banner->IsHidden());
+}
+
+TEST_F(AchievementTest, TheBannerIsDrawnOverTheViewportOnlyWhileItShows) {
+    start();
+    goal("wolf")->showPresentation(kit->scene, context);
+    run(1.0f);
+    // The challenge icon (orange, 128 pixels) at alpha 200, centred 10.5 % below the top.
+    const std::vector<int> icon = picture(128, 26 + 64);
+    EXPECT_GT(icon[0], 140);
+    EXPECT_GT(icon[0], icon[1]);
+    EXPECT_GT(icon[1], icon[2]);
+    EXPECT_EQ(0, picture(128, 200)[0]) << "nothing below it";
+
+    banner->front()->withdraw(true);
+    const std::vector<int> gone = picture(128, 26 + 64);
+    EXPECT_LT(gone[0] + gone[1] + gone[2], 10);
 }
 
 TEST_F(AchievementTest, TheSameGoalAgainReplacesTheBannerAtOnce) {
@@ -191,11 +220,16 @@ TEST_F(AchievementTest, AfterTheTeardownNothingIsShownOrQueued) {
     goal("wolf")->showPresentation(kit->scene, context);
     goal("gold")->showPresentation(kit->scene, context);
     const GameClient::FXControllerPtr waiting = banner->queue.back();
+    const std::size_t images = GameClient::GWENRenderer::loadedImageCount();
     destroyUi();
     EXPECT_TRUE(banner->isStopping());
     EXPECT_TRUE(banner->queue.empty());
     EXPECT_TRUE(waiting->isDestroyed());
     EXPECT_EQ(nullptr, banner->GetParent());
+
+    // Gone with its last handle, it gives its icon and both sheets back to the renderer.
+    banner = nullptr;
+    EXPECT_LE(GameClient::GWENRenderer::loadedImageCount() + 3, images);
 }
 
 } // namespace achievementtest

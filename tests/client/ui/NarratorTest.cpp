@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace narratortest {
 
@@ -66,6 +67,15 @@ protected:
     void run(float seconds, float dt = 0.25f) {
         for (int i = 0; i < static_cast<int>(seconds / dt + 0.5f); ++i) frame(dt);
     }
+    // The HUD root drawn over black; the pixel at (x, y) from the top left.
+    std::vector<int> picture(int x, int y) {
+        scope->camera->apply(ownRenderer);
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        ui->getHud()->updateGeometricState(0.0f, true);
+        ui->getHud()->onDraw(ownRenderer);
+        return pixelAt(x, y);
+    }
     float portrait() const { return narrator->getPortraitPanel()->opacity; }
     float glow() const { return narrator->getGlowPanel()->opacity; }
     float text() const { return narrator->getTextLabel()->opacity; }
@@ -108,6 +118,23 @@ TEST_F(NarratorTest, AnAnnouncementFadesInHoldsAndFadesOutWhenTheQueueRunsEmpty)
     run(1.0f);
     EXPECT_FLOAT_EQ(0.0f, portrait());
     EXPECT_FALSE(narrator->visible);
+}
+
+TEST_F(NarratorTest, ThePortraitIsDrawnInTheBottomRightCornerWhileItShows) {
+    const FXControllerPtr line = announce("warden", "The gate holds.");
+    run(0.5f);
+    // The 48-pixel portrait, 20 pixels in from the narrator's right edge, on the inset's bottom.
+    const GameClient::UIManager::ScreenFrame::Rect& inset = ui->getScreenFrame().inset;
+    const int x = inset.x + inset.width - 20 - 24;
+    const int y = SIDE - 1 - (inset.y + 24);
+    const std::vector<int> shown = picture(x, y);
+    EXPECT_GT(shown[0] + shown[1] + shown[2], 60);
+    line->withdraw(true);
+    // The glow, which was still coming in, goes first (2 s), then the portrait (2 s).
+    run(4.25f);
+    EXPECT_FALSE(narrator->visible);
+    const std::vector<int> gone = picture(x, y);
+    EXPECT_LT(gone[0] + gone[1] + gone[2], 10);
 }
 
 TEST_F(NarratorTest, ASecondAnnouncementWaitsAndAppearsWithoutANewFadeIn) {

@@ -190,9 +190,14 @@ void Achievement::teardown() {
     std::deque<FXControllerPtr> doomed;
     doomed.swap(queue);
     for (const FXControllerPtr& popup : doomed) popup->destroy();
-    // From now on the manager's handle alone owns the banner: the canvas must not delete it too.
     Gwen::Anim::Cancel(this);
-    SetParent(nullptr);
+    // From now on the manager's handle alone owns the banner: the canvas must not delete it too.
+    // It keeps the canvas's skin (the window's, which outlives the level), through which its
+    // pictures and fonts are given back to the renderer when it goes.
+    if (Gwen::Controls::Base* canvas = GetParent()) {
+        SetSkin(canvas->GetSkin());
+        SetParent(nullptr);
+    }
 }
 
 bool Achievement::think(float dt) {

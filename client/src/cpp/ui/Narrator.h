@@ -74,7 +74,8 @@ public:
     int32_t getLabelWidth() const { return labelWidth; }
 
 private:
-    // Glow and portrait fade out (the glow first); false while something is still to fade.
+    // The fade-out once the queue ran empty: the glow first, then portrait and text together,
+    // and the narrator hides.
     void fadeOut();
 
     UIManager* uiManager;

@@ -91,7 +91,12 @@ void TaskTracker::teardown() {
     registered = false;
     uiManager = nullptr;
     // From now on the manager's handle alone owns the tracker: the canvas must not delete it too.
-    SetParent(nullptr);
+    // It keeps the canvas's skin (the window's, which outlives the level), through which its
+    // pictures and fonts are given back to the renderer when it goes.
+    if (Gwen::Controls::Base* canvas = GetParent()) {
+        SetSkin(canvas->GetSkin());
+        SetParent(nullptr);
+    }
 }
 
 void TaskTracker::Layout(Gwen::Skin::Base* skin) {
