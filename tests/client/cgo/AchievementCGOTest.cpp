@@ -107,8 +107,8 @@ TEST_F(AchievementPopups, APopupOfTheShownDefinitionReplacesIt) {
     EXPECT_EQ((std::vector<std::string>{"1", "1", "3", "2"}), sounds());
 }
 
-TEST_F(AchievementPopups, ADisabledBannerDropsThem) {
-    banner->disabled = true;
+TEST_F(AchievementPopups, ATornDownBannerDropsThem) {
+    banner->teardown();
     goal("wolf")->showPresentation(kit.scene, context);
     kit.step(0.1f);
     EXPECT_FALSE(banner->showing);

@@ -60,6 +60,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
         session->getLobby()->launch();
         guest.lobby->launch();
+        ASSERT_NO_FATAL_FAILURE(pressStart(session));
         ASSERT_TRUE(runUntil(
             [&] { return session->getLevel() && session->getLevel()->getFacade() &&
                          session->getLevel()->getFacade()->isActivated(); },

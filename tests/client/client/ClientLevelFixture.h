@@ -10,12 +10,16 @@
 #include "client/GWENScene.h"
 #include "client/Goal.h"
 #include "client/GameWindow.h"
+#include "client/GameWindowWin32.h"
 #include "client/SessionInstance.h"
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
 #include "panels/MenuPanel.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
+#include "ui/GWENHud.h"
+#include "ui/SpawnMenu.h"
+#include "ui/UIManager.h"
 #include "util/Configuration.h"
 
 #include "client/server/LocalClient.h"
@@ -25,6 +29,8 @@
 #include <GameContract/Level.h>
 
 #include <Ice/Ice.h>
+
+#include <SDL2/SDL.h>
 
 #include <chrono>
 #include <functional>
@@ -145,6 +151,76 @@ protected:
         guest.session->joinLobby(lobbyId, factory, token);
         guest.redeem(factory, token);
         ASSERT_TRUE(runUntil([&] { return !guest.events->find("lobby " + lobbyId).empty(); }, 20));
+    }
+
+    // The level's start menu once it has slid in; null before.
+    static GameClient::SpawnMenu* startMenuShown(const GameClient::LevelPtr& level) {
+        GameClient::SpawnMenu* menu = level && level->uiManager ? level->uiManager->getSpawnMenu() : nullptr;
+        return menu && !menu->IsHidden() && menu->isOpening() && !menu->isAnimating() ? menu : nullptr;
+    }
+
+    // SDL events into the client's window, as the player's devices give them; the window first
+    // takes the input focus.
+    Uint32 windowId() {
+        GameClient::GameWindowWin32* sdl = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
+        return sdl ? SDL_GetWindowID(sdl->getSDLWindow()) : 0;
+    }
+    void pushEvent(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
+    void focusWindow() {
+        SDL_Event focus = SDL_Event();
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.windowID = windowId();
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        pushEvent(focus);
+        ticks(2);
+    }
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) client->getWindow()->tick();
+    }
+    // A left click at the control's centre (the in-level canvas covers the window).
+    void clickControl(Gwen::Controls::Base* control) {
+        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
+        SDL_Event motion = SDL_Event();
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = windowId();
+        motion.motion.x = at.x;
+        motion.motion.y = at.y;
+        pushEvent(motion);
+        ticks(2);
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.button.windowID = windowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = at.x;
+            e.button.y = at.y;
+            pushEvent(e);
+            ticks(2);
+        }
+    }
+    void pressKey(SDL_Scancode code) {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.key.windowID = windowId();
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            pushEvent(e);
+            ticks(2);
+        }
+    }
+    // The player presses START on the level's start menu once it shows.
+    void pressStart(const GameClient::SessionPtr& session) {
+        ASSERT_TRUE(runUntil([&] { return startMenuShown(session->getLevel()) != nullptr; }, 60))
+            << "the start menu never showed";
+        focusWindow();
+        GameClient::SpawnMenu* menu = startMenuShown(session->getLevel());
+        clickControl(menu->getStartButton());
+        // The menu slides out; until it hides, it keeps the keys.
+        ASSERT_TRUE(runUntil([&] { return menu->IsHidden(); }, 10)) << "the start menu stayed";
     }
 
     // As main does: the engine's asset reader on a communicator of its own.

@@ -33,6 +33,10 @@
 #include "panels/NarrativePanel.h"
 #include "panels/PlayMenus.h"
 #include "resource/ResourceManager.h"
+#include "panels/ConfirmDialog.h"
+#include "panels/MenuInterface.h"
+#include "ui/AbilityIconManager.h"
+#include "ui/GameMenu.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
@@ -139,7 +143,8 @@ TEST_F(ClientLevel, DISABLED_ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) 
     ASSERT_TRUE(level);
     EXPECT_FALSE(level->isLoading());
     EXPECT_EQ(level->getLevelScene().get(), client->getWindow()->getCanvasRenderer()->scene.get());
-    // The driver activated the level once the game menu opened.
+    // The player's START on the start menu activates the level.
+    ASSERT_NO_FATAL_FAILURE(pressStart(session));
     ASSERT_TRUE(runUntil([&] { return level->getFacade()->isActivated(); }, 20));
 
     ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
@@ -286,6 +291,69 @@ void pressKey(SDL_Scancode code) {
     }
 }
 
+// The start menu as the player meets it in the field, alone: START (pressed twice, the second
+// time while the menu slides out) sends one activate, the hero arrives in the client's decoded
+// stream and the HUD's ability icons bind its abilities; then Escape, "QUIT LEVEL" and "Yes" end
+// the level and the session leaves it for the menus.
+TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
+    LocalPlay local;
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    testsupport::ScopedLogLevel facadeLog(GameClient::LoggerNames::LevelFacade, eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+
+    const GameClient::SessionPtr session = client->getSession();
+    session->joinLevel("field", false, false, std::string());
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
+        << loginMenus.messages;
+    session->getLobby()->selectCharacter("character.knight.01");
+    session->getLobby()->launch();
+    ASSERT_TRUE(runUntil([&] { return startMenuShown(session->getLevel()) != nullptr; }, 60))
+        << "the start menu never showed";
+    const GameClient::LevelPtr level = session->getLevel();
+    GameClient::SpawnMenu* start = startMenuShown(level);
+    EXPECT_FALSE(level->getFacade()->isActivated());
+    EXPECT_EQ(0u, capture.count(": activate")) << "nothing sent before START";
+    EXPECT_FALSE(level->getLevelScene()->getMainCharacter()) << "no hero before START";
+
+    focusWindow();
+    clickControl(start->getStartButton());
+    clickControl(start->getStartButton());
+    ASSERT_TRUE(runUntil([&] { return level->getFacade()->isActivated(); }, 20));
+    const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return scene->getMainCharacter() && level->uiManager->getPrimaryIconManager() &&
+                   level->uiManager->getPrimaryIconManager()->getAbility() && start->IsHidden();
+        },
+        20))
+        << ::testing::PrintToString(capture.messages());
+    // The facade's trace of each activate sent ("<facade>: activate"; its reply ends in "reply").
+    const std::vector<std::string> traced = capture.messages();
+    EXPECT_EQ(1, std::count_if(traced.begin(), traced.end(), [](const std::string& m) {
+                  return m.size() > 10 && m.compare(m.size() - 10, 10, ": activate") == 0;
+              }));
+    EXPECT_EQ("character.knight.01", scene->getMainCharacter()->getCharacterName());
+    EXPECT_FALSE(scene->greyscaleTarget);
+
+    // Escape opens the game menu; "QUIT LEVEL", then "Yes".
+    pressKey(SDL_SCANCODE_ESCAPE);
+    GameClient::MainGameMenu* menu = level->uiManager->getGameMenu();
+    ASSERT_TRUE(runUntil([&] { return menu->isOpening() && !menu->isAnimating() && !menu->IsHidden(); }, 10));
+    GameClient::StandardButton* quit = nullptr;
+    for (GameClient::StandardButton* b : menu->getButtons())
+        if (b->GetText() == "QUIT LEVEL") quit = b;
+    ASSERT_TRUE(quit);
+    clickControl(quit);
+    ASSERT_TRUE(menu->getConfirmation());
+    clickControl(menu->getConfirmation()->okButton);
+    ASSERT_TRUE(runUntil([&] { return !session->getLevel(); }, 20));
+    CountingHub* hub = dynamic_cast<CountingHub*>(client->getMenu().get());
+    ASSERT_TRUE(hub);
+    EXPECT_GE(hub->scenesActivated, 1);
+    EXPECT_EQ(0, hub->levelsEnded) << "left, not finished";
+}
+
 TEST_F(ClientLevel, TheGameOpensOnTheIntroThenTheStoryThenTheLogin) {
     const eng::Handle<GameClient::MenuPanel> hub = client->getMenu();
     ASSERT_TRUE(hub);
@@ -339,6 +407,7 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     session->getLobby()->selectCharacter("character.knight.01");
     session->getLobby()->launch();
     guest.lobby->launch();
+    ASSERT_NO_FATAL_FAILURE(pressStart(session));
     ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->getFacade() &&
                                       session->getLevel()->getFacade()->isActivated(); },
                          60));

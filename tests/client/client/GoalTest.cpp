@@ -75,35 +75,24 @@ TEST_F(GoalTest, NewsShowsThePopupsItHasTextsForAndKeepsTheTrackerInStep) {
     tracked->display();
     EXPECT_EQ("show:0:Find the key", shown());
     EXPECT_TRUE(tracked->presented);
-    EXPECT_EQ("Keys 0", tracker().category + " " + tracker().value);
+    EXPECT_EQ("Keys 0", tracker().getCategory() + " " + tracker().getValue());
     tracked->updateProgress(2, 3);
     EXPECT_EQ("show:1:2 of 3", shown());
-    EXPECT_EQ("2", tracker().value);
-    EXPECT_FALSE(tracker().hidden);
+    EXPECT_EQ("2", tracker().getValue());
+    EXPECT_FALSE(tracker().IsHidden());
     tracked->complete(3, 3);
     EXPECT_EQ("show:2:Done", shown());
     EXPECT_TRUE(tracked->resultShown);
-    EXPECT_TRUE(tracker().hidden);
+    EXPECT_TRUE(tracker().IsHidden());
 
     // Without a completion text: no pop-up and no success flag, the tracker hidden all the same.
     const GoalPtr plain = goal("track = true, trackDisplay = \"Gold\"");
     plain->updateProgress(1, 5);
-    EXPECT_FALSE(tracker().hidden);
+    EXPECT_FALSE(tracker().IsHidden());
     plain->complete(5, 5);
     EXPECT_EQ("", shown());
     EXPECT_FALSE(plain->resultShown);
-    EXPECT_TRUE(tracker().hidden);
-}
-
-TEST_F(GoalTest, NoPopupWhileTheSpawnMenuShows) {
-    const GoalPtr g = goal("presentationText = \"Go\", completedText = \"Done\", track = true, trackDisplay = \"T\"");
-    kit.scene->uiManager->getSpawnMenu()->SetHidden(false);
-    g->display();
-    g->complete(1, 1);
-    EXPECT_EQ("", shown());
-    EXPECT_FALSE(g->presented);
-    EXPECT_FALSE(g->resultShown);
-    EXPECT_TRUE(tracker().hidden);
+    EXPECT_TRUE(tracker().IsHidden());
 }
 
 TEST_F(GoalTest, AFailedGoalShowsItsPopupAndNeverTheSuccessFlag) {

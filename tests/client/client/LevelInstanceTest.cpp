@@ -260,7 +260,8 @@ TEST_F(LevelLoadingTest, ACheckpointReloadSkipsTheDependenciesAndActivatesAtOnce
     level->subscribeCompleted();
     EXPECT_FALSE(level->isLoading());
     EXPECT_FALSE(session->isReloading());
-    EXPECT_EQ(0, level->uiManager->getGameMenu()->opened);
+    // No start menu on a reload: the level activates by itself.
+    EXPECT_TRUE(!level->uiManager->getSpawnMenu() || level->uiManager->getSpawnMenu()->IsHidden());
     EXPECT_TRUE(pumpUntil([this] { return facadeServant->count("activate") > 0; }));
     // A second swap (the main character arriving) changes nothing.
     level->swapScene();

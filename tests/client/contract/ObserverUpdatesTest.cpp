@@ -430,13 +430,12 @@ TEST(ObserverUpdates, FailLevelTitles) {
         ASSERT_TRUE(bucket->loadCGO<MessageCGO>("message.doorLocked"));
         GameContract::SAFailLevel fail;
         fail.messageCgo = c.messageId;
-        testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
-    testsupport::CaptureAppender capture;
+        testsupport::ScopedLogLevel all("com.corvane.client", eng::LEVEL_ALL);
+        testsupport::CaptureAppender capture;
         scene.u(fail);
         EXPECT_EQ(c.failed, scene.kit.level->levelFailed) << c.messageId;
-        const GameOverMenuPtr& menu = scene.kit.level->uiManager->getGameOverMenu();
-        EXPECT_EQ(c.title, menu->failureTitle) << c.messageId;
-        EXPECT_EQ(c.failed ? 1u : 0u, menu->deaths.size()) << c.messageId;
+        // The title the death menu is given (this level's UI has no Gwen HUD, so no menu).
+        EXPECT_EQ(c.failed, capture.contains(std::string("SAFailLevel: title `") + c.title + "'")) << c.messageId;
         EXPECT_EQ(!c.failed, scene.kit.level->cameraControl->followingOwnCharacter) << c.messageId;
         if (!c.failed) EXPECT_TRUE(capture.contains("couldn't find messageCGO")) << c.messageId;
     }

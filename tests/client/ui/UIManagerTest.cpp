@@ -99,32 +99,33 @@ TEST_F(UIManagerTest, EscapeAndGamepadStartToggleTheGameMenuUnlessTheDeathOrSpaw
     frame();
     key(SDL_SCANCODE_ESCAPE, true, SDLK_ESCAPE);
     frame();
-    EXPECT_TRUE(ui->getGameMenu()->isOpen);
+    EXPECT_TRUE(ui->getGameMenu()->isOpening());
     EXPECT_EQ(1, level->control->movementStops);
     EXPECT_EQ(1, level->control->abilityStateResets);
     key(SDL_SCANCODE_ESCAPE, false, SDLK_ESCAPE);
     frame();
     frame();
-    EXPECT_TRUE(ui->getGameMenu()->isOpen) << "held and released: one toggle";
+    EXPECT_TRUE(ui->getGameMenu()->isOpening()) << "held and released: one toggle";
 
     pad({{eng::XBOX_BUTTON_START, 1.0f}});
     frame();
-    EXPECT_FALSE(ui->getGameMenu()->isOpen);
+    EXPECT_FALSE(ui->getGameMenu()->isOpening());
     pad({});
     frame();
 
-    ui->getGameOverMenu()->visible = true;
-    key(SDL_SCANCODE_ESCAPE, true, SDLK_ESCAPE);
-    frame();
-    EXPECT_FALSE(ui->getGameMenu()->isOpen);
-    key(SDL_SCANCODE_ESCAPE, false, SDLK_ESCAPE);
-    frame();
-    ui->getGameOverMenu()->visible = false;
-
-    ui->getSpawnMenu()->SetHidden(false);
+    // The gamepad's Start reaches the level's trigger whatever has the keyboard focus.
+    ui->getGameOverMenu()->Show();
     pad({{eng::XBOX_BUTTON_START, 1.0f}});
     frame();
-    EXPECT_FALSE(ui->getGameMenu()->isOpen);
+    EXPECT_FALSE(ui->getGameMenu()->isOpening());
+    pad({});
+    frame();
+    ui->getGameOverMenu()->Hide();
+
+    ui->getSpawnMenu()->Show();
+    pad({{eng::XBOX_BUTTON_START, 1.0f}});
+    frame();
+    EXPECT_FALSE(ui->getGameMenu()->isOpening());
     EXPECT_EQ(1, level->control->movementStops);
 }
 

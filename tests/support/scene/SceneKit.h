@@ -143,6 +143,15 @@ public:
     std::vector<glm::vec3> stops;
     void endOngoingAbility(Ice::Byte abilityIndex) override { endedAbilities.push_back(abilityIndex); }
     std::vector<int32_t> endedAbilities;
+    // The in-level menus' requests.
+    void activate() override { ++activates; }
+    int32_t activates = 0;
+    void getGoalState() override { ++goalStateRequests; }
+    int32_t goalStateRequests = 0;
+    void resurrect() override { ++resurrects; }
+    int32_t resurrects = 0;
+    void loadLastCheckpoint() override { ++checkpointLoads; }
+    int32_t checkpointLoads = 0;
 };
 
 // A horizontal rectangle from (x0, z0) to (x1, z1) at height y, two triangles facing up, hung

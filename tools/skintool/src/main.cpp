@@ -7,6 +7,7 @@
 //     thq_skintool <output.png>
 //     thq_skintool atlas <sprites.txt> <output folder>
 //     thq_skintool cursors <output folder>
+//     thq_skintool goals <output folder>
 //
 // With "cursors", writes the six in-level cursor images, 32 × 32 each: a flat colour of its own with
 // a darker border, the corners outside the cursor transparent.
@@ -16,6 +17,12 @@
 // edges (lowHealthRed).
 //
 //     thq_skintool lowhealth <output.dds>
+//
+// With "goals", writes the achievement banner's images into <output folder>/goals/: the four
+// kinds' icons (128 × 128, a flat colour each with a darker border) and the two flipbook sheets
+// "goals.drip.png" and "goals.dots.png" (256 × 256, 4 × 4 frames of 64 × 64, read left to right,
+// top to bottom). Frame i of a sheet is a half-transparent fill whose red channel is 15 × i and
+// whose green channel tells the sheet (drip 40, dots 200), so a picture shows which frame is drawn.
 #include <skintool/AtlasLayout.h>
 #include <skintool/SkinLayout.h>
 
@@ -249,14 +256,55 @@ int writeLowHealth(const std::string& path) {
     return 0;
 }
 
+int writeGoals(const std::string& folder) {
+    const struct {
+        const char* name;
+        skintool::Rgba fill;
+    } icons[] = {
+        {"goals.challenge.png", {230, 160, 40, 255}},
+        {"goals.progress.png", {60, 140, 230, 255}},
+        {"goals.complete.png", {70, 200, 90, 255}},
+        {"goals.fail.png", {210, 50, 50, 255}},
+    };
+    const int iconSide = 128;
+    for (const auto& icon : icons) {
+        SkinCanvas canvas(iconSide);
+        canvas.fill(0, 0, iconSide, iconSide, skintool::borderOf(icon.fill));
+        canvas.fill(2, 2, iconSide - 4, iconSide - 4, icon.fill);
+        if (!canvas.write((folder + "/goals/" + icon.name).c_str())) {
+            std::fprintf(stderr, "cannot write %s in %s/goals\n", icon.name, folder.c_str());
+            return 1;
+        }
+    }
+    const struct {
+        const char* name;
+        unsigned char green;
+    } sheets[] = {{"goals.drip.png", 40}, {"goals.dots.png", 200}};
+    const int frames = 4;
+    const int frameSide = 64;
+    for (const auto& sheet : sheets) {
+        SkinCanvas canvas(frames * frameSide);
+        for (int i = 0; i < frames * frames; ++i) {
+            const skintool::Rgba fill = {static_cast<unsigned char>(15 * i), sheet.green, 128, 128};
+            canvas.fill((i % frames) * frameSide, (i / frames) * frameSide, frameSide, frameSide, fill);
+        }
+        if (!canvas.write((folder + "/goals/" + sheet.name).c_str())) {
+            std::fprintf(stderr, "cannot write %s in %s/goals\n", sheet.name, folder.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "atlas") return writeAtlases(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "cursors") return writeCursors(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "lowhealth") return writeLowHealth(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "goals") return writeGoals(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <output folder> | cursors <output folder> | lowhealth <output.dds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> | atlas <sprites.txt> <output folder> | cursors <output folder> | lowhealth <output.dds> | goals <output folder>\n", argv[0]);
         return 2;
     }
     SkinCanvas canvas;

@@ -52,8 +52,8 @@ public:
         FXControllerManager* manager = getManager();
         if (!manager || manager->isShuttingDown()) return;
         Achievement& banner = bannerOf(levelScene);
-        // A pop-up replaced by one of its own definition has left the front already.
-        if (!banner.disabled && banner.front() == this) banner.showNext();
+        // Only the pop-up on screen moves the queue on.
+        if (!banner.isStopping() && banner.front() == this) banner.next();
     }
 
 private:

@@ -11,7 +11,6 @@
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
 #include "client/IceBridge.h"
-#include "client/LevelDriver.h"
 #include "client/NetworkStats.h"
 #include "client/PersonaRegistry.h"
 #include "client/QuitSignal.h"
@@ -847,10 +846,8 @@ std::string Client::getLevelTitle(const std::string& levelId) {
 }
 
 LevelPtr Client::makeLevel(Session* session) {
-    const LevelPtr level(new Level(session, resourceManager));
-    // Until the game menu exists, the driver activates as it will (the hub subscribes).
-    LevelDriver::start(level, window ? window->getLevelQueue() : eng::Handle<GameTaskQueue>());
-    return level;
+    // The level's start menu activates (the hub subscribes).
+    return LevelPtr(new Level(session, resourceManager));
 }
 
 std::vector<eng::Handle<Channel> > Client::getVoiceChannels() {

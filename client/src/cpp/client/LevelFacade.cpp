@@ -1,6 +1,7 @@
 #include "client/LevelFacade.h"
 
 #include "client/ClientConstants.h"
+#include "client/LevelInstance.h"
 #include "client/SessionInstance.h"
 #include "network/NetworkReply.h"
 #include "ui/ChatWindowModel.h"
@@ -91,7 +92,11 @@ Ice::CallbackPtr LevelFacade::replyTo(void (LevelFacade::*handler)(const Ice::As
 void LevelFacade::activate() {
     resetIdle();
     ENG_LOG_DEBUG(levelFacadeLogger, "%s: activate", static_cast<const void*>(this));
-    sendFacadeRequest("activate", [&] { proxy->begin_activate(replyTo(&LevelFacade::activateReply, false)); });
+    // The reply runs on the main thread where there is one: a refusal opens the level's start menu
+    // again.
+    const bool onMainThread = session && session->getClient() && session->getClient()->getWindow();
+    sendFacadeRequest("activate",
+                      [&] { proxy->begin_activate(replyTo(&LevelFacade::activateReply, onMainThread)); });
 }
 
 void LevelFacade::subscribe() {
@@ -344,8 +349,14 @@ void LevelFacade::activateReply(const Ice::AsyncResultPtr& result) {
     try {
         proxy->end_activate(result);
         activated = true;
-    } catch (const IceUtil::Exception&) {
-        // The level stays not activated: camera pans go on being answered at once.
+    } catch (const IceUtil::Exception& ex) {
+        // The level stays not activated (camera pans go on being answered at once), and the player,
+        // who would stay in a level without a hero, gets the start menu again.
+        ENG_LOG_WARN(levelFacadeLogger, "activate failed: %s", ex.what());
+        // The reply was posted to the main thread wherever the client has a window; without one
+        // there is no start menu to open.
+        if (session && session->getLevel() && session->getLevel()->getFacade().get() == this)
+            session->getLevel()->activateFailed();
     }
 }
 

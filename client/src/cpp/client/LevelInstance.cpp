@@ -10,6 +10,8 @@
 #include "client/SteamWorks.h"
 #include "ui/ChatWindow.h"
 #include "ui/PlayerHUD.h"
+#include "ui/SpawnMenu.h"
+#include "ui/UIManager.h"
 #include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
@@ -428,12 +430,24 @@ void Level::swapScene() {
             goals.insert(std::make_pair(goalId, GoalPtr(new Goal(scene.get(), goal))));
         }
     }
-    if (session->isReloading()) {
-        facade->activate();
-    } else {
-        uiManager->getGameMenu()->open();
+    // The start menu greets the player, whose START activates; a checkpoint reload (and a window
+    // without GUI, where no menu can be pressed) activates at once.
+    // The scene can be swapped in again (a teleport before the hero arrives): the menu still opens
+    // once, or its second opening would turn round the slide-out of a START.
+    SpawnMenu* spawnMenu = uiManager ? uiManager->getSpawnMenu() : nullptr;
+    if (!startOffered) {
+        startOffered = true;
+        if (session->isReloading() || !spawnMenu)
+            facade->activate();
+        else
+            spawnMenu->open();
     }
     session->setReloading(false);
+}
+
+void Level::activateFailed() {
+    if (destroyed || !uiManager) return;
+    if (SpawnMenu* spawnMenu = uiManager->getSpawnMenu()) spawnMenu->reopen(LevelPtr(this));
 }
 
 void Level::mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) {

@@ -105,6 +105,8 @@ public:
     // Shows the level's scene: once per loading phase (from the subscription or the first main
     // character), then the goals and the game menu (or, on a checkpoint reload, activate).
     void swapScene();
+    // The server refused the activate: the start menu opens again for another START.
+    virtual void activateFailed();
     // A new main character swaps the scene in and settles on the ground.
     void mainCharacterChanged(const eng::Handle<MainCharacterNode>& node) override;
     // The chat trigger and the forwarding of input to the player's layer.
@@ -251,6 +253,8 @@ protected:
 
     bool loading = true;
     bool destroyed = false;
+    // The start menu was opened (or the level activated by itself): once per level.
+    bool startOffered = false;
     // True while loadAssets runs on the worker: the teardown waits for it to clear.
     bool assetsPending = false;
     LoadingTrackerPtr loadingTracker;

@@ -27,6 +27,8 @@
 #include "scene/node/PropNode.h"
 #include "scene/node/SceneObjectNode.h"
 #include "ui/FloatingMessageText.h"
+#include "ui/GameOverMenu.h"
+#include "ui/UIManager.h"
 #include "util/Utils.h"
 
 #include <GameContract/Packing.h>
@@ -301,10 +303,11 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAFai
     }
     Level* level = getLevel();
     if (!level || !level->uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
-    const GameOverMenuPtr& menu = level->uiManager->getGameOverMenu();
-    menu->failureTitle = title;
+    ENG_LOG_DEBUG(levelObserverLogger(), "SAFailLevel: title `%s'", title);
+    GameOverMenu* menu = level->uiManager->getGameOverMenu();
+    if (menu) menu->failureTitle = title;
     level->levelFailed = true;
-    menu->onCharacterDied(eng::Handle<EngObject>(scene ? scene->getMainCharacter().get() : nullptr));
+    if (menu) menu->onCharacterDied(eng::Handle<CharacterNode>(scene ? scene->getMainCharacter().get() : nullptr));
     if (level->cameraControl) level->cameraControl->detachFromPlayer();
 }
 

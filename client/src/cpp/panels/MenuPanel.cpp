@@ -303,4 +303,10 @@ void MenuPanel::OnNarrativeDone() {
     setCurrentPanel(static_cast<Gwen::Controls::Base*>(nullptr));
 }
 
+void MenuPanel::setNotificationParent(Gwen::Controls::Base* control) {
+    if (!notificationManager) return;
+    Gwen::Controls::Base* target = control ? control->GetCanvas() : getCanvas();
+    if (target) notificationManager->setParent(target);
+}
+
 } // namespace GameClient

@@ -128,6 +128,13 @@ public:
     virtual PlayMenu* getPlayMenu() { return nullptr; }
     virtual FriendsFrame* getFriendsFrame() { return nullptr; }
     virtual FriendChatManager* getFriendChatManager() { return nullptr; }
+    // The friends list goes into the dock (a level's game menu lends one), or back to the hub's
+    // own place with none.
+    virtual void setFriendsDock(Gwen::Controls::Base* dock) { friendsDock = dock; }
+    Gwen::Controls::Base* getFriendsDock() const { return friendsDock; }
+    // The notifications move onto the control's canvas, or back to the window's menu canvas with
+    // none.
+    virtual void setNotificationParent(Gwen::Controls::Base* control);
     // The hero model of the hero and relic menus.
     virtual CharacterConfigModel* getCharacterConfigModel() { return nullptr; }
 
@@ -213,6 +220,8 @@ protected:
     GameContract::LobbyInfo lobbyInfo;
     bool lobbyShown;
     bool rejoinOffered;
+    // Where a level's game menu holds the friends list; null while it is the hub's own.
+    Gwen::Controls::Base* friendsDock = nullptr;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 

@@ -42,6 +42,7 @@ namespace GameClient {
 
 class GameWindow;
 class Level;
+class UIManager;
 class MenuSkin;
 class OptionsDialog;
 class SoundHorizontalSlider;
@@ -336,6 +337,8 @@ public:
 
     Gwen::Event::HandlerList onApply;
     Gwen::Event::HandlerList onRevert;
+    // The running level's UI manager; the game menu sets it each time it shows the dialog.
+    UIManager* uiManager = nullptr;
 
     OptionsHeader* header;
     VideoOptionsPage* videoPage;

@@ -16,6 +16,7 @@
 
 namespace Gwen {
 namespace Controls {
+class Base;
 class Button;
 }
 } // namespace Gwen
@@ -62,6 +63,13 @@ public:
     virtual ~FriendChatManager() {}
     // Adds the text to the open chat window of that friend; nothing when none is open.
     virtual void showChatFailure(const std::string& friendId, const std::string& text) = 0;
+    // Moves every friend chat window under the control (a level's game menu), or back to the
+    // front end with none.
+    virtual void setParent(Gwen::Controls::Base* control) { chatParent = control; }
+    Gwen::Controls::Base* getParent() const { return chatParent; }
+
+protected:
+    Gwen::Controls::Base* chatParent = nullptr;
 };
 
 class CharacterConfigModel {

@@ -111,7 +111,21 @@ UIManager::UIManager(Level* owner, bool debugCommands)
     const std::string secondaryId = model ? model->secondaryCharacterId : std::string();
     characterIds.push_back(tierId(model, primaryId));
     characterIds.push_back(tierId(model, secondaryId));
+    // The counters, notifications and narrator draw text: only where the window has its GUI (and
+    // with it the text factory); a level of a headless window keeps their state-only objects.
+    const bool drawsText = window && window->getGuiRenderer();
+    if (drawsText) moneyCounter = new MoneyCounter(this);
     if (model) moneyCounter->setAmount(model->coinBalance);
+    if (drawsText) {
+        hud->addComponent(moneyCounter);
+        timerCounter = new TimerCounter(this);
+        hud->addComponent(timerCounter);
+        timerCounter->setEnabled(false);
+        notificationArea = new NotificationArea(this);
+        hud->addComponent(notificationArea);
+        narrator = new Narrator(this);
+        hud->addComponent(narrator);
+    }
 
     // The target's portrait at the top centre; its name needs the window's text factory.
     if (window && window->getGuiRenderer()) {
@@ -156,6 +170,10 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         hud->addComponent(startGameTimer);
     }
 
+    // On the Gwen HUD's canvas when there is one.
+    taskTracker = new TaskTracker(this);
+    achievement = new Achievement(this);
+
     // Elements that draw text only where the window has its GUI (and with it the text factory): a
     // level of a headless window shows nothing.
     if (window && window->getGuiRenderer()) {
@@ -164,7 +182,15 @@ UIManager::UIManager(Level* owner, bool debugCommands)
         hud->addComponent(fpsCounter);
     }
 
-    spawnMenu->SetHidden(true);
+    // The three in-level menus on the Gwen HUD's canvas; the start menu hidden at once.
+    if (gwenHud) {
+        const eng::Handle<Level> owner(level);
+        Gwen::Controls::Base* canvas = gwenHud->getCanvas();
+        gameMenu = new MainGameMenu(owner, this, window->getMenuSkin(), canvas);
+        gameOverMenu = new GameOverMenu(owner, this, level->getMenuPanel(), canvas);
+        spawnMenu = new SpawnMenu(owner, this, window->getMenuSkin(), canvas);
+        spawnMenu->SetHidden(true);
+    }
 
     const eng::Handle<eng::LogicalLayer>& levelLayer = level->getLogicalLayer();
     if (levelLayer) {
@@ -174,7 +200,15 @@ UIManager::UIManager(Level* owner, bool debugCommands)
                                                      new MenuTriggerAction(this), ""));
         for (const eng::Handle<eng::InputTrigger>& trigger : menuTriggers) levelLayer->registerTrigger(trigger);
     }
-    gameMenu->close();
+    // The front end lends its friends list, notifications and friend chats to the game menu.
+    if (gameMenu) {
+        gameMenu->SetHidden(true);
+        if (MenuPanel* panel = level->getMenuPanel()) {
+            panel->setFriendsDock(gameMenu->getFriendsDock());
+            panel->setNotificationParent(gameMenu);
+            if (FriendChatManager* chats = panel->getFriendChatManager()) chats->setParent(gameMenu);
+        }
+    }
 
     // What the engine UI does not consume goes to the Gwen HUD, and from there to the level.
     if (window && window->getPhysicalLayer()) {
@@ -302,8 +336,8 @@ void UIManager::characterNameChanged(const std::string& shortName) {
 }
 
 void UIManager::toggleGameMenu() {
-    if ((gameOverMenu && gameOverMenu->visible) || (spawnMenu && spawnMenu->IsVisible())) return;
-    if (gameMenu->isOpen) {
+    if ((gameOverMenu && !gameOverMenu->IsHidden()) || (spawnMenu && !spawnMenu->IsHidden()) || !gameMenu) return;
+    if (gameMenu->isOpening()) {
         gameMenu->close();
         return;
     }
@@ -322,23 +356,36 @@ void UIManager::requestResources(ResourceLoaderBucket& bucket) {
 
 void UIManager::destroy() {
     destroyed = true;
-    // First of the elements: it leaves the scene, its character and the updaters, and its warning
-    // stops.
+    GameWindow* window = level ? level->getWindow() : nullptr;
+    if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
+
+    // The front end gets its friends list, notifications and friend chats back.
+    if (MenuPanel* panel = level && gameMenu ? level->getMenuPanel() : nullptr) {
+        panel->setFriendsDock(nullptr);
+        panel->setNotificationParent(nullptr);
+        if (FriendChatManager* chats = panel->getFriendChatManager()) chats->setParent(nullptr);
+    }
+    if (gameMenu) gameMenu->releaseLevel();
+    // A start menu still up (the level ended under it) lets go of the scene's characters.
+    if (spawnMenu && !spawnMenu->IsHidden()) spawnMenu->SetHidden(true);
+
+    // The elements, each leaving the listeners and updaters it registered. The player HUD leaves
+    // the scene and its character, and its warning stops.
     if (playerHud) playerHud->detach();
-    // The cards leave the scene's listeners, their characters and the updaters.
     if (statusPanel) statusPanel->detach();
+    if (lowHealthOverlay) lowHealthOverlay->teardown();
+    if (gameOverMenu) gameOverMenu->detachListeners();
+    if (timerCounter) timerCounter->teardown();
     // The window stays on the canvas (which deletes it); it leaves the updaters and the model.
     if (chatWindow) {
         chatWindow->detach();
         chatWindow = nullptr;
     }
-    GameWindow* window = level ? level->getWindow() : nullptr;
-    if (window && window->getGuiRenderer()) window->getGuiRenderer()->clearTextCache();
-
-    if (lowHealthOverlay) lowHealthOverlay->teardown();
     if (teamCompass) teamCompass->detach();
     if (interactOverlay) interactOverlay->teardown();
     if (startGameTimer) startGameTimer->teardown();
+    if (taskTracker) taskTracker->teardown();
+    if (achievement) achievement->teardown();
     if (narrator) narrator->teardown();
     if (targetHealth) targetHealth->detach();
 

@@ -32,6 +32,7 @@
 #include "ui/StartGameTimer.h"
 #include "ui/TargetHealth.h"
 #include "ui/TaskTracker.h"
+#include "ui/TimerCounter.h"
 
 #include <eng/Handle>
 #include <eng/LogicalLayer>
@@ -152,10 +153,12 @@ public:
     // The player's two hero ids at their attack tier ("character.knight.03" for attack level 2).
     const std::vector<std::string>& getCharacterIds() const { return characterIds; }
 
-    const SpawnMenuPtr& getSpawnMenu() const { return spawnMenu; }
+    // The three in-level menus: controls of the Gwen HUD's canvas, which owns them; null without
+    // the Gwen HUD.
+    SpawnMenu* getSpawnMenu() const { return spawnMenu; }
     // The chat window: a control of the Gwen HUD canvas, which owns it; null without the Gwen HUD.
     ChatWindow* getChatWindow() const { return chatWindow; }
-    const GameMenuPtr& getGameMenu() const { return gameMenu; }
+    MainGameMenu* getGameMenu() const { return gameMenu; }
     const AchievementPtr& getAchievement() const { return achievement; }
     const NarratorPtr& getNarrator() const { return narrator; }
     const TaskTrackerPtr& getTaskTracker() const { return taskTracker; }
@@ -163,8 +166,10 @@ public:
     const PowerUpIconManagerPtr& getPowerUpIconManager() const { return powerUpIconManager; }
     const InteractOverlayPtr& getInteractOverlay() const { return interactOverlay; }
     const StartGameTimerPtr& getStartGameTimer() const { return startGameTimer; }
-    const GameOverMenuPtr& getGameOverMenu() const { return gameOverMenu; }
+    GameOverMenu* getGameOverMenu() const { return gameOverMenu; }
     const MoneyCounterPtr& getMoneyCounter() const { return moneyCounter; }
+    // Null without the window's GUI.
+    const TimerCounterPtr& getTimerCounter() const { return timerCounter; }
     const TargetHealthPtr& getTargetHealth() const { return targetHealth; }
     // Null without a level scene.
     const LowHealthOverlayPtr& getLowHealthOverlay() const { return lowHealthOverlay; }
@@ -214,19 +219,20 @@ private:
     eng::Handle<TeamCompass> teamCompass;
     AchievementPtr achievement;
     NarratorPtr narrator;
-    TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker());
+    TaskTrackerPtr taskTracker = TaskTrackerPtr(new TaskTracker(this));
     NotificationAreaPtr notificationArea = NotificationAreaPtr(new NotificationArea());
     PowerUpIconManagerPtr powerUpIconManager = PowerUpIconManagerPtr(new PowerUpIconManager());
     InteractOverlayPtr interactOverlay = InteractOverlayPtr(new InteractOverlay());
     StartGameTimerPtr startGameTimer = StartGameTimerPtr(new StartGameTimer());
-    GameOverMenuPtr gameOverMenu = GameOverMenuPtr(new GameOverMenu());
+    GameOverMenu* gameOverMenu = nullptr;
     MoneyCounterPtr moneyCounter = MoneyCounterPtr(new MoneyCounter());
+    TimerCounterPtr timerCounter;
     TargetHealthPtr targetHealth = TargetHealthPtr(new TargetHealth());
     LowHealthOverlayPtr lowHealthOverlay;
     ChatWindow* chatWindow = nullptr;
     eng::Handle<PlayerHUD> playerHud;
-    GameMenuPtr gameMenu = GameMenuPtr(new GameMenu());
-    SpawnMenuPtr spawnMenu = SpawnMenuPtr(new SpawnMenu());
+    MainGameMenu* gameMenu = nullptr;
+    SpawnMenu* spawnMenu = nullptr;
     eng::Handle<FPSCounter> fpsCounter;
     std::vector<eng::Handle<AbilityIconManager> > relicIconManagers;
     eng::Handle<AbilityIconManager> primaryIconManager;

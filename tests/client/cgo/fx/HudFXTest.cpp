@@ -95,15 +95,15 @@ TEST_F(HudTest, ATaskTrackerFXSetsTheTrackerAndEndsTheNextFrame) {
         world.make<TaskTrackerCGO>("cgo/fx/taskTracker", "category = \"Wolves\", value = \"3 left\", final = true");
     Handle<FXController> fx = definition->build(world.kit.scene, world.kit.mainCharacter);
     fx->deploy();
-    EXPECT_EQ("Wolves", tracker().category);
-    EXPECT_EQ("3 left", tracker().value);
-    EXPECT_FALSE(tracker().hidden);
-    EXPECT_TRUE(tracker().autoHiding);
+    EXPECT_EQ("Wolves", tracker().getCategory());
+    EXPECT_EQ("3 left", tracker().getValue());
+    EXPECT_FALSE(tracker().IsHidden());
+    EXPECT_TRUE(tracker().isRegistered());
     world.kit.step(0.016f);
     EXPECT_FALSE(fx->isDeployed());
     Handle<TaskTrackerCGO> empty = world.make<TaskTrackerCGO>("cgo/fx/taskTracker", "", "fx.empty");
     empty->build(world.kit.scene, world.kit.mainCharacter)->deploy();
-    EXPECT_TRUE(tracker().hidden);
+    EXPECT_TRUE(tracker().IsHidden());
 }
 
 TEST_F(HudTest, ANotificationGoesWithItsControllerButNotAtTeardown) {
@@ -112,7 +112,7 @@ TEST_F(HudTest, ANotificationGoesWithItsControllerButNotAtTeardown) {
         world.kit.scene, WithdrawType::createTime(5.0f), "Failed: the wolf", eng::FontStyle("ui", 16, true, false)));
     note->deploy();
     ASSERT_EQ(1u, area.notifications.size());
-    EXPECT_EQ("Failed: the wolf", area.notifications.begin()->second.first);
+    EXPECT_EQ("Failed: the wolf", area.notifications.begin()->second.text);
     world.kit.step(2.5f, 2);
     EXPECT_TRUE(area.notifications.empty());
 
@@ -146,14 +146,14 @@ TEST_F(PromptTest, AHurryPromptShowsItsPictureThenCountsDownInTheTracker) {
     ASSERT_TRUE(splash());
     world.kit.step(0.5f, 4);
     EXPECT_NE(eng::CullHint::Always, splash()->getSceneHints()->cullHint) << "the picture shows for 2 s";
-    EXPECT_TRUE(tracker().hidden);
+    EXPECT_TRUE(tracker().IsHidden());
     world.kit.step(0.5f);
     EXPECT_EQ(eng::CullHint::Always, splash()->getSceneHints()->cullHint);
-    EXPECT_EQ("Hurry", tracker().category);
-    EXPECT_EQ("0:07", tracker().value);
+    EXPECT_EQ("Hurry", tracker().getCategory());
+    EXPECT_EQ("0:07", tracker().getValue());
     world.kit.step(0.5f, 15);
     EXPECT_FALSE(fx->isDeployed());
-    EXPECT_TRUE(tracker().hidden);
+    EXPECT_TRUE(tracker().IsHidden());
     EXPECT_EQ(nullptr, splash()) << "out of the scene";
 }
 
@@ -161,14 +161,14 @@ TEST_F(PromptTest, PromptsCountMinutesShareNoPictureAndLeaveTheTrackerAtTeardown
     EXPECT_EQ("1:12", promptCountDownText(75.0f - 3.0f));
     Handle<FXController> first = prompt("duration = 75", "fx.survive");
     world.kit.step(1.0f, 3);
-    EXPECT_EQ("Survive", tracker().category);
-    EXPECT_EQ("1:12", tracker().value);
+    EXPECT_EQ("Survive", tracker().getCategory());
+    EXPECT_EQ("1:12", tracker().getValue());
     Handle<FXController> second =
         world.manager->getCGO<PromptCGO>("fx.survive")->build(world.kit.scene, world.kit.mainCharacter);
     second->deploy();
     EXPECT_NE(eng::CullHint::Always, splash()->getSceneHints()->cullHint) << "a later prompt shows its own picture";
     world.kit.fx().destroyAll();
-    EXPECT_FALSE(tracker().hidden) << "the HUD goes with the level";
+    EXPECT_FALSE(tracker().IsHidden()) << "the HUD goes with the level";
 }
 
 } // namespace hudfxtest

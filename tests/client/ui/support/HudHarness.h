@@ -57,6 +57,8 @@ public:
         height = h;
         input.setWindowHeight(h);
     }
+    // The window's SDL game controller (tests attach a virtual one).
+    bool isGamepadConnected() override { return input.isGamepadConnected(); }
 };
 
 // The player's loadout as the menus would hold it.
@@ -81,6 +83,8 @@ public:
 class HudSession : public GameClient::Session {
 public:
     HudSession() {}
+    // The session's current level, as a session that entered it holds it.
+    void holdLevel(const GameClient::LevelPtr& held) { level = held; }
 };
 
 // The level: the window and loadout of the test, a logical layer whose every input step is kept,
@@ -90,6 +94,9 @@ public:
     HudLevel();
     GameClient::GameWindow* getWindow() const override { return window; }
     GameClient::CharacterConfigModel* getCharacterConfigModel() const override { return loadout; }
+    GameClient::MenuPanel* getMenuPanel() const override { return menuPanel; }
+    // The level's own facade, whose replies come back to the level.
+    void setFacade(const eng::Handle<GameClient::LevelFacade>& levelFacade) { facade = levelFacade; }
 
     // The pairs the level's layer was given, oldest first.
     std::vector<eng::TwoInputStates> steps;
@@ -99,6 +106,8 @@ public:
 
     GameClient::GameWindow* window = nullptr;
     GameClient::CharacterConfigModel* loadout = nullptr;
+    // The front end's menu hub; none unless a test gives one.
+    GameClient::MenuPanel* menuPanel = nullptr;
     CountingPlayerControl* control = nullptr;
 };
 
