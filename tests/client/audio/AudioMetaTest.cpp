@@ -120,7 +120,7 @@ TEST(SampleAudioMetaTest, ListsEverySoundWithTheDurationOfItsSamples) {
     const std::string root = THQ_SAMPLE_CONTENT_DIR;
     eng::Handle<AudioMetaDB> db(new AudioMetaDB(root));
     db->load(named(root + "/audio.xml"));
-    EXPECT_EQ(46u, db->size()); // every line of content/sounds.txt
+    EXPECT_EQ(47u, db->size()); // every line of content/sounds.txt
     struct Case {
         const char* name;
         int rate;

@@ -41,6 +41,7 @@ protected:
     }
     void start() {
         makeUi();
+        hidePlayerHud();
         banner = ui->getAchievement();
     }
 

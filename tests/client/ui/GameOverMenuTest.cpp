@@ -184,7 +184,8 @@ TEST_F(GameOverMenuTest, AfterTheTeardownNoDeathReachesTheMenu) {
     const std::size_t listenersBefore = kit->mainCharacter->getStateListeners().size();
     makeUi();
     frame();
-    EXPECT_EQ(listenersBefore + 1, kit->mainCharacter->getStateListeners().size());
+    // The death menu's listener and the player HUD's.
+    EXPECT_EQ(listenersBefore + 2, kit->mainCharacter->getStateListeners().size());
     // The manager stays alive (and with it the canvas and the menu) after the level let it go.
     const eng::Handle<GameClient::UIManager> kept = ui;
     GameOverMenu* before = menu();

@@ -51,6 +51,7 @@ protected:
         if (!TextureAtlas::findInfo("announcer.warden"))
             TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         makeUi();
+        hidePlayerHud();
         narrator = ui->getNarrator();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,15 @@ TEST_F(NotificationAreaTest, TheAreaIsTwoThirdsOfTheWindowWideAndCentredBelowThe
         hudWindow->setSize(c.width, c.height);
         ui->onViewportChanged(c.width, c.height);
         raise("line");
-        const GameClient::UIManager::ScreenFrame::Rect& inset = ui->getScreenFrame().inset;
         EXPECT_EQ(c.areaWidth, area->getOuterWidth());
         EXPECT_EQ((c.width - c.areaWidth) / 2, area->getX());
-        // Its outer box ends 20 pixels below the top of the inset rectangle, where the target
-        // health panel's lower edge is.
-        EXPECT_EQ(inset.y + inset.height - 20, area->getY() + area->getOuterHeight());
+        // Its outer box ends 20 pixels below the target health panel's lower edge, at the top of
+        // the inset rectangle.
+        const GameClient::UIManager::ScreenFrame::Rect& inset = ui->getScreenFrame().inset;
+        const eng::UIComponent* panel = dynamic_cast<const eng::UIComponent*>(ui->getTargetHealth().get());
+        ASSERT_TRUE(panel);
+        EXPECT_GT(inset.y + inset.height, panel->getY());
+        EXPECT_EQ(static_cast<int>(std::floor(panel->getY() + 0.5)) - 20, area->getY() + area->getOuterHeight());
         EXPECT_LE(area->getOuterHeight(), c.height / 2);
     }
 }
