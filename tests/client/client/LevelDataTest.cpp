@@ -2,6 +2,9 @@
 // the models' level-of-detail filter and generated definitions, props, munges, monsters' derived
 // definitions and the static FX's attachments.
 #include "client/LevelData.h"
+#include "lua/LuaParser.h"
+#include "lua/LuaReadable.h"
+#include "lua/LuaState.h"
 
 #include "scene/builder/BuilderFailure.h"
 #include "scene/builder/PropLevelBuilder.h"
@@ -205,7 +208,7 @@ TEST(LevelDataTest, ANavigableModelGeneratesItsDefinitionText) {
               "receivesProjectionLight = ReceivesProjectionLightType.Projection2, "
               "receivesProjectionLight = ReceivesProjectionLightType.Projection, "
               "receivesProjectionLight = Receives.ProjectionLightType.None, "
-              "loadArdorRenderStates = true, }}}",
+              "loadArdorRenderStates = true }}}",
               lamp->cgoConfig);
     EXPECT_FALSE(lamp->inTile);
     EXPECT_EQ(1u, capture.count("unknown element in model: `sparkle'"));
@@ -218,6 +221,21 @@ TEST(LevelDataTest, ANavigableModelGeneratesItsDefinitionText) {
               "material = {script = \"cgo.material.opaque\", parameters = { loadArdorRenderStates = true, "
               "highlightable = true }}}",
               door->cgoConfig);
+
+    // A model as the sample field has one (no script): its text reads without an error (no comma
+    // before a closing brace) and its dotted type keys name registered definition types.
+    const std::unique_ptr<LevelData> field =
+        readLevel("<level tileSize='28'><model id='lamp'><renderType>fieldLamp</renderType><texture>crate</texture>"
+                  "</model><model id='door'><script goId='door.cgo'/></model></level>");
+    for (const AbstractSceneNodeBuilderPtr& child : field->getGridBuilder()->getChildren()) {
+        const std::string& text = eng::dynamicHandleCast<StaticModelBuilder>(child)->cgoConfig;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        LuaParser parser(nullptr, "level model",
+                         eng::ByteBufferHandle(new eng::ByteBuffer(bytes, bytes + text.size())));
+        EXPECT_EQ(0, parser.errorCount()) << text;
+        LuaStatePtr state = parser.createState();
+        EXPECT_NO_THROW(AbstractCGOFactoryRegistry::instance().findFactory("level model", *state)) << text;
+    }
 }
 
 TEST(LevelDataTest, DerivedDefinitionsAreCollectedUnderTheElementsIdUnlessReloading) {

@@ -418,9 +418,10 @@ eng::Handle<AbstractSceneNodeBuilder> LevelData::readNavigableModel(const TiXmlE
             ENG_LOG_WARN(levelDataLogger, "unknown element in model: `%s'", child->Value());
         }
     }
-    t += "loadArdorRenderStates = true, ";
-    if (script) t += "highlightable = true ";
-    t += "}";
+    // No comma before the closing brace: the definition reader refuses one after a keyed entry.
+    t += "loadArdorRenderStates = true";
+    if (script) t += ", highlightable = true";
+    t += " }";
     m += "material = {" + t + "}";
     m += "}";
     builder->cgoConfig = m;

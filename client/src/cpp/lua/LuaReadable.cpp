@@ -39,7 +39,14 @@ public:
         const LuaValue* script = state.find("script");
         if (!script || script->kind != LuaValue::Literal) throw LuaException(__FILE__, __LINE__, "no `script' field");
         const std::string typePath = script->stringValue();
-        const std::map<std::string, AbstractCGOFactory*>::const_iterator found = m_factories.find(typePath);
+        std::map<std::string, AbstractCGOFactory*>::const_iterator found = m_factories.find(typePath);
+        // The level reader writes its type keys with dots ("cgo.model.navigable"), which name the
+        // type path with slashes.
+        if (found == m_factories.end() && typePath.find('/') == std::string::npos) {
+            std::string slashed = typePath;
+            std::replace(slashed.begin(), slashed.end(), '.', '/');
+            found = m_factories.find(slashed);
+        }
         if (found == m_factories.end())
             throw LuaException(__FILE__, __LINE__, eng::formatString("no CGO factory for `%s'", typePath));
         return found->second;
