@@ -67,10 +67,12 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -218,19 +220,23 @@ TEST_F(ClientLevel, DISABLED_ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) 
     EXPECT_NEAR(2.0f, squire.x, 1.0f / 32.0f);
     EXPECT_NEAR(2.0f, squire.z, 1.0f / 32.0f);
 
-    // F12's screenshot shows all three where they project: near each projected position some pixel is
-    // unlike every sample of the ground around them (its checker lit as the level lights it).
+    // F12's screenshot shows all three where they project: near each projected position the picture
+    // differs from the same frame without that figure. (A figure far from the hero's light is drawn
+    // dark, close to the dark squares of the ground: only the figure's absence tells.)
     GameClient::GameWindowWin32* sdlWindow = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
     ASSERT_TRUE(sdlWindow);
-    for (int frame = 0; frame < 5; ++frame) client->getWindow()->tick();
-    char previous[4096];
-    ASSERT_TRUE(getcwd(previous, sizeof previous));
-    ASSERT_EQ(0, chdir(dir.path().c_str()));
-    const std::string shot = sdlWindow->saveScreenshot();
-    ASSERT_EQ(0, chdir(previous));
-    ASSERT_FALSE(shot.empty());
-    const eng::Handle<eng::RawImage> image =
-        eng::ImageUtils::readPNG(eng::FileResourceSource(dir.file(shot)).openStream(), false);
+    auto shoot = [&]() {
+        for (int frame = 0; frame < 3; ++frame) client->getWindow()->tick();
+        char previous[4096];
+        eng::Handle<eng::RawImage> image;
+        if (!getcwd(previous, sizeof previous) || chdir(dir.path().c_str()) != 0) return image;
+        const std::string shot = sdlWindow->saveScreenshot();
+        if (chdir(previous) != 0 || shot.empty()) return image;
+        image = eng::ImageUtils::readPNG(eng::FileResourceSource(dir.file(shot)).openStream(), false);
+        std::remove(dir.file(shot).c_str());
+        return image;
+    };
+    const eng::Handle<eng::RawImage> image = shoot();
     ASSERT_TRUE(image);
     const int width = image->getWidth();
     const int height = image->getHeight();
@@ -241,33 +247,36 @@ TEST_F(ClientLevel, DISABLED_ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) 
         return std::make_pair(static_cast<int>((ndc.x + 1.0f) * 0.5f * width),
                               height - 1 - static_cast<int>((ndc.y + 1.0f) * 0.5f * height));
     };
-    auto pixel = [&](int x, int y) {
+    auto pixel = [&](const eng::RawImage& picture, int x, int y) {
         x = std::min(width - 1, std::max(0, x));
         y = std::min(height - 1, std::max(0, y));
-        const unsigned char* p = image->getData(0) + (y * width + x) * 3;
+        const unsigned char* p = picture.getData(0) + (y * width + x) * 3;
         return std::vector<int>{p[0], p[1], p[2]};
     };
-    std::vector<std::vector<int> > ground;
-    for (const glm::vec3& point : {glm::vec3(4.5f, 0.0f, 3.5f), glm::vec3(3.5f, 0.0f, 4.5f), glm::vec3(4.2f, 0.0f, 4.2f),
-                                   glm::vec3(3.2f, 0.0f, 3.2f), glm::vec3(5.5f, 0.0f, 4.5f), glm::vec3(4.5f, 0.0f, 5.5f)}) {
-        const std::pair<int, int> at = screen(point);
-        ground.push_back(pixel(at.first, at.second));
-    }
-    auto unlikeGround = [&](const std::vector<int>& seen) {
-        for (const std::vector<int>& g : ground) {
-            bool differs = false;
-            for (int i = 0; i < 3; ++i) differs = differs || std::abs(seen[i] - g[i]) > 16;
-            if (!differs) return false;
-        }
-        return true;
-    };
-    for (const glm::vec3& entity : {wolf, squire, knightNode}) {
-        const std::pair<int, int> at = screen(entity);
+    const std::pair<const char*, GameClient::EntityNode*> figures[] = {
+        {"wolf", scene->findMonster(wolfId)},
+        {"squire", scene->getMainCharacter().get()},
+        {"knight", scene->findCharacter(knight.characterId)}};
+    for (const auto& figure : figures) {
+        SCOPED_TRACE(figure.first);
+        ASSERT_TRUE(figure.second);
+        const eng::Handle<eng::Spatial> model = figure.second->getSpatial();
+        eng::Node* parent = model->getParent();
+        ASSERT_TRUE(parent);
+        const std::pair<int, int> at = screen(model->getWorldTranslation());
+        model->removeFromParent();
+        const eng::Handle<eng::RawImage> bare = shoot();
+        parent->attachChild(model);
+        ASSERT_TRUE(bare);
         bool shown = false;
-        // The figures stand over their projected point, within a few tens of pixels below it.
-        for (int y = at.second - 10; y <= at.second + 50 && !shown; ++y)
-            for (int x = at.first - 4; x <= at.first + 4 && !shown; ++x) shown = unlikeGround(pixel(x, y));
-        EXPECT_TRUE(shown) << "nothing but ground near (" << at.first << ", " << at.second << ")";
+        // The figures stand over their projected point, within a few tens of pixels of it.
+        for (int y = at.second - 60; y <= at.second + 50 && !shown; ++y)
+            for (int x = at.first - 6; x <= at.first + 6 && !shown; ++x) {
+                const std::vector<int> with = pixel(*image, x, y);
+                const std::vector<int> without = pixel(*bare, x, y);
+                for (int i = 0; i < 3; ++i) shown = shown || std::abs(with[i] - without[i]) > 16;
+            }
+        EXPECT_TRUE(shown) << "the picture near (" << at.first << ", " << at.second << ") is the same without it";
     }
 
     const Ice::ObjectAdapterPtr adapter = client->getSessionHelper()->objectAdapter();
