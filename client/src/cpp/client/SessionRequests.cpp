@@ -323,7 +323,7 @@ void Session::getBlockedListReply(const Ice::AsyncResultPtr& result) {
         ENG_LOG_ERROR(Session::logger(), "Failed to get block list\n%s", ex);
         return;
     }
-    client->getMenu()->getFriendsFrame()->setBlockedPlayers(blocked);
+    if (FriendsFrame* frame = client->getMenu()->getFriendsFrame()) frame->setBlockedPlayers(blocked);
 }
 
 void Session::friendChat(const std::string& friendId, const std::string& text) {

@@ -32,6 +32,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/MainMenu.h"
 #include "resource/ResourceManager.h"
 #include "util/Configuration.h"
 
@@ -84,7 +85,10 @@ MenuPanel::~MenuPanel() {}
 Gwen::Controls::Canvas* MenuPanel::getCanvas() const { return window ? window->getCanvas() : nullptr; }
 
 void MenuPanel::createDialogs() {
-    if (!messageDialog) messageDialog = new MessageDialog(skin, this);
+    if (!messageDialog) {
+        messageDialog = new MessageDialog(skin, this);
+        messageDialog->onClosed.AddVoid(this, &MenuPanel::OnMessageClosed);
+    }
     if (!busyDialog) {
         busyDialog = new BusyDialog(skin, getCanvas());
         busyDialog->Hide();
@@ -131,6 +135,13 @@ void MenuPanel::showBusy(const std::string& text) {
     // A message replaces the busy dialog.
     messageDialog->onShown.Remove(busyDialog);
     messageDialog->onShown.AddVoid(busyDialog, &BusyDialog::Hide);
+    // So does any change of the main menu's visibility.
+    if (mainMenu) {
+        mainMenu->onShown.Remove(busyDialog);
+        mainMenu->onShown.AddVoid(busyDialog, &BusyDialog::Hide);
+        mainMenu->onHidden.Remove(busyDialog);
+        mainMenu->onHidden.AddVoid(busyDialog, &BusyDialog::Hide);
+    }
 }
 
 LoadingAdapter* MenuPanel::getLoadingAdapter() { return getLoadingPanel(); }
@@ -142,6 +153,7 @@ void MenuPanel::init() {
         loadingPanel->onLoaded.AddVoid(this, &MenuPanel::OnLoadingDone);
         loadingPanel->onContinue.AddVoid(this, &MenuPanel::OnLoadingContinue);
     }
+    if (!mainMenu) createMainMenu();
     if (!notificationManager) notificationManager = new NotificationManager(this);
     createDialogs();
     showIntro();
@@ -245,6 +257,69 @@ void MenuPanel::OnLoadingContinue() {
     UIResources::stopMenuMusic();
     const LevelPtr& level = client->getSession()->getLevel();
     if (level && level->getFacade()) level->getFacade()->subscribe();
+}
+
+// --- the main menu ---
+
+void MenuPanel::setCurrentPanel(MainMenu* panel) { setCurrentPanel(static_cast<Gwen::Controls::Base*>(panel)); }
+
+void MenuPanel::createMainMenu() {
+    if (!window) return;
+    mainMenu = new MainMenu(this, client, nullptr);
+    mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
+    mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
+    if (!lobbyInfo.id.empty()) {
+        lobbyInitialize(lobbyInfo, true);
+    } else if (initialized && client && client->getSession()) {
+        client->getSession()->getCharacterList();
+    }
+}
+
+void MenuPanel::showMainMenu() {
+    initialized = true;
+    if (!mainMenu) createMainMenu();
+    if (mainMenu) mainMenu->showHome(true);
+    if (!rejoinLevelId.empty() && !rejoinTarget.empty()) rejoinOffered = true;
+    ENG_LOG_DEBUG(menuPanelLogger, "Showing main menu.");
+    setCurrentPanel(mainMenu);
+    if (rejoinOffered && !rejoinLevelId.empty()) {
+        // The invitation to rejoin comes with the invite dialog; the offer is made once.
+        ENG_LOG_DEBUG(menuPanelLogger, "Prompting to rejoin last level \"%s\"", rejoinLevelId);
+        rejoinLevelId.clear();
+        rejoinTarget.clear();
+    }
+}
+
+void MenuPanel::logout() {
+    if (client) client->logout();
+    // Empty once the login dialog has been replaced: nothing shows until the logout calls
+    // showLogin.
+    setCurrentPanel(loginDialog);
+}
+
+void MenuPanel::update(float time) {
+    if (mainMenu) mainMenu->update(time);
+}
+
+void MenuPanel::showMessage(const std::string& title, const std::string& message, const std::string& details,
+                            const std::function<void()>& onClose) {
+    createDialogs();
+    messageClosed = onClose;
+    messageDialog->show(title, message, details, nullptr);
+}
+
+void MenuPanel::OnMessageClosed() {
+    if (!messageClosed) return;
+    const std::function<void()> run = messageClosed;
+    messageClosed = nullptr;
+    run();
+}
+
+std::string MenuPanel::defaultAvatar(const std::string&) { return std::string(); }
+
+void MenuPanel::setLoginStrings(const std::string& first, const std::string& second) {
+    rejoinLevelId = first;
+    rejoinTarget = second;
 }
 
 // --- the lobby's news ---

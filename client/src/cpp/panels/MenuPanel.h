@@ -11,6 +11,8 @@
 #ifndef GAMECLIENT_PANELS_MENUPANEL_H
 #define GAMECLIENT_PANELS_MENUPANEL_H
 
+#include "panels/LoginMenus.h"
+
 #include <Gwen/Events.h>
 
 #include <eng/Handle>
@@ -51,7 +53,7 @@ class NotificationManager;
 class OptionsDialog;
 class PlayMenu;
 
-class MenuPanel : public virtual EngObject, public Gwen::Event::Handler {
+class MenuPanel : public virtual EngObject, public Gwen::Event::Handler, public LoginMenus {
 public:
     // Takes the window's menu skin, the scene, the client (may be null in tests) and the window;
     // no panel yet.
@@ -95,6 +97,30 @@ public:
     void OnLoadingContinue();
     // A level's closing story has ended (the results follow with their menus).
     void OnNarrativeDone();
+
+    // The main menu, hidden, with its events connected; filled from the stored data once the
+    // session's initialise reply has been applied.
+    virtual void createMainMenu();
+    // After the session's initialise reply (its data already handed over): the pages are filled,
+    // the main menu becomes current and a rejoin is offered once.
+    virtual void showMainMenu();
+    // The main menu's confirmed logout: the client logs out and the screen stays empty until the
+    // logout calls showLogin.
+    virtual void logout();
+
+    // What the client's connection control asks of the hub.
+    void showMessage(const std::string& title, const std::string& message, const std::string& details,
+                     const std::function<void()>& onClose) override;
+    std::string defaultAvatar(const std::string& accountName) override;
+    void setPlayerName(const std::string& name) override {}
+    // The level the player may rejoin and the second value of that offer.
+    void setLoginStrings(const std::string& first, const std::string& second) override;
+    void loggedIn() override { showMainMenu(); }
+    // Runs what the last showMessage asked to run on closing.
+    void OnMessageClosed();
+    void onJoinRequested() override {}
+    const std::string& getRejoinLevelId() const { return rejoinLevelId; }
+    bool isRejoinOffered() const { return rejoinOffered; }
     // The session's initialise reply has been applied (cleared by OnLoggingIn).
     bool isInitialized() const { return initialized; }
 
@@ -121,7 +147,7 @@ public:
 
     // Null until the hub has built them (the menus not yet built answer none, and the session's
     // entry points of those menus do nothing).
-    virtual MainMenu* getMainMenu() { return nullptr; }
+    virtual MainMenu* getMainMenu() { return mainMenu; }
     virtual LoadingPanel* getLoadingPanel() { return loadingPanel; }
     // The display a level's loading tracker drives: the loading panel.
     virtual LoadingAdapter* getLoadingAdapter();
@@ -146,7 +172,7 @@ public:
     virtual bool isGroupFlag() const { return resetGroupOnLobbyExit; }
     virtual void setGroupFlag(bool flag) { resetGroupOnLobbyExit = flag; }
 
-    virtual void setCurrentPanel(MainMenu* panel) {}
+    virtual void setCurrentPanel(MainMenu* panel);
     virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {}
     virtual void setLevels(const GameContract::UnlockedLevels& levels) {}
     virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) {}
@@ -157,7 +183,7 @@ public:
     // Queues an invitation to join the game of a player (level id, lobby id).
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {}
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
-    virtual void update(float time) {}
+    virtual void update(float time);
 
     // Makes the menu scene the window's current scene again (after a level).
     virtual void activateScene();
@@ -222,6 +248,12 @@ protected:
     bool rejoinOffered;
     // Where a level's game menu holds the friends list; null while it is the hub's own.
     Gwen::Controls::Base* friendsDock = nullptr;
+    // Deleted while a level runs.
+    MainMenu* mainMenu = nullptr;
+    std::string rejoinLevelId;
+    std::string rejoinTarget;
+    // What closing the message shown by showMessage runs, once.
+    std::function<void()> messageClosed;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 
