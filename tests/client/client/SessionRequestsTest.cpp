@@ -185,7 +185,7 @@ TEST_F(SessionRequestsTest, ABlockAsksForTheBlockedListOnceAndAFriendChatFailure
     refused.message = "offline";
     servers.session->script("friendChat", refuse(refused));
     session->friendChat("s:7", "hello");
-    EXPECT_TRUE(pumpUntil([this] { return log.has("showChatFailure s:7 offline"); }));
+    EXPECT_TRUE(pumpUntil([this] { return log.has("showMessage s:7 offline"); }));
     EXPECT_EQ(0, events->count("disconnected"));
 }
 

@@ -335,7 +335,7 @@ void Session::friendChatReply(const Ice::AsyncResultPtr& result) {
         sessionProxy->end_friendChat(result);
     } catch (const GameContract::FriendChatException& ex) {
         // Shown in that friend's chat window; the session goes on.
-        client->getMenu()->getFriendChatManager()->showChatFailure(ex.playerId, ex.message);
+        if (FriendChatManager* chats = client->getMenu()->getFriendChatManager()) chats->showMessage(ex.playerId, ex.message);
     } catch (const GameContract::FailureException& ex) {
         ENG_LOG_ERROR(Session::logger(), "Failed to chat with friend\n%s", ex);
     }

@@ -32,10 +32,18 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/ConfirmDialog.h"
+#include "panels/MainMenu.h"
+#include "panels/PlayMenus.h"
+#include "client/PersonaRegistry.h"
+#include "client/SteamWorks.h"
+#include "client/SWVOIP.h"
+#include "client/LobbyInstance.h"
 #include "panels/MainMenu.h"
 #include "resource/ResourceManager.h"
 #include "util/Configuration.h"
 
+#include <Gwen/Controls/Button.h>
 #include <Gwen/Controls/Canvas.h>
 
 #include <eng/LogicalLayer>
@@ -155,6 +163,11 @@ void MenuPanel::init() {
     }
     if (!mainMenu) createMainMenu();
     if (!notificationManager) notificationManager = new NotificationManager(this);
+    if (!friendChatManager) friendChatManager = new FriendChatManager(this, client);
+    if (!tutorialManager) {
+        tutorialManager = new TutorialManager(this);
+        tutorialManager->createControls(getCanvas());
+    }
     createDialogs();
     showIntro();
     activateScene();
@@ -379,9 +392,186 @@ void MenuPanel::OnNarrativeDone() {
 }
 
 void MenuPanel::setNotificationParent(Gwen::Controls::Base* control) {
+    // The level's UI takes the canvas: the tutorial ends, its controls and steps gone.
+    if (control && tutorialManager) tutorialManager->reset();
     if (!notificationManager) return;
     Gwen::Controls::Base* target = control ? control->GetCanvas() : getCanvas();
     if (target) notificationManager->setParent(target);
+}
+
+FriendChatManager* MenuPanel::getFriendChatManager() { return friendChatManager.get(); }
+
+Gwen::Rect MenuPanel::getFriendsFrameBounds() {
+    Gwen::Controls::Base* frame = getFriendsFrameControl();
+    if (!frame) return Gwen::Rect();
+    const Gwen::Point at = frame->LocalPosToCanvas(Gwen::Point(0, 0));
+    return Gwen::Rect(at.x, at.y, frame->Width(), frame->Height());
+}
+
+void MenuPanel::setFriendsFrameParent(Gwen::Controls::Base*) {}
+
+namespace {
+
+const std::string& playerIdOf(const Gwen::Event::Information& info) { return info.String; }
+
+SteamWorks* platformOf(Client* client) { return client ? client->getPlatformServices() : nullptr; }
+
+} // namespace
+
+void MenuPanel::OnRefreshFriends() {
+    if (SteamWorks* platform = platformOf(client)) platform->updateFriendList();
+}
+
+void MenuPanel::OnInvite(const Gwen::Event::Information& info) {
+    const std::string& id = playerIdOf(info);
+    MainMenu* mainMenu = getMainMenu();
+    PlayMenu* playMenu = getPlayMenu();
+    auto* playControl = dynamic_cast<Gwen::Controls::Base*>(playMenu);
+    if (mainMenu && playControl && playControl->IsVisible()) {
+        inviteToParty(id);
+        return;
+    }
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session && session->getLobby()) session->getLobby()->invite(id);
+}
+
+void MenuPanel::inviteToParty(const std::string& playerId) {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    PlayMenu* playMenu = getPlayMenu();
+    if (!session || !getMainMenu() || !playMenu) return;
+    if (playMenu->isInGroup()) {
+        const std::string name = client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(playerId) : playerId;
+        session->groupInvite(playerId, name);
+        return;
+    }
+    PartyFrame* party = playMenu->getPartyFrame();
+    const bool isPublic = !(party && party->publicButton && party->publicButton->GetToggleState());
+    const bool hardcore = party && party->hardcoreButton && party->hardcoreButton->GetToggleState();
+    session->groupCreate(playMenu->getSelectedLevel(), isPublic, hardcore, playerId, std::string());
+}
+
+void MenuPanel::OnJoinFriend(const Gwen::Event::Information& info) {
+    SteamWorks* platform = platformOf(client);
+    if (!platform) return;
+    platform->setPendingJoin(SteamWorks::JOIN_PLAYER, playerIdOf(info));
+    leaveToMainMenu();
+}
+
+void MenuPanel::OnAddFriend(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) return;
+    if (SteamWorks* platform = platformOf(client)) platform->openAddFriendDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnRemoveFriend(const Gwen::Event::Information& info) {
+    const std::string& id = playerIdOf(info);
+    if (id.empty()) return;
+    std::string name = id;
+    if (FriendsFrame* frame = getFriendsFrame()) name = frame->getFriendName(id);
+    Gwen::Controls::Base* frameControl = getFriendsFrameControl();
+    Gwen::Controls::Canvas* canvas = frameControl && frameControl->GetCanvas() ? frameControl->GetCanvas() : getCanvas();
+    if (!canvas) return;
+    ConfirmDialog* dialog = new ConfirmDialog(skin, canvas, false);
+    dialog->deleteOnHide = true;
+    onLoginShown.AddVoid(dialog, &ConfirmDialog::Hide);
+    Gwen::Event::Packet packet;
+    packet.String = id;
+    dialog->onOk.AddInfo(this, &MenuPanel::OnRemoveFriendConfirmed, packet);
+    dialog->show("Remove Friend", eng::formatString("Are you sure you want to remove %s as a friend?", name), "Yes", "No");
+}
+
+void MenuPanel::OnRemoveFriendConfirmed(const Gwen::Event::Information& info) {
+    // From the question the id rides in the packet; from the friends frame in the event text.
+    const std::string& id = info.Packet && !info.Packet->String.empty() ? info.Packet->String : playerIdOf(info);
+    if (id.empty()) return;
+    if (SteamWorks* platform = platformOf(client)) platform->openRemoveFriendDialog(id);
+}
+
+void MenuPanel::OnBlock(const Gwen::Event::Information& info) {
+    const std::string& id = playerIdOf(info);
+    const std::string name =
+        client && client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(id) : id;
+    Gwen::Controls::Base* frameControl = getFriendsFrameControl();
+    Gwen::Controls::Canvas* canvas = frameControl && frameControl->GetCanvas() ? frameControl->GetCanvas() : getCanvas();
+    if (!canvas) return;
+    ConfirmDialog* dialog = new ConfirmDialog(skin, canvas, false);
+    dialog->deleteOnHide = true;
+    onLoginShown.AddVoid(dialog, &ConfirmDialog::Hide);
+    Gwen::Event::Packet packet;
+    packet.String = id;
+    dialog->onOk.AddInfo(this, &MenuPanel::OnBlockConfirmed, packet);
+    dialog->show("Block Player", eng::formatString("Are you sure you want to block %s?", name), "Yes", "No");
+}
+
+void MenuPanel::OnBlockConfirmed(const Gwen::Event::Information& info) {
+    const std::string& id = info.Packet && !info.Packet->String.empty() ? info.Packet->String : playerIdOf(info);
+    ENG_LOG_DEBUG(menuPanelLogger, "blocking player id=%s", id);
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (!session) return;
+    session->block(id, client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(id) : id);
+}
+
+void MenuPanel::OnUnblock(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) {
+        ENG_LOG_WARN(menuPanelLogger, "Empty unblock id.");
+        return;
+    }
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session) session->unblock(playerIdOf(info));
+}
+
+void MenuPanel::OnMute(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) {
+        ENG_LOG_WARN(menuPanelLogger, "Empty unblock id.");
+        return;
+    }
+    SteamWorks* platform = platformOf(client);
+    if (platform && platform->getVoice()) platform->getVoice()->mute(playerIdOf(info));
+}
+
+void MenuPanel::OnUnmute(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) {
+        ENG_LOG_WARN(menuPanelLogger, "Empty unblock id.");
+        return;
+    }
+    SteamWorks* platform = platformOf(client);
+    if (platform && platform->getVoice()) platform->getVoice()->unmute(playerIdOf(info));
+}
+
+void MenuPanel::OnOpenChat(const Gwen::Event::Information& info) {
+    if (SteamWorks* platform = platformOf(client)) platform->openChatDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnProfile(const Gwen::Event::Information& info) {
+    if (SteamWorks* platform = platformOf(client)) platform->openProfileDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnEscape() {
+    if (client && client->isOnline() && friendChatManager) friendChatManager->toggleOverlay();
+}
+
+void MenuPanel::leaveToMainMenu() {
+    SteamWorks* platform = platformOf(client);
+    if (!platform || platform->getPendingJoin().empty()) return;
+    const SessionPtr session = client->getSession();
+    if (!session) {
+        showLogin();
+        return;
+    }
+    if (!client->isOnline()) {
+        client->logout();
+        showLogin();
+        return;
+    }
+    if (session->getLevel()) {
+        // The join follows once the main menu shows again.
+        session->leaveLevel();
+        return;
+    }
+    auto* mainMenuControl = dynamic_cast<Gwen::Controls::Base*>(getMainMenu());
+    const bool partyJoinOnMenu = platform->getPendingJoinKind() == SteamWorks::JOIN_GROUP && mainMenuControl &&
+                                 mainMenuControl->IsVisible();
+    if (!partyJoinOnMenu) showBusy("PLEASE WAIT");
+    platform->processPendingJoin();
 }
 
 } // namespace GameClient

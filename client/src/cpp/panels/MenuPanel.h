@@ -50,6 +50,7 @@ class LoadingPanel;
 class MainMenu;
 class NarrativePanel;
 class NotificationManager;
+class TutorialManager;
 class OptionsDialog;
 class PlayMenu;
 
@@ -153,7 +154,37 @@ public:
     virtual LoadingAdapter* getLoadingAdapter();
     virtual PlayMenu* getPlayMenu() { return nullptr; }
     virtual FriendsFrame* getFriendsFrame() { return nullptr; }
-    virtual FriendChatManager* getFriendChatManager() { return nullptr; }
+    virtual FriendChatManager* getFriendChatManager();
+    // The tutorial, made by init (a running step buys without asking).
+    const eng::Handle<TutorialManager>& getTutorialManager() const { return tutorialManager; }
+    // The friends frame as a control of the canvas (none until built), where it stands on the
+    // canvas, and its move onto the friend chat overlay (or back to its own place with none).
+    virtual Gwen::Controls::Base* getFriendsFrameControl() { return nullptr; }
+    virtual Gwen::Rect getFriendsFrameBounds();
+    virtual void setFriendsFrameParent(Gwen::Controls::Base* parent);
+
+    // The players' actions, fired by the friends frame, the chat frame, the play and lobby menus
+    // and the friends' chat windows with the player's account id as the event text.
+    void OnRefreshFriends();
+    void OnInvite(const Gwen::Event::Information& info);
+    void OnJoinFriend(const Gwen::Event::Information& info);
+    void OnAddFriend(const Gwen::Event::Information& info);
+    // Asks "Remove Friend" first; the Confirmed form opens the platform's dialog at once.
+    void OnRemoveFriend(const Gwen::Event::Information& info);
+    void OnRemoveFriendConfirmed(const Gwen::Event::Information& info);
+    void OnBlock(const Gwen::Event::Information& info);
+    void OnBlockConfirmed(const Gwen::Event::Information& info);
+    void OnUnblock(const Gwen::Event::Information& info);
+    void OnMute(const Gwen::Event::Information& info);
+    void OnUnmute(const Gwen::Event::Information& info);
+    void OnOpenChat(const Gwen::Event::Information& info);
+    void OnProfile(const Gwen::Event::Information& info);
+    // The main menu's Escape: the friend chat overlay, in online play only.
+    void OnEscape();
+    // Into the party: an invitation when in one, else a new party on the selected level.
+    virtual void inviteToParty(const std::string& playerId);
+    // Carries out the platform's pending join (see the hub's update for the part after a level).
+    virtual void leaveToMainMenu();
     // The friends list goes into the dock (a level's game menu lends one), or back to the hub's
     // own place with none.
     virtual void setFriendsDock(Gwen::Controls::Base* dock) { friendsDock = dock; }
@@ -241,6 +272,8 @@ protected:
     OptionsDialog* optionsDialog;
     LoadingPanel* loadingPanel;
     eng::Handle<NotificationManager> notificationManager;
+    eng::Handle<FriendChatManager> friendChatManager;
+    eng::Handle<TutorialManager> tutorialManager;
     bool initialized;
     // The current lobby as the server described it, its player list kept up to date.
     GameContract::LobbyInfo lobbyInfo;
