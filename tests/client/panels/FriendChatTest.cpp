@@ -34,6 +34,11 @@ public:
         friendsFrame->SetBounds(900, 100, 300, 500);
     }
     Gwen::Controls::Canvas* getCanvas() const override { return hubCanvas; }
+    // The managers init would make with a window.
+    void makeManagers() {
+        notificationManager = new GameClient::NotificationManager(skin, hubCanvas);
+        friendChatManager = new FriendChatManager(this, nullptr);
+    }
     Gwen::Controls::Base* getFriendsFrameControl() override { return friendsFrame; }
     void setFriendsFrameParent(Gwen::Controls::Base* parent) override {
         friendsFrame->SetParent(parent ? parent : hubCanvas);
@@ -160,6 +165,34 @@ TEST_F(FriendChatTest, NamesAndTextsAreKeptOutOfTheMarkup) {
     chats->showMessage("s:1", "[c=#ff0000]red[/c]");
     EXPECT_EQ("[c=#87b921]s:1:[/c] [c=#ffffff]\\[c=#ff0000\\]red\\[/c\\][/c]",
               chats->getWindows().at("s:1")->getLines().back());
+}
+
+TEST_F(FriendChatTest, AFriendsMessageReachesItsWindowAndWhileTheOverlayIsHiddenANotificationOpensIt) {
+    hub->makeManagers();
+    FriendChatManager* hubChats = hub->getFriendChatManager();
+    const eng::Handle<GameClient::NotificationManager> notes = hub->getNotificationManager();
+    hub->friendChat("s:1", "hello");
+    hub->friendChat("s:2", "hi");
+    ASSERT_EQ(2u, hubChats->getWindows().size());
+    SimpleChatWindow* first = hubChats->getWindows().at("s:1");
+    SimpleChatWindow* second = hubChats->getWindows().at("s:2");
+    EXPECT_EQ(Gwen::Point(50, 75), at(first));
+    EXPECT_EQ(Gwen::Point(70, 95), at(second));
+    ASSERT_EQ(2, notes->getCount());
+    EXPECT_NE(std::string::npos, notes->getQueue().front()->getTextLabel()->GetText().find("SENT YOU A MESSAGE"));
+
+    // A click on the first notification shows the overlay with the sender's window in front.
+    advance(0.25);
+    frame();
+    GameClient::NotificationPopup* popup = notes->getQueue().front();
+    click(popup->X() + 5, popup->Y() + popup->Height() - 3);
+    EXPECT_TRUE(hubChats->isOverlayShown());
+    EXPECT_EQ(first, hubChats->getOverlay()->GetChildren().back());
+    EXPECT_TRUE(first->HasFocus());
+
+    hub->friendChat("s:2", "again");
+    EXPECT_EQ(2, notes->getCount()) << "no notification while the overlay shows";
+    EXPECT_EQ(2u, second->getLines().size());
 }
 
 class TutorialTest : public FriendChatTest {

@@ -50,6 +50,10 @@ SimpleChatWindow::SimpleChatWindow(const std::string& friendAccount, const std::
     SetKeyboardInputEnabled(true);
 }
 
+SimpleChatWindow::~SimpleChatWindow() {
+    if (manager) manager->forgetWindow(this);
+}
+
 void SimpleChatWindow::addMessage(const std::string& senderId, const std::string& text) {
     const char* colour = senderId == localPlayerId ? OWN_NAME_COLOUR : FRIEND_NAME_COLOUR;
     lines.push_back(eng::formatString("[c=%s]%s:[/c] [c=#ffffff]%s[/c]", colour,

@@ -35,6 +35,8 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/ConfirmDialog.h"
 #include "panels/MainMenu.h"
 #include "panels/PlayMenus.h"
+#include "panels/SimpleChatWindow.h"
+#include "util/Utils.h"
 #include "client/PersonaRegistry.h"
 #include "client/SteamWorks.h"
 #include "client/SWVOIP.h"
@@ -572,6 +574,73 @@ void MenuPanel::leaveToMainMenu() {
                                  mainMenuControl->IsVisible();
     if (!partyJoinOnMenu) showBusy("PLEASE WAIT");
     platform->processPendingJoin();
+}
+
+// The action of the "SENT YOU A MESSAGE" notification: the sender's window, in front with the
+// keyboard focus, on the overlay unless a level is running.
+class ShowChatAction : public NotificationAction {
+public:
+    ShowChatAction(const std::string& sender, const eng::Handle<FriendChatManager>& chats, MenuPanel* owner)
+        : senderId(sender), manager(chats), hub(owner) {}
+
+    void perform() override {
+        if (!manager || manager->isShutDown()) return;
+        Client* client = hub->getClient();
+        const SessionPtr session = client ? client->getSession() : SessionPtr();
+        if (!(session && session->getLevel())) manager->setOverlayVisible(true);
+        SimpleChatWindow* window = manager->getWindow(senderId);
+        window->BringToFront();
+        window->Focus();
+    }
+
+private:
+    std::string senderId;
+    eng::Handle<FriendChatManager> manager;
+    MenuPanel* hub;
+};
+
+void MenuPanel::friendChat(const std::string& senderId, const std::string& text) {
+    if (!friendChatManager || friendChatManager->isShutDown()) return;
+    SimpleChatWindow* window = friendChatManager->getWindow(senderId);
+    if (!window) return;
+    window->addMessage(senderId, text);
+    if (!friendChatManager->isOverlayShown() && notificationManager)
+        notificationManager->addPlayerNotification(senderId, std::string(), "SENT YOU A MESSAGE",
+                                                   new ShowChatAction(senderId, friendChatManager, this));
+}
+
+void MenuPanel::friendAdded(const GameContract::PlayerIdentity& newFriend) {
+    if (SteamWorks* platform = platformOf(client)) platform->updateFriendList();
+    if (notificationManager)
+        notificationManager->addNamedNotification(
+            newFriend.avatar, eng::formatString("YOU ARE NOW FRIENDS WITH %s!", toUpper(newFriend.userName)), false,
+            NotificationActionPtr());
+}
+
+void MenuPanel::groupDestroyed() {
+    PlayMenu* playMenu = getPlayMenu();
+    if (!getMainMenu() || !playMenu) return;
+    const bool leader = playMenu->isPartyLeader();
+    playMenu->setInGroup(false);
+    if (!leader) showMessage("Group Disbanded", "The group leader left the group.", std::string(), nullptr);
+}
+
+void MenuPanel::selectLevel(const std::string& levelId) {
+    static const std::string prefix("level.");
+    const std::string level = levelId.compare(0, prefix.size(), prefix) == 0 ? levelId.substr(prefix.size()) : levelId;
+    if (client && client->getConfiguration()) {
+        client->getConfiguration()->setLastLevel(level);
+        client->getConfiguration()->save();
+    }
+    PlayMenu* playMenu = getPlayMenu();
+    if (getMainMenu() && playMenu && playMenu->getLevelFrame()) playMenu->getLevelFrame()->selectLevel(level);
+}
+
+void MenuPanel::blockPlayer(const std::string& playerId) {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (!session) return;
+    session->block(playerId,
+                   client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(playerId) : playerId);
 }
 
 } // namespace GameClient

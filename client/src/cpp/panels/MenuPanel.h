@@ -240,10 +240,17 @@ public:
     virtual void groupInit(const GameContract::GroupInfo& info) {}
     virtual void groupAdd(const GameContract::GroupMember& member) {}
     virtual void groupRemove(const std::string& playerId) {}
-    virtual void groupDestroyed() {}
+    // A member (not the leader) is told "Group Disbanded".
+    virtual void groupDestroyed();
     virtual void friendRequest(const GameContract::PlayerIdentity& from) {}
-    virtual void friendAdded(const GameContract::PlayerIdentity& newFriend) {}
-    virtual void friendChat(const std::string& senderId, const std::string& text) {}
+    virtual void friendAdded(const GameContract::PlayerIdentity& newFriend);
+    // The sender's chat window takes the line; while the overlay is hidden a notification offers
+    // to open it.
+    virtual void friendChat(const std::string& senderId, const std::string& text);
+    // Stores the level (without its "level." prefix) as the last one played and shows it.
+    virtual void selectLevel(const std::string& levelId);
+    // Declining an invitation with "Block this player" ticked.
+    virtual void blockPlayer(const std::string& playerId);
     // The results of a level: its definition (empty outside a level or when none is loaded), the
     // server's statistics and rewards, the level's goals, the server's text and the coins the
     // level's counter shows.

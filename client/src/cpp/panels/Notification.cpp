@@ -258,8 +258,12 @@ void NotificationManager::popupDone() {
 FriendChatManager::EscapeModal::EscapeModal(FriendChatManager* owner, Gwen::Controls::Base* parent)
     : Gwen::ControlsInternal::Modal(parent, ""), manager(owner) {}
 
+FriendChatManager::EscapeModal::~EscapeModal() {
+    if (manager) manager->overlay = nullptr;
+}
+
 bool FriendChatManager::EscapeModal::OnKeyEscape(bool down) {
-    if (down) manager->setOverlayVisible(IsHidden());
+    if (down && manager) manager->setOverlayVisible(IsHidden());
     return true;
 }
 
@@ -278,7 +282,10 @@ FriendChatManager::FriendChatManager()
 FriendChatManager::~FriendChatManager() {
     shutdown();
     // The overlay belongs to the canvas, but it points back at this manager.
-    if (overlay) overlay->DelayedDelete();
+    if (overlay) {
+        overlay->manager = nullptr;
+        overlay->DelayedDelete();
+    }
 }
 
 void FriendChatManager::setParent(Gwen::Controls::Base* control) {
@@ -324,6 +331,7 @@ void FriendChatManager::closeWindow(const std::string& friendId) {
     if (shutDown) return;
     const auto found = windows.find(friendId);
     if (found == windows.end()) return;
+    found->second->detachManager();
     found->second->DelayedDelete();
     windows.erase(found);
     if (windows.empty() && isOverlayShown()) toggleOverlay();
@@ -365,9 +373,20 @@ SimpleChatWindow* FriendChatManager::findWindowAt(int x, int y) const {
     return nullptr;
 }
 
+void FriendChatManager::forgetWindow(SimpleChatWindow* window) {
+    for (auto entry = windows.begin(); entry != windows.end(); ++entry)
+        if (entry->second == window) {
+            windows.erase(entry);
+            return;
+        }
+}
+
 void FriendChatManager::shutdown() {
     if (shutDown) return;
-    for (const auto& entry : windows) entry.second->DelayedDelete();
+    for (const auto& entry : windows) {
+        entry.second->detachManager();
+        entry.second->DelayedDelete();
+    }
     windows.clear();
     shutDown = true;
 }

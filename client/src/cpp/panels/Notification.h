@@ -140,9 +140,11 @@ public:
     class EscapeModal : public Gwen::ControlsInternal::Modal {
     public:
         EscapeModal(FriendChatManager* manager, Gwen::Controls::Base* parent);
+        ~EscapeModal() override;
         bool OnKeyEscape(bool down) override;
 
     private:
+        friend class FriendChatManager;
         FriendChatManager* manager;
     };
 
@@ -165,6 +167,8 @@ public:
     SimpleChatWindow* findWindowAt(int x, int y) const;
     // Every window goes; from then on nothing opens and nothing is sent.
     void shutdown();
+    // A window deleted with the canvas (not through closeWindow) is forgotten.
+    void forgetWindow(SimpleChatWindow* window);
 
     bool isShutDown() const { return shutDown; }
     bool isOverlayShown() const;

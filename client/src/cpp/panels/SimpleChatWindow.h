@@ -19,6 +19,9 @@ class SimpleChatWindow : public Gwen::Controls::Base {
 public:
     SimpleChatWindow(const std::string& friendId, const std::string& localPlayerId, FriendChatManager* manager,
                      FriendsFrame* friendsFrame, Gwen::Controls::Base* parent);
+    ~SimpleChatWindow() override;
+    // The manager has gone: the window no longer reaches it.
+    void detachManager() { manager = nullptr; }
 
     // "[c=<colour>]<name>:[/c] [c=#ffffff]<text>[/c]", the name and text escaped.
     void addMessage(const std::string& senderId, const std::string& text);
