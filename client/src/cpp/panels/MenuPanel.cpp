@@ -43,7 +43,6 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "client/SWVOIP.h"
 #include "client/LobbyInstance.h"
 #include "panels/MainMenu.h"
-#include "client/SteamWorks.h"
 #include "resource/ResourceManager.h"
 #include "util/Configuration.h"
 
@@ -274,69 +273,6 @@ void MenuPanel::OnLoadingContinue() {
     UIResources::stopMenuMusic();
     const LevelPtr& level = client->getSession()->getLevel();
     if (level && level->getFacade()) level->getFacade()->subscribe();
-}
-
-// --- the main menu ---
-
-void MenuPanel::setCurrentPanel(MainMenu* panel) { setCurrentPanel(static_cast<Gwen::Controls::Base*>(panel)); }
-
-void MenuPanel::createMainMenu() {
-    if (!window) return;
-    mainMenu = new MainMenu(this, client, nullptr);
-    mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
-    mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
-    if (!lobbyInfo.id.empty()) {
-        lobbyInitialize(lobbyInfo, true);
-    } else if (initialized && client && client->getSession()) {
-        client->getSession()->getCharacterList();
-    }
-}
-
-void MenuPanel::showMainMenu() {
-    initialized = true;
-    if (!mainMenu) createMainMenu();
-    if (mainMenu) mainMenu->showHome(true);
-    if (!rejoinLevelId.empty() && !rejoinTarget.empty()) rejoinOffered = true;
-    ENG_LOG_DEBUG(menuPanelLogger, "Showing main menu.");
-    setCurrentPanel(mainMenu);
-    if (rejoinOffered && !rejoinLevelId.empty()) {
-        // The invitation to rejoin comes with the invite dialog; the offer is made once.
-        ENG_LOG_DEBUG(menuPanelLogger, "Prompting to rejoin last level \"%s\"", rejoinLevelId);
-        rejoinLevelId.clear();
-        rejoinTarget.clear();
-    }
-}
-
-void MenuPanel::logout() {
-    if (client) client->logout();
-    // Empty once the login dialog has been replaced: nothing shows until the logout calls
-    // showLogin.
-    setCurrentPanel(loginDialog);
-}
-
-void MenuPanel::update(float time) {
-    if (mainMenu) mainMenu->update(time);
-}
-
-void MenuPanel::showMessage(const std::string& title, const std::string& message, const std::string& details,
-                            const std::function<void()>& onClose) {
-    createDialogs();
-    messageClosed = onClose;
-    messageDialog->show(title, message, details, nullptr);
-}
-
-void MenuPanel::OnMessageClosed() {
-    if (!messageClosed) return;
-    const std::function<void()> run = messageClosed;
-    messageClosed = nullptr;
-    run();
-}
-
-std::string MenuPanel::defaultAvatar(const std::string&) { return std::string(); }
-
-void MenuPanel::setLoginStrings(const std::string& first, const std::string& second) {
-    rejoinLevelId = first;
-    rejoinTarget = second;
 }
 
 // --- the main menu ---
