@@ -284,6 +284,9 @@ void MenuPanel::createMainMenu() {
     mainMenu = new MainMenu(this, client, nullptr);
     mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
     mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
+    mainMenu->onPlay.AddVoid(this, &MenuPanel::OnPlay);
+    mainMenu->onLeaveParty.AddVoid(this, &MenuPanel::OnLeaveParty);
+    mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
     if (!lobbyInfo.id.empty()) {
         lobbyInitialize(lobbyInfo, true);
     } else if (initialized && client && client->getSession()) {
@@ -553,6 +556,29 @@ void MenuPanel::OnOpenChat(const Gwen::Event::Information& info) {
 
 void MenuPanel::OnProfile(const Gwen::Event::Information& info) {
     if (SteamWorks* platform = platformOf(client)) platform->openProfileDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnPlay() {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    PlayMenu* playMenu = getPlayMenu();
+    if (!session || !getMainMenu() || !playMenu) return;
+    showBusy("ENTERING LOBBY - PLEASE WAIT");
+    PartyFrame* party = playMenu->getPartyFrame();
+    const bool isPublic = !(party && party->publicButton && party->publicButton->GetToggleState());
+    const bool hardcore = party && party->hardcoreButton && party->hardcoreButton->GetToggleState();
+    session->joinLevel(playMenu->getSelectedLevel(), isPublic, hardcore, std::string());
+}
+
+void MenuPanel::OnLeaveParty() {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    MainMenu* menu = getMainMenu();
+    if (!session || !menu) return;
+    setCurrentPanel(menu);
+    PlayMenu* playMenu = getPlayMenu();
+    if (playMenu && playMenu->isInGroup()) {
+        session->groupLeave();
+        playMenu->setInGroup(false);
+    }
 }
 
 void MenuPanel::OnEscape() {

@@ -179,6 +179,10 @@ public:
     void OnUnmute(const Gwen::Event::Information& info);
     void OnOpenChat(const Gwen::Event::Information& info);
     void OnProfile(const Gwen::Event::Information& info);
+    // The main menu's play: the selected level, public unless the party frame's button is
+    // toggled; leaving the party returns to the main menu.
+    void OnPlay();
+    void OnLeaveParty();
     // The main menu's Escape: the friend chat overlay, in online play only.
     void OnEscape();
     // Into the party: an invitation when in one, else a new party on the selected level.
