@@ -284,6 +284,7 @@ void MenuPanel::createMainMenu() {
     mainMenu = new MainMenu(this, client, nullptr);
     mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
     mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
+    mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
     mainMenu->onPlay.AddVoid(this, &MenuPanel::OnPlay);
     mainMenu->onLeaveParty.AddVoid(this, &MenuPanel::OnLeaveParty);
     mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
@@ -315,6 +316,8 @@ void MenuPanel::logout() {
     // showLogin.
     setCurrentPanel(loginDialog);
 }
+
+Gwen::Controls::Base* MenuPanel::getFriendsFrameControl() { return mainMenu ? mainMenu->getFriendsFrame() : nullptr; }
 
 void MenuPanel::update(float time) {
     // A join the platform asked for waits until the main menu shows outside a level.

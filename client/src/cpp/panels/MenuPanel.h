@@ -159,7 +159,7 @@ public:
     const eng::Handle<TutorialManager>& getTutorialManager() const { return tutorialManager; }
     // The friends frame as a control of the canvas (none until built), where it stands on the
     // canvas, and its move onto the friend chat overlay (or back to its own place with none).
-    virtual Gwen::Controls::Base* getFriendsFrameControl() { return nullptr; }
+    virtual Gwen::Controls::Base* getFriendsFrameControl();
     virtual Gwen::Rect getFriendsFrameBounds();
     virtual void setFriendsFrameParent(Gwen::Controls::Base* parent);
 
