@@ -16,6 +16,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 
 #include "panels/MenuPanel.h"
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/NarrativeCGO.h"
 #include "client/Client.h"
 #include "client/GWENScene.h"
@@ -25,6 +26,8 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "client/SessionInstance.h"
 #include "client/uires/UIResources.h"
 #include "ui/ChatWindowModel.h"
+#include "panels/CharacterConfigurator.h"
+#include "panels/ConfirmDialog.h"
 #include "panels/IntroMenu.h"
 #include "panels/LoadingPanel.h"
 #include "panels/LoginDialog.h"
@@ -32,6 +35,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/StoreMenu.h"
 #include "panels/MainMenu.h"
 #include "panels/ConfirmDialog.h"
 #include "panels/MainMenu.h"
@@ -71,7 +75,8 @@ MenuPanel::MenuPanel()
       loadingPanel(nullptr),
       initialized(false),
       lobbyShown(false),
-      rejoinOffered(false) {}
+      rejoinOffered(false),
+      model(new CharacterConfigModel()) {}
 
 MenuPanel::MenuPanel(GWENScene& menuScene, Client* owner, GameWindow& gameWindow)
     : skin(gameWindow.getMenuSkin()),
@@ -89,9 +94,12 @@ MenuPanel::MenuPanel(GWENScene& menuScene, Client* owner, GameWindow& gameWindow
       loadingPanel(nullptr),
       initialized(false),
       lobbyShown(false),
-      rejoinOffered(false) {}
+      rejoinOffered(false),
+      model(new CharacterConfigModel()) {}
 
 MenuPanel::~MenuPanel() {}
+
+CharacterConfigModel* MenuPanel::getCharacterConfigModel() { return model.get(); }
 
 Gwen::Controls::Canvas* MenuPanel::getCanvas() const { return window ? window->getCanvas() : nullptr; }
 
@@ -678,6 +686,282 @@ void MenuPanel::blockPlayer(const std::string& playerId) {
     if (!session) return;
     session->block(playerId,
                    client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(playerId) : playerId);
+}
+
+// Purchases and revival. The hub's own callbacks hold the hub counted: a reply may arrive after
+// the menus moved on, never after the hub is gone.
+
+void MenuPanel::showRequestError(const std::string& title, const std::string& message) {
+    if (!window) return;
+    createDialogs();
+    messageDialog->show(title, message, std::string(), nullptr);
+}
+
+void MenuPanel::showRequestBusy(const std::string& text) {
+    showBusy(text);
+    onRequestDone.Remove(busyDialog);
+    onRequestDone.AddVoid(busyDialog, &BusyDialog::Hide);
+}
+
+ConfirmDialog* MenuPanel::askQuestion(const std::string& title, const std::string& message) {
+    ConfirmDialog* ask = new ConfirmDialog(skin, getCanvas(), false);
+    ask->deleteOnHide = true;
+    // Back at the login screen the question no longer applies: it is declined.
+    onLoginShown.AddVoid(ask, &ConfirmDialog::OnCancel);
+    ask->show(title, message, "Yes", "No");
+    return ask;
+}
+
+void MenuPanel::openCoinsPopup(const std::string& productId, const PurchaseCallbackPtr& callback) {
+    coinsPopup = new PurchaseCoinsPopup(client ? client->getResourceManager() : eng::Handle<ResourceManager>(), skin,
+                                        getCanvas());
+    coinsPopup->deleteOnHide = true;
+    coinsPopup->escapeCancels = true;
+    coinsPopup->setPendingPurchase(productId, callback);
+    coinsPopup->onChoice.AddInfoNoData(this, &MenuPanel::OnPurchaseCoinsOk);
+    coinsPopup->onCancel.AddVoid(this, &MenuPanel::closeCoinsPopup);
+    coinsPopup->Show();
+    onLoginShown.AddVoid(this, &MenuPanel::closeCoinsPopup);
+}
+
+void MenuPanel::purchase(const std::string& productId, const PurchaseCallbackPtr& callback, bool confirm) {
+    const GameContract::PurchaseInfoPtr info = client ? client->getPurchaseInfo(productId) : GameContract::PurchaseInfoPtr();
+    if (!info) {
+        ENG_LOG_ERROR(menuPanelLogger, "No purchase info for id \"%s\"", productId);
+        if (client) client->showPurchaseRequiresNetwork();
+        return;
+    }
+    const int coins = client->getCoinBalance();
+    if (coins < info->price) {
+        // The purchase goes on once coins have been bought.
+        openCoinsPopup(productId, callback);
+        return;
+    }
+    pendingPurchaseId = productId;
+    pendingPurchaseCallback = callback;
+    if (confirm && !(tutorialManager && tutorialManager->isActive())) {
+        ConfirmDialog* ask = askQuestion(
+            "Purchase Item?", eng::formatString("%s You currently have %d coins available.",
+                                                StoreMenu::getPurchaseConfirmationText(info), coins));
+        ask->onOk.AddVoid(this, &MenuPanel::OnPurchaseConfirmed);
+        ask->onCancel.AddVoid(this, &MenuPanel::OnPurchaseCancelled);
+    } else {
+        OnPurchaseConfirmed();
+    }
+}
+
+void MenuPanel::OnPurchaseConfirmed() {
+    class CompletePurchaseCallback : public PurchaseCallback {
+    public:
+        CompletePurchaseCallback(MenuPanel* hub, const PurchaseCallbackPtr& callback) : hub(hub), callback(callback) {}
+        void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string& message) override {
+            hub->purchaseDone(callback, result, message);
+        }
+
+    private:
+        eng::Handle<MenuPanel> hub;
+        PurchaseCallbackPtr callback;
+    };
+
+    const eng::Handle<Session> session = client ? client->getSession() : eng::Handle<Session>();
+    if (!session) {
+        if (client) client->showPurchaseRequiresNetwork();
+    } else {
+        showRequestBusy("PURCHASING ITEM - PLEASE WAIT");
+        ENG_LOG_INFO(menuPanelLogger, "purchasing %s", pendingPurchaseId);
+        session->purchase(pendingPurchaseId, new CompletePurchaseCallback(this, pendingPurchaseCallback));
+    }
+    pendingPurchaseId.clear();
+    pendingPurchaseCallback = nullptr;
+}
+
+void MenuPanel::OnPurchaseCancelled() {
+    pendingPurchaseId.clear();
+    pendingPurchaseCallback = nullptr;
+}
+
+void MenuPanel::purchaseDone(const PurchaseCallbackPtr& callback, const GameContract::PurchaseResultPtr& result,
+                             const std::string& message) {
+    onRequestDone.Call(getCanvas());
+    if (result && getMainMenu())
+        if (StoreMenu* store = getStoreMenu()) store->onPurchaseComplete(result);
+    if (callback) callback->purchaseCompleted(result, std::string());
+    if (!result && !message.empty()) showRequestError("Purchase Error", message);
+}
+
+void MenuPanel::showPurchaseCoins() {
+    if (coinsPopup) {
+        ENG_LOG_WARN(menuPanelLogger, "Coin purchase already in progress.");
+        return;
+    }
+    openCoinsPopup(std::string(), PurchaseCallbackPtr());
+}
+
+void MenuPanel::OnPurchaseCoinsOk(const Gwen::Event::Information& information) {
+    class MyPurchaseCoinsCallback : public PurchaseCoinsCallback {
+    public:
+        explicit MyPurchaseCoinsCallback(MenuPanel* hub) : hub(hub) {}
+        void coinsPurchased(int, bool success, const std::string& message) override { hub->coinsDone(success, message); }
+
+    private:
+        eng::Handle<MenuPanel> hub;
+    };
+
+    const eng::Handle<Session> session = client ? client->getSession() : eng::Handle<Session>();
+    if (!session) {
+        if (client) client->menuMessage("Info", "Purchases require connection to online server!", std::string(), nullptr);
+        return;
+    }
+    const std::string& packId = information.String;
+    if (packId.empty()) {
+        ENG_LOG_ERROR(menuPanelLogger, "No CGO id provided with which to purchase coins!");
+        return;
+    }
+    showRequestBusy("PURCHASING COINS - PLEASE WAIT");
+    ENG_LOG_INFO(menuPanelLogger, "purchasing %s", packId);
+    GameContract::CoinPurchase pack;
+    pack.productId = packId;
+    // The popup stays open until the reply.
+    session->purchaseCoins(pack, new MyPurchaseCoinsCallback(this));
+}
+
+void MenuPanel::coinsDone(bool success, const std::string& message) {
+    onRequestDone.Call(getCanvas());
+    std::string productId;
+    PurchaseCallbackPtr callback;
+    if (coinsPopup) {
+        productId = coinsPopup->pendingProductId;
+        callback = coinsPopup->pendingCallback;
+        closeCoinsPopup();
+    }
+    // The item that lacked coins is bought next, with its question.
+    if (success && !productId.empty()) purchase(productId, callback, true);
+    if (!success && !message.empty()) showRequestError("Purchase Error", message);
+}
+
+void MenuPanel::closeCoinsPopup() {
+    if (!coinsPopup) return;
+    PurchaseCoinsPopup* popup = coinsPopup;
+    coinsPopup = nullptr;
+    popup->Hide();
+}
+
+void MenuPanel::closeLivesPopup() {
+    if (!livesPopup) return;
+    PurchaseLivesPopup* popup = livesPopup;
+    livesPopup = nullptr;
+    popup->Hide();
+}
+
+void MenuPanel::revive(const std::string& heroId, const ReviveCallbackPtr& callback) {
+    if (!client || !client->getSession()) return;
+    if (client->getLives() <= 0) {
+        // One lives popup at a time: a new request replaces the one still open.
+        closeLivesPopup();
+        livesPopup = new PurchaseLivesPopup(this, getCanvas());
+        livesPopup->deleteOnHide = true;
+        livesPopup->escapeCancels = true;
+        livesPopup->setPendingRevive(heroId, callback);
+        livesPopup->coinsLabel.setCoins(client->getCoinBalance());
+        livesPopup->onChoice.AddInfoNoData(this, &MenuPanel::OnPurchaseLivesOk);
+        livesPopup->onCancel.AddVoid(this, &MenuPanel::closeLivesPopup);
+        livesPopup->Show();
+        onLoginShown.AddVoid(this, &MenuPanel::closeLivesPopup);
+        return;
+    }
+    const eng::Handle<ResourceManager>& resources = client->getResourceManager();
+    const eng::Handle<CharacterCGO> hero = resources ? resources->getCGO<CharacterCGO>(heroId) : eng::Handle<CharacterCGO>();
+    if (!hero) {
+        ENG_LOG_ERROR(menuPanelLogger, "No character CGO found for \"%s\"", heroId);
+        return;
+    }
+    pendingReviveHero = heroId;
+    pendingReviveCallback = callback;
+    const int lives = client->getLives();
+    ConfirmDialog* ask =
+        askQuestion("Revive Hero?", eng::formatString("Spend 1 life to revive %s? You currently have %d %s available.",
+                                                      hero->characterSheet.name, lives, lives == 1 ? "life" : "lives"));
+    ask->onOk.AddVoid(this, &MenuPanel::OnReviveConfirmed);
+    ask->onCancel.AddVoid(this, &MenuPanel::OnReviveCancelled);
+}
+
+void MenuPanel::OnReviveConfirmed() {
+    class MyReviveCallback : public ReviveCallback {
+    public:
+        MyReviveCallback(MenuPanel* hub, const std::string& heroId, const ReviveCallbackPtr& callback)
+            : hub(hub), heroId(heroId), callback(callback) {}
+        void reviveCompleted(bool success, const std::string& message) override {
+            hub->reviveDone(callback, success, message);
+        }
+        bool isReviveNeeded() override { return true; }
+        void reviveCancelled() override {}
+
+    private:
+        eng::Handle<MenuPanel> hub;
+        std::string heroId;
+        ReviveCallbackPtr callback;
+    };
+
+    const eng::Handle<Session> session = client ? client->getSession() : eng::Handle<Session>();
+    if (pendingReviveCallback && !pendingReviveCallback->isReviveNeeded()) {
+        pendingReviveCallback->reviveCompleted(true, std::string());
+    } else if (session) {
+        showRequestBusy("REVIVING HERO - PLEASE WAIT");
+        session->reviveCharacter(pendingReviveHero, new MyReviveCallback(this, pendingReviveHero, pendingReviveCallback));
+    }
+    pendingReviveHero.clear();
+    pendingReviveCallback = nullptr;
+}
+
+void MenuPanel::OnReviveCancelled() {
+    const ReviveCallbackPtr callback = pendingReviveCallback;
+    pendingReviveHero.clear();
+    pendingReviveCallback = nullptr;
+    if (callback) callback->reviveCancelled();
+}
+
+void MenuPanel::reviveDone(const ReviveCallbackPtr& callback, bool success, const std::string& message) {
+    onRequestDone.Call(getCanvas());
+    if (callback) callback->reviveCompleted(success, std::string());
+    if (!success && !message.empty()) showRequestError("Error", message);
+}
+
+void MenuPanel::OnPurchaseLivesOk(const Gwen::Event::Information& information) {
+    class MyPurchaseCallback : public PurchaseCallback {
+    public:
+        MyPurchaseCallback(MenuPanel* hub, const std::string& heroId, const ReviveCallbackPtr& callback)
+            : hub(hub), heroId(heroId), callback(callback) {}
+        void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string&) override {
+            hub->livesDone(heroId, callback, result);
+        }
+
+    private:
+        eng::Handle<MenuPanel> hub;
+        std::string heroId;
+        ReviveCallbackPtr callback;
+    };
+
+    std::string heroId;
+    ReviveCallbackPtr callback;
+    if (livesPopup) {
+        heroId = livesPopup->pendingHeroId;
+        callback = livesPopup->pendingCallback;
+        closeLivesPopup();
+    }
+    const std::string productId = information.String;
+    if (productId.empty()) {
+        ENG_LOG_ERROR(menuPanelLogger, "Cannot purchase lives. Purchase id is empty");
+        return;
+    }
+    // The popup's choice is the player's answer: no second question.
+    purchase(productId, new MyPurchaseCallback(this, heroId, callback), false);
+}
+
+void MenuPanel::livesDone(const std::string& heroId, const ReviveCallbackPtr& callback,
+                          const GameContract::PurchaseResultPtr& result) {
+    // With the lives just bought the revival reaches its question.
+    if (result) revive(heroId, callback);
+    else if (callback) callback->reviveCompleted(false, std::string());
 }
 
 } // namespace GameClient

@@ -13,6 +13,8 @@
 
 #include "panels/LoginMenus.h"
 
+#include "client/PurchaseCallbacks.h"
+
 #include <Gwen/Events.h>
 
 #include <eng/Handle>
@@ -53,6 +55,11 @@ class NotificationManager;
 class TutorialManager;
 class OptionsDialog;
 class PlayMenu;
+class ConfirmDialog;
+class PurchaseCoinsPopup;
+class PurchaseLivesPopup;
+class StoreMenu;
+class TutorialManager;
 
 class MenuPanel : public virtual EngObject, public Gwen::Event::Handler, public LoginMenus {
 public:
@@ -196,8 +203,38 @@ public:
     // The notifications move onto the control's canvas, or back to the window's menu canvas with
     // none.
     virtual void setNotificationParent(Gwen::Controls::Base* control);
-    // The hero model of the hero and relic menus.
-    virtual CharacterConfigModel* getCharacterConfigModel() { return nullptr; }
+    // The hero model of the hero and relic menus, made with the hub.
+    virtual CharacterConfigModel* getCharacterConfigModel();
+
+    // Purchases and revival: the only way the menus spend coins and lives. A purchase asks the
+    // player first (unless confirm is clear or a tutorial step runs) and opens the coin packs
+    // when the coins do not reach the price; a revival asks first and opens the lives offers when
+    // no life is left. The outcome reaches the caller's callback (may be empty); a refusal of the
+    // server is shown as a message. At most one coins popup and one lives popup exist.
+    void purchase(const std::string& productId, const PurchaseCallbackPtr& callback, bool confirm);
+    void showPurchaseCoins();
+    void revive(const std::string& heroId, const ReviveCallbackPtr& callback);
+    void OnPurchaseConfirmed();
+    void OnPurchaseCancelled();
+    void OnPurchaseCoinsOk(const Gwen::Event::Information& information);
+    void OnPurchaseLivesOk(const Gwen::Event::Information& information);
+    void OnReviveConfirmed();
+    void OnReviveCancelled();
+    void closeCoinsPopup();
+    void closeLivesPopup();
+    // The replies, as the hub's own callbacks hand them on.
+    void purchaseDone(const PurchaseCallbackPtr& callback, const GameContract::PurchaseResultPtr& result,
+                      const std::string& message);
+    void coinsDone(bool success, const std::string& message);
+    void livesDone(const std::string& heroId, const ReviveCallbackPtr& callback,
+                   const GameContract::PurchaseResultPtr& result);
+    void reviveDone(const ReviveCallbackPtr& callback, bool success, const std::string& message);
+    // The main menu's store; none until the store is built.
+    virtual StoreMenu* getStoreMenu() { return nullptr; }
+    PurchaseCoinsPopup* getCoinsPopup() const { return coinsPopup; }
+    PurchaseLivesPopup* getLivesPopup() const { return livesPopup; }
+    const std::string& getPendingPurchaseId() const { return pendingPurchaseId; }
+    const std::string& getPendingReviveHero() const { return pendingReviveHero; }
 
     // Whether the lobby screen has been shown for the current lobby (false at construction).
     virtual bool isLobbyRevealed() const { return lobbyShown; }
@@ -264,6 +301,13 @@ public:
                           int coins) {}
 
 protected:
+    void openCoinsPopup(const std::string& productId, const PurchaseCallbackPtr& callback);
+    // A question with "Yes" and "No" on the canvas, declined when the login screen shows.
+    ConfirmDialog* askQuestion(const std::string& title, const std::string& message);
+    // The busy dialog until onRequestDone fires.
+    void showRequestBusy(const std::string& text);
+    void showRequestError(const std::string& title, const std::string& message);
+
     // A hub without window or scene: the recording hubs of the client's tests.
     MenuPanel();
 
@@ -292,6 +336,16 @@ protected:
     bool rejoinOffered;
     // Where a level's game menu holds the friends list; null while it is the hub's own.
     Gwen::Controls::Base* friendsDock = nullptr;
+    eng::Handle<TutorialManager> tutorialManager;
+    eng::Handle<CharacterConfigModel> model;
+    // Open popups (they delete themselves when hidden).
+    PurchaseCoinsPopup* coinsPopup = nullptr;
+    PurchaseLivesPopup* livesPopup = nullptr;
+    // The purchase waiting for the player's answer, and the revival.
+    std::string pendingPurchaseId;
+    PurchaseCallbackPtr pendingPurchaseCallback;
+    std::string pendingReviveHero;
+    ReviveCallbackPtr pendingReviveCallback;
     // Deleted while a level runs.
     MainMenu* mainMenu = nullptr;
     std::string rejoinLevelId;

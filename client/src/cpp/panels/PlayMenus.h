@@ -3,6 +3,7 @@
 #ifndef GAMECLIENT_PANELS_PLAYMENUS_H
 #define GAMECLIENT_PANELS_PLAYMENUS_H
 
+#include "panels/CharacterConfigurator.h"
 #include "panels/LoadingTracker.h"
 #include "panels/Notification.h"
 
@@ -67,31 +68,7 @@ public:
 };
 
 
-class CharacterConfigModel {
-public:
-    virtual ~CharacterConfigModel() {}
-    // Keeps exactly three slots, filling missing ones with empty ids.
-    virtual void setRelics(const Ice::StringSeq& relics) = 0;
-    // The hero's attack and health upgrade levels; false for a hero the model does not know (the
-    // outputs are then left as the caller set them).
-    virtual bool getUpgrades(const std::string& heroId, int& attack, int& health) const {
-        const auto found = upgrades.find(heroId);
-        if (found == upgrades.end()) return false;
-        attack = found->second.first;
-        health = found->second.second;
-        return true;
-    }
 
-    // The player's loadout as the level's HUD reads it: the two heroes, the relics of the three
-    // relic slots (hasRelicList clear while the model holds no relic list at all) and the coins.
-    std::string primaryCharacterId;
-    std::string secondaryCharacterId;
-    bool hasRelicList = false;
-    std::vector<std::string> relicIds;
-    int coinBalance = 0;
-    // Attack and health upgrade levels by hero id.
-    std::map<std::string, std::pair<int, int> > upgrades;
-};
 
 
 } // namespace GameClient
