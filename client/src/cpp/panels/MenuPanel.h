@@ -59,7 +59,6 @@ class ConfirmDialog;
 class PurchaseCoinsPopup;
 class PurchaseLivesPopup;
 class StoreMenu;
-class TutorialManager;
 
 class MenuPanel : public virtual EngObject, public Gwen::Event::Handler, public LoginMenus {
 public:
@@ -336,7 +335,6 @@ protected:
     bool rejoinOffered;
     // Where a level's game menu holds the friends list; null while it is the hub's own.
     Gwen::Controls::Base* friendsDock = nullptr;
-    eng::Handle<TutorialManager> tutorialManager;
     eng::Handle<CharacterConfigModel> model;
     // Open popups (they delete themselves when hidden).
     PurchaseCoinsPopup* coinsPopup = nullptr;
