@@ -182,10 +182,13 @@ TEST_F(FriendChatTest, AFriendsMessageReachesItsWindowAndWhileTheOverlayIsHidden
     EXPECT_NE(std::string::npos, notes->getQueue().front()->getTextLabel()->GetText().find("SENT YOU A MESSAGE"));
 
     // A click on the first notification shows the overlay with the sender's window in front.
-    advance(0.25);
-    frame();
+    for (int i = 0; i < 4; ++i) {
+        advance(0.25);
+        frame();
+    }
     GameClient::NotificationPopup* popup = notes->getQueue().front();
-    click(popup->X() + 5, popup->Y() + popup->Height() - 3);
+    ASSERT_EQ(GameClient::NotificationPopup::PRESENT, popup->getState());
+    click(popup->X() + 20, popup->Y() + popup->Height() / 2);
     EXPECT_TRUE(hubChats->isOverlayShown());
     EXPECT_EQ(first, hubChats->getOverlay()->GetChildren().back());
     EXPECT_TRUE(first->HasFocus());
