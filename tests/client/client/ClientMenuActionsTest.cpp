@@ -143,10 +143,16 @@ protected:
         click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
         ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
     }
+    // The visible question with that title anywhere on the canvas (a shown dialog sits in its
+    // modal cover).
     GameClient::ConfirmDialog* question(const std::string& title) const {
-        for (Gwen::Controls::Base* child : client->getWindow()->getCanvas()->GetChildren()) {
+        return findQuestion(client->getWindow()->getCanvas(), title);
+    }
+    static GameClient::ConfirmDialog* findQuestion(Gwen::Controls::Base* parent, const std::string& title) {
+        for (Gwen::Controls::Base* child : parent->GetChildren()) {
             auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(child);
             if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
+            if (GameClient::ConfirmDialog* found = findQuestion(child, title)) return found;
         }
         return nullptr;
     }
