@@ -137,18 +137,24 @@ protected:
         GameClient::MainMenu* menu = hub->getMainMenu();
         return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
     }
-    // The index of the control among the canvas's children (later is in front), -1 when absent.
+    // The position among the canvas's children (later is in front) of the child that holds the
+    // control; -1 when it is not on the canvas.
     int depth(Gwen::Controls::Base* control) const {
-        const auto& children = client->getWindow()->getCanvas()->GetChildren();
+        Gwen::Controls::Base* canvas = client->getWindow()->getCanvas();
+        while (control && control->GetParent() != canvas) control = control->GetParent();
+        const auto& children = canvas->GetChildren();
         const auto found = std::find(children.begin(), children.end(), control);
         return found == children.end() ? -1 : static_cast<int>(std::distance(children.begin(), found));
     }
     // The visible confirmation question on the canvas with that title, if any.
     GameClient::ConfirmDialog* question(const std::string& title) const {
-        for (Gwen::Controls::Base* child : client->getWindow()->getCanvas()->GetChildren()) {
-            auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(child);
-            if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
-        }
+        return findQuestion(client->getWindow()->getCanvas(), title);
+    }
+    static GameClient::ConfirmDialog* findQuestion(Gwen::Controls::Base* control, const std::string& title) {
+        auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(control);
+        if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
+        for (Gwen::Controls::Base* child : control->GetChildren())
+            if (GameClient::ConfirmDialog* found = findQuestion(child, title)) return found;
         return nullptr;
     }
 
@@ -169,14 +175,17 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
 
     // A key ends the intro once the preload is done; the opening story then skips a page on each
     // key until the login screen shows.
+    bool sawStory = false;
     ASSERT_TRUE(runUntil(
-        [this] {
+        [&] {
             if (loginCurrent()) return true;
+            if (hub->getNarrativePanel() && hub->getCurrentPanel() == hub->getNarrativePanel()) sawStory = true;
             pressKey(SDL_SCANCODE_SPACE);
             return false;
         },
         60))
         << "the login screen never showed";
+    EXPECT_TRUE(sawStory) << "the opening story comes between the intro and the login screen";
     EXPECT_FALSE(hub->getIntroMenu());
     EXPECT_FALSE(hub->getNarrativePanel());
     GameClient::LoginDialog* firstLogin = hub->getLoginDialog();

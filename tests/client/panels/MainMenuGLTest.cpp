@@ -43,7 +43,8 @@ protected:
         }
         clock = new eng::ManualClock();
         setUpdaterClock(clock);
-        queue = new GameTaskQueue(clock);
+        queueClock = new eng::ManualClock();
+        queue = new GameTaskQueue(queueClock);
         scene = new GWENScene(nullptr, *window);
         hub = new MenuPanel(*scene, nullptr, *window);
         menu = new MainMenu(hub.get(), nullptr, nullptr);
@@ -66,32 +67,41 @@ protected:
 
     // The queue's clock moves on by the seconds; due tasks run; the canvas lays out.
     void advance(double seconds) {
-        clock->advance(IceUtil::Time::microSeconds(static_cast<IceUtil::Int64>(seconds * 1e6)));
+        queueClock->advance(IceUtil::Time::microSeconds(static_cast<IceUtil::Int64>(seconds * 1e6)));
         queue->run();
         window->getCanvas()->DoThink();
     }
+    // One frame of the toolkit: the scene's step (input triggers), then the canvas's.
+    void frame() {
+        clock->advance(IceUtil::Time::microSeconds(16667));
+        window->input.flush();
+        scene->update(0.0f, 1.0f / 60.0f);
+        window->getCanvas()->DoThink();
+    }
+    void mouse(Uint32 type, const Gwen::Point& at) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = at.x;
+            event.motion.y = at.y;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = at.x;
+            event.button.y = at.y;
+        }
+        window->input.handleEvent(event);
+        frame();
+    }
     // A left click at the control's centre through the window's SDL input.
     void click(Gwen::Controls::Base* control) {
-        window->getCanvas()->DoThink();
+        frame();
+        ASSERT_TRUE(control->IsVisible());
         const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.x = at.x;
-        motion.motion.y = at.y;
-        window->input.handleEvent(motion);
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = at.x;
-            e.button.y = at.y;
-            window->input.handleEvent(e);
-        }
-        window->input.flush();
-        scene->update(0.0f, 0.016f);
-        window->getCanvas()->DoThink();
+        mouse(SDL_MOUSEMOTION, at);
+        mouse(SDL_MOUSEBUTTONDOWN, at);
+        mouse(SDL_MOUSEBUTTONUP, at);
     }
 
     struct Counter : Gwen::Event::Handler {
@@ -99,6 +109,8 @@ protected:
         int n = 0;
     } refreshes;
     eng::Handle<eng::ManualClock> clock;
+    // The queue's own clock: the toolkit's frames do not move it.
+    eng::Handle<eng::ManualClock> queueClock;
     eng::Handle<GameTaskQueue> queue;
     eng::Handle<GWENScene> scene;
     eng::Handle<MenuPanel> hub;
