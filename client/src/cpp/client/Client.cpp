@@ -795,10 +795,6 @@ void Client::showPurchaseRequiresNetwork() {
     menuMessage("Info", "Purchases require a network connection!", std::string(), nullptr);
 }
 
-void Client::showPurchaseRequiresNetwork() {
-    menuMessage("Info", "Purchases require a network connection!", std::string(), nullptr);
-}
-
 eng::Handle<CreditsCGO> Client::getCredits() const {
     if (!resourceManager) return eng::Handle<CreditsCGO>();
     try {

@@ -168,8 +168,6 @@ public:
                      MainMenu* panelOnClose) override;
     // The "Info" message that purchases need a connection to the server.
     void showPurchaseRequiresNetwork();
-    // The "Info" message that purchases need a connection to the server.
-    void showPurchaseRequiresNetwork();
 
     const std::string& getUserName() const { return userName; }
     const eng::Handle<Session>& getSession() const { return session; }

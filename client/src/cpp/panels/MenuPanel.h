@@ -11,9 +11,9 @@
 #ifndef GAMECLIENT_PANELS_MENUPANEL_H
 #define GAMECLIENT_PANELS_MENUPANEL_H
 
-#include "panels/LoginMenus.h"
-
 #include "client/PurchaseCallbacks.h"
+
+#include "panels/LoginMenus.h"
 
 #include <Gwen/Events.h>
 
@@ -55,10 +55,10 @@ class NotificationManager;
 class TutorialManager;
 class OptionsDialog;
 class PlayMenu;
+class StoreMenu;
 class ConfirmDialog;
 class PurchaseCoinsPopup;
 class PurchaseLivesPopup;
-class StoreMenu;
 
 class MenuPanel : public virtual EngObject, public Gwen::Event::Handler, public LoginMenus {
 public:
@@ -335,6 +335,12 @@ protected:
     bool rejoinOffered;
     // Where a level's game menu holds the friends list; null while it is the hub's own.
     Gwen::Controls::Base* friendsDock = nullptr;
+    // Deleted while a level runs.
+    MainMenu* mainMenu = nullptr;
+    std::string rejoinLevelId;
+    std::string rejoinTarget;
+    // What closing the message shown by showMessage runs, once.
+    std::function<void()> messageClosed;
     eng::Handle<CharacterConfigModel> model;
     // Open popups (they delete themselves when hidden).
     PurchaseCoinsPopup* coinsPopup = nullptr;
@@ -344,12 +350,6 @@ protected:
     PurchaseCallbackPtr pendingPurchaseCallback;
     std::string pendingReviveHero;
     ReviveCallbackPtr pendingReviveCallback;
-    // Deleted while a level runs.
-    MainMenu* mainMenu = nullptr;
-    std::string rejoinLevelId;
-    std::string rejoinTarget;
-    // What closing the message shown by showMessage runs, once.
-    std::function<void()> messageClosed;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 
