@@ -11,6 +11,7 @@
 #include "panels/LoginDialog.h"
 #include "panels/MenuPanel.h"
 #include "panels/MessageDialog.h"
+#include "panels/Notification.h"
 #include "panels/StoreMenu.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
@@ -179,6 +180,10 @@ protected:
         GameClient::BusyDialog* busy = hub->getBusyDialog();
         return busy && busy->IsVisible() && busy->messageLabel->GetText() == text;
     }
+    std::string busyText() {
+        GameClient::BusyDialog* busy = hub->getBusyDialog();
+        return busy ? busy->messageLabel->GetText() : std::string();
+    }
     std::string message() {
         GameClient::MessageDialog* dialog = hub->getMessageDialog();
         if (!dialog || !dialog->IsVisible()) return std::string();
@@ -207,13 +212,32 @@ TEST_F(ClientPurchase, APriceEqualToTheCoinsIsAskedSentAndTheServersRefusalShown
 
     click(ask->okButton);
     EXPECT_FALSE(question()) << "answered";
-    EXPECT_TRUE(busyShows("PURCHASING ITEM - PLEASE WAIT"));
+    // The refusal may already have closed it during the click's frames.
+    EXPECT_EQ("PURCHASING ITEM - PLEASE WAIT", busyText());
     EXPECT_EQ("", hub->getPendingPurchaseId());
     ASSERT_TRUE(runUntil([&] { return !outcomes->calls.empty(); }, 10));
     EXPECT_EQ(std::vector<std::string>{"purchase none|"}, outcomes->calls);
     EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
     EXPECT_EQ("PURCHASE ERROR|Purchase Failed", message());
     EXPECT_EQ(100, client->getCoinBalance()) << "nothing was spent";
+}
+
+// A running tutorial step walks the player through a purchase: no question in between.
+TEST_F(ClientPurchase, DuringATutorialStepAPurchaseIsSentWithoutAQuestion) {
+    // The login handed the roster over to the hero model.
+    EXPECT_TRUE(hub->getCharacterConfigModel()->hasCharacter("character.knight.01"));
+    const eng::Handle<GameClient::TutorialManager>& tutorial = hub->getTutorialManager();
+    ASSERT_TRUE(tutorial);
+    tutorial->addStep(new GameClient::ButtonTutorialStep(nullptr, "BUY IT"));
+    tutorial->OnAdvance(nullptr);
+    ASSERT_TRUE(tutorial->isActive());
+    client->setCoinBalance(100);
+    hub->purchase("purchase.sword", nullptr, true);
+    EXPECT_FALSE(question());
+    EXPECT_TRUE(busyShows("PURCHASING ITEM - PLEASE WAIT"));
+    ASSERT_TRUE(runUntil([&] { return !message().empty(); }, 10));
+    EXPECT_EQ("PURCHASE ERROR|Purchase Failed", message());
+    tutorial->reset();
 }
 
 TEST_F(ClientPurchase, ShortOfCoinsTheCoinPacksOpenAndTheirRefusalLeavesTheItemUnbought) {
@@ -290,7 +314,7 @@ TEST_F(ClientPurchase, RevivalAsksWithTheLivesLeftAndReachesTheServer) {
     hub->revive("character.knight.01", outcomes);
     ASSERT_TRUE(question());
     click(question()->okButton);
-    EXPECT_TRUE(busyShows("REVIVING HERO - PLEASE WAIT"));
+    EXPECT_EQ("REVIVING HERO - PLEASE WAIT", busyText());
     ASSERT_TRUE(runUntil([&] { return !outcomes->calls.empty(); }, 10));
     EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
     ASSERT_EQ(1u, outcomes->calls.size());

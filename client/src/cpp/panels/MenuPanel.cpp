@@ -101,6 +101,18 @@ MenuPanel::~MenuPanel() {}
 
 CharacterConfigModel* MenuPanel::getCharacterConfigModel() { return model.get(); }
 
+void MenuPanel::updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {
+    model->setCharacters(heroes);
+    model->setExperience(coins);
+}
+
+void MenuPanel::upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) {
+    if (stat == "attack") model->setAttackUpgrade(heroId, level);
+    else if (stat == "health") model->setHealthUpgrade(heroId, level);
+    else ENG_LOG_ERROR(menuPanelLogger, "Unknown upgrade stat \"%s\"", stat);
+    model->setExperience(coins);
+}
+
 Gwen::Controls::Canvas* MenuPanel::getCanvas() const { return window ? window->getCanvas() : nullptr; }
 
 void MenuPanel::createDialogs() {

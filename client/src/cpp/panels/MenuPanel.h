@@ -244,12 +244,13 @@ public:
     virtual void setGroupFlag(bool flag) { resetGroupOnLobbyExit = flag; }
 
     virtual void setCurrentPanel(MainMenu* panel);
-    virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {}
+    // A hero list and the experience balance that came with it, into the hero model.
+    virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins);
     virtual void setLevels(const GameContract::UnlockedLevels& levels) {}
     virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) {}
     virtual void updateUnlockedRelics(const Ice::StringSeq& relics) {}
     // An upgrade answer: stat "attack" or "health" of the hero with its new level, then the coins.
-    virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) {}
+    virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins);
     virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {}
     // Queues an invitation to join the game of a player (level id, lobby id).
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {}
