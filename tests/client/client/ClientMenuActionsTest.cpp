@@ -2,7 +2,7 @@
 // the in-process server through the login screen with real SDL input: a friend's message opens
 // its chat window, removing the friend from that window asks first and then opens the platform's
 // overlay, from the friends frame it opens the overlay at once; Escape in local play leaves the
-// friend chat overlay shut; empty ids open nothing.
+// friend chat overlay shut; empty ids open nothing, and an empty unblock or mute id warns.
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
@@ -19,6 +19,7 @@
 #include "server/CollocatedServer.h"
 
 #include "ClientFixture.h"
+#include "support/CaptureAppender.h"
 
 #include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/Label.h>
@@ -206,6 +207,12 @@ TEST_F(ClientMenuActions, RemovingAFriendFromAChatWindowAsksFirstAndFromTheFrien
     hub->OnAddFriend(playerAction(""));
     hub->OnRemoveFriendConfirmed(playerAction(""));
     EXPECT_EQ(2u, overlayDialogs().size());
+    // Unblock, mute and unmute warn about an empty id with the same words.
+    testsupport::CaptureAppender capture;
+    hub->OnUnblock(playerAction(""));
+    hub->OnMute(playerAction(""));
+    hub->OnUnmute(playerAction(""));
+    EXPECT_EQ(3u, capture.count("Empty unblock id."));
 }
 
 TEST_F(ClientMenuActions, EscapeInLocalPlayLeavesTheFriendChatOverlayShut) {
