@@ -8,6 +8,7 @@
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
 #include "client/SessionInstance.h"
+#include "util/Configuration.h"
 #include "panels/ConfirmDialog.h"
 #include "panels/LoginDialog.h"
 #include "panels/MainMenu.h"
@@ -223,6 +224,18 @@ TEST_F(ClientMenuActions, EscapeInLocalPlayLeavesTheFriendChatOverlayShut) {
     hub->getMainMenu()->Focus();
     pressKey(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(chats->isOverlayShown());
+}
+
+TEST_F(ClientMenuActions, ASelectedLevelIsStoredWithoutItsPrefixAsTheLastLevel) {
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* selected;
+        const char* stored;
+    } cases[] = {{"level.field", "field"}, {"field", "field"}, {"levelfield", "levelfield"}, {"level.", ""}};
+    for (const auto& c : cases) {
+        hub->selectLevel(c.selected);
+        EXPECT_EQ(c.stored, client->getConfiguration()->getLastLevel()) << c.selected;
+    }
 }
 
 } // namespace clientmenuactions
