@@ -307,7 +307,6 @@ void MenuPanel::createMainMenu() {
     mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
     mainMenu->onPlay.AddVoid(this, &MenuPanel::OnPlay);
     mainMenu->onLeaveParty.AddVoid(this, &MenuPanel::OnLeaveParty);
-    mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
     if (!lobbyInfo.id.empty()) {
         lobbyInitialize(lobbyInfo, true);
     } else if (initialized && client && client->getSession()) {
