@@ -43,7 +43,8 @@ struct OnlineLog {
     }
 };
 
-class OnlineHub : public GameClient::MenuPanel, public GameClient::LoginMenus {
+// The hub answers the login side too.
+class OnlineHub : public GameClient::MenuPanel {
 public:
     explicit OnlineHub(OnlineLog& log) : log(log) {}
     GameClient::MainMenu* getMainMenu() override { return nullptr; }

@@ -284,8 +284,8 @@ public:
     void setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked) override {
         log.add("setBlockedPlayers " + std::to_string(blocked.size()));
     }
-    void showChatFailure(const std::string& friendId, const std::string& text) override {
-        log.add("showChatFailure " + friendId + " " + text);
+    void showMessage(const std::string& friendId, const std::string& text) override {
+        log.add("showMessage " + friendId + " " + text);
     }
     void setRelics(const Ice::StringSeq& relics) override {
         std::string line = "setRelics";

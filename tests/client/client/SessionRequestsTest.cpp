@@ -50,23 +50,25 @@ protected:
 // Records what the menus' callbacks receive.
 struct Purchases : public GameClient::PurchaseCallback {
     explicit Purchases(Log& log) : log(log) {}
-    void purchaseFinished(const GameContract::PurchaseResultPtr& result, const std::string& message) override {
-        log.add("purchaseFinished " + (result ? std::to_string(result->coins) : std::string("none")) + "|" + message);
+    void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string& message) override {
+        log.add("purchaseCompleted " + (result ? std::to_string(result->coins) : std::string("none")) + "|" + message);
     }
     Log& log;
 };
 struct Coins : public GameClient::PurchaseCoinsCallback {
     explicit Coins(Log& log) : log(log) {}
-    void purchaseCoinsFinished(int coins, bool success, const std::string& message) override {
+    void coinsPurchased(int coins, bool success, const std::string& message) override {
         log.add("coinsFinished " + std::to_string(coins) + " " + (success ? "1" : "0") + "|" + message);
     }
     Log& log;
 };
 struct Revivals : public GameClient::ReviveCallback {
     explicit Revivals(Log& log) : log(log) {}
-    void reviveFinished(bool success, const std::string& message) override {
-        log.add(std::string("reviveFinished ") + (success ? "1" : "0") + "|" + message);
+    void reviveCompleted(bool success, const std::string& message) override {
+        log.add(std::string("reviveCompleted ") + (success ? "1" : "0") + "|" + message);
     }
+    bool isReviveNeeded() override { return true; }
+    void reviveCancelled() override {}
     Log& log;
 };
 
@@ -185,7 +187,7 @@ TEST_F(SessionRequestsTest, ABlockAsksForTheBlockedListOnceAndAFriendChatFailure
     refused.message = "offline";
     servers.session->script("friendChat", refuse(refused));
     session->friendChat("s:7", "hello");
-    EXPECT_TRUE(pumpUntil([this] { return log.has("showChatFailure s:7 offline"); }));
+    EXPECT_TRUE(pumpUntil([this] { return log.has("showMessage s:7 offline"); }));
     EXPECT_EQ(0, events->count("disconnected"));
 }
 
@@ -218,16 +220,16 @@ TEST_F(SessionRequestsTest, ASecondPurchaseWhileOneIsInFlightIsRefusedAndTheFirs
         result->coins = -5;
         out.write(result);
     });
-    ASSERT_TRUE(pumpUntil([this] { return log.hasPrefix("purchaseFinished"); }));
-    EXPECT_TRUE(log.has("purchaseFinished -5|"));
+    ASSERT_TRUE(pumpUntil([this] { return log.hasPrefix("purchaseCompleted"); }));
+    EXPECT_TRUE(log.has("purchaseCompleted -5|"));
     EXPECT_TRUE(log.has("setCoinBalance 0"));
-    EXPECT_EQ(1, log.count("purchaseFinished -5|"));
+    EXPECT_EQ(1, log.count("purchaseCompleted -5|"));
     EXPECT_EQ(1, servers.session->count("purchase"));
 
     // Idle again: the next purchase goes out.
     servers.session->script("purchase", refuse(GameContract::InsufficientFundsException()));
     session->purchase("relic.b.01", new Purchases(log));
-    EXPECT_TRUE(pumpUntil([this] { return log.has("purchaseFinished none|Purchase Failed: Insufficient Coins"); }));
+    EXPECT_TRUE(pumpUntil([this] { return log.has("purchaseCompleted none|Purchase Failed: Insufficient Coins"); }));
 }
 
 TEST_F(SessionRequestsTest, PurchaseRefusalsGiveTheirMessagesAndKeepTheSession) {
@@ -245,7 +247,7 @@ TEST_F(SessionRequestsTest, PurchaseRefusalsGiveTheirMessagesAndKeepTheSession) 
         SCOPED_TRACE(c.message);
         servers.session->script("purchase", c.script);
         session->purchase("relic.a.01", new Purchases(log));
-        EXPECT_TRUE(pumpUntil([&] { return log.has(std::string("purchaseFinished none|") + c.message); }));
+        EXPECT_TRUE(pumpUntil([&] { return log.has(std::string("purchaseCompleted none|") + c.message); }));
     }
     EXPECT_FALSE(log.hasPrefix("setCoinBalance"));
     pumpFor(100);
@@ -286,9 +288,9 @@ TEST_F(SessionRequestsTest, RevivalsCountLivesDownToZeroAndASecondInFlightIsIgno
         session->reviveCharacter("character.knight.01", new Revivals(log));
         const bool used = c.usedALife;
         release([used](Ice::OutputStream& out) { out.write(used); });
-        ASSERT_TRUE(pumpUntil([this] { return log.hasPrefix("reviveFinished"); }));
+        ASSERT_TRUE(pumpUntil([this] { return log.hasPrefix("reviveCompleted"); }));
         pumpFor(50);
-        EXPECT_EQ(1, log.count("reviveFinished 1|"));
+        EXPECT_EQ(1, log.count("reviveCompleted 1|"));
         EXPECT_EQ(c.livesAfter, client->lives);
         EXPECT_EQ(c.livesAfter != c.lives, log.hasPrefix("setLives"));
     }
@@ -302,7 +304,7 @@ TEST_F(SessionRequestsTest, ARevivalFailingWithAnIceErrorEndsTheSessionAfterAnsw
     });
     session->reviveCharacter("character.knight.01", new Revivals(log));
     ASSERT_TRUE(pumpUntil([this] { return log.hasPrefix("sessionLost"); }));
-    EXPECT_TRUE(log.has("reviveFinished 0|"));
+    EXPECT_TRUE(log.has("reviveCompleted 0|"));
     EXPECT_TRUE(log.has("sessionLost 1|You experienced a networking error."));
 }
 

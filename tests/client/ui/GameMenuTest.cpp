@@ -250,7 +250,7 @@ TEST_F(GameMenuTest, TheControlsDialogOpensOnTheKeyboardPageWithTheBindingsAndEs
 // A front end that lends its pieces: no window of its own, one friend chat manager.
 class LendingChats : public GameClient::FriendChatManager {
 public:
-    void showChatFailure(const std::string&, const std::string&) override {}
+    void showMessage(const std::string&, const std::string&) override {}
 };
 class LendingHub : public GameClient::MenuPanel {
 public:

@@ -233,7 +233,7 @@ TEST_F(UIManagerTest, RelicSlotsAlwaysHaveManagersAndOnlyAnUnknownRelicIsAnError
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         loadout.hasRelicList = c.hasList;
-        loadout.relicIds = c.relics;
+        loadout.relics = c.relics;
         testsupport::CaptureAppender capture;
         makeUi();
         ASSERT_EQ(3u, ui->getRelicIconManagers().size());

@@ -659,7 +659,7 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             adapter->add(new LobbyObserverI(this, session.get(), getMenu()), identity);
         }
 
-        LoginMenus* menus = services.loginMenus;
+        LoginMenus* menus = loginMenus();
         std::string avatar = profile.avatar;
         if (avatar.compare(0, std::strlen(AVATAR_PREFIX), AVATAR_PREFIX) != 0 && menus) {
             avatar = menus->defaultAvatar(userName);
@@ -683,12 +683,12 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
         syncVariables.coins = coins;
 
         if (menus) menus->setPlayerName(userName);
-        if (services.menu) {
-            services.menu->updateCharacters(heroes, coins);
-            services.menu->setLevels(levels);
-            services.menu->setCompletedGoals(goals);
-            services.menu->updateUnlockedRelics(unlockedRelics);
-            if (CharacterConfigModel* model = services.menu->getCharacterConfigModel()) model->setRelics(relics);
+        if (const eng::Handle<MenuPanel> hub = getMenu()) {
+            hub->updateCharacters(heroes, coins);
+            hub->setLevels(levels);
+            hub->setCompletedGoals(goals);
+            hub->updateUnlockedRelics(unlockedRelics);
+            if (CharacterConfigModel* model = hub->getCharacterConfigModel()) model->setRelics(relics);
         }
         if (menus) {
             menus->setLoginStrings(rejoinable.level, rejoinable.lobby);
@@ -740,14 +740,14 @@ void Client::connectionFailed(const std::string& message) {
         returnToLogin = false;
         showLoginAgain();
     }
-    if (services.loginMenus) services.loginMenus->showMessage("Error", message, std::string(), nullptr);
+    if (LoginMenus* menus = loginMenus()) menus->showMessage("Error", message, std::string(), nullptr);
     clearPresence();
 }
 
 void Client::showLoginError(const std::string& message) {
     showLoginAgain();
-    if (!message.empty() && services.loginMenus)
-        services.loginMenus->showMessage("Error", message, std::string(), nullptr);
+    LoginMenus* menus = loginMenus();
+    if (!message.empty() && menus) menus->showMessage("Error", message, std::string(), nullptr);
 }
 
 void Client::sessionLost(bool showMessage, const std::string& message) {
@@ -766,7 +766,8 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
 
 void Client::returnToMenus() {
     if (!session || !session->isLeavingLevel()) return;
-    if (!session->isLoggingOut() && services.loginMenus) services.loginMenus->activateScene();
+    LoginMenus* menus = loginMenus();
+    if (!session->isLoggingOut() && menus) menus->activateScene();
     // The play menu leaves its lobby here (MenuPanel::leaveLobby) once the hub offers it.
 }
 
@@ -781,13 +782,17 @@ void Client::logout() {
 
 void Client::menuMessage(const std::string& title, const std::string& message, const std::string& details,
                          MainMenu* panelOnClose) {
-    if (services.loginMenus) {
-        eng::Handle<MenuPanel> hub = services.menu;
+    if (LoginMenus* menus = loginMenus()) {
+        eng::Handle<MenuPanel> hub = getMenu();
         std::function<void()> onClose;
         if (panelOnClose && hub) onClose = [hub, panelOnClose] { hub->setCurrentPanel(panelOnClose); };
-        services.loginMenus->showMessage(title, message, details, onClose);
+        menus->showMessage(title, message, details, onClose);
     }
     ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", message, details);
+}
+
+void Client::showPurchaseRequiresNetwork() {
+    menuMessage("Info", "Purchases require a network connection!", std::string(), nullptr);
 }
 
 eng::Handle<CreditsCGO> Client::getCredits() const {
@@ -798,6 +803,12 @@ eng::Handle<CreditsCGO> Client::getCredits() const {
         ENG_LOG_WARN(clientLogger, "No credits: %s", e.message());
         return eng::Handle<CreditsCGO>();
     }
+}
+
+LoginMenus* Client::loginMenus() const {
+    if (services.loginMenus) return services.loginMenus;
+    // The program's hub answers for the login side too.
+    return getMenu().get();
 }
 
 eng::Handle<MenuPanel> Client::getMenu() const {

@@ -166,6 +166,8 @@ public:
     // The message box; every call is logged at Error.
     void menuMessage(const std::string& title, const std::string& message, const std::string& details,
                      MainMenu* panelOnClose) override;
+    // The "Info" message that purchases need a connection to the server.
+    void showPurchaseRequiresNetwork();
 
     const std::string& getUserName() const { return userName; }
     const eng::Handle<Session>& getSession() const { return session; }
@@ -178,6 +180,8 @@ public:
     const eng::Handle<GameWindow>& getWindow() const override { return window; }
     const eng::Handle<Configuration>& getConfiguration() const override { return configuration; }
     eng::Handle<MenuPanel> getMenu() const override;
+    // The services' login menus, else the program's hub.
+    LoginMenus* loginMenus() const;
     bool isOnline() const override { return online; }
     int getLives() const override { return syncVariables.lives; }
     void setLives(int lives) override { syncVariables.lives = lives; }

@@ -15,19 +15,23 @@ namespace GameClient {
 class PurchaseCallback : public virtual EngObject {
 public:
     // `result` is empty after a failure.
-    virtual void purchaseFinished(const GameContract::PurchaseResultPtr& result, const std::string& message) = 0;
+    virtual void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string& message) = 0;
 };
 typedef eng::Handle<PurchaseCallback> PurchaseCallbackPtr;
 
 class PurchaseCoinsCallback : public virtual EngObject {
 public:
-    virtual void purchaseCoinsFinished(int coins, bool success, const std::string& message) = 0;
+    virtual void coinsPurchased(int coins, bool success, const std::string& message) = 0;
 };
 typedef eng::Handle<PurchaseCoinsCallback> PurchaseCoinsCallbackPtr;
 
 class ReviveCallback : public virtual EngObject {
 public:
-    virtual void reviveFinished(bool success, const std::string& message) = 0;
+    virtual void reviveCompleted(bool success, const std::string& message) = 0;
+    // Whether the revival must still be sent to the server (a hero already alive needs none).
+    virtual bool isReviveNeeded() = 0;
+    // The player declined to spend a life.
+    virtual void reviveCancelled() = 0;
 };
 typedef eng::Handle<ReviveCallback> ReviveCallbackPtr;
 

@@ -56,7 +56,7 @@ void Session::purchaseReply(const Ice::AsyncResultPtr& result) {
     if (purchaseCallback) {
         const PurchaseCallbackPtr callback = purchaseCallback;
         purchaseCallback = nullptr;
-        callback->purchaseFinished(purchased, message);
+        callback->purchaseCompleted(purchased, message);
     }
 }
 
@@ -88,7 +88,7 @@ void Session::purchaseCoinsReply(const Ice::AsyncResultPtr& result) {
     if (coinsCallback) {
         const PurchaseCoinsCallbackPtr callback = coinsCallback;
         coinsCallback = nullptr;
-        callback->purchaseCoinsFinished(client->getCoinBalance(), success, message);
+        callback->coinsPurchased(client->getCoinBalance(), success, message);
     }
 }
 
@@ -122,7 +122,7 @@ void Session::reviveCharacterReply(const Ice::AsyncResultPtr& result) {
     if (reviveCallback) {
         const ReviveCallbackPtr callback = reviveCallback;
         reviveCallback = nullptr;
-        callback->reviveFinished(success, message);
+        callback->reviveCompleted(success, message);
     }
 }
 

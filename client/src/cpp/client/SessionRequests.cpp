@@ -323,7 +323,7 @@ void Session::getBlockedListReply(const Ice::AsyncResultPtr& result) {
         ENG_LOG_ERROR(Session::logger(), "Failed to get block list\n%s", ex);
         return;
     }
-    client->getMenu()->getFriendsFrame()->setBlockedPlayers(blocked);
+    if (FriendsFrame* frame = client->getMenu()->getFriendsFrame()) frame->setBlockedPlayers(blocked);
 }
 
 void Session::friendChat(const std::string& friendId, const std::string& text) {
@@ -335,7 +335,7 @@ void Session::friendChatReply(const Ice::AsyncResultPtr& result) {
         sessionProxy->end_friendChat(result);
     } catch (const GameContract::FriendChatException& ex) {
         // Shown in that friend's chat window; the session goes on.
-        client->getMenu()->getFriendChatManager()->showChatFailure(ex.playerId, ex.message);
+        if (FriendChatManager* chats = client->getMenu()->getFriendChatManager()) chats->showMessage(ex.playerId, ex.message);
     } catch (const GameContract::FailureException& ex) {
         ENG_LOG_ERROR(Session::logger(), "Failed to chat with friend\n%s", ex);
     }

@@ -16,6 +16,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 
 #include "panels/MenuPanel.h"
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/NarrativeCGO.h"
 #include "client/Client.h"
 #include "client/GWENScene.h"
@@ -25,6 +26,8 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "client/SessionInstance.h"
 #include "client/uires/UIResources.h"
 #include "ui/ChatWindowModel.h"
+#include "panels/CharacterConfigurator.h"
+#include "panels/ConfirmDialog.h"
 #include "panels/IntroMenu.h"
 #include "panels/LoadingPanel.h"
 #include "panels/LoginDialog.h"
@@ -32,9 +35,22 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/StoreMenu.h"
+#include "panels/MainMenu.h"
+#include "panels/ConfirmDialog.h"
+#include "panels/MainMenu.h"
+#include "panels/PlayMenus.h"
+#include "panels/SimpleChatWindow.h"
+#include "util/Utils.h"
+#include "client/PersonaRegistry.h"
+#include "client/SteamWorks.h"
+#include "client/SWVOIP.h"
+#include "client/LobbyInstance.h"
+#include "panels/MainMenu.h"
 #include "resource/ResourceManager.h"
 #include "util/Configuration.h"
 
+#include <Gwen/Controls/Button.h>
 #include <Gwen/Controls/Canvas.h>
 
 #include <eng/LogicalLayer>
@@ -59,7 +75,8 @@ MenuPanel::MenuPanel()
       loadingPanel(nullptr),
       initialized(false),
       lobbyShown(false),
-      rejoinOffered(false) {}
+      rejoinOffered(false),
+      model(new CharacterConfigModel()) {}
 
 MenuPanel::MenuPanel(GWENScene& menuScene, Client* owner, GameWindow& gameWindow)
     : skin(gameWindow.getMenuSkin()),
@@ -77,14 +94,32 @@ MenuPanel::MenuPanel(GWENScene& menuScene, Client* owner, GameWindow& gameWindow
       loadingPanel(nullptr),
       initialized(false),
       lobbyShown(false),
-      rejoinOffered(false) {}
+      rejoinOffered(false),
+      model(new CharacterConfigModel()) {}
 
 MenuPanel::~MenuPanel() {}
+
+CharacterConfigModel* MenuPanel::getCharacterConfigModel() { return model.get(); }
+
+void MenuPanel::updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {
+    model->setCharacters(heroes);
+    model->setExperience(coins);
+}
+
+void MenuPanel::upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) {
+    if (stat == "attack") model->setAttackUpgrade(heroId, level);
+    else if (stat == "health") model->setHealthUpgrade(heroId, level);
+    else ENG_LOG_ERROR(menuPanelLogger, "Unknown upgrade stat \"%s\"", stat);
+    model->setExperience(coins);
+}
 
 Gwen::Controls::Canvas* MenuPanel::getCanvas() const { return window ? window->getCanvas() : nullptr; }
 
 void MenuPanel::createDialogs() {
-    if (!messageDialog) messageDialog = new MessageDialog(skin, this);
+    if (!messageDialog) {
+        messageDialog = new MessageDialog(skin, this);
+        messageDialog->onClosed.AddVoid(this, &MenuPanel::OnMessageClosed);
+    }
     if (!busyDialog) {
         busyDialog = new BusyDialog(skin, getCanvas());
         busyDialog->Hide();
@@ -131,6 +166,13 @@ void MenuPanel::showBusy(const std::string& text) {
     // A message replaces the busy dialog.
     messageDialog->onShown.Remove(busyDialog);
     messageDialog->onShown.AddVoid(busyDialog, &BusyDialog::Hide);
+    // So does any change of the main menu's visibility.
+    if (mainMenu) {
+        mainMenu->onShown.Remove(busyDialog);
+        mainMenu->onShown.AddVoid(busyDialog, &BusyDialog::Hide);
+        mainMenu->onHidden.Remove(busyDialog);
+        mainMenu->onHidden.AddVoid(busyDialog, &BusyDialog::Hide);
+    }
 }
 
 LoadingAdapter* MenuPanel::getLoadingAdapter() { return getLoadingPanel(); }
@@ -142,7 +184,13 @@ void MenuPanel::init() {
         loadingPanel->onLoaded.AddVoid(this, &MenuPanel::OnLoadingDone);
         loadingPanel->onContinue.AddVoid(this, &MenuPanel::OnLoadingContinue);
     }
+    if (!mainMenu) createMainMenu();
     if (!notificationManager) notificationManager = new NotificationManager(this);
+    if (!friendChatManager) friendChatManager = new FriendChatManager(this, client);
+    if (!tutorialManager) {
+        tutorialManager = new TutorialManager(this);
+        tutorialManager->createControls(getCanvas());
+    }
     createDialogs();
     showIntro();
     activateScene();
@@ -247,6 +295,81 @@ void MenuPanel::OnLoadingContinue() {
     if (level && level->getFacade()) level->getFacade()->subscribe();
 }
 
+// --- the main menu ---
+
+void MenuPanel::setCurrentPanel(MainMenu* panel) { setCurrentPanel(static_cast<Gwen::Controls::Base*>(panel)); }
+
+void MenuPanel::createMainMenu() {
+    if (!window) return;
+    mainMenu = new MainMenu(this, client, nullptr);
+    mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
+    mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
+    mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
+    mainMenu->onPlay.AddVoid(this, &MenuPanel::OnPlay);
+    mainMenu->onLeaveParty.AddVoid(this, &MenuPanel::OnLeaveParty);
+    if (!lobbyInfo.id.empty()) {
+        lobbyInitialize(lobbyInfo, true);
+    } else if (initialized && client && client->getSession()) {
+        client->getSession()->getCharacterList();
+    }
+}
+
+void MenuPanel::showMainMenu() {
+    initialized = true;
+    if (!mainMenu) createMainMenu();
+    if (mainMenu) mainMenu->showHome(true);
+    if (!rejoinLevelId.empty() && !rejoinTarget.empty()) rejoinOffered = true;
+    ENG_LOG_DEBUG(menuPanelLogger, "Showing main menu.");
+    setCurrentPanel(mainMenu);
+    if (rejoinOffered && !rejoinLevelId.empty()) {
+        // The invitation to rejoin comes with the invite dialog; the offer is made once.
+        ENG_LOG_DEBUG(menuPanelLogger, "Prompting to rejoin last level \"%s\"", rejoinLevelId);
+        rejoinLevelId.clear();
+        rejoinTarget.clear();
+    }
+}
+
+void MenuPanel::logout() {
+    if (client) client->logout();
+    // Empty once the login dialog has been replaced: nothing shows until the logout calls
+    // showLogin.
+    setCurrentPanel(loginDialog);
+}
+
+Gwen::Controls::Base* MenuPanel::getFriendsFrameControl() { return mainMenu ? mainMenu->getFriendsFrame() : nullptr; }
+
+void MenuPanel::update(float time) {
+    // A join the platform asked for waits until the main menu shows outside a level.
+    SteamWorks* platform = client ? client->getPlatformServices() : nullptr;
+    if (mainMenu && mainMenu->IsVisible() && platform && !platform->getPendingJoin().empty() && client->getSession() &&
+        !client->getSession()->getLevel()) {
+        if (platform->getPendingJoinKind() != SteamWorks::JOIN_GROUP) showBusy("PLEASE WAIT");
+        platform->processPendingJoin();
+    }
+    if (mainMenu) mainMenu->update(time);
+}
+
+void MenuPanel::showMessage(const std::string& title, const std::string& message, const std::string& details,
+                            const std::function<void()>& onClose) {
+    createDialogs();
+    messageClosed = onClose;
+    messageDialog->show(title, message, details, nullptr);
+}
+
+void MenuPanel::OnMessageClosed() {
+    if (!messageClosed) return;
+    const std::function<void()> run = messageClosed;
+    messageClosed = nullptr;
+    run();
+}
+
+std::string MenuPanel::defaultAvatar(const std::string&) { return std::string(); }
+
+void MenuPanel::setLoginStrings(const std::string& first, const std::string& second) {
+    rejoinLevelId = first;
+    rejoinTarget = second;
+}
+
 // --- the lobby's news ---
 
 namespace {
@@ -304,9 +427,552 @@ void MenuPanel::OnNarrativeDone() {
 }
 
 void MenuPanel::setNotificationParent(Gwen::Controls::Base* control) {
+    // The level's UI takes the canvas: the tutorial ends, its controls and steps gone.
+    if (control && tutorialManager) tutorialManager->reset();
     if (!notificationManager) return;
     Gwen::Controls::Base* target = control ? control->GetCanvas() : getCanvas();
     if (target) notificationManager->setParent(target);
+}
+
+FriendChatManager* MenuPanel::getFriendChatManager() { return friendChatManager.get(); }
+
+Gwen::Rect MenuPanel::getFriendsFrameBounds() {
+    Gwen::Controls::Base* frame = getFriendsFrameControl();
+    if (!frame) return Gwen::Rect();
+    const Gwen::Point at = frame->LocalPosToCanvas(Gwen::Point(0, 0));
+    return Gwen::Rect(at.x, at.y, frame->Width(), frame->Height());
+}
+
+void MenuPanel::setFriendsFrameParent(Gwen::Controls::Base*) {}
+
+namespace {
+
+const std::string& playerIdOf(const Gwen::Event::Information& info) { return info.String; }
+
+SteamWorks* platformOf(Client* client) { return client ? client->getPlatformServices() : nullptr; }
+
+} // namespace
+
+void MenuPanel::OnRefreshFriends() {
+    if (SteamWorks* platform = platformOf(client)) platform->updateFriendList();
+}
+
+void MenuPanel::OnInvite(const Gwen::Event::Information& info) {
+    const std::string& id = playerIdOf(info);
+    MainMenu* mainMenu = getMainMenu();
+    PlayMenu* playMenu = getPlayMenu();
+    auto* playControl = dynamic_cast<Gwen::Controls::Base*>(playMenu);
+    if (mainMenu && playControl && playControl->IsVisible()) {
+        inviteToParty(id);
+        return;
+    }
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session && session->getLobby()) session->getLobby()->invite(id);
+}
+
+void MenuPanel::inviteToParty(const std::string& playerId) {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    PlayMenu* playMenu = getPlayMenu();
+    if (!session || !getMainMenu() || !playMenu) return;
+    if (playMenu->isInGroup()) {
+        const std::string name = client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(playerId) : playerId;
+        session->groupInvite(playerId, name);
+        return;
+    }
+    PartyFrame* party = playMenu->getPartyFrame();
+    const bool isPublic = !(party && party->publicButton && party->publicButton->GetToggleState());
+    const bool hardcore = party && party->hardcoreButton && party->hardcoreButton->GetToggleState();
+    session->groupCreate(playMenu->getSelectedLevel(), isPublic, hardcore, playerId, std::string());
+}
+
+void MenuPanel::OnJoinFriend(const Gwen::Event::Information& info) {
+    SteamWorks* platform = platformOf(client);
+    if (!platform) return;
+    platform->setPendingJoin(SteamWorks::JOIN_PLAYER, playerIdOf(info));
+    leaveToMainMenu();
+}
+
+void MenuPanel::OnAddFriend(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) return;
+    if (SteamWorks* platform = platformOf(client)) platform->openAddFriendDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnRemoveFriend(const Gwen::Event::Information& info) {
+    const std::string& id = playerIdOf(info);
+    if (id.empty()) return;
+    std::string name = id;
+    if (FriendsFrame* frame = getFriendsFrame()) name = frame->getFriendName(id);
+    Gwen::Controls::Base* frameControl = getFriendsFrameControl();
+    Gwen::Controls::Canvas* canvas = frameControl && frameControl->GetCanvas() ? frameControl->GetCanvas() : getCanvas();
+    if (!canvas) return;
+    ConfirmDialog* dialog = new ConfirmDialog(skin, canvas, false);
+    dialog->deleteOnHide = true;
+    onLoginShown.AddVoid(dialog, &ConfirmDialog::Hide);
+    Gwen::Event::Packet packet;
+    packet.String = id;
+    dialog->onOk.AddInfo(this, &MenuPanel::OnRemoveFriendConfirmed, packet);
+    dialog->show("Remove Friend", eng::formatString("Are you sure you want to remove %s as a friend?", name), "Yes", "No");
+}
+
+void MenuPanel::OnRemoveFriendConfirmed(const Gwen::Event::Information& info) {
+    // From the question the id rides in the packet; from the friends frame in the event text.
+    const std::string& id = info.Packet && !info.Packet->String.empty() ? info.Packet->String : playerIdOf(info);
+    if (id.empty()) return;
+    if (SteamWorks* platform = platformOf(client)) platform->openRemoveFriendDialog(id);
+}
+
+void MenuPanel::OnBlock(const Gwen::Event::Information& info) {
+    const std::string& id = playerIdOf(info);
+    const std::string name =
+        client && client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(id) : id;
+    Gwen::Controls::Base* frameControl = getFriendsFrameControl();
+    Gwen::Controls::Canvas* canvas = frameControl && frameControl->GetCanvas() ? frameControl->GetCanvas() : getCanvas();
+    if (!canvas) return;
+    ConfirmDialog* dialog = new ConfirmDialog(skin, canvas, false);
+    dialog->deleteOnHide = true;
+    onLoginShown.AddVoid(dialog, &ConfirmDialog::Hide);
+    Gwen::Event::Packet packet;
+    packet.String = id;
+    dialog->onOk.AddInfo(this, &MenuPanel::OnBlockConfirmed, packet);
+    dialog->show("Block Player", eng::formatString("Are you sure you want to block %s?", name), "Yes", "No");
+}
+
+void MenuPanel::OnBlockConfirmed(const Gwen::Event::Information& info) {
+    const std::string& id = info.Packet && !info.Packet->String.empty() ? info.Packet->String : playerIdOf(info);
+    ENG_LOG_DEBUG(menuPanelLogger, "blocking player id=%s", id);
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (!session) return;
+    session->block(id, client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(id) : id);
+}
+
+void MenuPanel::OnUnblock(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) {
+        ENG_LOG_WARN(menuPanelLogger, "Empty unblock id.");
+        return;
+    }
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session) session->unblock(playerIdOf(info));
+}
+
+void MenuPanel::OnMute(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) {
+        ENG_LOG_WARN(menuPanelLogger, "Empty unblock id.");
+        return;
+    }
+    SteamWorks* platform = platformOf(client);
+    if (platform && platform->getVoice()) platform->getVoice()->mute(playerIdOf(info));
+}
+
+void MenuPanel::OnUnmute(const Gwen::Event::Information& info) {
+    if (playerIdOf(info).empty()) {
+        ENG_LOG_WARN(menuPanelLogger, "Empty unblock id.");
+        return;
+    }
+    SteamWorks* platform = platformOf(client);
+    if (platform && platform->getVoice()) platform->getVoice()->unmute(playerIdOf(info));
+}
+
+void MenuPanel::OnOpenChat(const Gwen::Event::Information& info) {
+    if (SteamWorks* platform = platformOf(client)) platform->openChatDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnProfile(const Gwen::Event::Information& info) {
+    if (SteamWorks* platform = platformOf(client)) platform->openProfileDialog(playerIdOf(info));
+}
+
+void MenuPanel::OnPlay() {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    PlayMenu* playMenu = getPlayMenu();
+    if (!session || !getMainMenu() || !playMenu) return;
+    showBusy("ENTERING LOBBY - PLEASE WAIT");
+    PartyFrame* party = playMenu->getPartyFrame();
+    const bool isPublic = !(party && party->publicButton && party->publicButton->GetToggleState());
+    const bool hardcore = party && party->hardcoreButton && party->hardcoreButton->GetToggleState();
+    session->joinLevel(playMenu->getSelectedLevel(), isPublic, hardcore, std::string());
+}
+
+void MenuPanel::OnLeaveParty() {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    MainMenu* menu = getMainMenu();
+    if (!session || !menu) return;
+    setCurrentPanel(menu);
+    PlayMenu* playMenu = getPlayMenu();
+    if (playMenu && playMenu->isInGroup()) {
+        session->groupLeave();
+        playMenu->setInGroup(false);
+    }
+}
+
+void MenuPanel::OnEscape() {
+    if (client && client->isOnline() && friendChatManager) friendChatManager->toggleOverlay();
+}
+
+void MenuPanel::leaveToMainMenu() {
+    SteamWorks* platform = platformOf(client);
+    if (!platform || platform->getPendingJoin().empty()) return;
+    const SessionPtr session = client->getSession();
+    if (!session) {
+        showLogin();
+        return;
+    }
+    if (!client->isOnline()) {
+        client->logout();
+        showLogin();
+        return;
+    }
+    if (session->getLevel()) {
+        // The join follows once the main menu shows again.
+        session->leaveLevel();
+        return;
+    }
+    auto* mainMenuControl = dynamic_cast<Gwen::Controls::Base*>(getMainMenu());
+    const bool partyJoinOnMenu = platform->getPendingJoinKind() == SteamWorks::JOIN_GROUP && mainMenuControl &&
+                                 mainMenuControl->IsVisible();
+    if (!partyJoinOnMenu) showBusy("PLEASE WAIT");
+    platform->processPendingJoin();
+}
+
+// The action of the "SENT YOU A MESSAGE" notification: the sender's window, in front with the
+// keyboard focus, on the overlay unless a level is running.
+class ShowChatAction : public NotificationAction {
+public:
+    ShowChatAction(const std::string& sender, const eng::Handle<FriendChatManager>& chats, MenuPanel* owner)
+        : senderId(sender), manager(chats), hub(owner) {}
+
+    void perform() override {
+        if (!manager || manager->isShutDown()) return;
+        Client* client = hub->getClient();
+        const SessionPtr session = client ? client->getSession() : SessionPtr();
+        if (!(session && session->getLevel())) manager->setOverlayVisible(true);
+        SimpleChatWindow* window = manager->getWindow(senderId);
+        window->BringToFront();
+        window->Focus();
+    }
+
+private:
+    std::string senderId;
+    eng::Handle<FriendChatManager> manager;
+    MenuPanel* hub;
+};
+
+void MenuPanel::friendChat(const std::string& senderId, const std::string& text) {
+    if (!friendChatManager || friendChatManager->isShutDown()) return;
+    SimpleChatWindow* window = friendChatManager->getWindow(senderId);
+    if (!window) return;
+    window->addMessage(senderId, text);
+    if (!friendChatManager->isOverlayShown() && notificationManager)
+        notificationManager->addPlayerNotification(senderId, std::string(), "SENT YOU A MESSAGE",
+                                                   new ShowChatAction(senderId, friendChatManager, this));
+}
+
+void MenuPanel::friendAdded(const GameContract::PlayerIdentity& newFriend) {
+    if (SteamWorks* platform = platformOf(client)) platform->updateFriendList();
+    if (notificationManager)
+        notificationManager->addNamedNotification(
+            newFriend.avatar, eng::formatString("YOU ARE NOW FRIENDS WITH %s!", toUpper(newFriend.userName)), false,
+            NotificationActionPtr());
+}
+
+void MenuPanel::groupDestroyed() {
+    PlayMenu* playMenu = getPlayMenu();
+    if (!getMainMenu() || !playMenu) return;
+    const bool leader = playMenu->isPartyLeader();
+    playMenu->setInGroup(false);
+    if (!leader) showMessage("Group Disbanded", "The group leader left the group.", std::string(), nullptr);
+}
+
+void MenuPanel::selectLevel(const std::string& levelId) {
+    static const std::string prefix("level.");
+    const std::string level = levelId.compare(0, prefix.size(), prefix) == 0 ? levelId.substr(prefix.size()) : levelId;
+    if (client && client->getConfiguration()) {
+        client->getConfiguration()->setLastLevel(level);
+        client->getConfiguration()->save();
+    }
+    PlayMenu* playMenu = getPlayMenu();
+    if (getMainMenu() && playMenu && playMenu->getLevelFrame()) playMenu->getLevelFrame()->selectLevel(level);
+}
+
+void MenuPanel::blockPlayer(const std::string& playerId) {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (!session) return;
+    session->block(playerId,
+                   client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(playerId) : playerId);
+}
+
+// Purchases and revival. The hub's own callbacks hold the hub counted: a reply may arrive after
+// the menus moved on, never after the hub is gone.
+
+void MenuPanel::showRequestError(const std::string& title, const std::string& message) {
+    if (!window) return;
+    createDialogs();
+    messageDialog->show(title, message, std::string(), nullptr);
+}
+
+void MenuPanel::showRequestBusy(const std::string& text) {
+    showBusy(text);
+    onRequestDone.Remove(busyDialog);
+    onRequestDone.AddVoid(busyDialog, &BusyDialog::Hide);
+}
+
+ConfirmDialog* MenuPanel::askQuestion(const std::string& title, const std::string& message) {
+    ConfirmDialog* ask = new ConfirmDialog(skin, getCanvas(), false);
+    ask->deleteOnHide = true;
+    // Back at the login screen the question no longer applies: it is declined.
+    onLoginShown.AddVoid(ask, &ConfirmDialog::OnCancel);
+    ask->show(title, message, "Yes", "No");
+    return ask;
+}
+
+void MenuPanel::openCoinsPopup(const std::string& productId, const PurchaseCallbackPtr& callback) {
+    coinsPopup = new PurchaseCoinsPopup(client ? client->getResourceManager() : eng::Handle<ResourceManager>(), skin,
+                                        getCanvas());
+    coinsPopup->deleteOnHide = true;
+    coinsPopup->escapeCancels = true;
+    coinsPopup->setPendingPurchase(productId, callback);
+    coinsPopup->onChoice.AddInfoNoData(this, &MenuPanel::OnPurchaseCoinsOk);
+    coinsPopup->onCancel.AddVoid(this, &MenuPanel::closeCoinsPopup);
+    coinsPopup->Show();
+    onLoginShown.AddVoid(this, &MenuPanel::closeCoinsPopup);
+}
+
+void MenuPanel::purchase(const std::string& productId, const PurchaseCallbackPtr& callback, bool confirm) {
+    const GameContract::PurchaseInfoPtr info = client ? client->getPurchaseInfo(productId) : GameContract::PurchaseInfoPtr();
+    if (!info) {
+        ENG_LOG_ERROR(menuPanelLogger, "No purchase info for id \"%s\"", productId);
+        if (client) client->showPurchaseRequiresNetwork();
+        return;
+    }
+    const int coins = client->getCoinBalance();
+    if (coins < info->price) {
+        // The purchase goes on once coins have been bought.
+        openCoinsPopup(productId, callback);
+        return;
+    }
+    pendingPurchaseId = productId;
+    pendingPurchaseCallback = callback;
+    if (confirm && !(tutorialManager && tutorialManager->isActive())) {
+        ConfirmDialog* ask = askQuestion(
+            "Purchase Item?", eng::formatString("%s You currently have %d coins available.",
+                                                StoreMenu::getPurchaseConfirmationText(info), coins));
+        ask->onOk.AddVoid(this, &MenuPanel::OnPurchaseConfirmed);
+        ask->onCancel.AddVoid(this, &MenuPanel::OnPurchaseCancelled);
+    } else {
+        OnPurchaseConfirmed();
+    }
+}
+
+void MenuPanel::OnPurchaseConfirmed() {
+    class CompletePurchaseCallback : public PurchaseCallback {
+    public:
+        CompletePurchaseCallback(MenuPanel* hub, const PurchaseCallbackPtr& callback) : hub(hub), callback(callback) {}
+        void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string& message) override {
+            hub->purchaseDone(callback, result, message);
+        }
+
+    private:
+        eng::Handle<MenuPanel> hub;
+        PurchaseCallbackPtr callback;
+    };
+
+    const eng::Handle<Session> session = client ? client->getSession() : eng::Handle<Session>();
+    if (!session) {
+        if (client) client->showPurchaseRequiresNetwork();
+    } else {
+        showRequestBusy("PURCHASING ITEM - PLEASE WAIT");
+        ENG_LOG_INFO(menuPanelLogger, "purchasing %s", pendingPurchaseId);
+        session->purchase(pendingPurchaseId, new CompletePurchaseCallback(this, pendingPurchaseCallback));
+    }
+    pendingPurchaseId.clear();
+    pendingPurchaseCallback = nullptr;
+}
+
+void MenuPanel::OnPurchaseCancelled() {
+    pendingPurchaseId.clear();
+    pendingPurchaseCallback = nullptr;
+}
+
+void MenuPanel::purchaseDone(const PurchaseCallbackPtr& callback, const GameContract::PurchaseResultPtr& result,
+                             const std::string& message) {
+    onRequestDone.Call(getCanvas());
+    if (result && getMainMenu())
+        if (StoreMenu* store = getStoreMenu()) store->onPurchaseComplete(result);
+    if (callback) callback->purchaseCompleted(result, std::string());
+    if (!result && !message.empty()) showRequestError("Purchase Error", message);
+}
+
+void MenuPanel::showPurchaseCoins() {
+    if (coinsPopup) {
+        ENG_LOG_WARN(menuPanelLogger, "Coin purchase already in progress.");
+        return;
+    }
+    openCoinsPopup(std::string(), PurchaseCallbackPtr());
+}
+
+void MenuPanel::OnPurchaseCoinsOk(const Gwen::Event::Information& information) {
+    class MyPurchaseCoinsCallback : public PurchaseCoinsCallback {
+    public:
+        explicit MyPurchaseCoinsCallback(MenuPanel* hub) : hub(hub) {}
+        void coinsPurchased(int, bool success, const std::string& message) override { hub->coinsDone(success, message); }
+
+    private:
+        eng::Handle<MenuPanel> hub;
+    };
+
+    const eng::Handle<Session> session = client ? client->getSession() : eng::Handle<Session>();
+    if (!session) {
+        if (client) client->menuMessage("Info", "Purchases require connection to online server!", std::string(), nullptr);
+        return;
+    }
+    const std::string& packId = information.String;
+    if (packId.empty()) {
+        ENG_LOG_ERROR(menuPanelLogger, "No CGO id provided with which to purchase coins!");
+        return;
+    }
+    showRequestBusy("PURCHASING COINS - PLEASE WAIT");
+    ENG_LOG_INFO(menuPanelLogger, "purchasing %s", packId);
+    GameContract::CoinPurchase pack;
+    pack.productId = packId;
+    // The popup stays open until the reply.
+    session->purchaseCoins(pack, new MyPurchaseCoinsCallback(this));
+}
+
+void MenuPanel::coinsDone(bool success, const std::string& message) {
+    onRequestDone.Call(getCanvas());
+    std::string productId;
+    PurchaseCallbackPtr callback;
+    if (coinsPopup) {
+        productId = coinsPopup->pendingProductId;
+        callback = coinsPopup->pendingCallback;
+        closeCoinsPopup();
+    }
+    // The item that lacked coins is bought next, with its question.
+    if (success && !productId.empty()) purchase(productId, callback, true);
+    if (!success && !message.empty()) showRequestError("Purchase Error", message);
+}
+
+void MenuPanel::closeCoinsPopup() {
+    if (!coinsPopup) return;
+    PurchaseCoinsPopup* popup = coinsPopup;
+    coinsPopup = nullptr;
+    popup->Hide();
+}
+
+void MenuPanel::closeLivesPopup() {
+    if (!livesPopup) return;
+    PurchaseLivesPopup* popup = livesPopup;
+    livesPopup = nullptr;
+    popup->Hide();
+}
+
+void MenuPanel::revive(const std::string& heroId, const ReviveCallbackPtr& callback) {
+    if (!client || !client->getSession()) return;
+    if (client->getLives() <= 0) {
+        // One lives popup at a time: a new request replaces the one still open.
+        closeLivesPopup();
+        livesPopup = new PurchaseLivesPopup(this, getCanvas());
+        livesPopup->deleteOnHide = true;
+        livesPopup->escapeCancels = true;
+        livesPopup->setPendingRevive(heroId, callback);
+        livesPopup->coinsLabel.setCoins(client->getCoinBalance());
+        livesPopup->onChoice.AddInfoNoData(this, &MenuPanel::OnPurchaseLivesOk);
+        livesPopup->onCancel.AddVoid(this, &MenuPanel::closeLivesPopup);
+        livesPopup->Show();
+        onLoginShown.AddVoid(this, &MenuPanel::closeLivesPopup);
+        return;
+    }
+    const eng::Handle<ResourceManager>& resources = client->getResourceManager();
+    const eng::Handle<CharacterCGO> hero = resources ? resources->getCGO<CharacterCGO>(heroId) : eng::Handle<CharacterCGO>();
+    if (!hero) {
+        ENG_LOG_ERROR(menuPanelLogger, "No character CGO found for \"%s\"", heroId);
+        return;
+    }
+    pendingReviveHero = heroId;
+    pendingReviveCallback = callback;
+    const int lives = client->getLives();
+    ConfirmDialog* ask =
+        askQuestion("Revive Hero?", eng::formatString("Spend 1 life to revive %s? You currently have %d %s available.",
+                                                      hero->characterSheet.name, lives, lives == 1 ? "life" : "lives"));
+    ask->onOk.AddVoid(this, &MenuPanel::OnReviveConfirmed);
+    ask->onCancel.AddVoid(this, &MenuPanel::OnReviveCancelled);
+}
+
+void MenuPanel::OnReviveConfirmed() {
+    class MyReviveCallback : public ReviveCallback {
+    public:
+        MyReviveCallback(MenuPanel* hub, const std::string& heroId, const ReviveCallbackPtr& callback)
+            : hub(hub), heroId(heroId), callback(callback) {}
+        void reviveCompleted(bool success, const std::string& message) override {
+            hub->reviveDone(callback, success, message);
+        }
+        bool isReviveNeeded() override { return true; }
+        void reviveCancelled() override {}
+
+    private:
+        eng::Handle<MenuPanel> hub;
+        std::string heroId;
+        ReviveCallbackPtr callback;
+    };
+
+    const eng::Handle<Session> session = client ? client->getSession() : eng::Handle<Session>();
+    if (pendingReviveCallback && !pendingReviveCallback->isReviveNeeded()) {
+        pendingReviveCallback->reviveCompleted(true, std::string());
+    } else if (session) {
+        showRequestBusy("REVIVING HERO - PLEASE WAIT");
+        session->reviveCharacter(pendingReviveHero, new MyReviveCallback(this, pendingReviveHero, pendingReviveCallback));
+    }
+    pendingReviveHero.clear();
+    pendingReviveCallback = nullptr;
+}
+
+void MenuPanel::OnReviveCancelled() {
+    const ReviveCallbackPtr callback = pendingReviveCallback;
+    pendingReviveHero.clear();
+    pendingReviveCallback = nullptr;
+    if (callback) callback->reviveCancelled();
+}
+
+void MenuPanel::reviveDone(const ReviveCallbackPtr& callback, bool success, const std::string& message) {
+    onRequestDone.Call(getCanvas());
+    if (callback) callback->reviveCompleted(success, std::string());
+    if (!success && !message.empty()) showRequestError("Error", message);
+}
+
+void MenuPanel::OnPurchaseLivesOk(const Gwen::Event::Information& information) {
+    class MyPurchaseCallback : public PurchaseCallback {
+    public:
+        MyPurchaseCallback(MenuPanel* hub, const std::string& heroId, const ReviveCallbackPtr& callback)
+            : hub(hub), heroId(heroId), callback(callback) {}
+        void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string&) override {
+            hub->livesDone(heroId, callback, result);
+        }
+
+    private:
+        eng::Handle<MenuPanel> hub;
+        std::string heroId;
+        ReviveCallbackPtr callback;
+    };
+
+    std::string heroId;
+    ReviveCallbackPtr callback;
+    if (livesPopup) {
+        heroId = livesPopup->pendingHeroId;
+        callback = livesPopup->pendingCallback;
+        closeLivesPopup();
+    }
+    const std::string productId = information.String;
+    if (productId.empty()) {
+        ENG_LOG_ERROR(menuPanelLogger, "Cannot purchase lives. Purchase id is empty");
+        return;
+    }
+    // The popup's choice is the player's answer: no second question.
+    purchase(productId, new MyPurchaseCallback(this, heroId, callback), false);
+}
+
+void MenuPanel::livesDone(const std::string& heroId, const ReviveCallbackPtr& callback,
+                          const GameContract::PurchaseResultPtr& result) {
+    // With the lives just bought the revival reaches its question.
+    if (result) revive(heroId, callback);
+    else if (callback) callback->reviveCompleted(false, std::string());
 }
 
 } // namespace GameClient

@@ -11,6 +11,10 @@
 #ifndef GAMECLIENT_PANELS_MENUPANEL_H
 #define GAMECLIENT_PANELS_MENUPANEL_H
 
+#include "client/PurchaseCallbacks.h"
+
+#include "panels/LoginMenus.h"
+
 #include <Gwen/Events.h>
 
 #include <eng/Handle>
@@ -48,10 +52,15 @@ class LoadingPanel;
 class MainMenu;
 class NarrativePanel;
 class NotificationManager;
+class TutorialManager;
 class OptionsDialog;
 class PlayMenu;
+class StoreMenu;
+class ConfirmDialog;
+class PurchaseCoinsPopup;
+class PurchaseLivesPopup;
 
-class MenuPanel : public virtual EngObject, public Gwen::Event::Handler {
+class MenuPanel : public virtual EngObject, public Gwen::Event::Handler, public LoginMenus {
 public:
     // Takes the window's menu skin, the scene, the client (may be null in tests) and the window;
     // no panel yet.
@@ -95,6 +104,30 @@ public:
     void OnLoadingContinue();
     // A level's closing story has ended (the results follow with their menus).
     void OnNarrativeDone();
+
+    // The main menu, hidden, with its events connected; filled from the stored data once the
+    // session's initialise reply has been applied.
+    virtual void createMainMenu();
+    // After the session's initialise reply (its data already handed over): the pages are filled,
+    // the main menu becomes current and a rejoin is offered once.
+    virtual void showMainMenu();
+    // The main menu's confirmed logout: the client logs out and the screen stays empty until the
+    // logout calls showLogin.
+    virtual void logout();
+
+    // What the client's connection control asks of the hub.
+    void showMessage(const std::string& title, const std::string& message, const std::string& details,
+                     const std::function<void()>& onClose) override;
+    std::string defaultAvatar(const std::string& accountName) override;
+    void setPlayerName(const std::string& name) override {}
+    // The level the player may rejoin and the second value of that offer.
+    void setLoginStrings(const std::string& first, const std::string& second) override;
+    void loggedIn() override { showMainMenu(); }
+    // Runs what the last showMessage asked to run on closing.
+    void OnMessageClosed();
+    void onJoinRequested() override {}
+    const std::string& getRejoinLevelId() const { return rejoinLevelId; }
+    bool isRejoinOffered() const { return rejoinOffered; }
     // The session's initialise reply has been applied (cleared by OnLoggingIn).
     bool isInitialized() const { return initialized; }
 
@@ -121,13 +154,47 @@ public:
 
     // Null until the hub has built them (the menus not yet built answer none, and the session's
     // entry points of those menus do nothing).
-    virtual MainMenu* getMainMenu() { return nullptr; }
+    virtual MainMenu* getMainMenu() { return mainMenu; }
     virtual LoadingPanel* getLoadingPanel() { return loadingPanel; }
     // The display a level's loading tracker drives: the loading panel.
     virtual LoadingAdapter* getLoadingAdapter();
     virtual PlayMenu* getPlayMenu() { return nullptr; }
     virtual FriendsFrame* getFriendsFrame() { return nullptr; }
-    virtual FriendChatManager* getFriendChatManager() { return nullptr; }
+    virtual FriendChatManager* getFriendChatManager();
+    // The tutorial, made by init (a running step buys without asking).
+    const eng::Handle<TutorialManager>& getTutorialManager() const { return tutorialManager; }
+    // The friends frame as a control of the canvas (none until built), where it stands on the
+    // canvas, and its move onto the friend chat overlay (or back to its own place with none).
+    virtual Gwen::Controls::Base* getFriendsFrameControl();
+    virtual Gwen::Rect getFriendsFrameBounds();
+    virtual void setFriendsFrameParent(Gwen::Controls::Base* parent);
+
+    // The players' actions, fired by the friends frame, the chat frame, the play and lobby menus
+    // and the friends' chat windows with the player's account id as the event text.
+    void OnRefreshFriends();
+    void OnInvite(const Gwen::Event::Information& info);
+    void OnJoinFriend(const Gwen::Event::Information& info);
+    void OnAddFriend(const Gwen::Event::Information& info);
+    // Asks "Remove Friend" first; the Confirmed form opens the platform's dialog at once.
+    void OnRemoveFriend(const Gwen::Event::Information& info);
+    void OnRemoveFriendConfirmed(const Gwen::Event::Information& info);
+    void OnBlock(const Gwen::Event::Information& info);
+    void OnBlockConfirmed(const Gwen::Event::Information& info);
+    void OnUnblock(const Gwen::Event::Information& info);
+    void OnMute(const Gwen::Event::Information& info);
+    void OnUnmute(const Gwen::Event::Information& info);
+    void OnOpenChat(const Gwen::Event::Information& info);
+    void OnProfile(const Gwen::Event::Information& info);
+    // The main menu's play: the selected level, public unless the party frame's button is
+    // toggled; leaving the party returns to the main menu.
+    void OnPlay();
+    void OnLeaveParty();
+    // The main menu's Escape: the friend chat overlay, in online play only.
+    void OnEscape();
+    // Into the party: an invitation when in one, else a new party on the selected level.
+    virtual void inviteToParty(const std::string& playerId);
+    // Carries out the platform's pending join (see the hub's update for the part after a level).
+    virtual void leaveToMainMenu();
     // The friends list goes into the dock (a level's game menu lends one), or back to the hub's
     // own place with none.
     virtual void setFriendsDock(Gwen::Controls::Base* dock) { friendsDock = dock; }
@@ -135,8 +202,38 @@ public:
     // The notifications move onto the control's canvas, or back to the window's menu canvas with
     // none.
     virtual void setNotificationParent(Gwen::Controls::Base* control);
-    // The hero model of the hero and relic menus.
-    virtual CharacterConfigModel* getCharacterConfigModel() { return nullptr; }
+    // The hero model of the hero and relic menus, made with the hub.
+    virtual CharacterConfigModel* getCharacterConfigModel();
+
+    // Purchases and revival: the only way the menus spend coins and lives. A purchase asks the
+    // player first (unless confirm is clear or a tutorial step runs) and opens the coin packs
+    // when the coins do not reach the price; a revival asks first and opens the lives offers when
+    // no life is left. The outcome reaches the caller's callback (may be empty); a refusal of the
+    // server is shown as a message. At most one coins popup and one lives popup exist.
+    void purchase(const std::string& productId, const PurchaseCallbackPtr& callback, bool confirm);
+    void showPurchaseCoins();
+    void revive(const std::string& heroId, const ReviveCallbackPtr& callback);
+    void OnPurchaseConfirmed();
+    void OnPurchaseCancelled();
+    void OnPurchaseCoinsOk(const Gwen::Event::Information& information);
+    void OnPurchaseLivesOk(const Gwen::Event::Information& information);
+    void OnReviveConfirmed();
+    void OnReviveCancelled();
+    void closeCoinsPopup();
+    void closeLivesPopup();
+    // The replies, as the hub's own callbacks hand them on.
+    void purchaseDone(const PurchaseCallbackPtr& callback, const GameContract::PurchaseResultPtr& result,
+                      const std::string& message);
+    void coinsDone(bool success, const std::string& message);
+    void livesDone(const std::string& heroId, const ReviveCallbackPtr& callback,
+                   const GameContract::PurchaseResultPtr& result);
+    void reviveDone(const ReviveCallbackPtr& callback, bool success, const std::string& message);
+    // The main menu's store; none until the store is built.
+    virtual StoreMenu* getStoreMenu() { return nullptr; }
+    PurchaseCoinsPopup* getCoinsPopup() const { return coinsPopup; }
+    PurchaseLivesPopup* getLivesPopup() const { return livesPopup; }
+    const std::string& getPendingPurchaseId() const { return pendingPurchaseId; }
+    const std::string& getPendingReviveHero() const { return pendingReviveHero; }
 
     // Whether the lobby screen has been shown for the current lobby (false at construction).
     virtual bool isLobbyRevealed() const { return lobbyShown; }
@@ -146,18 +243,19 @@ public:
     virtual bool isGroupFlag() const { return resetGroupOnLobbyExit; }
     virtual void setGroupFlag(bool flag) { resetGroupOnLobbyExit = flag; }
 
-    virtual void setCurrentPanel(MainMenu* panel) {}
-    virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {}
+    virtual void setCurrentPanel(MainMenu* panel);
+    // A hero list and the experience balance that came with it, into the hero model.
+    virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins);
     virtual void setLevels(const GameContract::UnlockedLevels& levels) {}
     virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) {}
     virtual void updateUnlockedRelics(const Ice::StringSeq& relics) {}
     // An upgrade answer: stat "attack" or "health" of the hero with its new level, then the coins.
-    virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) {}
+    virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins);
     virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {}
     // Queues an invitation to join the game of a player (level id, lobby id).
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {}
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
-    virtual void update(float time) {}
+    virtual void update(float time);
 
     // Makes the menu scene the window's current scene again (after a level).
     virtual void activateScene();
@@ -183,10 +281,17 @@ public:
     virtual void groupInit(const GameContract::GroupInfo& info) {}
     virtual void groupAdd(const GameContract::GroupMember& member) {}
     virtual void groupRemove(const std::string& playerId) {}
-    virtual void groupDestroyed() {}
+    // A member (not the leader) is told "Group Disbanded".
+    virtual void groupDestroyed();
     virtual void friendRequest(const GameContract::PlayerIdentity& from) {}
-    virtual void friendAdded(const GameContract::PlayerIdentity& newFriend) {}
-    virtual void friendChat(const std::string& senderId, const std::string& text) {}
+    virtual void friendAdded(const GameContract::PlayerIdentity& newFriend);
+    // The sender's chat window takes the line; while the overlay is hidden a notification offers
+    // to open it.
+    virtual void friendChat(const std::string& senderId, const std::string& text);
+    // Stores the level (without its "level." prefix) as the last one played and shows it.
+    virtual void selectLevel(const std::string& levelId);
+    // Declining an invitation with "Block this player" ticked.
+    virtual void blockPlayer(const std::string& playerId);
     // The results of a level: its definition (empty outside a level or when none is loaded), the
     // server's statistics and rewards, the level's goals, the server's text and the coins the
     // level's counter shows.
@@ -196,6 +301,13 @@ public:
                           int coins) {}
 
 protected:
+    void openCoinsPopup(const std::string& productId, const PurchaseCallbackPtr& callback);
+    // A question with "Yes" and "No" on the canvas, declined when the login screen shows.
+    ConfirmDialog* askQuestion(const std::string& title, const std::string& message);
+    // The busy dialog until onRequestDone fires.
+    void showRequestBusy(const std::string& text);
+    void showRequestError(const std::string& title, const std::string& message);
+
     // A hub without window or scene: the recording hubs of the client's tests.
     MenuPanel();
 
@@ -215,6 +327,8 @@ protected:
     OptionsDialog* optionsDialog;
     LoadingPanel* loadingPanel;
     eng::Handle<NotificationManager> notificationManager;
+    eng::Handle<FriendChatManager> friendChatManager;
+    eng::Handle<TutorialManager> tutorialManager;
     bool initialized;
     // The current lobby as the server described it, its player list kept up to date.
     GameContract::LobbyInfo lobbyInfo;
@@ -222,6 +336,21 @@ protected:
     bool rejoinOffered;
     // Where a level's game menu holds the friends list; null while it is the hub's own.
     Gwen::Controls::Base* friendsDock = nullptr;
+    // Deleted while a level runs.
+    MainMenu* mainMenu = nullptr;
+    std::string rejoinLevelId;
+    std::string rejoinTarget;
+    // What closing the message shown by showMessage runs, once.
+    std::function<void()> messageClosed;
+    eng::Handle<CharacterConfigModel> model;
+    // Open popups (they delete themselves when hidden).
+    PurchaseCoinsPopup* coinsPopup = nullptr;
+    PurchaseLivesPopup* livesPopup = nullptr;
+    // The purchase waiting for the player's answer, and the revival.
+    std::string pendingPurchaseId;
+    PurchaseCallbackPtr pendingPurchaseCallback;
+    std::string pendingReviveHero;
+    ReviveCallbackPtr pendingReviveCallback;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 

@@ -7,13 +7,16 @@
 #define GAMECLIENT_PANELS_NOTIFICATION_H
 
 #include <Gwen/Controls/Base.h>
+#include <Gwen/Controls/Rectangle.h>
 #include <Gwen/Events.h>
 
 #include <eng/Handle>
 #include <eng/SubTex>
 
 #include <list>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -21,12 +24,15 @@ namespace eng {
 
 namespace Gwen {
 namespace Controls {
+class Button;
+class ImagePanel;
 class Label;
-}
+} // namespace Controls
 } // namespace Gwen
 
 namespace GameClient {
 
+class Client;
 class CloseButton;
 class FramedTexturedRect;
 class Invitation;
@@ -34,6 +40,7 @@ class MenuPanel;
 class MenuSkin;
 class NotificationManager;
 class PersonaRegistry;
+class SimpleChatWindow;
 
 // What a click on a popup runs.
 class NotificationAction : public virtual EngObject {
@@ -122,6 +129,134 @@ private:
     int count;
 };
 typedef eng::Handle<NotificationManager> NotificationManagerPtr;
+
+// The private chat windows, one per friend, opened on the first message to or from the friend.
+// In the menus they live on a translucent overlay over the whole canvas, which also carries the
+// friends frame while it is shown (toggled from the main menu, closed with Escape); while a
+// level's UI exists its HUD borrows them (setParent) and the overlay stays shut. Main thread.
+class FriendChatManager : public virtual EngObject {
+public:
+    // The overlay: Escape on it hides it again.
+    class EscapeModal : public Gwen::ControlsInternal::Modal {
+    public:
+        EscapeModal(FriendChatManager* manager, Gwen::Controls::Base* parent);
+        ~EscapeModal() override;
+        bool OnKeyEscape(bool down) override;
+
+    private:
+        friend class FriendChatManager;
+        FriendChatManager* manager;
+    };
+
+    // The overlay goes on the hub's canvas, hidden, and holds the windows.
+    FriendChatManager(MenuPanel* hub, Client* client);
+    ~FriendChatManager() override;
+
+    // The windows move under the control, or back onto the overlay with none.
+    virtual void setParent(Gwen::Controls::Base* control);
+    Gwen::Controls::Base* getParent() const { return currentParent; }
+    // The friend's window, opened when there is none.
+    SimpleChatWindow* getWindow(const std::string& friendId);
+    // A line from the friend (or the session's answer about the friend) in the friend's window.
+    virtual void showMessage(const std::string& friendId, const std::string& text);
+    // The window goes; with no window left the shown overlay hides.
+    void closeWindow(const std::string& friendId);
+    void toggleOverlay();
+    void setOverlayVisible(bool show);
+    // The first window, in friend-id order, placed exactly at (x, y).
+    SimpleChatWindow* findWindowAt(int x, int y) const;
+    // Every window goes; from then on nothing opens and nothing is sent.
+    void shutdown();
+    // A window deleted with the canvas (not through closeWindow) is forgotten.
+    void forgetWindow(SimpleChatWindow* window);
+
+    bool isShutDown() const { return shutDown; }
+    bool isOverlayShown() const;
+    EscapeModal* getOverlay() const { return overlay; }
+    const std::map<std::string, SimpleChatWindow*>& getWindows() const { return windows; }
+    Client* getClient() const { return client; }
+
+protected:
+    // A manager of no window (the recording hubs of the client's tests): no overlay.
+    FriendChatManager();
+
+private:
+    MenuPanel* hub;
+    Client* client;
+    std::map<std::string, SimpleChatWindow*> windows;
+    bool shutDown;
+    EscapeModal* overlay;
+    Gwen::Controls::Base* currentParent;
+};
+typedef eng::Handle<FriendChatManager> FriendChatManagerPtr;
+
+class TutorialManager;
+
+// One step of a tutorial: a control to press and a line saying so.
+class TutorialStep : public virtual EngObject {
+public:
+    // Connects the step's trigger to the manager's OnAdvance, and back.
+    virtual void attach(const eng::Handle<TutorialManager>& manager) = 0;
+    virtual void detach(const eng::Handle<TutorialManager>& manager) = 0;
+    virtual void activate() {}
+    virtual bool canAdvance() { return true; }
+    virtual Gwen::Controls::Base* getTarget() = 0;
+    virtual std::string getText() { return std::string(); }
+};
+typedef eng::Handle<TutorialStep> TutorialStepPtr;
+
+// A step completed by pressing a button.
+class ButtonTutorialStep : public TutorialStep {
+public:
+    ButtonTutorialStep(Gwen::Controls::Button* target, const std::string& text);
+    void attach(const eng::Handle<TutorialManager>& manager) override;
+    void detach(const eng::Handle<TutorialManager>& manager) override;
+    Gwen::Controls::Base* getTarget() override;
+    std::string getText() override { return text; }
+
+private:
+    Gwen::Controls::Button* target;
+    std::string text;
+};
+
+// Walks the player through presses on real controls: all but the current target is shaded, four
+// arrows bob towards it, and a line near the bottom says what to do. The first OnAdvance starts
+// it; the last step's press hides everything and fires onFinished once.
+class TutorialManager : public Gwen::Event::Handler, public virtual EngObject {
+public:
+    enum Arrow { ARROW_LEFT, ARROW_TOP, ARROW_RIGHT, ARROW_BOTTOM };
+    enum Shade { SHADE_LEFT, SHADE_TOP, SHADE_BOTTOM, SHADE_RIGHT };
+
+    explicit TutorialManager(MenuPanel* hub);
+
+    // The shades (black, alpha 160), the arrows (the atlas sprite "tutorial.arrow", turned per
+    // side) and the label (style "Tutorial.Label") on the canvas, hidden; once.
+    void createControls(Gwen::Controls::Base* canvas);
+    void addStep(const TutorialStepPtr& step) { steps.push_back(step); }
+    bool isActive() const { return currentStep >= 0 && currentStep < static_cast<int>(steps.size()); }
+    void OnAdvance(Gwen::Controls::Base* control);
+    void layoutAroundTarget(Gwen::Controls::Base* control);
+    void destroyControls();
+    // Not started, no steps, no controls: the level's UI takes the canvas.
+    void reset();
+
+    int getCurrentStep() const { return currentStep; }
+    const std::vector<TutorialStepPtr>& getSteps() const { return steps; }
+    Gwen::Controls::ImagePanel* getArrow(int side) const { return arrows[side]; }
+    Gwen::Controls::Base* getShade(int side) const { return shades[side]; }
+    Gwen::Controls::Label* getTextLabel() const { return textLabel; }
+
+    Gwen::Event::HandlerList onFinished;
+
+private:
+    MenuPanel* hub;
+    Gwen::Controls::ImagePanel* arrows[4];
+    Gwen::Controls::Base* shades[4];
+    Gwen::Controls::Label* textLabel;
+    int currentStep;
+    std::vector<TutorialStepPtr> steps;
+};
+typedef eng::Handle<TutorialManager> TutorialManagerPtr;
 
 } // namespace GameClient
 

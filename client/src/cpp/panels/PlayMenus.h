@@ -3,7 +3,9 @@
 #ifndef GAMECLIENT_PANELS_PLAYMENUS_H
 #define GAMECLIENT_PANELS_PLAYMENUS_H
 
+#include "panels/CharacterConfigurator.h"
 #include "panels/LoadingTracker.h"
+#include "panels/Notification.h"
 
 #include <eng/Handle>
 
@@ -30,6 +32,8 @@ public:
     virtual void setHardcore(bool hardcore) {}
     // Toggled while the party is private; null until the frame is built.
     Gwen::Controls::Button* publicButton = nullptr;
+    // Toggled for the hard difficulty; null until the frame is built.
+    Gwen::Controls::Button* hardcoreButton = nullptr;
 };
 
 // The level choice on the play menu.
@@ -43,6 +47,9 @@ class PlayMenu {
 public:
     virtual ~PlayMenu() {}
     virtual void setInGroup(bool inGroup) = 0;
+    virtual bool isInGroup() const { return false; }
+    // The level id chosen in the level frame.
+    virtual std::string getSelectedLevel() const { return std::string(); }
     // A line of the party's chat.
     virtual void addPartyMessage(const std::string& senderId, const std::string& text) {}
     // Whether the local player leads the party.
@@ -56,47 +63,12 @@ class FriendsFrame {
 public:
     virtual ~FriendsFrame() {}
     virtual void setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked) = 0;
+    // The name the frame shows for the friend.
+    virtual std::string getFriendName(const std::string& accountId) const { return accountId; }
 };
 
-class FriendChatManager {
-public:
-    virtual ~FriendChatManager() {}
-    // Adds the text to the open chat window of that friend; nothing when none is open.
-    virtual void showChatFailure(const std::string& friendId, const std::string& text) = 0;
-    // Moves every friend chat window under the control (a level's game menu), or back to the
-    // front end with none.
-    virtual void setParent(Gwen::Controls::Base* control) { chatParent = control; }
-    Gwen::Controls::Base* getParent() const { return chatParent; }
 
-protected:
-    Gwen::Controls::Base* chatParent = nullptr;
-};
 
-class CharacterConfigModel {
-public:
-    virtual ~CharacterConfigModel() {}
-    // Keeps exactly three slots, filling missing ones with empty ids.
-    virtual void setRelics(const Ice::StringSeq& relics) = 0;
-    // The hero's attack and health upgrade levels; false for a hero the model does not know (the
-    // outputs are then left as the caller set them).
-    virtual bool getUpgrades(const std::string& heroId, int& attack, int& health) const {
-        const auto found = upgrades.find(heroId);
-        if (found == upgrades.end()) return false;
-        attack = found->second.first;
-        health = found->second.second;
-        return true;
-    }
-
-    // The player's loadout as the level's HUD reads it: the two heroes, the relics of the three
-    // relic slots (hasRelicList clear while the model holds no relic list at all) and the coins.
-    std::string primaryCharacterId;
-    std::string secondaryCharacterId;
-    bool hasRelicList = false;
-    std::vector<std::string> relicIds;
-    int coinBalance = 0;
-    // Attack and health upgrade levels by hero id.
-    std::map<std::string, std::pair<int, int> > upgrades;
-};
 
 
 } // namespace GameClient

@@ -227,8 +227,8 @@ void UIManager::createIconManagers() {
     // player HUD's energy hand-off always find five.
     for (std::size_t slot = 0; slot < 3; ++slot) {
         eng::Handle<RelicCGO> relic;
-        const std::string relicId = model && model->hasRelicList && slot < model->relicIds.size()
-                                        ? model->relicIds[slot]
+        const std::string relicId = model && model->hasRelicList && slot < model->relics.size()
+                                        ? model->relics[slot]
                                         : std::string();
         if (!relicId.empty()) {
             if (level->resourceManager) relic = level->resourceManager->getCGO<RelicCGO>(relicId);

@@ -62,14 +62,7 @@ public:
 };
 
 // The player's loadout as the menus would hold it.
-class LoadoutModel : public GameClient::CharacterConfigModel {
-public:
-    void setRelics(const Ice::StringSeq& relics) override {
-        hasRelicList = true;
-        relicIds.assign(relics.begin(), relics.end());
-        relicIds.resize(3);
-    }
-};
+class LoadoutModel : public GameClient::CharacterConfigModel {};
 
 // Counts what the HUD asks of the player's control; nothing else moves.
 class CountingPlayerControl : public GameClient::PlayerControl {

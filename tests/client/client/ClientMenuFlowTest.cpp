@@ -1,0 +1,266 @@
+// The front end as the player goes through it, with the client as the executable builds it (its
+// own menu hub) and real SDL input in its pump: the intro and the opening story give way to the
+// login screen, SINGLE PLAYER logs in to the in-process server and the main menu follows; a
+// message stays in front while the panels change; OPTIONS comes back to the main menu; LOGOUT,
+// once confirmed, leaves the screen empty until the client's logout brings a new login screen.
+#include "client/Client.h"
+#include "client/GWENScene.h"
+#include "client/GameWindow.h"
+#include "client/GameWindowWin32.h"
+#include "client/SessionInstance.h"
+#include "panels/ConfirmDialog.h"
+#include "panels/LoginDialog.h"
+#include "panels/MainMenu.h"
+#include "panels/MenuInterface.h"
+#include "panels/MenuPanel.h"
+#include "panels/MessageDialog.h"
+#include "panels/OptionsDialog.h"
+#include "platform/PlatformService.h"
+#include "server/CollocatedServer.h"
+
+#include "ClientFixture.h"
+
+#include <Gwen/Controls/Canvas.h>
+#include <Gwen/Controls/Label.h>
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clientmenuflow {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+
+class ClientMenuFlow : public ClientFixture {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        Platform::Settings settings;
+        settings.folder = dir.path() + "/" + folder();
+        platform.start(settings);
+        services.platform = &platform;
+        // The program's own hub, as main installs it; it answers the login side too.
+        GameClient::GWENScene::setMenuHubFactory(
+            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
+                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+            });
+        client = new GameClient::Client(line.argc, argv.data(), services);
+        hub = client->getMenu();
+    }
+    void TearDown() override {
+        hub = nullptr;
+        if (client) {
+            client->logout();
+            runUntil([this] { return !client->getSession(); }, 10);
+            client->shutdown();
+            client = nullptr;
+        }
+        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
+        LevelServer::stopCollocatedServer();
+        platform.shutdown();
+    }
+
+    bool runUntil(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            client->getWindow()->tick();
+        }
+        return true;
+    }
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) client->getWindow()->tick();
+    }
+
+    Uint32 windowId() {
+        GameClient::GameWindowWin32* sdl = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
+        return sdl ? SDL_GetWindowID(sdl->getSDLWindow()) : 0;
+    }
+    void pushEvent(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
+    void focusWindow() {
+        SDL_Event focus = SDL_Event();
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.windowID = windowId();
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        pushEvent(focus);
+        ticks(2);
+    }
+    // A left click at the control's centre, then frames for the press to arrive.
+    void click(Gwen::Controls::Base* control) {
+        ASSERT_TRUE(control);
+        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
+        SDL_Event motion = SDL_Event();
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = windowId();
+        motion.motion.x = at.x;
+        motion.motion.y = at.y;
+        pushEvent(motion);
+        ticks(1);
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.button.windowID = windowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = at.x;
+            e.button.y = at.y;
+            pushEvent(e);
+            ticks(1);
+        }
+    }
+    void pressKey(SDL_Scancode code) {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.key.windowID = windowId();
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            pushEvent(e);
+            ticks(1);
+        }
+    }
+
+    bool loginCurrent() const {
+        return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
+               hub->getLoginDialog()->IsVisible();
+    }
+    bool mainMenuCurrent() const {
+        GameClient::MainMenu* menu = hub->getMainMenu();
+        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
+    }
+    // The position among the canvas's children (later is in front) of the child that holds the
+    // control; -1 when it is not on the canvas.
+    int depth(Gwen::Controls::Base* control) const {
+        Gwen::Controls::Base* canvas = client->getWindow()->getCanvas();
+        while (control && control->GetParent() != canvas) control = control->GetParent();
+        const auto& children = canvas->GetChildren();
+        const auto found = std::find(children.begin(), children.end(), control);
+        return found == children.end() ? -1 : static_cast<int>(std::distance(children.begin(), found));
+    }
+    // The visible confirmation question on the canvas with that title, if any.
+    GameClient::ConfirmDialog* question(const std::string& title) const {
+        return findQuestion(client->getWindow()->getCanvas(), title);
+    }
+    static GameClient::ConfirmDialog* findQuestion(Gwen::Controls::Base* control, const std::string& title) {
+        auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(control);
+        if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
+        for (Gwen::Controls::Base* child : control->GetChildren())
+            if (GameClient::ConfirmDialog* found = findQuestion(child, title)) return found;
+        return nullptr;
+    }
+
+    struct Line {
+        int argc = 1;
+    } line;
+    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    Platform::Service platform;
+    GameClient::ClientServices services;
+    GameClient::ClientPtr client;
+    eng::Handle<GameClient::MenuPanel> hub;
+};
+
+TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
+    ASSERT_TRUE(hub);
+    ASSERT_TRUE(hub->getIntroMenu()) << "the client starts on the intro";
+    focusWindow();
+
+    // A key ends the intro once the preload is done; the opening story then skips a page on each
+    // key until the login screen shows.
+    bool sawStory = false;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (loginCurrent()) return true;
+            if (hub->getNarrativePanel() && hub->getCurrentPanel() == hub->getNarrativePanel()) sawStory = true;
+            pressKey(SDL_SCANCODE_SPACE);
+            return false;
+        },
+        60))
+        << "the login screen never showed";
+    EXPECT_TRUE(sawStory) << "the opening story comes between the intro and the login screen";
+    EXPECT_FALSE(hub->getIntroMenu());
+    EXPECT_FALSE(hub->getNarrativePanel());
+    GameClient::LoginDialog* firstLogin = hub->getLoginDialog();
+
+    // SINGLE PLAYER: the busy text while the local login runs.
+    click(firstLogin->buttonBox->singlePlayerButton);
+    GameClient::BusyDialog* busy = hub->getBusyDialog();
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->IsVisible());
+    EXPECT_EQ("LOGGING IN - PLEASE WAIT", busy->messageLabel->GetText());
+    EXPECT_FALSE(mainMenuCurrent());
+
+    // A message shown meanwhile stays in front when the main menu replaces the login screen.
+    hub->showMessage("Notice", "Stays on top", "", nullptr);
+    GameClient::MessageDialog* message = hub->getMessageDialog();
+    ASSERT_TRUE(message->IsVisible());
+    ASSERT_TRUE(runUntil([&] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
+    ASSERT_TRUE(client->getSession());
+    EXPECT_TRUE(hub->isInitialized());
+    EXPECT_FALSE(busy->IsVisible());
+    EXPECT_TRUE(message->IsVisible());
+    EXPECT_GT(depth(message), depth(hub->getMainMenu())) << "the message stays in front of the new panel";
+    click(message->okButton);
+    EXPECT_FALSE(message->IsVisible());
+
+    GameClient::MainMenu* menu = hub->getMainMenu();
+    GameClient::MainMenuTabBar* bar = menu->getTabBar();
+    EXPECT_TRUE(bar->createTab->GetToggleState());
+    EXPECT_EQ(bar->createTab, bar->getSelectedTab());
+    EXPECT_TRUE(menu->getPlayPanel()->IsVisible());
+    for (Gwen::Controls::Base* page : {menu->getOnlinePanel(), menu->getHeroesPanel(), menu->getRelicsPanel(),
+                                       menu->getStorePanel(), menu->getSocialPanel()})
+        EXPECT_TRUE(page->IsHidden());
+    EXPECT_TRUE(bar->joinTab->IsHidden()) << "no joinable games in local play";
+    EXPECT_TRUE(menu->getChatFrame()->IsDisabled());
+    EXPECT_TRUE(menu->getFriendsFrame()->IsDisabled());
+
+    click(bar->optionsButton);
+    GameClient::OptionsDialog* options = hub->getOptionsDialog();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options, hub->getCurrentPanel());
+    EXPECT_FALSE(menu->IsVisible());
+
+    click(options->cancelButton);
+    ticks(2);
+    EXPECT_TRUE(mainMenuCurrent()) << "OPTIONS returns to the main menu with a session";
+    EXPECT_FALSE(hub->getOptionsDialog());
+
+    // LOGOUT asks; Yes leaves no panel until the client's logout shows a new login screen.
+    // What the screen holds right after the hub took the confirmed logout.
+    struct AfterLogout : Gwen::Event::Handler {
+        void seen() {
+            ++count;
+            panel = hub->getCurrentPanel();
+            login = hub->getLoginDialog();
+        }
+        GameClient::MenuPanel* hub = nullptr;
+        int count = 0;
+        Gwen::Controls::Base* panel = nullptr;
+        GameClient::LoginDialog* login = nullptr;
+    } after;
+    after.hub = hub.get();
+    menu->onLogout.AddVoid(&after, &AfterLogout::seen);
+    click(bar->logoutButton);
+    GameClient::ConfirmDialog* ask = question("CONFIRM LOGOUT");
+    ASSERT_TRUE(ask) << "the logout question";
+    EXPECT_EQ("Are you sure you want to logout?", ask->messageLabel->GetText());
+    click(ask->okButton);
+    EXPECT_EQ(1, after.count);
+    EXPECT_EQ(nullptr, after.panel) << "no panel until the logout shows the login screen";
+    EXPECT_EQ(nullptr, after.login);
+    EXPECT_FALSE(menu->IsVisible());
+    ASSERT_TRUE(runUntil([this] { return !client->getSession() && loginCurrent(); }, 20))
+        << "the logout never brought the login screen back";
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+}
+
+} // namespace clientmenuflow

@@ -1,0 +1,354 @@
+// Purchases and revival through the menu hub of the program, logged in to the in-process server
+// over loopback: the player's answers are SDL clicks on the hub's questions; the server refuses
+// purchases and coin packs, and the hub shows its refusal.
+#include "client/Client.h"
+#include "client/GWENScene.h"
+#include "client/GameWindow.h"
+#include "client/GameWindowWin32.h"
+#include "client/SessionInstance.h"
+#include "panels/ConfirmDialog.h"
+#include "panels/LoginMenus.h"
+#include "panels/LoginDialog.h"
+#include "panels/MenuPanel.h"
+#include "panels/MessageDialog.h"
+#include "panels/Notification.h"
+#include "panels/StoreMenu.h"
+#include "platform/PlatformService.h"
+#include "server/CollocatedServer.h"
+
+#include "ClientFixture.h"
+
+#include <Gwen/Controls/Canvas.h>
+#include <Gwen/Controls/Label.h>
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clientpurchasetest {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+
+// What the hub reports back to the screen that asked.
+struct Outcomes : GameClient::PurchaseCallback, GameClient::ReviveCallback {
+    void purchaseCompleted(const GameContract::PurchaseResultPtr& result, const std::string& message) override {
+        calls.push_back(std::string("purchase ") + (result ? "bought" : "none") + "|" + message);
+    }
+    void reviveCompleted(bool success, const std::string& message) override {
+        calls.push_back(std::string("revive ") + (success ? "1" : "0") + "|" + message);
+    }
+    bool isReviveNeeded() override { return reviveNeeded; }
+    void reviveCancelled() override { calls.push_back("revive cancelled"); }
+    bool reviveNeeded = true;
+    std::vector<std::string> calls;
+};
+
+GameContract::PurchaseInfoPtr item(const std::string& id, const std::string& title, int price) {
+    GameContract::PurchaseInfoPtr info = new GameContract::PurchaseInfo();
+    info->id = id;
+    info->title = title;
+    info->price = price;
+    return info;
+}
+
+class ClientPurchase : public ClientFixture {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        Platform::Settings settings;
+        settings.folder = dir.path() + "/" + folder();
+        platform.start(settings);
+        services.platform = &platform;
+        // The program's own hub.
+        GameClient::GWENScene::setMenuHubFactory(
+            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
+                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+            });
+        client = new GameClient::Client(line.argc, argv.data(), services);
+        hub = client->getMenu();
+        ASSERT_TRUE(hub);
+        focusWindow();
+        // Through the intro (which loads the definitions) and the story to the login screen,
+        // then SINGLE PLAYER.
+        ASSERT_TRUE(runUntil(
+            [this] {
+                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog()) return true;
+                pressKey(SDL_SCANCODE_SPACE);
+                return false;
+            },
+            60));
+        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+        ASSERT_TRUE(runUntil([this] { return client->getSession() && hub->isInitialized(); }, 30));
+        ASSERT_TRUE(runUntil([this] { return client->isPreloadDone(); }, 30));
+        client->setPurchaseInfos({item("purchase.sword", "Sword", 100), item("purchase.lives.03", "Three Lives", 40)});
+    }
+    void TearDown() override {
+        hub = nullptr;
+        if (client) {
+            client->logout();
+            runUntil([this] { return !client->getSession(); }, 5);
+            client->shutdown();
+            client = nullptr;
+        }
+        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
+        LevelServer::stopCollocatedServer();
+        platform.shutdown();
+    }
+
+    bool runUntil(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            client->getWindow()->tick();
+        }
+        return true;
+    }
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) client->getWindow()->tick();
+    }
+    Uint32 windowId() {
+        GameClient::GameWindowWin32* sdl = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
+        return sdl ? SDL_GetWindowID(sdl->getSDLWindow()) : 0;
+    }
+    void push(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
+    void focusWindow() {
+        SDL_Event focus = SDL_Event();
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.windowID = windowId();
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        push(focus);
+        ticks(2);
+    }
+    void pressKey(SDL_Scancode code) {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.key.windowID = windowId();
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            push(e);
+            ticks(2);
+        }
+    }
+    // The player's left click at the control's centre, once it is laid out.
+    void click(Gwen::Controls::Base* control) {
+        ASSERT_TRUE(control);
+        ticks(2);
+        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
+        SDL_Event motion = SDL_Event();
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = windowId();
+        motion.motion.x = at.x;
+        motion.motion.y = at.y;
+        push(motion);
+        ticks(2);
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.button.windowID = windowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = at.x;
+            e.button.y = at.y;
+            push(e);
+            ticks(2);
+        }
+    }
+
+    // The visible question on the canvas (inside its modal cover), or none.
+    GameClient::ConfirmDialog* question() {
+        return findVisible<GameClient::ConfirmDialog>(client->getWindow()->getCanvas());
+    }
+    template <class T>
+    T* findVisible(Gwen::Controls::Base* control) {
+        for (Gwen::Controls::Base* child : control->GetChildren()) {
+            if (child->IsHidden()) continue;
+            if (T* found = dynamic_cast<T*>(child)) return found;
+            if (T* found = findVisible<T>(child)) return found;
+        }
+        return nullptr;
+    }
+    bool busyShows(const std::string& text) {
+        GameClient::BusyDialog* busy = hub->getBusyDialog();
+        return busy && busy->IsVisible() && busy->messageLabel->GetText() == text;
+    }
+    std::string busyText() {
+        GameClient::BusyDialog* busy = hub->getBusyDialog();
+        return busy ? busy->messageLabel->GetText() : std::string();
+    }
+    std::string message() {
+        GameClient::MessageDialog* dialog = hub->getMessageDialog();
+        if (!dialog || !dialog->IsVisible()) return std::string();
+        return dialog->titleLabel->GetText() + "|" + dialog->messageLabel->GetText();
+    }
+
+    struct Line {
+        int argc = 1;
+    } line;
+    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    Platform::Service platform;
+    GameClient::ClientServices services;
+    GameClient::ClientPtr client;
+    eng::Handle<GameClient::MenuPanel> hub;
+};
+
+TEST_F(ClientPurchase, APriceEqualToTheCoinsIsAskedSentAndTheServersRefusalShown) {
+    client->setCoinBalance(100);
+    eng::Handle<Outcomes> outcomes = new Outcomes();
+    hub->purchase("purchase.sword", outcomes, true);
+    GameClient::ConfirmDialog* ask = question();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ("PURCHASE ITEM?", ask->titleLabel->GetText());
+    EXPECT_EQ("Purchase \"Sword\" for 100 coins? You currently have 100 coins available.", ask->messageLabel->GetText());
+    EXPECT_EQ("purchase.sword", hub->getPendingPurchaseId());
+
+    click(ask->okButton);
+    EXPECT_FALSE(question()) << "answered";
+    // The refusal may already have closed it during the click's frames.
+    EXPECT_EQ("PURCHASING ITEM - PLEASE WAIT", busyText());
+    EXPECT_EQ("", hub->getPendingPurchaseId());
+    ASSERT_TRUE(runUntil([&] { return !outcomes->calls.empty(); }, 10));
+    EXPECT_EQ(std::vector<std::string>{"purchase none|"}, outcomes->calls);
+    EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
+    EXPECT_EQ("PURCHASE ERROR|Purchase Failed", message());
+    EXPECT_EQ(100, client->getCoinBalance()) << "nothing was spent";
+}
+
+// A running tutorial step walks the player through a purchase: no question in between.
+TEST_F(ClientPurchase, DuringATutorialStepAPurchaseIsSentWithoutAQuestion) {
+    // The login handed the roster over to the hero model.
+    EXPECT_TRUE(hub->getCharacterConfigModel()->hasCharacter("character.knight.01"));
+    const eng::Handle<GameClient::TutorialManager>& tutorial = hub->getTutorialManager();
+    ASSERT_TRUE(tutorial);
+    tutorial->addStep(new GameClient::ButtonTutorialStep(nullptr, "BUY IT"));
+    tutorial->OnAdvance(nullptr);
+    ASSERT_TRUE(tutorial->isActive());
+    client->setCoinBalance(100);
+    hub->purchase("purchase.sword", nullptr, true);
+    EXPECT_FALSE(question());
+    EXPECT_TRUE(busyShows("PURCHASING ITEM - PLEASE WAIT"));
+    ASSERT_TRUE(runUntil([&] { return !message().empty(); }, 10));
+    EXPECT_EQ("PURCHASE ERROR|Purchase Failed", message());
+    tutorial->reset();
+}
+
+TEST_F(ClientPurchase, ShortOfCoinsTheCoinPacksOpenAndTheirRefusalLeavesTheItemUnbought) {
+    client->setCoinBalance(99);
+    eng::Handle<Outcomes> outcomes = new Outcomes();
+    hub->purchase("purchase.sword", outcomes, true);
+    EXPECT_FALSE(question()) << "no question while the coins do not reach the price";
+    GameClient::PurchaseCoinsPopup* coins = hub->getCoinsPopup();
+    ASSERT_TRUE(coins);
+    EXPECT_TRUE(coins->IsVisible());
+    EXPECT_EQ("purchase.sword", coins->pendingProductId);
+    EXPECT_EQ(outcomes.get(), coins->pendingCallback.get());
+
+    hub->showPurchaseCoins();
+    EXPECT_EQ(coins, hub->getCoinsPopup()) << "a second coin popup is only warned about";
+
+    coins->choose("coins.pack.small");
+    EXPECT_TRUE(busyShows("PURCHASING COINS - PLEASE WAIT"));
+    EXPECT_EQ(coins, hub->getCoinsPopup()) << "open until the reply";
+    ASSERT_TRUE(runUntil([&] { return !hub->getCoinsPopup(); }, 10));
+    EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
+    EXPECT_EQ("PURCHASE ERROR|Coin Purchase Failed", message());
+    EXPECT_FALSE(question()) << "the item is not bought";
+    EXPECT_TRUE(outcomes->calls.empty());
+}
+
+TEST_F(ClientPurchase, TheLoginScreenClosesPopupsAndDeclinesAnOpenQuestion) {
+    client->setCoinBalance(500);
+    hub->purchase("purchase.sword", nullptr, true);
+    ASSERT_TRUE(question());
+    hub->showPurchaseCoins();
+    client->setLives(0);
+    eng::Handle<Outcomes> outcomes = new Outcomes();
+    hub->revive("character.knight.01", outcomes);
+    ASSERT_TRUE(hub->getCoinsPopup());
+    ASSERT_TRUE(hub->getLivesPopup());
+    EXPECT_EQ(500, hub->getLivesPopup()->coinsLabel.getCoins());
+
+    hub->showLogin();
+    ticks(2);
+    EXPECT_FALSE(hub->getCoinsPopup());
+    EXPECT_FALSE(hub->getLivesPopup());
+    EXPECT_FALSE(question());
+    EXPECT_EQ("", hub->getPendingPurchaseId()) << "the question's cancel ran";
+}
+
+TEST_F(ClientPurchase, RevivalAsksWithTheLivesLeftAndReachesTheServer) {
+    struct Case {
+        int lives;
+        const char* text;
+    } cases[] = {
+        {1, "You currently have 1 life available."},
+        {3, "You currently have 3 lives available."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        client->setLives(c.lives);
+        eng::Handle<Outcomes> outcomes = new Outcomes();
+        ASSERT_TRUE(client->getResourceManager()->getCGO("character.knight.01"));
+        hub->revive("character.knight.01", outcomes);
+        GameClient::ConfirmDialog* ask = question();
+        ASSERT_TRUE(ask);
+        EXPECT_EQ("REVIVE HERO?", ask->titleLabel->GetText());
+        const std::string text = ask->messageLabel->GetText();
+        EXPECT_EQ(0u, text.find("Spend 1 life to revive ")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+        click(ask->cancelButton);
+        EXPECT_EQ(std::vector<std::string>{"revive cancelled"}, outcomes->calls);
+        EXPECT_FALSE(question());
+    }
+
+    // Accepted: the request goes to the server, whose answer reaches the caller.
+    eng::Handle<Outcomes> outcomes = new Outcomes();
+    hub->revive("character.knight.01", outcomes);
+    ASSERT_TRUE(question());
+    click(question()->okButton);
+    EXPECT_EQ("REVIVING HERO - PLEASE WAIT", busyText());
+    ASSERT_TRUE(runUntil([&] { return !outcomes->calls.empty(); }, 10));
+    EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
+    ASSERT_EQ(1u, outcomes->calls.size());
+    if (outcomes->calls[0] == "revive 1|") EXPECT_EQ(2, client->getLives()) << "one life spent";
+    else EXPECT_EQ(0u, message().find("ERROR|")) << outcomes->calls[0];
+
+    // A hero that needs no revival completes at once, without a request.
+    outcomes = new Outcomes();
+    outcomes->reviveNeeded = false;
+    client->setLives(3);
+    hub->revive("character.knight.01", outcomes);
+    click(question()->okButton);
+    EXPECT_EQ(std::vector<std::string>{"revive 1|"}, outcomes->calls);
+    EXPECT_FALSE(busyShows("REVIVING HERO - PLEASE WAIT"));
+}
+
+TEST_F(ClientPurchase, NoLivesOpensTheLivesOffersWhoseChoiceBuysWithoutAQuestion) {
+    client->setLives(0);
+    client->setCoinBalance(1000);
+    eng::Handle<Outcomes> outcomes = new Outcomes();
+    hub->revive("character.knight.01", outcomes);
+    EXPECT_FALSE(question());
+    GameClient::PurchaseLivesPopup* lives = hub->getLivesPopup();
+    ASSERT_TRUE(lives);
+    EXPECT_EQ("character.knight.01", lives->pendingHeroId);
+
+    lives->choose("purchase.lives.03");
+    EXPECT_FALSE(hub->getLivesPopup());
+    EXPECT_FALSE(question()) << "the popup's choice is the answer";
+    EXPECT_TRUE(busyShows("PURCHASING ITEM - PLEASE WAIT"));
+    // Refused by the server: the revival ends unsuccessful, the refusal is shown.
+    ASSERT_TRUE(runUntil([&] { return !outcomes->calls.empty(); }, 10));
+    EXPECT_EQ(std::vector<std::string>{"revive 0|"}, outcomes->calls);
+    EXPECT_EQ("PURCHASE ERROR|Purchase Failed", message());
+}
+
+} // namespace clientpurchasetest

@@ -1,0 +1,188 @@
+// The main menu's tab bar on GL with the menu skin, clicked through the window's SDL input: equal
+// tab widths and the tab row without hidden tabs; the joinable games asked for at once and every
+// 30 s of the queue's clock while JOIN is selected and the menu shows.
+#include "client/GWENScene.h"
+#include "client/uires/UIResources.h"
+#include "panels/MainMenu.h"
+#include "panels/MenuInterface.h"
+#include "panels/MenuPanel.h"
+#include "ui/TextureAtlas.h"
+
+#include "client/client/GuiFixture.h"
+
+#include <Gwen/Controls/Canvas.h>
+#include <Gwen/Input.h>
+
+#include <eng/Clock>
+
+#include <Ice/Properties.h>
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+namespace MainMenuGLTest {
+
+using namespace GameClient;
+
+struct AtlasPageAccepter : Gwen::Renderer::Base {
+    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
+};
+
+class MainMenuGLTest : public guitest::GuiGLTest {
+protected:
+    void SetUp() override {
+        GuiGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Gwen::Input::ResetState();
+        UIResources::styles = Ice::createProperties();
+        UIResources::uiScale = 1.0f;
+        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
+            AtlasPageAccepter accepter;
+            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
+        }
+        clock = new eng::ManualClock();
+        setUpdaterClock(clock);
+        queueClock = new eng::ManualClock();
+        queue = new GameTaskQueue(queueClock);
+        scene = new GWENScene(nullptr, *window);
+        hub = new MenuPanel(*scene, nullptr, *window);
+        menu = new MainMenu(hub.get(), nullptr, nullptr);
+        // The refresh runs on a queue of the test's clock.
+        menu->getOnlineMenu()->refreshQueue = queue;
+        menu->getOnlineMenu()->onRefresh.AddVoid(&refreshes, &Counter::count);
+        bar = menu->getTabBar();
+    }
+    void TearDown() override {
+        if (scope) {
+            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
+            queue->destroy();
+            hub = nullptr;
+            scene = nullptr;
+            setUpdaterClock(eng::Handle<eng::Clock>());
+            UIResources::styles = nullptr;
+        }
+        GuiGLTest::TearDown();
+    }
+
+    // The queue's clock moves on by the seconds; due tasks run; the canvas lays out.
+    void advance(double seconds) {
+        queueClock->advance(IceUtil::Time::microSeconds(static_cast<IceUtil::Int64>(seconds * 1e6)));
+        queue->run();
+        window->getCanvas()->DoThink();
+    }
+    // One frame of the toolkit: the scene's step (input triggers), then the canvas's.
+    void frame() {
+        clock->advance(IceUtil::Time::microSeconds(16667));
+        window->input.flush();
+        scene->update(0.0f, 1.0f / 60.0f);
+        window->getCanvas()->DoThink();
+    }
+    void mouse(Uint32 type, const Gwen::Point& at) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = at.x;
+            event.motion.y = at.y;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = at.x;
+            event.button.y = at.y;
+        }
+        window->input.handleEvent(event);
+        frame();
+    }
+    // A left click at the control's centre through the window's SDL input.
+    void click(Gwen::Controls::Base* control) {
+        frame();
+        ASSERT_TRUE(control->IsVisible());
+        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
+        mouse(SDL_MOUSEMOTION, at);
+        mouse(SDL_MOUSEBUTTONDOWN, at);
+        mouse(SDL_MOUSEBUTTONUP, at);
+    }
+
+    struct Counter : Gwen::Event::Handler {
+        void count() { ++n; }
+        int n = 0;
+    } refreshes;
+    eng::Handle<eng::ManualClock> clock;
+    // The queue's own clock: the toolkit's frames do not move it.
+    eng::Handle<eng::ManualClock> queueClock;
+    eng::Handle<GameTaskQueue> queue;
+    eng::Handle<GWENScene> scene;
+    eng::Handle<MenuPanel> hub;
+    MainMenu* menu = nullptr;
+    MainMenuTabBar* bar = nullptr;
+};
+
+TEST_F(MainMenuGLTest, TabsAreAsWideAsTheWidestAndTheRowSkipsHiddenTabs) {
+    // Without online play the shown menu hides JOIN: HEROES follows CREATE.
+    menu->Show();
+    window->getCanvas()->DoThink();
+    ASSERT_TRUE(bar->joinTab->IsHidden());
+    const int pad = 10;
+    int widest = 0;
+    for (MenuTab* tab : {bar->createTab, bar->joinTab, bar->socialTab, bar->heroesTab, bar->relicsTab, bar->storeTab})
+        widest = std::max(widest, tab->Width());
+    for (MenuTab* tab : {bar->createTab, bar->joinTab, bar->socialTab, bar->heroesTab, bar->relicsTab, bar->storeTab}) {
+        EXPECT_EQ(widest, tab->Width()) << tab->GetText();
+        EXPECT_EQ(bar->createTab->Height(), tab->Height()) << tab->GetText();
+    }
+    EXPECT_GT(widest, 0);
+    EXPECT_EQ(bar->Height() / 2 + pad, bar->createTab->X());
+    EXPECT_EQ(bar->createTab->Right() + pad, bar->heroesTab->X());
+    EXPECT_EQ(bar->heroesTab->Right() + pad, bar->relicsTab->X());
+    EXPECT_EQ(bar->Height() - bar->createTab->Height(), bar->createTab->Y());
+
+    // The home content shows JOIN again: it takes its place between CREATE and HEROES.
+    menu->showHome(false);
+    window->getCanvas()->DoThink();
+    ASSERT_FALSE(bar->joinTab->IsHidden());
+    EXPECT_EQ(bar->createTab->Right() + pad, bar->joinTab->X());
+    EXPECT_EQ(bar->joinTab->Right() + pad, bar->heroesTab->X());
+    EXPECT_EQ(bar->createTab, bar->getSelectedTab());
+}
+
+TEST_F(MainMenuGLTest, JoinRefreshesAtOnceThenEveryThirtySecondsUntilAnotherTabOrTheMenuHides) {
+    menu->Show();
+    menu->showHome(false);
+    click(bar->joinTab);
+    ASSERT_EQ(bar->joinTab, bar->getSelectedTab());
+    EXPECT_TRUE(menu->getOnlinePanel()->IsVisible());
+    EXPECT_TRUE(menu->getPlayPanel()->IsHidden());
+    EXPECT_EQ(1, refreshes.n) << "at once";
+    advance(29.9);
+    EXPECT_EQ(1, refreshes.n);
+    advance(0.1);
+    EXPECT_EQ(2, refreshes.n);
+    advance(30.0);
+    EXPECT_EQ(3, refreshes.n);
+
+    // Another tab stops it.
+    click(bar->heroesTab);
+    EXPECT_EQ(bar->heroesTab, bar->getSelectedTab());
+    EXPECT_TRUE(menu->getHeroesPanel()->IsVisible());
+    EXPECT_FALSE(menu->getOnlineMenu()->isRefreshing());
+    advance(90.0);
+    EXPECT_EQ(3, refreshes.n);
+
+    // Hiding the menu stops it too; showing it again on JOIN asks at once and starts anew.
+    click(bar->joinTab);
+    EXPECT_EQ(4, refreshes.n);
+    menu->Hide();
+    advance(90.0);
+    EXPECT_EQ(4, refreshes.n);
+    menu->Show();
+    EXPECT_EQ(5, refreshes.n);
+    // Offline, the shown menu hides JOIN, and hiding the selected JOIN selects CREATE.
+    EXPECT_TRUE(bar->joinTab->IsHidden());
+    EXPECT_EQ(bar->createTab, bar->getSelectedTab());
+    EXPECT_FALSE(menu->getOnlineMenu()->isRefreshing());
+    advance(60.0);
+    EXPECT_EQ(5, refreshes.n);
+}
+
+} // namespace MainMenuGLTest
