@@ -5,19 +5,83 @@
 #include <eng/Texture>
 
 #include <functional>
+#include <new>
 
 static eng::Logger materialLogger("com.corvane.eng.Material", __FILE__);
 
 namespace eng {
 
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && alignof(MaterialUniform) <= 8,
+              "uniforms follow an 8-byte block header");
+
+MaterialUniformArray::MaterialUniformArray(const std::vector<std::unique_ptr<MaterialUniform> >& templates)
+    : m_block(nullptr) {
+    if (templates.empty()) return;
+    Block* block = new (::operator new(sizeof(Block) + templates.size() * sizeof(MaterialUniform))) Block;
+    block->references.store(1, std::memory_order_relaxed);
+    block->count = 0;
+    try {
+        for (const std::unique_ptr<MaterialUniform>& uniform : templates) {
+            new (items(block) + block->count) MaterialUniform(*uniform);
+            ++block->count;
+        }
+    } catch (...) {
+        release(block);
+        throw;
+    }
+    m_block = block;
+}
+
+MaterialUniformArray::MaterialUniformArray(const MaterialUniformArray& other, bool share) : m_block(nullptr) {
+    if (!other.m_block) return;
+    if (share) {
+        m_block = other.m_block;
+        m_block->references.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        m_block = copyBlock(items(other.m_block), other.m_block->count);
+    }
+}
+
+MaterialUniformArray::~MaterialUniformArray() {
+    if (m_block) release(m_block);
+}
+
+MaterialUniformArray::Block* MaterialUniformArray::copyBlock(const MaterialUniform* values, std::size_t count) {
+    Block* block = new (::operator new(sizeof(Block) + count * sizeof(MaterialUniform))) Block;
+    block->references.store(1, std::memory_order_relaxed);
+    block->count = 0;
+    try {
+        for (; block->count < count; ++block->count) new (items(block) + block->count) MaterialUniform(values[block->count]);
+    } catch (...) {
+        release(block);
+        throw;
+    }
+    return block;
+}
+
+void MaterialUniformArray::release(Block* block) {
+    if (block->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    MaterialUniform* values = items(block);
+    for (uint32_t i = block->count; i > 0; --i) values[i - 1].~MaterialUniform();
+    block->~Block();
+    ::operator delete(block);
+}
+
+void MaterialUniformArray::part() {
+    // The copy is made before the shared block is let go, so a failed copy leaves both as they were.
+    Block* own = copyBlock(items(m_block), m_block->count);
+    release(m_block);
+    m_block = own;
+}
+
 Material::Material(const Handle<MaterialType>& type)
     : programDirty(true),
       currentTechnique(nullptr),
       defines(type->defineType),
+      uniforms(type->uniformTemplates),
       currentProgramUniforms(nullptr),
-      m_type(type) {
-    uniforms.reserve(type->uniformTemplates.size());
-    for (const std::unique_ptr<MaterialUniform>& uniform : type->uniformTemplates) uniforms.push_back(*uniform);
+      m_type(type),
+      m_sharesUniforms(false) {
     createUpdaters();
 }
 
@@ -26,9 +90,10 @@ Material::Material(const Material& other)
       programDirty(true),
       currentTechnique(nullptr),
       defines(other.defines),
-      uniforms(other.uniforms),
+      uniforms(other.uniforms, other.m_sharesUniforms),
       currentProgramUniforms(nullptr),
-      m_type(other.m_type) {
+      m_type(other.m_type),
+      m_sharesUniforms(false) {
     techniques.reserve(other.techniques.size());
     for (const Handle<Technique>& technique : other.techniques) {
         techniques.emplace_back(new Technique(*technique));
@@ -157,7 +222,9 @@ void Material::apply(Renderer& renderer, Mesh& mesh, MeshData& data) {
     }
     if (!currentProgramUniforms) return;
     const std::vector<ShaderUniform*>& mapping = *currentProgramUniforms;
-    for (std::size_t i = 0; i < uniforms.size() && i < mapping.size(); ++i) uniforms[i].applyTo(mapping[i]);
+    // Read only: a copy drawn with its prototype's values keeps sharing them.
+    const MaterialUniformArray& values = uniforms;
+    for (std::size_t i = 0; i < values.size() && i < mapping.size(); ++i) values[i].applyTo(mapping[i]);
     currentTechnique->draw(renderer, mesh, data);
 }
 

@@ -252,7 +252,7 @@ TEST_F(MaterialUpdatersTest, EachMeshOfADefinitionGetsAMaterialWithUpdatersOfIts
         const auto* client = dynamic_cast<const GameClient::ClientMaterialUpdater*>(b.updaters[0].get());
         ASSERT_TRUE(client);
         EXPECT_EQ(&b, &client->material);
-        EXPECT_EQ(uniform(b, "opacity"), client->opacityUniform);
+        EXPECT_EQ(uniform(b, "opacity"), &b.uniforms[static_cast<size_t>(client->opacityIndex)]);
 
         const bool flipbook = uniform(a, "flipbookUV") != nullptr;
         // The cell as it stands (a uniform not yet written has no value: zeros).
@@ -276,6 +276,40 @@ TEST_F(MaterialUpdatersTest, EachMeshOfADefinitionGetsAMaterialWithUpdatersOfIts
         EXPECT_NE(0.125f, next.currentTechnique->renderSettings->diffuse.r);
         EXPECT_EQ(eng::UniformType::Int, uniform(next, "fogStart")->type);
     }
+}
+
+// The copies of the prepared material read its values until their updaters write: the first
+// frame of one mesh gives that mesh's material values of its own and leaves its sibling and the
+// next mesh's copy on the prepared values.
+TEST_F(MaterialUpdatersTest, ACopysFirstWriteReachesNeitherItsSiblingsNorThePreparedMaterial) {
+    scene->fogController = new GameClient::FogController(level.level.get());
+    scene->fogController->start = 20.0f;
+    MaterialCGOPtr definition = scope->defineKind("cgo/material/opaque", "");
+    Handle<eng::Mesh> first(new eng::Mesh("first")), second(new eng::Mesh("second")), third(new eng::Mesh("third"));
+    definition->applyToMesh(first);
+    definition->applyToMesh(second);
+    const eng::Material& a = *first->getMaterial();
+    const eng::Material& b = *second->getMaterial();
+    const auto fogStartOf = [](const eng::Material& m) -> const eng::MaterialUniform& {
+        return m.uniforms[static_cast<size_t>(m.getType()->indexOfUniform(
+            Handle<eng::MaterialUniformName>(new eng::MaterialUniformName("fogStart"))))];
+    };
+    EXPECT_TRUE(a.uniforms.isShared());
+    EXPECT_EQ(a.uniforms.data(), b.uniforms.data()) << "made without copying the values";
+
+    first->getMaterial()->updateUpdaters(*first, 0.5f);
+    EXPECT_FALSE(a.uniforms.isShared());
+    EXPECT_FLOAT_EQ(20.0f, fogStartOf(a).getFloat());
+    EXPECT_EQ(eng::UniformType::Int, fogStartOf(b).type) << "the sibling";
+    definition->applyToMesh(third);
+    const eng::Material& next = *third->getMaterial();
+    EXPECT_EQ(b.uniforms.data(), next.uniforms.data()) << "both still on the prepared values";
+    EXPECT_EQ(eng::UniformType::Int, fogStartOf(next).type) << "the prepared material";
+
+    second->getMaterial()->updateUpdaters(*second, 0.5f);
+    EXPECT_FLOAT_EQ(20.0f, fogStartOf(b).getFloat());
+    EXPECT_NE(a.uniforms.data(), b.uniforms.data());
+    EXPECT_EQ(eng::UniformType::Int, fogStartOf(next).type);
 }
 
 } // namespace materialupdaterstest

@@ -316,6 +316,70 @@ TEST_F(MaterialTest, ACopyHasItsOwnTechniqueAndFreshUpdaters) {
     EXPECT_EQ(1, factory->updates);
 }
 
+// A prepared material that shares its values hands them to its copies without copying them; the
+// first write of any of them (a copy, or the prepared one itself) gives that one values of its own.
+TEST_F(MaterialTest, CopiesShareAPreparedMaterialsValuesUntilOneWrites) {
+    type->addUniform(uniformName("palette"))->setMatrix4(glm::mat4(2.0f));
+    const size_t colorIndex = static_cast<size_t>(type->indexOfUniform(uniformName("color")));
+    const size_t paletteIndex = static_cast<size_t>(type->indexOfUniform(uniformName("palette")));
+    const auto colorOf = [colorIndex](const Material& m) {
+        float values[4] = {};
+        m.uniforms[colorIndex].getFloats(values);
+        return glm::vec4(values[0], values[1], values[2], values[3]);
+    };
+    const auto paletteCorner = [paletteIndex](const Material& m) {
+        float values[16] = {};
+        m.uniforms[paletteIndex].getFloats(values);
+        return values[0];
+    };
+    Handle<Material> prepared(new Material(type));
+    prepared->setTechnique("default");
+    prepared->getUniform(uniformName("color"))->setVec4(glm::vec4(0, 1, 0, 1));
+    prepared->shareUniformsWithCopies();
+    Handle<Material> first(new Material(*prepared)), second(new Material(*prepared)), third(new Material(*prepared));
+    // Reads go through the const accessors: a non-const one parts the values.
+    const auto valuesOf = [](const Material& m) { return m.uniforms.data(); };
+    for (const Handle<Material>& copy : {first, second, third}) {
+        EXPECT_TRUE(copy->uniforms.isShared());
+        EXPECT_EQ(valuesOf(*prepared), valuesOf(*copy));
+    }
+    // Drawing reads the values: still shared.
+    draw(first);
+    EXPECT_EQ(1u, gl.callsOf("drawArrays").size());
+    EXPECT_TRUE(first->uniforms.isShared());
+
+    eng::MaterialUniform* color = first->getUniform(uniformName("color"));
+    color->setVec4(glm::vec4(0, 0, 1, 1));
+    eng::MaterialUniform* palette = second->getUniform(uniformName("palette"));
+    palette->floats()[0] = 5.0f;
+    EXPECT_EQ(glm::vec4(0, 0, 1, 1), colorOf(*first));
+    EXPECT_EQ(glm::vec4(0, 1, 0, 1), colorOf(*second)) << "a sibling's write";
+    EXPECT_EQ(glm::vec4(0, 1, 0, 1), colorOf(*third));
+    EXPECT_EQ(glm::vec4(0, 1, 0, 1), colorOf(*prepared)) << "the prepared material";
+    EXPECT_EQ(2.0f, paletteCorner(*prepared)) << "a matrix is copied, not shared";
+    EXPECT_EQ(5.0f, paletteCorner(*second));
+    EXPECT_FALSE(first->uniforms.isShared());
+    EXPECT_TRUE(third->uniforms.isShared()) << "the untouched copy still reads the prepared values";
+
+    // A pointer from a write stays the writer's: later writes go to its own values.
+    color->setFloat(0.25f);
+    EXPECT_EQ(0.25f, first->getUniform(uniformName("color"))->getFloat());
+    EXPECT_EQ(color, first->getUniform(uniformName("color")));
+
+    // The prepared material writing after its copies were made reaches none of them.
+    prepared->getUniform(uniformName("color"))->setVec4(glm::vec4(1, 1, 1, 1));
+    EXPECT_EQ(glm::vec4(0, 1, 0, 1), colorOf(*third));
+    EXPECT_EQ(glm::vec4(1, 1, 1, 1), colorOf(*prepared));
+
+    // Copies of a material that does not share its values get their own at once.
+    Material ownCopy(*first);
+    EXPECT_FALSE(ownCopy.uniforms.isShared());
+    EXPECT_EQ(0.25f, static_cast<const Material&>(ownCopy).uniforms[colorIndex].getFloat());
+    draw(third);
+    draw(second);
+    EXPECT_EQ(3u, gl.callsOf("drawArrays").size());
+}
+
 TEST_F(MaterialTest, ARebuildWithoutProgramSkipsTheDraw) {
     // A variant whose program is missing: nothing to match the uniforms against.
     eng::TechniqueType& technique = *type->findTechniqueType("default");

@@ -48,16 +48,11 @@ public:
         const std::map<std::string, MeshDefinition>& meshes = m_definition.getMeshes();
         const std::map<std::string, MeshDefinition>::const_iterator found =
             meshes.find(mesh->getName());
-        const MaterialCGOPtr* material;
-        if (found != meshes.end()) {
-            found->second.applyToMesh(handle);
-            material = &found->second.material;
-        } else {
-            mesh->getSceneHints()->copyFrom(m_definition.getSceneHints().sceneHints);
-            material = &m_definition.getMaterial();
-            (*material)->applyToMesh(handle);
-        }
-        (*material)->applyToMaterial(mesh->getMaterial());
+        const bool listed = found != meshes.end();
+        mesh->getSceneHints()->copyFrom(listed ? found->second.sceneHints.sceneHints
+                                               : m_definition.getSceneHints().sceneHints);
+        // A copy of a prepared material has the definition's textures already: not written again.
+        (listed ? found->second.material : m_definition.getMaterial())->applyToMeshAndMaterial(handle);
     }
 
 private:

@@ -741,15 +741,26 @@ Handle<eng::Material> MaterialCGO::createMeshMaterial(bool skinned) {
     return material;
 }
 
-void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
-    if (mesh->getMaterial()) return;
+void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) { giveMaterial(mesh); }
+
+void MaterialCGO::applyToMeshAndMaterial(const Handle<eng::Mesh>& mesh) {
+    if (!giveMaterial(mesh)) applyToMaterial(mesh->getMaterial());
+}
+
+bool MaterialCGO::giveMaterial(const Handle<eng::Mesh>& mesh) {
+    if (mesh->getMaterial()) return false;
     eng::SkinnedMesh* skinned = mesh->asSkinnedMesh();
     Handle<eng::Material> material;
-    if (makesSameMaterial()) {
+    const bool copied = makesSameMaterial();
+    if (copied) {
         // Every mesh still gets a material of its own, which FX may change: a copy.
         if (!prepared) prepared.reset(new Prepared);
         Handle<eng::Material>& prototype = prepared->materials[skinned ? 1 : 0];
-        if (!prototype) prototype = createMeshMaterial(skinned != nullptr);
+        if (!prototype) {
+            prototype = createMeshMaterial(skinned != nullptr);
+            // Only ever copied: the copies share its uniform values until they write one.
+            prototype->shareUniformsWithCopies();
+        }
         material = new eng::Material(*prototype);
     } else {
         material = createMeshMaterial(skinned != nullptr);
@@ -757,6 +768,7 @@ void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) {
     if (skinned) skinned->setGpuSkinning(true);
     mesh->setMaterial(material, true);
     if (renderBucket != -1) mesh->getSceneHints()->renderBucketType = static_cast<eng::RenderBucketType>(renderBucket);
+    return copied;
 }
 
 size_t MaterialCGO::pickAlternateTexture(const AlternateTextureList& alternates, float u) {

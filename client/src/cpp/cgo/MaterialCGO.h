@@ -56,6 +56,9 @@ public:
     virtual void applyToMesh(const eng::Handle<eng::Mesh>& mesh);
     // Writes the definition's textures into the material's "default" techniques.
     virtual void applyToMaterial(const eng::Handle<eng::Material>& material) = 0;
+    // applyToMesh, then applyToMaterial on the material the mesh has, leaving out the second when
+    // the mesh got a copy of the prepared material: that holds the same textures already.
+    void applyToMeshAndMaterial(const eng::Handle<eng::Mesh>& mesh);
     // Lays the matching projected tile texture onto the mesh's material; true when it did.
     virtual bool applyBuiltinTextures(const eng::Handle<eng::Mesh>& mesh, const BuiltinTextureMap& textures) {
         (void)mesh;
@@ -86,6 +89,8 @@ protected:
 private:
     // A new material as applyToMesh gives it to a mesh, skinned or not.
     eng::Handle<eng::Material> createMeshMaterial(bool skinned);
+    // What applyToMesh does; true when the mesh got a copy of the prepared material.
+    bool giveMaterial(const eng::Handle<eng::Mesh>& mesh);
 
     // The prepared materials of makesSameMaterial, for plain and skinned meshes; made on first use,
     // on the main thread.

@@ -24,6 +24,15 @@ void setOpacityFrom(eng::MaterialUniform* uniform, eng::Spatial& spatial) {
     if (const eng::Mesh* mesh = dynamic_cast<const eng::Mesh*>(&spatial)) setUniformFloat(*uniform, mesh->getOpacity());
 }
 
+// The index of the material's uniform of that name, or -1.
+int32_t uniformIndex(const eng::Material& material, const eng::Handle<eng::MaterialUniformName>& name) {
+    const int32_t index = material.getType()->indexOfUniform(name);
+    return index < 0 || static_cast<size_t>(index) >= material.uniforms.size() ? -1 : index;
+}
+
+// The values for reading, which leaves values shared with a prototype shared.
+const eng::MaterialUniformArray& readOnly(const eng::Material& material) { return material.uniforms; }
+
 } // namespace
 
 void flipbookCell(int64_t frame, int32_t width, float& u, float& v) {
@@ -36,24 +45,23 @@ ClientMaterialUpdater::ClientMaterialUpdater(GameWindow* window, eng::Material& 
     : window(window),
       material(material),
       time(0.0f),
-      timeUniform(material.getUniform(MaterialNames::time())),
-      opacityUniform(material.getUniform(opacity())),
-      grayScaleUniform(material.getUniform(grayScale())),
-      gammaUniform(material.getUniform(gamma())),
+      timeIndex(uniformIndex(material, MaterialNames::time())),
+      opacityIndex(uniformIndex(material, opacity())),
+      grayScaleIndex(uniformIndex(material, grayScale())),
+      gammaIndex(uniformIndex(material, gamma())),
       grayScaleOn(false),
       lastGrayScale(0.0f),
       gammaOn(eng::gammaEnabled),
-      fogColorUniform(nullptr),
-      fogStartUniform(nullptr),
-      fogEndUniform(nullptr) {
-    const eng::MaterialUniform* fog = material.getUniform(fogEnabled());
-    if (fog && fog->getFloat() > 0.0f) {
-        fogColorUniform = material.getUniform(fogColor());
-        fogStartUniform = material.getUniform(fogStart());
-        fogEndUniform = material.getUniform(fogEnd());
+      fogColorIndex(-1),
+      fogStartIndex(-1),
+      fogEndIndex(-1) {
+    const int32_t fog = uniformIndex(material, fogEnabled());
+    if (fog >= 0 && readOnly(material)[static_cast<size_t>(fog)].getFloat() > 0.0f) {
+        fogColorIndex = uniformIndex(material, fogColor());
+        fogStartIndex = uniformIndex(material, fogStart());
+        fogEndIndex = uniformIndex(material, fogEnd());
         // The three come together; a type with only some of them gets none.
-        if (!fogColorUniform || !fogStartUniform || !fogEndUniform)
-            fogColorUniform = fogStartUniform = fogEndUniform = nullptr;
+        if (fogColorIndex < 0 || fogStartIndex < 0 || fogEndIndex < 0) fogColorIndex = fogStartIndex = fogEndIndex = -1;
     }
     writeGamma();
 }
@@ -62,33 +70,31 @@ ClientMaterialUpdater::ClientMaterialUpdater(const ClientMaterialUpdater& patter
     : window(pattern.window),
       material(copy),
       time(0.0f),
+      // makeForCopy made sure that both materials are of one type: the same indices.
+      timeIndex(pattern.timeIndex),
+      opacityIndex(pattern.opacityIndex),
+      grayScaleIndex(pattern.grayScaleIndex),
+      gammaIndex(pattern.gammaIndex),
       grayScaleOn(false),
       lastGrayScale(0.0f),
-      gammaOn(eng::gammaEnabled) {
-    // The pattern's uniforms point into its material's array (or are null), and a copy of that
-    // material has an array of the same length: each is found at the same offset, without a
-    // lookup per uniform. Arrays of different lengths go through the checked lookup.
-    const std::vector<eng::MaterialUniform>& from = pattern.material.uniforms;
-    const bool sameLength = from.size() == copy.uniforms.size();
-    const auto at = [&](eng::MaterialUniform* uniform) -> eng::MaterialUniform* {
-        if (!uniform) return nullptr;
-        if (sameLength) return copy.uniforms.data() + (uniform - from.data());
-        const int32_t index = pattern.material.indexOf(uniform);
-        return index < 0 || static_cast<size_t>(index) >= copy.uniforms.size() ? nullptr
-                                                                                : &copy.uniforms[static_cast<size_t>(index)];
-    };
-    timeUniform = at(pattern.timeUniform);
-    opacityUniform = at(pattern.opacityUniform);
-    grayScaleUniform = at(pattern.grayScaleUniform);
-    gammaUniform = at(pattern.gammaUniform);
-    fogColorUniform = at(pattern.fogColorUniform);
-    fogStartUniform = at(pattern.fogStartUniform);
-    fogEndUniform = at(pattern.fogEndUniform);
+      gammaOn(eng::gammaEnabled),
+      fogColorIndex(pattern.fogColorIndex),
+      fogStartIndex(pattern.fogStartIndex),
+      fogEndIndex(pattern.fogEndIndex) {
     writeGamma();
 }
 
+eng::MaterialUniform* ClientMaterialUpdater::writable(int32_t index) {
+    return index < 0 ? nullptr : &material.uniforms[static_cast<size_t>(index)];
+}
+
 void ClientMaterialUpdater::writeGamma() {
-    if (gammaUniform) setUniformFloat(*gammaUniform, gammaOn ? eng::gamma : 1.0f);
+    if (gammaIndex < 0) return;
+    const float value = gammaOn ? eng::gamma : 1.0f;
+    // A copy whose shared values already hold it keeps sharing them.
+    const eng::MaterialUniform& current = readOnly(material)[static_cast<size_t>(gammaIndex)];
+    if (current.type == eng::UniformType::Float && current.getFloat() == value) return;
+    setUniformFloat(*writable(gammaIndex), value);
 }
 
 eng::Handle<eng::MaterialUpdater> ClientMaterialUpdater::makeForCopy(eng::Material& copy) const {
@@ -100,14 +106,17 @@ eng::Handle<eng::MaterialUpdater> ClientMaterialUpdater::makeForCopy(eng::Materi
 void ClientMaterialUpdater::update(eng::Spatial& spatial, float dt) {
     if (!window || !window->getSession()) return;
     const LevelPtr& level = window->getSession()->getLevel();
-    setOpacityFrom(opacityUniform, spatial);
-    if (timeUniform) {
+    if (opacityIndex >= 0) {
+        if (const eng::Mesh* mesh = dynamic_cast<const eng::Mesh*>(&spatial))
+            setUniformFloat(*writable(opacityIndex), mesh->getOpacity());
+    }
+    if (timeIndex >= 0) {
         // The time before this frame's step.
-        setUniformFloat(*timeUniform, time);
+        setUniformFloat(*writable(timeIndex), time);
         time += dt;
     }
     const LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
-    if (scene && grayScaleUniform) {
+    if (scene && grayScaleIndex >= 0) {
         const float g = scene->greyscaleFade;
         if (g != lastGrayScale) {
             lastGrayScale = g;
@@ -118,21 +127,21 @@ void ClientMaterialUpdater::update(eng::Spatial& spatial, float dt) {
                 material.setDefine(GRAYSCALE(), false);
                 grayScaleOn = false;
             }
-            setUniformFloat(*grayScaleUniform, g);
+            setUniformFloat(*writable(grayScaleIndex), g);
         }
     }
-    if (gammaUniform) {
+    if (gammaIndex >= 0) {
         if (eng::gammaEnabled != gammaOn) {
             gammaOn = eng::gammaEnabled;
-            if (!gammaOn) setUniformFloat(*gammaUniform, 1.0f);
+            if (!gammaOn) setUniformFloat(*writable(gammaIndex), 1.0f);
         }
-        if (gammaOn) setUniformFloat(*gammaUniform, eng::gamma);
+        if (gammaOn) setUniformFloat(*writable(gammaIndex), eng::gamma);
     }
-    if (scene && fogColorUniform && scene->fogController) {
+    if (scene && fogColorIndex >= 0 && scene->fogController) {
         const FogController& fog = *scene->fogController;
-        fogColorUniform->setVec4(fog.color);
-        setUniformFloat(*fogStartUniform, fog.start);
-        setUniformFloat(*fogEndUniform, fog.end);
+        writable(fogColorIndex)->setVec4(fog.color);
+        setUniformFloat(*writable(fogStartIndex), fog.start);
+        setUniformFloat(*writable(fogEndIndex), fog.end);
     }
 }
 

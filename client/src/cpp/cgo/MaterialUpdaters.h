@@ -47,22 +47,27 @@ public:
     eng::Material& material;
     // The material's own time, sent as "eng_Time" before each step.
     float time;
-    eng::MaterialUniform* timeUniform;
-    eng::MaterialUniform* opacityUniform;
-    eng::MaterialUniform* grayScaleUniform;
-    eng::MaterialUniform* gammaUniform;
+    // The uniforms' indices in the material's array, -1 for one the type lacks. Indices rather
+    // than pointers: a copy sharing its prototype's values gets values of its own at its first
+    // write, and only then.
+    int32_t timeIndex;
+    int32_t opacityIndex;
+    int32_t grayScaleIndex;
+    int32_t gammaIndex;
     bool grayScaleOn;
     float lastGrayScale;
     bool gammaOn;
     // Only for materials made with fog enabled; all three or none.
-    eng::MaterialUniform* fogColorUniform;
-    eng::MaterialUniform* fogStartUniform;
-    eng::MaterialUniform* fogEndUniform;
+    int32_t fogColorIndex;
+    int32_t fogStartIndex;
+    int32_t fogEndIndex;
 
 private:
     // For a copy of pattern's material: the same uniforms at the same indices, fog or not as the
     // pattern decided (a copy is what the pattern's material was made as).
     ClientMaterialUpdater(const ClientMaterialUpdater& pattern, eng::Material& copy);
+    // The material's uniform at index for writing, or null for -1.
+    eng::MaterialUniform* writable(int32_t index);
     void writeGamma();
 };
 
