@@ -31,6 +31,7 @@ protected:
         // The HUD root drawn from the start, as when the level skips its spawn menu.
         session->setReloading(true);
         makeUi();
+        hidePlayerHud();
         timer = ui->getStartGameTimer();
     }
 
