@@ -25,6 +25,7 @@
 #include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
 #include "ClientFixture.h"
+#include "WindowDriver.h"
 
 #include <GameContract/Level.h>
 
@@ -97,8 +98,10 @@ public:
     std::string messages;
 };
 
-class ClientLevel : public ClientFixture {
+class ClientLevel : public ClientFixture, protected clienttest::WindowDriver {
 protected:
+    ClientLevel() : clienttest::WindowDriver(2) {}
+    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
         Platform::Settings settings;
@@ -128,16 +131,6 @@ protected:
         platform.shutdown();
     }
 
-    // Frames until the condition holds or the seconds have passed.
-    bool runUntil(const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            client->getWindow()->tick();
-        }
-        return true;
-    }
-
     // The guest's session: logged in with its own secret, then in the real client's public lobby
     // through the listing, as a second player finds a game.
     void joinAsGuest(LocalClient& guest) {
@@ -159,66 +152,13 @@ protected:
         return menu && !menu->IsHidden() && menu->isOpening() && !menu->isAnimating() ? menu : nullptr;
     }
 
-    // SDL events into the client's window, as the player's devices give them; the window first
-    // takes the input focus.
-    Uint32 windowId() {
-        GameClient::GameWindowWin32* sdl = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
-        return sdl ? SDL_GetWindowID(sdl->getSDLWindow()) : 0;
-    }
-    void pushEvent(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
-    void focusWindow() {
-        SDL_Event focus = SDL_Event();
-        focus.type = SDL_WINDOWEVENT;
-        focus.window.windowID = windowId();
-        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        pushEvent(focus);
-        ticks(2);
-    }
-    void ticks(int count) {
-        for (int i = 0; i < count; ++i) client->getWindow()->tick();
-    }
-    // A left click at the control's centre (the in-level canvas covers the window).
-    void clickControl(Gwen::Controls::Base* control) {
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
-        SDL_Event motion = SDL_Event();
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = windowId();
-        motion.motion.x = at.x;
-        motion.motion.y = at.y;
-        pushEvent(motion);
-        ticks(2);
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.button.windowID = windowId();
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = at.x;
-            e.button.y = at.y;
-            pushEvent(e);
-            ticks(2);
-        }
-    }
-    void pressKey(SDL_Scancode code) {
-        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.key.windowID = windowId();
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = code;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-            pushEvent(e);
-            ticks(2);
-        }
-    }
     // The player presses START on the level's start menu once it shows.
     void pressStart(const GameClient::SessionPtr& session) {
         ASSERT_TRUE(runUntil([&] { return startMenuShown(session->getLevel()) != nullptr; }, 60))
             << "the start menu never showed";
         focusWindow();
         GameClient::SpawnMenu* menu = startMenuShown(session->getLevel());
-        clickControl(menu->getStartButton());
+        click(menu->getStartButton());
         // The menu slides out; until it hides, it keeps the keys.
         ASSERT_TRUE(runUntil([&] { return menu->IsHidden(); }, 10)) << "the start menu stayed";
     }

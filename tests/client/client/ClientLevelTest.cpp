@@ -326,8 +326,8 @@ TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
     EXPECT_FALSE(level->getLevelScene()->getMainCharacter()) << "no hero before START";
 
     focusWindow();
-    clickControl(start->getStartButton());
-    clickControl(start->getStartButton());
+    click(start->getStartButton());
+    click(start->getStartButton());
     ASSERT_TRUE(runUntil([&] { return level->getFacade()->isActivated(); }, 20));
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
     ASSERT_TRUE(runUntil(
@@ -353,9 +353,9 @@ TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
     for (GameClient::StandardButton* b : menu->getButtons())
         if (b->GetText() == "QUIT LEVEL") quit = b;
     ASSERT_TRUE(quit);
-    clickControl(quit);
+    click(quit);
     ASSERT_TRUE(menu->getConfirmation());
-    clickControl(menu->getConfirmation()->okButton);
+    click(menu->getConfirmation()->okButton);
     ASSERT_TRUE(runUntil([&] { return !session->getLevel(); }, 20));
     CountingHub* hub = dynamic_cast<CountingHub*>(client->getMenu().get());
     ASSERT_TRUE(hub);

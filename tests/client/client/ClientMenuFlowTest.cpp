@@ -19,6 +19,7 @@
 #include "server/CollocatedServer.h"
 
 #include "ClientFixture.h"
+#include "WindowDriver.h"
 
 #include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/Label.h>
@@ -38,8 +39,10 @@ namespace clientmenuflow {
 using clienttest::ClientFixture;
 using clienttest::haveDisplay;
 
-class ClientMenuFlow : public ClientFixture {
+class ClientMenuFlow : public ClientFixture, protected clienttest::WindowDriver {
 protected:
+    ClientMenuFlow() : clienttest::WindowDriver(1) {}
+    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
         Platform::Settings settings;
@@ -65,68 +68,6 @@ protected:
         GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
         LevelServer::stopCollocatedServer();
         platform.shutdown();
-    }
-
-    bool runUntil(const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            client->getWindow()->tick();
-        }
-        return true;
-    }
-    void ticks(int count) {
-        for (int i = 0; i < count; ++i) client->getWindow()->tick();
-    }
-
-    Uint32 windowId() {
-        GameClient::GameWindowWin32* sdl = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
-        return sdl ? SDL_GetWindowID(sdl->getSDLWindow()) : 0;
-    }
-    void pushEvent(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
-    void focusWindow() {
-        SDL_Event focus = SDL_Event();
-        focus.type = SDL_WINDOWEVENT;
-        focus.window.windowID = windowId();
-        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        pushEvent(focus);
-        ticks(2);
-    }
-    // A left click at the control's centre, then frames for the press to arrive.
-    void click(Gwen::Controls::Base* control) {
-        ASSERT_TRUE(control);
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
-        SDL_Event motion = SDL_Event();
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = windowId();
-        motion.motion.x = at.x;
-        motion.motion.y = at.y;
-        pushEvent(motion);
-        ticks(1);
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.button.windowID = windowId();
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = at.x;
-            e.button.y = at.y;
-            pushEvent(e);
-            ticks(1);
-        }
-    }
-    void pressKey(SDL_Scancode code) {
-        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.key.windowID = windowId();
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = code;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-            pushEvent(e);
-            ticks(1);
-        }
     }
 
     bool loginCurrent() const {
