@@ -105,11 +105,19 @@ bool withinPacking(const glm::vec3& expected, const glm::vec3& seen) {
     return std::fabs(expected.x - seen.x) <= 1.0f / 32.0f && std::fabs(expected.z - seen.z) <= 1.0f / 32.0f;
 }
 
-// Disabled: since the guest joined and the wolf walks, this test fails in most runs on a loaded
-// machine and in some on a quiet one, three ways (the guest's knight shown where it was placed,
-// not where it stopped; the guest's stream ending after the level's init; the screenshot showing
-// ground only where a being projects). Run it with --gtest_also_run_disabled_tests while mending it.
-TEST_F(ClientLevel, DISABLED_ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
+// What the client's scene holds of the beings, with the warnings logged so far: the story of an
+// arrival that never showed.
+std::string sceneStory(const GameClient::LevelScene& scene, const std::string& knightId,
+                       const testsupport::CaptureAppender& capture) {
+    std::string story = "monsters " + std::to_string(scene.getMonsters().size()) + ", own hero " +
+                        (scene.getMainCharacter() ? "there" : "missing") + ", the guest's knight " +
+                        (scene.findCharacter(knightId) ? "there" : "missing") + "; warnings:";
+    for (const testsupport::CapturedLine& line : capture.lines())
+        if (line.level >= eng::LEVEL_WARN) story += "\n  " + line.logger + ": " + line.message;
+    return story;
+}
+
+TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
     LocalPlay local;
     client->OnConnect(&local);
     ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
@@ -164,7 +172,8 @@ TEST_F(ClientLevel, DISABLED_ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) 
             return !scene->getMonsters().empty() && scene->getMainCharacter() &&
                    scene->findCharacter(knight.characterId);
         },
-        20));
+        20))
+        << sceneStory(*scene, knight.characterId, capture);
     const std::string wolfId = scene->getMonsters().begin()->first;
 
     // The guest walks its knight half a unit and stops there. A second character is placed near

@@ -13,6 +13,8 @@
 
 #include <eng/AnimationManager>
 #include <eng/Camera>
+#include <eng/RenderContext>
+#include <eng/RenderSettings>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +71,10 @@ protected:
         background = stage->render();
     }
 
-    // The update of another player's hero, standing at the origin.
-    static GameContract::SAAddCharacter update(const std::string& definition) {
+    // The update of another player's hero, standing at the origin; yaw 0 faces the camera.
+    static GameContract::SAAddCharacter update(const std::string& definition, uint8_t yaw = 0) {
         GameContract::SAAddCharacter update;
+        update.info.state.yaw = yaw;
         update.info.playerId = "s:7";
         update.info.characterId = "knight";
         update.info.state.sgoId = definition;
@@ -82,10 +85,10 @@ protected:
         return update;
     }
 
-    // The knight of another player, standing at the origin and facing the camera.
-    Handle<CharacterNode> addKnight() {
+    // The hero of another player, standing at the origin and facing the camera (or turned by yaw).
+    Handle<CharacterNode> addKnight(const std::string& definition = "character.knight.01", uint8_t yaw = 0) {
         const Handle<CharacterBuilder> builder(
-            new CharacterBuilder(stage->scene.get(), update("character.knight.01"), false, false));
+            new CharacterBuilder(stage->scene.get(), update(definition, yaw), false, false));
         builder->build();
         const Handle<CharacterNode> knight(stage->scene->findCharacter("knight"));
         if (knight) {
@@ -135,6 +138,40 @@ TEST_F(CharacterPictureGLTest, TheKnightsDeathPoseDiffersFromItsIdlePoseWhereItS
     const fxstage::Picture dead = stage->render();
     EXPECT_GT(differingPixels(dead, idle, x0, y0, x1, y1), 20) << "the death pose is another picture";
     EXPECT_GT(differingPixels(dead, background, x0, y0, x1, y1), 0) << "the fallen knight still shows";
+}
+
+// A hero stands wherever it last walked to, facing where it went: turned away from the camera or
+// side-on, it still shows.
+TEST_F(CharacterPictureGLTest, AHeroShowsFromEverySide) {
+    const struct {
+        const char* definition;
+        uint8_t yaw;  // 256 to the turn
+        const char* side;
+    } cases[] = {
+        {"character.knight.01", 0, "front"},          {"character.knight.01", 128, "back"},
+        {"character.knight.01", 64, "left side"},     {"character.knight.01", 192, "right side"},
+        {"character.knight.01", 96, "back, turned"}, {"character.squire.01", 128, "back"},
+        {"character.squire.01", 64, "left side"},
+    };
+    // The running client's frame draws its interface without face culling, so that every later
+    // material that culls back faces turns culling on; here the record learns that it is off.
+    eng::RenderSettings unculled;
+    unculled.cullFace = eng::CullFace::None;
+    ASSERT_TRUE(eng::RenderContext::current());
+    unculled.apply(*eng::RenderContext::current());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.definition) + " from the " + c.side);
+        const Handle<CharacterNode> hero = addKnight(c.definition, c.yaw);
+        ASSERT_TRUE(hero) << logged();
+        stage->run(0.5f);
+        int x0, y0, x1, y1;
+        knightBox(x0, y0, x1, y1);
+        EXPECT_GT(differingPixels(stage->render(), background, x0, y0, x1, y1), 20);
+        // Gone before the next case stands in its place.
+        hero->destroy();
+        stage->run(0.1f);
+        ASSERT_FALSE(stage->scene->findCharacter("knight"));
+    }
 }
 
 TEST_F(CharacterPictureGLTest, DuringATeleportsHoldTheKnightsPixelsAreTheBackgrounds) {
