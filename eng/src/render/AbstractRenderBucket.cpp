@@ -50,10 +50,15 @@ uint64_t depthKey(const Camera* camera, const glm::vec3& position) {
     return ordered(quantize(depth));
 }
 
-const Technique* techniqueOf(Spatial& spatial) {
+// Read only: a technique shared between materials stays shared while their meshes are sorted.
+const Material* materialOf(Spatial& spatial) {
     const Mesh* mesh = spatial.asMesh();
-    if (!mesh || !mesh->getMaterial()) return nullptr;
-    return mesh->getMaterial()->currentTechnique;
+    return mesh ? mesh->getMaterial().get() : nullptr;
+}
+
+const Technique* techniqueOf(Spatial& spatial) {
+    const Material* material = materialOf(spatial);
+    return material ? material->peekCurrentTechnique() : nullptr;
 }
 
 } // namespace
@@ -104,7 +109,7 @@ void KeySortedRenderBucket::sort() {
 void OpaqueRenderBucket::makeKey(Spatial& spatial, const Camera* camera, RenderSortKey& key) {
     const Technique* technique = techniqueOf(spatial);
     const TextureSettings* textures = technique ? technique->textureSettings.get() : nullptr;
-    key.fields[0] = descending(technique ? addressOf(technique->shaderBundle) : 0);
+    key.fields[0] = descending(technique ? addressOf(materialOf(spatial)->drawnShaderBundle()) : 0);
     key.fields[1] = descending(textures ? 1 : 0);
     for (int unit = 0; unit < TextureSettings::UNITS; ++unit) {
         key.fields[2 + unit] = descending(textures ? addressOf(textures->units[unit].texture.get()) : 0);

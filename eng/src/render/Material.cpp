@@ -76,28 +76,46 @@ void MaterialUniformArray::part() {
 
 Material::Material(const Handle<MaterialType>& type)
     : programDirty(true),
-      currentTechnique(nullptr),
+      currentTechnique(*this),
+      techniques(*this),
       defines(type->defineType),
       uniforms(type->uniformTemplates),
       currentProgramUniforms(nullptr),
       m_type(type),
-      m_sharesUniforms(false) {
+      m_sharesWithCopies(false),
+      m_sharesTechniques(false),
+      m_currentTechnique(nullptr),
+      m_shaderBundle(nullptr) {
     createUpdaters();
 }
 
 Material::Material(const Material& other)
     : EngObject(),
       programDirty(true),
-      currentTechnique(nullptr),
+      currentTechnique(*this),
+      techniques(*this),
       defines(other.defines),
-      uniforms(other.uniforms, other.m_sharesUniforms),
+      uniforms(other.uniforms, other.m_sharesWithCopies),
       currentProgramUniforms(nullptr),
       m_type(other.m_type),
-      m_sharesUniforms(false) {
-    techniques.reserve(other.techniques.size());
-    for (const Handle<Technique>& technique : other.techniques) {
-        techniques.emplace_back(new Technique(*technique));
-        if (technique.get() == other.currentTechnique) currentTechnique = techniques.back().get();
+      m_sharesWithCopies(false),
+      m_sharesTechniques(false),
+      m_currentTechnique(nullptr),
+      m_shaderBundle(nullptr) {
+    const SmallHandleVector<Technique, 2>& from = other.m_techniques;
+    m_techniques.reserve(from.size());
+    if (other.m_sharesWithCopies && !from.empty()) {
+        // Read by both until either uses them from outside, which gives that one copies of its own.
+        for (const Handle<Technique>& technique : from) m_techniques.push_back(technique);
+        m_currentTechnique = other.m_currentTechnique;
+        m_sharesTechniques = true;
+        other.m_sharesTechniques = true;
+    } else {
+        // Read only: copying other's techniques leaves them shared where they are.
+        for (const Handle<Technique>& technique : from) {
+            m_techniques.emplace_back(new Technique(*technique));
+            if (technique.get() == other.m_currentTechnique) m_currentTechnique = m_techniques.back().get();
+        }
     }
     const std::vector<Handle<MaterialUpdaterFactory> >& factories = m_type->updaterFactories;
     // other's updaters came from the same factories, one each, unless the type gained a factory since.
@@ -124,21 +142,47 @@ void Material::createUpdaters() {
     }
 }
 
+void Material::partTechniques() {
+    bool alone = true;
+    for (const Handle<Technique>& technique : m_techniques) alone = alone && technique->getRefCount() == 1;
+    if (alone) {
+        // The materials that shared them have gone: they are this material's own already.
+        m_sharesTechniques = false;
+        programDirty = true;
+        return;
+    }
+    // The copies are made before the shared techniques are let go, so a failed copy leaves the material as it was.
+    SmallHandleVector<Technique, 2> own;
+    own.reserve(m_techniques.size());
+    Technique* current = nullptr;
+    for (const Handle<Technique>& technique : m_techniques) {
+        own.emplace_back(new Technique(*technique));
+        if (technique.get() == m_currentTechnique) current = own.back().get();
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) m_techniques[i].swap(own[i]);
+    m_currentTechnique = current;
+    m_sharesTechniques = false;
+    // The own copies hold no program variant yet.
+    programDirty = true;
+}
+
 void Material::setTechnique(const std::string& name) {
-    for (const Handle<Technique>& technique : techniques) {
+    // Selecting one of the techniques writes none of them: shared ones stay shared.
+    for (const Handle<Technique>& technique : m_techniques) {
         if (technique->techniqueType->name == name) {
-            currentTechnique = technique.get();
+            m_currentTechnique = technique.get();
             programDirty = true;
             return;
         }
     }
     TechniqueType* type = m_type->findTechniqueType(name);
     if (!type) {
-        currentTechnique = nullptr;
+        m_currentTechnique = nullptr;
         return;
     }
-    techniques.emplace_back(new Technique(Handle<TechniqueType>(type)));
-    currentTechnique = techniques.back().get();
+    ownTechniques();
+    m_techniques.emplace_back(new Technique(Handle<TechniqueType>(type)));
+    m_currentTechnique = m_techniques.back().get();
     programDirty = true;
 }
 
@@ -190,15 +234,17 @@ uint32_t Material::activeDefineMask() {
 
 void Material::rebuildProgram() {
     const uint32_t mask = activeDefineMask();
-    ShaderBundle* bundle = currentTechnique->techniqueType->getShaderBundle(mask);
-    currentTechnique->shaderBundle = bundle;
+    ShaderBundle* bundle = m_currentTechnique->techniqueType->getShaderBundle(mask);
+    // A shared technique is not written: the material keeps the variant it draws with.
+    m_shaderBundle = bundle;
+    if (!m_sharesTechniques) m_currentTechnique->shaderBundle = bundle;
     ShaderProgram* program = bundle ? bundle->program.get() : nullptr;
     if (!program) {
         // Nothing to match the uniforms against: the draw is skipped until a
         // rebuild finds a program.
         currentProgramUniforms = nullptr;
         ENG_LOG_ERROR(materialLogger, "no shader program for technique %s; the material is not drawn",
-                      currentTechnique->techniqueType->name);
+                      m_currentTechnique->techniqueType->name);
     } else {
         std::map<ShaderProgram*, std::vector<ShaderUniform*> >::iterator it = programUniforms.find(program);
         if (it == programUniforms.end()) {
@@ -215,7 +261,7 @@ void Material::rebuildProgram() {
 }
 
 void Material::apply(Renderer& renderer, Mesh& mesh, MeshData& data) {
-    if (!currentTechnique) return;
+    if (!m_currentTechnique) return;
     if (defines.changed || programDirty) {
         rebuildProgram();
         defines.changed = false;
@@ -225,7 +271,15 @@ void Material::apply(Renderer& renderer, Mesh& mesh, MeshData& data) {
     // Read only: a copy drawn with its prototype's values keeps sharing them.
     const MaterialUniformArray& values = uniforms;
     for (std::size_t i = 0; i < values.size() && i < mapping.size(); ++i) values[i].applyTo(mapping[i]);
-    currentTechnique->draw(renderer, mesh, data);
+    if (m_sharesTechniques)
+        m_currentTechnique->draw(renderer, mesh, data, m_shaderBundle);
+    else
+        m_currentTechnique->draw(renderer, mesh, data);
+}
+
+const ShaderBundle* Material::drawnShaderBundle() const {
+    if (m_sharesTechniques) return m_shaderBundle;
+    return m_currentTechnique ? m_currentTechnique->shaderBundle : nullptr;
 }
 
 void Material::updateUpdaters(Spatial& spatial, float time) {
@@ -233,9 +287,10 @@ void Material::updateUpdaters(Spatial& spatial, float time) {
 }
 
 void Material::setTexture(int unit, const Handle<TextureKey>& texture) {
-    if (!currentTechnique) return;
+    if (!m_currentTechnique) return;
     if (unit < 0 || unit >= TextureSettings::UNITS) return;
-    currentTechnique->textureSettings->units[unit].setTexture(texture);
+    ownTechniques();
+    m_currentTechnique->textureSettings->units[unit].setTexture(texture);
 }
 
 } // namespace eng

@@ -148,6 +148,10 @@ FloatBufferData* slotBuffer(MeshData& data, int slot) {
 } // namespace
 
 void Technique::draw(Renderer& renderer, Mesh& mesh, MeshData& meshData) {
+    draw(renderer, mesh, meshData, shaderBundle);
+}
+
+void Technique::draw(Renderer& renderer, Mesh& mesh, MeshData& meshData, ShaderBundle* variant) const {
     const RenderSettings& settings = *renderSettings;
     if (settings.invisible) return;
     RenderContext& context = *RenderContext::current();
@@ -157,7 +161,7 @@ void Technique::draw(Renderer& renderer, Mesh& mesh, MeshData& meshData) {
     settings.apply(context);
     textureSettings->apply(context);
 
-    ShaderBundle& bundle = *shaderBundle;
+    ShaderBundle& bundle = *variant;
     for (int slot = 0; slot < SHADER_ATTRIBUTE_COUNT; ++slot) {
         if (!bundle.attributes[slot]) continue;
         ShaderAttribute& attribute = *bundle.attributes[slot];

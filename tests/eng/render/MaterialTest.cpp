@@ -335,7 +335,7 @@ TEST_F(MaterialTest, CopiesShareAPreparedMaterialsValuesUntilOneWrites) {
     Handle<Material> prepared(new Material(type));
     prepared->setTechnique("default");
     prepared->getUniform(uniformName("color"))->setVec4(glm::vec4(0, 1, 0, 1));
-    prepared->shareUniformsWithCopies();
+    prepared->shareWithCopies();
     Handle<Material> first(new Material(*prepared)), second(new Material(*prepared)), third(new Material(*prepared));
     // Reads go through the const accessors: a non-const one parts the values.
     const auto valuesOf = [](const Material& m) { return m.uniforms.data(); };
@@ -378,6 +378,74 @@ TEST_F(MaterialTest, CopiesShareAPreparedMaterialsValuesUntilOneWrites) {
     draw(third);
     draw(second);
     EXPECT_EQ(3u, gl.callsOf("drawArrays").size());
+}
+
+// Copies of a prepared material read its techniques until one of them (or the prepared material)
+// uses its technique from outside: that one gets techniques of its own, and its writes reach no
+// other. Drawing reads the shared technique, each copy with the program of its own defines.
+TEST_F(MaterialTest, CopiesShareAPreparedMaterialsTechniquesUntilOneUsesThem) {
+    Handle<Material> prepared(new Material(type));
+    prepared->setTechnique("default");
+    prepared->currentTechnique->renderSettings->blend = true;
+    prepared->shareWithCopies();
+    Handle<Material> first(new Material(*prepared)), second(new Material(*prepared)), third(new Material(*prepared));
+    const eng::Technique* shared = prepared->peekCurrentTechnique();
+    const auto readBlend = [](const Material& m) { return m.peekCurrentTechnique()->renderSettings->blend; };
+    const auto readTexture = [](const Material& m) {
+        return m.peekCurrentTechnique()->textureSettings->units[0].texture;
+    };
+    for (const Handle<Material>& m : {prepared, first, second, third}) {
+        EXPECT_TRUE(m->sharesTechniques());
+        EXPECT_EQ(shared, m->peekCurrentTechnique());
+    }
+
+    // Drawing and selecting a technique it has read only; each copy keeps the program of its defines.
+    second->setDefine(defineName("A"), true);
+    first->setTechnique("default");
+    draw(first);
+    draw(second);
+    draw(first);
+    const std::vector<std::string> programs = gl.callsOf("useProgram");
+    ASSERT_EQ(3u, programs.size());
+    EXPECT_NE(programs[0], programs[1]) << "the second draws with the variant of its define";
+    EXPECT_EQ(programs[0], programs[2]) << "and leaves the first its own";
+    EXPECT_NE(first->drawnShaderBundle(), second->drawnShaderBundle());
+    EXPECT_TRUE(first->sharesTechniques());
+    EXPECT_TRUE(second->sharesTechniques());
+    EXPECT_EQ(nullptr, shared->shaderBundle) << "the shared technique is not written by a draw";
+
+    // A write through the current technique, and a texture set (one of no image: never drawn), stay the writer's.
+    first->currentTechnique->renderSettings->blend = false;
+    third->setTexture(0, eng::TextureKey::newUniqueKey());
+    EXPECT_FALSE(first->sharesTechniques());
+    EXPECT_FALSE(third->sharesTechniques());
+    EXPECT_NE(shared, first->peekCurrentTechnique());
+    EXPECT_FALSE(readBlend(*first));
+    EXPECT_TRUE(readTexture(*third));
+    for (const Handle<Material>& m : {prepared, second}) {
+        EXPECT_TRUE(readBlend(*m)) << "a sibling's write";
+        EXPECT_FALSE(readTexture(*m));
+        EXPECT_EQ(shared, m->peekCurrentTechnique());
+    }
+    EXPECT_TRUE(readBlend(*third));
+
+    // The prepared material writing after its copies were made reaches none of them.
+    prepared->currentTechnique->renderSettings->wireframe = true;
+    EXPECT_NE(shared, prepared->peekCurrentTechnique());
+    EXPECT_TRUE(prepared->peekCurrentTechnique()->renderSettings->blend);
+    EXPECT_FALSE(second->peekCurrentTechnique()->renderSettings->wireframe);
+    EXPECT_TRUE(second->sharesTechniques());
+
+    // The last one holding the shared techniques takes them as they are.
+    EXPECT_EQ(shared, second->currentTechnique.get());
+    EXPECT_FALSE(second->sharesTechniques());
+    ASSERT_EQ(1u, second->techniques.size());
+
+    // Each draws with a technique of its own now.
+    draw(first);
+    draw(second);
+    EXPECT_EQ(5u, gl.callsOf("drawArrays").size());
+    EXPECT_NE(nullptr, second->currentTechnique->shaderBundle);
 }
 
 TEST_F(MaterialTest, ARebuildWithoutProgramSkipsTheDraw) {

@@ -44,7 +44,6 @@ class PrepareModelMeshes : public eng::MeshVisitor {
 public:
     explicit PrepareModelMeshes(const AbstractModelCGO& definition) : m_definition(definition) {}
     void visitMesh(eng::Mesh* mesh) override {
-        const eng::Handle<eng::Mesh> handle(mesh);
         const std::map<std::string, MeshDefinition>& meshes = m_definition.getMeshes();
         const std::map<std::string, MeshDefinition>::const_iterator found =
             meshes.find(mesh->getName());
@@ -52,7 +51,7 @@ public:
         mesh->getSceneHints()->copyFrom(listed ? found->second.sceneHints.sceneHints
                                                : m_definition.getSceneHints().sceneHints);
         // A copy of a prepared material has the definition's textures already: not written again.
-        (listed ? found->second.material : m_definition.getMaterial())->applyToMeshAndMaterial(handle);
+        (listed ? found->second.material : m_definition.getMaterial())->applyToMeshAndMaterial(*mesh);
     }
 
 private:

@@ -741,15 +741,15 @@ Handle<eng::Material> MaterialCGO::createMeshMaterial(bool skinned) {
     return material;
 }
 
-void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) { giveMaterial(mesh); }
+void MaterialCGO::applyToMesh(const Handle<eng::Mesh>& mesh) { giveMaterial(*mesh); }
 
-void MaterialCGO::applyToMeshAndMaterial(const Handle<eng::Mesh>& mesh) {
-    if (!giveMaterial(mesh)) applyToMaterial(mesh->getMaterial());
+void MaterialCGO::applyToMeshAndMaterial(eng::Mesh& mesh) {
+    if (!giveMaterial(mesh)) applyToMaterial(mesh.getMaterial());
 }
 
-bool MaterialCGO::giveMaterial(const Handle<eng::Mesh>& mesh) {
-    if (mesh->getMaterial()) return false;
-    eng::SkinnedMesh* skinned = mesh->asSkinnedMesh();
+bool MaterialCGO::giveMaterial(eng::Mesh& mesh) {
+    if (mesh.getMaterial()) return false;
+    eng::SkinnedMesh* skinned = mesh.asSkinnedMesh();
     Handle<eng::Material> material;
     const bool copied = makesSameMaterial();
     if (copied) {
@@ -758,16 +758,16 @@ bool MaterialCGO::giveMaterial(const Handle<eng::Mesh>& mesh) {
         Handle<eng::Material>& prototype = prepared->materials[skinned ? 1 : 0];
         if (!prototype) {
             prototype = createMeshMaterial(skinned != nullptr);
-            // Only ever copied: the copies share its uniform values until they write one.
-            prototype->shareUniformsWithCopies();
+            // Only ever copied: the copies share its uniform values and techniques until they write them.
+            prototype->shareWithCopies();
         }
         material = new eng::Material(*prototype);
     } else {
         material = createMeshMaterial(skinned != nullptr);
     }
     if (skinned) skinned->setGpuSkinning(true);
-    mesh->setMaterial(material, true);
-    if (renderBucket != -1) mesh->getSceneHints()->renderBucketType = static_cast<eng::RenderBucketType>(renderBucket);
+    mesh.setMaterial(material, true);
+    if (renderBucket != -1) mesh.getSceneHints()->renderBucketType = static_cast<eng::RenderBucketType>(renderBucket);
     return copied;
 }
 

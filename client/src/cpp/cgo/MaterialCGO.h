@@ -58,7 +58,7 @@ public:
     virtual void applyToMaterial(const eng::Handle<eng::Material>& material) = 0;
     // applyToMesh, then applyToMaterial on the material the mesh has, leaving out the second when
     // the mesh got a copy of the prepared material: that holds the same textures already.
-    void applyToMeshAndMaterial(const eng::Handle<eng::Mesh>& mesh);
+    void applyToMeshAndMaterial(eng::Mesh& mesh);
     // Lays the matching projected tile texture onto the mesh's material; true when it did.
     virtual bool applyBuiltinTextures(const eng::Handle<eng::Mesh>& mesh, const BuiltinTextureMap& textures) {
         (void)mesh;
@@ -90,7 +90,7 @@ private:
     // A new material as applyToMesh gives it to a mesh, skinned or not.
     eng::Handle<eng::Material> createMeshMaterial(bool skinned);
     // What applyToMesh does; true when the mesh got a copy of the prepared material.
-    bool giveMaterial(const eng::Handle<eng::Mesh>& mesh);
+    bool giveMaterial(eng::Mesh& mesh);
 
     // The prepared materials of makesSameMaterial, for plain and skinned meshes; made on first use,
     // on the main thread.

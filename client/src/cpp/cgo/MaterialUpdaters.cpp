@@ -99,7 +99,7 @@ void ClientMaterialUpdater::writeGamma() {
 
 eng::Handle<eng::MaterialUpdater> ClientMaterialUpdater::makeForCopy(eng::Material& copy) const {
     // The copy's uniforms are where this material's are only when both are of one type.
-    if (copy.getType() != material.getType()) return eng::Handle<eng::MaterialUpdater>();
+    if (copy.getType().get() != material.getType().get()) return eng::Handle<eng::MaterialUpdater>();
     return eng::Handle<eng::MaterialUpdater>(new ClientMaterialUpdater(*this, copy));
 }
 
