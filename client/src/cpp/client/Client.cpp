@@ -60,6 +60,7 @@
 #include <IceUtil/Time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -97,6 +98,8 @@ const int LOCAL_PORT = 4063;
 const char* const LOCAL_HOST = "localhost";
 // The certificate authority that an online login verifies its server with.
 const char* const CA_FILE = "prodca_cert.pem";
+// Names the folder where the platform service shares its tickets' hashes with local servers.
+const char* const TICKET_FOLDER_VARIABLE = "THQ_TICKET_FOLDER";
 const char* const CONTENT_ARCHIVE = "00000000";
 const int CLIENT_VERSION = 81;
 // How long shutdown lets a logout take, in seconds.
@@ -889,6 +892,8 @@ bool ClientMain::startPlatform() {
     try {
         Platform::Settings settings;
         settings.folder = getUserDataPath();
+        // A machine's server processes verify this service's tickets through a folder they share.
+        if (const char* tickets = std::getenv(TICKET_FOLDER_VARIABLE)) settings.ticketFolder = tickets;
         m_platform->start(settings);
         return true;
     } catch (const eng::Exception& e) {
