@@ -91,8 +91,6 @@ const char* const ICE_SETTINGS[][2] = {
 const char* const ROUTER_NAME = "router";
 const char* const PRODUCTION_ROUTER_CATEGORY = "ProdGlacier2";
 const char* const LOCAL_ROUTER_CATEGORY = "Game.Glacier2";
-// The production router's host name.
-const char* const PRODUCTION_HOST = "login.thornquill.net";
 const int SECURE_PORT = 4064;
 const int LOCAL_PORT = 4063;
 const char* const LOCAL_HOST = "localhost";
@@ -570,7 +568,7 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(true);
     sessionFactory->setPort(SECURE_PORT);
-    sessionFactory->setHost(production || !assistant ? std::string(PRODUCTION_HOST) : assistant->getHost());
+    sessionFactory->setHost(production || !assistant ? configuration->getProductionHost() : assistant->getHost());
     return true;
 }
 
