@@ -5,6 +5,8 @@
 #include "NetworkFixture.h"
 
 #include "network/SessionFactoryHelper.h"
+
+#include <GameContract/Session.h>
 #include "platform/PlatformService.h"
 #include "support/CaptureAppender.h"
 #include "support/TempDir.h"
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -152,8 +155,7 @@ protected:
 
     // Stops the host, then searches every log of the run for every ticket used in it.
     void TearDown() override {
-        for (SessionHelperPtr& helper : helpers) helper->destroy();
-        helpers.clear();
+        leave();
         eng::configureLogging({});
         if (!host) return;
         EXPECT_EQ(0, host->stop()) << host->output();
@@ -167,6 +169,18 @@ protected:
                 EXPECT_EQ(std::string::npos, log.find(std::string(secret.begin(), secret.end())));
             }
         }
+    }
+
+    // Every player logs out, and the sessions are gone before the host stops.
+    void leave() {
+        for (SessionHelperPtr& helper : helpers) helper->destroy();
+        for (const networktest::RecordingCallbackPtr& callback : callbacks) {
+            const std::vector<std::string> names = callback->names();
+            if (std::find(names.begin(), names.end(), "connected") != names.end())
+                EXPECT_TRUE(callback->waitFor("disconnected"));
+        }
+        helpers.clear();
+        callbacks.clear();
     }
 
     Player& newPlayer() {
@@ -192,6 +206,7 @@ protected:
         testsupport::setVerifiedSslProperties(factory->getInitializationData().properties, authority);
         SessionHelperPtr helper = factory->connect(user, hex(ticket));
         helpers.push_back(helper);
+        callbacks.push_back(callback);
         return helper;
     }
 
@@ -205,6 +220,7 @@ protected:
     std::unique_ptr<HostProcess> host;
     std::vector<std::unique_ptr<Player>> players;
     std::vector<SessionHelperPtr> helpers;
+    std::vector<networktest::RecordingCallbackPtr> callbacks;
     std::vector<std::vector<uint8_t>> secrets;
 };
 
@@ -232,6 +248,52 @@ TEST_F(OnlineHost, TwoPlayersLogInThroughTheRouterAndAThirdIsTurnedAway) {
     // The first two are still in.
     EXPECT_NO_THROW(helpers[0]->session()->ice_ping());
     EXPECT_NO_THROW(helpers[1]->session()->ice_ping());
+
+    // They meet in a public game: the first opens it, the second finds it and joins; the lobby
+    // tokens they are handed are secrets like the tickets.
+    const GameContract::SessionPrx first = GameContract::SessionPrx::uncheckedCast(helpers[0]->session());
+    const GameContract::SessionPrx second = GameContract::SessionPrx::uncheckedCast(helpers[1]->session());
+    // Each session is initialised with a callback on its own connection (nothing answers there:
+    // this test reads what the calls return).
+    for (int i = 0; i < 2; ++i) {
+        Ice::Identity callback;
+        callback.name = "callback";
+        callback.category = helpers[i]->categoryForClient();
+        const GameContract::SessionCallbackPrx proxy =
+            GameContract::SessionCallbackPrx::uncheckedCast(helpers[i]->objectAdapter()->createProxy(callback));
+        GameContract::PlayerProfile profile;
+        GameContract::CharacterDescSeq heroes;
+        Ice::Int coins = 0;
+        GameContract::UnlockedLevels levels;
+        GameContract::CompletedGoals goals;
+        Ice::StringSeq unlockedRelics;
+        Ice::StringSeq relics;
+        GameContract::RejoinableLevel rejoinable;
+        Ice::StringSeq unused;
+        GameContract::IPadVariables variables;
+        (i == 0 ? first : second)
+            ->initialize(GameContract::ProtocolVersion, proxy, i == 0 ? "first" : "second", false,
+                         GameContract::IPadVariables(), Ice::StringSeq(), profile, heroes, coins, levels, goals,
+                         unlockedRelics, relics, rejoinable, unused, variables);
+    }
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    try {
+        first->createLobby("field", false, true, false, factory, token);
+    } catch (const GameContract::FailureException& e) {
+        FAIL() << e.reason;
+    }
+    EXPECT_EQ(static_cast<size_t>(GameContract::LobbyTokenSize), token.size());
+    secrets.push_back(std::vector<uint8_t>(token.begin(), token.end()));
+    std::string lobbyId;
+    for (const GameContract::ActiveLevel& level : second->getActiveLevels())
+        if (level.levelName == "field") lobbyId = level.lobbyId;
+    ASSERT_FALSE(lobbyId.empty()) << "the public game is listed";
+    Ice::ByteSeq joining;
+    second->joinLobby(lobbyId, factory, joining);
+    EXPECT_EQ(static_cast<size_t>(GameContract::LobbyTokenSize), joining.size());
+    EXPECT_NE(token, joining);
+    secrets.push_back(std::vector<uint8_t>(joining.begin(), joining.end()));
 }
 
 TEST_F(OnlineHost, RefusedLoginsLeaveTheHostsRecordsAsTheyWere) {
@@ -272,8 +334,7 @@ TEST_F(OnlineHost, RefusedLoginsLeaveTheHostsRecordsAsTheyWere) {
     std::map<std::string, std::string> after;
     snapshot(hostFolder + "/user", after);
     EXPECT_EQ(before, after);
-    for (SessionHelperPtr& helper : helpers) helper->destroy();
-    helpers.clear();
+    leave();
     EXPECT_EQ(0, host->stop());
     // Three refusals reached the verifier; the fourth never got past the certificate.
     const std::string output = host->output();

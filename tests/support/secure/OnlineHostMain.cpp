@@ -11,6 +11,7 @@
 // once the router listens, runs until SIGTERM or SIGINT, then prints each refused login as
 // "refused <user id>: <reason>" and exits 0 (1 when it could not start).
 #include "platform/PlatformService.h"
+#include "support/AssetSupport.h"
 #include "support/secure/SecureRouter.h"
 
 #include <csignal>
@@ -30,6 +31,10 @@ int run(const std::string& folder, const std::string& tickets) {
     ::mkdir(folder.c_str(), 0700);
     // The server keeps its records under the host's own per-user folder.
     ::setenv("LOCALAPPDATA", (folder + "/user").c_str(), 1);
+
+    // The level server reads its assets through the process's asset reader, which the client's
+    // main sets up for the in-process server; this program is that process here.
+    testsupport::AssetReaderScope assetReader;
 
     Platform::Service platform;
     platform.setWarningHook([](int severity, const std::string& text) {
