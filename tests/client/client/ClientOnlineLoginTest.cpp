@@ -92,13 +92,13 @@ class ClientOnlineLogin : public ClientFixture {
 protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
-        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "Production=0\n");
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + loginSettings());
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
         testsupport::SecureRouterHost::Options options;
         options.ownUserFolder = false;
-        host.reset(new testsupport::SecureRouterHost(platform, options));
+        host.reset(new testsupport::SecureRouterHost(verifyingPlatform(), options));
         ASSERT_TRUE(host->ready()) << host->output();
         // The run tree as the client's resources, with the authority the client trusts beside it.
         const std::string tree = dir.path() + "/resources";
@@ -124,6 +124,10 @@ protected:
         host.reset();
         platform.shutdown();
     }
+    // The platform whose tickets the host's verifier accepts: the player's own.
+    virtual Platform::Service& verifyingPlatform() { return platform; }
+    // A typed host outside production; the production fixture names its host instead.
+    virtual std::string loginSettings() const { return "Production=0\n"; }
     void makeClient() {
         services.platform = &platform;
         services.menu = hub;
@@ -197,6 +201,75 @@ TEST_F(ClientOnlineLogin, ARouterCertificateOfAnotherAuthorityIsRefused) {
         destroyed = true;
     }
     EXPECT_TRUE(destroyed);
+}
+
+// A host whose verifier asks a platform that never issued the player's tickets.
+class ClientOnlineLoginRefused : public ClientOnlineLogin {
+protected:
+    Platform::Service& verifyingPlatform() override {
+        Platform::Settings settings;
+        settings.folder = strangerFolder.path();
+        stranger.start(settings);
+        return stranger;
+    }
+    testsupport::TempDir strangerFolder;
+    Platform::Service stranger;
+};
+
+TEST_F(ClientOnlineLoginRefused, ARefusedTicketShowsTheReasonAndTheLoginScreen) {
+    host->writeAuthority(authority);
+    makeClient();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("message"); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.hasPrefix("message Error|the login ticket is not valid")) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1u, host->refusals().size());
+    EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "showLogin"));
+    EXPECT_FALSE(client->getSession());
+    EXPECT_FALSE(log.hasPrefix("loggedIn"));
+}
+
+TEST_F(ClientOnlineLogin, WithoutTheAuthorityFileTheLoginIsRefusedBeforeConnecting) {
+    ::unlink(authority.c_str());
+    makeClient();
+    platform.clearCalls();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("message"); }, 5));
+    EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked: \"prodca_cert.pem\" is missing."))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "showLogin"));
+    EXPECT_FALSE(client->getSessionHelper()) << "nothing was connected";
+    const std::vector<std::string> calls = platform.calls();
+    EXPECT_EQ(calls.end(), std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+                  return call.compare(0, 20, "getAuthSessionTicket") == 0;
+              })) << "no ticket was asked for";
+    EXPECT_TRUE(host->refusals().empty());
+}
+
+// Production: the router's host comes from "productionHost", whatever the player typed.
+class ClientProductionLogin : public ClientOnlineLogin {
+protected:
+    std::string loginSettings() const override { return "Production=1\nproductionHost=127.0.0.1\n"; }
+};
+
+class TypedElsewhere : public GameClient::LoginAssistant {
+public:
+    bool isMultiplayer() override { return true; }
+    std::string getHost() override { return "192.0.2.1"; }
+};
+
+TEST_F(ClientProductionLogin, TheProductionHostOfTheSettingsIsTheRouters) {
+    host->writeAuthority(authority);
+    makeClient();
+    TypedElsewhere multiplayer;
+    client->OnConnect(&multiplayer);
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20))
+        << ::testing::PrintToString(log.lines);
+    ASSERT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
+    EXPECT_NE("", client->getSessionHelper()->categoryForClient()) << "through the router";
+    EXPECT_EQ(std::string::npos, dir.read(folder() + "/tqv.properties").find("192.0.2.1"))
+        << "production stores no typed host";
 }
 
 } // namespace clientonlinetest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -438,6 +439,73 @@ TEST_F(PlatformServiceTest, RichPresenceOverlayAndCallsAreRecorded) {
     EXPECT_EQ((std::vector<std::string>{"activateOverlayToUser(friendadd, 42)", "activateOverlayToUser(chat, 43)",
                                         "setInGameVoiceSpeaking(" + std::to_string(self) + ", 1)"}),
               service.calls());
+}
+
+
+// A server process verifies the tickets of the player's process through the shared folder: only
+// live ones, only for their own user, only the hashes on disk, and only in a folder closed to others.
+TEST_F(PlatformServiceTest, TicketsOfAnotherProcessVerifyThroughTheSharedFolder) {
+    const std::string shared = dir.file("tickets");
+    Platform::Settings settings;
+    settings.folder = dir.path() + "/player";
+    settings.ticketFolder = shared;
+    service.start(settings);
+    testsupport::TempDir serverDir;
+    Platform::Service server;
+    Platform::Settings serverSettings;
+    serverSettings.folder = serverDir.path();
+    serverSettings.ticketFolder = shared;
+    server.start(serverSettings);
+    const UserId player = service.getUserId();
+    ASSERT_NE(player, server.getUserId());
+
+    struct stat info;
+    ASSERT_EQ(0, ::stat(shared.c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+
+    uint32_t first = 0;
+    uint32_t second = 0;
+    const std::vector<uint8_t> bytes = ticket(&first);
+    const std::vector<uint8_t> other = ticket(&second);
+    EXPECT_TRUE(server.verifyTicket(player, bytes.data(), bytes.size()));
+    EXPECT_TRUE(server.verifyTicket(player, other.data(), other.size()));
+    EXPECT_FALSE(server.verifyTicket(player + 1, bytes.data(), bytes.size()));
+    std::vector<uint8_t> changed = bytes;
+    changed[31] ^= 0x80;
+    EXPECT_FALSE(server.verifyTicket(player, changed.data(), changed.size()));
+
+    // The file holds hashes, owner-only; never the ticket itself.
+    const std::string file = shared + "/" + std::to_string(player) + ".tickets";
+    ASSERT_EQ(0, ::stat(file.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    std::string hex;
+    for (uint8_t b : bytes) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    const std::string listed = dir.read("tickets/" + std::to_string(player) + ".tickets");
+    EXPECT_EQ(2u * (2 * Platform::TICKET_SIZE + 1), listed.size());
+    EXPECT_EQ(std::string::npos, listed.find(hex));
+
+    service.cancelAuthTicket(first);
+    EXPECT_FALSE(server.verifyTicket(player, bytes.data(), bytes.size()));
+    EXPECT_TRUE(server.verifyTicket(player, other.data(), other.size()));
+    // A damaged file verifies nothing.
+    const std::string kept = dir.read("tickets/" + std::to_string(player) + ".tickets");
+    dir.write("tickets/" + std::to_string(player) + ".tickets", kept + "zz\n");
+    EXPECT_FALSE(server.verifyTicket(player, other.data(), other.size()));
+    dir.write("tickets/" + std::to_string(player) + ".tickets", kept);
+    EXPECT_TRUE(server.verifyTicket(player, other.data(), other.size()));
+
+    service.shutdown();
+    EXPECT_FALSE(server.verifyTicket(player, other.data(), other.size()));
+    EXPECT_NE(0, ::access(file.c_str(), F_OK)) << "the file goes with the last ticket";
+
+    // A folder that others can enter is refused at start.
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 0750));
+    EXPECT_THROW(service.start(settings), Platform::StartException);
+    EXPECT_FALSE(service.isStarted());
 }
 
 } // namespace platformservicetest

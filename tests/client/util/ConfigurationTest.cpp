@@ -43,6 +43,11 @@ TEST_F(ConfigurationFixture, WithoutAFileEveryGetterGivesItsDefaultAndSaveWrites
     EXPECT_EQ("4:3", config->getAspectRatio());
     EXPECT_EQ("", config->getHost());
     EXPECT_TRUE(config->isProduction());
+    EXPECT_EQ("login.thornquill.net", config->getProductionHost());
+    config->getProperties()->setProperty(Configuration::PRODUCTION_HOST, "127.0.0.1");
+    EXPECT_EQ("127.0.0.1", config->getProductionHost());
+    config->getProperties()->setProperty(Configuration::PRODUCTION_HOST, "");
+    EXPECT_EQ("login.thornquill.net", config->getProductionHost());
     EXPECT_EQ("", config->getLastLevel());
     EXPECT_EQ(60000, config->getSessionTimeout());
     EXPECT_EQ("HIGH", config->getLod());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -66,8 +67,12 @@ typedef IceUtil::Handle<TicketVerifier> TicketVerifierPtr;
 
 // The router's session manager: sessions are made by the session server's manager, as its own
 // "Game/SessionManager" makes them for local play, for the user the verifier admitted.
+// With a player limit, a new account beyond it is refused while the others keep their sessions
+// (a session the router dropped frees its place once the server has let it go).
 class RouterSessionManager : public GameServer::SessionManager {
 public:
+    explicit RouterSessionManager(int maxPlayers) : m_maxPlayers(maxPlayers) {}
+
     Glacier2::SessionPrx create(const std::string& userId, const Glacier2::SessionControlPrx&,
                                 const Ice::Current& current) override {
         const eng::Handle<SessionServer::SessionManagerImpl> manager = LevelServer::collocatedSessionManager();
@@ -76,17 +81,43 @@ public:
         Database::AccountHandle account;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_maxPlayers > 0 && !m_players.count(userId)) {
+                for (auto it = m_players.begin(); it != m_players.end();) {
+                    if (alive(it->second))
+                        ++it;
+                    else
+                        it = m_players.erase(it);
+                }
+                if (static_cast<int>(m_players.size()) >= m_maxPlayers)
+                    throw Glacier2::CannotCreateSessionException("the server is full");
+            }
             account = manager->findAccount(userId, false);
             if (!account) account = manager->createAccount(instance->getMetadata(), userId, false);
         }
         if (!account) throw Glacier2::CannotCreateSessionException("no account");
         const Ice::IPConnectionInfoPtr info =
             current.con ? Ice::IPConnectionInfoPtr::dynamicCast(current.con->getInfo()) : Ice::IPConnectionInfoPtr();
-        return manager->create(account, Glacier2::IdentitySetPrx(), info);
+        const Glacier2::SessionPrx session = manager->create(account, Glacier2::IdentitySetPrx(), info);
+        if (m_maxPlayers > 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_players[userId] = session;
+        }
+        return session;
     }
 
 private:
+    static bool alive(const Glacier2::SessionPrx& session) {
+        try {
+            session->ice_ping();
+            return true;
+        } catch (const Ice::Exception&) {
+            return false;
+        }
+    }
+
+    const int m_maxPlayers;
     std::mutex m_mutex;
+    std::map<std::string, Glacier2::SessionPrx> m_players;
 };
 
 std::string quoted(const Ice::ObjectPrx& proxy) { return proxy->ice_toString(); }
@@ -148,7 +179,7 @@ void SecureRouterHost::start(Platform::Service& platform) {
     m_backend->verifier = new TicketVerifier(platform);
     m_backend->verifierProxy = m_backend->adapter->add(m_backend->verifier, Ice::stringToIdentity("router/verifier"));
     m_backend->sessionManagerProxy =
-        m_backend->adapter->add(new RouterSessionManager(), Ice::stringToIdentity("router/sessions"));
+        m_backend->adapter->add(new RouterSessionManager(m_options.maxPlayers), Ice::stringToIdentity("router/sessions"));
     m_backend->adapter->activate();
 
     std::string config;
@@ -167,6 +198,12 @@ void SecureRouterHost::start(Platform::Service& platform) {
     config += "IceSSL.VerifyPeer=0\n";
     config += "Ice.PrintAdapterReady=1\n";
     config += "Ice.Warn.Connections=0\n";
+    if (!m_options.routerLogFile.empty()) {
+        config += "Ice.LogFile=" + m_options.routerLogFile + "\n";
+        config += "Glacier2.Trace.Session=1\n";
+        config += "Glacier2.Client.Trace.Request=1\n";
+        config += "Ice.Trace.Network=1\n";
+    }
     const std::string path = m_dir.write("router.cfg", config);
     m_router.reset(new RouterProcess(path, m_options.readyWithin));
 }

@@ -44,6 +44,10 @@ public:
         std::string instanceName = "ProdGlacier2";
         int sessionTimeoutSeconds = 4;
         bool ownUserFolder = true;
+        // Players the host admits (distinct accounts with a session at once); 0: any number.
+        int maxPlayers = 0;
+        // Where the router logs (its session and connection traces); empty: its standard output.
+        std::string routerLogFile;
         std::chrono::milliseconds readyWithin = std::chrono::seconds(15);
     };
 

@@ -60,6 +60,7 @@
 #include <IceUtil/Time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -90,13 +91,13 @@ const char* const ICE_SETTINGS[][2] = {
 const char* const ROUTER_NAME = "router";
 const char* const PRODUCTION_ROUTER_CATEGORY = "ProdGlacier2";
 const char* const LOCAL_ROUTER_CATEGORY = "Game.Glacier2";
-// The production router's host name.
-const char* const PRODUCTION_HOST = "login.thornquill.net";
 const int SECURE_PORT = 4064;
 const int LOCAL_PORT = 4063;
 const char* const LOCAL_HOST = "localhost";
 // The certificate authority that an online login verifies its server with.
 const char* const CA_FILE = "prodca_cert.pem";
+// Names the folder where the platform service shares its tickets' hashes with local servers.
+const char* const TICKET_FOLDER_VARIABLE = "THQ_TICKET_FOLDER";
 const char* const CONTENT_ARCHIVE = "00000000";
 const int CLIENT_VERSION = 81;
 // How long shutdown lets a logout take, in seconds.
@@ -567,7 +568,7 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(true);
     sessionFactory->setPort(SECURE_PORT);
-    sessionFactory->setHost(production || !assistant ? std::string(PRODUCTION_HOST) : assistant->getHost());
+    sessionFactory->setHost(production || !assistant ? configuration->getProductionHost() : assistant->getHost());
     return true;
 }
 
@@ -889,6 +890,8 @@ bool ClientMain::startPlatform() {
     try {
         Platform::Settings settings;
         settings.folder = getUserDataPath();
+        // A machine's server processes verify this service's tickets through a folder they share.
+        if (const char* tickets = std::getenv(TICKET_FOLDER_VARIABLE)) settings.ticketFolder = tickets;
         m_platform->start(settings);
         return true;
     } catch (const eng::Exception& e) {

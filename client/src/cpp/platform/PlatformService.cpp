@@ -6,9 +6,14 @@
 #include <eng/Format>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace Platform {
@@ -47,6 +52,35 @@ uint32_t personaChange(const files::FriendRecord* before, const files::FriendRec
         if (newState == PersonaState::Offline) flags |= CHANGE_WENT_OFFLINE;
     }
     return flags;
+}
+
+const char* const TICKETS_SUFFIX = ".tickets";
+// A ticket file holds a line per live ticket; anything longer is not one of ours.
+const size_t MAX_TICKET_FILE = 64 * 1024;
+
+bool sha256(const uint8_t* bytes, size_t size, std::array<uint8_t, TICKET_SIZE>& hash) {
+    unsigned int length = 0;
+    return EVP_Digest(bytes, size, hash.data(), &length, EVP_sha256(), nullptr) == 1 && length == hash.size();
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The ticket folder is made owner-only when missing; one that exists must be a folder of this
+// user that nobody else can read or write, or other users could read or plant hashes.
+void prepareTicketFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw StartException(__FILE__, __LINE__,
+                             eng::formatString("cannot create the ticket folder %s: %s", folder, std::strerror(errno)));
+    struct stat info;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+        throw StartException(__FILE__, __LINE__,
+                             eng::formatString("the ticket folder %s is not a folder of this user closed to others",
+                                               folder));
 }
 
 } // namespace
@@ -167,6 +201,64 @@ void Service::Impl::loadFiles(bool announce) {
     images.swap(newImages);
 }
 
+std::string Service::Impl::ticketFile(UserId user) const {
+    return eng::formatString("%s/%llu%s", ticketFolder, user, TICKETS_SUFFIX);
+}
+
+void Service::Impl::publishTickets() {
+    if (ticketFolder.empty()) return;
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const Ticket& ticket : tickets) {
+        if (!ticket.valid) continue;
+        for (uint8_t b : ticket.hash) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        text += '\n';
+    }
+    const std::string path = ticketFile(userId);
+    if (text.empty()) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            warn(1, eng::formatString("cannot remove %s: %s", path, std::strerror(errno)));
+        return;
+    }
+    try {
+        files::writeFileAtomically(path, text);
+    } catch (const eng::Exception& e) {
+        warn(1, e.message());
+    }
+}
+
+bool Service::Impl::listedInTicketFolder(UserId user, const uint8_t* bytes) const {
+    if (ticketFolder.empty()) return false;
+    std::array<uint8_t, TICKET_SIZE> hash;
+    if (!sha256(bytes, TICKET_SIZE, hash)) return false;
+    std::string text;
+    try {
+        if (!files::readFile(ticketFile(user), text)) return false;
+    } catch (const eng::Exception&) {
+        return false;
+    }
+    // Whole lines of one hash each, or the file is not one this service wrote.
+    if (text.size() > MAX_TICKET_FILE || text.size() % (2 * TICKET_SIZE + 1) != 0) return false;
+    bool listed = false;
+    std::array<uint8_t, TICKET_SIZE> stored;
+    // Every line is compared in constant time, whatever matched before.
+    for (size_t line = 0; line + 2 * TICKET_SIZE <= text.size(); line += 2 * TICKET_SIZE + 1) {
+        bool wellFormed = text[line + 2 * TICKET_SIZE] == '\n';
+        for (size_t i = 0; i < TICKET_SIZE && wellFormed; ++i) {
+            const int high = hexValue(text[line + 2 * i]);
+            const int low = hexValue(text[line + 2 * i + 1]);
+            if (high < 0 || low < 0) wellFormed = false;
+            else stored[i] = static_cast<uint8_t>(high << 4 | low);
+        }
+        if (!wellFormed) return false;
+        if (CRYPTO_memcmp(stored.data(), hash.data(), TICKET_SIZE) == 0) listed = true;
+    }
+    return listed;
+}
+
 // ---- Lifecycle -----------------------------------------------------------------------------
 
 Service::Service() : m_impl(new Impl) {}
@@ -189,6 +281,9 @@ void Service::start(const Settings& settings) {
         throw StartException(__FILE__, __LINE__, e.message());
     }
     const files::Identity identity = files::loadIdentity(folder + "/" + files::PROPERTIES_FILE);
+    const std::string ticketFolder =
+        settings.ticketFolder.empty() ? std::string() : eng::simplifyPath(settings.ticketFolder);
+    if (!ticketFolder.empty()) prepareTicketFolder(ticketFolder);
 
     d.settings = settings;
     d.settings.folder = folder;
@@ -200,7 +295,10 @@ void Service::start(const Settings& settings) {
     {
         std::lock_guard<std::mutex> guard(d.lock);
         d.userId = identity.userId;
+        d.ticketFolder = ticketFolder;
         d.started = true;
+        // What an earlier run left behind was revoked with that run.
+        d.publishTickets();
     }
     files::Problems problems;
     std::string text;
@@ -226,6 +324,8 @@ void Service::shutdown() {
         std::lock_guard<std::mutex> guard(d.lock);
         for (Impl::Ticket& ticket : d.tickets) OPENSSL_cleanse(ticket.bytes.data(), ticket.bytes.size());
         d.tickets.clear();
+        d.publishTickets();
+        d.ticketFolder.clear();
         d.started = false;
         d.userId = 0;
     }
@@ -317,6 +417,11 @@ uint32_t Service::getAuthSessionTicket(uint8_t* buffer, uint32_t capacity, uint3
         d.warn(1, "no login ticket: the random generator failed");
         return 0;
     }
+    if (!sha256(ticket.bytes.data(), ticket.bytes.size(), ticket.hash)) {
+        OPENSSL_cleanse(ticket.bytes.data(), ticket.bytes.size());
+        d.warn(1, "no login ticket: it could not be hashed");
+        return 0;
+    }
     ticket.handle = d.nextTicket++;
     if (d.nextTicket == 0) d.nextTicket = 1;
     ticket.valid = !d.failing(Step::Ticket);
@@ -325,6 +430,7 @@ uint32_t Service::getAuthSessionTicket(uint8_t* buffer, uint32_t capacity, uint3
     {
         std::lock_guard<std::mutex> guard(d.lock);
         d.tickets.push_back(ticket);
+        d.publishTickets();
     }
     OPENSSL_cleanse(ticket.bytes.data(), ticket.bytes.size());
 
@@ -346,6 +452,7 @@ void Service::cancelAuthTicket(uint32_t ticket) {
             ++it;
         }
     }
+    if (d.started) d.publishTickets();
 }
 
 bool Service::verifyTicket(UserId user, const uint8_t* bytes, size_t size) {
@@ -353,12 +460,14 @@ bool Service::verifyTicket(UserId user, const uint8_t* bytes, size_t size) {
     // The bytes are a secret: only the user is recorded.
     d.record(eng::formatString("verifyTicket(%llu)", user));
     std::lock_guard<std::mutex> guard(d.lock);
-    if (!d.started || user != d.userId || !bytes || size != TICKET_SIZE) return false;
+    if (!d.started || !bytes || size != TICKET_SIZE) return false;
     bool verified = false;
     // Every ticket is compared in constant time, whatever matched before.
-    for (const Impl::Ticket& ticket : d.tickets)
-        if (ticket.valid && CRYPTO_memcmp(ticket.bytes.data(), bytes, TICKET_SIZE) == 0) verified = true;
-    return verified;
+    if (user == d.userId) {
+        for (const Impl::Ticket& ticket : d.tickets)
+            if (ticket.valid && CRYPTO_memcmp(ticket.bytes.data(), bytes, TICKET_SIZE) == 0) verified = true;
+    }
+    return verified || d.listedInTicketFolder(user, bytes);
 }
 
 // ---- Statistics and achievements -----------------------------------------------------------

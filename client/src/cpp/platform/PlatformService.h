@@ -27,6 +27,12 @@
 // than the peer's known one are dropped. Voice: "compressed" voice is 16-bit mono PCM at 11000
 // samples per second; tests feed the capture with feedVoice.
 //
+// Tickets across processes: with a ticket folder, the service also keeps the SHA-256 hashes of
+// the tickets it issued and has not revoked in "<ticket folder>/<user id>.tickets" (one hex hash
+// a line, the file owner-only, rewritten through a temporary file at every change and removed at
+// shutdown), so that a server process of this machine started with the same folder verifies them.
+// The folder must be the caller's own and closed to everyone else (made so when missing).
+//
 // Every call is recorded for tests (calls); no ticket byte is ever recorded, logged or written.
 // Tests make steps fail with failOn.
 //
@@ -135,6 +141,8 @@ struct Settings {
     uint32_t appId = DEFAULT_APP_ID;
     // The UDP port on 127.0.0.1 for peer packets; 0 takes a free one.
     uint16_t peerPort = 0;
+    // Where the hashes of live tickets are shared with other processes; empty: nowhere.
+    std::string ticketFolder;
 };
 
 // The service could not start; main reports it and ends.
@@ -200,7 +208,8 @@ public:
     // answer on the next pump. Returns the ticket's handle, 0 when none was made.
     uint32_t getAuthSessionTicket(uint8_t* buffer, uint32_t capacity, uint32_t* length);
     void cancelAuthTicket(uint32_t ticket);
-    // True while the bytes are a ticket of this service for this user, not cancelled. Any thread.
+    // True while the bytes are a ticket of this service for this user, not cancelled, or, with a
+    // ticket folder, one that another service issued to that user and lists there. Any thread.
     bool verifyTicket(UserId user, const uint8_t* bytes, size_t size);
 
     // Statistics and achievements. Achievements can be set once the statistics have arrived;

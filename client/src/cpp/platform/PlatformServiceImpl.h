@@ -36,10 +36,13 @@ struct Service::Impl {
         uint32_t handle;
         bool valid;
         std::array<uint8_t, TICKET_SIZE> bytes;
+        std::array<uint8_t, TICKET_SIZE> hash; // SHA-256 of bytes
     };
     std::vector<Ticket> tickets;
     bool started = false;
     UserId userId = 0;
+    // The shared ticket folder, empty when there is none.
+    std::string ticketFolder;
 
     // The rest belongs to the main thread.
     Settings settings;
@@ -92,6 +95,12 @@ struct Service::Impl {
     // Calls every listener that is still registered when its turn comes; a listener's
     // exception is reported and does not stop the others.
     void notify(const std::function<void(Listener&)>& call);
+
+    // Tickets shared through the ticket folder (under `lock`).
+    std::string ticketFile(UserId user) const;
+    // Rewrites this user's file from the live tickets; a failure is a warning, the tickets stay.
+    void publishTickets();
+    bool listedInTicketFolder(UserId user, const uint8_t* bytes) const;
 
     const files::FriendRecord* findFriend(UserId id) const;
     // Reads friends, presence and avatars; with announce, posts what changed.

@@ -342,6 +342,11 @@ void Configuration::setHost(const std::string& host) { setTextOnChange(HOST, "",
 
 bool Configuration::isProduction() const { return getBool(PRODUCTION, true); }
 
+std::string Configuration::getProductionHost() const {
+    const std::string host = m_properties->getProperty(PRODUCTION_HOST);
+    return host.empty() ? std::string(DEFAULT_PRODUCTION_HOST) : host;
+}
+
 std::string Configuration::getLastLevel() const { return m_properties->getProperty(LAST_LEVEL); }
 
 void Configuration::setLastLevel(const std::string& level) { setTextOnChange(LAST_LEVEL, "", level); }

@@ -94,6 +94,8 @@ public:
     static constexpr const char* MOUSE_CAPTURE = "mouseCapture";          // bool, 1
     static constexpr const char* HOST = "host";                           // text, empty
     static constexpr const char* PRODUCTION = "Production";               // bool, 1
+    static constexpr const char* PRODUCTION_HOST = "productionHost";      // text, DEFAULT_PRODUCTION_HOST
+    static constexpr const char* DEFAULT_PRODUCTION_HOST = "login.thornquill.net";
     static constexpr const char* LAST_LEVEL = "lastLevel";                // text, empty
     static constexpr const char* HARDCORE = "hardcore";                   // bool, 0
     static constexpr const char* FIRST_LOGIN = "firstLogin";              // bool, 1
@@ -176,6 +178,8 @@ public:
     std::string getHost() const;
     void setHost(const std::string& host);
     bool isProduction() const;
+    // The production router's host; the default when the property is absent or empty.
+    std::string getProductionHost() const;
     std::string getLastLevel() const;
     void setLastLevel(const std::string& level);
     void setHardcore(bool hardcore);

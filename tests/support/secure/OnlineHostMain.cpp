@@ -1,0 +1,97 @@
+// The online server host that the game's two-player runs stand on, as a program of its own:
+// the session and level servers in one process behind glacier2router over SSL on
+// 127.0.0.1:4064, admitting two players whose platform tickets the local platform service
+// verifies through the ticket folder that THQ_TICKET_FOLDER names for every process of the run.
+//
+//     THQ_TICKET_FOLDER=<folder> thq_online_host <host folder>
+//
+// In the host folder it keeps the server's per-user data ("user/"), its platform identity
+// ("platform/"), the router's log ("router.log"), the authority a client trusts
+// ("authority.pem") and an unrelated one ("other-authority.pem"). It prints "online host ready"
+// once the router listens, runs until SIGTERM or SIGINT, then prints each refused login as
+// "refused <user id>: <reason>" and exits 0 (1 when it could not start).
+#include "platform/PlatformService.h"
+#include "support/AssetSupport.h"
+#include "support/secure/SecureRouter.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <pthread.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const TICKET_FOLDER_VARIABLE = "THQ_TICKET_FOLDER";
+
+int run(const std::string& folder, const std::string& tickets) {
+    ::mkdir(folder.c_str(), 0700);
+    // The server keeps its records under the host's own per-user folder.
+    ::setenv("LOCALAPPDATA", (folder + "/user").c_str(), 1);
+
+    // The level server reads its assets through the process's asset reader, which the client's
+    // main sets up for the in-process server; this program is that process here.
+    testsupport::AssetReaderScope assetReader;
+
+    Platform::Service platform;
+    platform.setWarningHook([](int severity, const std::string& text) {
+        if (severity != 0) std::fprintf(stderr, "platform: %s\n", text.c_str());
+    });
+    Platform::Settings settings;
+    settings.folder = folder + "/platform";
+    settings.ticketFolder = tickets;
+    platform.start(settings);
+
+    testsupport::SecureRouterHost::Options options;
+    options.ownUserFolder = false;
+    options.maxPlayers = 2;
+    options.sessionTimeoutSeconds = 10;
+    options.routerLogFile = folder + "/router.log";
+    testsupport::SecureRouterHost host(platform, options);
+    if (!host.ready()) {
+        std::fprintf(stderr, "the router did not start:\n%s\n", host.output().c_str());
+        return 1;
+    }
+    host.writeAuthority(folder + "/authority.pem");
+    host.writeOtherAuthority(folder + "/other-authority.pem");
+    std::printf("online host ready\n");
+    std::fflush(stdout);
+
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    int signal = 0;
+    sigwait(&stop, &signal);
+
+    for (const std::string& refusal : host.refusals()) std::printf("refused %s\n", refusal.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Blocked before any thread starts, so that every thread leaves them to sigwait.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    const char* tickets = std::getenv(TICKET_FOLDER_VARIABLE);
+    if (argc != 2 || !tickets || !*tickets) {
+        std::fprintf(stderr, "usage: %s=<ticket folder> %s <host folder>\n", TICKET_FOLDER_VARIABLE,
+                     argc > 0 ? argv[0] : "thq_online_host");
+        return 1;
+    }
+    try {
+        return run(argv[1], tickets);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the online host failed: %s\n", e.what());
+    }
+    return 1;
+}
