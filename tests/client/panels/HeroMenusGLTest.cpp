@@ -225,7 +225,7 @@ TEST_F(HeroMenusGLTest, TheRelicChoiceDialogShowsItsSlotsInTheRelicButtonFrames)
     EXPECT_FALSE(near(centreOf(dialog->slotButtons[2]), skintool::Rgba{0, 0, 0, 255})) << "the empty slot draws";
 }
 
-TEST_F(HeroMenusGLTest, TheHeroesPageShowsOwnedHeroesInFullAndOthersUnknown) {
+TEST_F(HeroMenusGLTest, TheHeroesPageShowsOwnedHeroesInFullAndOthersUnknownAndOpensAHerosDetails) {
     CharactersPage* page = new CharactersPage(hub.get(), window->getCanvas());
     page->SetBounds(0, 0, SIDE, SIDE);
     model->setCharacters({owned("character.knight.01", 1, 2)});
@@ -237,6 +237,18 @@ TEST_F(HeroMenusGLTest, TheHeroesPageShowsOwnedHeroesInFullAndOthersUnknown) {
         << text(centreOf(knight->getPortrait()));
     EXPECT_TRUE(near(centreOf(squire->getPortrait()), painted("character.squire.unknown", 30, 40)))
         << text(centreOf(squire->getPortrait()));
+
+    // The knight's tile opens its details over the page, its portrait slid in.
+    knight->OnPress();
+    render();
+    CharacterPageDetails* details = page->getDetails();
+    ASSERT_FALSE(details->IsHidden());
+    EXPECT_TRUE(near(pixelAt(2, 12), painted("frame.popup.green", 2, 2))) << text(pixelAt(2, 12));
+    CharacterPortrait* portrait = details->slide.find("character.knight.01");
+    ASSERT_FALSE(portrait->IsHidden());
+    const Gwen::Point inside = portrait->LocalPosToCanvas(Gwen::Point(portrait->Width() / 2, 4));
+    EXPECT_TRUE(near(pixelAt(inside.x, inside.y), painted("character.knight.full", 30, 4)))
+        << text(pixelAt(inside.x, inside.y));
 }
 
 } // namespace HeroMenusGLTest

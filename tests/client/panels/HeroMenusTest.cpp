@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,11 @@ protected:
             {"relic.test.seal", "{ script = \"cgo/relic\", parameters = { name = \"Seal\" } }"}};
         for (const auto& definition : definitions)
             EXPECT_TRUE(manager->addCGO(bucket, definition.first, definition.second)) << definition.first;
+        // Enough relics for several rows of the relic list.
+        for (int i = 1; i <= 12; ++i)
+            EXPECT_TRUE(manager->addCGO(bucket, "relic.test.r" + std::to_string(i),
+                                        "{ script = \"cgo/relic\", parameters = { name = \"R" +
+                                            std::to_string(100 + i) + "\" } }"));
         bucket->process(false);
         setHeroMenuResources(manager);
         hub = new TestHub(menuSkin.get(), canvas);
@@ -560,7 +566,8 @@ TEST_F(UpgradeDialogTest, ThePictureSlidesInOverATenthOfASecondOnEveryOpening) {
         EXPECT_EQ(20, dialog->image->X()) << opening;
         EXPECT_EQ(-1.0f, dialog->slideTime);
         dialog->okButton->OnPress();
-        EXPECT_EQ(0, modalCovers() - (dialog->getModal() ? 1 : 0));
+        frame();
+        EXPECT_EQ(0, modalCovers());
     }
 }
 
@@ -590,6 +597,10 @@ TEST_F(RelicDialogTest, OpeningASlotLoadsTheModelsRelicsAndMarksTheOthersTaken) 
     EXPECT_EQ("RELIC 2", dialog->titleLabel->GetText());
     EXPECT_EQ((std::vector<std::string>{"relic.test.lantern", "relic.test.seal", ""}), dialog->getRelics());
     EXPECT_EQ("relic.test.seal", dialog->relicList->getSheet()->getSelectedId());
+    EXPECT_EQ("1", entryOf("relic.test.lantern")->getSlotLabel()->GetText());
+    EXPECT_EQ("2", entryOf("relic.test.seal")->getSlotLabel()->GetText());
+    EXPECT_EQ("", entryOf("relic.test.coupon")->getSlotLabel()->GetText());
+    EXPECT_EQ(nullptr, dialog->slotButtons[2]->getRelic().get()) << "the empty id leaves slot 3 empty";
     EXPECT_TRUE(entryOf("relic.test.lantern")->IsDisabled()) << "held by slot 1";
     EXPECT_FALSE(entryOf("relic.test.coupon")->IsDisabled());
     EXPECT_TRUE(dialog->slotButtons[1]->GetToggleState());
@@ -614,6 +625,9 @@ TEST_F(RelicDialogTest, OpeningASlotLoadsTheModelsRelicsAndMarksTheOthersTaken) 
 }
 
 TEST_F(RelicDialogTest, TheDialogStaysCentredAsItsListGrowsOrShrinks) {
+    std::set<std::string> many{"relic.test.coupon"};
+    for (int i = 1; i <= 12; ++i) many.insert("relic.test.r" + std::to_string(i));
+    dialog->setUnlockedRelics(many);
     dialog->openSlot(0);
     dialog->Show();
     settle(6);

@@ -508,6 +508,16 @@ void CharacterScrollControl::Layout(Gwen::Skin::Base* skin) {
     if (SetSize(v * buttons.front()->Width() + (v - 1) * gap, Height()) && GetParent()) GetParent()->Invalidate();
 }
 
+void CharacterScrollControl::UpdateScrollBars() {
+    TouchScrollControl::UpdateScrollBars();
+    int contentWidth = 0;
+    for (Gwen::Controls::Base* child : GetInnerPanel()->GetChildren()) contentWidth = std::max(contentWidth, child->Right());
+    if (m_horizontalOverflow && contentWidth <= Width()) {
+        SetHorizontalContentFits(true);
+        GetInnerPanel()->SetPos(0, GetInnerPanel()->Y());
+    }
+}
+
 void CharacterScrollControl::OnChildBoundsChanged(Gwen::Rect oldBounds, Gwen::Controls::Base* child) {
     TouchScrollControl::OnChildBoundsChanged(oldBounds, child);
     Gwen::Event::Information information;
@@ -704,6 +714,17 @@ void RelicScrollControl::relayDetails(const Gwen::Event::Information& informatio
     onRelicDetailsRequested.CallWithInfo(this, information);
 }
 
+void RelicScrollControl::UpdateScrollBars() {
+    TouchScrollControl::UpdateScrollBars();
+    int contentHeight = 0;
+    for (Gwen::Controls::Base* child : GetInnerPanel()->GetChildren())
+        contentHeight = std::max(contentHeight, child->Bottom());
+    if (m_verticalOverflow && contentHeight <= Height()) {
+        SetVerticalContentFits(true);
+        GetInnerPanel()->SetPos(GetInnerPanel()->X(), 0);
+    }
+}
+
 void RelicScrollControl::Layout(Gwen::Skin::Base* skin) {
     TouchScrollControl::Layout(skin);
     const Gwen::Rect& inner = GetInnerPanel()->GetInnerBounds();
@@ -896,9 +917,12 @@ HeroDialogFrame::HeroDialogFrame(MenuSkin* skin, Gwen::Controls::Base* parent, c
 }
 
 HeroDialogFrame::~HeroDialogFrame() {
+    // Deleted on its own, the dialog leaves an empty cover behind, which goes at the canvas's next
+    // step. Deleted by its cover (the cover takes a child out of its list before deleting it), the
+    // cover is going already.
     if (modal) {
-        SetParent(modal->GetParent());
-        modal->DelayedDelete();
+        const auto& children = modal->GetChildren();
+        if (std::find(children.begin(), children.end(), this) != children.end()) modal->DelayedDelete();
         modal = nullptr;
     }
 }

@@ -239,6 +239,9 @@ public:
     void selectCharacter(const std::string& heroId);
     std::string getSelectedCharacter() const;
     void Layout(Gwen::Skin::Base* skin) override;
+    // The toolkit's, except that content as wide as the list fits: the vertical bar, off here,
+    // takes no room.
+    void UpdateScrollBars() override;
     void OnChildBoundsChanged(Gwen::Rect oldBounds, Gwen::Controls::Base* child) override;
 
     const std::vector<std::string>& getHeroIds() const { return heroIds; }
@@ -343,6 +346,9 @@ public:
 
     ButtonRelicSheet* getSheet() const { return sheet; }
     void Layout(Gwen::Skin::Base* skin) override;
+    // The toolkit's, except that content as high as the list fits: the horizontal bar, off
+    // here, takes no room.
+    void UpdateScrollBars() override;
 
     // The sheet's selection and details request, relayed.
     Gwen::Event::HandlerList onRelicSelected;
