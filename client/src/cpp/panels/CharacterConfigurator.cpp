@@ -207,41 +207,41 @@ void CharacterConfigModel::notifyCurrency(int value) {
 
 namespace {
 
-eng::Handle<ResourceManager>& installedResources() {
+eng::Handle<ResourceManager>& heroInstalledResources() {
     static eng::Handle<ResourceManager> resources;
     return resources;
 }
 
-Gwen::Color statBonusColour(float delta) {
+Gwen::Color heroBonusColour(float delta) {
     return delta < 0.0f ? Gwen::Color(255, 0, 0, 255) : Gwen::Color(0, 255, 0, 255);
 }
 
-std::string formatted(const char* format, double value) {
+std::string heroFormatted(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-std::string formattedInt(const char* format, int value) {
+std::string heroFormattedInt(const char* format, int value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-int scaled(float value, float scale) { return static_cast<int>(value * scale); }
+int heroScaled(float value, float scale) { return static_cast<int>(value * scale); }
 
 // The width-to-height ratio of a picture; 0 without one.
-float aspectOf(const eng::Handle<eng::SubTex>& picture) {
+float heroAspectOf(const eng::Handle<eng::SubTex>& picture) {
     if (!picture || picture->height <= 0) return 0.0f;
     return static_cast<float>(picture->width) / static_cast<float>(picture->height);
 }
 
 } // namespace
 
-void setHeroMenuResources(const eng::Handle<ResourceManager>& resources) { installedResources() = resources; }
+void setHeroMenuResources(const eng::Handle<ResourceManager>& resources) { heroInstalledResources() = resources; }
 
 eng::Handle<ResourceManager> heroMenuResources(Client* client) {
-    if (installedResources()) return installedResources();
+    if (heroInstalledResources()) return heroInstalledResources();
     return client ? client->getResourceManager() : eng::Handle<ResourceManager>();
 }
 
@@ -298,7 +298,7 @@ void CharacterPortrait::Layout(Gwen::Skin::Base* skin) {
     TexturedRect::Layout(skin);
     if (!overlay) return;
     const Gwen::Rect pb = UIResources::getPaddedBounds(this);
-    const float r = aspectOf(overlayImage) > 0.0f ? aspectOf(overlayImage) : 1.0f;
+    const float r = heroAspectOf(overlayImage) > 0.0f ? heroAspectOf(overlayImage) : 1.0f;
     int aw = static_cast<int>(pb.h * r), ah = pb.h;
     if (aw > pb.w) aw = ah = -1;
     int bw = pb.w, bh = static_cast<int>(pb.w / r);
@@ -379,12 +379,12 @@ void CharacterButton::onHoverLeave(Gwen::Controls::Base* control) {
 }
 
 void CharacterButton::setWidthKeepAspect(int w) {
-    const float r = aspectOf(normalFrame) > 0.0f ? aspectOf(normalFrame) : 1.0f;
+    const float r = heroAspectOf(normalFrame) > 0.0f ? heroAspectOf(normalFrame) : 1.0f;
     SetSize(w, static_cast<int>(w / r));
 }
 
 void CharacterButton::setHeightKeepAspect(int h) {
-    const float r = aspectOf(normalFrame) > 0.0f ? aspectOf(normalFrame) : 1.0f;
+    const float r = heroAspectOf(normalFrame) > 0.0f ? heroAspectOf(normalFrame) : 1.0f;
     SetSize(static_cast<int>(r * h), h);
 }
 
@@ -477,7 +477,7 @@ void CharacterScrollControl::layoutButtons() {
     const Gwen::Rect r = GetRenderBounds();
     Gwen::Controls::HorizontalScrollBar* bar = GetHScroll();
     const int rowHeight = r.h - (bar->IsHidden() ? 0 : bar->Height());
-    const int gap = scaled(3.0f, GetScale());
+    const int gap = heroScaled(3.0f, GetScale());
     int x = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         CharacterButton* button = buttons[i];
@@ -504,7 +504,7 @@ void CharacterScrollControl::Layout(Gwen::Skin::Base* skin) {
     TouchScrollControl::Layout(skin);
     if (buttons.empty()) return;
     const int v = std::min(static_cast<int>(buttons.size()), maxVisibleButtons);
-    const int gap = scaled(3.0f, GetScale());
+    const int gap = heroScaled(3.0f, GetScale());
     if (SetSize(v * buttons.front()->Width() + (v - 1) * gap, Height()) && GetParent()) GetParent()->Invalidate();
 }
 
@@ -579,7 +579,7 @@ void CharacterBar::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect r = GetRenderBounds();
     const float s = GetScale();
-    const int gap = scaled(5.0f, s);
+    const int gap = heroScaled(5.0f, s);
     const int a = static_cast<int>(0.66f * r.h);
     leftArrow->setHeightKeepAspect(a);
     const int w = leftArrow->Width();
@@ -626,7 +626,7 @@ void AbilityDetails::Layout(Gwen::Skin::Base* skin) {
     nameLabel->SizeToContents();
     const int side = 3 * nameLabel->Height();
     icon->SetBounds(pb.x, pb.y, side, side);
-    const int gap = scaled(10.0f, s);
+    const int gap = heroScaled(10.0f, s);
     nameLabel->SetBounds(icon->Right() + gap, pb.y, pb.w - gap - side, nameLabel->Height());
     descriptionLabel->SetWidth(nameLabel->Width());
     descriptionLabel->SizeToContents();
@@ -674,7 +674,7 @@ void CharacterDetails::setCharacter(const eng::Handle<CharacterCGO>& hero) {
 void CharacterDetails::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect pb = UIResources::getPaddedBounds(this);
-    const int gap = scaled(15.0f, GetScale());
+    const int gap = heroScaled(15.0f, GetScale());
     descriptionLabel->SetWidth(pb.w);
     descriptionLabel->SizeToContents();
     descriptionLabel->SetPos(pb.x, pb.y);
@@ -760,15 +760,15 @@ CharacterStatsPanel::BaseStat::BaseStat(const std::string& name, Gwen::Controls:
 void CharacterStatsPanel::BaseStat::refresh() {
     const float value = (bonusFactor + 1.0f) * baseValue;
     const bool small = std::fabs(value) < 10.0f;
-    valueLabel->SetText(small ? formatted("%.1f", value) : formattedInt("%d", static_cast<int>(value)));
+    valueLabel->SetText(small ? heroFormatted("%.1f", value) : heroFormattedInt("%d", static_cast<int>(value)));
     if (std::fabs(bonusDelta) < 0.001f) {
         bonusLabel->Hide();
         bonusLabel->SetTextColorOverride(Gwen::Color(0, 0, 0, 0));
         bonusLabel->SetText("");
     } else {
-        bonusLabel->SetTextColorOverride(statBonusColour(bonusDelta));
-        bonusLabel->SetText(small ? formatted("%+.1f", bonusDelta)
-                                  : formattedInt("%+d", static_cast<int>(bonusDelta)));
+        bonusLabel->SetTextColorOverride(heroBonusColour(bonusDelta));
+        bonusLabel->SetText(small ? heroFormatted("%+.1f", bonusDelta)
+                                  : heroFormattedInt("%+d", static_cast<int>(bonusDelta)));
         bonusLabel->Show();
     }
     Invalidate();
@@ -879,7 +879,7 @@ void CharacterStatsPanel::setCharacter(const eng::Handle<CharacterCGO>& hero) {
 void CharacterStatsPanel::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect pb = UIResources::getPaddedBounds(this);
-    const int gap = scaled(10.0f, GetScale());
+    const int gap = heroScaled(10.0f, GetScale());
     statsTitle->SizeToContents();
     statsTitle->SetBounds(pb.x, pb.y, pb.w, statsTitle->Height());
     Gwen::Controls::Base* last = statsTitle;
@@ -1035,7 +1035,7 @@ void PortraitSlide::remove(const std::string& heroId) {
 void PortraitSlide::size(int p, int y) {
     for (const auto& entry : portraits) {
         CharacterPortrait* portrait = entry.second;
-        const float r = aspectOf(portrait->getTexture());
+        const float r = heroAspectOf(portrait->getTexture());
         const int w = r > 0.0f ? static_cast<int>(r * p) : p;
         portrait->SetBounds(portrait->X(), y, w, p);
     }
@@ -1162,7 +1162,7 @@ void CharacterConfigurator::layoutContent(Gwen::Controls::Base* panel) {
     const int iy = static_cast<int>(r.y + 20.0f * s);
     const int iw = static_cast<int>(r.w - 60.0f * s);
     const int ih = static_cast<int>(r.h - 30.0f * s);
-    const int ten = scaled(10.0f, s);
+    const int ten = heroScaled(10.0f, s);
     okButton->SizeToContents();
     cancelButton->SizeToContents();
     const int bw = static_cast<int>(std::max(1.5f * okButton->Width(), 1.5f * cancelButton->Width()));
@@ -1176,11 +1176,11 @@ void CharacterConfigurator::layoutContent(Gwen::Controls::Base* panel) {
     slide.size(p, nameLabel->Y());
     const Gwen::Point portrait = slide.lastSize();
     nameLabel->SizeToContents();
-    const int forty = scaled(40.0f, s);
+    const int forty = heroScaled(40.0f, s);
     nameLabel->SetBounds(ix + forty + portrait.x, iy, iw - forty - portrait.x, nameLabel->Height());
     details->SetBounds(nameLabel->X(), nameLabel->Bottom(), nameLabel->Width(), portrait.y);
     stats->SetPos((iw - details->Width() - stats->Width()) / 2 + ix, okButton->Y() - ten - stats->Height());
-    const int barHeight = scaled(160.0f, s);
+    const int barHeight = heroScaled(160.0f, s);
     bar->SetBounds(details->X(), okButton->Y() - ten - barHeight, details->Width(), barHeight);
     titleLabel->SizeToContents();
     titleLabel->SetBounds(details->X(), bar->Y() - ten - titleLabel->Height(), details->Width(), titleLabel->Height());
@@ -1328,7 +1328,7 @@ void RelicConfigurator::layoutContent(Gwen::Controls::Base* panel) {
     const int x0 = static_cast<int>(r.x + 20.0f * s);
     const int y0 = static_cast<int>(r.y + 10.0f * s);
     const int w0 = static_cast<int>(r.w - 40.0f * s);
-    const int ten = scaled(10.0f, s);
+    const int ten = heroScaled(10.0f, s);
     titleLabel->SizeToContents();
     titleLabel->SetBounds(x0, y0, w0, titleLabel->Height());
     subtitle->SizeToContents();
@@ -1337,7 +1337,7 @@ void RelicConfigurator::layoutContent(Gwen::Controls::Base* panel) {
     relicList->SetBounds(x0, subtitle->Bottom(), w0, size.y);
     slotsSubtitle->SizeToContents();
     slotsSubtitle->SetBounds(x0, relicList->Bottom() + ten, w0, slotsSubtitle->Height());
-    const int g = scaled(3.0f, s);
+    const int g = heroScaled(3.0f, s);
     const int a = (w0 - 4 * g) / 5;
     int x = x0 + (w0 - 2 * g - 3 * a) / 2;
     for (RelicButton* slot : slotButtons) {
@@ -1350,7 +1350,7 @@ void RelicConfigurator::layoutContent(Gwen::Controls::Base* panel) {
     const int bh = std::max(okButton->Height(), cancelButton->Height());
     cancelButton->SetBounds(x0 + w0 - bw, slotButtons[0]->Bottom() + 2 * ten, bw, bh);
     okButton->SetBounds(cancelButton->X() - ten - bw, cancelButton->Y(), bw, bh);
-    fitToContent(panel, okButton->Bottom() - titleLabel->Y() + scaled(20.0f, s));
+    fitToContent(panel, okButton->Bottom() - titleLabel->Y() + heroScaled(20.0f, s));
 }
 
 // The upgrade dialog
@@ -1566,14 +1566,14 @@ void UpgradeConfigurator::layoutContent(Gwen::Controls::Base* panel) {
     const Gwen::Rect r = panel->GetRenderBounds();
     const float s = GetScale();
     const Gwen::Padding& pad = GetPadding();
-    const int top = scaled(pad.top, s), bottom = scaled(pad.bottom, s);
-    const int left = scaled(pad.left, s), right = scaled(pad.right, s);
+    const int top = heroScaled(pad.top, s), bottom = heroScaled(pad.bottom, s);
+    const int left = heroScaled(pad.left, s), right = heroScaled(pad.right, s);
     const int x0 = r.x + left, y0 = r.y + top, w0 = r.w - left - right;
-    const int a = scaled(10.0f, s);
+    const int a = heroScaled(10.0f, s);
     const int col = static_cast<int>(20.0f * s + 0.4f * w0);
     const int rx = x0 + col, rw = w0 - col;
     const int iw = static_cast<int>(0.3f * w0);
-    const float ratio = aspectOf(picture) > 0.0f ? aspectOf(picture) : 1.0f;
+    const float ratio = heroAspectOf(picture) > 0.0f ? heroAspectOf(picture) : 1.0f;
     image->SetBounds(image->X(), y0, iw, static_cast<int>(iw / ratio));
     stats->SetBounds(x0, image->Bottom(), col, stats->Height());
     nameLabel->SizeToContents();

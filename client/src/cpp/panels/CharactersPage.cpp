@@ -24,7 +24,7 @@ namespace {
 // file logs yet.
 eng::Logger charactersPageLogger("com.corvane.client.panels.CharactersPage", "..\\src\\cpp\\panels\\CharactersPage.cpp");
 
-int scaled(float value, float scale) { return static_cast<int>(value * scale); }
+int pageScaled(float value, float scale) { return static_cast<int>(value * scale); }
 
 } // namespace
 
@@ -247,7 +247,7 @@ void CharacterPageDetails::layoutContent(Gwen::Controls::Base* panel) {
     const int iy = static_cast<int>(r.y + 20.0f * s);
     const int iw = static_cast<int>(r.w - 60.0f * s);
     const int ih = static_cast<int>(r.h - 30.0f * s);
-    const int ten = scaled(10.0f, s);
+    const int ten = pageScaled(10.0f, s);
     okButton->SizeToContents();
     okButton->SetSize(static_cast<int>(2.0f * okButton->Width()), okButton->Height());
     okButton->SetPos(ix + iw - okButton->Width(), iy + ih - okButton->Height());
@@ -259,7 +259,7 @@ void CharacterPageDetails::layoutContent(Gwen::Controls::Base* panel) {
     slide.size(std::max(p, 0), nameLabel->Y());
     const Gwen::Point portrait = slide.lastSize();
     nameLabel->SizeToContents();
-    const int forty = scaled(40.0f, s);
+    const int forty = pageScaled(40.0f, s);
     nameLabel->SetBounds(ix + forty + portrait.x, iy, iw - forty - portrait.x, nameLabel->Height());
     stats->SetPos(nameLabel->X() + (nameLabel->Width() - stats->Width()) / 2, okButton->Y() - ten - stats->Height());
     details->SetBounds(nameLabel->X(), nameLabel->Bottom(), nameLabel->Width(),
@@ -335,7 +335,7 @@ void CharactersPage::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     if (icons.empty()) return;
     const Gwen::Rect r = GetRenderBounds();
-    const int gap = scaled(7.0f, GetScale());
+    const int gap = pageScaled(7.0f, GetScale());
     const int n = static_cast<int>(icons.size());
     const int perRow = (n + 1) / 2;
     const int rowHeight = (r.h - gap) / 2;
@@ -353,7 +353,7 @@ void CharactersPage::Layout(Gwen::Skin::Base* skin) {
 
 void CharactersPage::OnIconPressed(const Gwen::Event::Information& information) {
     details->setCharacter(information.String);
-    const int strip = scaled(10.0f, GetScale());
+    const int strip = pageScaled(10.0f, GetScale());
     const Gwen::Point corner = LocalPosToCanvas(Gwen::Point(0, strip));
     const Gwen::Point end = LocalPosToCanvas(Gwen::Point(Width(), Height() - strip));
     details->SetBounds(corner.x, corner.y, end.x - corner.x, end.y - corner.y);

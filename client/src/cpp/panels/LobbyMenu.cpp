@@ -23,7 +23,7 @@ namespace {
 // file logs yet.
 eng::Logger lobbyMenuLogger("com.corvane.client.panels.LobbyMenu", "..\\src\\cpp\\panels\\LobbyMenu.cpp");
 
-std::string statImage(const char* format, const std::string& stat) {
+std::string upgradeImageName(const char* format, const std::string& stat) {
     char name[256];
     std::snprintf(name, sizeof name, format, stat.c_str());
     return name;
@@ -40,9 +40,9 @@ UpgradeGroup::UpgradeGroup(const eng::Handle<CharacterConfigModel>& heroModel, c
       alignment(Gwen::Pos::CenterH),
       packed(false),
       model(heroModel),
-      fullImage(TextureAtlas::getTexture(statImage("icon.%s.full", stat), "")),
-      emptyImage(TextureAtlas::getTexture(statImage("icon.%s.empty", stat), "")),
-      highlightImage(TextureAtlas::getTexture(statImage("icon.%s.highlight", stat), "")),
+      fullImage(TextureAtlas::getTexture(upgradeImageName("icon.%s.full", stat), "")),
+      emptyImage(TextureAtlas::getTexture(upgradeImageName("icon.%s.empty", stat), "")),
+      highlightImage(TextureAtlas::getTexture(upgradeImageName("icon.%s.highlight", stat), "")),
       level(0) {
     for (int i = 0; i < 5; ++i) {
         marks[i] = new Gwen::Controls::ImagePanel(this);
