@@ -19,6 +19,7 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
+#include "panels/RelicsPage.h"
 #include "ui/TextureAtlas.h"
 
 #include <Gwen/Controls/Canvas.h>
@@ -299,7 +300,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     heroesPanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
     heroesPage = thinPage(heroesPanel, "CharactersPage");
     relicsPanel = new PlayPanel(this);
-    relicsPage = thinPage(relicsPanel, "RelicsPage");
+    relicsPage = new RelicsPage(relicsPanel, client, skin);
     onlinePanel = new PlayPanel(this);
     onlineMenu = new OnlineMenu(skin, friendsFrame, client, onlinePanel);
     if (hub->getWindow()) onlineMenu->refreshQueue = hub->getWindow()->getMainQueue();
