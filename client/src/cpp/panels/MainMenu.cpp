@@ -20,6 +20,7 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
 #include "panels/RelicsPage.h"
+#include "panels/StoreMenu.h"
 #include "ui/TextureAtlas.h"
 
 #include <Gwen/Controls/Canvas.h>
@@ -282,6 +283,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     tabBar->onJoin.AddVoid(this, &MainMenu::showJoin);
     tabBar->onHeroes.AddVoid(this, &MainMenu::showHeroes);
     tabBar->onRelics.AddVoid(this, &MainMenu::showRelics);
+    tabBar->onStore.AddVoid(this, &MainMenu::showStore);
 
     playPanel = new PlayPanel(this);
     if (!friendsFrame) {
@@ -309,7 +311,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     onlineMenu->onQuickPlay.AddVoid(this, &MainMenu::OnQuickPlay);
     storePanel = new PlayPanel(this);
     storePanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
-    store = thinPage(storePanel, "StoreMenu");
+    store = new StoreMenu(hub, client, storePanel);
     socialPanel = new PlayPanel(this);
     socialMenu = thinPage(socialPanel, "SocialMenu");
 
@@ -360,6 +362,11 @@ void MainMenu::showHeroes() {
 
 void MainMenu::showRelics() {
     showPanel(relicsPanel);
+    if (onlineMenu) onlineMenu->cancelRefresh();
+}
+
+void MainMenu::showStore() {
+    showPanel(storePanel);
     if (onlineMenu) onlineMenu->cancelRefresh();
 }
 

@@ -36,6 +36,7 @@ class MenuSkin;
 class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
+class StoreMenu;
 
 // The join page's list of active games. It keeps one repeating refresh task on the main queue.
 class LevelsList {
@@ -165,6 +166,7 @@ public:
     void showJoin();
     void showHeroes();
     void showRelics();
+    void showStore();
 
     bool OnKeyEscape(bool down) override;
     void SetHidden(bool hidden) override;
@@ -175,6 +177,7 @@ public:
     Gwen::Controls::Base* getHeroesPanel() const { return heroesPanel; }
     Gwen::Controls::Base* getRelicsPanel() const { return relicsPanel; }
     Gwen::Controls::Base* getStorePanel() const { return storePanel; }
+    StoreMenu* getStoreMenu() const { return store; }
     Gwen::Controls::Base* getSocialPanel() const { return socialPanel; }
     Gwen::Controls::Base* getPlayMenu() const { return playMenu; }
     Gwen::Controls::Base* getLobbyMenu() const { return lobbyMenu; }
@@ -216,7 +219,7 @@ private:
     Gwen::Controls::Base* heroesPage;
     Gwen::Controls::Base* relicsPage;
     OnlineMenu* onlineMenu;
-    Gwen::Controls::Base* store;
+    StoreMenu* store;
     Gwen::Controls::Base* socialMenu;
     ChatFrame* chatFrame;
     Gwen::Controls::Base* friendsFrame;
