@@ -30,7 +30,7 @@ const char* const UNLOCK_HINT = "To unlock this relic, you have to unlock all pr
 // Label alignment: centred both ways.
 const int CENTRED = Gwen::Pos::CenterH | Gwen::Pos::CenterV;
 
-int scaled(int value, float scale) { return static_cast<int>(value * scale); }
+int relicScaled(int value, float scale) { return static_cast<int>(value * scale); }
 
 // The definition's id (the base's name; the relic's own name is its display name).
 const std::string& relicIdOf(const GameClient::RelicCGO& relic) { return relic.GameClient::CGO::name; }
@@ -219,8 +219,8 @@ void RelicDetails::SetHidden(bool hidden) {
 void RelicDetails::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const float s = GetScale();
-    const int m = scaled(10, s);
-    const int g = scaled(7, s);
+    const int m = relicScaled(10, s);
+    const int g = relicScaled(7, s);
     const int inner = content->Width() - 2 * m;
 
     nameLabel->SizeToContents();
@@ -235,7 +235,7 @@ void RelicDetails::Layout(Gwen::Skin::Base* skin) {
     const int textX = icon->Right() + g;
     nameLabel->SetPos(textX, m);
     technicalNameLabel->SetPos(textX, nameLabel->Bottom() + g);
-    const int textWidth = std::max(std::max(scaled(250, s), nameLabel->Width()), technicalNameLabel->Width());
+    const int textWidth = std::max(std::max(relicScaled(250, s), nameLabel->Width()), technicalNameLabel->Width());
     technicalDescriptionLabel->SetBounds(textX, technicalNameLabel->Bottom() + g, textWidth, 2 * line);
     descriptionLabel->SetWidth(side + g + textWidth);
     descriptionLabel->SizeToContents();
@@ -402,9 +402,9 @@ void RelicButton::Layout(Gwen::Skin::Base* skin) {
     frameImage->SetBounds(r);
     selectionOverlay->SetBounds(r);
     slotLabel->SizeToContents();
-    const int shift = scaled(3, s);
+    const int shift = relicScaled(3, s);
     slotLabel->SetPos(r.x + (r.w - slotLabel->Width()) / 2 + shift, r.y + (r.h - slotLabel->Height()) / 2 + shift);
-    const int inset = scaled(4, s);
+    const int inset = relicScaled(4, s);
     picture->SetBounds(r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset);
 }
 
@@ -469,7 +469,7 @@ void RelicIcon::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect& r = GetRenderBounds();
     frameImage->SetBounds(r);
-    const int inset = scaled(4, GetScale());
+    const int inset = relicScaled(4, GetScale());
     picture->SetBounds(r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset);
 }
 
@@ -557,8 +557,8 @@ void BonusDetails::refresh() {
 
 void BonusDetails::layoutContent() {
     const float s = GetScale();
-    const int m = scaled(10, s);
-    const int g = scaled(7, s);
+    const int m = relicScaled(10, s);
+    const int g = relicScaled(7, s);
     const int textWidth = Width() - 2 * m;
 
     nameLabel->SetWrap(false);
@@ -592,7 +592,7 @@ void BonusDetails::layoutContent() {
 
 void BonusDetails::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Rectangle::Layout(skin);
-    const int m = scaled(10, GetScale());
+    const int m = relicScaled(10, GetScale());
     collectionLabel->SizeToContents();
     const int band = static_cast<int>(1.2f * collectionLabel->Height());
     layoutContent();
@@ -608,8 +608,8 @@ void BonusDetails::Layout(Gwen::Skin::Base* skin) {
 
 Gwen::Point BonusDetails::getSizeForWidth(int width) {
     const float s = GetScale();
-    const int m = scaled(10, s);
-    const int g = scaled(7, s);
+    const int m = relicScaled(10, s);
+    const int g = relicScaled(7, s);
     nameLabel->SetWrap(false);
     nameLabel->SizeToContents();
     const int nameHeight = nameLabel->Height();
@@ -720,7 +720,7 @@ void IconRelicSheet::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect area = UIResources::getPaddedBounds(this);
     const Gwen::Padding padding = UIResources::getScaledPadding(this);
-    const int gap = scaled(10, GetScale());
+    const int gap = relicScaled(10, GetScale());
     const int w = (area.w - (columns - 1) * gap) / columns;
     const int h = relicCellHeightForWidth(w);
     int lastRow = 0;
@@ -740,7 +740,7 @@ void IconRelicSheet::Layout(Gwen::Skin::Base* skin) {
 
 Gwen::Point IconRelicSheet::getSizeForWidth(int width) {
     const Gwen::Padding padding = UIResources::getScaledPadding(this);
-    const int gap = scaled(10, GetScale());
+    const int gap = relicScaled(10, GetScale());
     const int w = (width - padding.left - padding.right - (columns - 1) * gap) / columns;
     const int h = relicCellHeightForWidth(w);
     const int count = static_cast<int>(entries.size());
@@ -750,7 +750,7 @@ Gwen::Point IconRelicSheet::getSizeForWidth(int width) {
 
 Gwen::Point IconRelicSheet::getSizeForHeight(int height) {
     const Gwen::Padding padding = UIResources::getScaledPadding(this);
-    const int gap = scaled(10, GetScale());
+    const int gap = relicScaled(10, GetScale());
     const int rowsWanted = std::max(1, minimumRows);
     const int h = (height - padding.top - padding.bottom - (rowsWanted - 1) * gap) / rowsWanted;
     const int w = relicCellWidthForHeight(h);
@@ -925,7 +925,7 @@ void ButtonRelicSheet::OnLockedPressed(Gwen::Controls::Base* control) {
 void ButtonRelicSheet::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect& r = GetRenderBounds();
-    const int gap = scaled(3, GetScale());
+    const int gap = relicScaled(3, GetScale());
     const int w = (r.w - 4 * gap) / 5;
     const int h = relicCellHeightForWidth(w);
     int k = 0;
@@ -947,7 +947,7 @@ void ButtonRelicSheet::Layout(Gwen::Skin::Base* skin) {
 }
 
 Gwen::Point ButtonRelicSheet::getSizeForWidth(int width, int maximumRows) {
-    const int gap = scaled(3, GetScale());
+    const int gap = relicScaled(3, GetScale());
     const int w = (width - 4 * gap) / 5;
     const int h = relicCellHeightForWidth(w);
     const int count = static_cast<int>(unlockedEntries.size() + lockedEntries.size());

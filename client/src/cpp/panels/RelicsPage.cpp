@@ -36,32 +36,32 @@ const CollectionKind collectionKinds[] = {
      "Complete goals in the Hobo Colony to unlock this Relic."},
     {"BUNKER COLLECTION", "Bunker Collection", "Bunker Collection Bonus", 4,
      "Complete goals in the Bunker to unlock this Relic."},
-    {"ELITE COLLECTION", "Elite Collection", "Elite Collection Bonus", 4,
+    {"ELITE_INDEX COLLECTION", "Elite Collection", "Elite Collection Bonus", 4,
      "Complete goals in general to unlock this Relic."},
 };
-const int COLLECTION_COUNT = 4;
-const int ELITE = 3;
-const int COLUMNS = 2;
+const int PAGE_COLLECTIONS = 4;
+const int ELITE_INDEX = 3;
+const int PAGE_COLUMNS = 2;
 
-int scaled(int value, float scale) { return static_cast<int>(value * scale); }
+int pageScaled(int value, float scale) { return static_cast<int>(value * scale); }
 
 // Where a relic's collection name puts it: a member of collection `index` (member true), the bonus
 // of collection `index` (member false), or nowhere (false returned). Members match in any letter
 // case and so does the Elite bonus; the other bonuses only as written.
 bool placeRelic(const std::string& collectionName, int& index, bool& member) {
-    for (int k = COLLECTION_COUNT - 1; k >= 0; --k) {
+    for (int k = PAGE_COLLECTIONS - 1; k >= 0; --k) {
         if (GameClient::equalsIgnoreCase(collectionName, collectionKinds[k].member)) {
             index = k;
             member = true;
             return true;
         }
     }
-    if (GameClient::equalsIgnoreCase(collectionName, collectionKinds[ELITE].bonus)) {
-        index = ELITE;
+    if (GameClient::equalsIgnoreCase(collectionName, collectionKinds[ELITE_INDEX].bonus)) {
+        index = ELITE_INDEX;
         member = false;
         return true;
     }
-    for (int k = 0; k < ELITE; ++k) {
+    for (int k = 0; k < ELITE_INDEX; ++k) {
         if (collectionName == collectionKinds[k].bonus) {
             index = k;
             member = false;
@@ -99,13 +99,13 @@ void RelicCollection::fitToWidth(int width) {
     titleLabel->SizeToContents();
     const Gwen::Point sheetSize = sheet->getSizeForWidth(inner);
     sheet->SetSize(sheetSize.x, sheetSize.y);
-    SetSize(width, padding.top + padding.bottom + scaled(7, GetScale()) + titleLabel->Height() + sheetSize.y);
+    SetSize(width, padding.top + padding.bottom + pageScaled(7, GetScale()) + titleLabel->Height() + sheetSize.y);
 }
 
 void RelicCollection::Layout(Gwen::Skin::Base* skin) {
     Gwen::Controls::Base::Layout(skin);
     const Gwen::Rect area = UIResources::getPaddedBounds(this);
-    const int gap = scaled(7, GetScale());
+    const int gap = pageScaled(7, GetScale());
     titleLabel->SetBounds(area.x, area.y, area.w, titleLabel->Height());
     sheet->SetBounds(area.x, titleLabel->Bottom() + gap, area.w, area.h - gap - titleLabel->Height());
 }
@@ -135,7 +135,7 @@ void RelicsPage::build() {
     arrowAspect = static_cast<float>(arrow->width) / static_cast<float>(arrow->height);
     for (const CollectionKind& kind : collectionKinds) {
         Entry entry;
-        entry.collection = new RelicCollection(menuSkin, resources, this, kind.rows, COLUMNS, kind.title);
+        entry.collection = new RelicCollection(menuSkin, resources, this, kind.rows, PAGE_COLUMNS, kind.title);
         entry.bonus = new BonusDetails(menuSkin, false, this);
         entry.arrow = new Gwen::Controls::ImagePanel(this, "");
         entry.arrow->SetMouseInputEnabled(false);
@@ -148,7 +148,7 @@ void RelicsPage::updateCollections(const std::set<std::string>& unlocked, const 
     // Nothing of an earlier call survives: the bonus boxes are emptied first, the sheets rebuilt,
     // the unlock marks applied last.
     for (Entry& entry : entries) entry.bonus->setRelic(eng::Handle<RelicCGO>());
-    std::vector<std::string> members[COLLECTION_COUNT];
+    std::vector<std::string> members[PAGE_COLLECTIONS];
     ResourceManager& manager = *resources;
     for (const std::string& id : all) {
         const eng::Handle<RelicCGO> relic = manager.getCGO<RelicCGO>(id);
@@ -162,7 +162,7 @@ void RelicsPage::updateCollections(const std::set<std::string>& unlocked, const 
             // Several bonuses of one collection: the last in id order is shown.
             entries[index].bonus->setRelic(relic);
     }
-    for (int k = 0; k < COLLECTION_COUNT; ++k)
+    for (int k = 0; k < PAGE_COLLECTIONS; ++k)
         entries[k].collection->getSheet()->setRelics(members[k], collectionKinds[k].lockedText);
     for (const std::string& id : unlocked) {
         const eng::Handle<RelicCGO> relic = manager.getCGO<RelicCGO>(id);
@@ -186,9 +186,9 @@ void RelicsPage::Layout(Gwen::Skin::Base* skin) {
     const float s = GetScale();
     const int n = static_cast<int>(entries.size());
     if (n == 0) return;
-    const int gap = scaled(40, s);
+    const int gap = pageScaled(40, s);
     const int columnWidth = (area.w - n * gap) / n;
-    const int bonusWidth = (area.w - (n - 1) * scaled(7, s)) / n;
+    const int bonusWidth = (area.w - (n - 1) * pageScaled(7, s)) / n;
     const int arrowWidth = columnWidth / 2;
     const int arrowHeight = static_cast<int>(arrowWidth / arrowAspect);
     const int lift = arrowHeight / 3;
