@@ -254,6 +254,10 @@ TEST_F(StoreTest, HelpersAskAndAnswerWithTheHubsHeroesAndRelics) {
     EXPECT_FALSE(GameClient::createPurchaseHelper(plain));
     EXPECT_FALSE(GameClient::createPurchaseHelper(GameContract::PurchaseInfoPtr()));
     EXPECT_EQ("Purchase \"Thing\" for 9 coins?", GameClient::StoreMenu::getPurchaseConfirmationText(hub.get(), plain));
+    // The notice of a hero purchase shows the single hero's picture, else the bundle's.
+    EXPECT_EQ("character.x.crop.02", GameClient::StoreMenu::heroNoticeImage({"character.x.02"}));
+    EXPECT_EQ("character.x.crop.02", GameClient::StoreMenu::heroNoticeImage({"character.x"}));
+    EXPECT_EQ("icon.characterBundle", GameClient::StoreMenu::heroNoticeImage({"character.x.02", "character.y.02"}));
     // Without a client there is no level to restore: hidden and not for sale.
     const GameClient::PurchaseHelperPtr restore =
         GameClient::createPurchaseHelper(info<GameContract::RestorePurchaseInfo>("rs", "Restore", 20));
