@@ -15,6 +15,7 @@
 #include <Gwen/Controls/ImagePanel.h>
 #include <Gwen/Controls/Rectangle.h>
 
+#include <eng/Logger>
 #include <eng/SubTex>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ protected:
 
 TEST_F(RelicSheetTest, AnIconSheetSortsItsRelicsByNameAndFillsItsMinimumRowsWithPlaceholders) {
     IconRelicSheet* sheet = new IconRelicSheet(menuSkin.get(), shelf.manager, canvas, 2, 4);
+    testsupport::ScopedLogLevel level("com.corvane.client.panels.RelicScrollControl", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
     sheet->setRelics({"relic.d", "relic.none", "relic.a", "relic.c"}, "Locked");
     EXPECT_EQ(1u, capture.count("No RelicCGO found for \"relic.none\""));

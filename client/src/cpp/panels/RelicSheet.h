@@ -307,7 +307,7 @@ public:
     void setRelics(const std::vector<std::string>& ids, const std::string& lockedText);
     // The first entry of the id turns to colour; nothing without one.
     void setUnlocked(const std::string& id);
-    // An unlocked icon at its sorted place (placeholders stay).
+    // A new icon of the relic, without locked text, at its sorted place (placeholders stay).
     virtual void addRelic(const std::string& id);
     virtual void removeRelic(const std::string& id);
     Gwen::Point getSizeForWidth(int width);
