@@ -79,7 +79,12 @@ GameContract::CharacterPurchaseInfoPtr heroes(const std::string& id, const std::
 
 class StoreTest : public menutest::MenuTest {
 protected:
-    StoreTest() : hub(new StoreHub(menuSkin.get(), canvas)) {}
+    StoreTest() : hub(new StoreHub(menuSkin.get(), canvas)) {
+        // The store's pictures lie on the shared atlas's transparent page.
+        renderer.textures["ui.atlas.common.nocompress.0.png"] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
+        if (!TextureAtlas::findInfo("icon.lifeHeart"))
+            TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.nocompress", "");
+    }
     ~StoreTest() override { GameClient::setStoreClock(std::function<int64_t()>()); }
 
     // The store tab over the whole canvas, without a client.
