@@ -141,6 +141,7 @@ TEST_F(StoreTest, ABoostersTimeLeftReadsTheStoreClockInItsLargestUnits) {
         SCOPED_TRACE(c.left);
         label->expiry = now + c.left;
         label->updateRemainingTime();
+        label->sizeToContents();
         frame();
         EXPECT_EQ(c.text, label->getDetails()->GetText());
         const gwentest::Primitive* drawn = textDrawn(c.text);
@@ -154,6 +155,7 @@ TEST_F(StoreTest, ABoostersTimeLeftReadsTheStoreClockInItsLargestUnits) {
     EXPECT_EQ("EXPIRED", label->getDetails()->GetText());
 
     eng::Handle<GameClient::ConsumableCGO> unset = new GameClient::ConsumableCGO();
+    testsupport::ScopedLogLevel storeLog("com.corvane.client.panels.StoreMenu", eng::LEVEL_DEBUG);
     testsupport::CaptureAppender capture;
     GameClient::ConsumableLabel* none = new GameClient::ConsumableLabel(unset, canvas, "ConsumableLabel");
     EXPECT_EQ("", none->getLabel()->GetText());
@@ -304,9 +306,10 @@ PurchaseInfoList catalogue() {
 
 TEST_F(StoreTest, TheCatalogueLeavesOutWhatItCannotShowAndPagesTheRestByCategory) {
     makeStore();
+    testsupport::ScopedLogLevel storeLog("com.corvane.client.panels.StoreMenu", eng::LEVEL_DEBUG);
     testsupport::CaptureAppender capture;
     EXPECT_NO_THROW(inventory()->setPurchases(catalogue()));
-    EXPECT_EQ(23u, inventory()->getItems().size());
+    EXPECT_EQ(24u, inventory()->getItems().size()) << "23 and the restore, which takes no slot";
     EXPECT_TRUE(capture.contains("A null entry in the purchase list is skipped."));
     EXPECT_TRUE(capture.contains("Purchase \"base\" is of no known kind"));
     EXPECT_FALSE(inventory()->findItem("unlisted"));
