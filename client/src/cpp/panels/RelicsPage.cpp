@@ -36,7 +36,7 @@ const CollectionKind collectionKinds[] = {
      "Complete goals in the Hobo Colony to unlock this Relic."},
     {"BUNKER COLLECTION", "Bunker Collection", "Bunker Collection Bonus", 4,
      "Complete goals in the Bunker to unlock this Relic."},
-    {"ELITE_INDEX COLLECTION", "Elite Collection", "Elite Collection Bonus", 4,
+    {"ELITE COLLECTION", "Elite Collection", "Elite Collection Bonus", 4,
      "Complete goals in general to unlock this Relic."},
 };
 const int PAGE_COLLECTIONS = 4;
