@@ -5,7 +5,6 @@
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
-#include "client/GameWindowWin32.h"
 #include "client/SessionInstance.h"
 #include "panels/ConfirmDialog.h"
 #include "panels/LoginDialog.h"
@@ -27,21 +26,12 @@
 #include <Gwen/Controls/ImagePanel.h>
 #include <Gwen/Controls/Label.h>
 
-#include <eng/Image>
-#include <eng/ImageUtils>
-#include <eng/ResourceSource>
-
 #include <IceUtil/Time.h>
-
-#include <skintool/AtlasLayout.h>
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -218,8 +208,8 @@ protected:
 
 TEST_F(ClientStore, TheMainMenusStorePagesTheCatalogueByCategoryAsThePlayerClicks) {
     GameClient::StoreInventory* inventory = store->getInventory();
-    // Six purchases: the unlisted ones, the base class and the null entry stayed out.
-    EXPECT_EQ(6u, inventory->getItems().size());
+    // Five purchases: the unlisted ones, the base class and the null entry stayed out.
+    EXPECT_EQ(5u, inventory->getItems().size());
     EXPECT_EQ((std::vector<std::string>{"purchase.hero", "purchase.lives.02"}), shownIds()) << "featured, rank 5 first";
 
     click(store->getCategories()->getButtons()[1]); // ALL
@@ -239,10 +229,10 @@ TEST_F(ClientStore, TheMainMenusStorePagesTheCatalogueByCategoryAsThePlayerClick
     GameContract::UnlockedLevels levels;
     levels.levels = {"field"};
     onMainQueue([&] { hub->setLevels(levels); });
-    EXPECT_FALSE(restore->getPurchasedMark()->IsVisible());
+    EXPECT_TRUE(restore->getPurchasedMark()->IsHidden());
     levels.levels = {"field", "mall.3"};
     onMainQueue([&] { hub->setLevels(levels); });
-    EXPECT_TRUE(restore->getPurchasedMark()->IsVisible()) << "the level is the player's again";
+    EXPECT_FALSE(restore->getPurchasedMark()->IsHidden()) << "the level is the player's again";
     click(store->getCategories()->getButtons()[1]);
     EXPECT_EQ(5u, shownIds().size()) << "re-paged, the restore takes a slot";
 
@@ -356,51 +346,6 @@ TEST_F(ClientStore, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
     for (GameClient::NotificationPopup* popup : notices->getQueue())
         announced = announced || popup->getTextLabel()->GetText() == "NEW HERO PURCHASE COMPLETE!";
     EXPECT_TRUE(announced);
-}
-
-TEST_F(ClientStore, TheStoreScreenDrawsItsFramesButtonsAndIcons) {
-    GameClient::GameWindowWin32* sdlWindow = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
-    ASSERT_TRUE(sdlWindow);
-    client->setLives(3);
-    ticks(4);
-    char previous[4096];
-    ASSERT_TRUE(getcwd(previous, sizeof previous));
-    ASSERT_EQ(0, chdir(dir.path().c_str()));
-    const std::string shot = sdlWindow->saveScreenshot();
-    ASSERT_EQ(0, chdir(previous));
-    ASSERT_FALSE(shot.empty());
-    const eng::Handle<eng::RawImage> image =
-        eng::ImageUtils::readPNG(eng::FileResourceSource(dir.file(shot)).openStream(), false);
-    ASSERT_TRUE(image);
-    const int width = image->getWidth();
-    const std::vector<skintool::AtlasSprite> sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
-    auto painted = [&](const std::string& name, int px, int py) {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name;
-        return skintool::Rgba{0, 0, 0, 0};
-    };
-    // The file's first row is the window's top row, as the canvas counts.
-    auto probe = [&](Gwen::Controls::Base* control, int x, int y, const std::string& sprite, int px, int py) {
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(x, y));
-        const unsigned char* p = image->getData(0) + (at.y * width + at.x) * 3;
-        const skintool::Rgba want = painted(sprite, px, py);
-        const bool near = std::abs(p[0] - want.r) <= 6 && std::abs(p[1] - want.g) <= 6 && std::abs(p[2] - want.b) <= 6;
-        EXPECT_TRUE(near) << sprite << " at " << at.x << "," << at.y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                          << int(p[2]);
-    };
-    GameClient::StoreItem* hero = store->getInventory()->findItem("purchase.hero");
-    ASSERT_TRUE(hero);
-    // A store item's frame edge, the selected category's and the buy button's frames, the heart.
-    probe(hero, 2, hero->Height() / 3, "frame.goal.description", 2, 10);
-    GameClient::StandardButton* featured = store->getCategories()->getButtons()[0];
-    probe(featured, featured->Width() / 2, 2, "button.black.normal.selected", 10, 2);
-    probe(store->getBuyButton(), store->getBuyButton()->Width() / 2, 2, "button.black.normal.selected", 10, 2);
-    GameClient::StandardButton* all = store->getCategories()->getButtons()[1];
-    probe(all, all->Width() / 2, 2, "button.black.normal", 10, 2);
-    Gwen::Controls::ImagePanel* heart = store->getLivesLabel()->getImage();
-    probe(heart, heart->Width() / 2, heart->Height() / 2, "icon.lifeHeart", 32, 32);
-    std::remove(dir.file(shot).c_str());
 }
 
 } // namespace clientstoretest

@@ -352,6 +352,12 @@ TEST_F(StoreTest, TheCatalogueLeavesOutWhatItCannotShowAndPagesTheRestByCategory
     EXPECT_EQ(4u, pages()[0].size());
     selectCategory(FEATURED);
     EXPECT_EQ(sorted + 1, inventory()->getSortCount());
+
+    // A second list replaces the items on the pages and off them alike.
+    selectCategory(LIVES);
+    inventory()->setPurchases(catalogue());
+    EXPECT_EQ(24u, inventory()->getItems().size());
+    EXPECT_EQ(8u, pages()[0].size());
 }
 
 TEST_F(StoreTest, OwnedItemsShowTheMarkAndOnlyBuyableOnesAskForAPurchase) {

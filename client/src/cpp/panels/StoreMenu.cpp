@@ -746,9 +746,9 @@ StoreCategories::StoreCategories(MenuPanel* hub, Gwen::Controls::Base* parent, c
     addCategory(skin, "BOOSTERS", StoreCategory::BOOSTERS);
     addCategory(skin, "HEROES", StoreCategory::HEROES);
     addCategory(skin, "RELICS", StoreCategory::RELICS);
-    const eng::Handle<TutorialManager>& tutorial = hub->getTutorialManager();
-    if (!tutorial) throw eng::NullHandleException(__FILE__, __LINE__);
-    tutorial->addStep(new ButtonTutorialStep(lives, "Tap the \"LIVES\" store category."));
+    // A hub without a tutorial (the menus' own tests make such hubs) gets no store steps.
+    if (const eng::Handle<TutorialManager>& tutorial = hub->getTutorialManager())
+        tutorial->addStep(new ButtonTutorialStep(lives, "Tap the \"LIVES\" store category."));
 }
 
 StandardButton* StoreCategories::addCategory(MenuSkin* skin, const std::string& label, int number) {
@@ -845,18 +845,17 @@ StoreInventory::StoreInventory(StoreCategories* categories, MenuPanel* hub, Gwen
     SetMargin(Gwen::Margin(1, 1, 1, 1));
     GetInnerPanel()->SetPadding(Gwen::Padding(2, 2, 2, 2));
     categories->onCategoryChanged.AddVoid(this, &StoreInventory::OnCategoryChanged);
-    const eng::Handle<TutorialManager>& tutorial = hub->getTutorialManager();
-    if (!tutorial) throw eng::NullHandleException(__FILE__, __LINE__);
-    tutorial->addStep(new StoreItemTutorialStep(this));
+    if (const eng::Handle<TutorialManager>& tutorial = hub->getTutorialManager())
+        tutorial->addStep(new StoreItemTutorialStep(this));
 }
 
 void StoreInventory::setPurchases(const PurchaseInfoList& purchases) {
-    // Deleting a page deletes the items placed on it; the others live on the inner panel.
-    for (StoreItemsPage* page : pages) delete page;
-    pages.clear();
+    // The items off the pages live on the inner panel; deleting a page deletes the items on it.
     for (StoreItem* item : items)
         if (item->GetParent() == GetInnerPanel()) delete item;
     items.clear();
+    for (StoreItemsPage* page : pages) delete page;
+    pages.clear();
     itemIndex.clear();
     for (const GameContract::PurchaseInfoPtr& info : purchases) {
         // The list comes from the server: an entry the store cannot show must not keep the
