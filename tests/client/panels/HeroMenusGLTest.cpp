@@ -110,6 +110,7 @@ protected:
             releaseMenuMaterialType();
         }
         UIResources::styles = nullptr;
+        UIResources::uiScale = 1.0f;
         GuiGLTest::TearDown();
     }
 
@@ -172,6 +173,8 @@ TEST_F(HeroMenusGLTest, APortraitShowsItsPictureAndADeadOneIsGreyInsideTheDeadBa
 }
 
 TEST_F(HeroMenusGLTest, TheHeroChoiceDialogShowsTheChosenHeroBesideItsBarButtons) {
+    // Half the menus' size, so that the dialog's layout fits the test's window.
+    UIResources::uiScale = 0.5f;
     CharacterConfigurator* dialog = new CharacterConfigurator(hub.get(), window->getCanvas());
     dialog->Hide();
     dialog->SetBounds(0, 0, SIDE, SIDE);
@@ -188,12 +191,16 @@ TEST_F(HeroMenusGLTest, TheHeroChoiceDialogShowsTheChosenHeroBesideItsBarButtons
     ASSERT_EQ(2u, buttons.size());
     CharacterButton* squire = buttons[1];
     EXPECT_TRUE(grey(centreOf(squire))) << text(centreOf(squire));
-    const Gwen::Point corner = buttons[0]->LocalPosToCanvas(Gwen::Point(1, buttons[0]->Height() / 2));
-    EXPECT_TRUE(near(pixelAt(corner.x, corner.y), painted("button.character.selected", 1, 32)))
+    // The knight's right edge: in this small window the bar is narrower than its arrows and list,
+    // and clips the first button's left edge.
+    const Gwen::Point corner =
+        buttons[0]->LocalPosToCanvas(Gwen::Point(buttons[0]->Width() - 2, buttons[0]->Height() / 2));
+    EXPECT_TRUE(near(pixelAt(corner.x, corner.y), painted("button.character.selected", 46, 32)))
         << text(pixelAt(corner.x, corner.y));
 }
 
 TEST_F(HeroMenusGLTest, TheUpgradeDialogShowsOwnedAndChosenLevelsAsFullAndHighlightedMarks) {
+    UIResources::uiScale = 0.4f;
     UpgradeConfigurator* dialog = new UpgradeConfigurator(window->getMenuSkin(), nullptr, model, window->getCanvas());
     dialog->Hide();
     dialog->setCharacter("character.knight.01");
@@ -211,6 +218,7 @@ TEST_F(HeroMenusGLTest, TheUpgradeDialogShowsOwnedAndChosenLevelsAsFullAndHighli
 }
 
 TEST_F(HeroMenusGLTest, TheRelicChoiceDialogShowsItsSlotsInTheRelicButtonFrames) {
+    UIResources::uiScale = 0.5f;
     RelicConfigurator* dialog = new RelicConfigurator(window->getMenuSkin(), nullptr, model, window->getCanvas());
     dialog->Hide();
     dialog->setUnlockedRelics({"relic.test.lantern"});
@@ -226,6 +234,7 @@ TEST_F(HeroMenusGLTest, TheRelicChoiceDialogShowsItsSlotsInTheRelicButtonFrames)
 }
 
 TEST_F(HeroMenusGLTest, TheHeroesPageShowsOwnedHeroesInFullAndOthersUnknownAndOpensAHerosDetails) {
+    UIResources::uiScale = 0.5f;
     CharactersPage* page = new CharactersPage(hub.get(), window->getCanvas());
     page->SetBounds(0, 0, SIDE, SIDE);
     model->setCharacters({owned("character.knight.01", 1, 2)});

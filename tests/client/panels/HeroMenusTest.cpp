@@ -681,6 +681,8 @@ TEST_F(HeroesPageTest, FiveHeroesStandThreeAboveAndTwoBelowInAscendingOrder) {
 TEST_F(HeroesPageTest, ALostHeroKeepsItsPlaceAsAnUnknownTileWithoutNameOrTip) {
     settle();
     const Gwen::Rect before = icon("character.squire.01")->GetBounds();
+    model->setCharacters({owned("character.knight.01", 2, 1), owned("character.squire.01", 0, 0, true)});
+    EXPECT_EQ(0.0f, icon("character.squire.01")->getPortrait()->getSaturation()) << "dead";
     model->setCharacters({owned("character.knight.01", 2, 1)});
     settle();
     CharacterIcon* squire = icon("character.squire.01");
@@ -688,6 +690,8 @@ TEST_F(HeroesPageTest, ALostHeroKeepsItsPlaceAsAnUnknownTileWithoutNameOrTip) {
     EXPECT_EQ(TextureAtlas::findInfo("character.squire.unknown")->w, squire->getPortrait()->getTexture()->width);
     EXPECT_EQ("", squire->getNameLabel()->GetText());
     EXPECT_EQ(nullptr, squire->getTip());
+    EXPECT_EQ(nullptr, squire->getPortrait()->getOverlay()) << "a hero not owned is not shown dead";
+    EXPECT_EQ(1.0f, squire->getPortrait()->getSaturation());
     EXPECT_EQ(before.x, squire->X());
 
     // Neither a catalogue nor an upgrade touches a tile that already shows what it should.

@@ -73,6 +73,8 @@ void CharacterIcon::setCharacter(const eng::Handle<CharacterCGO>& hero, const st
 
 void CharacterIcon::setUnknown(const std::string& heroId) {
     known = false;
+    // A hero the player does not own is not dead either: its tile drops the dead look it had.
+    portrait->setDead(false);
     setImage(stripNumberSuffix(heroId) + ".unknown");
     setUpgrades(eng::Handle<CharacterCGO>(), 0, 0);
     nameLabel->SetText("");
