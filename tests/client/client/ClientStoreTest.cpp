@@ -333,6 +333,7 @@ TEST_F(ClientStore, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
     lives->totalLives = 9;
     onMainQueue([&] { hub->purchaseDone(nullptr, lives, std::string()); });
     EXPECT_EQ(5, client->getLives());
+    EXPECT_EQ("5", store->getLivesLabel()->getLabel()->GetText()) << "the label follows the client";
 
     // A hero bought: a notice, and the session is asked for the heroes again.
     const eng::Handle<GameClient::NotificationManager>& notices = hub->getNotificationManager();

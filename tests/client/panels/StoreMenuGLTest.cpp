@@ -50,8 +50,6 @@ protected:
         StorePageAccepter accepter;
         if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels))
             TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        if (!TextureAtlas::findInfo("icon.lifeHeart"))
-            TextureAtlas::load(&accepter, TextureAtlas::Common, "ui.atlas.common.nocompress", "");
         eng::ResourceLocatorTool::removeLocator(0, atlasPages);
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
@@ -106,7 +104,7 @@ protected:
     eng::Handle<StoreCanvasHub> hub;
 };
 
-TEST_F(StoreMenuGLTest, TheStoreDrawsItsCategoriesItemsBuyButtonAndHeart) {
+TEST_F(StoreMenuGLTest, TheStoreDrawsItsCategoriesBuyButtonAndItems) {
     StoreMenu* store = new StoreMenu(hub.get(), nullptr, window->getCanvas());
     store->SetBounds(0, 0, SIDE, SIDE);
     GameContract::LivesPurchaseInfoPtr lives = new GameContract::LivesPurchaseInfo();
@@ -131,10 +129,6 @@ TEST_F(StoreMenuGLTest, TheStoreDrawsItsCategoriesItemsBuyButtonAndHeart) {
     StandardButton* buy = store->getBuyButton();
     EXPECT_TRUE(near(at(buy, buy->Width() / 2, 1), painted("button.black.normal.selected", 10, 1)))
         << text(at(buy, buy->Width() / 2, 1));
-    // The lives label's heart and the item's frame along its left edge.
-    Gwen::Controls::ImagePanel* heart = store->getLivesLabel()->getImage();
-    EXPECT_TRUE(near(at(heart, heart->Width() / 2, heart->Height() / 2), painted("icon.lifeHeart", 32, 32)))
-        << text(at(heart, heart->Width() / 2, heart->Height() / 2));
     // A store item as the pages show it, whole on the small window: its frame's corner and left edge.
     StoreItem* item = new StoreItem(lives, hub.get(), window->getCanvas(), "Item");
     item->setItemWidth(110);

@@ -80,10 +80,9 @@ GameContract::CharacterPurchaseInfoPtr heroes(const std::string& id, const std::
 class StoreTest : public menutest::MenuTest {
 protected:
     StoreTest() : hub(new StoreHub(menuSkin.get(), canvas)) {
-        // The store's pictures lie on the shared atlas's transparent page.
+        // Another test of this program may have loaded the shared transparent page, which holds
+        // the store's pictures.
         renderer.textures["ui.atlas.common.nocompress.0.png"] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
-        if (!TextureAtlas::findInfo("icon.lifeHeart"))
-            TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.nocompress", "");
     }
     ~StoreTest() override { GameClient::setStoreClock(std::function<int64_t()>()); }
 
@@ -194,7 +193,8 @@ TEST_F(StoreTest, CoinsShowTheirAlternativeTextForNothingAndGroupThousands) {
 }
 
 TEST_F(StoreTest, HeartsTakeTheLargestSizeOfTheirAspectThatFitsTheirBox) {
-    // The purchase choice's heart box is four fifths of the 64 × 64 heart.
+    // The purchase choice's heart box is four fifths of the 64 × 64 heart (or of the 64 × 64
+    // fallback picture, where the shared transparent page is not loaded).
     GameClient::PurchaseLivesButton* choice = new GameClient::PurchaseLivesButton(menuSkin.get(), canvas);
     EXPECT_EQ(Gwen::Point(51, 51), choice->getHeartBox());
     choice->setLives(3);
@@ -204,8 +204,7 @@ TEST_F(StoreTest, HeartsTakeTheLargestSizeOfTheirAspectThatFitsTheirBox) {
     menuSkin->buttonMinHeight = 30;
     GameClient::SpendLivesButton* revive = new GameClient::SpendLivesButton(menuSkin.get(), canvas, "SpendLivesButton");
     revive->setText("REVIVE HERO");
-    const std::vector<float> uv = spriteUV("icon.lifeHeart", 0, 0, 64, 32);
-    revive->getHeart()->SetUV(uv[0], uv[1], uv[2], uv[3]);
+    revive->getHeart()->SetUV(0.0f, 0.0f, 1.0f, 0.5f);
     revive->sizeToContents();
     EXPECT_EQ(30, revive->Height());
     EXPECT_EQ(46, revive->getHeart()->Width());

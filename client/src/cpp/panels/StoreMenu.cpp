@@ -1151,6 +1151,17 @@ void StoreMenu::refreshConsumables() {
 }
 
 void StoreMenu::think() {
+    // The balance and the lives as the client holds them now (purchases, revivals, levels).
+    if (client) {
+        if (coinsLabel->getCoins() != client->getCoinBalance()) {
+            coinsLabel->setCoins(client->getCoinBalance());
+            Invalidate();
+        }
+        if (livesLabel->getValue() != client->getLives()) {
+            livesLabel->setValue(client->getLives());
+            Invalidate();
+        }
+    }
     const int64_t minute = storeMinuteOf(storeNowSeconds());
     if (minute == lastMinute) return;
     lastMinute = minute;

@@ -486,7 +486,8 @@ public:
     void refreshConsumables();
     // A purchase made through the hub went through: notices, boosters, lives, heroes, relics.
     void onPurchaseComplete(const GameContract::PurchaseResultPtr& result);
-    // The minute changed since the last call: the consumables are refreshed.
+    // Every frame once filled: the coins and lives labels follow the client's; when the wall
+    // clock's minute changed since the last call, the consumables are refreshed.
     void think();
     void OnPageSelected(const Gwen::Event::Information& information);
     void OnPurchaseRequested(const Gwen::Event::Information& information);
