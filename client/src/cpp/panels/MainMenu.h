@@ -36,6 +36,7 @@ class MenuSkin;
 class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
+class RelicsPage;
 class StoreMenu;
 
 // The join page's list of active games. It keeps one repeating refresh task on the main queue.
@@ -176,6 +177,7 @@ public:
     Gwen::Controls::Base* getOnlinePanel() const { return onlinePanel; }
     Gwen::Controls::Base* getHeroesPanel() const { return heroesPanel; }
     Gwen::Controls::Base* getRelicsPanel() const { return relicsPanel; }
+    RelicsPage* getRelicsPage() const { return relicsPage; }
     Gwen::Controls::Base* getStorePanel() const { return storePanel; }
     StoreMenu* getStoreMenu() const { return store; }
     Gwen::Controls::Base* getSocialPanel() const { return socialPanel; }
@@ -217,7 +219,7 @@ private:
     Gwen::Controls::Base* playMenu;
     Gwen::Controls::Base* lobbyMenu;
     Gwen::Controls::Base* heroesPage;
-    Gwen::Controls::Base* relicsPage;
+    RelicsPage* relicsPage;
     OnlineMenu* onlineMenu;
     StoreMenu* store;
     Gwen::Controls::Base* socialMenu;

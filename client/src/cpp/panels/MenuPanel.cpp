@@ -35,6 +35,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/RelicsPage.h"
 #include "panels/StoreMenu.h"
 #include "panels/MainMenu.h"
 #include "panels/ConfirmDialog.h"
@@ -119,6 +120,8 @@ void MenuPanel::updateUnlockedRelics(const Ice::StringSeq& relics) {
         unlockedRelics.insert(relic);
     }
     if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshRelicItems();
+    if (RelicsPage* page = initialized && mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
+        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
 }
 
 StoreMenu* MenuPanel::getStoreMenu() { return mainMenu ? mainMenu->getStoreMenu() : nullptr; }
@@ -336,6 +339,8 @@ void MenuPanel::showMainMenu() {
     if (!mainMenu) createMainMenu();
     if (mainMenu) mainMenu->showHome(true);
     if (StoreMenu* store = getStoreMenu()) store->init(client ? client->getPurchaseInfos() : PurchaseInfoList());
+    if (RelicsPage* page = mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
+        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
     if (!rejoinLevelId.empty() && !rejoinTarget.empty()) rejoinOffered = true;
     ENG_LOG_DEBUG(menuPanelLogger, "Showing main menu.");
     setCurrentPanel(mainMenu);
