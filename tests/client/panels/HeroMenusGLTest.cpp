@@ -33,10 +33,6 @@ namespace HeroMenusGLTest {
 
 using namespace GameClient;
 
-struct PageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 class CanvasHub : public MenuPanel {
 public:
     CanvasHub(MenuSkin* menuSkin, Gwen::Controls::Canvas* hubCanvas) : canvas(hubCanvas) { skin = menuSkin; }
@@ -65,13 +61,6 @@ GameContract::CharacterDesc owned(const std::string& id, int attack, int health,
 class HeroMenusGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            eng::Handle<eng::ResourceLocator> atlasPages(new eng::DirectoryResourceLocator(THQ_TEXTURE_DIR));
-            eng::ResourceLocatorTool::addLocator(0, atlasPages);
-            PageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-            eng::ResourceLocatorTool::removeLocator(0, atlasPages);
-        }
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         UIResources::uiScale = 1.0f;

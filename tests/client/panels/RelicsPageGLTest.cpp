@@ -27,20 +27,9 @@ namespace RelicsPageGLTest {
 
 using namespace GameClient;
 
-struct PageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 class RelicsPageGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            eng::Handle<eng::ResourceLocator> textures(new eng::DirectoryResourceLocator(THQ_TEXTURE_DIR));
-            eng::ResourceLocatorTool::addLocator(0, textures);
-            PageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-            eng::ResourceLocatorTool::removeLocator(0, textures);
-        }
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         GuiGLTest::SetUp();

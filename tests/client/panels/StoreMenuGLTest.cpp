@@ -29,10 +29,6 @@ namespace StoreMenuGLTest {
 
 using namespace GameClient;
 
-struct StorePageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 class StoreCanvasHub : public MenuPanel {
 public:
     StoreCanvasHub(MenuSkin* menuSkin, Gwen::Controls::Canvas* hubCanvas) : canvas(hubCanvas) { skin = menuSkin; }
@@ -45,12 +41,6 @@ private:
 class StoreMenuGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
-        eng::Handle<eng::ResourceLocator> atlasPages(new eng::DirectoryResourceLocator(THQ_TEXTURE_DIR));
-        eng::ResourceLocatorTool::addLocator(0, atlasPages);
-        StorePageAccepter accepter;
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels))
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        eng::ResourceLocatorTool::removeLocator(0, atlasPages);
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         UIResources::uiScale = 1.0f;
