@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -330,6 +332,33 @@ TEST(LevelCGO, AnEndNarrativeOfAnotherKindIsMissing) {
     auto story = world.load<GameClient::LevelCGO>("level.story");
     ASSERT_TRUE(story && story->endNarrative);
     EXPECT_EQ(3u, story->endNarrative->pages.size());
+}
+
+// The sample relics fill two collections of the relics page and give the Mall its bonus; every
+// relic's picture is a sprite of the UI atlas.
+TEST(SampleDefinitions, TheSampleRelicsFillTwoCollectionsWithABonusAndEachHasItsPicture) {
+    modeltest::DefinitionWorld world;
+    std::ifstream list(std::string(THQ_CGO_CONTENT_DIR) + "/../ui/sprites.txt");
+    ASSERT_TRUE(list.good());
+    std::string line;
+    std::vector<std::string> sprites;
+    while (std::getline(list, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) sprites.push_back(name);
+    }
+    std::map<std::string, int> collections;
+    for (const char* id : {"relic.sample", "relic.mall.lantern", "relic.mall.coupon", "relic.mall.bonus",
+                           "relic.elite.crown", "relic.elite.banner"}) {
+        SCOPED_TRACE(id);
+        auto relic = world.load<GameClient::RelicCGO>(id);
+        ASSERT_TRUE(relic);
+        ++collections[relic->collectionName];
+        EXPECT_NE(sprites.end(), std::find(sprites.begin(), sprites.end(), "relic." + relic->iconName));
+        EXPECT_FALSE(relic->effects.empty());
+    }
+    EXPECT_EQ((std::map<std::string, int>{{"Mall Collection", 3}, {"Elite Collection", 2}, {"Mall Collection Bonus", 1}}),
+              collections);
 }
 
 } // namespace datadefinitionstest

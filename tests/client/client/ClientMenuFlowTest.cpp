@@ -3,6 +3,7 @@
 // login screen, SINGLE PLAYER logs in to the in-process server and the main menu follows; a
 // message stays in front while the panels change; OPTIONS comes back to the main menu; LOGOUT,
 // once confirmed, leaves the screen empty until the client's logout brings a new login screen.
+#include "cgo/RelicCGO.h"
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
@@ -15,6 +16,8 @@
 #include "panels/MenuPanel.h"
 #include "panels/MessageDialog.h"
 #include "panels/OptionsDialog.h"
+#include "panels/RelicSheet.h"
+#include "panels/RelicsPage.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 
@@ -163,6 +166,22 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
     EXPECT_TRUE(bar->joinTab->IsHidden()) << "no joinable games in local play";
     EXPECT_TRUE(menu->getChatFrame()->IsDisabled());
     EXPECT_TRUE(menu->getFriendsFrame()->IsDisabled());
+
+    // RELICS: the sample relics in their collections, filled at login from the preloaded relics.
+    click(bar->relicsTab);
+    EXPECT_TRUE(menu->getRelicsPanel()->IsVisible());
+    GameClient::RelicsPage* relics = menu->getRelicsPage();
+    ASSERT_TRUE(relics);
+    std::vector<std::string> mall;
+    for (const GameClient::IconRelicSheet::Entry& e : relics->getEntries()[0].collection->getSheet()->getEntries())
+        mall.push_back(e.name);
+    EXPECT_EQ((std::vector<std::string>{"Crumpled Coupon", "Lantern of the Stalls", "Traveller's Charm",
+                                        "Unknown Relic"}),
+              mall);
+    EXPECT_EQ("Ashen Crown", relics->getEntries()[3].collection->getSheet()->getEntries()[0].name);
+    ASSERT_TRUE(relics->getEntries()[0].bonus->getRelic());
+    EXPECT_EQ("Patron's Seal", relics->getEntries()[0].bonus->getRelic()->name);
+    EXPECT_GT(relics->getEntries()[3].collection->X(), relics->getEntries()[0].collection->X());
 
     click(bar->optionsButton);
     GameClient::OptionsDialog* options = hub->getOptionsDialog();

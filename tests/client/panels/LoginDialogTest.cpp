@@ -36,10 +36,6 @@ namespace LoginDialogTest {
 
 using namespace GameClient;
 
-struct PageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 // What the platform services ask of the client: nothing these tests look at.
 class QuietHost : public SteamWorksHost {
 public:
@@ -98,12 +94,6 @@ protected:
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         UIResources::uiScale = 1.0f;
-        // As the menu screens' test: the atlas tables outlive the GL context, so their pages are
-        // read through a renderer that only accepts them.
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            PageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        }
         menuSkin = new MenuSkin(&skin());
     }
     void TearDown() override {

@@ -25,10 +25,6 @@ namespace MainMenuGLTest {
 
 using namespace GameClient;
 
-struct AtlasPageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 class MainMenuGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
@@ -37,10 +33,6 @@ protected:
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         UIResources::uiScale = 1.0f;
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            AtlasPageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        }
         clock = new eng::ManualClock();
         setUpdaterClock(clock);
         queueClock = new eng::ManualClock();

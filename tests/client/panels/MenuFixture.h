@@ -2,7 +2,8 @@
 // clock), an empty style table, the skin tool's UI atlas loaded through the recording renderer
 // (its page registered there at its size; the engine finds the page and "error.dds" in the sample
 // texture folder), a menu skin cut from it, and the updaters' clock on the test's manual clock.
-// The atlas tables are process-wide and never emptied: the first test loads them.
+// The atlas tables are process-wide: each test loads them and unloads them at its end, so that it
+// sees the same tables whatever ran before it, and leaves none to the next.
 #ifndef THQ_TESTS_CLIENT_PANELS_MENUFIXTURE_H
 #define THQ_TESTS_CLIENT_PANELS_MENUFIXTURE_H
 
@@ -41,10 +42,12 @@ protected:
         renderer.textures[UI_ATLAS_PAGE] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
         renderer.textures[COMMON_ATLAS_PAGE] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
         renderer.textures["error.dds"] = Gwen::Point(64, 64);
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels))
-            TextureAtlas::load(&renderer, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Common))
-            TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.compress", "");
+        EXPECT_FALSE(TextureAtlas::isSetLoaded(TextureAtlas::Panels) || TextureAtlas::isSetLoaded(TextureAtlas::Common) ||
+                     TextureAtlas::isSetLoaded(TextureAtlas::Hud))
+            << "an earlier test left the UI atlas loaded";
+        TextureAtlas::unload(&renderer);
+        TextureAtlas::load(&renderer, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
+        TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.compress", "");
         menuSkin = new GameClient::MenuSkin(&skin);
         GameClient::setUpdaterClock(clock);
     }
@@ -53,6 +56,7 @@ protected:
         while (!canvas->GetChildren().empty()) delete canvas->GetChildren().front();
         menuSkin = nullptr;
         GameClient::setUpdaterClock(eng::Handle<eng::Clock>());
+        TextureAtlas::unload(&renderer);
         eng::ResourceLocatorTool::removeLocator(0, textures);
         eng::TextureManager::clear();
         GameClient::UIResources::styles = nullptr;

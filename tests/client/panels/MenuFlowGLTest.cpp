@@ -30,10 +30,6 @@ namespace MenuFlowGLTest {
 
 using namespace GameClient;
 
-struct AtlasPageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 class MenuFlowGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
@@ -42,10 +38,6 @@ protected:
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         UIResources::uiScale = 1.0f;
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            AtlasPageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        }
         clock = new eng::ManualClock();
         setUpdaterClock(clock);
         scene = new GWENScene(nullptr, *window);

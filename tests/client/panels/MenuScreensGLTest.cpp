@@ -20,24 +20,10 @@ namespace MenuScreensGLTest {
 
 using namespace GameClient;
 
-struct PageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 class MenuScreensGLTest : public guitest::GuiGLTest {
 protected:
     void SetUp() override {
-        // The atlas tables outlive the test's GL context, and a page the GUI renderer loaded would
-        // keep its GL texture in the renderers' shared table: the descriptions are read first,
-        // through a renderer that only accepts the pages, so that the window's loaders find the
-        // set loaded; the skins load their own textures on GL.
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            eng::Handle<eng::ResourceLocator> textures(new eng::DirectoryResourceLocator(THQ_TEXTURE_DIR));
-            eng::ResourceLocatorTool::addLocator(0, textures);
-            PageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-            eng::ResourceLocatorTool::removeLocator(0, textures);
-        }
+        // The window loads the UI atlas through its GUI renderer and unloads it as it goes.
         // Nothing hovered or focused is left over from another test's canvas.
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();

@@ -48,10 +48,6 @@ namespace OptionsDialogTest {
 
 using namespace GameClient;
 
-struct PageAccepter : Gwen::Renderer::Base {
-    void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
-};
-
 // The hub as far as the options use it: its canvas and its message dialog.
 class TestHub : public MenuPanel {
 public:
@@ -103,10 +99,6 @@ protected:
         Gwen::Input::ResetState();
         UIResources::styles = Ice::createProperties();
         UIResources::uiScale = 1.0f;
-        if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
-            PageAccepter accepter;
-            TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
-        }
         clock = new eng::ManualClock;
         setUpdaterClock(clock);
         gammaWas = eng::gamma;

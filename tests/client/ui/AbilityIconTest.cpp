@@ -78,8 +78,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         GameClient::PlayerHUD::createMaterialTypes();
         GameClient::UIIcon::createMaterialType();
-        if (!TextureAtlas::findInfo("playerHud.ability.pulse"))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         // The countdown's font at the size the label asks for.
         eng::Handle<eng::BMFontProvider> provider(new eng::BMFontProvider());
         provider->addFont(eng::FontStyle("opensans-semibold-dropshadow-stroke", 24, false, false), "dejavusans-16");

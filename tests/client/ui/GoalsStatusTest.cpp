@@ -28,8 +28,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         // The global scale that the window's display mode sets (a menu test may have left another).
         UIResources::uiScale = 1.0f;
-        if (!TextureAtlas::findInfo("icon.goal.fail"))
-            TextureAtlas::load(&gui(), TextureAtlas::Common, "ui.atlas.common.nocompress", "");
         makeUi();
         ASSERT_TRUE(ui->getGwenHud());
         canvas = ui->getGwenHud()->getCanvas();

@@ -64,17 +64,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         PlayerHUD::createMaterialTypes();
         UIIcon::createMaterialType();
-        // The window's GUI set-up loaded the three sets, unless another test of this process
-        // filled a set before with atlases of its own.
-        const char* const atlases[] = {"ui.atlas.common.compress", "ui.atlas.common.nocompress",
-                                       "ui.atlas.panels.compress", "ui.atlas.panels.nocompress",
-                                       "ui.atlas.hud.compress",    "ui.atlas.hud.nocompress"};
-        const char* const probes[] = {"avatar.01", "transparent", "header.gradient.green", "frame.main",
-                                      "playerHud.main.health", "playerHud.ability.pulse"};
-        const int sets[] = {TextureAtlas::Common, TextureAtlas::Common, TextureAtlas::Panels,
-                            TextureAtlas::Panels, TextureAtlas::Hud,    TextureAtlas::Hud};
-        for (int i = 0; i < 6; ++i)
-            if (!TextureAtlas::findInfo(probes[i])) TextureAtlas::load(&gui(), sets[i], atlases[i], "");
+        // The window's GUI set-up loaded the three sets.
+        for (const char* probe : {"avatar.01", "transparent", "header.gradient.green", "frame.main",
+                                  "playerHud.main.health", "playerHud.ability.pulse"})
+            ASSERT_TRUE(TextureAtlas::findInfo(probe)) << probe;
         provideHudFont();
         hud = new eng::UIHud();
     }

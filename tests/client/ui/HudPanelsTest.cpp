@@ -67,10 +67,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!TextureAtlas::findInfo("playerHud.main.relic.locked"))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
-        if (!TextureAtlas::findInfo("powerUp.sample.crop"))
-            TextureAtlas::load(&gui(), TextureAtlas::Common, "ui.atlas.common.nocompress", "");
         ASSERT_TRUE(TextureAtlas::findInfo("playerHud.main.relic.locked"));
         ASSERT_TRUE(TextureAtlas::findInfo("powerUp.sample.crop"));
         // The client's settings, where the level reads the key bindings.

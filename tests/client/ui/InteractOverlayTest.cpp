@@ -57,8 +57,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!TextureAtlas::findInfo("interact.arrow"))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         kit->camera->location = glm::vec3(0.0f, 2.0f, 0.0f);
         kit->camera->lookAt(glm::vec3(0.0f, 2.0f, -10.0f), glm::vec3(0.0f, 1.0f, 0.0f));
         makeUi();

@@ -28,8 +28,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!TextureAtlas::findInfo("icon.xp"))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         loadout.coinBalance = 4200;
         makeUi();
     }

@@ -48,8 +48,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!TextureAtlas::findInfo("announcer.warden"))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         makeUi();
         hidePlayerHud();
         narrator = ui->getNarrator();

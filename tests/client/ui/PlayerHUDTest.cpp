@@ -37,11 +37,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The HUD's atlases, loaded once for the process as the client's GUI set-up does.
-        if (!TextureAtlas::findInfo("playerHud.main.background")) {
-            for (const char* atlas : {"ui.atlas.hud.compress", "ui.atlas.hud.nocompress"})
-                TextureAtlas::load(&gui(), TextureAtlas::Hud, atlas, "");
-        }
         // The HUD root drawn from the start, as when the level skips its spawn menu.
         session->setReloading(true);
         // The player's pair of heroes.

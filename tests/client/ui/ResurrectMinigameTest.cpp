@@ -51,8 +51,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!TextureAtlas::findInfo(ResurrectProgress::EMPTY_IMAGE))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.compress", "");
         // A frame whose inset height (230) is no multiple of 4.
         hudWindow->setSize(SIDE, 250);
         makeUi();

@@ -29,8 +29,6 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!TextureAtlas::findInfo("playerHud.objective.front"))
-            TextureAtlas::load(&gui(), TextureAtlas::Hud, "ui.atlas.hud.nocompress", "");
         makeUi();
         tracker = ui->getTaskTracker();
     }

@@ -33,6 +33,8 @@ protected:
         eng::ResourceLocatorTool::addLocator(0, samples);
     }
     ~TextureAtlasTest() override {
+        // The tables are process-wide: the next test (a window's GUI set-up among them) loads its own.
+        TextureAtlas::unload(&renderer);
         eng::ResourceLocatorTool::removeLocator(0, scratch);
         eng::ResourceLocatorTool::removeLocator(0, samples);
         eng::TextureManager::clear();
@@ -180,8 +182,34 @@ TEST_F(TextureAtlasTest, SpritesWithoutTheirNumbersAndPagesOutsideTheLocatorsSta
     EXPECT_EQ(1u, capture.count("Failed to load UI texture atlas \"/tmp/g.page.png\""));
 }
 
+TEST_F(TextureAtlasTest, UnloadingFreesEveryPageThroughTheRendererAndALaterLoadReadsTheSetAgain) {
+    page("a.page0.png");
+    page("h.page0.png");
+    description("a.atlas.0.xml", "a.page0.png", "<sprite n=\"a.one\" x=\"1\" y=\"2\" w=\"3\" h=\"2\"/>");
+    description("h.atlas.0.xml", "h.page0.png", "<sprite n=\"h.one\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>");
+    TextureAtlas::load(&renderer, TextureAtlas::Common, "a.atlas", "");
+    TextureAtlas::load(&renderer, TextureAtlas::Hud, "h.atlas", "");
+    ASSERT_EQ(0, renderer.texturesFreed);
+
+    TextureAtlas::unload(&renderer);
+    EXPECT_EQ(2, renderer.texturesFreed);
+    EXPECT_FALSE(TextureAtlas::isSetLoaded(TextureAtlas::Common));
+    EXPECT_FALSE(TextureAtlas::isSetLoaded(TextureAtlas::Hud));
+    EXPECT_TRUE(TextureAtlas::listNames("").empty());
+    EXPECT_FALSE(TextureAtlas::findSubTexture("a.one"));
+
+    // Read again, with no sprite left over to be reported as a duplicate.
+    capture.clear();
+    TextureAtlas::load(&renderer, TextureAtlas::Common, "a.atlas", "");
+    EXPECT_TRUE(TextureAtlas::isSetLoaded(TextureAtlas::Common));
+    ASSERT_NE(nullptr, TextureAtlas::findInfo("a.one"));
+    EXPECT_EQ(1, TextureAtlas::findInfo("a.one")->x);
+    EXPECT_TRUE(capture.messages().empty());
+}
+
 TEST_F(TextureAtlasTest, ANullRendererFailsTheAssertion) {
     EXPECT_THROW(TextureAtlas::load(nullptr, 64, "f.atlas", ""), gwentest::AssertionFailed);
+    EXPECT_THROW(TextureAtlas::unload(nullptr), gwentest::AssertionFailed);
 }
 
 } // namespace TextureAtlasTest

@@ -126,6 +126,10 @@ public:
     // The first offered product whose name is exactly `productName`; null when none is.
     GameContract::PurchaseInfoPtr getPurchaseInfo(const std::string& productName) const;
     void setPurchaseInfos(const std::vector<GameContract::PurchaseInfoPtr>& infos) { purchaseInfos = infos; }
+    const std::vector<GameContract::PurchaseInfoPtr>& getPurchaseInfos() const { return purchaseInfos; }
+    // The level a restore purchase would buy back ("" when there is none).
+    const std::string& getRestoreLevel() const { return syncVariables.restoreLevel; }
+    void setRestoreLevel(const std::string& levelId) { syncVariables.restoreLevel = levelId; }
 
     // The initialisation data from which every communicator of the client's connections is made:
     // the Ice logger bridge, the dispatcher onto mainQueue and the client's properties.

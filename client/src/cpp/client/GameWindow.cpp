@@ -14,6 +14,7 @@
 #include "panels/MenuSkin.h"
 #include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
+#include "ui/TextureAtlas.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
@@ -110,6 +111,8 @@ GameWindow::~GameWindow() {
     canvas = nullptr;
     menuSkin = nullptr;
     skin.reset();
+    // The atlas pages are the GUI renderer's textures: a later window loads its own.
+    if (guiRenderer) TextureAtlas::unload(guiRenderer.get());
     guiRenderer.reset();
     guiPlatform.reset();
 }

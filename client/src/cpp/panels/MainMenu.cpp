@@ -19,6 +19,8 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
+#include "panels/RelicsPage.h"
+#include "panels/StoreMenu.h"
 #include "ui/TextureAtlas.h"
 
 #include <Gwen/Controls/Canvas.h>
@@ -281,6 +283,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     tabBar->onJoin.AddVoid(this, &MainMenu::showJoin);
     tabBar->onHeroes.AddVoid(this, &MainMenu::showHeroes);
     tabBar->onRelics.AddVoid(this, &MainMenu::showRelics);
+    tabBar->onStore.AddVoid(this, &MainMenu::showStore);
 
     playPanel = new PlayPanel(this);
     if (!friendsFrame) {
@@ -299,7 +302,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     heroesPanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
     heroesPage = thinPage(heroesPanel, "CharactersPage");
     relicsPanel = new PlayPanel(this);
-    relicsPage = thinPage(relicsPanel, "RelicsPage");
+    relicsPage = new RelicsPage(relicsPanel, client, skin);
     onlinePanel = new PlayPanel(this);
     onlineMenu = new OnlineMenu(skin, friendsFrame, client, onlinePanel);
     if (hub->getWindow()) onlineMenu->refreshQueue = hub->getWindow()->getMainQueue();
@@ -308,7 +311,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     onlineMenu->onQuickPlay.AddVoid(this, &MainMenu::OnQuickPlay);
     storePanel = new PlayPanel(this);
     storePanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
-    store = thinPage(storePanel, "StoreMenu");
+    store = new StoreMenu(hub, client, storePanel);
     socialPanel = new PlayPanel(this);
     socialMenu = thinPage(socialPanel, "SocialMenu");
 
@@ -359,6 +362,11 @@ void MainMenu::showHeroes() {
 
 void MainMenu::showRelics() {
     showPanel(relicsPanel);
+    if (onlineMenu) onlineMenu->cancelRefresh();
+}
+
+void MainMenu::showStore() {
+    showPanel(storePanel);
     if (onlineMenu) onlineMenu->cancelRefresh();
 }
 

@@ -36,6 +36,8 @@ class MenuSkin;
 class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
+class RelicsPage;
+class StoreMenu;
 
 // The join page's list of active games. It keeps one repeating refresh task on the main queue.
 class LevelsList {
@@ -165,6 +167,7 @@ public:
     void showJoin();
     void showHeroes();
     void showRelics();
+    void showStore();
 
     bool OnKeyEscape(bool down) override;
     void SetHidden(bool hidden) override;
@@ -174,7 +177,9 @@ public:
     Gwen::Controls::Base* getOnlinePanel() const { return onlinePanel; }
     Gwen::Controls::Base* getHeroesPanel() const { return heroesPanel; }
     Gwen::Controls::Base* getRelicsPanel() const { return relicsPanel; }
+    RelicsPage* getRelicsPage() const { return relicsPage; }
     Gwen::Controls::Base* getStorePanel() const { return storePanel; }
+    StoreMenu* getStoreMenu() const { return store; }
     Gwen::Controls::Base* getSocialPanel() const { return socialPanel; }
     Gwen::Controls::Base* getPlayMenu() const { return playMenu; }
     Gwen::Controls::Base* getLobbyMenu() const { return lobbyMenu; }
@@ -214,9 +219,9 @@ private:
     Gwen::Controls::Base* playMenu;
     Gwen::Controls::Base* lobbyMenu;
     Gwen::Controls::Base* heroesPage;
-    Gwen::Controls::Base* relicsPage;
+    RelicsPage* relicsPage;
     OnlineMenu* onlineMenu;
-    Gwen::Controls::Base* store;
+    StoreMenu* store;
     Gwen::Controls::Base* socialMenu;
     ChatFrame* chatFrame;
     Gwen::Controls::Base* friendsFrame;

@@ -35,6 +35,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/RelicsPage.h"
 #include "panels/StoreMenu.h"
 #include "panels/MainMenu.h"
 #include "panels/ConfirmDialog.h"
@@ -104,7 +105,26 @@ CharacterConfigModel* MenuPanel::getCharacterConfigModel() { return model.get();
 void MenuPanel::updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {
     model->setCharacters(heroes);
     model->setExperience(coins);
+    if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshHeroItems();
 }
+
+void MenuPanel::setLevels(const GameContract::UnlockedLevels& reply) {
+    levels = reply;
+    if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshRestoreItems();
+}
+
+void MenuPanel::updateUnlockedRelics(const Ice::StringSeq& relics) {
+    unlockedRelics.clear();
+    for (const std::string& relic : relics) {
+        ENG_LOG_DEBUG(menuPanelLogger, "Received unlocked relic: \"%s\"", relic);
+        unlockedRelics.insert(relic);
+    }
+    if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshRelicItems();
+    if (RelicsPage* page = initialized && mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
+        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
+}
+
+StoreMenu* MenuPanel::getStoreMenu() { return mainMenu ? mainMenu->getStoreMenu() : nullptr; }
 
 void MenuPanel::upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins) {
     if (stat == "attack") model->setAttackUpgrade(heroId, level);
@@ -318,6 +338,9 @@ void MenuPanel::showMainMenu() {
     initialized = true;
     if (!mainMenu) createMainMenu();
     if (mainMenu) mainMenu->showHome(true);
+    if (StoreMenu* store = getStoreMenu()) store->init(client ? client->getPurchaseInfos() : PurchaseInfoList());
+    if (RelicsPage* page = mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
+        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
     if (!rejoinLevelId.empty() && !rejoinTarget.empty()) rejoinOffered = true;
     ENG_LOG_DEBUG(menuPanelLogger, "Showing main menu.");
     setCurrentPanel(mainMenu);
@@ -727,6 +750,7 @@ void MenuPanel::openCoinsPopup(const std::string& productId, const PurchaseCallb
     coinsPopup = new PurchaseCoinsPopup(client ? client->getResourceManager() : eng::Handle<ResourceManager>(), skin,
                                         getCanvas());
     coinsPopup->deleteOnHide = true;
+    coinsPopup->modalFlag = true;
     coinsPopup->escapeCancels = true;
     coinsPopup->setPendingPurchase(productId, callback);
     coinsPopup->onChoice.AddInfoNoData(this, &MenuPanel::OnPurchaseCoinsOk);
@@ -753,7 +777,7 @@ void MenuPanel::purchase(const std::string& productId, const PurchaseCallbackPtr
     if (confirm && !(tutorialManager && tutorialManager->isActive())) {
         ConfirmDialog* ask = askQuestion(
             "Purchase Item?", eng::formatString("%s You currently have %d coins available.",
-                                                StoreMenu::getPurchaseConfirmationText(info), coins));
+                                                StoreMenu::getPurchaseConfirmationText(this, info), coins));
         ask->onOk.AddVoid(this, &MenuPanel::OnPurchaseConfirmed);
         ask->onCancel.AddVoid(this, &MenuPanel::OnPurchaseCancelled);
     } else {
@@ -871,6 +895,7 @@ void MenuPanel::revive(const std::string& heroId, const ReviveCallbackPtr& callb
         closeLivesPopup();
         livesPopup = new PurchaseLivesPopup(this, getCanvas());
         livesPopup->deleteOnHide = true;
+        livesPopup->modalFlag = true;
         livesPopup->escapeCancels = true;
         livesPopup->setPendingRevive(heroId, callback);
         livesPopup->coinsLabel.setCoins(client->getCoinBalance());

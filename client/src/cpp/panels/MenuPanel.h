@@ -23,6 +23,7 @@
 #include <GameContract/Session.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace Gwen {
@@ -229,7 +230,7 @@ public:
                    const GameContract::PurchaseResultPtr& result);
     void reviveDone(const ReviveCallbackPtr& callback, bool success, const std::string& message);
     // The main menu's store; none until the store is built.
-    virtual StoreMenu* getStoreMenu() { return nullptr; }
+    virtual StoreMenu* getStoreMenu();
     PurchaseCoinsPopup* getCoinsPopup() const { return coinsPopup; }
     PurchaseLivesPopup* getLivesPopup() const { return livesPopup; }
     const std::string& getPendingPurchaseId() const { return pendingPurchaseId; }
@@ -246,9 +247,13 @@ public:
     virtual void setCurrentPanel(MainMenu* panel);
     // A hero list and the experience balance that came with it, into the hero model.
     virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins);
-    virtual void setLevels(const GameContract::UnlockedLevels& levels) {}
+    // Kept for the store's restore items, which are refreshed.
+    virtual void setLevels(const GameContract::UnlockedLevels& levels);
     virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) {}
-    virtual void updateUnlockedRelics(const Ice::StringSeq& relics) {}
+    // Kept as the unlocked set; the store's relic items are refreshed.
+    virtual void updateUnlockedRelics(const Ice::StringSeq& relics);
+    const std::set<std::string>& getUnlockedRelics() const { return unlockedRelics; }
+    const GameContract::UnlockedLevels& getLevels() const { return levels; }
     // An upgrade answer: stat "attack" or "health" of the hero with its new level, then the coins.
     virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins);
     virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {}
@@ -343,6 +348,8 @@ protected:
     // What closing the message shown by showMessage runs, once.
     std::function<void()> messageClosed;
     eng::Handle<CharacterConfigModel> model;
+    std::set<std::string> unlockedRelics;
+    GameContract::UnlockedLevels levels;
     // Open popups (they delete themselves when hidden).
     PurchaseCoinsPopup* coinsPopup = nullptr;
     PurchaseLivesPopup* livesPopup = nullptr;

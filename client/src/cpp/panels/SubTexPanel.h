@@ -132,6 +132,7 @@ public:
     const eng::Handle<eng::SubTex>& getFrame() const { return frame; }
     const eng::Handle<eng::SubTex>& getMask() const { return mask; }
     const Gwen::Color& getColor() const { return color; }
+    float getSaturation() const { return saturation; }
 
 protected:
     bool isReady() override;

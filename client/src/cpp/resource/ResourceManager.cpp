@@ -104,6 +104,7 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
         m_characters.clear();
         m_relics.clear();
         m_consumables.clear();
+        m_coinPacks.clear();
 
         std::vector<eng::Handle<eng::ResourceSource> > sources;
         eng::ResourceLocatorTool::locateAll(ResourceLocation::CGO.kind, sources, std::string());
@@ -116,6 +117,10 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
                 if (!eng::startsWith(name, "character.survivor.male")) m_characters.insert(name);
             } else if (eng::startsWith(name, "relic.")) {
                 m_relics.insert(name);
+            } else if (eng::startsWith(name, "consumable.")) {
+                m_consumables.insert(name);
+            } else if (eng::startsWith(name, "coins.")) {
+                m_coinPacks.insert(name);
             } else if (eng::startsWith(name, "prop.powerUp.") || eng::startsWith(name, "goal.") || name == "config.upgrades" ||
                        name == "config.credits" || name == "narrative.gameIntro" || eng::startsWith(name, "achievement.")) {
                 others.insert(name);
@@ -129,6 +134,7 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
         preloadSet(bucket, m_levels, "Failed to preload level \"%s\"");
         preloadSet(bucket, m_relics, "Failed to preload relic \"%s\"");
         preloadSet(bucket, m_consumables, "Failed to preload consumable \"%s\"");
+        preloadSet(bucket, m_coinPacks, "Failed to preload coin pack \"%s\"");
 
         std::set<std::string> characters(m_characters);
         if (m_services.definitions) m_services.definitions->loadSecondaryUpgrades(characters);

@@ -108,6 +108,8 @@ public:
     const std::set<std::string>& getCharacters() const { return m_characters; }
     const std::set<std::string>& getRelics() const { return m_relics; }
     const std::set<std::string>& getConsumables() const { return m_consumables; }
+    // The coin packs' definition ids ("coins.*"), in ascending order.
+    const std::set<std::string>& getCoinPacks() const { return m_coinPacks; }
     const eng::Handle<RenderingType>& getDefaultRenderingType() const { return m_defaultRenderingType; }
 
 private:
@@ -125,6 +127,7 @@ private:
     std::set<std::string> m_characters;
     std::set<std::string> m_relics;
     std::set<std::string> m_consumables;
+    std::set<std::string> m_coinPacks;
     eng::Handle<RenderingType> m_defaultRenderingType;
 };
 typedef eng::Handle<ResourceManager> ResourceManagerPtr;

@@ -28,7 +28,8 @@ eng::Logger textureAtlasLogger("com.corvane.client.ui.TextureAtlas", __FILE__);
 // Description files of one atlas name: "%s.0.xml" up to "%s.9.xml".
 const int ATLAS_FILE_LIMIT = 10;
 
-// Both live until process exit; the page records hold their renderer's texture for as long.
+// Both live until process exit, emptied by unload; the page records hold their renderer's
+// texture until then.
 std::map<std::string, TextureAtlas::SubTextureInfo>& atlasSubTextures() {
     static std::map<std::string, TextureAtlas::SubTextureInfo>* table =
         new std::map<std::string, TextureAtlas::SubTextureInfo>();
@@ -128,6 +129,14 @@ void load(Gwen::Renderer::Base* renderer, int set, const std::string& atlasName,
 }
 
 bool isSetLoaded(int set) { return atlasPagesBySet().count(set) != 0; }
+
+void unload(Gwen::Renderer::Base* renderer) {
+    Gwen::AssertCheck(renderer != nullptr, "No renderer!");
+    for (std::pair<const int, std::vector<std::unique_ptr<Gwen::Texture> > >& set : atlasPagesBySet())
+        for (std::unique_ptr<Gwen::Texture>& page : set.second) renderer->FreeTexture(page.get());
+    atlasPagesBySet().clear();
+    atlasSubTextures().clear();
+}
 
 const SubTextureInfo* findInfo(const std::string& name) {
     std::map<std::string, SubTextureInfo>::const_iterator found = atlasSubTextures().find(name);

@@ -8,7 +8,7 @@
 //     </TextureAtlas>
 //
 // The window's GUI set-up loads the three sets (common, panels, hud) through the GUI renderer;
-// from then on the tables are only read. The first definition of a sprite name stays. Main
+// from then on the tables are only read, until the window unloads them with its renderer. The first definition of a sprite name stays. Main
 // thread only.
 #ifndef GAMECLIENT_UI_TEXTUREATLAS_H
 #define GAMECLIENT_UI_TEXTUREATLAS_H
@@ -56,8 +56,13 @@ Description parseDescription(const char* text, int set, const std::string& atlas
 // logged, never thrown; a page that does not load, or whose name is not a resource name, keeps its
 // sprites out. A non-empty image extension replaces the page images' own. A null renderer fails the assertion "No renderer!".
 void load(Gwen::Renderer::Base* renderer, int set, const std::string& atlasName, const std::string& imageExtension);
-// Whether a page of the set has loaded (a set that loaded is never loaded again).
+// Whether a page of the set has loaded (a set that loaded is never loaded again until unloaded).
 bool isSetLoaded(int set);
+// Frees every set's pages through the renderer that loaded them and forgets the sets and their
+// sprites, so that a later load reads them again. A window calls it as its GUI renderer goes: the
+// pages are that renderer's textures, of its GL context, and no later window can draw with them.
+// A null renderer fails the assertion "No renderer!".
+void unload(Gwen::Renderer::Base* renderer);
 
 // A new sub-texture over the named sprite's page, or null (logged) when the name is unknown or
 // its page cannot be had.

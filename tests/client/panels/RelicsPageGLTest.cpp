@@ -1,0 +1,112 @@
+// One screen of the relics page on GL (Mesa under a virtual display) at half scale, drawn from the
+// skin tool's UI atlas: an unlocked relic's icon shows its picture in the colour the tool painted,
+// a locked one the "unknown" picture in grey, the collections their frames and the golden arrows
+// the arrow's colour.
+#include "client/client/GuiFixture.h"
+
+#include "RelicFixture.h"
+
+#include "panels/MenuSkin.h"
+#include "panels/RelicSheet.h"
+#include "panels/RelicsPage.h"
+#include "panels/SubTexPanel.h"
+
+#include "client/uires/UIResources.h"
+#include "ui/TextureAtlas.h"
+
+#include <Gwen/Controls/ImagePanel.h>
+#include <Gwen/Input.h>
+
+#include <Ice/Properties.h>
+
+#include <skintool/AtlasLayout.h>
+
+#include <cstdlib>
+
+namespace RelicsPageGLTest {
+
+using namespace GameClient;
+
+class RelicsPageGLTest : public guitest::GuiGLTest {
+protected:
+    void SetUp() override {
+        Gwen::Input::ResetState();
+        UIResources::styles = Ice::createProperties();
+        GuiGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        buildMenuMaterialType();
+        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
+    }
+    void TearDown() override {
+        if (window)
+            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
+        releaseMenuMaterialType();
+        UIResources::styles = nullptr;
+        GuiGLTest::TearDown();
+    }
+
+    skintool::Rgba painted(const std::string& name, int px, int py) const {
+        for (size_t i = 0; i < sprites.size(); ++i)
+            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
+        ADD_FAILURE() << name << " is not in the sprite list";
+        return skintool::Rgba{0, 0, 0, 0};
+    }
+    void render() {
+        for (int i = 0; i < 3; ++i) {
+            eng::gl().clearColor(0, 0, 0, 1);
+            eng::gl().clear(GL_COLOR_BUFFER_BIT);
+            gui().setEngineRenderer(&ownRenderer);
+            window->getCanvas()->RenderCanvas();
+        }
+    }
+    static Gwen::Point centre(Gwen::Controls::Base* control) {
+        return control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
+    }
+
+    std::vector<skintool::AtlasSprite> sprites;
+};
+
+TEST_F(RelicsPageGLTest, UnlockedIconsShowTheirPictureInColourLockedOnesTheUnknownPictureInGrey) {
+    relictest::RelicShelf shelf;
+    shelf.add("relic.sample", "Traveller's Charm", "Mall Collection", "sample");
+    shelf.add("relic.mall.lantern", "Lantern of the Stalls", "Mall Collection", "mallLantern");
+    shelf.add("relic.mall.coupon", "Crumpled Coupon", "Mall Collection", "mallCoupon");
+    shelf.add("relic.elite.crown", "Ashen Crown", "Elite Collection", "eliteCrown");
+    shelf.add("relic.mall.bonus", "Patron's Seal", "Mall Collection Bonus", "mallSeal");
+    RelicsPage* page = new RelicsPage(window->getCanvas(), shelf.manager, window->getMenuSkin());
+    UIResources::applyScaleRecursive(page, true, 0.5f);
+    page->SetBounds(0, 0, SIDE, SIDE);
+    page->updateCollections({"relic.mall.lantern", "relic.elite.crown"},
+                            {"relic.sample", "relic.mall.lantern", "relic.mall.coupon", "relic.elite.crown",
+                             "relic.mall.bonus"});
+    render();
+
+    const std::vector<IconRelicSheet::Entry>& mall = page->getEntries()[0].collection->getSheet()->getEntries();
+    ASSERT_EQ(4u, mall.size());
+    ASSERT_EQ("Lantern of the Stalls", mall[1].name);
+    const Gwen::Point lantern = centre(mall[1].icon->getPicture());
+    const skintool::Rgba colour = painted("relic.mallLantern", 32, 32);
+    EXPECT_TRUE(near(pixelAt(lantern.x, lantern.y), colour)) << lantern.x << "," << lantern.y;
+    const std::vector<IconRelicSheet::Entry>& elite = page->getEntries()[3].collection->getSheet()->getEntries();
+    const Gwen::Point crown = centre(elite[0].icon->getPicture());
+    EXPECT_TRUE(near(pixelAt(crown.x, crown.y), painted("relic.eliteCrown", 32, 32)));
+
+    // The locked coupon and a placeholder: the unknown picture, grey.
+    for (const IconRelicSheet::Entry* entry : {&mall[0], &mall[3]}) {
+        const Gwen::Point at = centre(entry->icon->getPicture());
+        const std::vector<int> grey = pixelAt(at.x, at.y);
+        SCOPED_TRACE(entry->name);
+        EXPECT_LE(std::abs(grey[0] - grey[1]), 4);
+        EXPECT_LE(std::abs(grey[1] - grey[2]), 4);
+        EXPECT_GT(grey[0], 10);
+    }
+
+    // Each collection on its frame, each arrow in the arrow's colour.
+    RelicCollection* box = page->getEntries()[2].collection;
+    const Gwen::Point corner = box->LocalPosToCanvas(Gwen::Point(2, 2));
+    EXPECT_TRUE(near(pixelAt(corner.x, corner.y), painted("frame.goal.description", 2, 2)));
+    const Gwen::Point arrow = centre(page->getEntries()[1].arrow);
+    EXPECT_TRUE(near(pixelAt(arrow.x, arrow.y), painted("arrow.golden", 24, 16)));
+}
+
+} // namespace RelicsPageGLTest
