@@ -61,6 +61,13 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         GamePlayer player(home.path());
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
+        // The logo has faded in when the preload's "Loading" line shows, and stands still once
+        // the line has gone; a key then ends the intro.
+        ASSERT_TRUE(player.waitFor("Intro/LoadingLabel", "", 60, nullptr, 0)) << player.log();
+        ASSERT_TRUE(player.waitForGone("Intro/LoadingLabel", 60)) << player.log();
+        player.screenshot("logo");
+        player.key("space");
+        ASSERT_TRUE(player.waitFor("Narrative", "", 30)) << player.log();
         ASSERT_TRUE(passIntroAndStory(player)) << player.log();
         player.screenshot("login");
         ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));

@@ -159,6 +159,19 @@ public:
         return false;
     }
 
+    // Waits until no visible control's path ends with `path`; false after `seconds`.
+    bool waitForGone(const std::string& path, int seconds) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            bool shown = false;
+            for (const Control& c : controls()) shown = shown || endsWith(c.path, path);
+            if (!shown) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     void click(const Control& c) {
         run("xdotool mousemove --window " + window + " " + std::to_string(c.x + c.w / 2) + " " +
             std::to_string(c.y + c.h / 2) + " click 1");
