@@ -3,6 +3,7 @@
 #include "audio/AudioFactory.h"
 #include "cgo/CreditsCGO.h"
 #include "client/Client.h"
+#include "client/ControlListing.h"
 #include "client/GWENRenderer.h"
 #include "client/uires/UIResources.h"
 #include "audio/AudioManager.h"
@@ -198,6 +199,8 @@ void GameWindow::tick() {
     if (!tasksRun) runTaskQueues();
 
     render();
+    // After drawing, when the canvas has laid out what this frame shows.
+    if (controlListing) controlListing->update(canvas);
     swapBuffers();
 }
 
@@ -267,6 +270,8 @@ void GameWindow::createGui() {
     // The menu canvas: the toolkit's canvas with the gamepad's controller mode.
     canvas = menuSkin ? new ControllerCanvas(*menuSkin) : new ControllerCanvas(skin.get());
     canvas->SetSize(width, height);
+    const std::string listingPath = configuration->getProperties()->getProperty(ControlListing::PROPERTY);
+    if (!listingPath.empty()) controlListing.reset(new ControlListing(listingPath));
 }
 
 void GameWindow::close() {

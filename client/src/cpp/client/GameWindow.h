@@ -68,6 +68,7 @@ namespace GameClient {
 
 class Client;
 class ControllerCanvas;
+class ControlListing;
 class CreditsCGO;
 class MenuPanel;
 class GameTaskQueue;
@@ -268,6 +269,9 @@ protected:
     std::unique_ptr<Gwen::Skin::TexturedBase> skin;
     eng::Handle<MenuSkin> menuSkin;
     Gwen::Controls::Canvas* canvas;
+    // Made by createGui when "Test.ControlListing" names a file: each frame's visible controls,
+    // written whenever they changed, and once more with every screenshot.
+    std::unique_ptr<ControlListing> controlListing;
 
     eng::Handle<Configuration> configuration;
     Platform::Service* platform;

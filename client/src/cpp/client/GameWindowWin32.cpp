@@ -1,5 +1,6 @@
 #include "client/GameWindowWin32.h"
 
+#include "client/ControlListing.h"
 #include "client/MouseManagerWin32.h"
 #include "util/Configuration.h"
 
@@ -322,6 +323,8 @@ bool GameWindowWin32::handleEvent(const SDL_Event& event) {
     // Screenshots also when the window is in the background.
     if (event.type == SDL_KEYDOWN && eng::SDLInputAdapter::keyFromScancode(event.key.keysym.scancode) == eng::KEY_F12) {
         saveScreenshot();
+        // Beside the picture: where its controls were, for a harness that reads both.
+        if (controlListing) controlListing->update(canvas, true);
         return true;
     }
     return handled;

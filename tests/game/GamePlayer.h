@@ -1,0 +1,306 @@
+// A scripted player of the real executable: it starts `thornquill` in the build's run tree (or
+// through scripts/play, which execs it under the same process id) with a per-user folder of its
+// own holding windowed 1024x768 settings, vsync 0, and the control listing's file; sound goes to
+// OpenAL's null driver. It plays with real X input (xdotool: pointer moves, clicks and keys into
+// the client's window), finds controls by their name paths and texts in the listing, and takes
+// screenshots with the window's own F12 writer once the listing has settled.
+//
+// Screens go to <build>/game-screens/<name>.png and are compared with
+// tests/game/screens/<name>.png; with THQ_RENEW_SCREENS=1 (tests/game/renew) the reference is
+// replaced instead.
+#ifndef THQ_TESTS_GAME_GAMEPLAYER_H
+#define THQ_TESTS_GAME_GAMEPLAYER_H
+
+#include "ScreenCompare.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace gametest {
+
+struct Control {
+    std::string path, text;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string flags;
+};
+
+class GamePlayer {
+public:
+    // Over the folder `home` (the per-user folder lives under it); a second player over the same
+    // folder finds the first one's progress.
+    explicit GamePlayer(const std::string& home) : home(home) {
+        mkdir((home + "/Brindlemoor").c_str(), 0700);
+        mkdir(folder().c_str(), 0700);
+        std::ofstream settings(folder() + "/tqv.properties", std::ios::app);
+        settings << "screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n"
+                 << "Test.ControlListing=" << listingPath() << "\n";
+    }
+    ~GamePlayer() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::string folder() const { return home + "/Brindlemoor/Thornquill"; }
+    std::string listingPath() const { return home + "/controls.txt"; }
+    std::string log() const { return readFile(folder() + "/tqv.log"); }
+
+    // The executable itself, or `script` (scripts/play) with BUILD_DIR set to the build.
+    void start(const std::string& script = std::string()) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("LOCALAPPDATA=", 0) == 0 || entry.rfind("APPDATA=", 0) == 0 ||
+                entry.rfind("ALSOFT_DRIVERS=", 0) == 0 || entry.rfind("BUILD_DIR=", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("LOCALAPPDATA=" + home);
+        env.push_back("ALSOFT_DRIVERS=null");
+        env.push_back(std::string("BUILD_DIR=") + THQ_BUILD_DIR);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+
+        const std::string program = script.empty() ? std::string(THQ_EXECUTABLE) : script;
+        std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, THQ_EXECUTABLE_DIR);
+        ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()));
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The window, once the process shows one (scripts/play may first check the build).
+    bool findWindow(int seconds) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            const std::string out = run("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+            if (!out.empty()) {
+                window = out.substr(0, out.find('\n'));
+                run("xdotool windowfocus --sync " + window + " 2>/dev/null");
+                return true;
+            }
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    std::vector<Control> controls() const {
+        std::vector<Control> all;
+        std::istringstream in(readFile(listingPath()));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::string::size_type at = 0;
+            for (;;) {
+                const std::string::size_type tab = line.find('\t', at);
+                f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+                if (tab == std::string::npos) break;
+                at = tab + 1;
+            }
+            if (f.size() != 7) continue;
+            Control c;
+            c.path = f[0];
+            c.text = f[1];
+            c.x = std::atoi(f[2].c_str());
+            c.y = std::atoi(f[3].c_str());
+            c.w = std::atoi(f[4].c_str());
+            c.h = std::atoi(f[5].c_str());
+            c.flags = f[6];
+            all.push_back(c);
+        }
+        return all;
+    }
+
+    // A visible control whose path ends with `path` (and whose text is `text`, when given),
+    // once the listing has not changed for `settle` ms; false after `seconds`.
+    bool waitFor(const std::string& path, const std::string& text, int seconds, Control* found = nullptr,
+                 int settle = 700) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        std::string last;
+        auto stableSince = clock::now();
+        while (clock::now() < deadline) {
+            const std::string now = readFile(listingPath());
+            if (now != last) {
+                last = now;
+                stableSince = clock::now();
+            } else if (clock::now() - stableSince >= std::chrono::milliseconds(settle)) {
+                for (const Control& c : controls()) {
+                    if (!endsWith(c.path, path) || (!text.empty() && c.text != text)) continue;
+                    if (found) *found = c;
+                    return true;
+                }
+            }
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Waits until no visible control's path ends with `path`; false after `seconds`.
+    bool waitForGone(const std::string& path, int seconds) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            bool shown = false;
+            for (const Control& c : controls()) shown = shown || endsWith(c.path, path);
+            if (!shown) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    void click(const Control& c) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(c.x + c.w / 2) + " " +
+            std::to_string(c.y + c.h / 2) + " click 1");
+    }
+    // Finds and clicks; false when the control did not show.
+    bool click(const std::string& path, const std::string& text, int seconds = 30) {
+        Control c;
+        if (!waitFor(path, text, seconds, &c)) return false;
+        click(c);
+        return true;
+    }
+    void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+
+    // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
+    // compared with its reference, masking what the listing flags.
+    void screenshot(const std::string& name) {
+        const std::vector<Control> shown = controls();
+        const std::vector<std::string> before = screenshotsInRunTree();
+        key("F12");
+        std::string made;
+        const auto deadline = clock::now() + std::chrono::seconds(10);
+        while (made.empty() && clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const std::string& file : screenshotsInRunTree())
+                if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
+        }
+        ASSERT_FALSE(made.empty()) << "no screenshot for " << name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
+        const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
+        mkdir(screens.c_str(), 0755);
+        const std::string taken = screens + "/" + name + ".png";
+        ASSERT_EQ(0, std::rename((std::string(THQ_EXECUTABLE_DIR) + "/" + made).c_str(), taken.c_str()));
+
+        const std::string reference = std::string(THQ_SCREEN_REFERENCES) + "/" + name + ".png";
+        std::vector<ScreenRect> masks;
+        for (const Control& c : shown)
+            if (c.flags != "-") masks.push_back(ScreenRect{c.x, c.y, c.w, c.h});
+        const char* renew = std::getenv("THQ_RENEW_SCREENS");
+        if (renew && std::string(renew) == "1") {
+            // What the new picture changes, said before it replaces the old one.
+            ScreenImage got, old;
+            if (!readScreen(reference, old)) {
+                std::cout << "screen " << name << ": new" << std::endl;
+            } else if (readScreen(taken, got)) {
+                const ScreenDifference d = compareScreens(got, old, masks);
+                std::cout << "screen " << name << ": mean channel difference " << d.meanChannel << ", "
+                          << d.fractionOff * 100 << " % of pixels off by more than 24"
+                          << (d.sameSize ? "" : " (size changed)") << std::endl;
+            }
+            std::ifstream in(taken, std::ios::binary);
+            std::ofstream out(reference, std::ios::binary | std::ios::trunc);
+            out << in.rdbuf();
+            return;
+        }
+        ScreenImage got, want;
+        ASSERT_TRUE(readScreen(taken, got)) << taken;
+        ASSERT_TRUE(readScreen(reference, want)) << "no reference " << reference << " (tests/game/renew makes it)";
+        const ScreenDifference d = compareScreens(got, want, masks);
+        EXPECT_TRUE(d.matches()) << name << ": mean channel difference " << d.meanChannel << ", "
+                                 << d.fractionOff * 100 << " % of pixels off by more than 24 (" << taken << " against "
+                                 << reference << ")";
+    }
+
+    bool exited() {
+        if (pid <= 0) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        return false;
+    }
+    // The exit code once the process ended within `seconds`; -1 otherwise.
+    int waitForExit(int seconds) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            if (exited()) return exitCode;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+    // Whole path components only; an empty tail matches every path.
+    static bool endsWith(const std::string& s, const std::string& tail) {
+        if (tail.empty()) return true;
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0 &&
+               (s.size() == tail.size() || s[s.size() - tail.size() - 1] == '/');
+    }
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+private:
+    typedef std::chrono::steady_clock clock;
+
+    // Only fixed words and numbers reach the shell, never text read from the game.
+    static std::string run(const std::string& command) {
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buffer[256];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    }
+    static std::vector<std::string> screenshotsInRunTree() {
+        std::vector<std::string> files;
+        if (DIR* d = opendir(THQ_EXECUTABLE_DIR)) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.rfind("screenshot (", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+                    files.push_back(name);
+            }
+            closedir(d);
+        }
+        return files;
+    }
+
+    std::string home;
+    std::string window;
+    pid_t pid = -1;
+    int exitCode = -1;
+};
+
+} // namespace gametest
+
+#endif
