@@ -96,6 +96,9 @@ struct ClientServices {
     // its login must send as the password (tests put a second session without a window into the
     // client's lobby). Empty in the program.
     std::vector<std::pair<std::string, std::string> > guestLogins;
+    // The port on 127.0.0.1 that local play logs in on; 0: the in-process server's own. Tests
+    // point it at a scripted session server of their own (the in-process server still starts).
+    int localSessionPort = 0;
 };
 
 class Client : public virtual EngObject, public SessionClient, public SteamWorksHost {
@@ -126,6 +129,7 @@ public:
     // The first offered product whose name is exactly `productName`; null when none is.
     GameContract::PurchaseInfoPtr getPurchaseInfo(const std::string& productName) const;
     void setPurchaseInfos(const std::vector<GameContract::PurchaseInfoPtr>& infos) { purchaseInfos = infos; }
+    const std::vector<GameContract::PurchaseInfoPtr>& getPurchaseInfos() const { return purchaseInfos; }
 
     // The initialisation data from which every communicator of the client's connections is made:
     // the Ice logger bridge, the dispatcher onto mainQueue and the client's properties.
