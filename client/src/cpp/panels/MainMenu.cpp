@@ -16,6 +16,7 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "client/SteamWorks.h"
 #include "client/uires/UIResources.h"
 #include "panels/ConfirmDialog.h"
+#include "panels/Friends.h"
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
@@ -91,9 +92,6 @@ OnlineMenu::OnlineMenu(MenuSkin*, Gwen::Controls::Base*, Client*, Gwen::Controls
     : Base(parent, "OnlineMenu") {}
 
 OnlineMenu::~OnlineMenu() { cancelRefresh(); }
-
-ChatFrame::ChatFrame(Gwen::Controls::Base*, MenuSkin*, Gwen::Controls::Base* parent, const std::string& name)
-    : Base(parent, name) {}
 
 // --- the tab bar ---
 
@@ -287,11 +285,11 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
         friendsFrame = thinPage(this, "FriendsFrame");
         friendsFrame->SetMargin(Gwen::Margin(5, 0, 5, 0));
     }
-    chatFrame = new ChatFrame(friendsFrame, skin, this, "ChatFrame");
+    chatFrame = new ChatFrame(dynamic_cast<FriendsFrame*>(friendsFrame), skin, this, "ChatFrame");
     chatFrame->SetMargin(Gwen::Margin(5, 0, 0, 5));
     chatFrame->onFocusRequest.AddVoid(this, &MainMenu::focusChat);
 
-    playMenu = thinPage(playPanel, "PlayMenu");
+    playMenu = new PlayMenu(playPanel, chatFrame, dynamic_cast<FriendsFrame*>(friendsFrame), client, hub);
     lobbyMenu = thinPage(playPanel, "LobbyMenu");
     lobbyMenu->Hide();
 

@@ -9,6 +9,7 @@
 #ifndef GAMECLIENT_PANELS_MAINMENU_H
 #define GAMECLIENT_PANELS_MAINMENU_H
 
+#include "panels/PlayMenu.h"
 #include "util/GameTask.h"
 
 #include <Gwen/Controls/Rectangle.h>
@@ -74,25 +75,6 @@ public:
 
 private:
     GameContract::ActiveLevelSeq activeLevels;
-};
-
-// The party chat frame of the play and lobby screens, named as created.
-class ChatFrame : public Gwen::Controls::Base {
-public:
-    ChatFrame(Gwen::Controls::Base* friendsFrame, MenuSkin* skin, Gwen::Controls::Base* parent,
-              const std::string& name);
-    // Its input line takes the keyboard focus (a slash first when asked).
-    void focusInput(bool slash) {}
-
-    Gwen::Event::HandlerList onFocusRequest;
-    Gwen::Event::HandlerList onAddFriend;
-    Gwen::Event::HandlerList onRemoveFriend;
-    Gwen::Event::HandlerList onInvite;
-    Gwen::Event::HandlerList onJoin;
-    Gwen::Event::HandlerList onBlock;
-    Gwen::Event::HandlerList onUnblock;
-    Gwen::Event::HandlerList onProfile;
-    Gwen::Event::HandlerList onSend;
 };
 
 // The tab bar: the heroes' silhouette, the six tabs, OPTIONS and LOGOUT, a green line under it.

@@ -178,6 +178,7 @@ public:
     bool isProduction() const;
     std::string getLastLevel() const;
     void setLastLevel(const std::string& level);
+    bool getHardcore() const;
     void setHardcore(bool hardcore);
     void clearFirstLogin();
     void clearRunStatus();
