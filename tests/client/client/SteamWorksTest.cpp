@@ -46,7 +46,7 @@ public:
         ++updates;
     }
     void removeFriend(const std::string& accountId) override { listed.erase(accountId); }
-    bool findFriend(const std::string& accountId, FriendEntry& entry) override {
+    bool getFriendInfo(const std::string& accountId, FriendEntry& entry) override {
         auto found = listed.find(accountId);
         if (found == listed.end()) return false;
         entry = found->second;

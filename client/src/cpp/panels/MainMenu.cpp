@@ -36,16 +36,6 @@ namespace {
 
 const Gwen::Color mainMenuGrey(110, 110, 110, 255);
 
-// The refresh of a list of active games, every period while it is scheduled.
-class LevelsRefreshTask : public GameTask {
-public:
-    explicit LevelsRefreshTask(LevelsList* list) : list(list) {}
-    void run(bool cancelled) override {
-        if (!cancelled && list) list->refresh();
-    }
-    LevelsList* list;
-};
-
 // A page holder: its pages keep the proportions of a 1024 x 768 screen below the 60-pixel tab bar
 // (less the padding) and are centred across.
 class PlayPanel : public Gwen::Controls::Base {
@@ -70,28 +60,6 @@ Gwen::Controls::Base* thinPage(Gwen::Controls::Base* parent, const std::string& 
 }
 
 } // namespace
-
-// --- the list of active games ---
-
-LevelsList::~LevelsList() { LevelsList::cancelRefresh(); }
-
-void LevelsList::startRefresh(float seconds) {
-    cancelRefresh();
-    if (!refreshQueue) return;
-    refreshTask = new LevelsRefreshTask(this);
-    refreshQueue->scheduleRepeated(refreshTask, IceUtil::Time::microSeconds(static_cast<IceUtil::Int64>(seconds * 1e6)));
-}
-
-void LevelsList::cancelRefresh() {
-    if (!refreshTask) return;
-    if (refreshQueue) refreshQueue->cancel(refreshTask);
-    refreshTask = nullptr;
-}
-
-OnlineMenu::OnlineMenu(MenuSkin*, Gwen::Controls::Base*, Client*, Gwen::Controls::Base* parent)
-    : Base(parent, "OnlineMenu") {}
-
-OnlineMenu::~OnlineMenu() { cancelRefresh(); }
 
 // --- the tab bar ---
 
@@ -300,9 +268,9 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     relicsPage = thinPage(relicsPanel, "RelicsPage");
     onlinePanel = new PlayPanel(this);
     onlineMenu = new OnlineMenu(skin, friendsFrame, client, onlinePanel);
-    if (hub->getWindow()) onlineMenu->refreshQueue = hub->getWindow()->getMainQueue();
+    if (hub->getWindow()) onlineMenu->getLevelsList()->refreshQueue = hub->getWindow()->getMainQueue();
     onlineMenu->onRefresh.AddVoid(this, &MainMenu::OnRefreshLevels);
-    onlineMenu->onJoin.AddVoid(this, &MainMenu::OnJoinLevel);
+    onlineMenu->onJoin.AddInfoNoData(this, &MainMenu::OnJoinLevel);
     onlineMenu->onQuickPlay.AddVoid(this, &MainMenu::OnQuickPlay);
     storePanel = new PlayPanel(this);
     storePanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
@@ -325,7 +293,7 @@ MainMenu::~MainMenu() {
     if (quickPlayDialog) quickPlayDialog->DelayedDelete();
 }
 
-LevelsList* MainMenu::getLevelsList() { return onlineMenu; }
+LevelsList* MainMenu::getLevelsList() { return onlineMenu ? onlineMenu->getLevelsList() : nullptr; }
 
 void MainMenu::showPanel(Gwen::Controls::Base* shown) {
     for (Gwen::Controls::Base* panel : {playPanel, onlinePanel, heroesPanel, relicsPanel, storePanel, socialPanel})
@@ -340,24 +308,24 @@ void MainMenu::moveFrames(Gwen::Controls::Base* screen) {
 
 void MainMenu::showCreate() {
     showPanel(playPanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showJoin() {
     showPanel(onlinePanel);
     if (!onlineMenu) return;
-    onlineMenu->refresh();
-    onlineMenu->startRefresh(30.0f);
+    onlineMenu->onRefresh.Call(onlineMenu);
+    onlineMenu->getLevelsList()->startRefresh(30.0f);
 }
 
 void MainMenu::showHeroes() {
     showPanel(heroesPanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showRelics() {
     showPanel(relicsPanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showHome(bool flag) {
@@ -420,7 +388,7 @@ void MainMenu::SetHidden(bool hidden) {
         playMusicOnShow = false;
     }
     if (hidden) {
-        if (onlineMenu) onlineMenu->cancelRefresh();
+        if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
         onHidden.Call(this);
         return;
     }
@@ -457,10 +425,10 @@ void MainMenu::OnRefreshLevels() {
     if (client && client->getSession()) client->getSession()->getActiveLevels();
 }
 
-void MainMenu::OnJoinLevel() {
+void MainMenu::OnJoinLevel(const Gwen::Event::Information& info) {
     const SessionPtr session = client ? client->getSession() : SessionPtr();
     if (!session) return;
-    session->joinLobby(onlineMenu->joinLobbyId, true);
+    session->joinLobby(info.String, true);
     hub->showBusy("ENTERING LOBBY - PLEASE WAIT");
 }
 

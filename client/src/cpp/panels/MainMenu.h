@@ -10,6 +10,7 @@
 #define GAMECLIENT_PANELS_MAINMENU_H
 
 #include "panels/PlayMenu.h"
+#include "panels/OnlineMenu.h"
 #include "util/GameTask.h"
 
 #include <Gwen/Controls/Rectangle.h>
@@ -37,45 +38,6 @@ class MenuSkin;
 class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
-
-// The join page's list of active games. It keeps one repeating refresh task on the main queue.
-class LevelsList {
-public:
-    virtual ~LevelsList();
-    virtual void setActiveLevels(const GameContract::ActiveLevelSeq& levels) = 0;
-    // Cancels the refresh task and schedules a new one every `seconds` on the queue.
-    virtual void startRefresh(float seconds);
-    // Removes the refresh task from the queue and releases it; nothing when there is none.
-    virtual void cancelRefresh();
-    bool isRefreshing() const { return static_cast<bool>(refreshTask); }
-    // What the refresh task does each period.
-    virtual void refresh() {}
-
-    eng::Handle<GameTaskQueue> refreshQueue;
-
-protected:
-    GameTaskPtr refreshTask;
-};
-
-// The JOIN page. Its refresh event asks the session for the active levels (the main menu connects
-// it); join names the chosen lobby in joinLobbyId.
-class OnlineMenu : public Gwen::Controls::Base, public LevelsList {
-public:
-    OnlineMenu(MenuSkin* skin, Gwen::Controls::Base* friendsFrame, Client* client, Gwen::Controls::Base* parent);
-    ~OnlineMenu() override;
-    void setActiveLevels(const GameContract::ActiveLevelSeq& levels) override { activeLevels = levels; }
-    void refresh() override { onRefresh.Call(this); }
-    const GameContract::ActiveLevelSeq& getActiveLevels() const { return activeLevels; }
-
-    Gwen::Event::HandlerList onRefresh;
-    // Fired with joinLobbyId set to the chosen game's lobby.
-    Gwen::Event::HandlerList onJoin;
-    std::string joinLobbyId;
-    Gwen::Event::HandlerList onQuickPlay;
-
-private:
-    GameContract::ActiveLevelSeq activeLevels;
-};
 
 // The tab bar: the heroes' silhouette, the six tabs, OPTIONS and LOGOUT, a green line under it.
 class MainMenuTabBar : public Gwen::Controls::Rectangle {
@@ -185,7 +147,7 @@ private:
     void OnShowOptions();
     void OnLogout();
     void OnRefreshLevels();
-    void OnJoinLevel();
+    void OnJoinLevel(const Gwen::Event::Information& info);
     void OnQuickPlay();
     void OnSkipQuickPlay();
     void OnCancelQuickPlay();

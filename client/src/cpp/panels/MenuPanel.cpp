@@ -665,6 +665,10 @@ void MenuPanel::friendChat(const std::string& senderId, const std::string& text)
                                                    new ShowChatAction(senderId, friendChatManager, this));
 }
 
+void MenuPanel::setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked) {
+    if (FriendsFrame* frame = getFriendsFrame()) frame->list->setBlocked(blocked);
+}
+
 void MenuPanel::friendAdded(const GameContract::PlayerIdentity& newFriend) {
     if (SteamWorks* platform = platformOf(client)) platform->updateFriendList();
     if (notificationManager)

@@ -252,6 +252,8 @@ public:
     // An upgrade answer: stat "attack" or "health" of the hero with its new level, then the coins.
     virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins);
     virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {}
+    // The session's blocked list, into the friends list.
+    virtual void setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked);
     // Queues an invitation to join the game of a player (level id, lobby id).
     virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {}
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.

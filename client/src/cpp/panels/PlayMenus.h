@@ -4,6 +4,7 @@
 #define GAMECLIENT_PANELS_PLAYMENUS_H
 
 #include "panels/CharacterConfigurator.h"
+#include "panels/Friends.h"
 #include "panels/LoadingTracker.h"
 #include "panels/Notification.h"
 #include "panels/PlayMenu.h"
@@ -27,13 +28,7 @@ class Button;
 namespace GameClient {
 
 
-class FriendsFrame {
-public:
-    virtual ~FriendsFrame() {}
-    virtual void setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked) = 0;
-    // The name the frame shows for the friend.
-    virtual std::string getFriendName(const std::string& accountId) const { return accountId; }
-};
+
 
 
 
