@@ -16,6 +16,7 @@
 #include "panels/LoginDialog.h"
 #include "panels/MainMenu.h"
 #include "panels/MenuPanel.h"
+#include "panels/MessageDialog.h"
 #include "panels/Notification.h"
 #include "panels/PlayMenu.h"
 #include "platform/PlatformService.h"
@@ -25,6 +26,7 @@
 
 #include "ClientFixture.h"
 #include "WindowDriver.h"
+#include "client/support/ScriptedSession.h"
 #include "support/CaptureAppender.h"
 
 #include <Gwen/Controls/Canvas.h>
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,7 @@ protected:
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
         services.platform = &platform;
+        if (scripted) services.localSessionPort = scripted->port();
         GameClient::GWENScene::setMenuHubFactory(
             [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
                 return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
@@ -164,14 +168,28 @@ protected:
         return tip ? tip->GetText() : std::string();
     }
 
-    // Typed as SDL text, as the keyboard types it.
+    // Typed key by key as the keyboard types it: the key goes down, its text follows, it comes up.
     void typeText(const std::string& text) {
-        SDL_Event e = SDL_Event();
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = windowId();
-        std::strncpy(e.text.text, text.c_str(), sizeof(e.text.text) - 1);
-        pushEvent(e);
-        ticks(2);
+        for (char c : text) {
+            const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
+            SDL_Event down = SDL_Event();
+            down.type = SDL_KEYDOWN;
+            down.key.windowID = windowId();
+            down.key.state = SDL_PRESSED;
+            down.key.keysym.scancode = code;
+            down.key.keysym.sym = static_cast<SDL_Keycode>(c);
+            pushEvent(down);
+            SDL_Event typed = SDL_Event();
+            typed.type = SDL_TEXTINPUT;
+            typed.text.windowID = windowId();
+            typed.text.text[0] = c;
+            pushEvent(typed);
+            SDL_Event up = down;
+            up.type = SDL_KEYUP;
+            up.key.state = SDL_RELEASED;
+            pushEvent(up);
+            ticks(2);
+        }
     }
     GameClient::ConfirmDialog* question(const std::string& title) const {
         return findQuestion(client->getWindow()->getCanvas(), title);
@@ -194,6 +212,26 @@ protected:
     GameClient::ClientServices services;
     GameClient::ClientPtr client;
     eng::Handle<GameClient::MenuPanel> hub;
+    // Set by the tests whose session is the scripted one.
+    std::unique_ptr<testsupport::ScriptedSession> scripted;
+};
+
+// The same, logged in to a scripted session server that may play hardcore and refuses to set it.
+class ClientPlayMenuScripted : public ClientPlayMenu {
+protected:
+    void SetUp() override {
+        testsupport::InitialState state;
+        state.profile.userName = "Tester";
+        GameContract::CharacterDesc knight;
+        knight.sgoId = "character.knight.01";
+        state.heroes.push_back(knight);
+        state.levels.levels = {"field", "t1.p2.q1.1"};
+        state.levels.hardcore = true;
+        scripted.reset(new testsupport::ScriptedSession(state));
+        scripted->session->script("groupSetHardcore",
+                                  testsupport::refuse(GameContract::FailureException("no hardcore today")));
+        ClientPlayMenu::SetUp();
+    }
 };
 
 // Levels
@@ -297,6 +335,8 @@ TEST_F(ClientPlayMenu, TheLevelFrameShowsFourVisibleGoalsAndSelectLevelFiresOnly
 
 TEST_F(ClientPlayMenu, TypedLinesShowAloneBlankLinesSendNothingAndTheHistoryKeepsAHundred) {
     if (HasFatalFailure()) return;
+    // The main menu disables the chat in local play; an online login enables it.
+    chatFrame()->SetDisabled(false);
     GameClient::TouchTextBox* entry = chatFrame()->getInput()->getEntry();
     GameClient::IconButton* send = chatFrame()->getInput()->getSendButton();
 
@@ -346,7 +386,7 @@ TEST_F(ClientPlayMenu, AlonePartyMembersAndTheLobbyQuestion) {
     // Alone in local play.
     EXPECT_FALSE(playMenu()->isInGroup());
     EXPECT_TRUE(playMenu()->isPartyLeader());
-    EXPECT_EQ("Cancel Party", partyFrame()->getLeaveButton()->GetText());
+    EXPECT_EQ("CANCEL PARTY", partyFrame()->getLeaveButton()->GetText());
     EXPECT_TRUE(partyFrame()->getLeaveButton()->IsDisabled());
     EXPECT_FALSE(partyFrame()->getStartButton()->IsDisabled());
     for (int i = 1; i < PartyFrame::SLOTS; ++i)
@@ -379,7 +419,7 @@ TEST_F(ClientPlayMenu, AlonePartyMembersAndTheLobbyQuestion) {
     EXPECT_EQ((std::vector<std::string>{"Bob has joined the group", "Welcome to the group! Zed is leading.",
                                         "amy has joined the group"}),
               chatLines());
-    EXPECT_EQ("Please Wait", partyFrame()->getStartButton()->GetText());
+    EXPECT_EQ("PLEASE WAIT", partyFrame()->getStartButton()->GetText());
     EXPECT_TRUE(partyFrame()->getStartButton()->IsDisabled());
     EXPECT_TRUE(partyFrame()->normalButton->IsDisabled());
     EXPECT_TRUE(partyFrame()->hardcoreButton->IsDisabled());
@@ -399,7 +439,7 @@ TEST_F(ClientPlayMenu, AlonePartyMembersAndTheLobbyQuestion) {
     GameClient::ConfirmDialog* ask = question("ENTER LOBBY?");
     ASSERT_TRUE(ask);
     EXPECT_FALSE(partyFrame()->getStartButton()->IsDisabled());
-    EXPECT_EQ("Start Game", partyFrame()->getStartButton()->GetText());
+    EXPECT_EQ("START GAME", partyFrame()->getStartButton()->GetText());
     EXPECT_TRUE(partyFrame()->getStartButton()->isPulsing());
     click(ask->cancelButton);
     ticks(2);
@@ -428,6 +468,35 @@ TEST_F(ClientPlayMenu, ALeaderSeesJoinLinesAndTheScreenSplitsAtSixtyPercent) {
     EXPECT_EQ((std::vector<int>{0, 0, 595, 295}), (std::vector<int>{level.x, level.y, level.w, level.h}));
     EXPECT_EQ((std::vector<int>{605, 0, 395, 295}), (std::vector<int>{party.x, party.y, party.w, party.h}));
     playMenu()->SetScale(scale);
+}
+
+TEST_F(ClientPlayMenuScripted, ALeaderSendsItsChoicesToTheGroupAndARefusedHardcoreShowsAnError) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([this] { return scripted->callback(); }, 10));
+    GameContract::GroupInfo info;
+    info.members = {member(ownId(), "Tester", true)};
+    scripted->callback()->groupInit(info);
+    ASSERT_TRUE(runUntil([this] { return playMenu()->isInGroup() && playMenu()->isPartyLeader(); }, 5));
+
+    // A new member: the leader sends its level again.
+    scripted->callback()->groupAdd(member("s:31", "Dana", false));
+    ASSERT_TRUE(runUntil([this] { return scripted->session->count("groupSelectLevel") == 1; }, 5));
+    std::string level;
+    ASSERT_TRUE(scripted->session->read("groupSelectLevel", level));
+    EXPECT_EQ(playMenu()->getSelectedLevel(), level);
+    EXPECT_EQ("Dana has joined the group", chatLines().back());
+
+    // HARDCORE: sent to the group, refused, and the refusal shown.
+    ASSERT_FALSE(partyFrame()->hardcoreButton->IsDisabled());
+    click(partyFrame()->hardcoreButton);
+    ASSERT_TRUE(runUntil([this] { return scripted->session->count("groupSetHardcore") == 1; }, 5));
+    bool hardcore = false;
+    ASSERT_TRUE(scripted->session->read("groupSetHardcore", hardcore));
+    EXPECT_TRUE(hardcore);
+    EXPECT_TRUE(client->getConfiguration()->getHardcore()) << "the leader's choice is saved";
+    ASSERT_TRUE(runUntil([this] { return hub->getMessageDialog() && hub->getMessageDialog()->IsVisible(); }, 5));
+    EXPECT_EQ("SET HARDCORE FAILED", hub->getMessageDialog()->titleLabel->GetText());
+    EXPECT_EQ("no hardcore today", hub->getMessageDialog()->messageLabel->GetText());
 }
 
 } // namespace clientplaymenu

@@ -58,7 +58,7 @@ const Gwen::Color NO_COLOUR_OVERRIDE(0, 0, 0, 0);
 int scaledBy(int value, float scale) { return static_cast<int>(value * scale); }
 
 Gwen::Padding playScaledPadding(const Gwen::Padding& p, float s) {
-    return Gwen::Padding(scaledBy(p.left, s), scaledBy(p.top, s), scaledBy(p.right, s), scaledBy(p.bottom, s));
+    return Gwen::Padding(scaledBy(p.top, s), scaledBy(p.bottom, s), scaledBy(p.left, s), scaledBy(p.right, s));
 }
 
 // The bounds less the control's scaledBy padding.
@@ -426,7 +426,7 @@ void LevelSelector::SetHidden(bool hidden) {
 
 GoalDescriptionLabel::GoalDescriptionLabel(MenuSkin* skin, Gwen::Controls::Base* parent, const std::string& name)
     : Gwen::Controls::Label(parent, name), menuSkin(skin) {
-    SetTextPadding(Gwen::Padding(5, 0, 5, 0));
+    SetTextPadding(Gwen::Padding(0, 0, 5, 5));
     SetAlignment(Gwen::Pos::Left | Gwen::Pos::CenterV);
     SetWrap(true);
     UIResources::applyStyle(this);
@@ -889,6 +889,22 @@ void PartyPlayerFrame::Layout(Gwen::Skin::Base*) {
 // ---------------------------------------------------------------------------------------------
 // PartyFrame
 
+namespace {
+
+// A special button that hands the characters it does not take to its ancestors: the play menu
+// gives "Start Game" the keyboard focus, and a "/" typed then must still reach the play menu.
+class CharForwardingButton : public SpecialButton {
+public:
+    CharForwardingButton(MenuSkin* skin, Gwen::Controls::Base* parent, bool green) : SpecialButton(skin, parent, green) {}
+    bool OnChar(char character) override {
+        for (Gwen::Controls::Base* up = GetParent(); up; up = up->GetParent())
+            if (up->OnChar(character)) return true;
+        return false;
+    }
+};
+
+} // namespace
+
 PartyFrame::PartyFrame(MenuSkin* menuSkin, FriendsFrame* friends, Client* owner, Gwen::Controls::Base* parent)
     : DefaultFrame(menuSkin, parent, "PartyFrame"),
       hardcoreAllowed(false),
@@ -921,10 +937,10 @@ PartyFrame::PartyFrame(MenuSkin* menuSkin, FriendsFrame* friends, Client* owner,
     publicButton->toggleEvent.AddVoid(this, &PartyFrame::OnPrivateToggled);
     normalButton->pressEvent.AddVoid(this, &PartyFrame::OnNormalPressed);
     hardcoreButton->pressEvent.AddVoid(this, &PartyFrame::OnHardcorePressed);
-    startButton = new SpecialButton(menuSkin, content, true);
+    startButton = new CharForwardingButton(menuSkin, content, true);
     startButton->setText("Start Game");
     startButton->pressEvent.AddVoid(this, &PartyFrame::OnStartPressed);
-    leaveButton = new SpecialButton(menuSkin, content, false);
+    leaveButton = new CharForwardingButton(menuSkin, content, false);
     leaveButton->setText("Leave Party");
     leaveButton->pressEvent.AddVoid(this, &PartyFrame::OnLeavePressed);
     updateButtons();
@@ -1269,13 +1285,14 @@ void ChatText::OnBoundsChanged(Gwen::Rect oldBounds) {
 
 ChatInput::ChatInput(MenuSkin* menuSkin, Gwen::Controls::Base* parent, const std::string& name)
     : Gwen::Controls::Base(parent, name), skin(menuSkin) {
-    SetPadding(Gwen::Padding(3, 3, 5, 3));
+    // Above, below, left, right.
+    SetPadding(Gwen::Padding(3, 3, 3, 5));
     entry = new TouchTextBox(this, "EntryText");
     UIResources::applyTextBoxStyle(entry);
     entry->SetShouldDrawBackground(false);
     entry->SetMaxLength(MAX_LENGTH);
     entry->SetForbiddenCharacters("\n");
-    entry->textChangedEvent.AddVoid(this, &ChatInput::OnTextChanged);
+    entry->textEditedEvent.AddVoid(this, &ChatInput::OnTextChanged);
     sendButton = new IconButton("chat", this, "SendButton");
     sendButton->SetDisabled(true);
 }
@@ -1538,7 +1555,7 @@ PlayMenu::PlayMenu(Gwen::Controls::Base* parent, ChatFrame* chat, FriendsFrame* 
     : Gwen::Controls::Base(parent, "Play"),
       client(owner),
       hub(menuHub),
-      skin(menuHub ? menuHub->getSkin() : nullptr),
+      skin(menuHub ? menuHub->getSkin() : chat ? chat->getMenuSkin() : nullptr),
       levelFrame(nullptr),
       partyFrame(nullptr),
       chatFrame(chat),
@@ -1547,10 +1564,10 @@ PlayMenu::PlayMenu(Gwen::Controls::Base* parent, ChatFrame* chat, FriendsFrame* 
       leader(false) {
     SetKeyboardInputEnabled(true);
     levelFrame = new LevelFrame(skin, this, client);
-    levelFrame->SetMargin(Gwen::Margin(0, 0, 5, 5));
+    levelFrame->SetMargin(Gwen::Margin(0, 5, 0, 5)); // below and right
     levelFrame->onLevelSelected.AddInfoNoData(this, &PlayMenu::OnLevelChosen);
     partyFrame = new PartyFrame(skin, friendsFrame, client, this);
-    partyFrame->SetMargin(Gwen::Margin(5, 0, 0, 5));
+    partyFrame->SetMargin(Gwen::Margin(0, 5, 5, 0)); // below and left
     partyFrame->onStartAsMember.AddVoid(this, &PlayMenu::OnStartAsMember);
     partyFrame->onStartAsLeader.AddVoid(this, &PlayMenu::OnLeaderStart);
     partyFrame->onLeave.AddVoid(this, &PlayMenu::OnLeaveParty);
