@@ -186,13 +186,14 @@ ScriptedSession::ScriptedSession(const InitialState& state)
         GameContract::SessionCallbackPrx handed;
         if (!session->read("initialize", version, handed) || !handed || !current.con) return;
         std::lock_guard<std::mutex> lock(mutex);
-        sessionCallback = GameContract::SessionCallbackPrx::uncheckedCast(current.con->createProxy(handed->ice_getIdentity()));
+        sessionCallback = GameContract::SessionCallbackPrx::uncheckedCast(
+            current.con->createProxy(handed->ice_getIdentity())->ice_oneway());
     });
     lobbyFactory->observe("create", [this](const Ice::Current& current) {
         if (!current.con) return;
         std::lock_guard<std::mutex> lock(mutex);
         lobbyObserver = GameContract::LobbyObserverPrx::uncheckedCast(
-            current.con->createProxy(Ice::stringToIdentity(GameContract::LobbyObserverName)));
+            current.con->createProxy(Ice::stringToIdentity(GameContract::LobbyObserverName))->ice_oneway());
     });
 
     adapter->add(session, sessionProxy->ice_getIdentity());

@@ -70,8 +70,8 @@ public:
     // The operations received, in order.
     std::vector<std::string> requests();
     int count(const std::string& operation);
-    // The parameters of the last request of the operation, decoded in order; false when there
-    // was none or they do not decode.
+    // The leading parameters of the last request of the operation, decoded in order; false when
+    // there was none or they do not decode.
     template <class... T>
     bool read(const std::string& operation, T&... values) {
         std::vector<Ice::Byte> bytes;
@@ -81,8 +81,8 @@ public:
             Ice::InputStream in(communicator, bytes);
             in.startEncapsulation();
             readEach(in, values...);
+            // The leading parameters may be all a test wants: the rest stays unread.
             in.readPendingValues();
-            in.endEncapsulation();
         } catch (const Ice::Exception&) {
             return false;
         }
@@ -133,9 +133,11 @@ public:
     std::vector<std::string> logins();
 
     // The client's session callback as its initialize handed it over, bound to the client's
-    // connection; null until then, or what attach set.
+    // connection and oneway, as a session server calls it (a twoway call from the client's main
+    // thread would wait for the main queue it blocks); null until then, or what attach set.
     GameContract::SessionCallbackPrx callback();
-    // The client's lobby observer ("v") on the connection that opened the lobby; null until then.
+    // The client's lobby observer ("v") on the connection that opened the lobby, oneway; null
+    // until then.
     GameContract::LobbyObserverPrx observer();
     // Makes the callback that send-tests use (for tests that hold the client's callback otherwise).
     void attach(const GameContract::SessionCallbackPrx& callback);

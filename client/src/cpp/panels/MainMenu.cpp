@@ -17,6 +17,8 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "client/uires/UIResources.h"
 #include "panels/ConfirmDialog.h"
 #include "panels/Friends.h"
+#include "panels/LobbyMenu.h"
+#include "panels/SocialMenu.h"
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
@@ -250,15 +252,46 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
 
     playPanel = new PlayPanel(this);
     if (!friendsFrame) {
-        friendsFrame = thinPage(this, "FriendsFrame");
+        friendsFrame = new FriendsFrame(hub, client, this);
         friendsFrame->SetMargin(Gwen::Margin(5, 0, 5, 0));
     }
-    chatFrame = new ChatFrame(dynamic_cast<FriendsFrame*>(friendsFrame), skin, this, "ChatFrame");
+    FriendsFrame* friends = dynamic_cast<FriendsFrame*>(friendsFrame);
+    chatFrame = new ChatFrame(friends, skin, this, "ChatFrame");
     chatFrame->SetMargin(Gwen::Margin(5, 0, 0, 5));
     chatFrame->onFocusRequest.AddVoid(this, &MainMenu::focusChat);
+    chatFrame->onInvite.AddInfoNoData(hub, &MenuPanel::OnInvite);
+    chatFrame->onJoin.AddInfoNoData(hub, &MenuPanel::OnJoinFriend);
+    chatFrame->onAddFriend.AddInfoNoData(hub, &MenuPanel::OnAddFriend);
+    chatFrame->onRemoveFriend.AddInfoNoData(hub, &MenuPanel::OnRemoveFriend);
+    chatFrame->onBlock.AddInfoNoData(hub, &MenuPanel::OnBlock);
+    chatFrame->onUnblock.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    chatFrame->onProfile.AddInfoNoData(hub, &MenuPanel::OnProfile);
+    if (friends) {
+        friends->setChatFrame(chatFrame);
+        // The list takes the height of the chat history beside it.
+        if (chatFrame->getHistory()) chatFrame->getHistory()->onResized.AddControl(friends, &FriendsFrame::OnChatHistoryResized);
+    }
 
-    playMenu = new PlayMenu(playPanel, chatFrame, dynamic_cast<FriendsFrame*>(friendsFrame), client, hub);
-    lobbyMenu = thinPage(playPanel, "LobbyMenu");
+    playScreen = new PlayMenu(playPanel, chatFrame, friends, client, hub);
+    playMenu = playScreen;
+    playScreen->onJoinLobby.AddVoid(this, &MainMenu::showLobby);
+    playScreen->onStartGame.AddVoid(this, &MainMenu::OnPlay);
+    playScreen->onLeavePartyFromLobby.AddVoid(this, &MainMenu::OnLeaveLobby);
+    playScreen->onLeaveParty.AddVoid(this, &MainMenu::OnLeaveParty);
+    playScreen->onUnblockPlayer.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    playScreen->onMutePlayer.AddInfoNoData(hub, &MenuPanel::OnMute);
+    playScreen->onUnmutePlayer.AddInfoNoData(hub, &MenuPanel::OnUnmute);
+
+    lobbyScreen = new LobbyMenu(playPanel, chatFrame, friends, client, hub);
+    lobbyMenu = lobbyScreen;
+    lobbyScreen->onLaunch.AddVoid(this, &MainMenu::OnStartLevel);
+    lobbyScreen->onLeave.AddVoid(this, &MainMenu::OnLeaveLobby);
+    lobbyScreen->onJoin.AddInfoNoData(hub, &MenuPanel::OnJoinFriend);
+    lobbyScreen->onBlock.AddInfoNoData(hub, &MenuPanel::OnBlock);
+    lobbyScreen->onUnblock.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    lobbyScreen->onMute.AddInfoNoData(hub, &MenuPanel::OnMute);
+    lobbyScreen->onUnmute.AddInfoNoData(hub, &MenuPanel::OnUnmute);
+    lobbyScreen->onRefreshFriends.AddVoid(hub, &MenuPanel::OnRefreshFriends);
     lobbyMenu->Hide();
 
     heroesPanel = new PlayPanel(this);
@@ -276,7 +309,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     storePanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
     store = thinPage(storePanel, "StoreMenu");
     socialPanel = new PlayPanel(this);
-    socialMenu = thinPage(socialPanel, "SocialMenu");
+    socialMenu = new SocialMenu(chatFrame, friends, socialPanel);
 
     quickPlayDialog = new ConfirmDialog(skin, GetCanvas(), true);
     quickPlayDialog->onOk.AddVoid(this, &MainMenu::OnSkipQuickPlay);
@@ -332,6 +365,8 @@ void MainMenu::showHome(bool flag) {
     playMusicOnShow = flag;
     if (!tabBar) return;
     chatFrame->onSend.Remove(lobbyMenu);
+    chatFrame->onSend.Remove(playMenu);
+    if (playScreen) chatFrame->onSend.AddInfoNoData(playScreen, &PlayMenu::OnChatEntered);
     moveFrames(playMenu);
     playMenu->Show();
     lobbyMenu->Hide();
@@ -344,6 +379,8 @@ void MainMenu::showHome(bool flag) {
 void MainMenu::showLobby() {
     if (!tabBar) return;
     chatFrame->onSend.Remove(playMenu);
+    chatFrame->onSend.Remove(lobbyMenu);
+    if (lobbyScreen) chatFrame->onSend.AddInfoNoData(lobbyScreen, &LobbyMenu::OnChatEntered);
     moveFrames(lobbyMenu);
     lobbyMenu->Show();
     playMenu->Hide();
@@ -418,6 +455,23 @@ void MainMenu::SetHidden(bool hidden) {
 }
 
 void MainMenu::OnShowOptions() { onShowOptions.Call(this); }
+
+void MainMenu::OnPlay() { onPlay.Call(this); }
+
+void MainMenu::OnLeaveParty() { onLeaveParty.Call(this); }
+
+void MainMenu::OnLeaveLobby() { onLeaveLobby.Call(this); }
+
+void MainMenu::OnStartLevel() {
+    playMusicOnShow = true;
+    onStartLevel.Call(this);
+}
+
+void MainMenu::update(float time) {
+    if (lobbyScreen && lobbyScreen->IsVisible()) lobbyScreen->update(time);
+    if (playScreen && playScreen->IsVisible() && playScreen->getPartyFrame())
+        playScreen->getPartyFrame()->updateVoiceIndicators(time);
+}
 
 void MainMenu::OnLogout() { onLogout.Call(this); }
 

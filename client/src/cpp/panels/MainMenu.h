@@ -9,8 +9,8 @@
 #ifndef GAMECLIENT_PANELS_MAINMENU_H
 #define GAMECLIENT_PANELS_MAINMENU_H
 
-#include "panels/PlayMenu.h"
 #include "panels/OnlineMenu.h"
+#include "panels/PlayMenu.h"
 #include "util/GameTask.h"
 
 #include <Gwen/Controls/Rectangle.h>
@@ -38,6 +38,7 @@ class MenuSkin;
 class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
+class LobbyMenu;
 
 // The tab bar: the heroes' silhouette, the six tabs, OPTIONS and LOGOUT, a green line under it.
 class MainMenuTabBar : public Gwen::Controls::Rectangle {
@@ -102,7 +103,7 @@ public:
     // The join tab's list of active games.
     virtual LevelsList* getLevelsList();
     // The frame step: the shown screen's party or team frame.
-    virtual void update(float time) {}
+    virtual void update(float time);
     virtual void focusChat();
 
     void showCreate();
@@ -122,6 +123,9 @@ public:
     Gwen::Controls::Base* getSocialPanel() const { return socialPanel; }
     Gwen::Controls::Base* getPlayMenu() const { return playMenu; }
     Gwen::Controls::Base* getLobbyMenu() const { return lobbyMenu; }
+    // The CREATE page and the lobby screen as what they are; none in the recording menus.
+    PlayMenu* getPlayScreen() const { return playScreen; }
+    LobbyMenu* getLobbyScreen() const { return lobbyScreen; }
     OnlineMenu* getOnlineMenu() const { return onlineMenu; }
     ChatFrame* getChatFrame() const { return chatFrame; }
     Gwen::Controls::Base* getFriendsFrame() const { return friendsFrame; }
@@ -145,6 +149,10 @@ private:
     void showPanel(Gwen::Controls::Base* panel);
     void moveFrames(Gwen::Controls::Base* screen);
     void OnShowOptions();
+    void OnPlay();
+    void OnLeaveParty();
+    void OnLeaveLobby();
+    void OnStartLevel();
     void OnLogout();
     void OnRefreshLevels();
     void OnJoinLevel(const Gwen::Event::Information& info);
@@ -172,6 +180,8 @@ private:
     Gwen::Controls::Base* socialPanel;
     ConfirmDialog* quickPlayDialog;
     bool playMusicOnShow;
+    PlayMenu* playScreen = nullptr;
+    LobbyMenu* lobbyScreen = nullptr;
 };
 
 } // namespace GameClient

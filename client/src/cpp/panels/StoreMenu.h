@@ -89,6 +89,10 @@ public:
     virtual void init(const std::vector<GameContract::PurchaseInfoPtr>& infos) {}
     // A purchase went through: owned items and the announcement.
     virtual void onPurchaseComplete(const GameContract::PurchaseResultPtr& result) {}
+    // The owned state of the store's hero, relic and level-restore items.
+    virtual void refreshHeroItems() {}
+    virtual void refreshRelicItems() {}
+    virtual void refreshRestoreItems() {}
     // "Purchase \"<title>\" for <price> coins?"
     static std::string getPurchaseConfirmationText(const GameContract::PurchaseInfoPtr& info);
 };
