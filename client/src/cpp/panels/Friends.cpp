@@ -253,7 +253,32 @@ FriendItem::FriendItem(const FriendInfo& record, MenuSkin* skin, FriendsList* li
     setFriendInfo(record);
 }
 
+namespace {
+
+bool sameFriendRecord(const FriendInfo& a, const FriendInfo& b) {
+    return a.status == b.status && a.accountId == b.accountId && a.personaName == b.personaName &&
+           a.avatar == b.avatar && a.level == b.level;
+}
+
+eng::Handle<eng::TextureKey> platformAvatarOf(const std::string& accountId) {
+    SteamWorks* platform = SteamWorks::instance();
+    return platform ? platform->getAvatar(accountId) : eng::Handle<eng::TextureKey>();
+}
+
+} // namespace
+
 void FriendItem::setFriendInfo(const FriendInfo& record) {
+    // A whole-list refresh mostly repeats what the row shows: only a platform avatar loaded
+    // since is taken then.
+    if (applied && sameFriendRecord(record, info)) {
+        if (record.status != FRIEND_STATE_PENDING && platformAvatarOf(info.accountId) != platformAvatar) {
+            platformAvatar = platformAvatarOf(info.accountId);
+            setAvatar(platformAvatar ? eng::Handle<eng::SubTex>(new eng::SubTex(platformAvatar))
+                                     : TextureAtlas::getTexture(info.avatar, "unknown"));
+        }
+        return;
+    }
+    applied = true;
     const bool known = record.status >= 0 && record.status <= 5;
     if (known) {
         const FriendStateLook& look = FRIEND_STATE_LOOKS[record.status];
@@ -273,10 +298,8 @@ void FriendItem::setFriendInfo(const FriendInfo& record) {
         menuArrow->Hide();
     } else {
         eng::Handle<eng::SubTex> picture;
-        if (SteamWorks* platform = SteamWorks::instance()) {
-            const eng::Handle<eng::TextureKey> avatar = platform->getAvatar(info.accountId);
-            if (avatar) picture = new eng::SubTex(avatar);
-        }
+        platformAvatar = platformAvatarOf(info.accountId);
+        if (platformAvatar) picture = new eng::SubTex(platformAvatar);
         if (!picture) picture = TextureAtlas::getTexture(info.avatar, "unknown");
         setAvatar(picture);
         menuArrow->Show();

@@ -17,6 +17,7 @@
 #include <Gwen/Events.h>
 
 #include <eng/Handle>
+#include <eng/Texture>
 
 #include <GameContract/Session.h>
 
@@ -124,6 +125,9 @@ private:
     FriendInfo info;
     std::string sortKey;
     int sortRank;
+    // Whether a record has been shown, and the platform's avatar shown (empty: the atlas's).
+    bool applied = false;
+    eng::Handle<eng::TextureKey> platformAvatar;
 };
 
 // A blocked player: UNBLOCK PLAYER.
