@@ -7,6 +7,7 @@
 #include "panels/MenuInterface.h"
 #include "panels/MenuSkin.h"
 #include "panels/PlayMenu.h"
+#include "panels/SubTexPanel.h"
 
 #include "client/uires/UIResources.h"
 #include "ui/TextureAtlas.h"
@@ -41,11 +42,14 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
         menuSkin = window->getMenuSkin();
+        // The party slots and portraits draw through the menus' picture material.
+        buildMenuMaterialType();
     }
     void TearDown() override {
         if (window)
             while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
         menuSkin = nullptr;
+        releaseMenuMaterialType();
         UIResources::styles = nullptr;
         GuiGLTest::TearDown();
     }
