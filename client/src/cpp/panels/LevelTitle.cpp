@@ -28,7 +28,8 @@ LevelTitle::LevelTitle(Gwen::Controls::Base* parent, const std::string& controlN
 void LevelTitle::setText(const std::string& levelName, const std::string& levelPart) {
     name = toUpper(levelName);
     part = toUpper(levelPart);
-    nameLabel->setText(name, nameLabel->Width());
+    // Wrapping measures the text: off a canvas the name waits for the title's layout.
+    if (FindSkin()) nameLabel->setText(name, nameLabel->Width());
     partLabel->SetText(part);
     Invalidate();
     Redraw();
@@ -45,7 +46,7 @@ int LevelTitle::nameWidthFor(int width) {
 void LevelTitle::setWidth(int width) {
     const float s = GetScale();
     const Gwen::Padding& own = GetPadding();
-    nameLabel->setText(name, nameWidthFor(width));
+    if (FindSkin()) nameLabel->setText(name, nameWidthFor(width));
     nameLabel->sizeToContents();
     partLabel->SizeToContents();
     SetSize(std::max(nameLabel->Width(), partLabel->Width()) + titleScaledSide(own.left, s) + titleScaledSide(own.right, s),
