@@ -6,6 +6,7 @@
 
 #include "panels/MenuPanel.h"
 #include "panels/Notification.h"
+#include "client/uires/TouchTextBox.h"
 #include "panels/SimpleChatWindow.h"
 
 #include <Gwen/Controls/Button.h>
