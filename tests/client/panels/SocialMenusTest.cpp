@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -374,6 +375,32 @@ TEST_F(SocialMenusTest, ARowsMenuOpensUpwardsNearTheBottomAndEndsAtTheRightEdge)
     Gwen::Controls::Menu* menu = openMenus()[0];
     EXPECT_EQ(top.y, menu->Bottom()) << "above the arrow";
     EXPECT_LE(menu->Right(), 1280);
+}
+
+TEST_F(SocialMenusTest, ThePointerOverARowsNameHighlightsTheRowButNotOverItsAvatar) {
+    TestList* list = makeList(0, 0, 400, 300);
+    list->setFriends({friendOf("s:1", "Ann", 5)});
+    frame();
+    FriendItem* row = list->getFriends()[0];
+    ASSERT_TRUE(row->getAvatarIcon()->IsVisible());
+    const std::vector<float> corner = spriteUV("frame.goal.description.success", 0, 0, 6, 6);
+    const auto highlighted = [&] {
+        frame();
+        for (const gwentest::Primitive& p : textured()) {
+            const std::vector<float> uv = uvOf(p);
+            bool same = true;
+            for (int i = 0; i < 4; ++i) same = same && std::abs(uv[i] - corner[i]) < 1e-4f;
+            if (same) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(highlighted());
+    const Gwen::Point name = row->getNameLabel()->LocalPosToCanvas(Gwen::Point(2, 2));
+    moveTo(name.x, name.y);
+    EXPECT_TRUE(highlighted());
+    const Gwen::Point avatar = row->getAvatarIcon()->LocalPosToCanvas(Gwen::Point(2, 2));
+    moveTo(avatar.x, avatar.y);
+    EXPECT_FALSE(highlighted());
 }
 
 // --- frame and page ---
