@@ -367,3 +367,34 @@ TEST_F(ClientMenuEvents, TheEndOfALevelShowsItsClosingStoryBeforeTheResults) {
 }
 
 } // namespace clientmenuevents
+
+namespace clientmenuevents {
+
+// As the level's interface does when a level starts and when it ends.
+TEST_F(ClientMenuEvents, ALevelTakesTheMainMenuAwayAndItsEndMakesItAgainAroundTheSameFriendsFrame) {
+    GameClient::FriendsFrame* friends = hub->getFriendsFrame();
+    ASSERT_TRUE(friends);
+    Gwen::Controls::Base* levelInterface = new Gwen::Controls::Base(client->getWindow()->getCanvas(), "LevelUI");
+    hub->setNotificationParent(levelInterface);
+    EXPECT_FALSE(hub->getMainMenu());
+    EXPECT_FALSE(hub->getPlayMenu());
+    EXPECT_EQ(levelInterface->GetCanvas(), hub->getNotificationManager()->getParent());
+    ticks(2);
+
+    // What arrives meanwhile is kept for the next main menu.
+    GameContract::CompletedGoals goals;
+    goals["field"] = {"goal.field.wolf"};
+    hub->setCompletedGoals(goals);
+
+    hub->setNotificationParent(nullptr);
+    GameClient::MainMenu* again = hub->getMainMenu();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(friends, hub->getFriendsFrame()) << "the friends frame outlives the level";
+    EXPECT_EQ(friends->GetParent(), again->getPlayMenu()) << "and sits in the play screen again";
+    hub->setCurrentPanel(again);
+    ticks(2);
+    EXPECT_TRUE(again->IsVisible());
+    levelInterface->DelayedDelete();
+}
+
+} // namespace clientmenuevents

@@ -328,7 +328,8 @@ void MenuPanel::setCurrentPanel(MainMenu* panel) { setCurrentPanel(static_cast<G
 
 void MenuPanel::createMainMenu() {
     if (!window) return;
-    mainMenu = new MainMenu(this, client, nullptr);
+    mainMenu = new MainMenu(this, client, friendsFrame);
+    if (friendsFrame) friendsFrame->Show();
     mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
     mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
     mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
@@ -336,7 +337,10 @@ void MenuPanel::createMainMenu() {
     mainMenu->onLeaveParty.AddVoid(this, &MenuPanel::OnLeaveParty);
     mainMenu->onStartLevel.AddVoid(this, &MenuPanel::OnStartLevel);
     mainMenu->onLeaveLobby.AddVoid(this, &MenuPanel::OnLeaveLobby);
-    if (FriendsFrame* frame = getFriendsFrame()) {
+    FriendsFrame* frame = getFriendsFrame();
+    if (frame && frame != friendsFrame) {
+        // Connected once: the frame outlives the main menus it is shown in.
+        friendsFrame = frame;
         frame->onRemoveFriend.AddInfoNoData(this, &MenuPanel::OnRemoveFriendConfirmed);
         frame->onInvitePlayer.AddInfoNoData(this, &MenuPanel::OnInvite);
         frame->onJoinPlayer.AddInfoNoData(this, &MenuPanel::OnJoinFriend);
@@ -778,9 +782,17 @@ void MenuPanel::setNotificationParent(Gwen::Controls::Base* control) {
     }
     if (control && mainMenu) {
         // A level runs: the main menu goes, to be made again from the stored data afterwards.
+        // The friends frame stays (the chat windows and the invitations know it), off screen.
+        if (Gwen::Controls::Base* frame = mainMenu->getFriendsFrame()) {
+            frame->SetParent(getCanvas());
+            frame->Hide();
+            friendsFrame = frame;
+        }
         if (currentPanel == mainMenu) currentPanel = nullptr;
         mainMenu->DelayedDelete();
         mainMenu = nullptr;
+    } else if (!control && !mainMenu) {
+        createMainMenu();
     }
 }
 

@@ -393,6 +393,8 @@ protected:
     std::string pendingReviveHero;
     ReviveCallbackPtr pendingReviveCallback;
     InviteDialog* inviteDialog = nullptr;
+    // The main menu's friends frame, kept while a level runs and handed to the next main menu.
+    Gwen::Controls::Base* friendsFrame = nullptr;
     // Transient: made at the end of a level, deleted when another panel (but its closing story)
     // replaces it.
     EndGamePanel* endGamePanel = nullptr;
