@@ -39,6 +39,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -221,25 +222,16 @@ public:
     void swapBuffers() override {}
 };
 
-// The joinable games list without a canvas: it records the replies handed to it.
-class RecordingLevels : public GameClient::LevelsList {
+class RecordingMainMenu : public MainMenu {
 public:
-    explicit RecordingLevels(Log& log) : LevelsList(nullptr, nullptr, nullptr, nullptr), log(log) {}
+    explicit RecordingMainMenu(Log& log) : log(log) {}
+    void showLobby() override { log.add("showLobby"); }
+    void showHome(bool flag) override { log.add(std::string("showHome ") + (flag ? "1" : "0")); }
+    void hideTabContent() override { log.add("hideTabContent"); }
     void updateLevels(const GameContract::ActiveLevelSeq& levels) override {
         log.add("setActiveLevels " + std::to_string(levels.size()));
     }
     Log& log;
-};
-
-class RecordingMainMenu : public MainMenu {
-public:
-    explicit RecordingMainMenu(Log& log) : log(log), levels(log) {}
-    void showLobby() override { log.add("showLobby"); }
-    void showHome(bool flag) override { log.add(std::string("showHome ") + (flag ? "1" : "0")); }
-    void hideTabContent() override { log.add("hideTabContent"); }
-    GameClient::LevelsList* getLevelsList() override { return &levels; }
-    Log& log;
-    RecordingLevels levels;
 };
 
 class RecordingMenu : public GameClient::MenuPanel,

@@ -9,6 +9,8 @@
 
 #include <eng/Logger>
 
+#include <Gwen/Utility.h>
+
 #include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
 #include "support/TempDir.h"
@@ -62,6 +64,14 @@ public:
     int updates = 0;
 };
 
+// The recording list is a toolkit control made without a canvas: while it lives the toolkit's
+// missing-skin check only logs.
+struct QuietToolkitAsserts {
+    QuietToolkitAsserts() : previous(Gwen::SetAssertFailureHandler([](const std::string&) {})) {}
+    ~QuietToolkitAsserts() { Gwen::SetAssertFailureHandler(previous); }
+    Gwen::AssertFailureHandler previous;
+};
+
 class SteamWorksTest : public ::testing::Test {
 protected:
     void start(std::vector<std::string> args = {"thornquill"}) {
@@ -83,6 +93,7 @@ protected:
 
     testsupport::TempDir dir;
     Platform::Service service;
+    QuietToolkitAsserts quiet;
     RecordingHost host;
     GameClient::PersonaRegistry registry;
     std::unique_ptr<SteamWorks> steam;

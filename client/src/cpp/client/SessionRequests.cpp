@@ -353,8 +353,7 @@ void Session::getActiveLevelsReply(const Ice::AsyncResultPtr& result) {
         ENG_LOG_ERROR(Session::logger(), "Failed to get active levels\n%s", ex);
         return;
     }
-    MainMenu* main = client->getMenu()->getMainMenu();
-    if (LevelsList* list = main ? main->getLevelsList() : nullptr) list->updateLevels(levels);
+    if (MainMenu* main = client->getMenu()->getMainMenu()) main->updateLevels(levels);
 }
 
 void Session::setAvatar(const std::string& avatarId) {

@@ -328,6 +328,10 @@ MainMenu::~MainMenu() {
 
 LevelsList* MainMenu::getLevelsList() { return onlineMenu ? onlineMenu->getLevelsList() : nullptr; }
 
+void MainMenu::updateLevels(const GameContract::ActiveLevelSeq& levels) {
+    if (LevelsList* list = getLevelsList()) list->updateLevels(levels);
+}
+
 void MainMenu::showPanel(Gwen::Controls::Base* shown) {
     for (Gwen::Controls::Base* panel : {playPanel, onlinePanel, heroesPanel, relicsPanel, storePanel, socialPanel})
         if (panel) panel->SetHidden(panel != shown);

@@ -102,6 +102,8 @@ public:
     virtual void hideTabContent();
     // The join tab's list of active games.
     virtual LevelsList* getLevelsList();
+    // The session's running games, into the join tab's list.
+    virtual void updateLevels(const GameContract::ActiveLevelSeq& levels);
     // The frame step: the shown screen's party or team frame.
     virtual void update(float time);
     virtual void focusChat();
