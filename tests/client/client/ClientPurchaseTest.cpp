@@ -15,6 +15,8 @@
 #include "panels/StoreMenu.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
+#include "server/SSInstance.h"
+#include "session/SessionI.h"
 
 #include "ClientFixture.h"
 #include "WindowDriver.h"
@@ -137,6 +139,25 @@ protected:
         return dialog->titleLabel->GetText() + "|" + dialog->messageLabel->GetText();
     }
 
+    // The hero as the in-process server keeps it for the logged-in player.
+    Database::PlayerCharacter storedHero(const std::string& heroId) {
+        for (const SessionServer::SessionIPtr& session : LevelServer::collocatedSessionServer()->getSessions())
+            for (const Database::PlayerCharacter& hero : session->getPlayer()->getCharacters())
+                if (hero.sgoId == heroId) return hero;
+        ADD_FAILURE() << "no " << heroId << " on the server";
+        return Database::PlayerCharacter();
+    }
+    // The hero falls, as a level would record it.
+    void killOnServer(const std::string& heroId) {
+        for (const SessionServer::SessionIPtr& session : LevelServer::collocatedSessionServer()->getSessions()) {
+            std::vector<Database::PlayerCharacter> heroes = session->getPlayer()->getCharacters();
+            for (Database::PlayerCharacter& hero : heroes)
+                if (hero.sgoId == heroId) hero.dead = true;
+            session->getPlayer()->setCharacters(heroes);
+        }
+        ASSERT_TRUE(storedHero(heroId).dead);
+    }
+
     struct Line {
         int argc = 1;
     } line;
@@ -256,7 +277,8 @@ TEST_F(ClientPurchase, RevivalAsksWithTheLivesLeftAndReachesTheServer) {
         EXPECT_FALSE(question());
     }
 
-    // Accepted: the request goes to the server, whose answer reaches the caller.
+    // Accepted: the in-process server revives the fallen hero and takes one of the lives.
+    killOnServer("character.knight.01");
     eng::Handle<Outcomes> outcomes = new Outcomes();
     hub->revive("character.knight.01", outcomes);
     ASSERT_TRUE(question());
@@ -264,9 +286,9 @@ TEST_F(ClientPurchase, RevivalAsksWithTheLivesLeftAndReachesTheServer) {
     EXPECT_EQ("REVIVING HERO - PLEASE WAIT", busyText());
     ASSERT_TRUE(runUntil([&] { return !outcomes->calls.empty(); }, 10));
     EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
-    ASSERT_EQ(1u, outcomes->calls.size());
-    if (outcomes->calls[0] == "revive 1|") EXPECT_EQ(2, client->getLives()) << "one life spent";
-    else EXPECT_EQ(0u, message().find("ERROR|")) << outcomes->calls[0];
+    EXPECT_EQ(std::vector<std::string>{"revive 1|"}, outcomes->calls) << message();
+    EXPECT_EQ(2, client->getLives()) << "one life spent";
+    EXPECT_FALSE(storedHero("character.knight.01").dead);
 
     // A hero that needs no revival completes at once, without a request.
     outcomes = new Outcomes();

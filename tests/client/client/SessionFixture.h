@@ -39,6 +39,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -221,14 +222,13 @@ public:
     void swapBuffers() override {}
 };
 
-class RecordingMainMenu : public MainMenu, public GameClient::LevelsList {
+class RecordingMainMenu : public MainMenu {
 public:
     explicit RecordingMainMenu(Log& log) : log(log) {}
     void showLobby() override { log.add("showLobby"); }
     void showHome(bool flag) override { log.add(std::string("showHome ") + (flag ? "1" : "0")); }
     void hideTabContent() override { log.add("hideTabContent"); }
-    GameClient::LevelsList* getLevelsList() override { return this; }
-    void setActiveLevels(const GameContract::ActiveLevelSeq& levels) override {
+    void updateLevels(const GameContract::ActiveLevelSeq& levels) override {
         log.add("setActiveLevels " + std::to_string(levels.size()));
     }
     Log& log;
@@ -236,7 +236,6 @@ public:
 
 class RecordingMenu : public GameClient::MenuPanel,
                       public GameClient::PlayMenu,
-                      public GameClient::FriendsFrame,
                       public GameClient::FriendChatManager,
                       public GameClient::CharacterConfigModel,
                       public GameClient::LoadingAdapter {
@@ -251,7 +250,7 @@ public:
     void setStream(const std::string&) override {}
     void loadingComplete() override {}
     GameClient::PlayMenu* getPlayMenu() override { return this; }
-    GameClient::FriendsFrame* getFriendsFrame() override { return this; }
+    GameClient::FriendsFrame* getFriendsFrame() override { return nullptr; }
     GameClient::FriendChatManager* getFriendChatManager() override { return this; }
     GameClient::CharacterConfigModel* getCharacterConfigModel() override { return this; }
     bool isLobbyRevealed() const override { return lobbyRevealed; }

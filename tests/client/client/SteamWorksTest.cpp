@@ -9,6 +9,8 @@
 
 #include <eng/Logger>
 
+#include <Gwen/Utility.h>
+
 #include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
 #include "support/TempDir.h"
@@ -46,7 +48,7 @@ public:
         ++updates;
     }
     void removeFriend(const std::string& accountId) override { listed.erase(accountId); }
-    bool findFriend(const std::string& accountId, FriendEntry& entry) override {
+    bool getFriendInfo(const std::string& accountId, FriendEntry& entry) override {
         auto found = listed.find(accountId);
         if (found == listed.end()) return false;
         entry = found->second;
@@ -60,6 +62,14 @@ public:
     std::vector<FriendEntry> shown;
     std::map<std::string, FriendEntry> listed;
     int updates = 0;
+};
+
+// The recording list is a toolkit control made without a canvas: while it lives the toolkit's
+// missing-skin check only logs.
+struct QuietToolkitAsserts {
+    QuietToolkitAsserts() : previous(Gwen::SetAssertFailureHandler([](const std::string&) {})) {}
+    ~QuietToolkitAsserts() { Gwen::SetAssertFailureHandler(previous); }
+    Gwen::AssertFailureHandler previous;
 };
 
 class SteamWorksTest : public ::testing::Test {
@@ -83,6 +93,7 @@ protected:
 
     testsupport::TempDir dir;
     Platform::Service service;
+    QuietToolkitAsserts quiet;
     RecordingHost host;
     GameClient::PersonaRegistry registry;
     std::unique_ptr<SteamWorks> steam;

@@ -6,6 +6,7 @@
 
 #include "panels/MenuPanel.h"
 #include "panels/Notification.h"
+#include "client/uires/TouchTextBox.h"
 #include "panels/SimpleChatWindow.h"
 
 #include <Gwen/Controls/Button.h>
@@ -191,7 +192,7 @@ TEST_F(FriendChatTest, AFriendsMessageReachesItsWindowAndWhileTheOverlayIsHidden
     click(popup->X() + 20, popup->Y() + popup->Height() / 2);
     EXPECT_TRUE(hubChats->isOverlayShown());
     EXPECT_EQ(first, hubChats->getOverlay()->GetChildren().back());
-    EXPECT_TRUE(first->HasFocus());
+    EXPECT_TRUE(first->getInput()->getEntry()->HasFocus()) << "the window hands its focus to its entry";
 
     hub->friendChat("s:2", "again");
     EXPECT_EQ(2, notes->getCount()) << "no notification while the overlay shows";

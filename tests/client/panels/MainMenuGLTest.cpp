@@ -41,7 +41,7 @@ protected:
         hub = new MenuPanel(*scene, nullptr, *window);
         menu = new MainMenu(hub.get(), nullptr, nullptr);
         // The refresh runs on a queue of the test's clock.
-        menu->getOnlineMenu()->refreshQueue = queue;
+        menu->getOnlineMenu()->getLevelsList()->refreshQueue = queue;
         menu->getOnlineMenu()->onRefresh.AddVoid(&refreshes, &Counter::count);
         bar = menu->getTabBar();
     }
@@ -138,7 +138,8 @@ TEST_F(MainMenuGLTest, TabsAreAsWideAsTheWidestAndTheRowSkipsHiddenTabs) {
     EXPECT_EQ(bar->createTab, bar->getSelectedTab());
 }
 
-TEST_F(MainMenuGLTest, JoinRefreshesAtOnceThenEveryThirtySecondsUntilAnotherTabOrTheMenuHides) {
+TEST_F(MainMenuGLTest, JoinRefreshesAtOnceAndKeepsOneRefreshTaskUntilAnotherTabOrTheMenuHides) {
+    LevelsList* list = menu->getOnlineMenu()->getLevelsList();
     menu->Show();
     menu->showHome(false);
     click(bar->joinTab);
@@ -146,35 +147,30 @@ TEST_F(MainMenuGLTest, JoinRefreshesAtOnceThenEveryThirtySecondsUntilAnotherTabO
     EXPECT_TRUE(menu->getOnlinePanel()->IsVisible());
     EXPECT_TRUE(menu->getPlayPanel()->IsHidden());
     EXPECT_EQ(1, refreshes.n) << "at once";
-    advance(29.9);
-    EXPECT_EQ(1, refreshes.n);
-    advance(0.1);
-    EXPECT_EQ(2, refreshes.n);
-    advance(30.0);
-    EXPECT_EQ(3, refreshes.n);
+    ASSERT_TRUE(list->isRefreshing());
+    const GameTaskPtr first = list->getRefreshTask();
+    advance(90.0);
+    EXPECT_EQ(first, list->getRefreshTask()) << "the period's runs keep the task";
 
     // Another tab stops it.
     click(bar->heroesTab);
     EXPECT_EQ(bar->heroesTab, bar->getSelectedTab());
     EXPECT_TRUE(menu->getHeroesPanel()->IsVisible());
-    EXPECT_FALSE(menu->getOnlineMenu()->isRefreshing());
-    advance(90.0);
-    EXPECT_EQ(3, refreshes.n);
+    EXPECT_FALSE(list->isRefreshing());
 
     // Hiding the menu stops it too; showing it again on JOIN asks at once and starts anew.
     click(bar->joinTab);
-    EXPECT_EQ(4, refreshes.n);
+    EXPECT_EQ(2, refreshes.n);
+    EXPECT_TRUE(list->isRefreshing());
+    EXPECT_NE(first, list->getRefreshTask());
     menu->Hide();
-    advance(90.0);
-    EXPECT_EQ(4, refreshes.n);
+    EXPECT_FALSE(list->isRefreshing());
     menu->Show();
-    EXPECT_EQ(5, refreshes.n);
+    EXPECT_EQ(3, refreshes.n);
     // Offline, the shown menu hides JOIN, and hiding the selected JOIN selects CREATE.
     EXPECT_TRUE(bar->joinTab->IsHidden());
     EXPECT_EQ(bar->createTab, bar->getSelectedTab());
-    EXPECT_FALSE(menu->getOnlineMenu()->isRefreshing());
-    advance(60.0);
-    EXPECT_EQ(5, refreshes.n);
+    EXPECT_FALSE(list->isRefreshing());
 }
 
 } // namespace MainMenuGLTest

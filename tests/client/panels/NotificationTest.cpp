@@ -142,7 +142,8 @@ TEST_F(NotificationTest, APlayersNameCanNeitherOpenNorCloseAColour) {
     EXPECT_EQ(2u, spans.size()) << "only the two colours of the format";
 
     // An invitation's inviter as well.
-    GameClient::JoinLobbyInvitation invitation("s:42", "a]b[\\", "avatar.01", "Field", "lobby.1");
+    GameClient::JoinLobbyInvitation invitation(GameContract::PlayerIdentity{"s:42", "a]b[\\", "avatar.01"}, "a]b[\\",
+                                               "avatar.01", "Field", "lobby.1");
     EXPECT_EQ("[c=#87b921]A\\]B\\[\\\\[/c] [c=#ffffff]INVITED YOU TO A GAME[/c] ", invitation.getNotificationText());
     manager->addInvitationNotification(invitation);
     EXPECT_EQ(invitation.getNotificationText(), manager->getQueue().back()->getTextLabel()->GetText());

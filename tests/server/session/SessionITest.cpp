@@ -434,7 +434,33 @@ TEST_F(SessionTest, AConsumableBoughtAgainLastsLonger) {
     EXPECT_EQ(second, storedAccount()->getPurchasedConsumables()["potion"]);
 }
 
-TEST_F(SessionTest, ARevivalNeedsADevicesServer) {
+// The player of this machine: the server's own lives pay for the revival of a fallen hero, and
+// only a fallen one.
+TEST_F(SessionTest, ALocalRevivalSpendsOneOfTheServersLives) {
+    Database::PlayerHandle player = servant->getPlayer();
+    std::vector<Database::PlayerCharacter> heroes = player->getCharacters();
+    ASSERT_FALSE(heroes.empty());
+    heroes[0].sgoId = "character.mage.01";
+    heroes[0].dead = true;
+    player->setCharacters(heroes);
+
+    EXPECT_TRUE(client.session->reviveCharacter("character.mage.02")) << "any variant revives the hero";
+    EXPECT_FALSE(storedPlayer()->getCharacters()[0].dead);
+    EXPECT_EQ(2, storedAccount()->document()["lives"].asInt());
+    EXPECT_FALSE(client.session->reviveCharacter("character.mage.01")) << "alive already";
+    EXPECT_EQ(2, storedAccount()->document()["lives"].asInt());
+
+    servant->adjustLives(-2);
+    try {
+        client.session->reviveCharacter("character.mage.01");
+        ADD_FAILURE();
+    } catch (const GameContract::FailureException& ex) {
+        EXPECT_EQ("No lives left.", ex.reason);
+    }
+}
+
+TEST_F(SessionTest, ARevivalThroughTheRouterNeedsADevicesServer) {
+    servant->setLocalPlay(false);
     try {
         client.session->reviveCharacter("character.mage");
         ADD_FAILURE();

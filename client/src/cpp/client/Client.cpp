@@ -596,7 +596,7 @@ void Client::configureLocal() {
     LevelServer::startCollocatedServer(data, data.logger, archive, options);
 
     sessionFactory->setHost(LOCAL_HOST);
-    sessionFactory->setPort(LOCAL_PORT);
+    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort : LOCAL_PORT);
 }
 
 void Client::connect(const std::string& user, const std::string& password) {

@@ -96,6 +96,9 @@ struct ClientServices {
     // its login must send as the password (tests put a second session without a window into the
     // client's lobby). Empty in the program.
     std::vector<std::pair<std::string, std::string> > guestLogins;
+    // The port on 127.0.0.1 that local play logs in on; 0: the in-process server's own. Tests
+    // point it at a scripted session server of their own (the in-process server still starts).
+    int localSessionPort = 0;
 };
 
 class Client : public virtual EngObject, public SessionClient, public SteamWorksHost {

@@ -323,7 +323,7 @@ void Session::getBlockedListReply(const Ice::AsyncResultPtr& result) {
         ENG_LOG_ERROR(Session::logger(), "Failed to get block list\n%s", ex);
         return;
     }
-    if (FriendsFrame* frame = client->getMenu()->getFriendsFrame()) frame->setBlockedPlayers(blocked);
+    client->getMenu()->setBlockedPlayers(blocked);
 }
 
 void Session::friendChat(const std::string& friendId, const std::string& text) {
@@ -353,7 +353,7 @@ void Session::getActiveLevelsReply(const Ice::AsyncResultPtr& result) {
         ENG_LOG_ERROR(Session::logger(), "Failed to get active levels\n%s", ex);
         return;
     }
-    if (MainMenu* main = client->getMenu()->getMainMenu()) main->getLevelsList()->setActiveLevels(levels);
+    if (MainMenu* main = client->getMenu()->getMainMenu()) main->updateLevels(levels);
 }
 
 void Session::setAvatar(const std::string& avatarId) {

@@ -336,7 +336,7 @@ void SteamWorks::OnPersonaStateChange(uint64_t id, uint32_t flags) {
         if (list) list->addFriend(added);
     }
     FriendEntry entry;
-    if (!list || !list->findFriend(account, entry)) {
+    if (!list || !list->getFriendInfo(account, entry)) {
         ENG_LOG_DEBUG(steamWorksLogger, "not in friends list");
         return;
     }
@@ -367,7 +367,7 @@ void SteamWorks::OnPersonaStateChange(uint64_t id, uint32_t flags) {
 void SteamWorks::OnFriendRichPresenceUpdate(uint64_t friendId, uint32_t) {
     FriendsList* list = host.getFriendsList();
     FriendEntry entry;
-    if (!list || !list->findFriend(formatAccountId(friendId), entry)) return;
+    if (!list || !list->getFriendInfo(formatAccountId(friendId), entry)) return;
     applyRichStatus(entry, friendId);
     list->updateFriend(entry);
 }
@@ -429,6 +429,8 @@ void SteamWorks::openChatDialog(const std::string& account) {
 void SteamWorks::openProfileDialog(const std::string& account) {
     openOverlay("steamid", account);
 }
+
+void SteamWorks::openFriendsOverlay() { platform.activateOverlay("Friends"); }
 
 bool SteamWorks::isLoggedOn() { return platform.isLoggedOn(); }
 

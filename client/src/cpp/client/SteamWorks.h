@@ -48,6 +48,8 @@ struct FriendEntry {
     int status = OFFLINE;
     // The friend's level while in a lobby or a game.
     std::string level;
+    // The avatar sprite name; the platform services leave it empty.
+    std::string avatar;
 };
 
 // What the platform services use of the client that owns them (and, through it, of the menus).
@@ -136,6 +138,8 @@ public:
     void openAddFriendDialog(const std::string& accountId);
     void openChatDialog(const std::string& accountId);
     void openProfileDialog(const std::string& accountId);
+    // The overlay's "Friends" page, where the player adds friends.
+    void openFriendsOverlay();
 
     // Joins: written by the menus' invitations when the player accepts one, and by the
     // platform's join requests; acted on by processPendingJoin.

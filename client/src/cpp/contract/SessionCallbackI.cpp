@@ -117,7 +117,7 @@ void SessionCallbackI::groupInit(const GameContract::GroupInfo& info, const Ice:
 }
 
 void SessionCallbackI::groupMessage(const std::string& senderId, const std::string& text, const Ice::Current&) {
-    if (PlayMenu* playMenu = menu ? menu->getPlayMenu() : nullptr) playMenu->addPartyMessage(senderId, text);
+    if (PlayMenu* playMenu = menu ? menu->getPlayMenu() : nullptr) playMenu->onGroupMessage(senderId, text);
 }
 
 void SessionCallbackI::groupAdd(const GameContract::GroupMember& member, const Ice::Current&) {

@@ -7,3 +7,23 @@ namespace {
 eng::Logger endGamePanelLogger("com.corvane.client.panels.EndGamePanel", "..\\src\\cpp\\panels\\EndGamePanel.cpp");
 
 } // namespace
+
+#include "panels/EndGamePanel.h"
+
+#include "cgo/LevelCGO.h"
+#include "client/Goal.h"
+
+#include <Gwen/Controls/Canvas.h>
+
+namespace GameClient {
+
+void EndGamePopup::setLevel(const eng::Handle<LevelCGO>& definition) { level = definition; }
+
+EndGamePanel::EndGamePanel(Gwen::Controls::Canvas* canvas, Client* owner) : Base(canvas, "EndGamePanel"), client(owner) {
+    SetDock(Gwen::Pos::Fill);
+    Hide();
+}
+
+EndGamePanel::~EndGamePanel() {}
+
+} // namespace GameClient

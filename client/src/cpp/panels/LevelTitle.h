@@ -1,6 +1,6 @@
-// A level's title as the multiplayer menus and the in-level menus show it: the level's name above
-// its part, both in capitals. The name wraps at the width it is given, and the title takes the
-// size of its two labels. Main thread only.
+// A level's title as the multiplayer menus and the in-level menus show it: the level's name (in
+// capitals, wrapped to at most two lines) above its part, the sub-name, in capitals. The title
+// takes the size of its two labels and no mouse input. Main thread only.
 #ifndef GAMECLIENT_PANELS_LEVELTITLE_H
 #define GAMECLIENT_PANELS_LEVELTITLE_H
 
@@ -11,24 +11,34 @@
 
 namespace GameClient {
 
+class DescriptionLabel;
+
 class LevelTitle : public Gwen::Controls::Base {
 public:
-    explicit LevelTitle(Gwen::Controls::Base* parent);
+    explicit LevelTitle(Gwen::Controls::Base* parent, const std::string& name = "LevelTitle");
 
-    // Both texts in capitals.
-    void setLevelText(const std::string& name, const std::string& part);
-    // The name wraps at that width; the title sizes itself to its two labels.
-    void setWrapWidth(int width);
+    // Both texts kept in capitals; the name wraps at the name label's current width.
+    void setText(const std::string& name, const std::string& part);
+    // Wraps the name to the width less the paddings and takes the size of both labels.
+    void setWidth(int width);
+    // "<NAME>, <PART>", or the name alone without a part.
+    std::string getFullName() const;
 
-    Gwen::Controls::Label* getNameLabel() const { return nameLabel; }
+    void Layout(Gwen::Skin::Base* skin) override;
+
+    DescriptionLabel* getNameLabel() const { return nameLabel; }
     Gwen::Controls::Label* getPartLabel() const { return partLabel; }
+    const std::string& getName() const { return name; }
+    const std::string& getPart() const { return part; }
 
 private:
-    void sizeToLabels();
+    // The width the name wraps at inside a title of that width.
+    int nameWidthFor(int width);
 
-    Gwen::Controls::Label* nameLabel;
+    DescriptionLabel* nameLabel;
     Gwen::Controls::Label* partLabel;
-    int wrapWidth;
+    std::string name;
+    std::string part;
 };
 
 } // namespace GameClient

@@ -16,6 +16,9 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "client/SteamWorks.h"
 #include "client/uires/UIResources.h"
 #include "panels/ConfirmDialog.h"
+#include "panels/Friends.h"
+#include "panels/LobbyMenu.h"
+#include "panels/SocialMenu.h"
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
@@ -36,16 +39,6 @@ namespace GameClient {
 namespace {
 
 const Gwen::Color mainMenuGrey(110, 110, 110, 255);
-
-// The refresh of a list of active games, every period while it is scheduled.
-class LevelsRefreshTask : public GameTask {
-public:
-    explicit LevelsRefreshTask(LevelsList* list) : list(list) {}
-    void run(bool cancelled) override {
-        if (!cancelled && list) list->refresh();
-    }
-    LevelsList* list;
-};
 
 // A page holder: its pages keep the proportions of a 1024 x 768 screen below the 60-pixel tab bar
 // (less the padding) and are centred across.
@@ -71,31 +64,6 @@ Gwen::Controls::Base* thinPage(Gwen::Controls::Base* parent, const std::string& 
 }
 
 } // namespace
-
-// --- the list of active games ---
-
-LevelsList::~LevelsList() { LevelsList::cancelRefresh(); }
-
-void LevelsList::startRefresh(float seconds) {
-    cancelRefresh();
-    if (!refreshQueue) return;
-    refreshTask = new LevelsRefreshTask(this);
-    refreshQueue->scheduleRepeated(refreshTask, IceUtil::Time::microSeconds(static_cast<IceUtil::Int64>(seconds * 1e6)));
-}
-
-void LevelsList::cancelRefresh() {
-    if (!refreshTask) return;
-    if (refreshQueue) refreshQueue->cancel(refreshTask);
-    refreshTask = nullptr;
-}
-
-OnlineMenu::OnlineMenu(MenuSkin*, Gwen::Controls::Base*, Client*, Gwen::Controls::Base* parent)
-    : Base(parent, "OnlineMenu") {}
-
-OnlineMenu::~OnlineMenu() { cancelRefresh(); }
-
-ChatFrame::ChatFrame(Gwen::Controls::Base*, MenuSkin*, Gwen::Controls::Base* parent, const std::string& name)
-    : Base(parent, name) {}
 
 // --- the tab bar ---
 
@@ -287,15 +255,46 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
 
     playPanel = new PlayPanel(this);
     if (!friendsFrame) {
-        friendsFrame = thinPage(this, "FriendsFrame");
+        friendsFrame = new FriendsFrame(hub, client, this);
         friendsFrame->SetMargin(Gwen::Margin(5, 0, 5, 0));
     }
-    chatFrame = new ChatFrame(friendsFrame, skin, this, "ChatFrame");
+    FriendsFrame* friends = dynamic_cast<FriendsFrame*>(friendsFrame);
+    chatFrame = new ChatFrame(friends, skin, this, "ChatFrame");
     chatFrame->SetMargin(Gwen::Margin(5, 0, 0, 5));
     chatFrame->onFocusRequest.AddVoid(this, &MainMenu::focusChat);
+    chatFrame->onInvite.AddInfoNoData(hub, &MenuPanel::OnInvite);
+    chatFrame->onJoin.AddInfoNoData(hub, &MenuPanel::OnJoinFriend);
+    chatFrame->onAddFriend.AddInfoNoData(hub, &MenuPanel::OnAddFriend);
+    chatFrame->onRemoveFriend.AddInfoNoData(hub, &MenuPanel::OnRemoveFriend);
+    chatFrame->onBlock.AddInfoNoData(hub, &MenuPanel::OnBlock);
+    chatFrame->onUnblock.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    chatFrame->onProfile.AddInfoNoData(hub, &MenuPanel::OnProfile);
+    if (friends) {
+        friends->setChatFrame(chatFrame);
+        // The list takes the height of the chat history beside it.
+        if (chatFrame->getHistory()) chatFrame->getHistory()->onResized.AddControl(friends, &FriendsFrame::OnChatHistoryResized);
+    }
 
-    playMenu = thinPage(playPanel, "PlayMenu");
-    lobbyMenu = thinPage(playPanel, "LobbyMenu");
+    playScreen = new PlayMenu(playPanel, chatFrame, friends, client, hub);
+    playMenu = playScreen;
+    playScreen->onJoinLobby.AddVoid(this, &MainMenu::showLobby);
+    playScreen->onStartGame.AddVoid(this, &MainMenu::OnPlay);
+    playScreen->onLeavePartyFromLobby.AddVoid(this, &MainMenu::OnLeaveLobby);
+    playScreen->onLeaveParty.AddVoid(this, &MainMenu::OnLeaveParty);
+    playScreen->onUnblockPlayer.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    playScreen->onMutePlayer.AddInfoNoData(hub, &MenuPanel::OnMute);
+    playScreen->onUnmutePlayer.AddInfoNoData(hub, &MenuPanel::OnUnmute);
+
+    lobbyScreen = new LobbyMenu(playPanel, chatFrame, friends, client, hub);
+    lobbyMenu = lobbyScreen;
+    lobbyScreen->onLaunch.AddVoid(this, &MainMenu::OnStartLevel);
+    lobbyScreen->onLeave.AddVoid(this, &MainMenu::OnLeaveLobby);
+    lobbyScreen->onJoin.AddInfoNoData(hub, &MenuPanel::OnJoinFriend);
+    lobbyScreen->onBlock.AddInfoNoData(hub, &MenuPanel::OnBlock);
+    lobbyScreen->onUnblock.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    lobbyScreen->onMute.AddInfoNoData(hub, &MenuPanel::OnMute);
+    lobbyScreen->onUnmute.AddInfoNoData(hub, &MenuPanel::OnUnmute);
+    lobbyScreen->onRefreshFriends.AddVoid(hub, &MenuPanel::OnRefreshFriends);
     lobbyMenu->Hide();
 
     heroesPanel = new PlayPanel(this);
@@ -305,15 +304,15 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
     relicsPage = new RelicsPage(relicsPanel, client, skin);
     onlinePanel = new PlayPanel(this);
     onlineMenu = new OnlineMenu(skin, friendsFrame, client, onlinePanel);
-    if (hub->getWindow()) onlineMenu->refreshQueue = hub->getWindow()->getMainQueue();
+    if (hub->getWindow()) onlineMenu->getLevelsList()->refreshQueue = hub->getWindow()->getMainQueue();
     onlineMenu->onRefresh.AddVoid(this, &MainMenu::OnRefreshLevels);
-    onlineMenu->onJoin.AddVoid(this, &MainMenu::OnJoinLevel);
+    onlineMenu->onJoin.AddInfoNoData(this, &MainMenu::OnJoinLevel);
     onlineMenu->onQuickPlay.AddVoid(this, &MainMenu::OnQuickPlay);
     storePanel = new PlayPanel(this);
     storePanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
     store = new StoreMenu(hub, client, storePanel);
     socialPanel = new PlayPanel(this);
-    socialMenu = thinPage(socialPanel, "SocialMenu");
+    socialMenu = new SocialMenu(chatFrame, friends, socialPanel);
 
     quickPlayDialog = new ConfirmDialog(skin, GetCanvas(), true);
     quickPlayDialog->onOk.AddVoid(this, &MainMenu::OnSkipQuickPlay);
@@ -330,7 +329,11 @@ MainMenu::~MainMenu() {
     if (quickPlayDialog) quickPlayDialog->DelayedDelete();
 }
 
-LevelsList* MainMenu::getLevelsList() { return onlineMenu; }
+LevelsList* MainMenu::getLevelsList() { return onlineMenu ? onlineMenu->getLevelsList() : nullptr; }
+
+void MainMenu::updateLevels(const GameContract::ActiveLevelSeq& levels) {
+    if (LevelsList* list = getLevelsList()) list->updateLevels(levels);
+}
 
 void MainMenu::showPanel(Gwen::Controls::Base* shown) {
     for (Gwen::Controls::Base* panel : {playPanel, onlinePanel, heroesPanel, relicsPanel, storePanel, socialPanel})
@@ -345,24 +348,24 @@ void MainMenu::moveFrames(Gwen::Controls::Base* screen) {
 
 void MainMenu::showCreate() {
     showPanel(playPanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showJoin() {
     showPanel(onlinePanel);
     if (!onlineMenu) return;
-    onlineMenu->refresh();
-    onlineMenu->startRefresh(30.0f);
+    onlineMenu->onRefresh.Call(onlineMenu);
+    onlineMenu->getLevelsList()->startRefresh(30.0f);
 }
 
 void MainMenu::showHeroes() {
     showPanel(heroesPanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showRelics() {
     showPanel(relicsPanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showStore() {
@@ -374,6 +377,8 @@ void MainMenu::showHome(bool flag) {
     playMusicOnShow = flag;
     if (!tabBar) return;
     chatFrame->onSend.Remove(lobbyMenu);
+    chatFrame->onSend.Remove(playMenu);
+    if (playScreen) chatFrame->onSend.AddInfoNoData(playScreen, &PlayMenu::OnChatEntered);
     moveFrames(playMenu);
     playMenu->Show();
     lobbyMenu->Hide();
@@ -386,6 +391,8 @@ void MainMenu::showHome(bool flag) {
 void MainMenu::showLobby() {
     if (!tabBar) return;
     chatFrame->onSend.Remove(playMenu);
+    chatFrame->onSend.Remove(lobbyMenu);
+    if (lobbyScreen) chatFrame->onSend.AddInfoNoData(lobbyScreen, &LobbyMenu::OnChatEntered);
     moveFrames(lobbyMenu);
     lobbyMenu->Show();
     playMenu->Hide();
@@ -430,7 +437,7 @@ void MainMenu::SetHidden(bool hidden) {
         playMusicOnShow = false;
     }
     if (hidden) {
-        if (onlineMenu) onlineMenu->cancelRefresh();
+        if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
         onHidden.Call(this);
         return;
     }
@@ -461,16 +468,33 @@ void MainMenu::SetHidden(bool hidden) {
 
 void MainMenu::OnShowOptions() { onShowOptions.Call(this); }
 
+void MainMenu::OnPlay() { onPlay.Call(this); }
+
+void MainMenu::OnLeaveParty() { onLeaveParty.Call(this); }
+
+void MainMenu::OnLeaveLobby() { onLeaveLobby.Call(this); }
+
+void MainMenu::OnStartLevel() {
+    playMusicOnShow = true;
+    onStartLevel.Call(this);
+}
+
+void MainMenu::update(float time) {
+    if (lobbyScreen && lobbyScreen->IsVisible()) lobbyScreen->update(time);
+    if (playScreen && playScreen->IsVisible() && playScreen->getPartyFrame())
+        playScreen->getPartyFrame()->updateVoiceIndicators(time);
+}
+
 void MainMenu::OnLogout() { onLogout.Call(this); }
 
 void MainMenu::OnRefreshLevels() {
     if (client && client->getSession()) client->getSession()->getActiveLevels();
 }
 
-void MainMenu::OnJoinLevel() {
+void MainMenu::OnJoinLevel(const Gwen::Event::Information& info) {
     const SessionPtr session = client ? client->getSession() : SessionPtr();
     if (!session) return;
-    session->joinLobby(onlineMenu->joinLobbyId, true);
+    session->joinLobby(info.String, true);
     hub->showBusy("ENTERING LOBBY - PLEASE WAIT");
 }
 

@@ -9,6 +9,8 @@
 #ifndef GAMECLIENT_PANELS_MAINMENU_H
 #define GAMECLIENT_PANELS_MAINMENU_H
 
+#include "panels/OnlineMenu.h"
+#include "panels/PlayMenu.h"
 #include "util/GameTask.h"
 
 #include <Gwen/Controls/Rectangle.h>
@@ -36,66 +38,9 @@ class MenuSkin;
 class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
+class LobbyMenu;
 class RelicsPage;
 class StoreMenu;
-
-// The join page's list of active games. It keeps one repeating refresh task on the main queue.
-class LevelsList {
-public:
-    virtual ~LevelsList();
-    virtual void setActiveLevels(const GameContract::ActiveLevelSeq& levels) = 0;
-    // Cancels the refresh task and schedules a new one every `seconds` on the queue.
-    virtual void startRefresh(float seconds);
-    // Removes the refresh task from the queue and releases it; nothing when there is none.
-    virtual void cancelRefresh();
-    bool isRefreshing() const { return static_cast<bool>(refreshTask); }
-    // What the refresh task does each period.
-    virtual void refresh() {}
-
-    eng::Handle<GameTaskQueue> refreshQueue;
-
-protected:
-    GameTaskPtr refreshTask;
-};
-
-// The JOIN page. Its refresh event asks the session for the active levels (the main menu connects
-// it); join names the chosen lobby in joinLobbyId.
-class OnlineMenu : public Gwen::Controls::Base, public LevelsList {
-public:
-    OnlineMenu(MenuSkin* skin, Gwen::Controls::Base* friendsFrame, Client* client, Gwen::Controls::Base* parent);
-    ~OnlineMenu() override;
-    void setActiveLevels(const GameContract::ActiveLevelSeq& levels) override { activeLevels = levels; }
-    void refresh() override { onRefresh.Call(this); }
-    const GameContract::ActiveLevelSeq& getActiveLevels() const { return activeLevels; }
-
-    Gwen::Event::HandlerList onRefresh;
-    // Fired with joinLobbyId set to the chosen game's lobby.
-    Gwen::Event::HandlerList onJoin;
-    std::string joinLobbyId;
-    Gwen::Event::HandlerList onQuickPlay;
-
-private:
-    GameContract::ActiveLevelSeq activeLevels;
-};
-
-// The party chat frame of the play and lobby screens, named as created.
-class ChatFrame : public Gwen::Controls::Base {
-public:
-    ChatFrame(Gwen::Controls::Base* friendsFrame, MenuSkin* skin, Gwen::Controls::Base* parent,
-              const std::string& name);
-    // Its input line takes the keyboard focus (a slash first when asked).
-    void focusInput(bool slash) {}
-
-    Gwen::Event::HandlerList onFocusRequest;
-    Gwen::Event::HandlerList onAddFriend;
-    Gwen::Event::HandlerList onRemoveFriend;
-    Gwen::Event::HandlerList onInvite;
-    Gwen::Event::HandlerList onJoin;
-    Gwen::Event::HandlerList onBlock;
-    Gwen::Event::HandlerList onUnblock;
-    Gwen::Event::HandlerList onProfile;
-    Gwen::Event::HandlerList onSend;
-};
 
 // The tab bar: the heroes' silhouette, the six tabs, OPTIONS and LOGOUT, a green line under it.
 class MainMenuTabBar : public Gwen::Controls::Rectangle {
@@ -159,8 +104,10 @@ public:
     virtual void hideTabContent();
     // The join tab's list of active games.
     virtual LevelsList* getLevelsList();
+    // The session's running games, into the join tab's list.
+    virtual void updateLevels(const GameContract::ActiveLevelSeq& levels);
     // The frame step: the shown screen's party or team frame.
-    virtual void update(float time) {}
+    virtual void update(float time);
     virtual void focusChat();
 
     void showCreate();
@@ -183,6 +130,9 @@ public:
     Gwen::Controls::Base* getSocialPanel() const { return socialPanel; }
     Gwen::Controls::Base* getPlayMenu() const { return playMenu; }
     Gwen::Controls::Base* getLobbyMenu() const { return lobbyMenu; }
+    // The CREATE page and the lobby screen as what they are; none in the recording menus.
+    PlayMenu* getPlayScreen() const { return playScreen; }
+    LobbyMenu* getLobbyScreen() const { return lobbyScreen; }
     OnlineMenu* getOnlineMenu() const { return onlineMenu; }
     ChatFrame* getChatFrame() const { return chatFrame; }
     Gwen::Controls::Base* getFriendsFrame() const { return friendsFrame; }
@@ -206,9 +156,13 @@ private:
     void showPanel(Gwen::Controls::Base* panel);
     void moveFrames(Gwen::Controls::Base* screen);
     void OnShowOptions();
+    void OnPlay();
+    void OnLeaveParty();
+    void OnLeaveLobby();
+    void OnStartLevel();
     void OnLogout();
     void OnRefreshLevels();
-    void OnJoinLevel();
+    void OnJoinLevel(const Gwen::Event::Information& info);
     void OnQuickPlay();
     void OnSkipQuickPlay();
     void OnCancelQuickPlay();
@@ -233,6 +187,8 @@ private:
     Gwen::Controls::Base* socialPanel;
     ConfirmDialog* quickPlayDialog;
     bool playMusicOnShow;
+    PlayMenu* playScreen = nullptr;
+    LobbyMenu* lobbyScreen = nullptr;
 };
 
 } // namespace GameClient

@@ -38,9 +38,16 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/RelicsPage.h"
 #include "panels/StoreMenu.h"
 #include "panels/MainMenu.h"
-#include "panels/ConfirmDialog.h"
-#include "panels/MainMenu.h"
-#include "panels/PlayMenus.h"
+#include "panels/PlayMenu.h"
+#include "panels/Friends.h"
+#include "panels/FriendsList.h"
+#include "panels/InviteMenu.h"
+#include "panels/LobbyMenu.h"
+#include "panels/EndGamePanel.h"
+#include "cgo/LevelCGO.h"
+#include "cgo/RelicCGO.h"
+#include "cgo/UpgradesCGO.h"
+#include "contract/DefinitionName.h"
 #include "panels/SimpleChatWindow.h"
 #include "util/Utils.h"
 #include "client/PersonaRegistry.h"
@@ -105,23 +112,8 @@ CharacterConfigModel* MenuPanel::getCharacterConfigModel() { return model.get();
 void MenuPanel::updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins) {
     model->setCharacters(heroes);
     model->setExperience(coins);
-    if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshHeroItems();
-}
-
-void MenuPanel::setLevels(const GameContract::UnlockedLevels& reply) {
-    levels = reply;
-    if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshRestoreItems();
-}
-
-void MenuPanel::updateUnlockedRelics(const Ice::StringSeq& relics) {
-    unlockedRelics.clear();
-    for (const std::string& relic : relics) {
-        ENG_LOG_DEBUG(menuPanelLogger, "Received unlocked relic: \"%s\"", relic);
-        unlockedRelics.insert(relic);
-    }
-    if (StoreMenu* store = initialized ? getStoreMenu() : nullptr) store->getInventory()->refreshRelicItems();
-    if (RelicsPage* page = initialized && mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
-        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
+    if (!initialized || !getMainMenu()) return;
+    if (StoreMenu* store = getStoreMenu()) store->getInventory()->refreshHeroItems();
 }
 
 StoreMenu* MenuPanel::getStoreMenu() { return mainMenu ? mainMenu->getStoreMenu() : nullptr; }
@@ -161,12 +153,20 @@ void MenuPanel::setCurrentPanel(Gwen::Controls::Base* panel) {
             } else if (previous == narrativePanel) {
                 narrativePanel->DelayedDelete();
                 narrativePanel = nullptr;
+                // A level's closing story gives way to its results; anything else ends both.
+                if (endGamePanel && endGamePanel != panel) {
+                    endGamePanel->DelayedDelete();
+                    endGamePanel = nullptr;
+                }
             } else if (previous == loginDialog) {
                 loginDialog->DelayedDelete();
                 loginDialog = nullptr;
             } else if (previous == optionsDialog) {
                 optionsDialog->DelayedDelete();
                 optionsDialog = nullptr;
+            } else if (previous == endGamePanel) {
+                endGamePanel->DelayedDelete();
+                endGamePanel = nullptr;
             }
         }
         currentPanel = panel;
@@ -207,6 +207,14 @@ void MenuPanel::init() {
     if (!mainMenu) createMainMenu();
     if (!notificationManager) notificationManager = new NotificationManager(this);
     if (!friendChatManager) friendChatManager = new FriendChatManager(this, client);
+    if (!inviteDialog) {
+        inviteDialog = new InviteDialog(skin, this, getCanvas());
+        FriendsFrame* frame = getFriendsFrame();
+        if (frame && frame->list) {
+            inviteDialog->setFriendsList(frame->list);
+            inviteDialog->onInvitationHandled.AddInfoNoData(frame->list, &FriendsList::OnInvitationAnswered);
+        }
+    }
     if (!tutorialManager) {
         tutorialManager = new TutorialManager(this);
         tutorialManager->createControls(getCanvas());
@@ -321,35 +329,108 @@ void MenuPanel::setCurrentPanel(MainMenu* panel) { setCurrentPanel(static_cast<G
 
 void MenuPanel::createMainMenu() {
     if (!window) return;
-    mainMenu = new MainMenu(this, client, nullptr);
+    mainMenu = new MainMenu(this, client, friendsFrame);
+    if (friendsFrame) friendsFrame->Show();
     mainMenu->onShowOptions.AddVoid(this, &MenuPanel::showOptions);
     mainMenu->onLogout.AddVoid(this, &MenuPanel::logout);
     mainMenu->onEscape.AddVoid(this, &MenuPanel::OnEscape);
     mainMenu->onPlay.AddVoid(this, &MenuPanel::OnPlay);
     mainMenu->onLeaveParty.AddVoid(this, &MenuPanel::OnLeaveParty);
+    mainMenu->onStartLevel.AddVoid(this, &MenuPanel::OnStartLevel);
+    mainMenu->onLeaveLobby.AddVoid(this, &MenuPanel::OnLeaveLobby);
+    FriendsFrame* frame = getFriendsFrame();
+    if (frame && frame != friendsFrame) {
+        // Connected once: the frame outlives the main menus it is shown in.
+        friendsFrame = frame;
+        frame->onRemoveFriend.AddInfoNoData(this, &MenuPanel::OnRemoveFriendConfirmed);
+        frame->onInvitePlayer.AddInfoNoData(this, &MenuPanel::OnInvite);
+        frame->onJoinPlayer.AddInfoNoData(this, &MenuPanel::OnJoinFriend);
+        frame->onUnblockPlayer.AddInfoNoData(this, &MenuPanel::OnUnblock);
+        frame->onShowProfile.AddInfoNoData(this, &MenuPanel::OnProfile);
+        if (inviteDialog && frame->list) inviteDialog->setFriendsList(frame->list);
+    }
     if (!lobbyInfo.id.empty()) {
         lobbyInitialize(lobbyInfo, true);
     } else if (initialized && client && client->getSession()) {
         client->getSession()->getCharacterList();
     }
+    if (!initialized) return;
+    if (StoreMenu* store = getStoreMenu()) store->init(client ? client->getPurchaseInfos() : std::vector<GameContract::PurchaseInfoPtr>());
+    showLevels(false);
+}
+
+void MenuPanel::showLevels(bool force) {
+    PlayMenu* playMenu = getMainMenu() ? getPlayMenu() : nullptr;
+    if (!playMenu) return;
+    if (LevelFrame* frame = playMenu->getLevelFrame()) frame->setLevels(levels, completedGoals, force);
+    if (PartyFrame* party = playMenu->getPartyFrame()) {
+        party->hardcoreAllowed = hardcoreAvailable;
+        party->updateButtons();
+    }
+}
+
+void MenuPanel::showUnlockedRelics() {
+    if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) lobby->setUnlockedRelics(unlockedRelics);
+    if (RelicsPage* page = mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
+        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
 }
 
 void MenuPanel::showMainMenu() {
     initialized = true;
+    const eng::Handle<ResourceManager> resources = client ? client->getResourceManager() : eng::Handle<ResourceManager>();
+    if (resources) {
+        heroCatalogue = resources->getCharacters();
+        relicCatalogue.clear();
+        for (const std::string& relic : resources->getRelics())
+            relicCatalogue[relic] = resources->getCGO<RelicCGO>(relic);
+        static const std::string upgradesName("config.upgrades");
+        if (const UpgradesCGOPtr upgrades = resources->getCGO<UpgradesCGO>(upgradesName)) {
+            model->upgradeCosts.assign(upgrades->costs.begin(), upgrades->costs.end());
+            model->upgradePercents["attack"] = upgrades->damageBonuses;
+            model->upgradePercents["health"] = upgrades->healthBonuses;
+        } else {
+            ENG_LOG_ERROR(menuPanelLogger, "Failed to get upgrades config CGO \"%s\"", upgradesName);
+        }
+    }
+    for (auto it = unlockedRelics.begin(); it != unlockedRelics.end();) {
+        if (relicCatalogue.count(*it)) {
+            ++it;
+            continue;
+        }
+        ENG_LOG_WARN(menuPanelLogger, "Unknown relic \"%s\".", *it);
+        it = unlockedRelics.erase(it);
+    }
+
     if (!mainMenu) createMainMenu();
+    showLevels(true);
+    if (PlayMenu* playMenu = getPlayMenu()) playMenu->setInGroup(false);
     if (mainMenu) mainMenu->showHome(true);
-    if (StoreMenu* store = getStoreMenu()) store->init(client ? client->getPurchaseInfos() : PurchaseInfoList());
-    if (RelicsPage* page = mainMenu && client ? mainMenu->getRelicsPage() : nullptr)
-        page->updateCollections(unlockedRelics, client->getResourceManager()->getRelics());
-    if (!rejoinLevelId.empty() && !rejoinTarget.empty()) rejoinOffered = true;
+    showUnlockedRelics();
+    if (StoreMenu* store = getStoreMenu()) store->init(client ? client->getPurchaseInfos() : std::vector<GameContract::PurchaseInfoPtr>());
+
+    const bool rejoin = !rejoinLevelId.empty() && !rejoinTarget.empty();
+    if (rejoin) rejoinOffered = true;
     ENG_LOG_DEBUG(menuPanelLogger, "Showing main menu.");
     setCurrentPanel(mainMenu);
-    if (rejoinOffered && !rejoinLevelId.empty()) {
-        // The invitation to rejoin comes with the invite dialog; the offer is made once.
+    if (rejoin) {
         ENG_LOG_DEBUG(menuPanelLogger, "Prompting to rejoin last level \"%s\"", rejoinLevelId);
+        if (inviteDialog) inviteDialog->addInvitation(new RejoinLevelInvitation(getLevelDisplayName(rejoinLevelId), rejoinTarget));
+        // Offered once per login.
         rejoinLevelId.clear();
         rejoinTarget.clear();
     }
+}
+
+std::string MenuPanel::getLevelDisplayName(const std::string& levelId) const {
+    // The id comes from a server: only a plain definition name is looked up.
+    if (!client || !client->getResourceManager() || !isDefinitionName(levelId)) return levelId;
+    const eng::Handle<LevelCGO> level = client->getResourceManager()->getCGO<LevelCGO>("level." + levelId);
+    return level && !level->levelName.empty() ? level->levelName : levelId;
+}
+
+bool MenuPanel::isHardcore() const {
+    if (!hardcoreAvailable || !client || !client->getConfiguration()) return false;
+    return client->getConfiguration()->getProperties()->getPropertyAsIntWithDefault("hardcore", 0) != 0;
 }
 
 void MenuPanel::logout() {
@@ -386,7 +467,10 @@ void MenuPanel::OnMessageClosed() {
     run();
 }
 
-std::string MenuPanel::defaultAvatar(const std::string&) { return std::string(); }
+std::string MenuPanel::defaultAvatar(const std::string& accountName) {
+    FriendsFrame* frame = getFriendsFrame();
+    return frame ? frame->getDefaultAvatar(accountName) : std::string();
+}
 
 void MenuPanel::setLoginStrings(const std::string& first, const std::string& second) {
     rejoinLevelId = first;
@@ -404,57 +488,315 @@ std::vector<GameContract::PlayerInfo>::iterator findLobbyPlayer(GameContract::Lo
 
 } // namespace
 
-void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool) { lobbyInfo = info; }
+void MenuPanel::tellLobbyMembers() {
+    FriendsFrame* frame = getFriendsFrame();
+    if (!frame || !frame->list) return;
+    std::vector<std::string> ids;
+    for (const GameContract::PlayerInfo& player : lobbyInfo.players) ids.push_back(player.userId);
+    frame->list->setLobbyMembers(ids);
+}
+
+void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool redisplay) {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (!session) return;
+    lobbyInfo = info;
+    LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr;
+    if (lobby) {
+        const std::string accountId = session->getUserName();
+        for (const GameContract::PlayerInfo& player : lobbyInfo.players) {
+            if (player.userId != accountId) continue;
+            lobby->selectedCharacterId = player.characterId;
+            lobby->alternateCharacterId = player.alternateCharacterId;
+        }
+        lobby->playerId = session->getUserName();
+        lobby->initialize(lobbyInfo);
+        session->getCharacterList();
+        session->getUnlockedRelics();
+        if (!redisplay) {
+            mainMenu->prepareLobby();
+            if (lobbyShown) {
+                mainMenu->showLobby();
+                setCurrentPanel(mainMenu);
+            }
+        }
+    }
+    tellLobbyMembers();
+}
 
 void MenuPanel::lobbyAdd(const GameContract::PlayerInfo& player) {
     const auto found = findLobbyPlayer(lobbyInfo, player.userId);
     if (found == lobbyInfo.players.end()) {
         lobbyInfo.players.push_back(player);
-        return;
+    } else {
+        ENG_LOG_WARN(menuPanelLogger, "Add: Player %s re-added to lobby", player.userId);
+        *found = player;
     }
-    ENG_LOG_WARN(menuPanelLogger, "Add: Player %s re-added to lobby", player.userId);
-    *found = player;
+    if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) lobby->addPlayer(player);
+    tellLobbyMembers();
 }
 
 void MenuPanel::lobbyInfoChanged(const GameContract::PlayerInfo& player) {
     const auto found = findLobbyPlayer(lobbyInfo, player.userId);
-    if (found == lobbyInfo.players.end()) {
-        ENG_LOG_WARN(menuPanelLogger, "Update: Player %s not found in lobby", player.userId);
-        return;
-    }
-    *found = player;
+    if (found == lobbyInfo.players.end()) ENG_LOG_WARN(menuPanelLogger, "Update: Player %s not found in lobby", player.userId);
+    else *found = player;
+    if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) lobby->updatePlayer(player);
 }
 
 void MenuPanel::lobbyRemove(const std::string& playerId) {
     const auto found = findLobbyPlayer(lobbyInfo, playerId);
-    if (found == lobbyInfo.players.end()) {
-        ENG_LOG_WARN(menuPanelLogger, "Remove: Player %s not found in lobby", playerId);
-        return;
-    }
-    lobbyInfo.players.erase(found);
+    if (found == lobbyInfo.players.end()) ENG_LOG_WARN(menuPanelLogger, "Remove: Player %s not found in lobby", playerId);
+    else lobbyInfo.players.erase(found);
+    if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) lobby->removePlayer(playerId);
+    tellLobbyMembers();
 }
 
 void MenuPanel::lobbyMessage(const std::string& senderId, const std::string& text) {
     const auto found = findLobbyPlayer(lobbyInfo, senderId);
     const std::string name =
         found == lobbyInfo.players.end() || found->userName.empty() ? std::string("Unknown") : found->userName;
+    if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) lobby->addChatMessage(senderId, text);
     const SessionPtr session = client ? client->getSession() : SessionPtr();
     if (session && session->getChatModel())
         session->getChatModel()->addMessage(MessageType::White, eng::formatString("%s: %s", name, text));
 }
 
-void MenuPanel::OnNarrativeDone() {
-    // The results panel comes with the end-of-level menus; until then the story's end leaves the
-    // screen to whatever the hub shows next.
-    setCurrentPanel(static_cast<Gwen::Controls::Base*>(nullptr));
+bool MenuPanel::leaveLobby() {
+    if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) {
+        lobby->clearChat();
+        lobby->hideConfigurators();
+        lobby->stopCountdown();
+    }
+    bool sent = false;
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session && session->getLobby()) {
+        showBusy("PLEASE WAIT");
+        session->getLobby()->destroy();
+        sent = true;
+    }
+    lobbyInfo = GameContract::LobbyInfo();
+    return sent;
 }
+
+void MenuPanel::OnLeaveLobby() {
+    if (getMainMenu()) {
+        if (PlayMenu* playMenu = getPlayMenu()) playMenu->setInGroup(false);
+        mainMenu->showHome(false);
+    }
+    leaveLobby();
+}
+
+void MenuPanel::OnStartLevel() {
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr;
+    if (!session || !lobby) return;
+    static const std::string prefix("level.");
+    std::string level = lobby->getLevelAssetId();
+    if (level.compare(0, prefix.size(), prefix) == 0) level = level.substr(prefix.size());
+    if (client->getConfiguration()) {
+        client->getConfiguration()->setLastLevel(level);
+        client->getConfiguration()->save();
+    }
+    if (loadingPanel) {
+        loadingPanel->setLevelTitle(lobby->getLevelTitle());
+        setCurrentPanel(loadingPanel);
+    }
+    if (session->getLobby()) session->getLobby()->launch();
+}
+
+// --- the levels, goals and relics ---
+
+void MenuPanel::setLevels(const GameContract::UnlockedLevels& reply) {
+    levels = reply.levels;
+    hardcoreAvailable = reply.hardcore;
+    if (!initialized || !getMainMenu()) return;
+    showLevels(false);
+    if (StoreMenu* store = getStoreMenu()) store->getInventory()->refreshRestoreItems();
+}
+
+void MenuPanel::setCompletedGoals(const GameContract::CompletedGoals& goals) {
+    completedGoals = goals;
+    if (initialized && getMainMenu()) showLevels(false);
+}
+
+void MenuPanel::updateUnlockedRelics(const Ice::StringSeq& relics) {
+    unlockedRelics.clear();
+    for (const std::string& relic : relics) {
+        ENG_LOG_DEBUG(menuPanelLogger, "Received unlocked relic: \"%s\"", relic);
+        unlockedRelics.insert(relic);
+    }
+    if (!initialized || !getMainMenu()) return;
+    showUnlockedRelics();
+    if (StoreMenu* store = getStoreMenu()) store->getInventory()->refreshRelicItems();
+}
+
+void MenuPanel::requestLevels() {
+    if (client && client->getSession()) client->getSession()->getLevels();
+}
+
+// --- invitations and the party ---
+
+void MenuPanel::presentInvitation(const InvitationPtr& invitation) {
+    FriendsFrame* frame = getFriendsFrame();
+    if (frame && frame->list) frame->list->addGameInvite(invitation);
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    if (session && session->getLevel()) {
+        // During a level nothing may stop the player: a notification only.
+        if (notificationManager) notificationManager->addInvitationNotification(*invitation);
+    } else if (inviteDialog) {
+        inviteDialog->addInvitation(invitation);
+    }
+}
+
+namespace {
+
+std::string shortNameOf(Client* client, const std::string& id) {
+    return client && client->getPersonaRegistry() ? client->getPersonaRegistry()->getShortName(id) : id;
+}
+
+std::string fullNameOf(Client* client, const std::string& id) {
+    return client && client->getPersonaRegistry() ? client->getPersonaRegistry()->getName(id) : id;
+}
+
+} // namespace
+
+void MenuPanel::lobbyInvite(const GameContract::PlayerIdentity& from, const std::string& levelId,
+                            const std::string& lobbyId) {
+    presentInvitation(new JoinLobbyInvitation(from, shortNameOf(client, from.userId), from.avatar,
+                                              getLevelDisplayName(levelId), lobbyId));
+}
+
+void MenuPanel::groupInvite(const GameContract::PlayerIdentity& from, const std::string& groupId) {
+    presentInvitation(new JoinGroupInvitation(from, shortNameOf(client, from.userId), from.avatar, groupId));
+}
+
+void MenuPanel::friendRequest(const GameContract::PlayerIdentity& from) {
+    const InvitationPtr request = new FriendRequestInvitation(from, fullNameOf(client, from.userId), from.avatar);
+    FriendsFrame* frame = getFriendsFrame();
+    if (frame && frame->list && frame->list->addFriendRequest(request) && notificationManager)
+        notificationManager->addInvitationNotification(*request);
+}
+
+void MenuPanel::setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {
+    FriendsFrame* frame = getFriendsFrame();
+    if (!frame || !frame->list) return;
+    std::vector<InvitationPtr> created;
+    frame->list->setFriendRequests(requests, created);
+    if (!notificationManager) return;
+    for (const InvitationPtr& invitation : created)
+        notificationManager->addNamedNotification(invitation->getAvatarName(), invitation->getNotificationText(), true,
+                                                  NotificationActionPtr());
+}
+
+void MenuPanel::offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {
+    if (inviteDialog) inviteDialog->addInvitation(new JoinPlayerInvitation(getLevelDisplayName(levelId), lobbyId));
+}
+
+void MenuPanel::groupInit(const GameContract::GroupInfo& info) {
+    PlayMenu* playMenu = getMainMenu() ? getPlayMenu() : nullptr;
+    if (!playMenu) return;
+    resetGroupOnLobbyExit = !leaveLobby();
+    playMenu->setInGroup(true);
+    playMenu->updateParty(info);
+    if (!playMenu->isPartyLeader()) {
+        if (PartyFrame* party = playMenu->getPartyFrame()) {
+            // The button is toggled while the party is private.
+            if (party->publicButton) party->publicButton->SetToggleState(!info.isPublic);
+            party->setHardcore(info.hardcore);
+        }
+        if (LevelFrame* frame = playMenu->getLevelFrame()) frame->selectLevel(info.level);
+    }
+    const SessionPtr session = client ? client->getSession() : SessionPtr();
+    const std::string accountId = session ? session->getUserName() : std::string();
+    for (const GameContract::GroupMember& member : info.members) {
+        if (member.userId == accountId && !member.leader) mainMenu->showHome(false);
+    }
+}
+
+void MenuPanel::groupAdd(const GameContract::GroupMember& member) {
+    PlayMenu* playMenu = getMainMenu() ? getPlayMenu() : nullptr;
+    if (!playMenu) return;
+    playMenu->addMember(member);
+    MainMenuTabBar* tabs = mainMenu->getTabBar();
+    if (tabs && tabs->getSelectedTab() != tabs->createTab) {
+        if (notificationManager)
+            notificationManager->addPlayerNotification(member.userId, member.extra, "HAS JOINED YOUR PARTY",
+                                                       NotificationActionPtr());
+        tabs->pulseCreate();
+    }
+}
+
+void MenuPanel::groupRemove(const std::string& playerId) {
+    PlayMenu* playMenu = getMainMenu() ? getPlayMenu() : nullptr;
+    if (!playMenu) return;
+    GameContract::GroupMember removed;
+    if (!playMenu->removeMember(playerId, removed)) return;
+    MainMenuTabBar* tabs = mainMenu->getTabBar();
+    if (tabs && tabs->getSelectedTab() != tabs->createTab && notificationManager)
+        notificationManager->addPlayerNotification(removed.userId, removed.extra, "HAS LEFT YOUR PARTY",
+                                                   NotificationActionPtr());
+}
+
+// --- the end of a level ---
+
+void MenuPanel::endLevel(const eng::Handle<LevelCGO>& level, const GameContract::LevelStatsPtr& stats,
+                         const GameContract::RewardInfoSeq& rewards, const std::map<std::string, eng::Handle<Goal> >& goals,
+                         const std::string& text, int coins) {
+    if (!window) return;
+    endGamePanel = new EndGamePanel(getCanvas(), client);
+    LevelResults results;
+    results.stats = stats;
+    results.rewards = rewards;
+    results.goals = goals;
+    results.nextLevelId = text;
+    results.startingXp = coins;
+    endGamePanel->setResults(results);
+    if (level) {
+        endGamePanel->getPopup().setLevel(level);
+        if (level->endNarrative) {
+            // The closing story first; its end shows the results.
+            narrativePanel = new NarrativePanel(skin, client, getCanvas());
+            narrativePanel->useContinueButton = true;
+            narrativePanel->onFinished.AddVoid(this, &MenuPanel::OnNarrativeDone);
+            narrativePanel->load(level->endNarrative);
+            narrativePanel->start();
+            setCurrentPanel(narrativePanel);
+            return;
+        }
+    }
+    setCurrentPanel(endGamePanel);
+}
+
+void MenuPanel::moveToLobby(const std::string& lobbyId) {
+    if (!endGamePanel) {
+        ENG_LOG_WARN(menuPanelLogger, "No end-game panel for lobby id: %s", lobbyId);
+        return;
+    }
+    endGamePanel->setLobbyId(lobbyId);
+}
+
+void MenuPanel::OnNarrativeDone() { setCurrentPanel(static_cast<Gwen::Controls::Base*>(endGamePanel)); }
 
 void MenuPanel::setNotificationParent(Gwen::Controls::Base* control) {
     // The level's UI takes the canvas: the tutorial ends, its controls and steps gone.
     if (control && tutorialManager) tutorialManager->reset();
-    if (!notificationManager) return;
-    Gwen::Controls::Base* target = control ? control->GetCanvas() : getCanvas();
-    if (target) notificationManager->setParent(target);
+    if (notificationManager) {
+        Gwen::Controls::Base* target = control ? control->GetCanvas() : getCanvas();
+        if (target) notificationManager->setParent(target);
+    }
+    if (control && mainMenu) {
+        // A level runs: the main menu goes, to be made again from the stored data afterwards.
+        // The friends frame stays (the chat windows and the invitations know it), off screen.
+        if (Gwen::Controls::Base* frame = mainMenu->getFriendsFrame()) {
+            frame->SetParent(getCanvas());
+            frame->Hide();
+            friendsFrame = frame;
+        }
+        if (currentPanel == mainMenu) currentPanel = nullptr;
+        mainMenu->DelayedDelete();
+        mainMenu = nullptr;
+    } else if (!control && !mainMenu) {
+        createMainMenu();
+    }
 }
 
 FriendChatManager* MenuPanel::getFriendChatManager() { return friendChatManager.get(); }
@@ -466,7 +808,25 @@ Gwen::Rect MenuPanel::getFriendsFrameBounds() {
     return Gwen::Rect(at.x, at.y, frame->Width(), frame->Height());
 }
 
-void MenuPanel::setFriendsFrameParent(Gwen::Controls::Base*) {}
+void MenuPanel::setFriendsFrameParent(Gwen::Controls::Base* parent) {
+    if (parent) {
+        if (Gwen::Controls::Base* frame = getFriendsFrameControl()) frame->SetParent(parent);
+        return;
+    }
+    if (!mainMenu) createMainMenu();
+    if (!mainMenu) return;
+    LobbyMenu* lobby = getLobbyMenu();
+    Gwen::Controls::Base* screen = lobby && lobby->IsVisible() ? static_cast<Gwen::Controls::Base*>(lobby) : mainMenu->getPlayMenu();
+    if (Gwen::Controls::Base* frame = getFriendsFrameControl()) frame->SetParent(screen);
+}
+
+PlayMenu* MenuPanel::getPlayMenu() { return mainMenu ? mainMenu->getPlayScreen() : nullptr; }
+
+FriendsFrame* MenuPanel::getFriendsFrame() {
+    return mainMenu ? dynamic_cast<FriendsFrame*>(mainMenu->getFriendsFrame()) : nullptr;
+}
+
+LobbyMenu* MenuPanel::getLobbyMenu() { return mainMenu ? mainMenu->getLobbyScreen() : nullptr; }
 
 namespace {
 
@@ -686,6 +1046,10 @@ void MenuPanel::friendChat(const std::string& senderId, const std::string& text)
     if (!friendChatManager->isOverlayShown() && notificationManager)
         notificationManager->addPlayerNotification(senderId, std::string(), "SENT YOU A MESSAGE",
                                                    new ShowChatAction(senderId, friendChatManager, this));
+}
+
+void MenuPanel::setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked) {
+    if (FriendsFrame* frame = getFriendsFrame()) frame->list->setBlocked(blocked);
 }
 
 void MenuPanel::friendAdded(const GameContract::PlayerIdentity& newFriend) {

@@ -56,6 +56,11 @@ class NotificationManager;
 class TutorialManager;
 class OptionsDialog;
 class PlayMenu;
+class LobbyMenu;
+class EndGamePanel;
+class InviteDialog;
+class Invitation;
+class RelicCGO;
 class StoreMenu;
 class ConfirmDialog;
 class PurchaseCoinsPopup;
@@ -159,8 +164,12 @@ public:
     virtual LoadingPanel* getLoadingPanel() { return loadingPanel; }
     // The display a level's loading tracker drives: the loading panel.
     virtual LoadingAdapter* getLoadingAdapter();
-    virtual PlayMenu* getPlayMenu() { return nullptr; }
-    virtual FriendsFrame* getFriendsFrame() { return nullptr; }
+    virtual PlayMenu* getPlayMenu();
+    virtual FriendsFrame* getFriendsFrame();
+    // The main menu's lobby screen; none without a main menu.
+    virtual LobbyMenu* getLobbyMenu();
+    InviteDialog* getInviteDialog() const { return inviteDialog; }
+    EndGamePanel* getEndGamePanel() const { return endGamePanel; }
     virtual FriendChatManager* getFriendChatManager();
     // The tutorial, made by init (a running step buys without asking).
     const eng::Handle<TutorialManager>& getTutorialManager() const { return tutorialManager; }
@@ -247,18 +256,28 @@ public:
     virtual void setCurrentPanel(MainMenu* panel);
     // A hero list and the experience balance that came with it, into the hero model.
     virtual void updateCharacters(const GameContract::CharacterDescSeq& heroes, int coins);
-    // Kept for the store's restore items, which are refreshed.
+    // The levels reply, the completed goals and the unlocked relics: stored, and shown once the
+    // session's initialise reply has been applied and while a main menu exists.
     virtual void setLevels(const GameContract::UnlockedLevels& levels);
-    virtual void setCompletedGoals(const GameContract::CompletedGoals& goals) {}
-    // Kept as the unlocked set; the store's relic items are refreshed.
+    virtual void setCompletedGoals(const GameContract::CompletedGoals& goals);
     virtual void updateUnlockedRelics(const Ice::StringSeq& relics);
+    // Asks the session for the levels again (after a level's progress was bought back).
+    void requestLevels();
+    const Ice::StringSeq& getLevels() const { return levels; }
     const std::set<std::string>& getUnlockedRelics() const { return unlockedRelics; }
-    const GameContract::UnlockedLevels& getLevels() const { return levels; }
+    const std::set<std::string>& getHeroCatalogue() const { return heroCatalogue; }
+    // True when hardcore may be chosen and the player's "hardcore" property is set.
+    bool isHardcore() const;
+    // The display name of a level's definition, or the id itself without one.
+    std::string getLevelDisplayName(const std::string& levelId) const;
     // An upgrade answer: stat "attack" or "health" of the hero with its new level, then the coins.
     virtual void upgradeStat(const std::string& heroId, const std::string& stat, int level, int coins);
-    virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests) {}
+    // The friend-requests reply: a notification for each request the friends list did not hold.
+    virtual void setFriendRequests(const GameContract::PlayerIdentitySeq& requests);
+    // The session's blocked list, into the friends list.
+    virtual void setBlockedPlayers(const GameContract::PlayerIdentitySeq& blocked);
     // Queues an invitation to join the game of a player (level id, lobby id).
-    virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId) {}
+    virtual void offerJoinPlayer(const std::string& levelId, const std::string& lobbyId);
     // The hub's frame step, run by the GUI scene before the input triggers; `time` in seconds.
     virtual void update(float time);
 
@@ -280,15 +299,24 @@ public:
     // The session's news, passed on by the client's session callback after it registered the
     // sender's name.
     virtual void lobbyInvite(const GameContract::PlayerIdentity& from, const std::string& levelId,
-                             const std::string& lobbyId) {}
-    virtual void groupInvite(const GameContract::PlayerIdentity& from, const std::string& groupId) {}
-    virtual void moveToLobby(const std::string& lobbyId) {}
-    virtual void groupInit(const GameContract::GroupInfo& info) {}
-    virtual void groupAdd(const GameContract::GroupMember& member) {}
-    virtual void groupRemove(const std::string& playerId) {}
+                             const std::string& lobbyId);
+    virtual void groupInvite(const GameContract::PlayerIdentity& from, const std::string& groupId);
+    // Where the group goes after the level, for the results screen.
+    virtual void moveToLobby(const std::string& lobbyId);
+    // The party the player is now in (the leader's settings shown to a member).
+    virtual void groupInit(const GameContract::GroupInfo& info);
+    // Off the CREATE tab a member who joins is announced and CREATE pulses; one who leaves is
+    // announced only.
+    virtual void groupAdd(const GameContract::GroupMember& member);
+    virtual void groupRemove(const std::string& playerId);
+    // Leaves the current lobby (its screen emptied); true when a leave request was sent.
+    virtual bool leaveLobby();
+    // The lobby screen's launch: the loading panel with the level's name, and the lobby launches.
+    void OnStartLevel();
+    void OnLeaveLobby();
     // A member (not the leader) is told "Group Disbanded".
     virtual void groupDestroyed();
-    virtual void friendRequest(const GameContract::PlayerIdentity& from) {}
+    virtual void friendRequest(const GameContract::PlayerIdentity& from);
     virtual void friendAdded(const GameContract::PlayerIdentity& newFriend);
     // The sender's chat window takes the line; while the overlay is hidden a notification offers
     // to open it.
@@ -303,9 +331,17 @@ public:
     virtual void endLevel(const eng::Handle<LevelCGO>& level, const GameContract::LevelStatsPtr& stats,
                           const GameContract::RewardInfoSeq& rewards,
                           const std::map<std::string, eng::Handle<Goal> >& goals, const std::string& text,
-                          int coins) {}
+                          int coins);
 
 protected:
+    // Into the friends list, then a notification during a level, else the invite dialog.
+    void presentInvitation(const eng::Handle<Invitation>& invitation);
+    // The lobby's player ids, into the friends list.
+    void tellLobbyMembers();
+    // The levels and goals into the level frame, the hardcore flag into the party frame.
+    void showLevels(bool force);
+    // The unlocked relics into the lobby's relic choice.
+    void showUnlockedRelics();
     void openCoinsPopup(const std::string& productId, const PurchaseCallbackPtr& callback);
     // A question with "Yes" and "No" on the canvas, declined when the login screen shows.
     ConfirmDialog* askQuestion(const std::string& title, const std::string& message);
@@ -348,8 +384,6 @@ protected:
     // What closing the message shown by showMessage runs, once.
     std::function<void()> messageClosed;
     eng::Handle<CharacterConfigModel> model;
-    std::set<std::string> unlockedRelics;
-    GameContract::UnlockedLevels levels;
     // Open popups (they delete themselves when hidden).
     PurchaseCoinsPopup* coinsPopup = nullptr;
     PurchaseLivesPopup* livesPopup = nullptr;
@@ -358,6 +392,19 @@ protected:
     PurchaseCallbackPtr pendingPurchaseCallback;
     std::string pendingReviveHero;
     ReviveCallbackPtr pendingReviveCallback;
+    InviteDialog* inviteDialog = nullptr;
+    // The main menu's friends frame, kept while a level runs and handed to the next main menu.
+    Gwen::Controls::Base* friendsFrame = nullptr;
+    // Transient: made at the end of a level, deleted when another panel (but its closing story)
+    // replaces it.
+    EndGamePanel* endGamePanel = nullptr;
+    // What the content knows, copied when the main menu is first shown after a login.
+    std::set<std::string> heroCatalogue;
+    std::map<std::string, eng::Handle<RelicCGO> > relicCatalogue;
+    bool hardcoreAvailable = false;
+    Ice::StringSeq levels;
+    std::set<std::string> unlockedRelics;
+    GameContract::CompletedGoals completedGoals;
 };
 typedef eng::Handle<MenuPanel> MenuPanelPtr;
 

@@ -489,7 +489,7 @@ bool RestorePurchaseHelper::canPurchase(MenuPanel* hub) {
     std::string id = storeRestoreLevelOf(hub);
     if (id.empty()) return false;
     if (id.compare(0, 6, storeLevelPrefix) == 0) id = id.substr(6);
-    const Ice::StringSeq& levels = hub->getLevels().levels;
+    const Ice::StringSeq& levels = hub->getLevels();
     return std::find(levels.begin(), levels.end(), id) == levels.end();
 }
 

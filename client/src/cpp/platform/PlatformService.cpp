@@ -607,6 +607,14 @@ void Service::activateOverlayToUser(const std::string& dialog, UserId id) {
     d.overlays.push_back(OverlayRequest{dialog, id});
 }
 
+void Service::activateOverlay(const std::string& dialog) {
+    Impl& d = *m_impl;
+    d.record(eng::formatString("activateOverlay(%s)", dialog));
+    if (!isStarted()) return;
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.overlays.push_back(OverlayRequest{dialog, 0});
+}
+
 bool Service::getImageSize(int image, uint32_t* width, uint32_t* height) {
     m_impl->record(eng::formatString("getImageSize(%d)", image));
     auto it = m_impl->images.find(image);

@@ -234,6 +234,8 @@ public:
     std::string getFriendRichPresence(UserId id, const std::string& key);
     void setInGameVoiceSpeaking(UserId id, bool speaking);
     void activateOverlayToUser(const std::string& dialog, UserId id);
+    // A page of the overlay that names no user ("Friends"); recorded with user 0.
+    void activateOverlay(const std::string& dialog);
 
     // Images: RGBA, top row first.
     bool getImageSize(int image, uint32_t* width, uint32_t* height);

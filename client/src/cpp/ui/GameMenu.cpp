@@ -125,7 +125,7 @@ GameMenu::GameMenu(const std::string& title, bool isModal, const eng::Handle<Lev
     levelTitle = new LevelTitle(this);
     if (level && level->resourceManager) {
         const eng::Handle<LevelCGO> definition = level->resourceManager->getCGO<LevelCGO>("level." + level->levelId);
-        if (definition) levelTitle->setLevelText(definition->levelName, definition->levelSubName);
+        if (definition) levelTitle->setText(definition->levelName, definition->levelSubName);
     }
 
     goalsHeader = new Header(this, "LEVEL GOALS", "header.gradient.yellow");
@@ -292,7 +292,7 @@ void GameMenu::Layout(Gwen::Skin::Base*) {
 
     int y = hud.y + m10;
     if (levelTitle && !levelTitle->IsHidden()) {
-        levelTitle->setWrapWidth(width - 2 * m20);
+        levelTitle->setWidth(width - 2 * m20);
         levelTitle->SetBounds(x + m20, hud.y + m10, width - 2 * m20, levelTitle->Height());
         y = levelTitle->Bottom() + m10;
     }

@@ -351,6 +351,8 @@ std::string Configuration::getLastLevel() const { return m_properties->getProper
 
 void Configuration::setLastLevel(const std::string& level) { setTextOnChange(LAST_LEVEL, "", level); }
 
+bool Configuration::getHardcore() const { return getBool(HARDCORE, false); }
+
 void Configuration::setHardcore(bool hardcore) { setBoolOnChange(HARDCORE, false, hardcore); }
 
 void Configuration::clearFirstLogin() {

@@ -182,6 +182,7 @@ public:
     std::string getProductionHost() const;
     std::string getLastLevel() const;
     void setLastLevel(const std::string& level);
+    bool getHardcore() const;
     void setHardcore(bool hardcore);
     void clearFirstLogin();
     void clearRunStatus();

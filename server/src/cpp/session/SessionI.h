@@ -140,6 +140,10 @@ public:
 
     // Used by the session manager.
     std::string describe() const;
+    // The player of this machine in local play, logged in without the router: the server's own
+    // record holds the lives, so a revival spends one of them here (elsewhere only a device's
+    // server revives).
+    void setLocalPlay(bool local) { m_localPlay = local; }
     IceUtil::Time getLastActivity() const;
     // The session's own proxy, made by the session manager.
     const Ice::ObjectPrx& getProxy() const { return m_self; }
@@ -251,6 +255,7 @@ private:
     LobbyState m_lobby;
     std::map<std::string, GameServer::LevelManagerPrx> m_listedLobbies;
     bool m_destroyed;
+    bool m_localPlay = false;
 };
 
 typedef IceUtil::Handle<SessionI> SessionIPtr;

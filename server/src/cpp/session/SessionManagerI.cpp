@@ -209,7 +209,7 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
 
 GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandle& account,
                                                     const Glacier2::IdentitySetPrx& identitySet,
-                                                    const Ice::IPConnectionInfoPtr& info) {
+                                                    const Ice::IPConnectionInfoPtr& info, bool localPlay) {
     const std::string userId = account->getUserId();
     ENG_LOG_OUTPUT(sessionManagerILogger, "Creating session for %s\n    remote host = %s, port = %d\n    local host = %s, port = %d",
                    userId, info ? info->remoteAddress : std::string(), info ? info->remotePort : 0,
@@ -311,6 +311,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
         new SessionI(m_instance, info, identitySet, player, proxy, observer, account->getFriends(),
                      account->getFriendRequests(), account->getFriendInvites(), account->getBlocked(),
                      account->getBlockedBy(), account, m_clock);
+    session->setLocalPlay(localPlay);
     ENG_LOG_DEBUG(sessionManagerILogger, "created session: %s", session->describe());
     m_instance->addSession(session);
     adapter->add(new LevelServer::GuardedServant(session, sessionLogger(), refuseSessionRequest), id);
@@ -385,7 +386,7 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
             if (!account) account = m_manager->createAccount(m_instance->getMetadata(), userId, keepCase);
         }
         if (!account) throw Glacier2::CannotCreateSessionException("");
-        return m_manager->create(account, Glacier2::IdentitySetPrx(), info);
+        return m_manager->create(account, Glacier2::IdentitySetPrx(), info, true);
     } catch (const Glacier2::CannotCreateSessionException&) {
         throw;
     } catch (const std::exception& e) {

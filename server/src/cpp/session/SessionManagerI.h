@@ -89,8 +89,10 @@ public:
     // a damaged file is set aside). The session servant is registered behind a
     // LevelServer::GuardedServant, so that no failure of the server's own reaches the client
     // with more than a plain sentence.
+    // `localPlay`: the session of the player of this machine, logged in without the router
+    // (see SessionI::setLocalPlay).
     GameContract::SessionPrx create(const Database::AccountHandle& account, const Glacier2::IdentitySetPrx& identitySet,
-                                    const Ice::IPConnectionInfoPtr& connectionInfo);
+                                    const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false);
 
     Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
     // Writes the player (an existing one of that name, linked to the new account, or a new one)

@@ -318,7 +318,7 @@ std::string SessionI::revivalId(const std::string& characterId) {
 void SessionI::reviveCharacter_async(const GameContract::AMD_Session_reviveCharacterPtr& cb,
                                      const std::string& characterId, const Ice::Current&) {
     Lock lock(m_mutex);
-    if (!isIos()) {
+    if (!isIos() && !m_localPlay) {
         cb->ice_exception(GameContract::FailureException("Not connected to IOS Server."));
         return;
     }

@@ -1,0 +1,502 @@
+// The play screen (the CREATE tab) with the client as the executable builds it, logged in to the
+// in-process server through the login screen with real SDL input, and the test's own level
+// definitions ("t1.p2.q1.1" with six goals, two hidden; "t1.p10.q1.1"; "t1.p3.q1.1" without goals)
+// beside the sample's: the level list's order, selection and goal counts, the level frame's goals
+// and its CHANGE LEVEL / SELECT LEVEL round, the party chat typed as a player types it, the party
+// as the session's group callbacks reach the hub, the friend chat window's authors, and the
+// screen's layout.
+#include "client/Client.h"
+#include "client/GWENScene.h"
+#include "client/GameWindow.h"
+#include "client/GameWindowWin32.h"
+#include "client/PersonaRegistry.h"
+#include "client/SessionInstance.h"
+#include "client/uires/TouchTextBox.h"
+#include "panels/ConfirmDialog.h"
+#include "panels/LoginDialog.h"
+#include "panels/MainMenu.h"
+#include "panels/MenuPanel.h"
+#include "panels/MessageDialog.h"
+#include "panels/Notification.h"
+#include "panels/PlayMenu.h"
+#include "platform/PlatformService.h"
+#include "resource/ResourceLocation.h"
+#include "server/CollocatedServer.h"
+#include "util/Configuration.h"
+
+#include "ClientFixture.h"
+#include "WindowDriver.h"
+#include "client/support/ScriptedSession.h"
+#include "support/CaptureAppender.h"
+
+#include <Gwen/Controls/Canvas.h>
+#include <Gwen/Controls/ImagePanel.h>
+#include <Gwen/Controls/Label.h>
+#include <Gwen/Input.h>
+
+#include <eng/ResourceLocator>
+#include <eng/ResourceLocatorTool>
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clientplaymenu {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+using GameClient::ChatFrame;
+using GameClient::LevelFrame;
+using GameClient::LevelListItem;
+using GameClient::LevelScroller;
+using GameClient::PartyFrame;
+using GameClient::PlayMenu;
+
+GameContract::GroupMember member(const std::string& id, const std::string& name, bool leader) {
+    GameContract::GroupMember m;
+    m.userId = id;
+    m.userName = name;
+    m.leader = leader;
+    return m;
+}
+
+class ClientPlayMenu : public ClientFixture, protected clienttest::WindowDriver {
+protected:
+    ClientPlayMenu() : clienttest::WindowDriver(1) {}
+    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        // The test's level and goal definitions join the sample's before the preload looks for them.
+        fixtures = new eng::DirectoryResourceLocator(THQ_TEST_CGO_FIXTURES);
+        eng::ResourceLocatorTool::addLocator(GameClient::ResourceLocation::CGO.kind, fixtures);
+        Platform::Settings settings;
+        settings.folder = dir.path() + "/" + folder();
+        platform.start(settings);
+        services.platform = &platform;
+        if (scripted) services.localSessionPort = scripted->port();
+        GameClient::GWENScene::setMenuHubFactory(
+            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
+                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+            });
+        client = new GameClient::Client(line.argc, argv.data(), services);
+        hub = client->getMenu();
+        logIn();
+    }
+    void TearDown() override {
+        hub = nullptr;
+        if (client) {
+            client->logout();
+            runUntil([this] { return !client->getSession(); }, 10);
+            client->shutdown();
+            client = nullptr;
+        }
+        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
+        LevelServer::stopCollocatedServer();
+        platform.shutdown();
+        if (fixtures) eng::ResourceLocatorTool::removeLocator(GameClient::ResourceLocation::CGO.kind, fixtures);
+    }
+
+    bool loginCurrent() const {
+        return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
+               hub->getLoginDialog()->IsVisible();
+    }
+    bool mainMenuCurrent() const {
+        GameClient::MainMenu* menu = hub->getMainMenu();
+        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
+    }
+    void logIn() {
+        focusWindow();
+        ASSERT_TRUE(runUntil(
+            [this] {
+                if (loginCurrent()) return true;
+                pressKey(SDL_SCANCODE_SPACE);
+                return false;
+            },
+            60));
+        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+        ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
+        ASSERT_TRUE(playMenu());
+        ASSERT_TRUE(runUntil([this] { return playMenu()->IsVisible(); }, 10));
+        ticks(3);
+    }
+
+    PlayMenu* playMenu() const {
+        GameClient::MainMenu* menu = hub->getMainMenu();
+        return menu ? dynamic_cast<PlayMenu*>(menu->getPlayMenu()) : nullptr;
+    }
+    LevelFrame* levelFrame() const { return playMenu()->getLevelFrame(); }
+    LevelScroller* scroller() const { return levelFrame()->getScroller(); }
+    PartyFrame* partyFrame() const { return playMenu()->getPartyFrame(); }
+    ChatFrame* chatFrame() const { return playMenu()->getChatFrame(); }
+    std::string ownId() const { return client->getUserName(); }
+
+    // The levels as the hub hands them over, completing "alpha" of t1.p2.q1.1, "charlie" and the
+    // hidden "echo" of t1.p10.q1.1, and a goal of the goal-less t1.p3.q1.1.
+    void giveLevels(bool force) {
+        GameContract::CompletedGoals completed;
+        completed["t1.p2.q1.1"] = {"goal.test.alpha"};
+        completed["t1.p10.q1.1"] = {"goal.test.echo"};
+        completed["t1.p3.q1.1"] = {"goal.test.bravo"};
+        completed["field"] = {"goal.field.wolf"};
+        levelFrame()->setLevels({"t1.p2.q1.1", "field", "t9.p9.q9.9", "t1.p10.q1.1", "t1.p3.q1.1"}, completed, force);
+        ticks(2);
+    }
+
+    std::vector<std::string> itemIds() const {
+        std::vector<std::string> ids;
+        for (LevelListItem* item : scroller()->getItems()) ids.push_back(item->getLevelId());
+        return ids;
+    }
+    std::vector<std::string> chatLines() const {
+        std::vector<std::string> lines;
+        for (Gwen::Controls::Label* line : chatFrame()->getHistory()->getLines()) lines.push_back(line->GetText());
+        return lines;
+    }
+    std::vector<std::string> goalTexts() const {
+        std::vector<std::string> texts;
+        for (int i = 0; i < LevelFrame::GOAL_SLOTS; ++i)
+            if (levelFrame()->getGoalLabel(i)->IsVisible()) texts.push_back(levelFrame()->getGoalLabel(i)->GetText());
+        return texts;
+    }
+    std::string tooltipOf(int slot) const {
+        auto* tip = dynamic_cast<Gwen::Controls::Label*>(levelFrame()->getGoalIcon(slot)->GetToolTip());
+        return tip ? tip->GetText() : std::string();
+    }
+
+    // Typed key by key as the keyboard types it: the key goes down, its text follows, it comes up.
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
+            SDL_Event down = SDL_Event();
+            down.type = SDL_KEYDOWN;
+            down.key.windowID = windowId();
+            down.key.state = SDL_PRESSED;
+            down.key.keysym.scancode = code;
+            down.key.keysym.sym = static_cast<SDL_Keycode>(c);
+            pushEvent(down);
+            SDL_Event typed = SDL_Event();
+            typed.type = SDL_TEXTINPUT;
+            typed.text.windowID = windowId();
+            typed.text.text[0] = c;
+            pushEvent(typed);
+            SDL_Event up = down;
+            up.type = SDL_KEYUP;
+            up.key.state = SDL_RELEASED;
+            pushEvent(up);
+            ticks(2);
+        }
+    }
+    GameClient::ConfirmDialog* question(const std::string& title) const {
+        return findQuestion(client->getWindow()->getCanvas(), title);
+    }
+    static GameClient::ConfirmDialog* findQuestion(Gwen::Controls::Base* parent, const std::string& title) {
+        for (Gwen::Controls::Base* child : parent->GetChildren()) {
+            auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(child);
+            if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
+            if (GameClient::ConfirmDialog* found = findQuestion(child, title)) return found;
+        }
+        return nullptr;
+    }
+
+    struct Line {
+        int argc = 1;
+    } line;
+    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    eng::Handle<eng::ResourceLocator> fixtures;
+    Platform::Service platform;
+    GameClient::ClientServices services;
+    GameClient::ClientPtr client;
+    eng::Handle<GameClient::MenuPanel> hub;
+    // Set by the tests whose session is the scripted one.
+    std::unique_ptr<testsupport::ScriptedSession> scripted;
+};
+
+// The same, logged in to a scripted session server that may play hardcore and refuses to set it.
+class ClientPlayMenuScripted : public ClientPlayMenu {
+protected:
+    void SetUp() override {
+        testsupport::InitialState state;
+        state.profile.userName = "Tester";
+        GameContract::CharacterDesc knight;
+        knight.sgoId = "character.knight.01";
+        state.heroes.push_back(knight);
+        state.levels.levels = {"field", "t1.p2.q1.1"};
+        state.levels.hardcore = true;
+        scripted.reset(new testsupport::ScriptedSession(state));
+        scripted->session->script("groupSetHardcore",
+                                  testsupport::refuse(GameContract::FailureException("no hardcore today")));
+        ClientPlayMenu::SetUp();
+    }
+};
+
+// Levels
+
+TEST_F(ClientPlayMenu, LevelsListInByteOrderWithTheirGoalCountsAndKeepTheSelectionUnlessForced) {
+    if (HasFatalFailure()) return;
+    testsupport::CaptureAppender capture;
+    client->getConfiguration()->setLastLevel("t1.p10.q1.1");
+    giveLevels(true);
+    EXPECT_TRUE(capture.contains("Removing level \"t9.p9.q9.9\" from selector: Level CGO not found!"));
+    EXPECT_EQ((std::vector<std::string>{"field", "t1.p10.q1.1", "t1.p2.q1.1", "t1.p3.q1.1"}), itemIds())
+        << "byte order: p10 before p2; the level without a definition is dropped";
+    const struct {
+        const char* id;
+        const char* goals;
+    } counts[] = {{"field", "ALL GOALS COMPLETE"},
+                  {"t1.p10.q1.1", "1 OF 3 GOALS COMPLETE"},
+                  {"t1.p2.q1.1", "1 OF 6 GOALS COMPLETE"},
+                  {"t1.p3.q1.1", "NO GOALS"}};
+    for (const auto& count : counts)
+        EXPECT_EQ(count.goals, scroller()->findItem(count.id)->getGoalsLabel()->GetText()) << count.id;
+    EXPECT_EQ(scroller()->findItem("t1.p2.q1.1"), scroller()->findItem("level.t1.p2.q1.1"));
+    EXPECT_EQ(nullptr, scroller()->findItem("t9.p9.q9.9"));
+    EXPECT_EQ("t1.p10.q1.1", scroller()->getSelectedLevel()) << "forced: the last level wins";
+    EXPECT_EQ("t1.p10.q1.1", playMenu()->getSelectedLevel());
+
+    // The player picks another row in the list: a rebuild keeps it, a forced one goes back to the
+    // last level.
+    click(levelFrame()->getChangeButton());
+    ASSERT_TRUE(levelFrame()->isSelectorOpen());
+    click(scroller()->findItem("t1.p2.q1.1")->getPicture());
+    EXPECT_EQ("t1.p2.q1.1", scroller()->getSelectedLevel());
+    EXPECT_TRUE(scroller()->findItem("t1.p2.q1.1")->isSelected());
+    EXPECT_FALSE(scroller()->findItem("t1.p10.q1.1")->isSelected());
+    giveLevels(false);
+    EXPECT_EQ("t1.p2.q1.1", scroller()->getSelectedLevel());
+    giveLevels(true);
+    EXPECT_EQ("t1.p10.q1.1", scroller()->getSelectedLevel());
+}
+
+TEST_F(ClientPlayMenu, TheLevelFrameShowsFourVisibleGoalsAndSelectLevelFiresOnlyOnAChange) {
+    if (HasFatalFailure()) return;
+    client->getConfiguration()->setLastLevel("t1.p2.q1.1");
+    giveLevels(true);
+    ASSERT_EQ("t1.p2.q1.1", levelFrame()->getCurrentLevel());
+    EXPECT_EQ("ASHEN ROAD", levelFrame()->getTitle()->getName());
+    EXPECT_EQ("ASHEN ROAD, PART TWO", levelFrame()->getTitle()->getFullName());
+    // Six goals, two hidden and not complete: the four visible in description order.
+    EXPECT_EQ((std::vector<std::string>{"Alpha: reach the gate", "Bravo: light the beacons",
+                                        "Charlie: keep the squire alive", "Delta: open the chest"}),
+              goalTexts());
+    EXPECT_EQ("icon.goal.complete", levelFrame()->getGoalIconName(0));
+    EXPECT_EQ("Goal Complete!", tooltipOf(0));
+    EXPECT_EQ("Reward: XP", tooltipOf(1));
+    EXPECT_EQ("Reward: Life", tooltipOf(2));
+    EXPECT_EQ("Reward: Relic", tooltipOf(3));
+    EXPECT_TRUE(levelFrame()->getGoalsTitle()->IsVisible());
+
+    int fired = 0;
+    std::string chosen;
+    struct Listener : Gwen::Event::Handler {
+        int* fired;
+        std::string* chosen;
+        void onSelected(const Gwen::Event::Information& info) {
+            ++*fired;
+            *chosen = info.String;
+        }
+    } listener;
+    listener.fired = &fired;
+    listener.chosen = &chosen;
+    levelFrame()->onLevelSelected.AddInfoNoData(&listener, &Listener::onSelected);
+
+    // SELECT LEVEL on the current level hides the list and fires nothing.
+    click(levelFrame()->getChangeButton());
+    ASSERT_TRUE(levelFrame()->isSelectorOpen());
+    click(levelFrame()->getSelector()->getSelectButton());
+    EXPECT_FALSE(levelFrame()->isSelectorOpen());
+    EXPECT_EQ(0, fired);
+
+    // Another level: its complete hidden goal shows its description after the visible ones.
+    click(levelFrame()->getChangeButton());
+    click(scroller()->findItem("t1.p10.q1.1")->getPicture());
+    click(levelFrame()->getSelector()->getSelectButton());
+    EXPECT_EQ(1, fired);
+    EXPECT_EQ("t1.p10.q1.1", chosen);
+    EXPECT_EQ((std::vector<std::string>{"Alpha: reach the gate", "Charlie: keep the squire alive",
+                                        "Echo: find the hidden shrine"}),
+              goalTexts());
+    EXPECT_EQ("Reward: Coins", tooltipOf(0)) << "an icon.goal.gold goal not yet complete";
+    EXPECT_EQ("Goal Complete!", tooltipOf(2));
+    EXPECT_FALSE(levelFrame()->getGoalIcon(3)->IsVisible());
+
+    // A level without goals hides the heading and every row.
+    EXPECT_TRUE(levelFrame()->selectLevel("t1.p3.q1.1"));
+    EXPECT_TRUE(goalTexts().empty());
+    EXPECT_FALSE(levelFrame()->getGoalsTitle()->IsVisible());
+    EXPECT_FALSE(levelFrame()->selectLevel("t1.p3.q1.1")) << "the current level again";
+}
+
+// Chat
+
+TEST_F(ClientPlayMenu, TypedLinesShowAloneBlankLinesSendNothingAndTheHistoryKeepsAHundred) {
+    if (HasFatalFailure()) return;
+    // The main menu disables the chat in local play; an online login enables it.
+    chatFrame()->SetDisabled(false);
+    GameClient::TouchTextBox* entry = chatFrame()->getInput()->getEntry();
+    GameClient::IconButton* send = chatFrame()->getInput()->getSendButton();
+
+    // "/" while the play menu has the focus starts a slash command in the chat entry.
+    typeText("/");
+    EXPECT_EQ("/", entry->GetText());
+    EXPECT_EQ(entry, Gwen::Input::GetKeyboardFocus());
+    EXPECT_FALSE(send->IsDisabled()) << "the send button follows non-blank text";
+
+    pressKey(SDL_SCANCODE_BACKSPACE);
+    typeText("   ");
+    EXPECT_TRUE(send->IsDisabled());
+    pressKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ("", entry->GetText()) << "a blank line only clears the entry";
+    EXPECT_TRUE(chatLines().empty());
+
+    // Alone, a typed line shows at once under the player's name, in the leader's colour, escaped.
+    typeText("hi [b]all");
+    pressKey(SDL_SCANCODE_RETURN);
+    const std::string name = client->getPersonaRegistry()->getName(ownId());
+    ASSERT_EQ(1u, chatLines().size());
+    EXPECT_EQ("[c=#FFD800FF]" + GameClient::escapeMarkup(name) + ":[/c] [c=#ffffff]hi \\[b\\]all[/c]",
+              chatLines()[0]);
+
+    for (int i = 0; i < 100; ++i) chatFrame()->addMessage("", "line " + std::to_string(i), Gwen::Color());
+    const std::vector<std::string> lines = chatLines();
+    ASSERT_EQ(100u, lines.size()) << "the 101st line drops the first";
+    EXPECT_EQ("line 0", lines.front());
+    EXPECT_EQ("line 99", lines.back());
+}
+
+TEST_F(ClientPlayMenu, AFriendsChatWindowShowsWhoWroteEachLine) {
+    if (HasFatalFailure()) return;
+    client->getPersonaRegistry()->setName("s:77", "Bob");
+    hub->friendChat("s:77", "hello [there]");
+    GameClient::FriendChatManager* chats = hub->getFriendChatManager();
+    ASSERT_TRUE(chats);
+    GameClient::SimpleChatWindow* window = chats->getWindows().at("s:77");
+    EXPECT_EQ("CHAT - Bob", window->getTitleLabel()->GetText());
+    EXPECT_EQ((std::vector<std::string>{"[c=#87b921]Bob:[/c] [c=#ffffff]hello \\[there\\][/c]"}), window->getLines());
+}
+
+// Party
+
+TEST_F(ClientPlayMenu, AlonePartyMembersAndTheLobbyQuestion) {
+    if (HasFatalFailure()) return;
+    // Alone in local play.
+    EXPECT_FALSE(playMenu()->isInGroup());
+    EXPECT_TRUE(playMenu()->isPartyLeader());
+    EXPECT_EQ("CANCEL PARTY", partyFrame()->getLeaveButton()->GetText());
+    EXPECT_TRUE(partyFrame()->getLeaveButton()->IsDisabled());
+    EXPECT_FALSE(partyFrame()->getStartButton()->IsDisabled());
+    for (int i = 1; i < PartyFrame::SLOTS; ++i)
+        EXPECT_EQ("Offline", partyFrame()->getSlot(i)->getNameLabel()->GetText()) << i;
+    EXPECT_FALSE(partyFrame()->getSlot(0)->getLeaderLabel()->IsVisible()) << "no LEADER mark alone";
+    partyFrame()->getSlot(0)->OnMenuArrow();
+    ASSERT_TRUE(partyFrame()->getSlot(0)->getOpenMenu());
+    EXPECT_TRUE(partyFrame()->getSlot(0)->getOpenMenu()->GetChildren().empty()) << "the own slot's menu is empty";
+    partyFrame()->getSlot(0)->getOpenMenu()->DelayedDelete();
+    ticks(2);
+
+    // A party led by another player: members listed leader first, then by name ignoring case.
+    client->getPersonaRegistry()->setName("s:10", "Zed");
+    client->getPersonaRegistry()->setName("s:11", "amy");
+    client->getPersonaRegistry()->setName("s:12", "Bob");
+    GameContract::GroupInfo info;
+    info.members = {member("s:12", "Bob", false), member(ownId(), "Me", false), member("s:11", "amy", false),
+                    member("s:10", "Zed", true)};
+    info.level = "t1.p2.q1.1";
+    info.hardcore = false;
+    hub->groupInit(info);
+    ticks(2);
+    ASSERT_TRUE(playMenu()->isInGroup());
+    EXPECT_FALSE(playMenu()->isPartyLeader());
+    const std::vector<GameContract::GroupMember>& members = playMenu()->getMembers();
+    ASSERT_EQ(4u, members.size());
+    EXPECT_EQ("s:10", members[0].userId);
+    EXPECT_EQ("s:11", members[1].userId);
+    EXPECT_EQ("s:12", members[2].userId);
+    EXPECT_EQ((std::vector<std::string>{"Bob has joined the group", "Welcome to the group! Zed is leading.",
+                                        "amy has joined the group"}),
+              chatLines());
+    EXPECT_EQ("PLEASE WAIT", partyFrame()->getStartButton()->GetText());
+    EXPECT_TRUE(partyFrame()->getStartButton()->IsDisabled());
+    EXPECT_TRUE(partyFrame()->normalButton->IsDisabled());
+    EXPECT_TRUE(partyFrame()->hardcoreButton->IsDisabled());
+    EXPECT_FALSE(levelFrame()->getChangeButton()->IsVisible()) << "CHANGE LEVEL is the leader's";
+
+    // A listed id again changes no line; a new member adds one.
+    hub->groupAdd(member("s:12", "Bobby", false));
+    EXPECT_EQ(3u, chatLines().size());
+    client->getPersonaRegistry()->setName("s:13", "Cy");
+    hub->groupAdd(member("s:13", "Cy", false));
+    ASSERT_EQ(4u, chatLines().size());
+    EXPECT_EQ("Cy has joined the group", chatLines().back());
+
+    // The leader enters a lobby: the member is asked and "Start Game" pulses.
+    playMenu()->askEnterLobby();
+    ticks(2);
+    GameClient::ConfirmDialog* ask = question("ENTER LOBBY?");
+    ASSERT_TRUE(ask);
+    EXPECT_FALSE(partyFrame()->getStartButton()->IsDisabled());
+    EXPECT_EQ("START GAME", partyFrame()->getStartButton()->GetText());
+    EXPECT_TRUE(partyFrame()->getStartButton()->isPulsing());
+    click(ask->cancelButton);
+    ticks(2);
+}
+
+TEST_F(ClientPlayMenu, ALeaderSeesJoinLinesAndTheScreenSplitsAtSixtyPercent) {
+    if (HasFatalFailure()) return;
+    GameContract::GroupInfo info;
+    info.members = {member(ownId(), "Me", true), member("s:21", "Bea", false)};
+    client->getPersonaRegistry()->setName("s:21", "Bea");
+    hub->groupInit(info);
+    ticks(2);
+    EXPECT_TRUE(playMenu()->isPartyLeader());
+    EXPECT_EQ((std::vector<std::string>{"Bea has joined the group"}), chatLines());
+    EXPECT_TRUE(partyFrame()->getSlot(0)->getLeaderLabel()->IsVisible());
+    EXPECT_FALSE(partyFrame()->getLeaveButton()->IsDisabled());
+    hub->groupRemove("s:21");
+    EXPECT_EQ("Bea has left the group", chatLines().back());
+
+    const float scale = playMenu()->GetScale();
+    playMenu()->SetScale(1.0f);
+    playMenu()->SetBounds(0, 0, 1000, 500);
+    playMenu()->Layout(playMenu()->GetSkin());
+    const Gwen::Rect level = levelFrame()->GetBounds();
+    const Gwen::Rect party = partyFrame()->GetBounds();
+    EXPECT_EQ((std::vector<int>{0, 0, 595, 295}), (std::vector<int>{level.x, level.y, level.w, level.h}));
+    EXPECT_EQ((std::vector<int>{605, 0, 395, 295}), (std::vector<int>{party.x, party.y, party.w, party.h}));
+    playMenu()->SetScale(scale);
+}
+
+TEST_F(ClientPlayMenuScripted, ALeaderSendsItsChoicesToTheGroupAndARefusedHardcoreShowsAnError) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([this] { return scripted->callback(); }, 10));
+    GameContract::GroupInfo info;
+    info.members = {member(ownId(), "Tester", true)};
+    scripted->callback()->groupInit(info);
+    ASSERT_TRUE(runUntil([this] { return playMenu()->isInGroup() && playMenu()->isPartyLeader(); }, 5));
+
+    // A new member: the leader sends its level again.
+    scripted->callback()->groupAdd(member("s:31", "Dana", false));
+    ASSERT_TRUE(runUntil([this] { return scripted->session->count("groupSelectLevel") == 1; }, 5));
+    std::string level;
+    ASSERT_TRUE(scripted->session->read("groupSelectLevel", level));
+    EXPECT_EQ(playMenu()->getSelectedLevel(), level);
+    EXPECT_EQ("Dana has joined the group", chatLines().back());
+
+    // HARDCORE: sent to the group, refused, and the refusal shown.
+    ASSERT_FALSE(partyFrame()->hardcoreButton->IsDisabled());
+    click(partyFrame()->hardcoreButton);
+    ASSERT_TRUE(runUntil([this] { return scripted->session->count("groupSetHardcore") == 1; }, 5));
+    bool hardcore = false;
+    ASSERT_TRUE(scripted->session->read("groupSetHardcore", hardcore));
+    EXPECT_TRUE(hardcore);
+    EXPECT_TRUE(client->getConfiguration()->getHardcore()) << "the leader's choice is saved";
+    ASSERT_TRUE(runUntil([this] { return hub->getMessageDialog() && hub->getMessageDialog()->IsVisible(); }, 5));
+    EXPECT_EQ("SET HARDCORE FAILED", hub->getMessageDialog()->titleLabel->GetText());
+    EXPECT_EQ("no hardcore today", hub->getMessageDialog()->messageLabel->GetText());
+}
+
+} // namespace clientplaymenu
