@@ -370,7 +370,7 @@ void MainMenu::showRelics() {
 
 void MainMenu::showStore() {
     showPanel(storePanel);
-    if (onlineMenu) onlineMenu->cancelRefresh();
+    if (onlineMenu) onlineMenu->getLevelsList()->cancelRefresh();
 }
 
 void MainMenu::showHome(bool flag) {

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,16 +128,20 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
 
 inline int roundUpToBlock(int n) { return (n + 3) / 4 * 4; }
 
-// Places the sprites of one atlas in list order, in shelves; answers the number of pages that
-// atlas needs (0 when it has no sprite). Sprites of other atlases keep their places.
+// Places the sprites of one atlas in shelves, the tallest first (list order among equal heights),
+// so that a shelf wastes little above its shorter sprites; answers the number of pages that atlas
+// needs (0 when it has no sprite). Sprites of other atlases keep their places.
 inline int packSprites(std::vector<AtlasSprite>& sprites, const std::string& atlas) {
     const bool blocks = isCompressedAtlas(atlas);
     const int gap = blocks ? 4 : SPRITE_GAP;
+    std::vector<AtlasSprite*> order;
+    for (AtlasSprite& sprite : sprites)
+        if (sprite.atlas == atlas) order.push_back(&sprite);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const AtlasSprite* a, const AtlasSprite* b) { return a->h > b->h; });
     int page = 0, x = 0, y = 0, shelf = 0;
-    bool any = false;
-    for (AtlasSprite& sprite : sprites) {
-        if (sprite.atlas != atlas) continue;
-        any = true;
+    for (AtlasSprite* placed : order) {
+        AtlasSprite& sprite = *placed;
         const int w = blocks ? roundUpToBlock(sprite.w) : sprite.w;
         const int h = blocks ? roundUpToBlock(sprite.h) : sprite.h;
         if (x + w > PAGE_SIZE) {
@@ -154,7 +159,7 @@ inline int packSprites(std::vector<AtlasSprite>& sprites, const std::string& atl
         x += w + gap;
         if (h > shelf) shelf = h;
     }
-    return any ? page + 1 : 0;
+    return order.empty() ? 0 : page + 1;
 }
 
 // The atlases the list names, in the order they first appear.
