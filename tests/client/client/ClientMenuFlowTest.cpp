@@ -16,6 +16,7 @@
 #include "panels/MenuPanel.h"
 #include "panels/MessageDialog.h"
 #include "panels/OptionsDialog.h"
+#include "panels/CharactersPage.h"
 #include "panels/RelicSheet.h"
 #include "panels/RelicsPage.h"
 #include "platform/PlatformService.h"
@@ -182,6 +183,19 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
     ASSERT_TRUE(relics->getEntries()[0].bonus->getRelic());
     EXPECT_EQ("Patron's Seal", relics->getEntries()[0].bonus->getRelic()->name);
     EXPECT_GT(relics->getEntries()[3].collection->X(), relics->getEntries()[0].collection->X());
+
+    // HEROES: a tile per hero of the game; the account's own heroes known, the others not.
+    click(bar->heroesTab);
+    EXPECT_TRUE(menu->getHeroesPanel()->IsVisible());
+    GameClient::CharactersPage* heroes = menu->getCharactersPage();
+    ASSERT_TRUE(heroes);
+    const GameClient::CharacterConfigModel* model = hub->getCharacterConfigModel();
+    ASSERT_FALSE(model->getCharacters().empty());
+    for (const std::string& owned : model->getCharacters()) {
+        ASSERT_TRUE(heroes->getIcons().count(owned)) << owned;
+        EXPECT_TRUE(heroes->getIcons().at(owned)->isKnown()) << owned;
+    }
+    EXPECT_GT(heroes->getIcons().size(), model->getCharacters().size()) << "heroes not owned show too";
 
     click(bar->optionsButton);
     GameClient::OptionsDialog* options = hub->getOptionsDialog();

@@ -41,13 +41,18 @@ protected:
         eng::ResourceLocatorTool::addLocator(0, textures);
         renderer.textures[UI_ATLAS_PAGE] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
         renderer.textures[COMMON_ATLAS_PAGE] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
+        renderer.textures["ui.atlas.panels.compress.0.dds"] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
+        renderer.textures["ui.atlas.common.nocompress.0.png"] = Gwen::Point(skintool::PAGE_SIZE, skintool::PAGE_SIZE);
         renderer.textures["error.dds"] = Gwen::Point(64, 64);
         EXPECT_FALSE(TextureAtlas::isSetLoaded(TextureAtlas::Panels) || TextureAtlas::isSetLoaded(TextureAtlas::Common) ||
                      TextureAtlas::isSetLoaded(TextureAtlas::Hud))
             << "an earlier test left the UI atlas loaded";
         TextureAtlas::unload(&renderer);
+        // Both pages of each set, as the window's renderer loads them.
+        TextureAtlas::load(&renderer, TextureAtlas::Panels, "ui.atlas.panels.compress", "");
         TextureAtlas::load(&renderer, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
         TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.compress", "");
+        TextureAtlas::load(&renderer, TextureAtlas::Common, "ui.atlas.common.nocompress", "");
         menuSkin = new GameClient::MenuSkin(&skin);
         GameClient::setUpdaterClock(clock);
     }

@@ -357,12 +357,14 @@ TEST_F(ImageButtonsTest, APortraitShowsTheHerosCropWithoutItsNumber) {
         {"character.knight", "character.knight.crop.02"},
     };
     for (const Case& c : cases) {
-        testsupport::CaptureAppender capture;
         portrait->setCharacter(c.hero);
-        // Not in the test atlas: the lookup names what it was asked for.
-        EXPECT_TRUE(capture.contains(std::string("No sub-texture for \"") + c.picture + "\"")) << c.hero;
+        EXPECT_TRUE(isSprite(portrait->getIconLayer()->getPicture(), c.picture)) << c.hero;
         EXPECT_FALSE(portrait->getIconLayer()->IsHidden()) << c.hero;
     }
+    // A hero without a picture in the atlas: the lookup names what it was asked for.
+    testsupport::CaptureAppender capture;
+    portrait->setCharacter("character.nobody.01");
+    EXPECT_TRUE(capture.contains("No sub-texture for \"character.nobody.crop.02\""));
     portrait->setCharacter("");
     EXPECT_TRUE(portrait->getIconLayer()->IsHidden());
 }

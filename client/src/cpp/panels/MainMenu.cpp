@@ -22,6 +22,7 @@ eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
+#include "panels/CharactersPage.h"
 #include "panels/RelicsPage.h"
 #include "panels/StoreMenu.h"
 #include "ui/TextureAtlas.h"
@@ -57,11 +58,6 @@ public:
         for (Gwen::Controls::Base* child : GetChildren()) child->SetBounds(page);
     }
 };
-
-// A page of the hero, store and multiplayer menus that shows nothing yet.
-Gwen::Controls::Base* thinPage(Gwen::Controls::Base* parent, const std::string& name) {
-    return new Gwen::Controls::Base(parent, name);
-}
 
 } // namespace
 
@@ -299,7 +295,7 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
 
     heroesPanel = new PlayPanel(this);
     heroesPanel->SetPadding(Gwen::Padding(10, 10, 10, 10));
-    heroesPage = thinPage(heroesPanel, "CharactersPage");
+    heroesPage = new CharactersPage(hub, heroesPanel);
     relicsPanel = new PlayPanel(this);
     relicsPage = new RelicsPage(relicsPanel, client, skin);
     onlinePanel = new PlayPanel(this);

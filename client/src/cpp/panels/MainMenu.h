@@ -39,6 +39,7 @@ class MenuTab;
 class MinimalButton;
 class ConfirmDialog;
 class LobbyMenu;
+class CharactersPage;
 class RelicsPage;
 class StoreMenu;
 
@@ -125,6 +126,7 @@ public:
     Gwen::Controls::Base* getHeroesPanel() const { return heroesPanel; }
     Gwen::Controls::Base* getRelicsPanel() const { return relicsPanel; }
     RelicsPage* getRelicsPage() const { return relicsPage; }
+    CharactersPage* getCharactersPage() const { return heroesPage; }
     Gwen::Controls::Base* getStorePanel() const { return storePanel; }
     StoreMenu* getStoreMenu() const { return store; }
     Gwen::Controls::Base* getSocialPanel() const { return socialPanel; }
@@ -172,7 +174,7 @@ private:
     MenuPanel* hub;
     Gwen::Controls::Base* playMenu;
     Gwen::Controls::Base* lobbyMenu;
-    Gwen::Controls::Base* heroesPage;
+    CharactersPage* heroesPage;
     RelicsPage* relicsPage;
     OnlineMenu* onlineMenu;
     StoreMenu* store;

@@ -35,6 +35,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/OptionsDialog.h"
+#include "panels/CharactersPage.h"
 #include "panels/RelicsPage.h"
 #include "panels/StoreMenu.h"
 #include "panels/MainMenu.h"
@@ -113,7 +114,13 @@ void MenuPanel::updateCharacters(const GameContract::CharacterDescSeq& heroes, i
     model->setCharacters(heroes);
     model->setExperience(coins);
     if (!initialized || !getMainMenu()) return;
+    showHeroCatalogue();
     if (StoreMenu* store = getStoreMenu()) store->getInventory()->refreshHeroItems();
+}
+
+void MenuPanel::showHeroCatalogue() {
+    // The heroes page lists every hero of the game, the ones the player does not own as unknown.
+    if (CharactersPage* page = mainMenu ? mainMenu->getCharactersPage() : nullptr) page->addCharacters(heroCatalogue);
 }
 
 StoreMenu* MenuPanel::getStoreMenu() { return mainMenu ? mainMenu->getStoreMenu() : nullptr; }
@@ -405,6 +412,7 @@ void MenuPanel::showMainMenu() {
     showLevels(true);
     if (PlayMenu* playMenu = getPlayMenu()) playMenu->setInGroup(false);
     if (mainMenu) mainMenu->showHome(true);
+    showHeroCatalogue();
     showUnlockedRelics();
     if (StoreMenu* store = getStoreMenu()) store->init(client ? client->getPurchaseInfos() : std::vector<GameContract::PurchaseInfoPtr>());
 

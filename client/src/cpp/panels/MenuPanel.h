@@ -342,6 +342,7 @@ protected:
     void showLevels(bool force);
     // The unlocked relics into the lobby's relic choice.
     void showUnlockedRelics();
+    void showHeroCatalogue();
     void openCoinsPopup(const std::string& productId, const PurchaseCallbackPtr& callback);
     // A question with "Yes" and "No" on the canvas, declined when the login screen shows.
     ConfirmDialog* askQuestion(const std::string& title, const std::string& message);
