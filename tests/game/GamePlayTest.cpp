@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
+#include <thread>
 
 namespace gameplaytest {
 
@@ -61,9 +64,11 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         GamePlayer player(home.path());
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
-        // The logo has faded in when the preload's "Loading" line shows, and stands still once
-        // the line has gone; a key then ends the intro.
-        ASSERT_TRUE(player.waitFor("Intro/LoadingLabel", "", 60, nullptr, 0)) << player.log();
+        // The logo has faded in a second after the intro shows, and stands still once the
+        // preload's "Loading" line (shown only while the preload takes that long) has gone; a
+        // key then ends the intro.
+        ASSERT_TRUE(player.waitFor("Intro", "", 60)) << player.log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_TRUE(player.waitForGone("Intro/LoadingLabel", 60)) << player.log();
         player.screenshot("logo");
         player.key("space");

@@ -195,7 +195,8 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
         ASSERT_TRUE(heroes->getIcons().count(owned)) << owned;
         EXPECT_TRUE(heroes->getIcons().at(owned)->isKnown()) << owned;
     }
-    EXPECT_GT(heroes->getIcons().size(), model->getCharacters().size()) << "heroes not owned show too";
+    for (const auto& tile : heroes->getIcons())
+        EXPECT_EQ(model->getCharacters().count(tile.first) == 1, tile.second->isKnown()) << tile.first;
 
     click(bar->optionsButton);
     GameClient::OptionsDialog* options = hub->getOptionsDialog();
