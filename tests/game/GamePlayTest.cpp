@@ -64,11 +64,11 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         GamePlayer player(home.path());
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
-        // The logo has faded in a second after the intro shows, and stands still once the
-        // preload's "Loading" line (shown only while the preload takes that long) has gone; a
-        // key then ends the intro.
+        // The logo has faded in a second after the intro shows (its fade-out starts seven seconds
+        // in), and stands still once the preload's "Loading" line (shown only while the preload
+        // takes that long) has gone; a key then ends the intro.
         ASSERT_TRUE(player.waitFor("Intro", "", 60)) << player.log();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         ASSERT_TRUE(player.waitForGone("Intro/LoadingLabel", 60)) << player.log();
         player.screenshot("logo");
         player.key("space");
