@@ -853,6 +853,22 @@ void CharacterStatsPanel::reset() {
     attackUpgrade->setLevel(0);
 }
 
+void CharacterStatsPanel::setUpgrades(const CharacterConfigModel* model, const std::string& heroId, int& attack,
+                                      int& health) {
+    attack = health = 0;
+    float attackBonus = 0.0f, healthBonus = 0.0f;
+    if (model) {
+        model->getUpgrades(heroId, attack, health);
+        model->getUpgradeBonuses(heroId, attackBonus, healthBonus);
+    }
+    attackUpgrade->setLevel(attack);
+    dps->bonusFactor = attackBonus;
+    healthUpgrade->setLevel(health);
+    this->health->bonusFactor = healthBonus;
+    dps->refresh();
+    this->health->refresh();
+}
+
 void CharacterStatsPanel::setCharacter(const eng::Handle<CharacterCGO>& hero) {
     reset();
     if (!hero) return;
@@ -1103,17 +1119,7 @@ void CharacterConfigurator::OnCharacterSelected(const Gwen::Event::Information& 
     details->setCharacter(hero);
     stats->setCharacter(hero);
     int attack = 0, healthLevel = 0;
-    float attackBonus = 0.0f, healthBonus = 0.0f;
-    if (model) {
-        model->getUpgrades(heroId, attack, healthLevel);
-        model->getUpgradeBonuses(heroId, attackBonus, healthBonus);
-    }
-    stats->attackUpgrade->setLevel(attack);
-    stats->dps->bonusFactor = attackBonus;
-    stats->healthUpgrade->setLevel(healthLevel);
-    stats->health->bonusFactor = healthBonus;
-    stats->dps->refresh();
-    stats->health->refresh();
+    stats->setUpgrades(model.get(), heroId, attack, healthLevel);
 
     CharacterPortrait* portrait = slide.find(heroId);
     if (portrait == slide.currentPortrait) return;
@@ -1434,15 +1440,7 @@ void UpgradeConfigurator::setCharacter(const std::string& heroId) {
     picture = TextureAtlas::getTexture(stripNumberSuffix(heroId) + ".full", "");
     UIResources::setImageFromSubTex(image, picture, false, false);
     int attack = 0, health = 0;
-    float attackBonus = 0.0f, healthBonus = 0.0f;
-    model->getUpgrades(heroId, attack, health);
-    model->getUpgradeBonuses(heroId, attackBonus, healthBonus);
-    stats->attackUpgrade->setLevel(attack);
-    stats->dps->bonusFactor = attackBonus;
-    stats->healthUpgrade->setLevel(health);
-    stats->health->bonusFactor = healthBonus;
-    stats->dps->refresh();
-    stats->health->refresh();
+    stats->setUpgrades(model.get(), heroId, attack, health);
     ownedHealthLevel = healthLevel = health;
     ownedAttackLevel = attackLevel = attack;
     refresh();

@@ -405,6 +405,9 @@ public:
 
     // Base values from the definition and its primary attack; every row 0 without them.
     void setCharacter(const eng::Handle<CharacterCGO>& hero);
+    // The hero's upgrade levels from the model (0 without one) on the pips, their bonuses on the
+    // attack and health rows; the levels are handed back.
+    void setUpgrades(const CharacterConfigModel* model, const std::string& heroId, int& attack, int& health);
     void reset();
     void Layout(Gwen::Skin::Base* skin) override;
 

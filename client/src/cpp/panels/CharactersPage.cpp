@@ -192,17 +192,7 @@ void CharacterPageDetails::setCharacter(const std::string& heroId) {
     details->setCharacter(hero);
     stats->setCharacter(hero);
     int attack = 0, health = 0;
-    float attackBonus = 0.0f, healthBonus = 0.0f;
-    if (model) {
-        model->getUpgrades(heroId, attack, health);
-        model->getUpgradeBonuses(heroId, attackBonus, healthBonus);
-    }
-    stats->attackUpgrade->setLevel(attack);
-    stats->dps->bonusFactor = attackBonus;
-    stats->healthUpgrade->setLevel(health);
-    stats->health->bonusFactor = healthBonus;
-    stats->dps->refresh();
-    stats->health->refresh();
+    stats->setUpgrades(model.get(), heroId, attack, health);
     updateCoinsButton();
     clearDeadState();
     CharacterPortrait* portrait = slide.find(heroId);
