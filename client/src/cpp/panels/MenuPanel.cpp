@@ -510,13 +510,7 @@ void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool redisp
     lobbyInfo = info;
     LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr;
     if (lobby) {
-        const std::string accountId = session->getUserName();
-        for (const GameContract::PlayerInfo& player : lobbyInfo.players) {
-            if (player.userId != accountId) continue;
-            lobby->selectedCharacterId = player.characterId;
-            lobby->alternateCharacterId = player.alternateCharacterId;
-        }
-        lobby->playerId = session->getUserName();
+        lobby->setLocalPlayerId(session->getUserName());
         lobby->initialize(lobbyInfo);
         session->getCharacterList();
         session->getUnlockedRelics();
