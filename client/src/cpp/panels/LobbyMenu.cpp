@@ -867,6 +867,23 @@ bool CountdownPanel::layoutContent(Gwen::Controls::Base* area) {
 // ---------------------------------------------------------------------------------------------
 // TeamFrame
 
+namespace {
+
+// The lobby gives "Enter Level" the keyboard focus; a "/" typed then must still reach the lobby
+// menu, so the buttons hand the characters they do not take to their ancestors.
+class LobbyCharForwardingButton : public SpecialButton {
+public:
+    LobbyCharForwardingButton(MenuSkin* skin, Gwen::Controls::Base* parent, bool green)
+        : SpecialButton(skin, parent, green) {}
+    bool OnChar(char character) override {
+        for (Gwen::Controls::Base* up = GetParent(); up; up = up->GetParent())
+            if (up->OnChar(character)) return true;
+        return false;
+    }
+};
+
+} // namespace
+
 TeamFrame::TeamFrame(LobbyMenu* owner, FriendsFrame* friends, Gwen::Controls::Base* parent)
     : DefaultFrame(owner->getMenuSkin(), parent, "TeamFrame"), lobby(owner), friendsFrame(friends) {
     setTitle("LOBBY");
@@ -888,10 +905,10 @@ TeamFrame::TeamFrame(LobbyMenu* owner, FriendsFrame* friends, Gwen::Controls::Ba
     mainPanel->onUpgradeAlternateCharacter.AddInfoNoData(this, &TeamFrame::OnUpgradeRelay);
     mainPanel->onChooseRelic.AddInfoNoData(this, &TeamFrame::OnChooseRelicRelay);
     countdown = new CountdownPanel(lobby->getClient(), getMenuSkin(), content);
-    enterButton = new SpecialButton(getMenuSkin(), content, true);
+    enterButton = new LobbyCharForwardingButton(getMenuSkin(), content, true);
     enterButton->setText("Enter Level");
     enterButton->pressEvent.AddVoid(this, &TeamFrame::OnEnterLevel);
-    leaveButton = new SpecialButton(getMenuSkin(), content, false);
+    leaveButton = new LobbyCharForwardingButton(getMenuSkin(), content, false);
     leaveButton->setText("Leave Lobby");
     leaveButton->pressEvent.AddVoid(this, &TeamFrame::OnLeaveLobby);
 }
@@ -1350,12 +1367,10 @@ void LobbyMenu::SetHidden(bool hidden) {
     teamFrame->getEnterButton()->Focus();
 }
 
-bool LobbyMenu::OnKeyPress(int key, bool press) {
-    if (key == '/' && press && chatFrame) {
-        chatFrame->focusInput(true);
-        return true;
-    }
-    return Gwen::Controls::Base::OnKeyPress(key, press);
+bool LobbyMenu::OnChar(char character) {
+    if (character != '/' || !chatFrame) return false;
+    chatFrame->focusInput(true);
+    return true;
 }
 
 bool LobbyMenu::OnKeyReturn(bool down) {

@@ -488,7 +488,9 @@ public:
 
     void Layout(Gwen::Skin::Base* skin) override;
     void SetHidden(bool hidden) override;
-    bool OnKeyPress(int key, bool press) override;
+    // "/" opens the chat input with the slash typed (it arrives as a character, as on the play
+    // screen); return gives the chat input the focus.
+    bool OnChar(char character) override;
     bool OnKeyReturn(bool down) override;
 
     // Leaving the lobby: the chat is emptied, the hero, relic and upgrade choices close and the
