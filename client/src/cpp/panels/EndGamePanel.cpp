@@ -357,7 +357,8 @@ GoalItem::GoalItem(MenuSkin* skin, Gwen::Controls::Base* parent)
 
 void GoalItem::setGoal(const eng::Handle<Goal>& goal) {
     if (goal) {
-        completed = goal->completed;
+        // Completed during the level, or so reported by the level's final goal states.
+        completed = goal->completed || goal->resultShown;
         const eng::Handle<GoalCGO>& definition = goal->getDefinition();
         // Every goal shown has a definition: a missing one is the engine's null-handle failure.
         const std::string iconName = eng::Handle<GoalCGO>(definition)->rewardIconName;
