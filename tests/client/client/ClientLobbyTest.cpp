@@ -12,6 +12,7 @@
 #include "client/GameWindow.h"
 #include "client/SessionInstance.h"
 #include "client/uires/TouchTextBox.h"
+#include "panels/CharacterConfigurator.h"
 #include "panels/EndGamePanel.h"
 #include "panels/LobbyMenu.h"
 #include "panels/LoginDialog.h"
@@ -44,6 +45,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,77 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
     EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": level unlocked"); }, 10000))
         << "the server's countdown never ended";
     EXPECT_EQ(1u, capture.count(next + ": countdown started"));
+}
+
+// The player's own hero choices, through the lobby's hero chooser as the player clicks it: a new
+// alternate is sent as such, and choosing the alternate for the main slot swaps the two; the
+// server's answer comes back into the player's own panel and reaches the second player.
+TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    GameClient::MainPlayerPanel* own = lobbyMenu()->getTeamFrame()->getMainPanel();
+    GameClient::CharacterConfigurator* chooser = lobbyMenu()->getCharacterChooser();
+    const std::string knight = "character.knight.01", squire = "character.squire.01";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const std::set<std::string>& heroes = hub->getCharacterConfigModel()->getCharacters();
+            return heroes.count(knight) && heroes.count(squire) && own->getMainBox()->getCharacter() == knight;
+        },
+        10))
+        << "the player's heroes never arrived";
+
+    // A hero box's CHANGE HERO opens the chooser; the player picks a hero and confirms.
+    const auto choose = [&](GameClient::MainCharacterDataPanel* box, const std::string& hero) {
+        click(box->getChangeButton());
+        ASSERT_TRUE(runUntil([&] { return chooser->IsVisible(); }, 5)) << "the chooser never opened";
+        GameClient::CharacterButton* button = nullptr;
+        std::string offered;
+        for (GameClient::CharacterButton* b : chooser->bar->getList()->getButtons()) {
+            if (b->getCharacter() == hero) button = b;
+            offered += b->getCharacter() + " ";
+        }
+        ASSERT_TRUE(button) << hero << " is not offered: " << offered;
+        click(button);
+        ASSERT_TRUE(runUntil([&] { return chooser->getSelectedCharacter() == hero; }, 5))
+            << "the click never chose " << hero;
+        click(chooser->okButton);
+        ASSERT_TRUE(runUntil([&] { return !chooser->IsVisible(); }, 5)) << "the chooser never closed";
+    };
+
+    if (own->getAlternateBox()->getCharacter() != squire) {
+        choose(own->getAlternateBox(), squire);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(runUntil([&] { return own->getAlternateBox()->getCharacter() == squire; }, 10))
+            << "the new alternate never came back";
+    }
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> lock(guest->events->mutex);
+        before = guest->events->changes.size();
+    }
+
+    // The alternate chosen for the main slot: one swap, no selection of its own.
+    choose(own->getMainBox(), squire);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return own->getMainBox()->getCharacter() == squire; }, 10)) << "the swap never came back";
+    EXPECT_EQ(knight, own->getAlternateBox()->getCharacter());
+    EXPECT_EQ(squire, lobbyMenu()->getOwnRecord().characterId);
+    ASSERT_TRUE(guest->events->waitFor([&] { return guest->events->changes.size() > before; }, 10000));
+    {
+        std::lock_guard<std::mutex> lock(guest->events->mutex);
+        const GameContract::PlayerInfo& seen = guest->events->changes[before];
+        EXPECT_EQ(ownId(), seen.userId);
+        EXPECT_EQ(squire, seen.characterId);
+        EXPECT_EQ(knight, seen.alternateCharacterId);
+    }
+
+    // The main hero chosen again for its own slot sends nothing.
+    choose(own->getMainBox(), squire);
+    if (HasFatalFailure()) return;
+    ticks(10);
+    std::lock_guard<std::mutex> lock(guest->events->mutex);
+    EXPECT_EQ(before + 1, guest->events->changes.size());
 }
 
 } // namespace clientlobby

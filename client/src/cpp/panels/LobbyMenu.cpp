@@ -1280,7 +1280,16 @@ void LobbyMenu::OnChangeCharacter(const Gwen::Event::Information& request) {
     chosenSlot = request.Integer;
     characterChooser->onOk.Remove(this);
     characterChooser->onOk.AddInfoNoData(this, &LobbyMenu::OnCharacterChosen);
+    // Over the lobby, from the level frame's top-left corner to the friends frame's bottom-right
+    // one (the lobby's own while the friends frame is elsewhere), in canvas coordinates: its
+    // cover spans the canvas.
+    const Gwen::Point topLeft = levelFrame->LocalPosToCanvas(Gwen::Point(0, 0));
+    const Gwen::Point bottomRight =
+        friendsFrame && friendsFrame->GetParent() == this
+            ? friendsFrame->LocalPosToCanvas(Gwen::Point(friendsFrame->Width(), friendsFrame->Height()))
+            : LocalPosToCanvas(Gwen::Point(Width(), Height()));
     characterChooser->Show();
+    characterChooser->SetBounds(topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
     characterChooser->BringToFront();
 }
 
