@@ -24,6 +24,7 @@
 #include "panels/SubTexPanel.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
+#include "ui/ChatWindowModel.h"
 
 #include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
@@ -379,6 +380,17 @@ TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer)
         },
         10))
         << "the player's heroes never arrived";
+
+    // Entering, the player's session chat heard of both players, the player included.
+    std::vector<std::string> entered;
+    for (const GameClient::MessagePtr& message : client->getSession()->getChatModel()->getMessages())
+        if (message->text.find("has entered the lobby") != std::string::npos) {
+            entered.push_back(message->text);
+            EXPECT_EQ(GameClient::MessageType::Yellow, message->type) << message->text;
+        }
+    ASSERT_EQ(2u, entered.size()) << ::testing::PrintToString(entered);
+    EXPECT_EQ("Bo has entered the lobby", entered[0]);
+
 
     // A hero box's CHANGE HERO opens the chooser; the player picks a hero and confirms.
     const auto choose = [&](GameClient::MainCharacterDataPanel* box, const std::string& hero) {
