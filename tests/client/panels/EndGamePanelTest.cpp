@@ -11,6 +11,7 @@
 #include "panels/CharacterConfigurator.h"
 #include "panels/EndGamePanel.h"
 #include "panels/LevelTitle.h"
+#include "panels/MenuPanel.h"
 #include "panels/StoreMenu.h"
 #include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceManager.h"
@@ -54,6 +55,23 @@ GameContract::LevelStatsPtr stats(const Ice::StringSeq& players, const Ice::Stri
     made->statValues = values;
     return made;
 }
+
+// A hub on the test canvas that records what the results' buttons ask of it.
+class RecordingHub : public MenuPanel {
+public:
+    RecordingHub(MenuSkin* menuSkin, Gwen::Controls::Canvas* hubCanvas) : canvas(hubCanvas) { skin = menuSkin; }
+    Gwen::Controls::Canvas* getCanvas() const override { return canvas; }
+    void selectLevel(const std::string& levelId) override { selected.push_back(levelId); }
+    bool leaveLobby() override {
+        ++leaves;
+        return true;
+    }
+    std::vector<std::string> selected;
+    int leaves = 0;
+
+private:
+    Gwen::Controls::Canvas* canvas;
+};
 
 struct Recorder : Gwen::Event::Handler {
     void hidden() { ++hides; }
@@ -466,6 +484,28 @@ TEST_F(EndGameTest, ThePanelStartsThePresentationsOnceAndCentresThePopup) {
     for (Gwen::Controls::Base* child : canvas->GetChildren())
         if (dynamic_cast<GoalPresentation*>(child)) ++left_;
     EXPECT_EQ(0, left_);
+}
+
+TEST_F(EndGameTest, WithoutASessionTheButtonsOnlySelectTheNextLevelAndReturn) {
+    eng::Handle<RecordingHub> hub(new RecordingHub(menuSkin.get(), canvas));
+    EndGamePanel* panel = new EndGamePanel(menuSkin.get(), canvas, nullptr, hub.get());
+    panel->setResults(stats({ME}, {}, {}), {}, LevelGoals(), "field", 0);
+    panel->Show();
+    panel->setLobbyId("lobby-1");
+    frame();
+    auto press = [&](Gwen::Controls::Base* button) {
+        const Gwen::Point centre = button->LocalPosToCanvas(Gwen::Point(button->Width() / 2, button->Height() / 2));
+        click(centre.x, centre.y);
+        frame();
+    };
+    press(panel->getPopup().getRightButton());
+    EXPECT_EQ((std::vector<std::string>{"field"}), hub->selected);
+    hub->setResetGroupOnLobbyExit(false);
+    press(panel->getPopup().getLeftButton());
+    EXPECT_EQ((std::vector<std::string>{"field", "field"}), hub->selected);
+    EXPECT_EQ(0, hub->leaves) << "no lobby request without a session";
+    EXPECT_TRUE(hub->isResetGroupOnLobbyExit());
+    delete panel;
 }
 
 } // namespace EndGamePanelTest
