@@ -302,8 +302,10 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
     EXPECT_EQ(GameContract::WALK, move->type);
     EXPECT_EQ(heading, move->direction);
 
-    // The second strikes the wolf: both hear the end with a row of figures each, the goal and its
-    // XP are the striker's only, and both are moved into the same lobby of the next level.
+    // The first falls (its client reports no health left), then the second strikes the wolf: both
+    // hear the end with a row of figures each, the goal and its XP are the striker's only, and both
+    // are moved into the same lobby of the next level.
+    ada.facade()->publishHealth(0, "");
     std::string wolfId;
     ASSERT_TRUE(localclient::eventually([&] {
         GameContract::MonsterInfoSeq monsters;
@@ -330,7 +332,7 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
         ASSERT_EQ(2u, stats->statValues.size());
         std::map<std::string, std::vector<int> > rows;
         for (size_t i = 0; i < 2; ++i) rows[stats->players[i]] = stats->statValues[i];
-        EXPECT_EQ((std::vector<int>{0, 0, 0}), rows[hosttest::USER]);
+        EXPECT_EQ((std::vector<int>{0, 0, 1}), rows[hosttest::USER]);
         EXPECT_EQ((std::vector<int>{1, 1, 0}), rows[BO]);
         ASSERT_EQ(1u, client->events->rewards.size());
         EXPECT_EQ(BO, client->events->rewards[0]->playerId);
