@@ -791,7 +791,8 @@ void TeamPlayerPanel::Layout(Gwen::Skin::Base*) {
     nameLabel->SizeToContents();
     const int textWidth = nameLabel->Width();
     nameLabel->SetBounds(inner.x, inner.y, std::max(0, w - c - g), nameLabel->Height());
-    menuArrow->SetBounds(inner.x + g + textWidth, nameLabel->Y(), nameLabel->Height(), nameLabel->Height());
+    // Right after the text: g equals the left padding at every scale.
+    menuArrow->SetBounds(g + textWidth, nameLabel->Y(), nameLabel->Height(), nameLabel->Height());
     const int p = std::max(0, h - g - nameLabel->Height());
     portraits[0]->setHeightKeepAspect(p);
     const int q = portraits[0]->Width();

@@ -373,6 +373,7 @@ void MainMenu::showHome(bool flag) {
     chatFrame->onSend.Remove(playMenu);
     if (playScreen) chatFrame->onSend.AddInfoNoData(playScreen, &PlayMenu::OnChatEntered);
     moveFrames(playMenu);
+    chatFrame->Show();
     playMenu->Show();
     lobbyMenu->Hide();
     tabBar->joinTab->Show();
@@ -387,6 +388,8 @@ void MainMenu::showLobby() {
     chatFrame->onSend.Remove(lobbyMenu);
     if (lobbyScreen) chatFrame->onSend.AddInfoNoData(lobbyScreen, &LobbyMenu::OnSendMessage);
     moveFrames(lobbyMenu);
+    // Entering a lobby hid the chat with the tabs' contents until the lobby shows.
+    chatFrame->Show();
     lobbyMenu->Show();
     playMenu->Hide();
     if (tabBar->joinTab->GetToggleState()) {
