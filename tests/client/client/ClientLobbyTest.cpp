@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -162,8 +163,6 @@ protected:
         click(list->getItems()[0]->getJoinButton());
         ASSERT_TRUE(runUntil([&] { return lobbyShown() && client->getSession()->getLobby(); }, 20))
             << "the lobby screen never showed";
-        // Local play keeps the chat disabled, as it has nobody to talk to; an online login enables it.
-        chatFrame()->SetDisabled(false);
     }
 
     GameClient::LobbyMenu* lobbyMenu() const { return hub->getLobbyMenu(); }
@@ -232,9 +231,10 @@ TEST_F(ClientLobby, EachSeesTheOtherTheSecondsSwapShowsAndAChatLineReachesTheSec
     ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10))
         << "the second player never showed in a team panel";
     EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId(), 10000));
+    // Local play is not online: the free slots say so.
     for (int i : {1, 2}) {
         EXPECT_TRUE(teamPanel(i)->isEmptySlot()) << i;
-        EXPECT_EQ("Available Slot", teamPanel(i)->getNameLabel()->GetText()) << i;
+        EXPECT_EQ("Offline", teamPanel(i)->getNameLabel()->GetText()) << i;
     }
 
     // The second picks the squire as its alternate, then swaps: the player's panel follows.
@@ -253,8 +253,11 @@ TEST_F(ClientLobby, EachSeesTheOtherTheSecondsSwapShowsAndAChatLineReachesTheSec
     // without a sender, while the second's reply comes with its own.
     PlayerLines fromPlayers;
     chatFrame()->onPlayerLine.AddInfoNoData(&fromPlayers, &PlayerLines::onLine);
+    // Local play keeps the chat disabled, as it has nobody to talk to; an online login enables it.
+    chatFrame()->SetDisabled(false);
     click(chatFrame()->getInput()->getEntry());
     typeText("ready when you are");
+    EXPECT_EQ("ready when you are", chatFrame()->getInput()->getEntry()->GetText());
     pressKey(SDL_SCANCODE_RETURN);
     EXPECT_TRUE(guest->events->waitForPrefix("chat " + ownId() + ": ready when you are", 10000))
         << ::testing::PrintToString(guest->events->all());
@@ -275,6 +278,7 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
     testsupport::CaptureAppender capture;
 
     // The second plays the field and strikes the wolf while the player waits in the lobby.
+    const auto firstLobby = client->getSession()->getLobby();
     guest->lobby->launch();
     ASSERT_TRUE(guest->events->waitForPrefix("launched"));
     const GameContract::LevelFacadePrx facade = guest->facade();
@@ -324,7 +328,8 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
     ASSERT_TRUE(runUntil(
         [&] {
             results = hub->getEndGamePanel();
-            return results && results->getLobbyId() == next && client->getSession()->getLobby() &&
+            const auto lobby = client->getSession()->getLobby();
+            return results && results->getLobbyId() == next && lobby && lobby != firstLobby &&
                    !results->getPopup().getRightButton()->IsDisabled();
         },
         30))
@@ -351,8 +356,12 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
         const int now = countdown()->getShownSeconds();
         EXPECT_LE(now, shown) << "the countdown went up at second " << second;
         shown = now;
-        if (second == 30) EXPECT_NEAR(30, shown, 2);
-        if (second == 50) EXPECT_FALSE(capture.contains(next + ": level unlocked")) << "the server ended early";
+        if (second == 30) {
+            EXPECT_NEAR(30, shown, 2);
+        }
+        if (second == 50) {
+            EXPECT_FALSE(capture.contains(next + ": level unlocked")) << "the server ended early";
+        }
     }
     ASSERT_TRUE(runUntil([&] { return !countdown()->running; }, 5)) << "the countdown never ended";
     EXPECT_EQ(0, countdown()->getShownSeconds());
@@ -390,7 +399,6 @@ TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer)
         }
     ASSERT_EQ(2u, entered.size()) << ::testing::PrintToString(entered);
     EXPECT_EQ("Bo has entered the lobby", entered[0]);
-
 
     // A hero box's CHANGE HERO opens the chooser; the player picks a hero and confirms.
     const auto choose = [&](GameClient::MainCharacterDataPanel* box, const std::string& hero) {
@@ -443,6 +451,37 @@ TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer)
     ticks(10);
     std::lock_guard<std::mutex> lock(guest->events->mutex);
     EXPECT_EQ(before + 1, guest->events->changes.size());
+}
+
+// The countdown shows the session's seconds rounded up to whole ones, as the test's clock moves
+// them, and ends on 0; the second player's readiness starts it in the first lobby already.
+TEST_F(ClientLobby, TheCountdownShowsWholeSecondsRoundedUpAndEndsOnZero) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10));
+    EXPECT_FALSE(countdown()->IsVisible()) << "no countdown before anyone is ready";
+
+    guest->lobby->setReady();
+    ASSERT_TRUE(guest->events->waitForPrefix("initTimer ", 10000)) << "the server never started the countdown";
+    ASSERT_TRUE(runUntil([&] { return countdown()->IsVisible() && countdown()->running; }, 10))
+        << "no countdown at the player";
+    const struct {
+        double step;
+        const char* shown;
+    } steps[] = {{0.8, "60"}, {58.0, "2"}, {0.8, "1"}, {0.5, "0"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.shown);
+        // Whole seconds, so that one frame never takes more than the window lets it.
+        for (double left = s.step; left > 1e-9; left -= std::min(1.0, left)) {
+            clock->step(IceUtil::Time::microSeconds(static_cast<int64_t>(std::min(1.0, left) * 1e6)));
+            if (static_cast<int>(left) % 10 == 0) guest->session->ice_ping();
+            ticks(2);
+        }
+        EXPECT_EQ(s.shown, countdown()->getLabel()->GetText()) << client->getSession()->getLobbyTimer();
+    }
+    ASSERT_TRUE(runUntil([&] { return !countdown()->running; }, 5)) << "the countdown never ended";
+    EXPECT_EQ(0, countdown()->getShownSeconds());
 }
 
 } // namespace clientlobby
