@@ -37,6 +37,7 @@ eng::Logger endGamePanelLogger("com.corvane.client.panels.EndGamePanel", "..\\sr
 
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Canvas.h>
+#include <Gwen/Controls/Text.h>
 
 #include <eng/SubTex>
 
@@ -112,6 +113,15 @@ Gwen::Color styleColourOf(Gwen::Controls::Label* label) { return label->GetTextC
 
 void centreHorizontally(Gwen::Controls::Base* control, const Gwen::Rect& bounds, int y) {
     control->SetPos(bounds.x + (bounds.w - control->Width()) / 2, y);
+}
+
+// Sizes a shown label to its text again; true when that changed its size. Text measured before
+// its font is ready for the size asked comes out smaller than it is drawn.
+bool resized(Gwen::Controls::Label* label) {
+    if (label->IsHidden()) return false;
+    const int w = label->Width(), h = label->Height();
+    label->SizeToContents();
+    return label->Width() != w || label->Height() != h;
 }
 
 Gwen::Controls::Label* styledLabel(Gwen::Controls::Base* parent, const std::string& name, int alignment) {
@@ -558,6 +568,15 @@ GoalPresentation::GoalPresentation(RewardsPanel* owner, const std::string& text,
     Gwen::Anim::Add(this, new UpdaterThink<GoalPresentation>());
 }
 
+void GoalPresentation::placeLabel() {
+    const Gwen::Rect& r = GetRenderBounds();
+    centreHorizontally(label, r, r.y + (r.h - label->Height()) / 3);
+}
+
+void GoalPresentation::Think() {
+    if (resized(label)) placeLabel();
+}
+
 void GoalPresentation::close() {
     if (closing) return;
     closing = true;
@@ -590,9 +609,9 @@ bool GoalPresentation::think(float dt) {
         break;
     case 2: {
         if (label->IsHidden()) {
-            const Gwen::Rect& r = GetRenderBounds();
-            centreHorizontally(label, r, r.y + (r.h - label->Height()) / 3);
             label->Show();
+            label->SizeToContents();
+            placeLabel();
         }
         label->SetTextColor(withAlpha(labelColour, static_cast<int>(fraction(timer, 0.2f) * 255)));
         if (timer >= 0.2f) {
@@ -667,6 +686,20 @@ RewardPresentation::RewardPresentation(RewardsPanel* owner, const std::string& p
     Gwen::Anim::Add(this, new UpdaterThink<RewardPresentation>());
 }
 
+void RewardPresentation::placeLabels() {
+    const float s = GetScale();
+    const Gwen::Rect& r = GetRenderBounds();
+    centreHorizontally(rewardName, r,
+                       r.y + static_cast<int>((r.h - 96 * s) / 2) - rewardName->Height() - scaled(10, s));
+    centreHorizontally(playerName, r, r.y + static_cast<int>((r.h + 96 * s) / 2) + scaled(10, s));
+}
+
+void RewardPresentation::Think() {
+    const bool reward = resized(rewardName);
+    const bool player = resized(playerName);
+    if (reward || player) placeLabels();
+}
+
 bool RewardPresentation::think(float dt) {
     if (!owner) {
         DelayedDelete();
@@ -698,14 +731,12 @@ bool RewardPresentation::think(float dt) {
         const int alpha = static_cast<int>(a * 255);
         rewardName->SetTextColor(withAlpha(rewardColour, alpha));
         playerName->SetTextColor(withAlpha(playerColour, alpha));
-        if (rewardName->IsHidden()) {
-            centreHorizontally(rewardName, r, r.y + static_cast<int>((r.h - 96 * s) / 2) - rewardName->Height() -
-                                                  scaled(10, s));
+        if (rewardName->IsHidden() || playerName->IsHidden()) {
             rewardName->Show();
-        }
-        if (playerName->IsHidden()) {
-            centreHorizontally(playerName, r, r.y + static_cast<int>((r.h + 96 * s) / 2) + scaled(10, s));
             playerName->Show();
+            rewardName->SizeToContents();
+            playerName->SizeToContents();
+            placeLabels();
         }
         if (timer >= 0.2f) {
             timer -= 0.2f;
@@ -781,6 +812,24 @@ MoneyPresentation::MoneyPresentation(RewardsPanel* owner, const std::string& pla
     Gwen::Anim::Add(this, new UpdaterThink<MoneyPresentation>());
 }
 
+void MoneyPresentation::placeLabels() {
+    const float s = GetScale();
+    const Gwen::Rect& r = GetRenderBounds();
+    centreHorizontally(title, r,
+                       r.y + static_cast<int>((r.h - s * valueHeight) / 2) - title->Height() - scaled(10, s));
+    centreHorizontally(playerName, r, r.y + static_cast<int>((r.h + s * valueHeight) / 2) + scaled(10, s));
+}
+
+void MoneyPresentation::Think() {
+    const bool titled = resized(title);
+    const bool named = resized(playerName);
+    if (titled || named) placeLabels();
+    if (resized(value)) {
+        const Gwen::Rect& r = GetRenderBounds();
+        value->SetPos(r.x + (r.w - value->Width()) / 2, r.y + (r.h - value->Height()) / 2);
+    }
+}
+
 void MoneyPresentation::count() {
     const float e = countDuration > 0.0f ? std::max(0.0f, std::min(1.0f, timer / countDuration)) : 1.0f;
     const int remaining = static_cast<int>(amount * (1.0f - e));
@@ -832,15 +881,12 @@ bool MoneyPresentation::think(float dt) {
         value->SetTextColor(xp ? XP_COLOUR : COINS_COLOUR);
         value->Show();
         title->SetTextColor(withAlpha(titleColour, static_cast<int>(a * 255)));
-        if (title->IsHidden()) {
-            title->SizeToContents();
-            centreHorizontally(title, r, r.y + static_cast<int>((r.h - s * valueHeight) / 2) - title->Height() -
-                                             scaled(10, s));
+        if (title->IsHidden() || playerName->IsHidden()) {
             title->Show();
-        }
-        if (playerName->IsHidden()) {
-            centreHorizontally(playerName, r, r.y + static_cast<int>((r.h + s * valueHeight) / 2) + scaled(10, s));
             playerName->Show();
+            title->SizeToContents();
+            playerName->SizeToContents();
+            placeLabels();
         }
         if (timer >= 0.2f) {
             timer -= 0.2f;
@@ -1173,6 +1219,33 @@ EndGamePopup::EndGamePopup(MenuSkin* skin, Gwen::Controls::Base* parent, Client*
     Hide();
 }
 
+namespace {
+
+// Measures the text of every label under the control again; true when any came out another size.
+bool textRemeasured(Gwen::Controls::Base* control) {
+    bool changed = false;
+    Gwen::Controls::Label* label = dynamic_cast<Gwen::Controls::Label*>(control);
+    // A wrapped label's measure follows the width its layout gives it: not a sign of a new font.
+    if (label && !label->Wrap()) {
+        Gwen::ControlsInternal::Text* text = label->GetTextControl();
+        const int w = text->Width(), h = text->Height();
+        text->RefreshSize();
+        changed = text->Width() != w || text->Height() != h;
+    }
+    for (Gwen::Controls::Base* child : control->GetChildren()) changed = textRemeasured(child) || changed;
+    return changed;
+}
+
+} // namespace
+
+void EndGamePopup::Think() {
+    // The whole popup is laid out again, its labels sized anew.
+    if (textRemeasured(content)) {
+        Invalidate();
+        InvalidateChildren(true);
+    }
+}
+
 void EndGamePopup::OnLeftPressed() { onMainMenu.Call(this); }
 
 void EndGamePopup::OnRightPressed() { onNextLevel.Call(this); }
@@ -1339,6 +1412,9 @@ void EndGamePanel::SetHidden(bool hidden) {
     Gwen::Controls::Rectangle::SetHidden(hidden);
     if (!hidden) {
         UIResources::applyScaleRecursive(this, true, UIResources::uiScale);
+        // The labels measure themselves again at the scale just applied.
+        popup->Invalidate();
+        popup->InvalidateChildren(true);
         play(UIResources::levelCompleteSound);
         popup->Show();
         EndGameResults* area = popup->getResultsArea();

@@ -258,6 +258,8 @@ public:
 
     GoalPresentation(RewardsPanel* owner, const std::string& text, Gwen::Controls::Base* canvas);
     bool think(float dt);
+    // Every frame: a shown label whose text measures differently now is sized and placed again.
+    void Think() override;
     // Fades the text and the darkening out, then asks the owner for the next payout.
     void close();
 
@@ -268,6 +270,8 @@ public:
     bool closing = false;
 
 private:
+    void placeLabel();
+
     Gwen::Color labelColour;
 };
 
@@ -280,6 +284,7 @@ public:
                        const std::string& text, const eng::Handle<eng::SubTex>& texture, int count, bool local,
                        Gwen::Controls::Base* canvas);
     bool think(float dt);
+    void Think() override;
 
     RewardsPanel* owner;
     std::string playerId;
@@ -295,6 +300,8 @@ public:
     float timer = 0.0f;
 
 private:
+    void placeLabels();
+
     Gwen::Color playerColour;
     Gwen::Color rewardColour;
     float aspect = 1.0f;
@@ -310,6 +317,7 @@ public:
     MoneyPresentation(RewardsPanel* owner, const std::string& playerId, int amount, bool xp, bool local,
                       Gwen::Controls::Base* canvas);
     bool think(float dt);
+    void Think() override;
 
     RewardsPanel* owner;
     Gwen::Controls::Label* playerName;
@@ -327,6 +335,7 @@ public:
 private:
     std::string prefix() const { return xp ? "XP " : "Coins "; }
     void count();
+    void placeLabels();
 
     Gwen::Color playerColour;
     Gwen::Color titleColour;
@@ -440,6 +449,8 @@ public:
     void updateButtons();
     void OnXPChanged(const Gwen::Event::Information& info);
     void layoutContent(Gwen::Controls::Base* content);
+    // Every frame while shown: lays the content out again when the title measures differently.
+    void Think() override;
 
     Gwen::Event::HandlerList onMainMenu;
     Gwen::Event::HandlerList onNextLevel;
