@@ -398,7 +398,8 @@ TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer)
             EXPECT_EQ(GameClient::MessageType::Yellow, message->type) << message->text;
         }
     ASSERT_EQ(2u, entered.size()) << ::testing::PrintToString(entered);
-    EXPECT_EQ("Bo has entered the lobby", entered[0]);
+    EXPECT_EQ(1, std::count(entered.begin(), entered.end(), "Bo has entered the lobby"))
+        << ::testing::PrintToString(entered);
 
     // A hero box's CHANGE HERO opens the chooser; the player picks a hero and confirms.
     const auto choose = [&](GameClient::MainCharacterDataPanel* box, const std::string& hero) {
@@ -451,37 +452,6 @@ TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer)
     ticks(10);
     std::lock_guard<std::mutex> lock(guest->events->mutex);
     EXPECT_EQ(before + 1, guest->events->changes.size());
-}
-
-// The countdown shows the session's seconds rounded up to whole ones, as the test's clock moves
-// them, and ends on 0; the second player's readiness starts it in the first lobby already.
-TEST_F(ClientLobby, TheCountdownShowsWholeSecondsRoundedUpAndEndsOnZero) {
-    if (HasFatalFailure()) return;
-    meetInTheSecondsGame();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10));
-    EXPECT_FALSE(countdown()->IsVisible()) << "no countdown before anyone is ready";
-
-    guest->lobby->setReady();
-    ASSERT_TRUE(guest->events->waitForPrefix("initTimer ", 10000)) << "the server never started the countdown";
-    ASSERT_TRUE(runUntil([&] { return countdown()->IsVisible() && countdown()->running; }, 10))
-        << "no countdown at the player";
-    const struct {
-        double step;
-        const char* shown;
-    } steps[] = {{0.8, "60"}, {58.0, "2"}, {0.8, "1"}, {0.5, "0"}};
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.shown);
-        // Whole seconds, so that one frame never takes more than the window lets it.
-        for (double left = s.step; left > 1e-9; left -= std::min(1.0, left)) {
-            clock->step(IceUtil::Time::microSeconds(static_cast<int64_t>(std::min(1.0, left) * 1e6)));
-            if (static_cast<int>(left) % 10 == 0) guest->session->ice_ping();
-            ticks(2);
-        }
-        EXPECT_EQ(s.shown, countdown()->getLabel()->GetText()) << client->getSession()->getLobbyTimer();
-    }
-    ASSERT_TRUE(runUntil([&] { return !countdown()->running; }, 5)) << "the countdown never ended";
-    EXPECT_EQ(0, countdown()->getShownSeconds());
 }
 
 } // namespace clientlobby

@@ -630,6 +630,22 @@ TEST_F(LobbyMenuTest, InitializeSeparatesTheLocalPlayerAndFillsAtMostThreePanels
     }
 }
 
+TEST_F(LobbyMenuTest, OnlyARecordWithSecondsLeftShowsTheCountdown) {
+    const struct {
+        bool open;
+        int seconds;
+        bool shown;
+    } cases[] = {{true, 42, true}, {true, 0, false}, {true, -1, false}, {false, 42, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "open " << c.open << ", seconds " << c.seconds);
+        GameContract::LobbyInfo info = lobbyWith({member("s:1")});
+        info.hasTimer = c.open;
+        info.timer = c.seconds;
+        lobby->initialize(info);
+        EXPECT_EQ(c.shown, !lobby->getTeamFrame()->getCountdown()->IsHidden());
+    }
+}
+
 TEST_F(LobbyMenuTest, AddsChangesAndRemovalsKeepTheOrderAndTheLocalRecordApart) {
     testsupport::CaptureAppender log;
     lobby->initialize(lobbyWith({member("s:1"), member("s:2")}));

@@ -1106,9 +1106,11 @@ void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby) {
     info = lobby;
     levelFrame->setLevel(lobby.level);
     CountdownPanel* countdown = teamFrame->getCountdown();
-    // The contract's -1 marks a prepared lobby whose countdown has not begun: nothing to show.
+    // The contract's flag says the lobby is open; its seconds say whether a countdown runs: -1
+    // while a prepared lobby waits to start it, 0 while an open one counts nothing down (or has
+    // finished). Only a running countdown shows.
     const SessionPtr session = lobbySessionOf(client);
-    if (lobby.hasTimer && lobby.timer >= 0) {
+    if (lobby.hasTimer && lobby.timer > 0) {
         if (session) session->setLobbyTimer(static_cast<float>(lobby.timer));
         countdown->start();
         countdown->Show();
