@@ -1059,6 +1059,9 @@ LobbyMenu::LobbyMenu(Gwen::Controls::Base* parent, ChatFrame* chat, FriendsFrame
     relicChooser->Hide();
     upgradeDialog = new UpgradeConfigurator(skin, client, model, this);
     upgradeDialog->Hide();
+    characterChooser->destroyedEvent.AddControl(this, &LobbyMenu::OnDialogDestroyed);
+    relicChooser->destroyedEvent.AddControl(this, &LobbyMenu::OnDialogDestroyed);
+    upgradeDialog->destroyedEvent.AddControl(this, &LobbyMenu::OnDialogDestroyed);
     levelFrame = new LobbyLevelFrame(skin, this, client);
     levelFrame->SetMargin(Gwen::Margin(0, 0, 5, 5));
     teamFrame = new TeamFrame(this, friendsFrame, this);
@@ -1077,7 +1080,25 @@ LobbyMenu::LobbyMenu(Gwen::Controls::Base* parent, ChatFrame* chat, FriendsFrame
     Hide();
 }
 
-LobbyMenu::~LobbyMenu() {}
+LobbyMenu::~LobbyMenu() {
+    // A dialog once shown lives on the canvas (its cover's, then the canvas's own child): it goes
+    // with the lobby, which alone uses it. One still among the lobby's children goes with them.
+    Gwen::Controls::Base* dialogs[] = {characterChooser, relicChooser, upgradeDialog};
+    characterChooser = nullptr;
+    relicChooser = nullptr;
+    upgradeDialog = nullptr;
+    for (Gwen::Controls::Base* dialog : dialogs) {
+        if (!dialog) continue;
+        dialog->destroyedEvent.Remove(this);
+        if (dialog->GetParent() != this) delete dialog;
+    }
+}
+
+void LobbyMenu::OnDialogDestroyed(Gwen::Controls::Base* dialog) {
+    if (dialog == characterChooser) characterChooser = nullptr;
+    if (dialog == relicChooser) relicChooser = nullptr;
+    if (dialog == upgradeDialog) upgradeDialog = nullptr;
+}
 
 void LobbyMenu::OnEnterLevelRelay() { onEnterLevel.Call(this); }
 void LobbyMenu::OnLeaveLobbyRelay() { onLeaveLobby.Call(this); }
@@ -1343,7 +1364,7 @@ void LobbyMenu::OnRelicsChosen() {
 
 void LobbyMenu::setUnlockedRelics(const std::set<std::string>& relics) {
     unlockedRelics = relics;
-    relicChooser->setUnlockedRelics(relics);
+    if (relicChooser) relicChooser->setUnlockedRelics(relics);
 }
 
 void LobbyMenu::Layout(Gwen::Skin::Base*) {
@@ -1395,9 +1416,9 @@ void LobbyMenu::clearChat() {
 }
 
 void LobbyMenu::hideConfigurators() {
-    characterChooser->Hide();
-    relicChooser->Hide();
-    upgradeDialog->Hide();
+    if (characterChooser) characterChooser->Hide();
+    if (relicChooser) relicChooser->Hide();
+    if (upgradeDialog) upgradeDialog->Hide();
 }
 
 void LobbyMenu::stopCountdown() { teamFrame->getCountdown()->running = false; }

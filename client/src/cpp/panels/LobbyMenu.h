@@ -539,6 +539,8 @@ private:
     void OnAddFriend(const Gwen::Event::Information& info);
     void OnViewProfile(const Gwen::Event::Information& info);
     void addEntryLine(const char* format, const std::string& playerId);
+    // A dialog deleted with the canvas before the lobby.
+    void OnDialogDestroyed(Gwen::Controls::Base* dialog);
 
     Client* client;
     MenuSkin* skin;
