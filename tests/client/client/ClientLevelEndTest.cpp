@@ -6,7 +6,9 @@
 
 #include "client/LevelFacade.h"
 #include "client/LevelInstance.h"
+#include "audio/Sound.h"
 #include "client/LobbyInstance.h"
+#include "client/uires/UIResources.h"
 #include "panels/EndGamePanel.h"
 #include "panels/IntroMenu.h"
 #include "panels/LobbyMenu.h"
@@ -142,6 +144,10 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     ASSERT_TRUE(runUntil([&] { return hub->getEndGamePanel() && hub->getEndGamePanel()->IsVisible(); }, 30))
         << ::testing::PrintToString(capture.messages());
     GameClient::EndGamePanel* results = hub->getEndGamePanel();
+    // Its sounds play through OpenAL Soft's null driver.
+    ASSERT_TRUE(GameClient::UIResources::levelCompleteSound && GameClient::UIResources::rewardPresentSound &&
+                GameClient::UIResources::coinPickUpSound);
+    EXPECT_TRUE(GameClient::UIResources::levelCompleteSound->isPlaying()) << "the level-complete sound";
     GameClient::EndGamePopup& popup = results->getPopup();
     GameClient::EndGameResults* area = popup.getResultsArea();
     EXPECT_EQ("YOU WIN!", popup.getTitle()->GetText());
@@ -157,9 +163,12 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     // The strike's 500 XP: presented, counted down while the popup's total counts up; meanwhile
     // the server names the next lobby, which the client joins.
     std::string firstShown;
+    bool presented = false, pickedUp = false;
     ASSERT_TRUE(runUntil(
         [&] {
             presentationClock->advance(IceUtil::Time::milliSeconds(50));
+            presented = presented || GameClient::UIResources::rewardPresentSound->isPlaying();
+            pickedUp = pickedUp || GameClient::UIResources::coinPickUpSound->isPlaying();
             GameClient::MoneyPresentation* money = area->getRewardsPanel()->getMoneyPresentation();
             if (money && firstShown.empty() && money->value->IsVisible()) firstShown = money->value->GetText();
             return area->presentationsDone && !results->getLobbyId().empty();
@@ -167,6 +176,8 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
         60))
         << ::testing::PrintToString(capture.messages());
     EXPECT_EQ("XP 500", firstShown);
+    EXPECT_TRUE(presented) << "the present sound";
+    EXPECT_TRUE(pickedUp) << "the pick-up sound while the XP counts";
     EXPECT_FALSE(capture.contains("Received a reward")) << "the goal's reward was known";
     EXPECT_EQ(xpStart + 500, popup.getXPLabel()->getValue());
     ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->isInLobby(); }, 20)) << "the next lobby joined";
