@@ -42,6 +42,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 namespace LobbyMenuTest {
@@ -510,6 +512,73 @@ TEST_F(LobbyMenuTest, ARenameOfTheShownPlayerReplacesTheNameAndOthersLeaveItAlon
     EXPECT_EQ("Two", panel(0)->getNameLabel()->GetText());
     registry.rename("s:2", "Twofold Thirteen");
     EXPECT_EQ("Twofold Thir", panel(0)->getNameLabel()->GetText());
+}
+
+// A member's voice indicator follows the newest voice the voice chat heard from them: it shows
+// from frame 0 when new voice arrives, cycles its four images at four per second, and hides half a
+// second after the last voice; voice that comes again brings it back at frame 0. The voice comes
+// from a second platform service over loopback, as from another player's machine.
+TEST_F(LobbyMenuTest, TheVoiceIndicatorShowsHalfASecondAfterAMembersNewestVoice) {
+    login();
+    testsupport::TempDir talkerDir;
+    Platform::Service talker;
+    Platform::Settings settings;
+    settings.folder = talkerDir.path();
+    talker.start(settings);
+    const std::string talkerId = SteamWorks::formatAccountId(talker.getUserId());
+    talker.setPeerPort(service.getUserId(), service.getPeerPort());
+    VOIP* voice = steam->getVoice();
+    voice->addPeer(talkerId);
+    panel(1)->setPlayer(member(talkerId));
+    TeamFrame* team = lobby->getTeamFrame();
+    Gwen::Controls::ImagePanel* indicator = panel(1)->getVoiceIndicator();
+
+    // What the talker says arrives with the voice chat's next read; the team frame's next frame
+    // sees its time.
+    const auto speak = [&] {
+        const unsigned char packet[] = {0, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3, 4};
+        float before = 0.0f, heard = 0.0f;
+        bool muted = false;
+        voice->getPeerState(talkerId, before, muted);
+        talker.sendPacket(service.getUserId(), packet, sizeof packet, Platform::SendType::UnreliableNoDelay, 0);
+        for (int i = 0; i < 200; ++i) {
+            service.runCallbacks();
+            voice->update(0.125f);
+            voice->getPeerState(talkerId, heard, muted);
+            if (heard > before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    // Frames of an eighth of a second: (visible, image index) after each.
+    const auto run = [&](int frames) {
+        std::vector<std::pair<bool, int> > seen;
+        for (int i = 0; i < frames; ++i) {
+            team->updateVoiceIndicators(0.125f);
+            seen.emplace_back(indicator->IsVisible(), panel(1)->getVoiceImageIndex());
+        }
+        return seen;
+    };
+
+    lobby->Show();
+    EXPECT_FALSE(indicator->IsVisible()) << "silent at first";
+    EXPECT_FALSE(run(2)[1].first);
+    ASSERT_TRUE(speak()) << "the voice never arrived";
+    const std::vector<std::pair<bool, int> > expected = {{true, 0}, {true, 1}, {true, 1}, {true, 2}, {false, 2}, {false, 2}};
+    EXPECT_EQ(expected, run(6));
+    EXPECT_FALSE(panel(0)->getVoiceIndicator()->IsVisible()) << "another slot stays silent";
+
+    // Voice again: from frame 0; more voice while it shows keeps the cycle going and renews the
+    // half second.
+    ASSERT_TRUE(speak());
+    EXPECT_EQ((std::vector<std::pair<bool, int> >{{true, 0}, {true, 1}, {true, 1}}), run(3));
+    ASSERT_TRUE(speak());
+    EXPECT_EQ((std::vector<std::pair<bool, int> >{{true, 2}, {true, 2}, {true, 3}, {true, 3}, {false, 3}}), run(5));
+
+    // After it has hidden, new voice starts again at frame 0.
+    ASSERT_TRUE(speak());
+    EXPECT_EQ((std::vector<std::pair<bool, int> >{{true, 0}}), run(1));
+    talker.shutdown();
 }
 
 // The team frame and the level frame
