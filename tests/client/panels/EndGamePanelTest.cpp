@@ -500,11 +500,11 @@ TEST_F(EndGameTest, WithoutASessionTheButtonsOnlySelectTheNextLevelAndReturn) {
     };
     press(panel->getPopup().getRightButton());
     EXPECT_EQ((std::vector<std::string>{"field"}), hub->selected);
-    hub->setResetGroupOnLobbyExit(false);
+    hub->setGroupFlag(false);
     press(panel->getPopup().getLeftButton());
     EXPECT_EQ((std::vector<std::string>{"field", "field"}), hub->selected);
     EXPECT_EQ(0, hub->leaves) << "no lobby request without a session";
-    EXPECT_TRUE(hub->isResetGroupOnLobbyExit());
+    EXPECT_TRUE(hub->isGroupFlag());
     delete panel;
 }
 

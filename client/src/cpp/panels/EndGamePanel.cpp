@@ -1437,10 +1437,10 @@ void EndGamePanel::OnMainMenu() {
     if (client && client->getSession() && !lobbyId.empty()) {
         if (menu) menu->leaveLobby();
     } else if (menu) {
-        if (menu->isResetGroupOnLobbyExit()) {
+        if (menu->isGroupFlag()) {
             if (PlayMenu* playMenu = menu->getMainMenu() ? menu->getPlayMenu() : nullptr) playMenu->setInGroup(false);
         }
-        menu->setResetGroupOnLobbyExit(true);
+        menu->setGroupFlag(true);
         if (MainMenu* main = menu->getMainMenu()) {
             main->showHome(false);
             menu->setCurrentPanel(main);
