@@ -333,7 +333,7 @@ TEST_F(LobbyMenuTest, UpgradeIsDisabledExactlyWhenBothStatsAreAtTheirLastLevelWh
     }
 }
 
-TEST_F(LobbyMenuTest, ADeadHeroTurnsGreyUnderTheOverlayWithAPulsingReviveUntilItIsShownAgain) {
+TEST_F(LobbyMenuTest, ADeadHeroTurnsGreyUnderTheOverlayWithAPulsingReviveUntilItIsRevived) {
     MainCharacterDataPanel* box = mainPanel()->getMainBox();
     box->setCharacter("character.knight.01");
     EXPECT_FALSE(box->getReviveButton()->IsVisible());
@@ -354,7 +354,14 @@ TEST_F(LobbyMenuTest, ADeadHeroTurnsGreyUnderTheOverlayWithAPulsingReviveUntilIt
     EXPECT_FALSE(box->getReviveButton()->IsHidden());
     EXPECT_TRUE(box->getReviveButton()->isPulsing());
 
+    // Shown again while it is dead (the lobby opened after the level it died in): still dead.
     box->setCharacter("character.knight.01");
+    EXPECT_FALSE(box->getButton()->GetToggleState());
+    EXPECT_TRUE(box->getUpgradeButton()->IsDisabled());
+    EXPECT_TRUE(box->getReviveButton()->isPulsing());
+
+    // Revived: the model announces it and the alive look comes back.
+    model->setCharacters({owned("character.knight.01"), owned("character.squire.01", 0, 0, true)});
     EXPECT_TRUE(box->getButton()->GetToggleState());
     EXPECT_EQ(1.0f, box->getButton()->getPicture()->getSaturation());
     EXPECT_EQ("", box->getButton()->getOverlayName());

@@ -391,6 +391,9 @@ void MainCharacterDataPanel::setCharacter(const std::string& heroId) {
     int attack = 0, health = 0;
     if (lobby->getModel()) lobby->getModel()->getUpgrades(heroId, attack, health);
     setUpgradeLevels(attack, health);
+    // The model announces a death only when it happens: a hero that was already dead when the box
+    // took it (the lobby opened after the level it died in) must still look dead and offer REVIVE.
+    if (lobby->getModel() && lobby->getModel()->isDead(heroId)) characterAdded(heroId, true);
     Invalidate();
 }
 
