@@ -12,7 +12,9 @@
 #include "client/GameWindow.h"
 #include "client/SessionInstance.h"
 #include "client/uires/TouchTextBox.h"
+#include "client/SteamWorks.h"
 #include "panels/CharacterConfigurator.h"
+#include "panels/ConfirmDialog.h"
 #include "panels/EndGamePanel.h"
 #include "panels/LobbyMenu.h"
 #include "panels/LoginDialog.h"
@@ -25,6 +27,7 @@
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
 #include "ui/ChatWindowModel.h"
+#include "util/Utils.h"
 
 #include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
@@ -452,6 +455,164 @@ TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer)
     ticks(10);
     std::lock_guard<std::mutex> lock(guest->events->mutex);
     EXPECT_EQ(before + 1, guest->events->changes.size());
+}
+
+// The countdown shows the session's seconds rounded up, on every frame of the window, and ends
+// at 0; a second start while it runs changes nothing but the seconds, and one after it ended runs
+// again.
+TEST_F(ClientLobby, TheCountdownShowsTheSessionsSecondsRoundedUpAndEndsAtZero) {
+    if (HasFatalFailure()) return;
+    const GameClient::SessionPtr session = client->getSession();
+    ASSERT_TRUE(session);
+    GameClient::CountdownPanel* panel = countdown();
+    const struct {
+        float seconds;
+        int shown;
+        bool running;
+    } steps[] = {{59.2f, 60, true}, {30.0f, 30, true}, {0.4f, 1, true}, {0.0f, 0, false}};
+    session->setLobbyTimer(steps[0].seconds);
+    lobbyMenu()->startCountdown();
+    lobbyMenu()->startCountdown();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        session->setLobbyTimer(step.seconds);
+        ticks(2);
+        EXPECT_EQ(step.shown, panel->getShownSeconds());
+        EXPECT_EQ(std::to_string(step.shown), panel->getLabel()->GetText());
+        EXPECT_EQ(step.running, panel->running);
+    }
+    // Ended, it stays at 0 whatever the session says later, until it is started again.
+    session->setLobbyTimer(12.5f);
+    ticks(2);
+    EXPECT_EQ("0", panel->getLabel()->GetText());
+    lobbyMenu()->startCountdown();
+    EXPECT_EQ("13", panel->getLabel()->GetText());
+    session->setLobbyTimer(5.5f);
+    ticks(2);
+    EXPECT_EQ("6", panel->getLabel()->GetText());
+    EXPECT_TRUE(panel->running);
+}
+
+// The player's own record, stored before the first login as an earlier game left it: experience
+// to spend and a dead alternate hero. The upgrade dialog's health +2 is charged by the server at
+// the catalogue's price, and REVIVE spends a life at the server.
+class ClientLobbyWithRecord : public ClientLobby {
+protected:
+    static constexpr int EXPERIENCE = 1000;
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        {
+            // The platform service keeps the player's id in the per-user folder: the client's
+            // own start reads the same one.
+            Platform::Service identity;
+            Platform::Settings settings;
+            settings.folder = dir.path() + "/" + folder();
+            identity.start(settings);
+            playerId = GameClient::SteamWorks::formatAccountId(identity.getUserId());
+            identity.shutdown();
+        }
+        GameContract::IPadVariables variables;
+        variables.playerData = R"({"id": "p-seeded", "userId": ")" + playerId + R"(", "userName": "Ada",
+            "initialized": true, "unlocks": ["character.knight.01", "character.squire.01"],
+            "characters": [{"sgoId": "character.knight.01"}, {"sgoId": "character.squire.01", "dead": true}],
+            "lastCharacterId": "character.knight.01", "lastAlternativeCharacterId": "character.squire.01",
+            "currencyCurrent": )" + std::to_string(EXPERIENCE) + "}";
+        LevelServer::storeLocalPlayerRecord(variables);
+        ClientLobby::SetUp();
+    }
+    // The visible question on the canvas or in its modal cover.
+    GameClient::ConfirmDialog* question(Gwen::Controls::Base* parent) const {
+        for (Gwen::Controls::Base* child : parent->GetChildren()) {
+            if (auto* found = dynamic_cast<GameClient::ConfirmDialog*>(child))
+                if (found->IsVisible()) return found;
+            if (GameClient::ConfirmDialog* inner = question(child)) return inner;
+        }
+        return nullptr;
+    }
+    std::string playerId;
+};
+
+TEST_F(ClientLobbyWithRecord, HealthPlusTwoIsChargedAtTheCataloguesPriceAndReviveSpendsALife) {
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(playerId, ownId());
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    GameClient::MainPlayerPanel* own = lobbyMenu()->getTeamFrame()->getMainPanel();
+    GameClient::CharacterConfigModel* model = hub->getCharacterConfigModel();
+    const std::string knight = "character.knight.01", squire = "character.squire.01";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return own->getMainBox()->getCharacter() == knight && own->getAlternateBox()->getCharacter() == squire &&
+                   own->getAlternateBox()->getReviveButton()->IsVisible();
+        },
+        10))
+        << "the player's heroes never arrived, the squire dead: " << own->getMainBox()->getCharacter() << " / "
+        << own->getAlternateBox()->getCharacter() << ", revive shown " << own->getAlternateBox()->getReviveButton()->IsVisible()
+        << ", " << own->getMoneyLabel()->GetText();
+    EXPECT_EQ("XP 1,000", own->getMoneyLabel()->GetText());
+    EXPECT_TRUE(own->getAlternateBox()->getReviveButton()->isPulsing());
+    EXPECT_TRUE(own->getAlternateBox()->getUpgradeButton()->IsDisabled());
+    EXPECT_FALSE(own->getMainBox()->getReviveButton()->IsVisible());
+
+    // UPGRADE, health + twice, OK: one request, charged at the catalogue's price for levels 1 and 2.
+    ASSERT_GE(model->upgradeCosts.size(), 2u);
+    const int price = model->upgradeCosts[0] + model->upgradeCosts[1];
+    ASSERT_LE(price, EXPERIENCE);
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> lock(guest->events->mutex);
+        before = guest->events->changes.size();
+    }
+    click(own->getMainBox()->getUpgradeButton());
+    GameClient::UpgradeConfigurator* dialog = lobbyMenu()->getUpgradeDialog();
+    ASSERT_TRUE(runUntil([&] { return dialog && dialog->IsVisible(); }, 5)) << "the upgrade dialog never opened";
+    for (int level : {1, 2}) {
+        // A second apart, so that the toolkit takes no double click.
+        clock->step(IceUtil::Time::seconds(1));
+        ticks(2);
+        click(dialog->healthPlus);
+        ASSERT_TRUE(runUntil([&] { return dialog->healthLevel == level; }, 5)) << "health + never reached " << level;
+    }
+    click(dialog->okButton);
+    ASSERT_TRUE(runUntil([&] { return own->getMainBox()->getHealthGroup()->getLevel() == 2; }, 10))
+        << "the upgrade never came back";
+    int attack = -1, health = -1;
+    ASSERT_TRUE(model->getUpgrades(knight, attack, health));
+    EXPECT_EQ(2, health);
+    EXPECT_EQ(0, attack);
+    // The reply names the balance the server left.
+    EXPECT_TRUE(runUntil([&] { return model->getExperience() != EXPERIENCE; }, 10)) << "the balance never changed";
+    EXPECT_EQ(EXPERIENCE - price, model->getExperience());
+    EXPECT_EQ(GameClient::formatNumber(EXPERIENCE - price, "XP "), own->getMoneyLabel()->GetText());
+    // The server's record went up once: the second player hears the player's health at 2.
+    ASSERT_TRUE(guest->events->waitFor([&] { return guest->events->changes.size() > before; }, 10000));
+    ticks(10);
+    {
+        std::lock_guard<std::mutex> lock(guest->events->mutex);
+        EXPECT_EQ(before + 1, guest->events->changes.size());
+        const GameContract::PlayerInfo& seen = guest->events->changes.back();
+        EXPECT_EQ(ownId(), seen.userId);
+        EXPECT_EQ(2, seen.healthUpgrade);
+        EXPECT_EQ(0, seen.attackUpgrade);
+    }
+
+    // REVIVE on the dead squire: the hub asks, Yes spends one of the three lives at the server and
+    // the squire comes back alive.
+    // Local play's login does not tell the client its lives (the server's account starts with
+    // three): the client is told so, as a level's setLives would.
+    client->setLives(3);
+    const int lives = client->getLives();
+    click(own->getAlternateBox()->getReviveButton());
+    GameClient::ConfirmDialog* ask = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (ask = question(hub->getCanvas())) != nullptr; }, 5)) << "no question";
+    EXPECT_EQ("REVIVE HERO?", ask->titleLabel->GetText());
+    click(ask->okButton);
+    ASSERT_TRUE(runUntil([&] { return client->getLives() != lives; }, 10)) << "the revival never came back";
+    ASSERT_TRUE(runUntil([&] { return !own->getAlternateBox()->getReviveButton()->IsVisible(); }, 10))
+        << "the squire never came back";
+    EXPECT_EQ(lives - 1, client->getLives());
+    EXPECT_FALSE(own->getAlternateBox()->getUpgradeButton()->IsDisabled());
+    EXPECT_TRUE(own->getAlternateBox()->getButton()->GetToggleState());
 }
 
 } // namespace clientlobby

@@ -428,8 +428,28 @@ void MainCharacterDataPanel::OnChange() { lobbyFireText(onChangeCharacter, this,
 
 void MainCharacterDataPanel::OnUpgradePressed() { lobbyFireText(onUpgrade, this, button->getCharacter()); }
 
+namespace {
+
+// A revived hero is alive at the server only: the hero model learns it from the session's next
+// list of heroes, which the box then follows (REVIVE goes, UPGRADE comes back).
+class LobbyReviveRefresh : public ReviveCallback {
+public:
+    explicit LobbyReviveRefresh(Client* client) : client(client) {}
+    void reviveCompleted(bool success, const std::string&) override {
+        const SessionPtr session = lobbySessionOf(client);
+        if (success && session) session->getCharacterList();
+    }
+    bool isReviveNeeded() override { return true; }
+    void reviveCancelled() override {}
+
+private:
+    Client* client;
+};
+
+} // namespace
+
 void MainCharacterDataPanel::OnRevive() {
-    if (MenuPanel* hub = lobby->getHub()) hub->revive(button->getCharacter(), ReviveCallbackPtr());
+    if (MenuPanel* hub = lobby->getHub()) hub->revive(button->getCharacter(), new LobbyReviveRefresh(lobby->getClient()));
 }
 
 void MainCharacterDataPanel::Layout(Gwen::Skin::Base*) {
