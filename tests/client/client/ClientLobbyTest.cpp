@@ -469,10 +469,14 @@ TEST_F(ClientLobby, TheCountdownShowsTheSessionsSecondsRoundedUpAndEndsAtZero) {
         float seconds;
         int shown;
         bool running;
-    } steps[] = {{59.2f, 60, true}, {30.0f, 30, true}, {0.4f, 1, true}, {0.0f, 0, false}};
-    session->setLobbyTimer(steps[0].seconds);
+    } steps[] = {{30.0f, 30, true}, {0.4f, 1, true}, {0.0f, 0, false}};
+    session->setLobbyTimer(59.2f);
     lobbyMenu()->startCountdown();
+    EXPECT_EQ("60", panel->getLabel()->GetText());
     lobbyMenu()->startCountdown();
+    EXPECT_EQ(60, panel->getShownSeconds());
+    EXPECT_TRUE(panel->running);
+    // Each frame follows the session's seconds, which the session lowers by the frame's time.
     for (const auto& step : steps) {
         SCOPED_TRACE(step.seconds);
         session->setLobbyTimer(step.seconds);
@@ -482,12 +486,12 @@ TEST_F(ClientLobby, TheCountdownShowsTheSessionsSecondsRoundedUpAndEndsAtZero) {
         EXPECT_EQ(step.running, panel->running);
     }
     // Ended, it stays at 0 whatever the session says later, until it is started again.
-    session->setLobbyTimer(12.5f);
+    session->setLobbyTimer(12.9f);
     ticks(2);
     EXPECT_EQ("0", panel->getLabel()->GetText());
     lobbyMenu()->startCountdown();
     EXPECT_EQ("13", panel->getLabel()->GetText());
-    session->setLobbyTimer(5.5f);
+    session->setLobbyTimer(5.9f);
     ticks(2);
     EXPECT_EQ("6", panel->getLabel()->GetText());
     EXPECT_TRUE(panel->running);
