@@ -210,6 +210,7 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
 GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandle& account,
                                                     const Glacier2::IdentitySetPrx& identitySet,
                                                     const Ice::IPConnectionInfoPtr& info, bool localPlay) {
+    const IceUtil::Time started = IceUtil::Time::now(IceUtil::Time::Monotonic);
     const std::string userId = account->getUserId();
     ENG_LOG_OUTPUT(sessionManagerILogger, "Creating session for %s\n    remote host = %s, port = %d\n    local host = %s, port = %d",
                    userId, info ? info->remoteAddress : std::string(), info ? info->remotePort : 0,
@@ -312,6 +313,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
                      account->getFriendRequests(), account->getFriendInvites(), account->getBlocked(),
                      account->getBlockedBy(), account, m_clock);
     session->setLocalPlay(localPlay);
+    session->setCreateStarted(started);
     ENG_LOG_DEBUG(sessionManagerILogger, "created session: %s", session->describe());
     m_instance->addSession(session);
     adapter->add(new LevelServer::GuardedServant(session, sessionLogger(), refuseSessionRequest), id);
