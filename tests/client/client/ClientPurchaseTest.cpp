@@ -309,6 +309,9 @@ TEST_F(ClientPurchase, NoLivesOpensTheLivesOffersWhoseChoiceBuysWithoutAQuestion
     GameClient::PurchaseLivesPopup* lives = hub->getLivesPopup();
     ASSERT_TRUE(lives);
     EXPECT_EQ("character.knight.01", lives->pendingHeroId);
+    ASSERT_TRUE(lives->pendingHero) << "the hero's definition travels with its id";
+    EXPECT_EQ("character.knight.01", lives->pendingHero->name);
+    EXPECT_EQ(outcomes.get(), lives->pendingCallback.get()) << "the revival goes on after the purchase";
 
     lives->choose("purchase.lives.03");
     EXPECT_FALSE(hub->getLivesPopup());
