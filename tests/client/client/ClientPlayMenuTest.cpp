@@ -3,8 +3,9 @@
 // definitions ("t1.p2.q1.1" with six goals, two hidden; "t1.p10.q1.1"; "t1.p3.q1.1" without goals)
 // beside the sample's: the level list's order, selection and goal counts, the level frame's goals
 // and its CHANGE LEVEL / SELECT LEVEL round, the party chat typed as a player types it, the party
-// as the session's group callbacks reach the hub, the friend chat window's authors, and the
-// screen's layout.
+// as the session's group callbacks reach the hub, a member's chat line's name menu, the own
+// portrait's avatar choice sent to the session, the friend chat window's authors, and the screen's
+// layout.
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
@@ -12,6 +13,7 @@
 #include "client/PersonaRegistry.h"
 #include "client/SessionInstance.h"
 #include "client/uires/TouchTextBox.h"
+#include "panels/Avatar.h"
 #include "panels/ConfirmDialog.h"
 #include "panels/LoginDialog.h"
 #include "panels/MainMenu.h"
@@ -32,6 +34,8 @@
 #include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/ImagePanel.h>
 #include <Gwen/Controls/Label.h>
+#include <Gwen/Controls/Menu.h>
+#include <Gwen/Controls/MenuItem.h>
 #include <Gwen/Input.h>
 
 #include <eng/ResourceLocator>
@@ -190,6 +194,22 @@ protected:
             pushEvent(up);
             ticks(2);
         }
+    }
+    template <class T>
+    static T* findVisible(Gwen::Controls::Base* control) {
+        for (Gwen::Controls::Base* child : control->GetChildren()) {
+            if (child->IsHidden()) continue;
+            if (T* found = dynamic_cast<T*>(child)) return found;
+            if (T* found = findVisible<T>(child)) return found;
+        }
+        return nullptr;
+    }
+    static void collectMenuItems(Gwen::Controls::Base* control, std::vector<Gwen::Controls::MenuItem*>& items) {
+        if (auto* item = dynamic_cast<Gwen::Controls::MenuItem*>(control)) {
+            items.push_back(item);
+            return;
+        }
+        for (Gwen::Controls::Base* child : control->GetChildren()) collectMenuItems(child, items);
     }
     GameClient::ConfirmDialog* question(const std::string& title) const {
         return findQuestion(client->getWindow()->getCanvas(), title);
@@ -497,6 +517,78 @@ TEST_F(ClientPlayMenuScripted, ALeaderSendsItsChoicesToTheGroupAndARefusedHardco
     ASSERT_TRUE(runUntil([this] { return hub->getMessageDialog() && hub->getMessageDialog()->IsVisible(); }, 5));
     EXPECT_EQ("SET HARDCORE FAILED", hub->getMessageDialog()->titleLabel->GetText());
     EXPECT_EQ("no hardcore today", hub->getMessageDialog()->messageLabel->GetText());
+}
+
+TEST_F(ClientPlayMenuScripted, TouchingTheOwnPortraitOpensTheAvatarsAndAnotherPickIsSentAsTheAvatar) {
+    if (HasFatalFailure()) return;
+    GameClient::PartyPlayerFrame* own = partyFrame()->getSlot(0);
+    ASSERT_TRUE(own->isOwnSlot());
+    const std::string before = own->getAvatarId();
+    // The login has already sent the default avatar of a profile without one.
+    const int sentAtLogin = scripted->session->count("setAvatar");
+    // The canvas hands the portrait's touch on (the input layer makes no touches).
+    own->onPortraitTouched();
+    ticks(3);
+    GameClient::AvatarDialog* dialog = findVisible<GameClient::AvatarDialog>(client->getWindow()->getCanvas());
+    ASSERT_TRUE(dialog) << "the own portrait opens the avatars";
+    GameClient::AvatarSheet* sheet = dialog->getList()->getSheet();
+    std::string picked;
+    for (const auto& entry : sheet->getEntries()) {
+        if (entry.first == before || !entry.second->IsVisible()) continue;
+        picked = entry.first;
+        click(entry.second);
+        break;
+    }
+    ASSERT_FALSE(picked.empty());
+    ASSERT_EQ(picked, sheet->getSelectedAvatar());
+    click(dialog->getOkButton());
+    ASSERT_TRUE(runUntil([&] { return scripted->session->count("setAvatar") == sentAtLogin + 1; }, 5));
+    std::string sent;
+    ASSERT_TRUE(scripted->session->read("setAvatar", sent));
+    EXPECT_EQ(picked, sent);
+    EXPECT_EQ(picked, own->getAvatarId());
+
+    // The same avatar again changes nothing and sends nothing.
+    own->onPortraitTouched();
+    ticks(3);
+    dialog = findVisible<GameClient::AvatarDialog>(client->getWindow()->getCanvas());
+    ASSERT_TRUE(dialog);
+    click(dialog->getOkButton());
+    ticks(10);
+    EXPECT_EQ(sentAtLogin + 1, scripted->session->count("setAvatar"));
+}
+
+TEST_F(ClientPlayMenuScripted, AMembersChatLineOffersAddFriendWhichOpensThePlatformsDialog) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([this] { return scripted->callback(); }, 10));
+    client->getPersonaRegistry()->setName("s:31", "Dana");
+    GameContract::GroupInfo info;
+    info.members = {member(ownId(), "Tester", true), member("s:31", "Dana", false)};
+    scripted->callback()->groupInit(info);
+    ASSERT_TRUE(runUntil([this] { return playMenu()->getMembers().size() == 2; }, 5));
+    chatFrame()->SetDisabled(false);
+    const size_t before = chatLines().size();
+    scripted->callback()->groupMessage("s:31", "over here");
+    ASSERT_TRUE(runUntil([&] { return chatLines().size() == before + 1; }, 5));
+    ticks(3);
+
+    // The player clicks Dana's line: the name menu offers her profile and friendship.
+    click(chatFrame()->getHistory()->getLines().back());
+    ticks(2);
+    Gwen::Controls::Menu* menu = findVisible<Gwen::Controls::Menu>(client->getWindow()->getCanvas());
+    ASSERT_TRUE(menu) << "a member's line opens the name menu";
+    std::vector<Gwen::Controls::MenuItem*> items;
+    for (Gwen::Controls::Base* child : menu->GetChildren())
+        collectMenuItems(child, items);
+    std::vector<std::string> texts;
+    for (Gwen::Controls::MenuItem* item : items) texts.push_back(item->GetText());
+    ASSERT_EQ((std::vector<std::string>{"PROFILE", "ADD FRIEND"}), texts);
+    click(items[1]);
+    ticks(2);
+    bool asked = false;
+    for (const Platform::OverlayRequest& request : platform.overlayRequests())
+        asked = asked || (request.dialog == "friendadd" && request.user == 31);
+    EXPECT_TRUE(asked) << "ADD FRIEND opens the platform's add-friend dialog for Dana";
 }
 
 } // namespace clientplaymenu
