@@ -2,46 +2,25 @@
 // fixture catalogue as the client's purchase list, the store page of the main menu, clicks as SDL
 // events, purchases that the server refuses, and purchase results as a scripted session server
 // replies them; one screen of the store read back from the window.
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/SessionInstance.h"
-#include "panels/ConfirmDialog.h"
-#include "panels/LoginDialog.h"
-#include "panels/MainMenu.h"
 #include "panels/MenuInterface.h"
-#include "panels/MenuPanel.h"
-#include "panels/MessageDialog.h"
 #include "panels/Notification.h"
 #include "panels/StoreMenu.h"
 #include "panels/SubTexPanel.h"
-#include "platform/PlatformService.h"
-#include "server/CollocatedServer.h"
 #include "util/GameTask.h"
 
-#include "ClientFixture.h"
-#include "WindowDriver.h"
-#include "client/support/ScriptedSession.h"
+#include "MenuClientFixture.h"
 
-#include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/ImagePanel.h>
-#include <Gwen/Controls/Label.h>
 
 #include <IceUtil/Time.h>
-
-#include <SDL.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace clientstoretest {
-
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
 
 template <class T>
 IceInternal::Handle<T> item(const std::string& id, const std::string& title, int price, int featured = 0) {
@@ -105,36 +84,15 @@ private:
     std::function<void()> call;
 };
 
-class ClientStore : public ClientFixture, protected clienttest::WindowDriver {
+class ClientStore : public clienttest::MenuClientFixture {
 protected:
-    ClientStore() : clienttest::WindowDriver(2) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    ClientStore() : clienttest::MenuClientFixture(2, true) {}
+    // The servers send no catalogue: the fixture's is the client's purchase list at login.
+    void beforeLogin() override { client->setPurchaseInfos(catalogue()); }
+    bool loggedIn() const override { return client->getSession() && hub->isInitialized(); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        if (scripted) services.localSessionPort = scripted->port();
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        ASSERT_TRUE(hub);
-        // The servers send no catalogue: the fixture's is the client's purchase list at login.
-        client->setPurchaseInfos(catalogue());
-        focusWindow();
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog()) return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return client->getSession() && hub->isInitialized(); }, 30));
+        MenuClientFixture::SetUp();
+        if (setUpStopped()) return;
         ASSERT_TRUE(runUntil([this] { return client->isPreloadDone(); }, 30));
         GameClient::MainMenu* menu = hub->getMainMenu();
         ASSERT_TRUE(menu);
@@ -147,42 +105,14 @@ protected:
     }
     void TearDown() override {
         store = nullptr;
-        hub = nullptr;
         GameClient::setStoreClock(std::function<int64_t()>());
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 5);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
+        MenuClientFixture::TearDown();
     }
 
-    void click(Gwen::Controls::Base* control) {
-        ticks(2);
-        WindowDriver::click(control);
-    }
     // On the main queue, as a reply is handed over, then a frame.
     void onMainQueue(const std::function<void()>& call) {
         client->getWindow()->getMainQueue()->enqueue(new CallTask(call));
         ticks(2);
-    }
-    GameClient::ConfirmDialog* question() { return findVisible<GameClient::ConfirmDialog>(client->getWindow()->getCanvas()); }
-    template <class T>
-    T* findVisible(Gwen::Controls::Base* control) {
-        for (Gwen::Controls::Base* child : control->GetChildren()) {
-            if (child->IsHidden()) continue;
-            if (T* found = dynamic_cast<T*>(child)) return found;
-            if (T* found = findVisible<T>(child)) return found;
-        }
-        return nullptr;
-    }
-    std::string message() {
-        GameClient::MessageDialog* dialog = hub->getMessageDialog();
-        if (!dialog || !dialog->IsVisible()) return std::string();
-        return dialog->titleLabel->GetText() + "|" + dialog->messageLabel->GetText();
     }
     std::vector<std::string> shownIds() {
         std::vector<std::string> ids;
@@ -198,17 +128,7 @@ protected:
         return times;
     }
 
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
     GameClient::StoreMenu* store = nullptr;
-    // Set by the tests whose session is the scripted one.
-    std::unique_ptr<testsupport::ScriptedSession> scripted;
 };
 
 TEST_F(ClientStore, TheMainMenusStorePagesTheCatalogueByCategoryAsThePlayerClicks) {
@@ -298,7 +218,7 @@ TEST_F(ClientStore, TheLivesPopupsSecondChoiceBuysItsOfferWithoutAQuestion) {
 // The same store, logged in to a scripted session server whose purchase replies the test writes.
 class ClientStoreScripted : public ClientStore {
 protected:
-    void SetUp() override {
+    void prepareClient() override {
         testsupport::InitialState state;
         state.profile.userName = "Tester";
         GameContract::CharacterDesc knight;
@@ -306,12 +226,11 @@ protected:
         state.heroes.push_back(knight);
         state.coins = 1000;
         state.levels.levels = {"field"};
-        scripted.reset(new testsupport::ScriptedSession(state));
-        ClientStore::SetUp();
+        scriptedServer.reset(new testsupport::ScriptedSession(state));
     }
     // The session's next purchase replies with the result.
     void replyWith(const GameContract::PurchaseResultPtr& result) {
-        scripted->session->script("purchase", testsupport::answer([result](Ice::OutputStream& out) { out.write(result); }));
+        scripted().session->script("purchase", testsupport::answer([result](Ice::OutputStream& out) { out.write(result); }));
     }
     // The player buys the item of the ALL page: its picture, then OK on the question; true once
     // the session has had that many purchase requests and no request is busy any more.
@@ -325,7 +244,7 @@ protected:
         return runUntil(
             [&] {
                 GameClient::BusyDialog* busy = hub->getBusyDialog();
-                return scripted->session->count("purchase") == purchases && !(busy && busy->IsVisible());
+                return scripted().session->count("purchase") == purchases && !(busy && busy->IsVisible());
             },
             10);
     }
@@ -356,7 +275,7 @@ TEST_F(ClientStoreScripted, ResultsReachTheStoreThroughTheHubAsTheSessionsReplie
     }
     GameContract::IPadVariables variables;
     std::string bought;
-    ASSERT_TRUE(scripted->session->read("purchase", variables, bought));
+    ASSERT_TRUE(scripted().session->read("purchase", variables, bought));
     EXPECT_EQ("purchase.speed", bought);
     ASSERT_EQ(1u, client->getExpiries().count("consumable.speed"));
     ASSERT_EQ(noon + 30, client->getExpiries().at("consumable.speed"));
@@ -394,7 +313,7 @@ TEST_F(ClientStoreScripted, ResultsReachTheStoreThroughTheHubAsTheSessionsReplie
     const eng::Handle<GameClient::NotificationManager>& notices = hub->getNotificationManager();
     ASSERT_TRUE(notices);
     const int queued = notices->getCount();
-    const int heroLists = scripted->session->count("getCharacterList");
+    const int heroLists = scripted().session->count("getCharacterList");
     GameContract::CharacterPurchaseResultPtr hero = new GameContract::CharacterPurchaseResult();
     hero->characters = {"character.x.02"};
     hero->coins = 850;
@@ -405,7 +324,7 @@ TEST_F(ClientStoreScripted, ResultsReachTheStoreThroughTheHubAsTheSessionsReplie
     for (GameClient::NotificationPopup* popup : notices->getQueue())
         announced = announced || popup->getTextLabel()->GetText() == "NEW HERO PURCHASE COMPLETE!";
     EXPECT_TRUE(announced);
-    EXPECT_TRUE(runUntil([&] { return scripted->session->count("getCharacterList") > heroLists; }, 5))
+    EXPECT_TRUE(runUntil([&] { return scripted().session->count("getCharacterList") > heroLists; }, 5))
         << "the heroes asked for again";
 }
 
