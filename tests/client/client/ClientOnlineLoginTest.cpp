@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,6 +188,26 @@ TEST_F(ClientOnlineLogin, TheTicketLogsInThroughTheRouterOverSslAndTheHeroesArri
         EXPECT_LT(longest, 2 * Platform::TICKET_SIZE) << line;
     }
     eng::configureLogging({});
+}
+
+// The executable finds its resources in "resources" below its working folder: the authority's
+// relative path holds as well.
+TEST_F(ClientOnlineLogin, TheAuthorityIsFoundInARelativeResourcesFolder) {
+    host->writeAuthority(authority);
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_TRUE(cwd);
+    const std::string before = cwd;
+    std::free(cwd);
+    ASSERT_EQ(0, ::chdir(dir.path().c_str()));
+    GameClient::setResourcesPath("resources");
+    makeClient();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    const bool answered = runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20);
+    ASSERT_EQ(0, ::chdir(before.c_str()));
+    ASSERT_TRUE(answered) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
+    EXPECT_TRUE(log.hasPrefix("loggedIn"));
 }
 
 TEST_F(ClientOnlineLogin, ARouterCertificateOfAnotherAuthorityIsRefused) {
