@@ -15,6 +15,7 @@
 #include "panels/MenuSkin.h"
 #include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
+#include "scene/node/LevelScene.h"
 #include "ui/TextureAtlas.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
@@ -200,8 +201,19 @@ void GameWindow::tick() {
 
     render();
     // After drawing, when the canvas has laid out what this frame shows.
-    if (controlListing) controlListing->update(canvas);
+    if (controlListing) updateControlListing(controlListing->takeRequest());
     swapBuffers();
+}
+
+void GameWindow::updateControlListing(bool requested) {
+    MenuPanel* hub = getMenuHub();
+    const void* panel = hub ? hub->getCurrentPanel() : nullptr;
+    if (requested || panel != listedPanel) {
+        listedPanel = panel;
+        LevelScene* level = dynamic_cast<LevelScene*>(canvasRenderer->scene.get());
+        controlListing->setEntities(ControlListing::locateEntities(level, width, height));
+    }
+    controlListing->update(canvas, requested);
 }
 
 void GameWindow::runTaskQueues() {
