@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <thread>
 
 namespace gameplaytest {
@@ -34,6 +35,15 @@ void logoutAndExit(GamePlayer& player) {
     ASSERT_TRUE(player.click("Main/MinimalButton", "LOGOUT"));
     ASSERT_TRUE(player.click("", "YES"));
     ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "EXIT"));
+}
+
+// The server's own time for the last login in the log, from the session's create to its
+// initialize answer, in milliseconds; -1 when the log has none.
+double serverLoginMilliseconds(const std::string& log) {
+    const std::string mark = ": initialize answered ";
+    const std::string::size_type at = log.rfind(mark);
+    if (at == std::string::npos) return -1.0;
+    return std::atof(log.c_str() + at + mark.size());
 }
 
 class Game : public ::testing::Test {
@@ -64,17 +74,21 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         GamePlayer player(home.path());
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
-        // The logo has faded in a second after the intro shows (its fade-out starts seven seconds
-        // in), and stands still once the preload's "Loading" line (shown only while the preload
-        // takes that long) has gone; a key then ends the intro.
+        // The logo stands still once it has faded in and the preload's "Loading" line (shown
+        // only while the preload takes that long) has gone; a key then ends the intro.
         ASSERT_TRUE(player.waitFor("Intro", "", 60)) << player.log();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         ASSERT_TRUE(player.waitForGone("Intro/LoadingLabel", 60)) << player.log();
+        ASSERT_TRUE(player.waitForSettled("Intro", "", 60)) << player.log();
         player.screenshot("logo");
         player.key("space");
-        ASSERT_TRUE(player.waitFor("Narrative", "", 30)) << player.log();
+        // The story's first page, held whole while its narration plays.
+        ASSERT_TRUE(player.waitForSettled("Narrative", "", 30)) << player.log();
+        EXPECT_TRUE(player.screenshot("story", "Narrative")) << "the page turned before its picture";
         ASSERT_TRUE(passIntroAndStory(player)) << player.log();
         player.screenshot("login");
+        // "LOGGING IN - PLEASE WAIT" shows for a frame or two only (the press itself starts the
+        // in-process server, and the login over loopback follows within milliseconds), too short
+        // for a picture through F12.
         ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
         ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
         player.screenshot("main-create");
@@ -97,10 +111,22 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     again.start();
     ASSERT_TRUE(again.findWindow(60));
     ASSERT_TRUE(passIntroAndStory(again));
-    ASSERT_TRUE(again.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
-    ASSERT_TRUE(again.waitFor("Main/MenuTab", "CREATE", 60)) << again.log();
+    // The player's time from the press to the main menu, against the server's own time for that
+    // login (from the login request's arrival to the initialize answer), both printed. The press
+    // also starts the in-process server, which the server's own time does not hold.
+    Control single;
+    ASSERT_TRUE(again.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 30, &single));
+    const GamePlayer::clock::time_point pressed = GamePlayer::clock::now();
+    again.click(single);
+    const long clientMs = again.millisecondsUntil("Main/MenuTab", "CREATE", 60, pressed);
+    ASSERT_GE(clientMs, 0) << again.log();
     logoutAndExit(again);
     EXPECT_EQ(0, again.waitForExit(60));
+    const double serverMs = serverLoginMilliseconds(again.log());
+    std::cout << "SINGLE PLAYER press to main menu: " << clientMs << " ms; the server's create to initialize answer: "
+              << serverMs << " ms" << std::endl;
+    ASSERT_GT(serverMs, 0.0) << again.log();
+    std::cout << "ratio: " << static_cast<double>(clientMs) / serverMs << std::endl;
     // The log starts anew with each run, or goes on after the first one's lines.
     std::string second = again.log();
     if (second.compare(0, before.size(), before) == 0) second.erase(0, before.size());
