@@ -33,7 +33,7 @@ TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
     std::string playerId;
     {
         // The server's own time for a login, which the game's scripted run holds the client to.
-        testsupport::ScopedLogLevel info("com.corvane.server.session", eng::LEVEL_INFO);
+        testsupport::ScopedLogLevel info("com.corvane.server.session.SessionI", eng::LEVEL_INFO);
         SessionServerFixture server(dbFolder());
         Client client(server.endpoint());
         EXPECT_EQ(60, client.manager->getSessionTimeout());

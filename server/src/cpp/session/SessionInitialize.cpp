@@ -43,13 +43,14 @@ struct InitialState {
     IceUtil::Time createStarted;
 
     void answer(const GameContract::AMD_Session_initializePtr& cb, const GameContract::RejoinableLevel& rejoin) const {
-        cb->ice_response(profile, characters, coins, levels, goals, unlockedRelics, relics, rejoin, achievements,
-                         variables);
         // How long the server took over a login, from the create request to this answer; a
-        // client's own time from the player's press to its menu is measured against it.
+        // client's own time from the player's press to its menu is measured against it. Logged
+        // before the answer goes, so that the line is there once the client has the answer.
         const IceUtil::Time taken = IceUtil::Time::now(IceUtil::Time::Monotonic) - createStarted;
         ENG_LOG_INFO(sessionInitializeLogger, "%s: initialize answered %.1f ms after the session's create", userId,
                      static_cast<double>(taken.toMicroSeconds()) / 1000.0);
+        cb->ice_response(profile, characters, coins, levels, goals, unlockedRelics, relics, rejoin, achievements,
+                         variables);
     }
 };
 
