@@ -6,6 +6,7 @@
 #include "panels/MainMenu.h"
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
+#include "panels/SubTexPanel.h"
 #include "ui/TextureAtlas.h"
 
 #include "client/client/GuiFixture.h"
@@ -18,6 +19,9 @@
 #include <Ice/Properties.h>
 
 #include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +48,13 @@ protected:
         menu->getOnlineMenu()->getLevelsList()->refreshQueue = queue;
         menu->getOnlineMenu()->onRefresh.AddVoid(&refreshes, &Counter::count);
         bar = menu->getTabBar();
+        // The pages' pictures draw through the menus' picture material.
+        buildMenuMaterialType();
     }
     void TearDown() override {
         if (scope) {
             while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
+            releaseMenuMaterialType();
             queue->destroy();
             hub = nullptr;
             scene = nullptr;
@@ -171,6 +178,42 @@ TEST_F(MainMenuGLTest, JoinRefreshesAtOnceAndKeepsOneRefreshTaskUntilAnotherTabO
     EXPECT_TRUE(bar->joinTab->IsHidden());
     EXPECT_EQ(bar->createTab, bar->getSelectedTab());
     EXPECT_FALSE(list->isRefreshing());
+}
+
+// Every tab shows its caption, the unselected ones in grey (110, 110, 110): readable, that is
+// clearly brighter or darker than the tab under it.
+TEST_F(MainMenuGLTest, EveryTabsCaptionStandsOutFromItsTab) {
+    menu->Show();
+    window->getCanvas()->DoThink();
+    auto render = [this] {
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        gui().setEngineRenderer(&ownRenderer);
+        window->getCanvas()->RenderCanvas();
+        window->getCanvas()->RenderCanvas(); // laid out by the first
+    };
+    auto luminance = [](const std::vector<int>& p) { return 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]; };
+    // The largest difference in luminance between the caption's pixels and the tab's fill (the
+    // label's top left pixel, above the text).
+    auto contrast = [&](MenuTab* tab) {
+        Gwen::Controls::Label* label = tab->getLabel();
+        const Gwen::Point at = label->LocalPosToCanvas(Gwen::Point(0, 0));
+        const double fill = luminance(pixelAt(at.x, at.y));
+        double most = 0.0;
+        for (int y = at.y; y < at.y + label->Height(); ++y)
+            for (int x = at.x; x < std::min(SIDE, at.x + label->Width()); ++x)
+                most = std::max(most, std::fabs(luminance(pixelAt(x, y)) - fill));
+        return most;
+    };
+    ASSERT_LE(bar->heroesTab->Right(), SIDE) << "the HEROES tab lies within the window";
+    render();
+    EXPECT_GE(contrast(bar->heroesTab), 40.0) << "HEROES, not selected";
+    EXPECT_GE(contrast(bar->createTab), 40.0) << "CREATE, selected";
+
+    click(bar->heroesTab);
+    render();
+    EXPECT_GE(contrast(bar->createTab), 40.0) << "CREATE, not selected";
+    EXPECT_GE(contrast(bar->heroesTab), 40.0) << "HEROES, selected";
 }
 
 } // namespace MainMenuGLTest
