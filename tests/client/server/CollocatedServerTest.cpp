@@ -5,6 +5,7 @@
 
 #include "support/CaptureAppender.h"
 
+#include <eng/Clock>
 #include <eng/Exception>
 #include <eng/File>
 #include <eng/Logger>
@@ -127,6 +128,55 @@ TEST_F(CollocatedServerTest, WithoutContentTheServerStillAnswersInitialize) {
     LocalClient client(host.start());
     client.login(hosttest::USER, hosttest::secret());
     EXPECT_NO_THROW(client.initialize());
+}
+
+// The lobbies count down on the clock the server is given: a player who comes in later is told
+// what is left on it, and the level opens when it has run out.
+TEST_F(CollocatedServerTest, ALobbysCountdownRunsOnTheGivenClock) {
+    testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby", eng::LEVEL_DEBUG);
+    const std::string boSecret = SessionServer::LocalLogin::newSecret();
+    const eng::Handle<eng::ManualClock> clock(new eng::ManualClock(IceUtil::Time::seconds(1000)));
+    Host host;
+    host.levelClock = clock;
+    const int port = host.start(0, {{hosttest::USER, hosttest::secret()}, {"s:7", boSecret}});
+    LocalClient ada(port);
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, true, false, factory, token);
+    ada.redeem(factory, token);
+    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+    GameContract::LobbyInfo first;
+    {
+        std::lock_guard<std::mutex> lock(ada.events->mutex);
+        first = ada.events->lobbies.at(0);
+    }
+    EXPECT_TRUE(first.hasTimer);
+    EXPECT_EQ(60, first.timer);
+
+    clock->advance(IceUtil::Time::seconds(25));
+    LocalClient bo(port);
+    bo.login("s:7", boSecret);
+    bo.initialize("Bo");
+    // As a player does: the game is found in the list, then joined.
+    ASSERT_EQ(1u, bo.session->getActiveLevels().size());
+    try {
+        bo.session->joinLobby(first.id, factory, token);
+    } catch (const GameContract::FailureException& e) {
+        FAIL() << e.reason;
+    }
+    bo.redeem(factory, token);
+    ASSERT_TRUE(bo.events->waitForPrefix("lobby "));
+    {
+        std::lock_guard<std::mutex> lock(bo.events->mutex);
+        EXPECT_EQ(35, bo.events->lobbies.at(0).timer);
+    }
+    EXPECT_FALSE(capture.contains(first.id + ": level unlocked"));
+
+    clock->advance(IceUtil::Time::seconds(35));
+    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(first.id + ": level unlocked"); }))
+        << "the countdown never ended";
 }
 
 // With a metrics view that names them, the level server's maps are offered through the

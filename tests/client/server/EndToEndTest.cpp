@@ -16,6 +16,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <map>
 #include <exception>
 #include <iostream>
 
@@ -158,8 +159,35 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     EXPECT_EQ("overhead", slash.variation);
     EXPECT_EQ(wolfId, slash.targetId);
 
-    // The level script ends the level: the results reach the session and its client.
+    // The level script ends the level: the results reach the session and its client. They show
+    // the player's strikes (the one at the knight counts), the goal the strike completed with its
+    // XP, and the field again as the next level, whose lobby the players are moved into.
     ASSERT_TRUE(ada.events->waitForPrefix("endLevel")) << "the end of the level never reached the client";
+    EXPECT_EQ("endLevel field rewards=1", ada.events->find("endLevel"));
+    {
+        std::lock_guard<std::mutex> lock(ada.events->mutex);
+        const GameContract::LevelStatsPtr& stats = ada.events->stats;
+        ASSERT_TRUE(stats);
+        EXPECT_EQ(Ice::StringSeq{hosttest::USER}, stats->players);
+        EXPECT_EQ((Ice::StringSeq{"Strikes", "Hits", "Deaths"}), stats->statNames);
+        EXPECT_EQ((GameContract::IntSeqSeq{{2, 1, 0}}), stats->statValues);
+        ASSERT_EQ(1u, ada.events->rewards.size());
+        const GameContract::RewardInfoPtr& reward = ada.events->rewards[0];
+        EXPECT_EQ(hosttest::USER, reward->playerId);
+        EXPECT_EQ("goal.field.wolf", reward->source);
+        EXPECT_EQ("", reward->reward);
+        EXPECT_EQ(500, reward->xp);
+        EXPECT_EQ(0, reward->coins);
+        EXPECT_EQ(0, reward->lives);
+        ASSERT_EQ(1u, ada.events->goals.count(hosttest::USER));
+        const GameContract::GoalInfoSeq& goals = ada.events->goals[hosttest::USER];
+        ASSERT_EQ(1u, goals.size());
+        EXPECT_EQ("goal.field.wolf", goals[0]->id);
+        EXPECT_TRUE(goals[0]->completed);
+        EXPECT_FALSE(goals[0]->failed);
+    }
+    ASSERT_TRUE(ada.events->waitForPrefix("moveToLobby ")) << "no lobby of the next level";
+    EXPECT_NE("moveToLobby " + lobbyId, ada.events->find("moveToLobby "));
     // The level's last write of the record follows on the database batch.
     Json::Value played;
     ASSERT_TRUE(localclient::eventually([&] {
@@ -168,6 +196,8 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     })) << played.toStyledString();
     EXPECT_EQ("field", played["completedLevels"][0].asString());
     EXPECT_EQ("", played["currentLevel"].asString());
+    // The XP of the goal is the player's.
+    EXPECT_EQ(500, played["currencyCurrent"].asInt() - state.coins);
 
     // After a restart over the same folder the player and its progress are there.
     const std::string playerId = played["id"].asString();
@@ -182,6 +212,8 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     EXPECT_EQ(playerId, after["id"].asString());
     EXPECT_EQ(played["completedLevels"], after["completedLevels"]);
     EXPECT_EQ(state.characters.size(), restarted.characters.size());
+    // So is the goal the strike completed.
+    EXPECT_EQ((GameContract::CompletedGoals{{"field", {"goal.field.wolf"}}}), restarted.goals);
 }
 
 } // namespace
@@ -190,7 +222,7 @@ namespace {
 
 // The lobbies of the level server are open: a public one is listed while it has room and takes
 // a player who holds no place.
-TEST(EndToEndTest, ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
+TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForBoth) {
     testsupport::ScopedLogLevel serverLog("com.corvane.server", eng::LEVEL_DEBUG);
     LogOnFailure log;
     const std::string boSecret = SessionServer::LocalLogin::newSecret();
@@ -269,6 +301,51 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbyAndSeesTheFirstMove) {
                                    [&](const GameContract::SAMoved& m) { return m.id == first.characterId; });
     EXPECT_EQ(GameContract::WALK, move->type);
     EXPECT_EQ(heading, move->direction);
+
+    // The first falls (its client reports no health left), then the second strikes the wolf: both
+    // hear the end with a row of figures each, the goal and its XP are the striker's only, and both
+    // are moved into the same lobby of the next level.
+    ada.facade()->publishHealth(0, "");
+    std::string wolfId;
+    ASSERT_TRUE(localclient::eventually([&] {
+        GameContract::MonsterInfoSeq monsters;
+        {
+            std::lock_guard<std::mutex> lock(bo.events->mutex);
+            monsters = bo.events->monsters;
+        }
+        for (const GameContract::SAAddMonster& m : decode(bo).monsters) monsters.push_back(m.info);
+        if (monsters.empty()) return false;
+        wolfId = monsters[0].id;
+        return true;
+    })) << "the second player never saw the wolf";
+    GameContract::HitInfo hit;
+    hit.id = wolfId;
+    bo.facade()->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), first.state.position,
+                         GameContract::VectorSeq(1, first.state.position), false);
+    for (LocalClient* client : {&ada, &bo}) {
+        ASSERT_TRUE(client->events->waitForPrefix("endLevel")) << "no end of the level";
+        EXPECT_EQ("endLevel field rewards=1", client->events->find("endLevel"));
+        std::lock_guard<std::mutex> lock(client->events->mutex);
+        const GameContract::LevelStatsPtr& stats = client->events->stats;
+        ASSERT_TRUE(stats);
+        ASSERT_EQ(2u, stats->players.size());
+        ASSERT_EQ(2u, stats->statValues.size());
+        std::map<std::string, std::vector<int> > rows;
+        for (size_t i = 0; i < 2; ++i) rows[stats->players[i]] = stats->statValues[i];
+        EXPECT_EQ((std::vector<int>{0, 0, 1}), rows[hosttest::USER]);
+        EXPECT_EQ((std::vector<int>{1, 1, 0}), rows[BO]);
+        ASSERT_EQ(1u, client->events->rewards.size());
+        EXPECT_EQ(BO, client->events->rewards[0]->playerId);
+        EXPECT_EQ(500, client->events->rewards[0]->xp);
+        GameContract::LevelGoals& goals = client->events->goals;
+        ASSERT_EQ(2u, goals.size());
+        EXPECT_TRUE(goals[BO].at(0)->completed);
+        EXPECT_FALSE(goals[hosttest::USER].at(0)->completed);
+        EXPECT_FALSE(goals[hosttest::USER].at(0)->failed);
+    }
+    ASSERT_TRUE(ada.events->waitForPrefix("moveToLobby "));
+    ASSERT_TRUE(bo.events->waitForPrefix("moveToLobby "));
+    EXPECT_EQ(ada.events->find("moveToLobby "), bo.events->find("moveToLobby "));
 }
 
 } // namespace

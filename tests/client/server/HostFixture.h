@@ -48,6 +48,7 @@ public:
         for (const auto& user : users) options.login.allow(user.first, user.second);
         options.port = port;
         options.levelManagerServices = services;
+        options.levelClock = levelClock;
         init.properties = Ice::createProperties();
         init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
         init.properties->setProperty("Ice.ACM.Client.Close", "0");
@@ -67,6 +68,8 @@ public:
     std::map<std::string, std::string> properties;
     // Null: the server's own.
     eng::Handle<LevelServer::LevelManagerServices> services;
+    // What the levels and lobbies measure time on; null: the monotonic clock.
+    eng::Handle<eng::Clock> levelClock;
 
 private:
     testsupport::TempDir m_dir;

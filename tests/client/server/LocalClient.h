@@ -77,6 +77,9 @@ struct Events : public IceUtil::Shared {
     GameContract::MonsterInfoSeq monsters;      // of the last init
     GameContract::LevelFacadePrx facade;
     GameContract::LevelStatsPtr stats;
+    GameContract::RewardInfoSeq rewards;        // of the last endLevel
+    GameContract::LevelGoals goals;             // of the last endLevel
+    std::vector<GameContract::PlayerInfo> changes;   // every infoChanged, in order
 };
 typedef IceUtil::Handle<Events> EventsPtr;
 
@@ -92,11 +95,13 @@ public:
     void joinLobbyByToken(const GameContract::LobbyFactoryPrx&, const Ice::ByteSeq&, const Ice::Current&) override {}
     void joinLobbyById(const std::string&, const Ice::Current&) override {}
     void endLevel(const std::string& next, const GameContract::LevelStatsPtr& stats,
-                  const GameContract::RewardInfoSeq& rewards, const GameContract::LevelGoals&,
+                  const GameContract::RewardInfoSeq& rewards, const GameContract::LevelGoals& goals,
                   const Ice::Current&) override {
         {
             std::lock_guard<std::mutex> lock(m_events->mutex);
             m_events->stats = stats;
+            m_events->rewards = rewards;
+            m_events->goals = goals;
         }
         m_events->record("endLevel " + next + " rewards=" + std::to_string(rewards.size()));
     }
@@ -137,11 +142,20 @@ public:
         }
         m_events->record("lobby " + info.id + players);
     }
-    void initTimer(Ice::Int, const Ice::Current&) override {}
+    void initTimer(Ice::Int seconds, const Ice::Current&) override {
+        m_events->record("initTimer " + std::to_string(seconds));
+    }
     void add(const GameContract::PlayerInfo& player, const Ice::Current&) override {
         m_events->record("add " + player.userId);
     }
-    void infoChanged(const GameContract::PlayerInfo&, const Ice::Current&) override {}
+    // "infoChanged <user id>", the record kept in `changes`.
+    void infoChanged(const GameContract::PlayerInfo& player, const Ice::Current&) override {
+        {
+            std::lock_guard<std::mutex> lock(m_events->mutex);
+            m_events->changes.push_back(player);
+        }
+        m_events->record("infoChanged " + player.userId);
+    }
     void remove(const std::string& userId, const Ice::Current&) override { m_events->record("remove " + userId); }
     void launched(const GameContract::LevelFacadePrx& facade, const Ice::Current&) override {
         {

@@ -11,11 +11,15 @@
 #include "panels/PlayMenus.h"
 #include "ui/ControlsDialog.h"
 #include "ui/GameMenu.h"
+#include "ui/PlayerHUD.h"
+#include "ui/SwapCharacterPanel.h"
+#include "client/PlayerInput.h"
 
 #include <Gwen/Input.h>
 
 #include <eng/GamepadState>
 #include <eng/Key>
+#include <eng/UILabel>
 
 #include <SDL2/SDL.h>
 
@@ -245,6 +249,57 @@ TEST_F(GameMenuTest, TheControlsDialogOpensOnTheKeyboardPageWithTheBindingsAndEs
     think(0.3);
     EXPECT_TRUE(menu()->IsHidden());
     EXPECT_TRUE(menu()->getFriendsDock()->IsHidden());
+}
+
+// The player's input of a level, which keeps no triggers of its own.
+class IdleInput : public GameClient::PlayerInput {
+public:
+    void setupTriggers(GameClient::Level*, GameClient::PlayerControl*) override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+TEST_F(GameMenuTest, ANewSwapKeyFromTheOptionsShowsOnTheHudOnceApplied) {
+    // The level reads its bindings where the options dialog writes them, and its session is the
+    // window's, as in the running client.
+    level->configuration = hudWindow->getConfiguration();
+    const eng::Handle<IdleInput> input(new IdleInput);
+    level->setPlayerInput(input);
+    session->holdLevel(level.get());
+    hudWindow->setSession(session.get());
+    makeUi();
+    frame();
+    ASSERT_TRUE(ui->getPlayerHud());
+    const eng::Handle<eng::UILabel>& caption = ui->getPlayerHud()->getSwapPanel()->getKeyLabel();
+    const std::string before = caption->getText();
+    ASSERT_NE(eng::Key::shortName(eng::KEY_G), before);
+
+    ASSERT_NO_FATAL_FAILURE(openByEscape());
+    click(button("OPTIONS"));
+    think(0.04);
+    GameClient::OptionsDialog* dialog = menu()->getOptionsDialog();
+    ASSERT_TRUE(dialog->IsVisible());
+    click(dialog->controlsTab);
+    GameClient::KeyBindingButton* swap = dialog->controlsPage->bindings[GameClient::PlayerAction::SWAP];
+    click(swap);
+    ASSERT_TRUE(swap->GetToggleState()) << "the binder waits for a key";
+    // The key as the keyboard sends it: the press, the character it types, the release.
+    key(SDL_SCANCODE_G, true, SDLK_g);
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    typed.text.text[0] = 'g';
+    send(typed);
+    frame();
+    key(SDL_SCANCODE_G, false, SDLK_g);
+    frame();
+    ASSERT_EQ(eng::KEY_G, swap->key);
+    EXPECT_EQ(before, caption->getText()) << "nothing changes before the options are applied";
+    click(dialog->okButton);
+    EXPECT_EQ(2, input->rebuilds) << "the controls and the gamepad pages build the triggers again";
+    EXPECT_EQ(eng::Key::shortName(eng::KEY_G), caption->getText());
+
+    hudWindow->setSession(nullptr);
+    session->holdLevel(GameClient::LevelPtr());
+    level->setPlayerInput(eng::Handle<GameClient::PlayerInput>());
 }
 
 // A front end that lends its pieces: no window of its own, one friend chat manager.

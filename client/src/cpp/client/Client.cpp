@@ -394,6 +394,7 @@ void Client::createWindow() {
         windowServices.configuration = configuration;
         windowServices.platform = services.platform;
         windowServices.audioMetaDB = audioMetaDB;
+        windowServices.clock = services.clock;
         window = new GameWindowWin32(this, windowServices);
         window->open();
     } catch (const eng::Exception& e) {
@@ -594,6 +595,7 @@ void Client::configureLocal() {
     localSecret = SessionServer::LocalLogin::newSecret();
     options.login.allow(platform->getAccountId(), localSecret);
     for (const auto& guest : services.guestLogins) options.login.allow(guest.first, guest.second);
+    options.levelClock = services.serverClock;
     collocatedServer = new GameServer::CollocatedServer();
     LevelServer::startCollocatedServer(data, data.logger, archive, options);
 

@@ -25,6 +25,7 @@
 #include "panels/MenuPanel.h"
 #include "ui/FontLibrary.h"
 
+#include <eng/Clock>
 #include <eng/Exception>
 #include <eng/Handle>
 
@@ -99,6 +100,11 @@ struct ClientServices {
     // The port on 127.0.0.1 that local play logs in on; 0: the in-process server's own. Tests
     // point it at a scripted session server of their own (the in-process server still starts).
     int localSessionPort = 0;
+    // The clock of the window's frame timer and task queues; empty: the monotonic clock.
+    eng::Handle<eng::Clock> clock;
+    // What the in-process server's levels and lobbies measure time on (a lobby's countdown among
+    // them); empty: the monotonic clock.
+    eng::Handle<eng::Clock> serverClock;
 };
 
 class Client : public virtual EngObject, public SessionClient, public SteamWorksHost {

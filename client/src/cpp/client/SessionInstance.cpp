@@ -268,9 +268,17 @@ void Session::setLobbyFactory(const GameContract::LobbyFactoryPrx& factory, cons
 }
 
 void Session::connectLobbyFactory() {
-    // Straight to the lobby's server, not through the router.
+    // The lobby left behind is pinged no more.
+    keepAliveProxy = 0;
+    // Straight to the lobby's server, not through the router, on a connection of this lobby's
+    // own (its lobby and level proxies take the same connection id): the server binds a lobby's
+    // servants to the connection that joined it, and closes a connection that addresses a lobby
+    // it has let go, with whatever else is in flight on it.
+    static int lobbyConnections = 0;
     lobbyFactory = GameContract::LobbyFactoryPrx::uncheckedCast(
-        lobbyFactory->ice_router(Ice::RouterPrx())->ice_timeout(levelTimeoutMilliseconds()));
+        lobbyFactory->ice_router(Ice::RouterPrx())
+            ->ice_timeout(levelTimeoutMilliseconds())
+            ->ice_connectionId("lobby." + std::to_string(++lobbyConnections)));
     lobbyFactory->begin_ice_ping(replyTo(&Session::lobbyFactoryPinged, false));
 }
 
@@ -292,8 +300,9 @@ void Session::lobbyCreated(const Ice::AsyncResultPtr& result) {
         failureMessage("Failed to create lobby", ex);
         return;
     }
-    keepAliveProxy = GameContract::LobbyPrx::uncheckedCast(
-        created->ice_router(Ice::RouterPrx())->ice_timeout(levelTimeoutMilliseconds()));
+    keepAliveProxy = GameContract::LobbyPrx::uncheckedCast(created->ice_router(Ice::RouterPrx())
+                                                                ->ice_timeout(levelTimeoutMilliseconds())
+                                                                ->ice_connectionId(factory->ice_getConnectionId()));
     keepAliveTimer = KEEP_ALIVE_PERIOD;
     lobby = new Lobby(client, this, keepAliveProxy);
     const eng::Handle<MenuPanel> menu = client->getMenu();
@@ -331,7 +340,9 @@ void Session::enterLevel(const GameContract::LevelFacadePrx& facade) {
     objectFactory->setLevel(level);
     const eng::Handle<MenuPanel> menu = client->getMenu();
     if (LoadingAdapter* panel = menu->getLoadingAdapter()) level->getLoadingTracker()->setLoadingAdapter(panel);
-    level->enter(sessionHelper, facade);
+    // The level's servant is bound to the lobby's connection too.
+    const std::string connection = lobbyFactory ? lobbyFactory->ice_getConnectionId() : std::string();
+    level->enter(sessionHelper, GameContract::LevelFacadePrx::uncheckedCast(facade->ice_connectionId(connection)));
 }
 
 void Session::setLobbyLevel(const std::string& levelId) {

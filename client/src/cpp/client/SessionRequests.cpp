@@ -82,6 +82,8 @@ void Session::getCompletedGoalsReply(const Ice::AsyncResultPtr& result) {
 void Session::joinLobby(const std::string& lobbyId, bool reveal) {
     guarded(this, [&] {
         sessionProxy->begin_joinLobby(lobbyId, replyTo(&Session::joinLobbyReply));
+        // Whatever lobby was held is being left: no more pings to it.
+        keepAliveProxy = 0;
         inLobby = false;
         revealOnEntry = reveal;
     });

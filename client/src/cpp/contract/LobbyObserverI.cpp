@@ -5,6 +5,7 @@
 #include "client/SessionClient.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
+#include "panels/LobbyMenu.h"
 #include "panels/MenuPanel.h"
 
 #include <vector>
@@ -46,8 +47,10 @@ void LobbyObserverI::initialize(const GameContract::LobbyInfo& info, const Ice::
 }
 
 void LobbyObserverI::initTimer(Ice::Int seconds, const Ice::Current&) {
-    // The lobby menu's countdown panel reads the same value once the menus show it.
+    // The session holds the seconds and lowers them every frame; the lobby's countdown panel
+    // only shows them.
     if (session) session->setLobbyTimer(static_cast<float>(seconds));
+    if (LobbyMenu* lobby = menu ? menu->getLobbyMenu() : nullptr) lobby->startCountdown();
 }
 
 void LobbyObserverI::add(const GameContract::PlayerInfo& player, const Ice::Current&) {

@@ -26,7 +26,7 @@ public:
     ~LobbyObserverI() override;
 
     void initialize(const GameContract::LobbyInfo& info, const Ice::Current& current) override;
-    // The seconds until the launch become the session's start countdown.
+    // The seconds until the launch become the session's start countdown, shown by the lobby menu.
     void initTimer(Ice::Int seconds, const Ice::Current& current) override;
     void add(const GameContract::PlayerInfo& player, const Ice::Current& current) override;
     void infoChanged(const GameContract::PlayerInfo& player, const Ice::Current& current) override;

@@ -283,14 +283,11 @@ MainMenu::MainMenu(MenuPanel* owner, Client* owningClient, Gwen::Controls::Base*
 
     lobbyScreen = new LobbyMenu(playPanel, chatFrame, friends, client, hub);
     lobbyMenu = lobbyScreen;
-    lobbyScreen->onLaunch.AddVoid(this, &MainMenu::OnStartLevel);
-    lobbyScreen->onLeave.AddVoid(this, &MainMenu::OnLeaveLobby);
-    lobbyScreen->onJoin.AddInfoNoData(hub, &MenuPanel::OnJoinFriend);
-    lobbyScreen->onBlock.AddInfoNoData(hub, &MenuPanel::OnBlock);
-    lobbyScreen->onUnblock.AddInfoNoData(hub, &MenuPanel::OnUnblock);
-    lobbyScreen->onMute.AddInfoNoData(hub, &MenuPanel::OnMute);
-    lobbyScreen->onUnmute.AddInfoNoData(hub, &MenuPanel::OnUnmute);
-    lobbyScreen->onRefreshFriends.AddVoid(hub, &MenuPanel::OnRefreshFriends);
+    lobbyScreen->onEnterLevel.AddVoid(this, &MainMenu::OnStartLevel);
+    lobbyScreen->onLeaveLobby.AddVoid(this, &MainMenu::OnLeaveLobby);
+    lobbyScreen->onUnblockPlayer.AddInfoNoData(hub, &MenuPanel::OnUnblock);
+    lobbyScreen->onMutePlayer.AddInfoNoData(hub, &MenuPanel::OnMute);
+    lobbyScreen->onUnmutePlayer.AddInfoNoData(hub, &MenuPanel::OnUnmute);
     lobbyMenu->Hide();
 
     heroesPanel = new PlayPanel(this);
@@ -376,6 +373,7 @@ void MainMenu::showHome(bool flag) {
     chatFrame->onSend.Remove(playMenu);
     if (playScreen) chatFrame->onSend.AddInfoNoData(playScreen, &PlayMenu::OnChatEntered);
     moveFrames(playMenu);
+    chatFrame->Show();
     playMenu->Show();
     lobbyMenu->Hide();
     tabBar->joinTab->Show();
@@ -388,8 +386,10 @@ void MainMenu::showLobby() {
     if (!tabBar) return;
     chatFrame->onSend.Remove(playMenu);
     chatFrame->onSend.Remove(lobbyMenu);
-    if (lobbyScreen) chatFrame->onSend.AddInfoNoData(lobbyScreen, &LobbyMenu::OnChatEntered);
+    if (lobbyScreen) chatFrame->onSend.AddInfoNoData(lobbyScreen, &LobbyMenu::OnSendMessage);
     moveFrames(lobbyMenu);
+    // Entering a lobby hid the chat with the tabs' contents until the lobby shows.
+    chatFrame->Show();
     lobbyMenu->Show();
     playMenu->Hide();
     if (tabBar->joinTab->GetToggleState()) {

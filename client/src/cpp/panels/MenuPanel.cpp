@@ -510,13 +510,7 @@ void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool redisp
     lobbyInfo = info;
     LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr;
     if (lobby) {
-        const std::string accountId = session->getUserName();
-        for (const GameContract::PlayerInfo& player : lobbyInfo.players) {
-            if (player.userId != accountId) continue;
-            lobby->selectedCharacterId = player.characterId;
-            lobby->alternateCharacterId = player.alternateCharacterId;
-        }
-        lobby->playerId = session->getUserName();
+        lobby->setLocalPlayerId(session->getUserName());
         lobby->initialize(lobbyInfo);
         session->getCharacterList();
         session->getUnlockedRelics();
@@ -750,16 +744,10 @@ void MenuPanel::endLevel(const eng::Handle<LevelCGO>& level, const GameContract:
                          const GameContract::RewardInfoSeq& rewards, const std::map<std::string, eng::Handle<Goal> >& goals,
                          const std::string& text, int coins) {
     if (!window) return;
-    endGamePanel = new EndGamePanel(getCanvas(), client);
-    LevelResults results;
-    results.stats = stats;
-    results.rewards = rewards;
-    results.goals = goals;
-    results.nextLevelId = text;
-    results.startingXp = coins;
-    endGamePanel->setResults(results);
+    endGamePanel = new EndGamePanel(skin, getCanvas(), client, this);
+    if (level) endGamePanel->getPopup().setLevel(level);
+    endGamePanel->setResults(stats, rewards, goals, text, coins);
     if (level) {
-        endGamePanel->getPopup().setLevel(level);
         if (level->endNarrative) {
             // The closing story first; its end shows the results.
             narrativePanel = new NarrativePanel(skin, client, getCanvas());

@@ -170,6 +170,10 @@ public:
     virtual LobbyMenu* getLobbyMenu();
     InviteDialog* getInviteDialog() const { return inviteDialog; }
     EndGamePanel* getEndGamePanel() const { return endGamePanel; }
+    // Whether leaving the results for the main menu first tells the play menu the player is in no
+    // group; the results set it once they have returned.
+    bool isResetGroupOnLobbyExit() const { return resetGroupOnLobbyExit; }
+    void setResetGroupOnLobbyExit(bool reset) { resetGroupOnLobbyExit = reset; }
     virtual FriendChatManager* getFriendChatManager();
     // The tutorial, made by init (a running step buys without asking).
     const eng::Handle<TutorialManager>& getTutorialManager() const { return tutorialManager; }

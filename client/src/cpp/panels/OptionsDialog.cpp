@@ -28,7 +28,9 @@ const std::string optionsDefaultAudioDevice("Default Device");
 #include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
 #include "panels/MessageDialog.h"
+#include "ui/PlayerHUD.h"
 #include "ui/TextureAtlas.h"
+#include "ui/UIManager.h"
 
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Canvas.h>
@@ -298,12 +300,13 @@ Level* levelOf(GameWindow* window) {
     return session ? session->getLevel().get() : nullptr;
 }
 
-// After the bindings changed in a level: the player's triggers are built again from them. The
-// HUD's key captions follow once the HUD has them.
+// After the bindings changed in a level: the player's triggers are built again from them, and the
+// HUD's key captions show the new keys.
 void rebuildPlayerInput(GameWindow* window) {
     Level* level = levelOf(window);
     if (!level || !level->getPlayerInput()) return;
     level->getPlayerInput()->setupTriggers(level, level->playerControl.get());
+    if (level->uiManager && level->uiManager->getPlayerHud()) level->uiManager->getPlayerHud()->updateKeyLabels();
 }
 
 bool flagOf(const Ice::PropertiesPtr& properties, const char* key, int defaultValue) {

@@ -85,7 +85,7 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     const eng::Handle<Database::ConnectionManager> connectionManager(new Database::ConnectionManager(properties));
     const std::string name = properties->getProperty("Ice.ProgramName");
 
-    levelServerInstance = new LSInstance(name, serverCommunicator, serverTimer, connectionManager);
+    levelServerInstance = new LSInstance(name, serverCommunicator, serverTimer, connectionManager, options.levelClock);
     // Levels from the level builder, lobby servants, and players acting through level facades.
     // The level manager installs the lobby factory and the per-connection servant locator on the
     // external adapter; serve() puts it on the nameless adapter and hands the instance its

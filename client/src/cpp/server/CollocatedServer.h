@@ -53,6 +53,10 @@ struct CollocatedServerOptions {
     int port = COLLOCATED_SERVER_PORT;
     // What idle sessions are measured on; null: the monotonic clock.
     eng::Handle<eng::Clock> sessionClock;
+    // What the levels and their lobbies measure time on (their task queue: the level's ticks, the
+    // lobby's countdown, the ages of places); null: the monotonic clock. Tests step a lobby's
+    // countdown with it.
+    eng::Handle<eng::Clock> levelClock;
     // What the level manager builds levels and lobbies with; null: the server's own.
     eng::Handle<LevelManagerServices> levelManagerServices;
 };

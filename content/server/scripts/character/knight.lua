@@ -12,6 +12,18 @@ end
 function Knight:initialize(character)
     self.object = character
     self.health = self.properties.health
+    local level = currentLevel()
+    if level ~= nil and level.addCharacter ~= nil then
+        level:addCharacter(character)
+    end
+end
+
+-- The level counts its players' deaths.
+function Knight:kill()
+    local level = currentLevel()
+    if level ~= nil and level.died ~= nil then
+        level:died(self.object)
+    end
 end
 
 function Knight:describe()

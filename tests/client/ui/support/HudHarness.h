@@ -28,6 +28,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundConfig.h"
 #include "client/LevelInstance.h"
+#include "client/PlayerInput.h"
 #include "client/PlayerControl.h"
 #include "client/SessionInstance.h"
 #include "panels/PlayMenus.h"
@@ -90,6 +91,8 @@ public:
     GameClient::MenuPanel* getMenuPanel() const override { return menuPanel; }
     // The level's own facade, whose replies come back to the level.
     void setFacade(const eng::Handle<GameClient::LevelFacade>& levelFacade) { facade = levelFacade; }
+    // The player's input, as the level's construction makes it.
+    void setPlayerInput(const eng::Handle<GameClient::PlayerInput>& input) { playerInput = input; }
 
     // The pairs the level's layer was given, oldest first.
     std::vector<eng::TwoInputStates> steps;

@@ -1,0 +1,206 @@
+// The end of the field from end to end: the real client's knight strikes the wolf beside a
+// second player, the server ends the level won, the results show with the strike's XP presented
+// and counted onto the popup's total, the server names the next field's lobby, which the client
+// joins, and the player's "Next Level" sets the player ready there and shows the lobby.
+#include "ClientLevelFixture.h"
+
+#include "client/LevelFacade.h"
+#include "client/LevelInstance.h"
+#include "audio/Sound.h"
+#include "client/LobbyInstance.h"
+#include "client/uires/UIResources.h"
+#include "panels/EndGamePanel.h"
+#include "panels/IntroMenu.h"
+#include "panels/LobbyMenu.h"
+#include "panels/MainMenu.h"
+#include "panels/StoreMenu.h"
+#include "scene/node/MainCharacterNode.h"
+#include "scene/node/MonsterNode.h"
+
+#include "support/CaptureAppender.h"
+
+#include <eng/Camera>
+#include <eng/Clock>
+
+#include <glm/glm.hpp>
+
+#include <gtest/gtest.h>
+
+namespace ClientLevelEndTest {
+
+using namespace clientlevel;
+
+class ClientLevelEnd : public ClientLevel {
+protected:
+    void TearDown() override {
+        GameClient::setUpdaterClock(eng::Handle<eng::Clock>());
+        ClientLevel::TearDown();
+    }
+
+    // The player walks the knight down (S held) to within the slash's reach of the wolf, lets go,
+    // and clicks where the wolf shows.
+    void strikeTheWolf(const GameClient::LevelPtr& level) {
+        const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+        const std::string wolfId = scene->getMonsters().begin()->first;
+        auto knightAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
+        auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };
+        auto horizontal = [](const glm::vec3& a, const glm::vec3& b) {
+            return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+        };
+        GameClient::GameWindowWin32* sdlWindow =
+            dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
+        ASSERT_TRUE(sdlWindow);
+        const Uint32 windowId = SDL_GetWindowID(sdlWindow->getSDLWindow());
+        focusWindow();
+        auto key = [&](Uint32 type) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.key.windowID = windowId;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = SDL_SCANCODE_S;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_S);
+            return e;
+        };
+        pushEvent(key(SDL_KEYDOWN));
+        ASSERT_TRUE(runUntil([&] { return horizontal(knightAt(), wolfAt()) < 1.75f; }, 20))
+            << "the knight never came within reach of the wolf";
+        pushEvent(key(SDL_KEYUP));
+        glm::vec3 stood = knightAt();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                for (int frame = 0; frame < 3; ++frame) client->getWindow()->tick();
+                const glm::vec3 now = knightAt();
+                const bool still = horizontal(now, stood) < 1e-4f;
+                stood = now;
+                return still;
+            },
+            5));
+        eng::Camera& camera = level->getCamera();
+        const glm::vec3 ndc = camera.project(wolfAt() + glm::vec3(0.0f, 0.4f, 0.0f));
+        const int x = static_cast<int>((ndc.x + 1.0f) * 0.5f * client->getWindow()->getWidth());
+        const int y = static_cast<int>((1.0f - ndc.y) * 0.5f * client->getWindow()->getHeight());
+        SDL_Event motion = SDL_Event();
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = windowId;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        pushEvent(motion);
+        ticks(2);
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.button.windowID = windowId;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+            pushEvent(e);
+            ticks(2);
+        }
+    }
+
+    // The presentations' clock, stepped by the test: 50 ms each time the results are looked at.
+    eng::Handle<eng::ManualClock> presentationClock{new eng::ManualClock()};
+};
+
+TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnIntoTheNextLobby) {
+    // The game opens on its intro, which preloads the definitions (the field's and its goal's).
+    GameClient::MenuPanel* hub = client->getMenu().get();
+    ASSERT_TRUE(runUntil([&] { return hub->getIntroMenu() && hub->getIntroMenu()->isLoadingDone(); }, 60));
+    LocalPlay local;
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby.LobbyI", eng::LEVEL_ALL);
+    testsupport::ScopedLogLevel resultsLog("com.corvane.client.panels.EndGamePanel", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+
+    const GameClient::SessionPtr session = client->getSession();
+    session->joinLevel("field", true, false, std::string());
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20));
+    LocalClient guest(LevelServer::collocatedServerPort());
+    ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
+    guest.lobby->selectCharacter("character.squire.01");
+    session->getLobby()->selectCharacter("character.knight.01");
+    session->getLobby()->launch();
+    guest.lobby->launch();
+    ASSERT_NO_FATAL_FAILURE(pressStart(session));
+    ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->getFacade() &&
+                                      session->getLevel()->getFacade()->isActivated(); },
+                         60));
+    const GameClient::LevelPtr level = session->getLevel();
+    ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
+    const GameContract::LevelFacadePrx guestFacade = guest.facade();
+    guestFacade->subscribe();
+    guestFacade->activate();
+    guestFacade->enterLevel();
+    const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+    ASSERT_TRUE(runUntil([&] { return scene->getMainCharacter() && !scene->getMonsters().empty(); }, 20));
+
+    GameClient::setUpdaterClock(presentationClock);
+    ASSERT_NO_FATAL_FAILURE(strikeTheWolf(level));
+
+    // The field ends won: the results show over the menus.
+    ASSERT_TRUE(runUntil([&] { return hub->getEndGamePanel() && hub->getEndGamePanel()->IsVisible(); }, 30))
+        << ::testing::PrintToString(capture.messages());
+    GameClient::EndGamePanel* results = hub->getEndGamePanel();
+    // Its sounds play through OpenAL Soft's null driver.
+    ASSERT_TRUE(GameClient::UIResources::levelCompleteSound && GameClient::UIResources::rewardPresentSound &&
+                GameClient::UIResources::coinPickUpSound);
+    EXPECT_TRUE(GameClient::UIResources::levelCompleteSound->isPlaying()) << "the level-complete sound";
+    GameClient::EndGamePopup& popup = results->getPopup();
+    GameClient::EndGameResults* area = popup.getResultsArea();
+    EXPECT_EQ("YOU WIN!", popup.getTitle()->GetText());
+    EXPECT_EQ("The field is yours.", popup.getDescription()->GetText());
+    EXPECT_EQ("field", results->getNextLevelId());
+    EXPECT_EQ("Leave Group", popup.getLeftButton()->GetText()) << "two players in the statistics";
+    ASSERT_EQ(2u, area->getStatsPanel()->getRowHeaders().size());
+    EXPECT_EQ("Drive the wolf out of the field.", area->getGoalsPanel()->getItem(0)->getDescription()->GetText());
+    EXPECT_TRUE(area->getGoalsPanel()->getItem(0)->isCompleted()) << "the striker completed the goal";
+    EXPECT_TRUE(area->getGoalsPanel()->getItem(1)->getIcon()->IsHidden());
+    const int xpStart = popup.getXPLabel()->getValue();
+
+    // The strike's 500 XP: presented, counted down while the popup's total counts up; meanwhile
+    // the server names the next lobby, which the client joins.
+    std::string firstShown;
+    bool presented = false, pickedUp = false;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            presentationClock->advance(IceUtil::Time::milliSeconds(50));
+            presented = presented || GameClient::UIResources::rewardPresentSound->isPlaying();
+            pickedUp = pickedUp || GameClient::UIResources::coinPickUpSound->isPlaying();
+            GameClient::MoneyPresentation* money = area->getRewardsPanel()->getMoneyPresentation();
+            if (money && firstShown.empty() && money->value->IsVisible()) firstShown = money->value->GetText();
+            return area->presentationsDone && !results->getLobbyId().empty();
+        },
+        60))
+        << ::testing::PrintToString(capture.messages());
+    EXPECT_EQ("XP 500", firstShown);
+    EXPECT_TRUE(presented) << "the present sound";
+    EXPECT_TRUE(pickedUp) << "the pick-up sound while the XP counts";
+    EXPECT_FALSE(capture.contains("Received a reward")) << "the goal's reward was known";
+    EXPECT_EQ(xpStart + 500, popup.getXPLabel()->getValue());
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->isInLobby(); }, 20)) << "the next lobby joined";
+    EXPECT_EQ("Next Level", popup.getRightButton()->GetText());
+    ticks(2);
+    EXPECT_FALSE(popup.getLeftButton()->IsDisabled());
+    ASSERT_FALSE(popup.getRightButton()->IsDisabled());
+    EXPECT_FALSE(hub->isLobbyRevealed()) << "the lobby waits for the player";
+
+    // Next Level: the player is ready in the next lobby, whose countdown starts, and the lobby shows.
+    focusWindow();
+    click(popup.getRightButton());
+    ASSERT_TRUE(runUntil([&] { return capture.contains(": ready. playerId=`" + session->getUserName() + "'"); }, 20))
+        << ::testing::PrintToString(capture.messages());
+    ASSERT_TRUE(runUntil([&] { return session->getLobbyTimer() > 0.0f; }, 20)) << "the countdown started";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            GameClient::MainMenu* main = hub->getMainMenu();
+            return main && hub->getCurrentPanel() == main && main->getLobbyScreen() &&
+                   main->getLobbyScreen()->IsVisible();
+        },
+        20));
+    EXPECT_FALSE(hub->getEndGamePanel()) << "the results went with the lobby";
+}
+
+} // namespace ClientLevelEndTest

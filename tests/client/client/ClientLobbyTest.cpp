@@ -1,0 +1,457 @@
+// Two players in one lobby: the client as the executable builds it, logged in to the in-process
+// server through the login screen with real SDL input, and a second player (a session without a
+// window that the server admits with a secret of its own). The second opens a public game of the
+// sample field and the player joins it from the JOIN page: each sees the other, the second's hero
+// swap shows in the player's team panel and a chat line typed by the player reaches the second
+// with the player as its sender. Then the second plays the field to its end while the player
+// waits in the lobby; both are moved on into the next field's lobby, where the player's "Next
+// Level" starts its countdown: both count down to 0 on the test's clock, which the window and the
+// server share.
+#include "client/Client.h"
+#include "client/GWENScene.h"
+#include "client/GameWindow.h"
+#include "client/SessionInstance.h"
+#include "client/uires/TouchTextBox.h"
+#include "panels/CharacterConfigurator.h"
+#include "panels/EndGamePanel.h"
+#include "panels/LobbyMenu.h"
+#include "panels/LoginDialog.h"
+#include "panels/MainMenu.h"
+#include "panels/MenuPanel.h"
+#include "panels/MenuInterface.h"
+#include "panels/OnlineMenu.h"
+#include "panels/PlayMenu.h"
+#include "panels/SubTexPanel.h"
+#include "platform/PlatformService.h"
+#include "server/CollocatedServer.h"
+#include "ui/ChatWindowModel.h"
+
+#include "client/server/LocalClient.h"
+#include "support/AssetSupport.h"
+#include "support/CaptureAppender.h"
+#include "ClientFixture.h"
+#include "WindowDriver.h"
+
+#include <eng/Clock>
+#include <eng/Logger>
+
+#include <Gwen/Controls/Label.h>
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace clientlobby {
+
+using clienttest::ClientFixture;
+using clienttest::haveDisplay;
+using localclient::LocalClient;
+
+const char* const GUEST = "s:7";
+
+const std::string& guestSecret() {
+    static const std::string value = SessionServer::LocalLogin::newSecret();
+    return value;
+}
+
+// The monotonic clock, moved on by the test in steps: time goes on as usual between the steps, so
+// that everything else keeps its pace.
+class SteppedClock : public eng::Clock {
+public:
+    IceUtil::Time now() const override { return m_base->now() + IceUtil::Time::microSeconds(m_offset.load()); }
+    void step(const IceUtil::Time& by) { m_offset += by.toMicroSeconds(); }
+
+private:
+    const eng::Handle<eng::Clock> m_base = eng::monotonicClock();
+    std::atomic<int64_t> m_offset{0};
+};
+
+// Counts the chat lines that the chat frame reports as another player's, by sender.
+struct PlayerLines : Gwen::Event::Handler {
+    void onLine(const Gwen::Event::Information& info) { senders.push_back(info.String); }
+    std::vector<std::string> senders;
+};
+
+class ClientLobby : public ClientFixture, protected clienttest::WindowDriver {
+protected:
+    ClientLobby() : clienttest::WindowDriver(1) {}
+    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        Platform::Settings settings;
+        settings.folder = dir.path() + "/" + folder();
+        platform.start(settings);
+        services.platform = &platform;
+        services.guestLogins.push_back(std::make_pair(std::string(GUEST), guestSecret()));
+        clock = new SteppedClock();
+        services.clock = clock;
+        services.serverClock = clock;
+        GameClient::GWENScene::setMenuHubFactory(
+            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
+                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+            });
+        client = new GameClient::Client(line.argc, argv.data(), services);
+        hub = client->getMenu();
+        logIn();
+    }
+    void TearDown() override {
+        guest.reset();
+        hub = nullptr;
+        if (client) {
+            client->logout();
+            runUntil([this] { return !client->getSession(); }, 10);
+            client->shutdown();
+            client = nullptr;
+        }
+        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
+        LevelServer::stopCollocatedServer();
+        platform.shutdown();
+    }
+
+    bool mainMenuCurrent() const {
+        GameClient::MainMenu* menu = hub->getMainMenu();
+        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
+    }
+    void logIn() {
+        focusWindow();
+        ASSERT_TRUE(runUntil(
+            [this] {
+                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
+                    hub->getLoginDialog()->IsVisible())
+                    return true;
+                pressKey(SDL_SCANCODE_SPACE);
+                return false;
+            },
+            60));
+        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+        ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
+        ticks(3);
+    }
+
+    // The second player opens a public game of the field; the player finds it on the JOIN page and
+    // clicks its "Join".
+    void meetInTheSecondsGame() {
+        guest.reset(new LocalClient(4063));
+        try {
+            guest->login(GUEST, guestSecret());
+            guest->initialize("Bo");
+            GameContract::LobbyFactoryPrx factory;
+            Ice::ByteSeq token;
+            guest->session->joinLevel("field", true, false, std::string(), factory, token);
+            guest->redeem(factory, token);
+        } catch (const GameContract::FailureException& ex) {
+            FAIL() << "the second player's game: " << ex.reason;
+        }
+        ASSERT_TRUE(guest->events->waitForPrefix("lobby "));
+
+        // Local play keeps the JOIN tab hidden; the page is the one the tab would show.
+        GameClient::MainMenu* menu = hub->getMainMenu();
+        menu->showJoin();
+        GameClient::LevelsList* list = menu->getLevelsList();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(runUntil([&] { return list->getItems().size() == 1; }, 20)) << "the game never listed";
+        click(list->getItems()[0]->getJoinButton());
+        ASSERT_TRUE(runUntil([&] { return lobbyShown() && client->getSession()->getLobby(); }, 20))
+            << "the lobby screen never showed";
+    }
+
+    GameClient::LobbyMenu* lobbyMenu() const { return hub->getLobbyMenu(); }
+    bool lobbyShown() const { return lobbyMenu() && lobbyMenu()->IsVisible(); }
+    GameClient::ChatFrame* chatFrame() const { return hub->getMainMenu()->getChatFrame(); }
+    GameClient::TeamPlayerPanel* teamPanel(int i) const { return lobbyMenu()->getTeamFrame()->getTeamPanel(i); }
+    GameClient::CountdownPanel* countdown() const { return lobbyMenu()->getTeamFrame()->getCountdown(); }
+    std::string ownId() const { return client->getUserName(); }
+
+    // Typed key by key as the keyboard types it: the key goes down, its text follows, it comes up.
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
+            SDL_Event down = SDL_Event();
+            down.type = SDL_KEYDOWN;
+            down.key.windowID = windowId();
+            down.key.state = SDL_PRESSED;
+            down.key.keysym.scancode = code;
+            down.key.keysym.sym = static_cast<SDL_Keycode>(c);
+            pushEvent(down);
+            SDL_Event typed = SDL_Event();
+            typed.type = SDL_TEXTINPUT;
+            typed.text.windowID = windowId();
+            typed.text.text[0] = c;
+            pushEvent(typed);
+            SDL_Event up = down;
+            up.type = SDL_KEYUP;
+            up.key.state = SDL_RELEASED;
+            pushEvent(up);
+            ticks(2);
+        }
+    }
+    std::vector<std::string> chatLines() const {
+        std::vector<std::string> lines;
+        for (Gwen::Controls::Label* label : chatFrame()->getHistory()->getLines()) lines.push_back(label->GetText());
+        return lines;
+    }
+    bool chatHas(const std::string& text) const {
+        for (const std::string& l : chatLines())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    // As main does: the engine's asset reader on a communicator of its own (the server builds the
+    // levels with it).
+    testsupport::AssetReaderScope assetReader;
+    struct Line {
+        int argc = 1;
+    } line;
+    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    Platform::Service platform;
+    GameClient::ClientServices services;
+    eng::Handle<SteppedClock> clock;
+    GameClient::ClientPtr client;
+    eng::Handle<GameClient::MenuPanel> hub;
+    std::unique_ptr<LocalClient> guest;
+};
+
+TEST_F(ClientLobby, EachSeesTheOtherTheSecondsSwapShowsAndAChatLineReachesTheSecondFromThePlayer) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+
+    // Each sees the other: the second in the player's first team panel, the player arriving at the
+    // second.
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10))
+        << "the second player never showed in a team panel";
+    EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId(), 10000));
+    // Local play is not online: the free slots say so.
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(teamPanel(i)->isEmptySlot()) << i;
+        EXPECT_EQ("Offline", teamPanel(i)->getNameLabel()->GetText()) << i;
+    }
+
+    // The second picks the squire as its alternate, then swaps: the player's panel follows.
+    guest->lobby->selectAlternateCharacter("character.squire.01");
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getAlternatePortrait()->getCharacter() == "character.squire.01"; },
+                         10))
+        << "the alternate never showed";
+    const std::string main = teamPanel(0)->getMainPortrait()->getCharacter();
+    EXPECT_EQ("character.knight.01", main);
+    guest->lobby->swapCharacters();
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getMainPortrait()->getCharacter() == "character.squire.01"; }, 10))
+        << "the swap never showed";
+    EXPECT_EQ(main, teamPanel(0)->getAlternatePortrait()->getCharacter());
+
+    // The player types a line: the second hears it from the player; the player's own chat shows it
+    // without a sender, while the second's reply comes with its own.
+    PlayerLines fromPlayers;
+    chatFrame()->onPlayerLine.AddInfoNoData(&fromPlayers, &PlayerLines::onLine);
+    // Local play keeps the chat disabled, as it has nobody to talk to; an online login enables it.
+    chatFrame()->SetDisabled(false);
+    click(chatFrame()->getInput()->getEntry());
+    typeText("ready when you are");
+    EXPECT_EQ("ready when you are", chatFrame()->getInput()->getEntry()->GetText());
+    pressKey(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(guest->events->waitForPrefix("chat " + ownId() + ": ready when you are", 10000))
+        << ::testing::PrintToString(guest->events->all());
+    ASSERT_TRUE(runUntil([&] { return chatHas("ready when you are"); }, 10)) << "the own line never came back";
+    EXPECT_TRUE(fromPlayers.senders.empty()) << fromPlayers.senders[0];
+    guest->lobby->message("go");
+    ASSERT_TRUE(runUntil([&] { return !fromPlayers.senders.empty(); }, 10)) << "the second's line never came";
+    EXPECT_EQ(std::vector<std::string>{GUEST}, fromPlayers.senders);
+    EXPECT_TRUE(chatHas("go"));
+}
+
+TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10));
+    testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby", eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
+
+    // The second plays the field and strikes the wolf while the player waits in the lobby.
+    const auto firstLobby = client->getSession()->getLobby();
+    guest->lobby->launch();
+    ASSERT_TRUE(guest->events->waitForPrefix("launched"));
+    const GameContract::LevelFacadePrx facade = guest->facade();
+    facade->subscribe();
+    facade->activate();
+    facade->enterLevel();
+    std::string wolfId;
+    GameContract::Vector at;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            // Whatever was there before the second came in arrives with its level's init, the
+            // rest through the stream.
+            GameContract::MonsterInfoSeq monsters;
+            GameContract::LevelPlayerInfoSeq players;
+            {
+                std::lock_guard<std::mutex> lock(guest->events->mutex);
+                monsters = guest->events->monsters;
+                players = guest->events->players;
+            }
+            const localclient::Stream stream = localclient::decode(*guest);
+            for (const GameContract::SAAddMonster& m : stream.monsters) monsters.push_back(m.info);
+            for (const GameContract::SAAddCharacter& c : stream.characters) players.push_back(c.info);
+            for (const GameContract::LevelPlayerInfo& p : players)
+                if (p.playerId == GUEST && !monsters.empty()) {
+                    wolfId = monsters[0].id;
+                    at = p.state.position;
+                    return true;
+                }
+            return false;
+        },
+        20))
+        << "the second never saw the wolf";
+    GameContract::HitInfo hit;
+    hit.id = wolfId;
+    facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, at), false);
+
+    // Both hear the end and are named the next field's lobby; the player's results offer "Next
+    // Level" once that lobby is joined.
+    ASSERT_TRUE(guest->events->waitForPrefix("moveToLobby ", 20000)) << "no next lobby";
+    const std::string next = guest->events->find("moveToLobby ").substr(12);
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    guest->session->joinLobby(next, factory, token);
+    guest->redeem(factory, token);
+    ASSERT_TRUE(guest->events->waitForPrefix("lobby " + next));
+    GameClient::EndGamePanel* results = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            results = hub->getEndGamePanel();
+            const auto lobby = client->getSession()->getLobby();
+            return results && results->getLobbyId() == next && lobby && lobby != firstLobby &&
+                   !results->getPopup().getRightButton()->IsDisabled();
+        },
+        30))
+        << "the player never joined the next lobby";
+    EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId(), 10000)) << "the second never saw the player arrive";
+    EXPECT_EQ("", guest->events->find("initTimer")) << "a countdown before anyone was ready";
+
+    // "Next Level": the server starts the lobby's countdown and tells both.
+    click(results->getPopup().getRightButton());
+    ASSERT_TRUE(guest->events->waitForPrefix("initTimer ", 10000)) << "the server never started the countdown";
+    EXPECT_EQ("initTimer 60", guest->events->find("initTimer "));
+    ASSERT_TRUE(runUntil([&] { return lobbyShown() && countdown()->running; }, 10)) << "no countdown at the player";
+    EXPECT_EQ(60, countdown()->getShownSeconds());
+    EXPECT_EQ("60", countdown()->getLabel()->GetText());
+
+    // The test's clock moves a second at a time: the player's countdown follows it down to 0, and
+    // the server's ends with it, opening the level only then. The second pings its session as its
+    // client would, so that its place is kept while the clock runs.
+    int shown = countdown()->getShownSeconds();
+    for (int second = 1; second <= 60; ++second) {
+        clock->step(IceUtil::Time::seconds(1));
+        if (second % 10 == 0) guest->session->ice_ping();
+        ticks(2);
+        const int now = countdown()->getShownSeconds();
+        EXPECT_LE(now, shown) << "the countdown went up at second " << second;
+        shown = now;
+        if (second == 30) {
+            EXPECT_NEAR(30, shown, 2);
+        }
+        if (second == 50) {
+            EXPECT_FALSE(capture.contains(next + ": level unlocked")) << "the server ended early";
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return !countdown()->running; }, 5)) << "the countdown never ended";
+    EXPECT_EQ(0, countdown()->getShownSeconds());
+    EXPECT_EQ("0", countdown()->getLabel()->GetText());
+    EXPECT_NEAR(0.0f, client->getSession()->getLobbyTimer(), 0.001f);
+    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": level unlocked"); }, 10000))
+        << "the server's countdown never ended";
+    EXPECT_EQ(1u, capture.count(next + ": countdown started"));
+}
+
+// The player's own hero choices, through the lobby's hero chooser as the player clicks it: a new
+// alternate is sent as such, and choosing the alternate for the main slot swaps the two; the
+// server's answer comes back into the player's own panel and reaches the second player.
+TEST_F(ClientLobby, ChoosingTheAlternateForTheMainSlotSwapsTheHeroesAtTheServer) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    GameClient::MainPlayerPanel* own = lobbyMenu()->getTeamFrame()->getMainPanel();
+    GameClient::CharacterConfigurator* chooser = lobbyMenu()->getCharacterChooser();
+    const std::string knight = "character.knight.01", squire = "character.squire.01";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const std::set<std::string>& heroes = hub->getCharacterConfigModel()->getCharacters();
+            return heroes.count(knight) && heroes.count(squire) && own->getMainBox()->getCharacter() == knight;
+        },
+        10))
+        << "the player's heroes never arrived";
+
+    // Entering, the player's session chat heard of both players, the player included.
+    std::vector<std::string> entered;
+    for (const GameClient::MessagePtr& message : client->getSession()->getChatModel()->getMessages())
+        if (message->text.find("has entered the lobby") != std::string::npos) {
+            entered.push_back(message->text);
+            EXPECT_EQ(GameClient::MessageType::Yellow, message->type) << message->text;
+        }
+    ASSERT_EQ(2u, entered.size()) << ::testing::PrintToString(entered);
+    EXPECT_EQ(1, std::count(entered.begin(), entered.end(), "Bo has entered the lobby"))
+        << ::testing::PrintToString(entered);
+
+    // A hero box's CHANGE HERO opens the chooser; the player picks a hero and confirms.
+    const auto choose = [&](GameClient::MainCharacterDataPanel* box, const std::string& hero) {
+        click(box->getChangeButton());
+        ASSERT_TRUE(runUntil([&] { return chooser->IsVisible(); }, 5)) << "the chooser never opened";
+        GameClient::CharacterButton* button = nullptr;
+        std::string offered;
+        for (GameClient::CharacterButton* b : chooser->bar->getList()->getButtons()) {
+            if (b->getCharacter() == hero) button = b;
+            offered += b->getCharacter() + " ";
+        }
+        ASSERT_TRUE(button) << hero << " is not offered: " << offered;
+        click(button);
+        ASSERT_TRUE(runUntil([&] { return chooser->getSelectedCharacter() == hero; }, 5))
+            << "the click never chose " << hero;
+        click(chooser->okButton);
+        ASSERT_TRUE(runUntil([&] { return !chooser->IsVisible(); }, 5)) << "the chooser never closed";
+    };
+
+    if (own->getAlternateBox()->getCharacter() != squire) {
+        choose(own->getAlternateBox(), squire);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(runUntil([&] { return own->getAlternateBox()->getCharacter() == squire; }, 10))
+            << "the new alternate never came back";
+    }
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> lock(guest->events->mutex);
+        before = guest->events->changes.size();
+    }
+
+    // The alternate chosen for the main slot: one swap, no selection of its own.
+    choose(own->getMainBox(), squire);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return own->getMainBox()->getCharacter() == squire; }, 10)) << "the swap never came back";
+    EXPECT_EQ(knight, own->getAlternateBox()->getCharacter());
+    EXPECT_EQ(squire, lobbyMenu()->getOwnRecord().characterId);
+    ASSERT_TRUE(guest->events->waitFor([&] { return guest->events->changes.size() > before; }, 10000));
+    {
+        std::lock_guard<std::mutex> lock(guest->events->mutex);
+        const GameContract::PlayerInfo& seen = guest->events->changes[before];
+        EXPECT_EQ(ownId(), seen.userId);
+        EXPECT_EQ(squire, seen.characterId);
+        EXPECT_EQ(knight, seen.alternateCharacterId);
+    }
+
+    // The main hero chosen again for its own slot sends nothing.
+    choose(own->getMainBox(), squire);
+    if (HasFatalFailure()) return;
+    ticks(10);
+    std::lock_guard<std::mutex> lock(guest->events->mutex);
+    EXPECT_EQ(before + 1, guest->events->changes.size());
+}
+
+} // namespace clientlobby
