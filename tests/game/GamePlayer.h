@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -267,6 +268,28 @@ public:
         return true;
     }
     void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+    // Types letters, digits and spaces into the window (nothing else reaches the shell).
+    void type(const std::string& text) {
+        for (char c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') {
+                ADD_FAILURE() << "cannot type " << text;
+                return;
+            }
+        run("xdotool type --window " + window + " --delay 30 '" + text + "'");
+    }
+    // Asks the window for fresh entity positions ("<listing>.request") and waits until it has
+    // answered by removing the request; false after `seconds`.
+    bool requestEntities(int seconds) {
+        const std::string request = listingPath() + ".request";
+        { std::ofstream(request.c_str()); }
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            if (access(request.c_str(), F_OK) != 0) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
     // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
     // compared with its reference, masking what the listing flags. With `mustShow`, a picture
