@@ -66,15 +66,22 @@ void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, 
     for (Gwen::Controls::Base* child : control->GetChildren()) describeTree(child, path, scale, out);
 }
 
-} // namespace
-
-std::string ControlListing::describe(Gwen::Controls::Canvas* canvas, const std::vector<ListedEntity>& entities) {
-    std::string out;
-    if (!canvas) return out;
-    out += Gwen::Anim::AnyMoving() ? "#settled\t0\n" : "#settled\t1\n";
+void describeCanvas(Gwen::Controls::Canvas* canvas, std::string& out) {
+    if (!canvas || canvas->IsHidden()) return;
     const float scale = canvas->GetRenderScale() > 0.0f ? canvas->GetRenderScale() : 1.0f;
     // The canvas itself is the root of every path, so it is not listed.
     for (Gwen::Controls::Base* child : canvas->GetChildren()) describeTree(child, std::string(), scale, out);
+}
+
+} // namespace
+
+std::string ControlListing::describe(Gwen::Controls::Canvas* canvas, const std::vector<ListedEntity>& entities,
+                                     Gwen::Controls::Canvas* hud) {
+    std::string out;
+    if (!canvas) return out;
+    out += Gwen::Anim::AnyMoving() ? "#settled\t0\n" : "#settled\t1\n";
+    describeCanvas(hud, out);
+    describeCanvas(canvas, out);
     for (const ListedEntity& entity : entities)
         out += "#entity\t" + oneLine(entity.id) + '\t' + oneLine(entity.name) + '\t' + std::to_string(entity.x) + '\t' +
                std::to_string(entity.y) + '\n';
@@ -125,9 +132,9 @@ bool ControlListing::takeRequest() {
     return ::unlink(request.c_str()) == 0;
 }
 
-bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force) {
+bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force, Gwen::Controls::Canvas* hud) {
     if (path.empty()) return false;
-    std::string text = describe(canvas, entities);
+    std::string text = describe(canvas, entities, hud);
     if (!force && haveWritten && text == written) return false;
     const int error = eng::replaceFileContents(path, text.data(), text.size());
     if (error != 0) {

@@ -11,6 +11,8 @@
 //
 // Settled (1) means no animation of a visible control is on its way somewhere (no slide, fade
 // or page turn; spinners, pulses and carets do not count, see Gwen::Anim::Animation::Moving).
+// A level's HUD has a canvas of its own, drawn under the window's: its controls come first, by
+// the same rules (a START button of the level's start menu is as findable as a menu's).
 // The name path joins the names of the control and its named ancestors with '/' (unnamed
 // controls in between are left out). The text is a label's or button's text, empty for other
 // controls; tabs and line breaks in it become spaces. The rectangle is in window pixels, top-left
@@ -62,13 +64,15 @@ public:
 
     explicit ControlListing(const std::string& path) : path(path) {}
 
-    // The listing of the canvas's visible tree as text, with these entities.
+    // The listing of the canvas's visible tree as text, with these entities; a level's HUD canvas
+    // (may be null) is listed before it.
     static std::string describe(Gwen::Controls::Canvas* canvas,
-                                const std::vector<ListedEntity>& entities = std::vector<ListedEntity>());
+                                const std::vector<ListedEntity>& entities = std::vector<ListedEntity>(),
+                                Gwen::Controls::Canvas* hud = nullptr);
 
     // Writes the canvas's listing when it differs from the last one written (or `force`).
     // Answers whether the file was written; a failed write is logged and tried again next time.
-    bool update(Gwen::Controls::Canvas* canvas, bool force = false);
+    bool update(Gwen::Controls::Canvas* canvas, bool force = false, Gwen::Controls::Canvas* hud = nullptr);
 
     const std::string& getPath() const { return path; }
 
