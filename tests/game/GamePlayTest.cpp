@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace gameplaytest {
 
@@ -46,6 +47,82 @@ double serverLoginMilliseconds(const std::string& log) {
     return std::atof(log.c_str() + at + mark.size());
 }
 
+// The names in the player's own lobby panel, in order: the player's, the main hero's and the
+// alternate's.
+std::vector<std::string> ownPanelNames(const GamePlayer& player) {
+    std::vector<std::string> names;
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, "MainPlayerPanel/NameLabel")) names.push_back(c.text);
+    return names;
+}
+
+// The main and alternate heroes as the player's panel shows them, once it does; the panel
+// follows the lobby record that the server sends back (infoChanged), not the chooser.
+bool waitForHeroes(const GamePlayer& player, const std::string& main, const std::string& alternate, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        const std::vector<std::string> names = ownPanelNames(player);
+        if (names.size() >= 3 && names[1] == main && names[2] == alternate) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// CHANGE HERO of the main hero's box, the hero's button in the chooser (named after the hero),
+// and OK.
+void chooseMainHero(GamePlayer& player, const std::string& heroId) {
+    ASSERT_TRUE(player.click("MainPlayerPanel/MinimalButton", "CHANGE HERO"));
+    ASSERT_TRUE(player.click(heroId, "", 10)) << heroId << " is not offered";
+    ASSERT_TRUE(player.click("CharacterConfigurator/StandardButton", "OK"));
+    ASSERT_TRUE(player.waitForGone("CharacterConfigurator", 10));
+}
+
+bool shown(const GamePlayer& player, const std::string& path, const std::string& text) {
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, path) && c.text == text) return true;
+    return false;
+}
+
+// Whether the log has that text within `seconds`.
+bool waitForLog(const GamePlayer& player, const std::string& text, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (player.log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// The hero walks up or down the screen (W or S, in short steps) until the wolf is within a
+// slash's reach, then the player presses on the wolf a little above its feet, until the results
+// show. The wolf walks to and fro, so both places are asked for afresh before each step.
+bool strikeTheWolf(GamePlayer& player, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return true;
+        if (!player.requestEntities(5)) return false;
+        const gametest::Entity* hero = nullptr;
+        const gametest::Entity* wolf = nullptr;
+        const std::vector<gametest::Entity> all = player.entities();
+        for (const gametest::Entity& e : all) {
+            if (e.name == "wolf") wolf = &e;
+            else if (!hero) hero = &e; // the characters come first: the player's hero
+        }
+        if (!hero || !wolf) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        const int dx = wolf->x - hero->x, dy = wolf->y - hero->y;
+        if (dx * dx + dy * dy > 60 * 60) {
+            player.hold(dy > 0 ? "s" : "w", 150);
+        } else {
+            player.press(wolf->x, wolf->y - 30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+    }
+    return shown(player, "EndGamePanel/TitleLabel", "YOU WIN!");
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,7 +148,8 @@ TEST_F(Game, ThePlayCommandReachesTheMainMenuAndExitsZero) {
 
 TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     {
-        GamePlayer player(home.path());
+        // The lobby's own log says when it opens the level.
+        GamePlayer player(home.path(), "log4j.logger.com.corvane.server.lobby.LobbyI=DEBUG\n");
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
         // The logo stands still once it has faded in and the preload's "Loading" line (shown
@@ -102,6 +180,66 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
 
         ASSERT_TRUE(player.click("Main/MenuTab", "HEROES"));
         player.screenshot("heroes");
+
+        // CREATE and START GAME: the field's lobby, its countdown running.
+        ASSERT_TRUE(player.click("Main/MenuTab", "CREATE"));
+        ASSERT_TRUE(player.click("PartyFrame/Content/SpecialButton", "START GAME"));
+        Control enter;
+        ASSERT_TRUE(player.waitFor("Lobby/TeamFrame/Content/SpecialButton", "ENTER LEVEL", 30, &enter))
+            << player.log();
+        ASSERT_TRUE(waitForHeroes(player, "Knight", "Squire", 10))
+            << ::testing::PrintToString(ownPanelNames(player));
+        player.screenshot("lobby");
+        // The squire for the main slot swaps the two heroes, and the knight again swaps them back.
+        ASSERT_NO_FATAL_FAILURE(chooseMainHero(player, "character.squire.01"));
+        ASSERT_TRUE(waitForHeroes(player, "Squire", "Knight", 10))
+            << ::testing::PrintToString(ownPanelNames(player));
+        ASSERT_NO_FATAL_FAILURE(chooseMainHero(player, "character.knight.01"));
+        ASSERT_TRUE(waitForHeroes(player, "Knight", "Squire", 10))
+            << ::testing::PrintToString(ownPanelNames(player));
+
+        // ENTER LEVEL: the loading panel with the field's picture offers LAUNCH once the level has
+        // loaded; LAUNCH shows the level under its start menu.
+        ASSERT_TRUE(player.waitFor("Lobby/TeamFrame/Content/SpecialButton", "ENTER LEVEL", 10, &enter));
+        const GamePlayer::clock::time_point entered = GamePlayer::clock::now();
+        player.click(enter);
+        const long loadedMs = player.millisecondsUntil("LoadingPanel/SpecialButton", "LAUNCH", 60, entered);
+        ASSERT_GE(loadedMs, 0) << player.log();
+        Control launch;
+        ASSERT_TRUE(player.waitForSettled("LoadingPanel/SpecialButton", "LAUNCH", 30, &launch));
+        EXPECT_TRUE(player.screenshot("loading", "LoadingPanel")) << "the loading panel went before its picture";
+        ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 10, &launch));
+        const GamePlayer::clock::time_point launched = GamePlayer::clock::now();
+        player.click(launch);
+        const long firstFrameMs = player.millisecondsUntil("GameMenu/StandardButton", "START", 60, launched);
+        ASSERT_GE(firstFrameMs, 0) << player.log();
+        std::cout << "ENTER LEVEL press to the level loaded (LAUNCH offered): " << loadedMs
+                  << " ms; LAUNCH press to the level's first frame: " << firstFrameMs
+                  << " ms; together, the wait for the player's LAUNCH left out: " << loadedMs + firstFrameMs << " ms"
+                  << std::endl;
+
+        // START: the start menu goes and the level plays under its HUD.
+        ASSERT_TRUE(player.click("GameMenu/StandardButton", "START"));
+        ASSERT_TRUE(player.waitForGone("GameMenu", 10));
+        ASSERT_TRUE(player.waitForSettled("", "", 10));
+        player.screenshot("level");
+
+        // The game is open to other players until the lobby's countdown ends ("GAME STARTS IN"
+        // over the HUD): only then does the level open. A slash before that only spends the
+        // hero's energy.
+        ASSERT_TRUE(waitForLog(player, ": level unlocked", 75)) << player.log();
+        // The hero goes for the wolf and strikes it: the field is won.
+        ASSERT_TRUE(strikeTheWolf(player, 30)) << player.log();
+        // The results: goals, statistics and the strike's 500 XP presented and counted onto the
+        // total, then still.
+        ASSERT_TRUE(player.waitFor("EndGamePanel/XPLabel/Label", "500", 30)) << player.log();
+        ASSERT_TRUE(player.waitForSettled("EndGamePanel/TitleLabel", "YOU WIN!", 10));
+        EXPECT_TRUE(shown(player, "GoalItem/DescriptionLabel", "Drive the wolf out of the field."));
+        EXPECT_TRUE(shown(player, "StatsPanel/PlayerNameLabel", "Player"));
+        EXPECT_TRUE(player.screenshot("results", "YOU WIN!")) << "the results moved under the picture";
+        ASSERT_TRUE(player.click("EndGamePanel/StandardButton", "Main Menu"));
+        ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
+        player.screenshot("main-after-level");
         logoutAndExit(player);
         ASSERT_EQ(0, player.waitForExit(60)) << player.log();
         EXPECT_NE(std::string::npos, player.log().find("Creating new account")) << player.log();

@@ -47,6 +47,11 @@ struct Control {
     std::string flags;
 };
 
+struct Entity {
+    std::string id, name;
+    int x = 0, y = 0;
+};
+
 class GamePlayer {
 public:
     typedef std::chrono::steady_clock clock;
