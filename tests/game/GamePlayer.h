@@ -295,6 +295,36 @@ public:
         }
         return false;
     }
+    // The level scene's entities in the listing as last written ("#entity" lines).
+    std::vector<Entity> entities() const {
+        std::vector<Entity> all;
+        std::istringstream in(readFile(listingPath()));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 8, "#entity\t") != 0) continue;
+            std::istringstream fields(line.substr(8));
+            Entity e;
+            std::getline(fields, e.id, '\t');
+            std::getline(fields, e.name, '\t');
+            fields >> e.x >> e.y;
+            if (fields) all.push_back(e);
+        }
+        return all;
+    }
+    // A key held down for `milliseconds` (a letter or a key name, as `key` takes it).
+    void hold(const std::string& name, int milliseconds) {
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
+        run("xdotool keydown --window " + window + " " + name + " sleep " + seconds + " keyup --window " + window +
+            " " + name);
+    }
+    // The primary button pressed at a window pixel and held for a tenth of a second, as a player
+    // holds it, so that the frames in between see it down (a game action reads the button's
+    // state, where a menu button takes the click).
+    void press(int x, int y) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+            " sleep 0.05 mousedown 1 sleep 0.1 mouseup 1");
+    }
 
     // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
     // compared with its reference, masking what the listing flags. With `mustShow`, a picture
