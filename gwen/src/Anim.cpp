@@ -104,6 +104,17 @@ void Think() {
     }
 }
 
+bool AnyMoving() {
+    for (const auto& entry : state().controls) {
+        if (entry.second.cancelled || !entry.first->IsVisible())
+            continue;
+        for (const Animation* animation : entry.second.animations)
+            if (animation && animation->Moving())
+                return true;
+    }
+    return false;
+}
+
 TimedAnimation::TimedAnimation(float length, float delay, float ease)
     : m_started(false), m_finished(false), m_ease(ease) {
     const float now = GetClockSeconds();

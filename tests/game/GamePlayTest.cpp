@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace gameplaytest {
 
@@ -36,6 +38,91 @@ void logoutAndExit(GamePlayer& player) {
     ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "EXIT"));
 }
 
+// The server's own time for the last login in the log, from the session's create to its
+// initialize answer, in milliseconds; -1 when the log has none.
+double serverLoginMilliseconds(const std::string& log) {
+    const std::string mark = ": initialize answered ";
+    const std::string::size_type at = log.rfind(mark);
+    if (at == std::string::npos) return -1.0;
+    return std::atof(log.c_str() + at + mark.size());
+}
+
+// The names in the player's own lobby panel, in order: the player's, the main hero's and the
+// alternate's.
+std::vector<std::string> ownPanelNames(const GamePlayer& player) {
+    std::vector<std::string> names;
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, "MainPlayerPanel/NameLabel")) names.push_back(c.text);
+    return names;
+}
+
+// The main and alternate heroes as the player's panel shows them, once it does; the panel
+// follows the lobby record that the server sends back (infoChanged), not the chooser.
+bool waitForHeroes(const GamePlayer& player, const std::string& main, const std::string& alternate, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        const std::vector<std::string> names = ownPanelNames(player);
+        if (names.size() >= 3 && names[1] == main && names[2] == alternate) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// CHANGE HERO of the main hero's box, the hero's button in the chooser (named after the hero),
+// and OK.
+void chooseMainHero(GamePlayer& player, const std::string& heroId) {
+    ASSERT_TRUE(player.click("MainPlayerPanel/MinimalButton", "CHANGE HERO"));
+    ASSERT_TRUE(player.click(heroId, "", 10)) << heroId << " is not offered";
+    ASSERT_TRUE(player.click("CharacterConfigurator/StandardButton", "OK"));
+    ASSERT_TRUE(player.waitForGone("CharacterConfigurator", 10));
+}
+
+bool shown(const GamePlayer& player, const std::string& path, const std::string& text) {
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, path) && c.text == text) return true;
+    return false;
+}
+
+// Whether the log has that text within `seconds`.
+bool waitForLog(const GamePlayer& player, const std::string& text, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (player.log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// The hero walks up or down the screen (W or S, in short steps) until the wolf is within a
+// slash's reach, then the player presses on the wolf a little above its feet, until the results
+// show. The wolf walks to and fro, so both places are asked for afresh before each step.
+bool strikeTheWolf(GamePlayer& player, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return true;
+        if (!player.requestEntities(5)) return false;
+        const gametest::Entity* hero = nullptr;
+        const gametest::Entity* wolf = nullptr;
+        const std::vector<gametest::Entity> all = player.entities();
+        for (const gametest::Entity& e : all) {
+            if (e.name == "wolf") wolf = &e;
+            else if (!hero) hero = &e; // the characters come first: the player's hero
+        }
+        if (!hero || !wolf) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        const int dx = wolf->x - hero->x, dy = wolf->y - hero->y;
+        if (dx * dx + dy * dy > 60 * 60) {
+            player.hold(dy > 0 ? "s" : "w", 150);
+        } else {
+            player.press(wolf->x, wolf->y - 30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+    }
+    return shown(player, "EndGamePanel/TitleLabel", "YOU WIN!");
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,20 +148,25 @@ TEST_F(Game, ThePlayCommandReachesTheMainMenuAndExitsZero) {
 
 TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     {
-        GamePlayer player(home.path());
+        // The lobby's own log says when it opens the level.
+        GamePlayer player(home.path(), "log4j.logger.com.corvane.server.lobby.LobbyI=DEBUG\n");
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
-        // The logo has faded in a second after the intro shows (its fade-out starts seven seconds
-        // in), and stands still once the preload's "Loading" line (shown only while the preload
-        // takes that long) has gone; a key then ends the intro.
+        // The logo stands still once it has faded in and the preload's "Loading" line (shown
+        // only while the preload takes that long) has gone; a key then ends the intro.
         ASSERT_TRUE(player.waitFor("Intro", "", 60)) << player.log();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         ASSERT_TRUE(player.waitForGone("Intro/LoadingLabel", 60)) << player.log();
+        ASSERT_TRUE(player.waitForSettled("Intro", "", 60)) << player.log();
         player.screenshot("logo");
         player.key("space");
-        ASSERT_TRUE(player.waitFor("Narrative", "", 30)) << player.log();
+        // The story's first page, held whole while its narration plays.
+        ASSERT_TRUE(player.waitForSettled("Narrative", "", 30)) << player.log();
+        EXPECT_TRUE(player.screenshot("story", "Narrative")) << "the page turned before its picture";
         ASSERT_TRUE(passIntroAndStory(player)) << player.log();
         player.screenshot("login");
+        // "LOGGING IN - PLEASE WAIT" shows for a frame or two only (the press itself starts the
+        // in-process server, and the login over loopback follows within milliseconds), too short
+        // for a picture through F12.
         ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
         ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
         player.screenshot("main-create");
@@ -88,6 +180,66 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
 
         ASSERT_TRUE(player.click("Main/MenuTab", "HEROES"));
         player.screenshot("heroes");
+
+        // CREATE and START GAME: the field's lobby, its countdown running.
+        ASSERT_TRUE(player.click("Main/MenuTab", "CREATE"));
+        ASSERT_TRUE(player.click("PartyFrame/Content/SpecialButton", "START GAME"));
+        Control enter;
+        ASSERT_TRUE(player.waitFor("Lobby/TeamFrame/Content/SpecialButton", "ENTER LEVEL", 30, &enter))
+            << player.log();
+        ASSERT_TRUE(waitForHeroes(player, "Knight", "Squire", 10))
+            << ::testing::PrintToString(ownPanelNames(player));
+        player.screenshot("lobby");
+        // The squire for the main slot swaps the two heroes, and the knight again swaps them back.
+        ASSERT_NO_FATAL_FAILURE(chooseMainHero(player, "character.squire.01"));
+        ASSERT_TRUE(waitForHeroes(player, "Squire", "Knight", 10))
+            << ::testing::PrintToString(ownPanelNames(player));
+        ASSERT_NO_FATAL_FAILURE(chooseMainHero(player, "character.knight.01"));
+        ASSERT_TRUE(waitForHeroes(player, "Knight", "Squire", 10))
+            << ::testing::PrintToString(ownPanelNames(player));
+
+        // ENTER LEVEL: the loading panel with the field's picture offers LAUNCH once the level has
+        // loaded; LAUNCH shows the level under its start menu.
+        ASSERT_TRUE(player.waitFor("Lobby/TeamFrame/Content/SpecialButton", "ENTER LEVEL", 10, &enter));
+        const GamePlayer::clock::time_point entered = GamePlayer::clock::now();
+        player.click(enter);
+        const long loadedMs = player.millisecondsUntil("LoadingPanel/SpecialButton", "LAUNCH", 60, entered);
+        ASSERT_GE(loadedMs, 0) << player.log();
+        Control launch;
+        ASSERT_TRUE(player.waitForSettled("LoadingPanel/SpecialButton", "LAUNCH", 30, &launch));
+        EXPECT_TRUE(player.screenshot("loading", "LoadingPanel")) << "the loading panel went before its picture";
+        ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 10, &launch));
+        const GamePlayer::clock::time_point launched = GamePlayer::clock::now();
+        player.click(launch);
+        const long firstFrameMs = player.millisecondsUntil("GameMenu/StandardButton", "START", 60, launched);
+        ASSERT_GE(firstFrameMs, 0) << player.log();
+        std::cout << "ENTER LEVEL press to the level loaded (LAUNCH offered): " << loadedMs
+                  << " ms; LAUNCH press to the level's first frame: " << firstFrameMs
+                  << " ms; together, the wait for the player's LAUNCH left out: " << loadedMs + firstFrameMs << " ms"
+                  << std::endl;
+
+        // START: the start menu goes and the level plays under its HUD.
+        ASSERT_TRUE(player.click("GameMenu/StandardButton", "START"));
+        ASSERT_TRUE(player.waitForGone("GameMenu", 10));
+        ASSERT_TRUE(player.waitForSettled("", "", 10));
+        player.screenshot("level");
+
+        // The game is open to other players until the lobby's countdown ends ("GAME STARTS IN"
+        // over the HUD): only then does the level open. A slash before that only spends the
+        // hero's energy.
+        ASSERT_TRUE(waitForLog(player, ": level unlocked", 75)) << player.log();
+        // The hero goes for the wolf and strikes it: the field is won.
+        ASSERT_TRUE(strikeTheWolf(player, 30)) << player.log();
+        // The results: goals, statistics and the strike's 500 XP presented and counted onto the
+        // total, then still.
+        ASSERT_TRUE(player.waitFor("EndGamePanel/XPLabel/Label", "500", 30)) << player.log();
+        ASSERT_TRUE(player.waitForSettled("EndGamePanel/TitleLabel", "YOU WIN!", 10));
+        EXPECT_TRUE(shown(player, "GoalItem/DescriptionLabel", "Drive the wolf out of the field."));
+        EXPECT_TRUE(shown(player, "StatsPanel/PlayerNameLabel", "Player"));
+        EXPECT_TRUE(player.screenshot("results", "YOU WIN!")) << "the results moved under the picture";
+        ASSERT_TRUE(player.click("EndGamePanel/StandardButton", "Main Menu"));
+        ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
+        player.screenshot("main-after-level");
         logoutAndExit(player);
         ASSERT_EQ(0, player.waitForExit(60)) << player.log();
         EXPECT_NE(std::string::npos, player.log().find("Creating new account")) << player.log();
@@ -97,10 +249,22 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     again.start();
     ASSERT_TRUE(again.findWindow(60));
     ASSERT_TRUE(passIntroAndStory(again));
-    ASSERT_TRUE(again.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
-    ASSERT_TRUE(again.waitFor("Main/MenuTab", "CREATE", 60)) << again.log();
+    // The player's time from the press to the main menu, against the server's own time for that
+    // login (from the login request's arrival to the initialize answer), both printed. The press
+    // also starts the in-process server, which the server's own time does not hold.
+    Control single;
+    ASSERT_TRUE(again.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 30, &single));
+    const GamePlayer::clock::time_point pressed = GamePlayer::clock::now();
+    again.click(single);
+    const long clientMs = again.millisecondsUntil("Main/MenuTab", "CREATE", 60, pressed);
+    ASSERT_GE(clientMs, 0) << again.log();
     logoutAndExit(again);
     EXPECT_EQ(0, again.waitForExit(60));
+    const double serverMs = serverLoginMilliseconds(again.log());
+    std::cout << "SINGLE PLAYER press to main menu: " << clientMs << " ms; the server's create to initialize answer: "
+              << serverMs << " ms" << std::endl;
+    ASSERT_GT(serverMs, 0.0) << again.log();
+    std::cout << "ratio: " << static_cast<double>(clientMs) / serverMs << std::endl;
     // The log starts anew with each run, or goes on after the first one's lines.
     std::string second = again.log();
     if (second.compare(0, before.size(), before) == 0) second.erase(0, before.size());

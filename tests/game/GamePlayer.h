@@ -3,7 +3,10 @@
 // own holding windowed 1024x768 settings, vsync 0, and the control listing's file; sound goes to
 // OpenAL's null driver. It plays with real X input (xdotool: pointer moves, clicks and keys into
 // the client's window), finds controls by their name paths and texts in the listing, and takes
-// screenshots with the window's own F12 writer once the listing has settled.
+// screenshots with the window's own F12 writer once the screen has settled: the listing says so
+// ("#settled\t1": no slide, fade or page turn running), or it has not changed for a while. The
+// listing the window writes with each screenshot ("<listing>.screenshot") tells what the picture
+// shows, so that a screen that shows only briefly is known to be caught or missed.
 //
 // Screens go to <build>/game-screens/<name>.png and are compared with
 // tests/game/screens/<name>.png; with THQ_RENEW_SCREENS=1 (tests/game/renew) the reference is
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -43,16 +47,45 @@ struct Control {
     std::string flags;
 };
 
+struct Entity {
+    std::string id, name;
+    int x = 0, y = 0;
+};
+
 class GamePlayer {
 public:
+    typedef std::chrono::steady_clock clock;
+
     // Over the folder `home` (the per-user folder lives under it); a second player over the same
     // folder finds the first one's progress.
-    explicit GamePlayer(const std::string& home) : home(home) {
+    // `settings` adds lines to the per-user settings.
+    explicit GamePlayer(const std::string& home, const std::string& settings = std::string())
+        : home(home), runDirectory(THQ_EXECUTABLE_DIR) {
+        mkdir(home.c_str(), 0700);
         mkdir((home + "/Brindlemoor").c_str(), 0700);
         mkdir(folder().c_str(), 0700);
+        writeSettings(settings);
+    }
+    void writeSettings(const std::string& extra) {
         std::ofstream settings(folder() + "/tqv.properties", std::ios::app);
+        settings << extra;
+        if (wroteDefaults) return;
+        wroteDefaults = true;
         settings << "screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n"
-                 << "Test.ControlListing=" << listingPath() << "\n";
+                 << "Test.ControlListing=" << listingPath() << "\n"
+                 // The server's own time for a login, read from the log.
+                 << "log4j.logger.com.corvane.server.session.SessionI=INFO\n";
+    }
+    // Where the program runs (its "resources" folder, where F12 writes): the build's run tree
+    // unless a test gives a tree of its own.
+    void setRunDirectory(const std::string& directory) { runDirectory = directory; }
+    // NAME=value added to the program's environment.
+    void addEnvironment(const std::string& entry) { extraEnvironment.push_back(entry); }
+    // The X display of the program and of the input sent to it (":N"); the harness's own by
+    // default.
+    void setDisplay(const std::string& name) {
+        display = name;
+        addEnvironment("DISPLAY=" + name);
     }
     ~GamePlayer() {
         if (pid > 0) {
@@ -71,6 +104,7 @@ public:
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("LOCALAPPDATA=", 0) == 0 || entry.rfind("APPDATA=", 0) == 0 ||
+                (!display.empty() && entry.rfind("DISPLAY=", 0) == 0) ||
                 entry.rfind("ALSOFT_DRIVERS=", 0) == 0 || entry.rfind("BUILD_DIR=", 0) == 0)
                 continue;
             env.push_back(entry);
@@ -78,6 +112,7 @@ public:
         env.push_back("LOCALAPPDATA=" + home);
         env.push_back("ALSOFT_DRIVERS=null");
         env.push_back(std::string("BUILD_DIR=") + THQ_BUILD_DIR);
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(&e[0]);
         envp.push_back(nullptr);
@@ -86,16 +121,18 @@ public:
         std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, THQ_EXECUTABLE_DIR);
-        ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()));
+        posix_spawn_file_actions_addchdir_np(&actions, runDirectory.c_str());
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(0, spawned);
     }
 
     // The window, once the process shows one (scripts/play may first check the build).
     bool findWindow(int seconds) {
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         while (clock::now() < deadline) {
-            const std::string out = run("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+            // The shown one: the toolkit may make windows of its own that never show.
+            const std::string out = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
             if (!out.empty()) {
                 window = out.substr(0, out.find('\n'));
                 run("xdotool windowfocus --sync " + window + " 2>/dev/null");
@@ -112,26 +149,32 @@ public:
         std::istringstream in(readFile(listingPath()));
         std::string line;
         while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::string::size_type at = 0;
-            for (;;) {
-                const std::string::size_type tab = line.find('\t', at);
-                f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-                if (tab == std::string::npos) break;
-                at = tab + 1;
-            }
-            if (f.size() != 7) continue;
             Control c;
-            c.path = f[0];
-            c.text = f[1];
-            c.x = std::atoi(f[2].c_str());
-            c.y = std::atoi(f[3].c_str());
-            c.w = std::atoi(f[4].c_str());
-            c.h = std::atoi(f[5].c_str());
-            c.flags = f[6];
-            all.push_back(c);
+            if (parseLine(line, c)) all.push_back(c);
         }
         return all;
+    }
+
+    // A control's line of the listing (the state and entity lines start with '#').
+    static bool parseLine(const std::string& line, Control& c) {
+        if (line.empty() || line[0] == '#') return false;
+        std::vector<std::string> f;
+        std::string::size_type at = 0;
+        for (;;) {
+            const std::string::size_type tab = line.find('\t', at);
+            f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        if (f.size() != 7) return false;
+        c.path = f[0];
+        c.text = f[1];
+        c.x = std::atoi(f[2].c_str());
+        c.y = std::atoi(f[3].c_str());
+        c.w = std::atoi(f[4].c_str());
+        c.h = std::atoi(f[5].c_str());
+        c.flags = f[6];
+        return true;
     }
 
     // A visible control whose path ends with `path` (and whose text is `text`, when given),
@@ -159,6 +202,47 @@ public:
         return false;
     }
 
+    // Whether the listing says the screen is at rest.
+    bool settled() const { return readFile(listingPath()).compare(0, 10, "#settled\t1") == 0; }
+    // A control of that text, or of that name path, in a listing.
+    static bool shows(const std::string& listing, const std::string& textOrPath) {
+        return listing.find("\t" + textOrPath + "\t") != std::string::npos ||
+               listing.find("\n" + textOrPath + "\t") != std::string::npos;
+    }
+
+    // A visible control as waitFor finds it, on a screen the listing calls settled; polled often,
+    // for screens that show only briefly. False after `seconds`.
+    bool waitForSettled(const std::string& path, const std::string& text, int seconds, Control* found = nullptr) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            if (settled()) {
+                for (const Control& c : controls()) {
+                    if (!endsWith(c.path, path) || (!text.empty() && c.text != text)) continue;
+                    if (found) *found = c;
+                    return true;
+                }
+            }
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // Milliseconds until a visible control shows (no settling asked); -1 after `seconds`.
+    long millisecondsUntil(const std::string& path, const std::string& text, int seconds,
+                           clock::time_point since) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            for (const Control& c : controls())
+                if (endsWith(c.path, path) && (text.empty() || c.text == text))
+                    return static_cast<long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - since).count());
+            if (exited()) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    }
+
     // Waits until no visible control's path ends with `path`; false after `seconds`.
     bool waitForGone(const std::string& path, int seconds) {
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
@@ -172,9 +256,14 @@ public:
         return false;
     }
 
+    // Raised first: another player's window may lie over this one, and the pointer clicks
+    // whatever is on top.
     void click(const Control& c) {
-        run("xdotool mousemove --window " + window + " " + std::to_string(c.x + c.w / 2) + " " +
-            std::to_string(c.y + c.h / 2) + " click 1");
+        const std::string x = std::to_string(c.x + c.w / 2), y = std::to_string(c.y + c.h / 2);
+        // The pointer moves onto the control (from a pixel beside it, should it stand there
+        // already), so that the window sees it arrive before the click.
+        run("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string(c.x + c.w / 2 + 1) +
+            " " + y + " sleep 0.05 mousemove --window " + window + " " + x + " " + y + " sleep 0.05 click 1");
     }
     // Finds and clicks; false when the control did not show.
     bool click(const std::string& path, const std::string& text, int seconds = 30) {
@@ -184,12 +273,66 @@ public:
         return true;
     }
     void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+    // Types letters, digits and spaces into the window (nothing else reaches the shell).
+    void type(const std::string& text) {
+        for (char c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') {
+                ADD_FAILURE() << "cannot type " << text;
+                return;
+            }
+        run("xdotool type --window " + window + " --delay 30 '" + text + "'");
+    }
+    // Asks the window for fresh entity positions ("<listing>.request") and waits until it has
+    // answered by removing the request; false after `seconds`.
+    bool requestEntities(int seconds) {
+        const std::string request = listingPath() + ".request";
+        { std::ofstream(request.c_str()); }
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        while (clock::now() < deadline) {
+            if (access(request.c_str(), F_OK) != 0) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The level scene's entities in the listing as last written ("#entity" lines).
+    std::vector<Entity> entities() const {
+        std::vector<Entity> all;
+        std::istringstream in(readFile(listingPath()));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 8, "#entity\t") != 0) continue;
+            std::istringstream fields(line.substr(8));
+            Entity e;
+            std::getline(fields, e.id, '\t');
+            std::getline(fields, e.name, '\t');
+            fields >> e.x >> e.y;
+            if (fields) all.push_back(e);
+        }
+        return all;
+    }
+    // A key held down for `milliseconds` (a letter or a key name, as `key` takes it).
+    void hold(const std::string& name, int milliseconds) {
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
+        run("xdotool keydown --window " + window + " " + name + " sleep " + seconds + " keyup --window " + window +
+            " " + name);
+    }
+    // The primary button pressed at a window pixel and held for a tenth of a second, as a player
+    // holds it, so that the frames in between see it down (a game action reads the button's
+    // state, where a menu button takes the click).
+    void press(int x, int y) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+            " sleep 0.05 mousedown 1 sleep 0.1 mouseup 1");
+    }
 
     // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
-    // compared with its reference, masking what the listing flags.
-    void screenshot(const std::string& name) {
-        const std::vector<Control> shown = controls();
+    // compared with its reference, masking what the listing flags. With `mustShow`, a picture
+    // whose own listing is not settled or lacks a control of that text or path missed a screen: it
+    // is neither compared nor kept as a reference, and the answer is false.
+    bool screenshot(const std::string& name, const std::string& mustShow = std::string()) {
         const std::vector<std::string> before = screenshotsInRunTree();
+        std::remove((listingPath() + ".screenshot").c_str());
         key("F12");
         std::string made;
         const auto deadline = clock::now() + std::chrono::seconds(10);
@@ -198,12 +341,33 @@ public:
             for (const std::string& file : screenshotsInRunTree())
                 if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
         }
-        ASSERT_FALSE(made.empty()) << "no screenshot for " << name;
+        if (made.empty()) {
+            ADD_FAILURE() << "no screenshot for " << name;
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
         const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
         mkdir(screens.c_str(), 0755);
         const std::string taken = screens + "/" + name + ".png";
-        ASSERT_EQ(0, std::rename((std::string(THQ_EXECUTABLE_DIR) + "/" + made).c_str(), taken.c_str()));
+        if (std::rename((runDirectory + "/" + made).c_str(), taken.c_str()) != 0) {
+            ADD_FAILURE() << "cannot move " << made;
+            return true;
+        }
+        // What the picture shows, as the window listed it at that moment.
+        const std::string listing = readFile(listingPath() + ".screenshot");
+        if (!mustShow.empty() && (listing.compare(0, 10, "#settled\t1") != 0 || !shows(listing, mustShow))) {
+            std::remove(taken.c_str());
+            return false;
+        }
+        std::vector<Control> shown;
+        {
+            std::istringstream in(listing);
+            std::string line;
+            while (std::getline(in, line)) {
+                Control c;
+                if (parseLine(line, c)) shown.push_back(c);
+            }
+        }
 
         const std::string reference = std::string(THQ_SCREEN_REFERENCES) + "/" + name + ".png";
         std::vector<ScreenRect> masks;
@@ -224,15 +388,22 @@ public:
             std::ifstream in(taken, std::ios::binary);
             std::ofstream out(reference, std::ios::binary | std::ios::trunc);
             out << in.rdbuf();
-            return;
+            return true;
         }
         ScreenImage got, want;
-        ASSERT_TRUE(readScreen(taken, got)) << taken;
-        ASSERT_TRUE(readScreen(reference, want)) << "no reference " << reference << " (tests/game/renew makes it)";
+        if (!readScreen(taken, got)) {
+            ADD_FAILURE() << "unreadable " << taken;
+            return true;
+        }
+        if (!readScreen(reference, want)) {
+            ADD_FAILURE() << "no reference " << reference << " (tests/game/renew makes it)";
+            return true;
+        }
         const ScreenDifference d = compareScreens(got, want, masks);
         EXPECT_TRUE(d.matches()) << name << ": mean channel difference " << d.meanChannel << ", "
                                  << d.fractionOff * 100 << " % of pixels off by more than 24 (" << taken << " against "
                                  << reference << ")";
+        return true;
     }
 
     bool exited() {
@@ -269,12 +440,12 @@ public:
     }
 
 private:
-    typedef std::chrono::steady_clock clock;
 
     // Only fixed words and numbers reach the shell, never text read from the game.
-    static std::string run(const std::string& command) {
+    std::string run(const std::string& command) const {
         std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
+        const std::string full = display.empty() ? command : "DISPLAY=" + display + " " + command;
+        if (FILE* p = popen(full.c_str(), "r")) {
             char buffer[256];
             size_t n;
             while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
@@ -282,9 +453,9 @@ private:
         }
         return out;
     }
-    static std::vector<std::string> screenshotsInRunTree() {
+    std::vector<std::string> screenshotsInRunTree() const {
         std::vector<std::string> files;
-        if (DIR* d = opendir(THQ_EXECUTABLE_DIR)) {
+        if (DIR* d = opendir(runDirectory.c_str())) {
             while (dirent* e = readdir(d)) {
                 const std::string name = e->d_name;
                 if (name.rfind("screenshot (", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
@@ -296,6 +467,10 @@ private:
     }
 
     std::string home;
+    std::string runDirectory;
+    std::string display;
+    std::vector<std::string> extraEnvironment;
+    bool wroteDefaults = false;
     std::string window;
     pid_t pid = -1;
     int exitCode = -1;

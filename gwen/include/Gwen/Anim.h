@@ -16,6 +16,10 @@ public:
 
     virtual void Think() = 0;
     virtual bool Finished() { return false; }
+    // Whether the animation is changing what the screen shows on its way to a rest (a slide, a
+    // fade). Endless ornaments that a picture comparison masks or ignores (a spinner, a pulse, a
+    // caret's blink) and animations that draw nothing answer false.
+    virtual bool Moving() const { return true; }
 
     Controls::Base* Control() const { return m_control; }
 
@@ -31,6 +35,8 @@ void Add(Controls::Base* control, Animation* animation);
 void Cancel(Controls::Base* control);
 // One frame of every animation, controls in address order, each control's in list order.
 void Think();
+// Whether any animation of a visible control is Moving: while one is, the screen is not at rest.
+bool AnyMoving();
 
 // An animation over a length of time after a delay, with an eased progress.
 class TimedAnimation : public Animation {

@@ -27,6 +27,8 @@ public:
         if (TextBox* box = gwen_cast<TextBox>(Control()))
             box->UpdateCaretColor();
     }
+    // The caret blinks for as long as the box lives: no transition to wait for.
+    bool Moving() const override { return false; }
 };
 
 // The record of an insertion: undoing removes the inserted bytes again.

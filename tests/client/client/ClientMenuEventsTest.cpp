@@ -4,12 +4,7 @@
 // for is read from the scripted servants, and what the session and the lobby tell the client is
 // sent through the callbacks the client handed over. The lobby's news and the end of a level are
 // told to the hub from the main queue, as the servants do.
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/GameWindowWin32.h"
 #include "client/LobbyInstance.h"
-#include "client/SessionInstance.h"
 #include "cgo/LevelCGO.h"
 #include "cgo/NarrativeCGO.h"
 #include "panels/CharacterConfigurator.h"
@@ -17,39 +12,23 @@
 #include "panels/Friends.h"
 #include "panels/InviteMenu.h"
 #include "panels/LobbyMenu.h"
-#include "panels/LoginDialog.h"
-#include "panels/MainMenu.h"
 #include "panels/MenuInterface.h"
-#include "panels/MenuPanel.h"
-#include "panels/MessageDialog.h"
 #include "panels/NarrativePanel.h"
 #include "panels/Notification.h"
 #include "panels/PlayMenu.h"
-#include "platform/PlatformService.h"
 #include "resource/ResourceManager.h"
-#include "server/CollocatedServer.h"
 
-#include "ClientFixture.h"
-#include "WindowDriver.h"
-#include "client/support/ScriptedSession.h"
+#include "MenuClientFixture.h"
 #include "support/CaptureAppender.h"
-
-#include <Gwen/Controls/Canvas.h>
-#include <Gwen/Controls/Label.h>
-
-#include <SDL2/SDL.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace clientmenuevents {
-
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
 
 testsupport::InitialState initialState() {
     testsupport::InitialState state;
@@ -81,68 +60,19 @@ GameContract::PlayerInfo lobbyPlayer(const std::string& id, const std::string& n
     return player;
 }
 
-class ClientMenuEvents : public ClientFixture, protected clienttest::WindowDriver {
+class ClientMenuEvents : public clienttest::MenuClientFixture {
 protected:
-    ClientMenuEvents() : clienttest::WindowDriver(1) {}
+    ClientMenuEvents() : clienttest::MenuClientFixture(1, true) {}
     // What the scripted session's initialize answers.
     virtual testsupport::InitialState loginState() { return initialState(); }
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    void prepareClient() override { scriptedServer.reset(new testsupport::ScriptedSession(loginState())); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        scriptedServer.reset(new testsupport::ScriptedSession(loginState()));
-        services.localSessionPort = scripted().port();
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        logIn();
-    }
-    void TearDown() override {
-        hub = nullptr;
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 10);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
-    }
-
-    bool mainMenuCurrent() const {
-        GameClient::MainMenu* menu = hub->getMainMenu();
-        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
-    }
-    void logIn() {
-        focusWindow();
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog()) return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
+        MenuClientFixture::SetUp();
+        if (setUpStopped()) return;
         ASSERT_TRUE(scripted().callback()) << "the client's callback never arrived; requests: "
                                          << ::testing::PrintToString(scripted().session->requests());
     }
-    void click(Gwen::Controls::Base* control) {
-        ticks(2);
-        WindowDriver::click(control);
-    }
-    static Gwen::Event::Information playerAction(const std::string& id) {
-        Gwen::Event::Information info;
-        info.String = id;
-        return info;
-    }
+
     GameClient::PlayMenu* playMenu() { return hub->getPlayMenu(); }
     GameClient::MainMenuTabBar* tabs() { return hub->getMainMenu()->getTabBar(); }
     // The texts of the notifications made so far, in order.
@@ -157,17 +87,6 @@ protected:
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
-
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    testsupport::ScriptedSession& scripted() { return *scriptedServer; }
-    std::unique_ptr<testsupport::ScriptedSession> scriptedServer;
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
 };
 
 // A login that finds a level to go back into.

@@ -4,84 +4,29 @@
 // message stays in front while the panels change; OPTIONS comes back to the main menu; LOGOUT,
 // once confirmed, leaves the screen empty until the client's logout brings a new login screen.
 #include "cgo/RelicCGO.h"
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/GameWindowWin32.h"
-#include "client/SessionInstance.h"
-#include "panels/ConfirmDialog.h"
-#include "panels/LoginDialog.h"
-#include "panels/MainMenu.h"
-#include "panels/MenuInterface.h"
-#include "panels/MenuPanel.h"
-#include "panels/MessageDialog.h"
-#include "panels/OptionsDialog.h"
 #include "panels/CharactersPage.h"
+#include "panels/MenuInterface.h"
+#include "panels/OptionsDialog.h"
 #include "panels/RelicSheet.h"
 #include "panels/RelicsPage.h"
-#include "platform/PlatformService.h"
-#include "server/CollocatedServer.h"
 
-#include "ClientFixture.h"
-#include "WindowDriver.h"
-
-#include <Gwen/Controls/Canvas.h>
-#include <Gwen/Controls/Label.h>
-
-#include <SDL2/SDL.h>
+#include "MenuClientFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace clientmenuflow {
 
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
-
-class ClientMenuFlow : public ClientFixture, protected clienttest::WindowDriver {
+// The test goes through the front end itself: SetUp stops at the client.
+class ClientMenuFlow : public clienttest::MenuClientFixture {
 protected:
-    ClientMenuFlow() : clienttest::WindowDriver(1) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
-    void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        // The program's own hub, as main installs it; it answers the login side too.
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-    }
-    void TearDown() override {
-        hub = nullptr;
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 10);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
-    }
+    ClientMenuFlow() : clienttest::MenuClientFixture(1, false) {}
+    bool logsInAtSetUp() const override { return false; }
 
-    bool loginCurrent() const {
-        return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
-               hub->getLoginDialog()->IsVisible();
-    }
-    bool mainMenuCurrent() const {
-        GameClient::MainMenu* menu = hub->getMainMenu();
-        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
-    }
     // The position among the canvas's children (later is in front) of the child that holds the
     // control; -1 when it is not on the canvas.
     int depth(Gwen::Controls::Base* control) const {
@@ -91,26 +36,6 @@ protected:
         const auto found = std::find(children.begin(), children.end(), control);
         return found == children.end() ? -1 : static_cast<int>(std::distance(children.begin(), found));
     }
-    // The visible confirmation question on the canvas with that title, if any.
-    GameClient::ConfirmDialog* question(const std::string& title) const {
-        return findQuestion(client->getWindow()->getCanvas(), title);
-    }
-    static GameClient::ConfirmDialog* findQuestion(Gwen::Controls::Base* control, const std::string& title) {
-        auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(control);
-        if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
-        for (Gwen::Controls::Base* child : control->GetChildren())
-            if (GameClient::ConfirmDialog* found = findQuestion(child, title)) return found;
-        return nullptr;
-    }
-
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
 };
 
 TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {

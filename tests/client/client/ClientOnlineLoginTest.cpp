@@ -1,7 +1,9 @@
 // An online login as the executable makes it, under a display: the platform's statistics, its
 // ticket, the router over SSL with a verified peer, initialise and the heroes; and the login that
-// meets a router whose certificate another authority signed.
+// meets a router whose certificate another authority signed; and the play screen of an online
+// login through the login screen, whose empty party slots are public or private.
 #include "client/Client.h"
+#include "client/GWENScene.h"
 #include "client/GameWindow.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
@@ -9,6 +11,8 @@
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
 #include "panels/MenuPanel.h"
+#include "panels/MainMenu.h"
+#include "panels/PlayMenu.h"
 #include "panels/PlayMenus.h"
 #include "platform/PlatformService.h"
 #include "util/Utils.h"
@@ -17,10 +21,12 @@
 #include "support/secure/SecureRouter.h"
 
 #include "ClientFixture.h"
+#include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +190,26 @@ TEST_F(ClientOnlineLogin, TheTicketLogsInThroughTheRouterOverSslAndTheHeroesArri
     eng::configureLogging({});
 }
 
+// The executable finds its resources in "resources" below its working folder: the authority's
+// relative path holds as well.
+TEST_F(ClientOnlineLogin, TheAuthorityIsFoundInARelativeResourcesFolder) {
+    host->writeAuthority(authority);
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_TRUE(cwd);
+    const std::string before = cwd;
+    std::free(cwd);
+    ASSERT_EQ(0, ::chdir(dir.path().c_str()));
+    GameClient::setResourcesPath("resources");
+    makeClient();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    const bool answered = runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20);
+    ASSERT_EQ(0, ::chdir(before.c_str()));
+    ASSERT_TRUE(answered) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
+    EXPECT_TRUE(log.hasPrefix("loggedIn"));
+}
+
 TEST_F(ClientOnlineLogin, ARouterCertificateOfAnotherAuthorityIsRefused) {
     host->writeOtherAuthority(authority);
     makeClient();
@@ -270,6 +296,79 @@ TEST_F(ClientProductionLogin, TheProductionHostOfTheSettingsIsTheRouters) {
     EXPECT_NE("", client->getSessionHelper()->categoryForClient()) << "through the router";
     EXPECT_EQ(std::string::npos, dir.read(folder() + "/tqv.properties").find("192.0.2.1"))
         << "production stores no typed host";
+}
+
+// The same host with the program's own menu hub: the player goes through the intro and the story
+// and presses MULTIPLAYER on the login screen (the typed host of the settings).
+class ClientOnlineMenus : public ClientOnlineLogin, protected clienttest::WindowDriver {
+protected:
+    ClientOnlineMenus() : clienttest::WindowDriver(1) {}
+    std::string loginSettings() const override { return "Production=0\nhost=127.0.0.1\n"; }
+    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    using ClientOnlineLogin::runUntil;
+    void TearDown() override {
+        hub = nullptr;
+        ClientOnlineLogin::TearDown();
+        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
+    }
+    void makeMenuClient() {
+        GameClient::GWENScene::setMenuHubFactory(
+            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
+                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
+            });
+        services.platform = &platform;
+        client = new GameClient::Client(argc, argv.data(), services);
+        hub = client->getMenu();
+        ASSERT_TRUE(hub);
+    }
+    bool loginCurrent() const {
+        return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
+               hub->getLoginDialog()->IsVisible();
+    }
+    GameClient::PlayMenu* playMenu() const {
+        GameClient::MainMenu* menu = hub->getMainMenu();
+        return menu ? dynamic_cast<GameClient::PlayMenu*>(menu->getPlayMenu()) : nullptr;
+    }
+    std::vector<std::string> emptySlotTexts() const {
+        std::vector<std::string> texts;
+        GameClient::PartyFrame* party = playMenu()->getPartyFrame();
+        for (int i = 1; i < GameClient::PartyFrame::SLOTS; ++i)
+            texts.push_back(party->getSlot(i)->getNameLabel()->GetText());
+        return texts;
+    }
+
+    eng::Handle<GameClient::MenuPanel> hub;
+};
+
+TEST_F(ClientOnlineMenus, OnlineTheEmptyPartySlotsArePublicAndTickingPrivateGameMakesThemPrivate) {
+    host->writeAuthority(authority);
+    makeMenuClient();
+    if (HasFatalFailure()) return;
+    focusWindow();
+    ASSERT_TRUE(runUntil(
+        [this] {
+            if (loginCurrent()) return true;
+            pressKey(SDL_SCANCODE_SPACE);
+            return false;
+        },
+        60));
+    ASSERT_FALSE(hub->getLoginDialog()->buttonBox->multiplayerButton->IsDisabled());
+    click(hub->getLoginDialog()->buttonBox->multiplayerButton);
+    ASSERT_TRUE(runUntil([this] { return playMenu() && playMenu()->IsVisible(); }, 30)) << host->output();
+    ASSERT_TRUE(client->isOnline());
+    ticks(3);
+    GameClient::PartyFrame* party = playMenu()->getPartyFrame();
+    ASSERT_FALSE(party->publicButton->IsDisabled()) << "online, the leader may make the game private";
+    ASSERT_FALSE(party->publicButton->GetToggleState());
+    EXPECT_EQ(std::vector<std::string>(3, "Public Slot"), emptySlotTexts());
+
+    click(party->publicButton);
+    ticks(2);
+    ASSERT_TRUE(party->publicButton->GetToggleState());
+    EXPECT_EQ(std::vector<std::string>(3, "Private Slot"), emptySlotTexts());
+    click(party->publicButton);
+    ticks(2);
+    EXPECT_EQ(std::vector<std::string>(3, "Public Slot"), emptySlotTexts());
 }
 
 } // namespace clientonlinetest

@@ -4,43 +4,27 @@
 // page's refresh asks the server, the game shows in the list with its player, and the player's
 // click on "Join" enters its lobby. The page drawn on the window is checked against the atlas's
 // colours.
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/SessionInstance.h"
-#include "panels/LoginDialog.h"
-#include "panels/MainMenu.h"
-#include "panels/MenuPanel.h"
 #include "panels/MenuSkin.h"
 #include "panels/OnlineMenu.h"
-#include "platform/PlatformService.h"
-#include "server/CollocatedServer.h"
 #include "ui/TextureAtlas.h"
 
 #include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
-#include "ClientFixture.h"
-#include "WindowDriver.h"
-
-#include <Gwen/Controls/Canvas.h>
-#include <Gwen/Controls/Label.h>
+#include "MenuClientFixture.h"
 
 #include <GL/glew.h>
 
 #include <png.h>
 
-#include <SDL2/SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clientonlinemenu {
 
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
 using localclient::LocalClient;
 
 const char* const GUEST = "s:7";
@@ -50,55 +34,13 @@ const std::string& guestSecret() {
     return value;
 }
 
-class ClientOnlineMenu : public ClientFixture, protected clienttest::WindowDriver {
+class ClientOnlineMenu : public clienttest::MenuClientFixture {
 protected:
-    ClientOnlineMenu() : clienttest::WindowDriver(1) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    ClientOnlineMenu() : clienttest::MenuClientFixture(1, false) {}
+    void prepareClient() override { services.guestLogins.push_back(std::make_pair(std::string(GUEST), guestSecret())); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        services.guestLogins.push_back(std::make_pair(std::string(GUEST), guestSecret()));
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        logIn();
-    }
-    void TearDown() override {
-        hub = nullptr;
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 10);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
-    }
-
-    bool mainMenuCurrent() const {
-        GameClient::MainMenu* menu = hub->getMainMenu();
-        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
-    }
-    void logIn() {
-        focusWindow();
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
-                    hub->getLoginDialog()->IsVisible())
-                    return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
+        MenuClientFixture::SetUp();
+        if (setUpStopped()) return;
         ticks(3);
     }
 
@@ -134,14 +76,6 @@ protected:
     // As main does: the engine's asset reader on a communicator of its own (the server builds the
     // guest's level with it).
     testsupport::AssetReaderScope assetReader;
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
 };
 
 TEST_F(ClientOnlineMenu, ASecondPlayersPublicGameShowsInTheJoinListAndJoinEntersItsLobby) {

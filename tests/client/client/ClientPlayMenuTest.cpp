@@ -3,53 +3,36 @@
 // definitions ("t1.p2.q1.1" with six goals, two hidden; "t1.p10.q1.1"; "t1.p3.q1.1" without goals)
 // beside the sample's: the level list's order, selection and goal counts, the level frame's goals
 // and its CHANGE LEVEL / SELECT LEVEL round, the party chat typed as a player types it, the party
-// as the session's group callbacks reach the hub, the friend chat window's authors, and the
-// screen's layout.
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/GameWindowWin32.h"
+// as the session's group callbacks reach the hub, a member's chat line's name menu, the own
+// portrait's avatar choice sent to the session, the friend chat window's authors, and the screen's
+// layout.
 #include "client/PersonaRegistry.h"
-#include "client/SessionInstance.h"
 #include "client/uires/TouchTextBox.h"
-#include "panels/ConfirmDialog.h"
-#include "panels/LoginDialog.h"
-#include "panels/MainMenu.h"
-#include "panels/MenuPanel.h"
-#include "panels/MessageDialog.h"
+#include "panels/Avatar.h"
 #include "panels/Notification.h"
 #include "panels/PlayMenu.h"
-#include "platform/PlatformService.h"
 #include "resource/ResourceLocation.h"
-#include "server/CollocatedServer.h"
 #include "util/Configuration.h"
 
-#include "ClientFixture.h"
-#include "WindowDriver.h"
-#include "client/support/ScriptedSession.h"
+#include "MenuClientFixture.h"
 #include "support/CaptureAppender.h"
 
-#include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/ImagePanel.h>
-#include <Gwen/Controls/Label.h>
+#include <Gwen/Controls/Menu.h>
+#include <Gwen/Controls/MenuItem.h>
 #include <Gwen/Input.h>
 
 #include <eng/ResourceLocator>
 #include <eng/ResourceLocatorTool>
 
-#include <SDL2/SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace clientplaymenu {
 
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
 using GameClient::ChatFrame;
 using GameClient::LevelFrame;
 using GameClient::LevelListItem;
@@ -65,64 +48,24 @@ GameContract::GroupMember member(const std::string& id, const std::string& name,
     return m;
 }
 
-class ClientPlayMenu : public ClientFixture, protected clienttest::WindowDriver {
+class ClientPlayMenu : public clienttest::MenuClientFixture {
 protected:
-    ClientPlayMenu() : clienttest::WindowDriver(1) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
-    void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ClientPlayMenu() : clienttest::MenuClientFixture(1, false) {}
+    void prepareClient() override {
         // The test's level and goal definitions join the sample's before the preload looks for them.
         fixtures = new eng::DirectoryResourceLocator(THQ_TEST_CGO_FIXTURES);
         eng::ResourceLocatorTool::addLocator(GameClient::ResourceLocation::CGO.kind, fixtures);
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        if (scripted) services.localSessionPort = scripted->port();
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        logIn();
     }
-    void TearDown() override {
-        hub = nullptr;
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 10);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
-        if (fixtures) eng::ResourceLocatorTool::removeLocator(GameClient::ResourceLocation::CGO.kind, fixtures);
-    }
-
-    bool loginCurrent() const {
-        return hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
-               hub->getLoginDialog()->IsVisible();
-    }
-    bool mainMenuCurrent() const {
-        GameClient::MainMenu* menu = hub->getMainMenu();
-        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
-    }
-    void logIn() {
-        focusWindow();
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (loginCurrent()) return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
+    void SetUp() override {
+        MenuClientFixture::SetUp();
+        if (setUpStopped()) return;
         ASSERT_TRUE(playMenu());
         ASSERT_TRUE(runUntil([this] { return playMenu()->IsVisible(); }, 10));
         ticks(3);
+    }
+    void TearDown() override {
+        MenuClientFixture::TearDown();
+        if (fixtures) eng::ResourceLocatorTool::removeLocator(GameClient::ResourceLocation::CGO.kind, fixtures);
     }
 
     PlayMenu* playMenu() const {
@@ -191,35 +134,21 @@ protected:
             ticks(2);
         }
     }
-    GameClient::ConfirmDialog* question(const std::string& title) const {
-        return findQuestion(client->getWindow()->getCanvas(), title);
-    }
-    static GameClient::ConfirmDialog* findQuestion(Gwen::Controls::Base* parent, const std::string& title) {
-        for (Gwen::Controls::Base* child : parent->GetChildren()) {
-            auto* dialog = dynamic_cast<GameClient::ConfirmDialog*>(child);
-            if (dialog && dialog->IsVisible() && dialog->titleLabel->GetText() == title) return dialog;
-            if (GameClient::ConfirmDialog* found = findQuestion(child, title)) return found;
+    static void collectMenuItems(Gwen::Controls::Base* control, std::vector<Gwen::Controls::MenuItem*>& items) {
+        if (auto* item = dynamic_cast<Gwen::Controls::MenuItem*>(control)) {
+            items.push_back(item);
+            return;
         }
-        return nullptr;
+        for (Gwen::Controls::Base* child : control->GetChildren()) collectMenuItems(child, items);
     }
-
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
     eng::Handle<eng::ResourceLocator> fixtures;
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
-    // Set by the tests whose session is the scripted one.
-    std::unique_ptr<testsupport::ScriptedSession> scripted;
 };
 
 // The same, logged in to a scripted session server that may play hardcore and refuses to set it.
 class ClientPlayMenuScripted : public ClientPlayMenu {
 protected:
-    void SetUp() override {
+    void prepareClient() override {
+        ClientPlayMenu::prepareClient();
         testsupport::InitialState state;
         state.profile.userName = "Tester";
         GameContract::CharacterDesc knight;
@@ -227,10 +156,9 @@ protected:
         state.heroes.push_back(knight);
         state.levels.levels = {"field", "t1.p2.q1.1"};
         state.levels.hardcore = true;
-        scripted.reset(new testsupport::ScriptedSession(state));
-        scripted->session->script("groupSetHardcore",
-                                  testsupport::refuse(GameContract::FailureException("no hardcore today")));
-        ClientPlayMenu::SetUp();
+        scriptedServer.reset(new testsupport::ScriptedSession(state));
+        scripted().session->script("groupSetHardcore",
+                                   testsupport::refuse(GameContract::FailureException("no hardcore today")));
     }
 };
 
@@ -472,31 +400,103 @@ TEST_F(ClientPlayMenu, ALeaderSeesJoinLinesAndTheScreenSplitsAtSixtyPercent) {
 
 TEST_F(ClientPlayMenuScripted, ALeaderSendsItsChoicesToTheGroupAndARefusedHardcoreShowsAnError) {
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(runUntil([this] { return scripted->callback(); }, 10));
+    ASSERT_TRUE(runUntil([this] { return scripted().callback(); }, 10));
     GameContract::GroupInfo info;
     info.members = {member(ownId(), "Tester", true)};
-    scripted->callback()->groupInit(info);
+    scripted().callback()->groupInit(info);
     ASSERT_TRUE(runUntil([this] { return playMenu()->isInGroup() && playMenu()->isPartyLeader(); }, 5));
 
     // A new member: the leader sends its level again.
-    scripted->callback()->groupAdd(member("s:31", "Dana", false));
-    ASSERT_TRUE(runUntil([this] { return scripted->session->count("groupSelectLevel") == 1; }, 5));
+    scripted().callback()->groupAdd(member("s:31", "Dana", false));
+    ASSERT_TRUE(runUntil([this] { return scripted().session->count("groupSelectLevel") == 1; }, 5));
     std::string level;
-    ASSERT_TRUE(scripted->session->read("groupSelectLevel", level));
+    ASSERT_TRUE(scripted().session->read("groupSelectLevel", level));
     EXPECT_EQ(playMenu()->getSelectedLevel(), level);
     EXPECT_EQ("Dana has joined the group", chatLines().back());
 
     // HARDCORE: sent to the group, refused, and the refusal shown.
     ASSERT_FALSE(partyFrame()->hardcoreButton->IsDisabled());
     click(partyFrame()->hardcoreButton);
-    ASSERT_TRUE(runUntil([this] { return scripted->session->count("groupSetHardcore") == 1; }, 5));
+    ASSERT_TRUE(runUntil([this] { return scripted().session->count("groupSetHardcore") == 1; }, 5));
     bool hardcore = false;
-    ASSERT_TRUE(scripted->session->read("groupSetHardcore", hardcore));
+    ASSERT_TRUE(scripted().session->read("groupSetHardcore", hardcore));
     EXPECT_TRUE(hardcore);
     EXPECT_TRUE(client->getConfiguration()->getHardcore()) << "the leader's choice is saved";
     ASSERT_TRUE(runUntil([this] { return hub->getMessageDialog() && hub->getMessageDialog()->IsVisible(); }, 5));
     EXPECT_EQ("SET HARDCORE FAILED", hub->getMessageDialog()->titleLabel->GetText());
     EXPECT_EQ("no hardcore today", hub->getMessageDialog()->messageLabel->GetText());
+}
+
+TEST_F(ClientPlayMenuScripted, TouchingTheOwnPortraitOpensTheAvatarsAndAnotherPickIsSentAsTheAvatar) {
+    if (HasFatalFailure()) return;
+    GameClient::PartyPlayerFrame* own = partyFrame()->getSlot(0);
+    ASSERT_TRUE(own->isOwnSlot());
+    const std::string before = own->getAvatarId();
+    // The login has already sent the default avatar of a profile without one.
+    const int sentAtLogin = scripted().session->count("setAvatar");
+    // The canvas hands the portrait's touch on (the input layer makes no touches).
+    own->onPortraitTouched();
+    ticks(3);
+    GameClient::AvatarDialog* dialog = findVisible<GameClient::AvatarDialog>(client->getWindow()->getCanvas());
+    ASSERT_TRUE(dialog) << "the own portrait opens the avatars";
+    GameClient::AvatarSheet* sheet = dialog->getList()->getSheet();
+    std::string picked;
+    for (const auto& entry : sheet->getEntries()) {
+        if (entry.first == before || !entry.second->IsVisible()) continue;
+        picked = entry.first;
+        click(entry.second);
+        break;
+    }
+    ASSERT_FALSE(picked.empty());
+    ASSERT_EQ(picked, sheet->getSelectedAvatar());
+    click(dialog->getOkButton());
+    ASSERT_TRUE(runUntil([&] { return scripted().session->count("setAvatar") == sentAtLogin + 1; }, 5));
+    std::string sent;
+    ASSERT_TRUE(scripted().session->read("setAvatar", sent));
+    EXPECT_EQ(picked, sent);
+    EXPECT_EQ(picked, own->getAvatarId());
+
+    // The same avatar again changes nothing and sends nothing.
+    own->onPortraitTouched();
+    ticks(3);
+    dialog = findVisible<GameClient::AvatarDialog>(client->getWindow()->getCanvas());
+    ASSERT_TRUE(dialog);
+    click(dialog->getOkButton());
+    ticks(10);
+    EXPECT_EQ(sentAtLogin + 1, scripted().session->count("setAvatar"));
+}
+
+TEST_F(ClientPlayMenuScripted, AMembersChatLineOffersAddFriendWhichOpensThePlatformsDialog) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([this] { return scripted().callback(); }, 10));
+    client->getPersonaRegistry()->setName("s:31", "Dana");
+    GameContract::GroupInfo info;
+    info.members = {member(ownId(), "Tester", true), member("s:31", "Dana", false)};
+    scripted().callback()->groupInit(info);
+    ASSERT_TRUE(runUntil([this] { return playMenu()->getMembers().size() == 2; }, 5));
+    chatFrame()->SetDisabled(false);
+    const size_t before = chatLines().size();
+    scripted().callback()->groupMessage("s:31", "over here");
+    ASSERT_TRUE(runUntil([&] { return chatLines().size() == before + 1; }, 5));
+    ticks(3);
+
+    // The player clicks Dana's line: the name menu offers her profile and friendship.
+    click(chatFrame()->getHistory()->getLines().back());
+    ticks(2);
+    Gwen::Controls::Menu* menu = findVisible<Gwen::Controls::Menu>(client->getWindow()->getCanvas());
+    ASSERT_TRUE(menu) << "a member's line opens the name menu";
+    std::vector<Gwen::Controls::MenuItem*> items;
+    for (Gwen::Controls::Base* child : menu->GetChildren())
+        collectMenuItems(child, items);
+    std::vector<std::string> texts;
+    for (Gwen::Controls::MenuItem* item : items) texts.push_back(item->GetText());
+    ASSERT_EQ((std::vector<std::string>{"PROFILE", "ADD FRIEND"}), texts);
+    click(items[1]);
+    ticks(2);
+    bool asked = false;
+    for (const Platform::OverlayRequest& request : platform.overlayRequests())
+        asked = asked || (request.dialog == "friendadd" && request.user == 31);
+    EXPECT_TRUE(asked) << "ADD FRIEND opens the platform's add-friend dialog for Dana";
 }
 
 } // namespace clientplaymenu

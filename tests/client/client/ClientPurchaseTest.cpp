@@ -1,42 +1,20 @@
 // Purchases and revival through the menu hub of the program, logged in to the in-process server
 // over loopback: the player's answers are SDL clicks on the hub's questions; the server refuses
 // purchases and coin packs, and the hub shows its refusal.
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/GameWindowWin32.h"
-#include "client/SessionInstance.h"
-#include "panels/ConfirmDialog.h"
 #include "panels/LoginMenus.h"
-#include "panels/LoginDialog.h"
-#include "panels/MenuPanel.h"
-#include "panels/MessageDialog.h"
 #include "panels/Notification.h"
 #include "panels/StoreMenu.h"
-#include "platform/PlatformService.h"
-#include "server/CollocatedServer.h"
 #include "server/SSInstance.h"
 #include "session/SessionI.h"
 
-#include "ClientFixture.h"
-#include "WindowDriver.h"
-
-#include <Gwen/Controls/Canvas.h>
-#include <Gwen/Controls/Label.h>
-
-#include <SDL.h>
+#include "MenuClientFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace clientpurchasetest {
-
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
 
 // What the hub reports back to the screen that asked.
 struct Outcomes : GameClient::PurchaseCallback, GameClient::ReviveCallback {
@@ -60,71 +38,17 @@ GameContract::PurchaseInfoPtr item(const std::string& id, const std::string& tit
     return info;
 }
 
-class ClientPurchase : public ClientFixture, protected clienttest::WindowDriver {
+class ClientPurchase : public clienttest::MenuClientFixture {
 protected:
-    ClientPurchase() : clienttest::WindowDriver(2) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    ClientPurchase() : clienttest::MenuClientFixture(2, true) {}
+    bool loggedIn() const override { return client->getSession() && hub->isInitialized(); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        // The program's own hub.
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        ASSERT_TRUE(hub);
-        focusWindow();
-        // Through the intro (which loads the definitions) and the story to the login screen,
-        // then SINGLE PLAYER.
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog()) return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return client->getSession() && hub->isInitialized(); }, 30));
+        MenuClientFixture::SetUp();
+        if (setUpStopped()) return;
         ASSERT_TRUE(runUntil([this] { return client->isPreloadDone(); }, 30));
         client->setPurchaseInfos({item("purchase.sword", "Sword", 100), item("purchase.lives.03", "Three Lives", 40)});
     }
-    void TearDown() override {
-        hub = nullptr;
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 5);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
-    }
 
-    // The player's left click at the control's centre, once it is laid out.
-    void click(Gwen::Controls::Base* control) {
-        ticks(2);
-        WindowDriver::click(control);
-    }
-
-    // The visible question on the canvas (inside its modal cover), or none.
-    GameClient::ConfirmDialog* question() {
-        return findVisible<GameClient::ConfirmDialog>(client->getWindow()->getCanvas());
-    }
-    template <class T>
-    T* findVisible(Gwen::Controls::Base* control) {
-        for (Gwen::Controls::Base* child : control->GetChildren()) {
-            if (child->IsHidden()) continue;
-            if (T* found = dynamic_cast<T*>(child)) return found;
-            if (T* found = findVisible<T>(child)) return found;
-        }
-        return nullptr;
-    }
     bool busyShows(const std::string& text) {
         GameClient::BusyDialog* busy = hub->getBusyDialog();
         return busy && busy->IsVisible() && busy->messageLabel->GetText() == text;
@@ -133,12 +57,6 @@ protected:
         GameClient::BusyDialog* busy = hub->getBusyDialog();
         return busy ? busy->messageLabel->GetText() : std::string();
     }
-    std::string message() {
-        GameClient::MessageDialog* dialog = hub->getMessageDialog();
-        if (!dialog || !dialog->IsVisible()) return std::string();
-        return dialog->titleLabel->GetText() + "|" + dialog->messageLabel->GetText();
-    }
-
     // The hero as the in-process server keeps it for the logged-in player.
     Database::PlayerCharacter storedHero(const std::string& heroId) {
         for (const SessionServer::SessionIPtr& session : LevelServer::collocatedSessionServer()->getSessions())
@@ -157,15 +75,6 @@ protected:
         }
         ASSERT_TRUE(storedHero(heroId).dead);
     }
-
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
 };
 
 TEST_F(ClientPurchase, APriceEqualToTheCoinsIsAskedSentAndTheServersRefusalShown) {
@@ -309,6 +218,9 @@ TEST_F(ClientPurchase, NoLivesOpensTheLivesOffersWhoseChoiceBuysWithoutAQuestion
     GameClient::PurchaseLivesPopup* lives = hub->getLivesPopup();
     ASSERT_TRUE(lives);
     EXPECT_EQ("character.knight.01", lives->pendingHeroId);
+    ASSERT_TRUE(lives->pendingHero) << "the hero's definition travels with its id";
+    EXPECT_EQ("character.knight.01", lives->pendingHero->name);
+    EXPECT_EQ(outcomes.get(), lives->pendingCallback.get()) << "the revival goes on after the purchase";
 
     lives->choose("purchase.lives.03");
     EXPECT_FALSE(hub->getLivesPopup());

@@ -1,34 +1,18 @@
 // The store as the player reaches it: logged in to the in-process server over loopback with a
 // fixture catalogue as the client's purchase list, the store page of the main menu, clicks as SDL
-// events, purchases that the server refuses, and results handed to the hub on the main queue as
-// the session's replies are; one screen of the store read back from the window.
-#include "client/Client.h"
-#include "client/GWENScene.h"
-#include "client/GameWindow.h"
-#include "client/SessionInstance.h"
-#include "panels/ConfirmDialog.h"
-#include "panels/LoginDialog.h"
-#include "panels/MainMenu.h"
+// events, purchases that the server refuses, and purchase results as a scripted session server
+// replies them; one screen of the store read back from the window.
 #include "panels/MenuInterface.h"
-#include "panels/MenuPanel.h"
-#include "panels/MessageDialog.h"
 #include "panels/Notification.h"
 #include "panels/StoreMenu.h"
 #include "panels/SubTexPanel.h"
-#include "platform/PlatformService.h"
-#include "server/CollocatedServer.h"
 #include "util/GameTask.h"
 
-#include "ClientFixture.h"
-#include "WindowDriver.h"
+#include "MenuClientFixture.h"
 
-#include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/ImagePanel.h>
-#include <Gwen/Controls/Label.h>
 
 #include <IceUtil/Time.h>
-
-#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +21,6 @@
 #include <vector>
 
 namespace clientstoretest {
-
-using clienttest::ClientFixture;
-using clienttest::haveDisplay;
 
 template <class T>
 IceInternal::Handle<T> item(const std::string& id, const std::string& title, int price, int featured = 0) {
@@ -103,35 +84,15 @@ private:
     std::function<void()> call;
 };
 
-class ClientStore : public ClientFixture, protected clienttest::WindowDriver {
+class ClientStore : public clienttest::MenuClientFixture {
 protected:
-    ClientStore() : clienttest::WindowDriver(2) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
+    ClientStore() : clienttest::MenuClientFixture(2, true) {}
+    // The servers send no catalogue: the fixture's is the client's purchase list at login.
+    void beforeLogin() override { client->setPurchaseInfos(catalogue()); }
+    bool loggedIn() const override { return client->getSession() && hub->isInitialized(); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        ASSERT_TRUE(hub);
-        // The servers send no catalogue: the fixture's is the client's purchase list at login.
-        client->setPurchaseInfos(catalogue());
-        focusWindow();
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog()) return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return client->getSession() && hub->isInitialized(); }, 30));
+        MenuClientFixture::SetUp();
+        if (setUpStopped()) return;
         ASSERT_TRUE(runUntil([this] { return client->isPreloadDone(); }, 30));
         GameClient::MainMenu* menu = hub->getMainMenu();
         ASSERT_TRUE(menu);
@@ -144,42 +105,14 @@ protected:
     }
     void TearDown() override {
         store = nullptr;
-        hub = nullptr;
         GameClient::setStoreClock(std::function<int64_t()>());
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 5);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
+        MenuClientFixture::TearDown();
     }
 
-    void click(Gwen::Controls::Base* control) {
-        ticks(2);
-        WindowDriver::click(control);
-    }
     // On the main queue, as a reply is handed over, then a frame.
     void onMainQueue(const std::function<void()>& call) {
         client->getWindow()->getMainQueue()->enqueue(new CallTask(call));
         ticks(2);
-    }
-    GameClient::ConfirmDialog* question() { return findVisible<GameClient::ConfirmDialog>(client->getWindow()->getCanvas()); }
-    template <class T>
-    T* findVisible(Gwen::Controls::Base* control) {
-        for (Gwen::Controls::Base* child : control->GetChildren()) {
-            if (child->IsHidden()) continue;
-            if (T* found = dynamic_cast<T*>(child)) return found;
-            if (T* found = findVisible<T>(child)) return found;
-        }
-        return nullptr;
-    }
-    std::string message() {
-        GameClient::MessageDialog* dialog = hub->getMessageDialog();
-        if (!dialog || !dialog->IsVisible()) return std::string();
-        return dialog->titleLabel->GetText() + "|" + dialog->messageLabel->GetText();
     }
     std::vector<std::string> shownIds() {
         std::vector<std::string> ids;
@@ -195,14 +128,6 @@ protected:
         return times;
     }
 
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    Platform::Service platform;
-    GameClient::ClientServices services;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
     GameClient::StoreMenu* store = nullptr;
 };
 
@@ -290,12 +215,50 @@ TEST_F(ClientStore, TheLivesPopupsSecondChoiceBuysItsOfferWithoutAQuestion) {
     EXPECT_EQ("PURCHASE ERROR|Purchase Failed", message());
 }
 
-TEST_F(ClientStore, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
+// The same store, logged in to a scripted session server whose purchase replies the test writes.
+class ClientStoreScripted : public ClientStore {
+protected:
+    void prepareClient() override {
+        testsupport::InitialState state;
+        state.profile.userName = "Tester";
+        GameContract::CharacterDesc knight;
+        knight.sgoId = "character.knight.01";
+        state.heroes.push_back(knight);
+        state.coins = 1000;
+        state.levels.levels = {"field"};
+        scriptedServer.reset(new testsupport::ScriptedSession(state));
+    }
+    // The session's next purchase replies with the result.
+    void replyWith(const GameContract::PurchaseResultPtr& result) {
+        scripted().session->script("purchase", testsupport::answer([result](Ice::OutputStream& out) { out.write(result); }));
+    }
+    // The player buys the item of the ALL page: its picture, then OK on the question; true once
+    // the session has had that many purchase requests and no request is busy any more.
+    bool buy(const std::string& itemId, int purchases) {
+        GameClient::StoreItem* item = store->getInventory()->findItem(itemId);
+        if (!item || !item->IsVisible()) return false;
+        click(item->getPictureButton());
+        GameClient::ConfirmDialog* ask = question();
+        if (!ask) return false;
+        click(ask->okButton);
+        return runUntil(
+            [&] {
+                GameClient::BusyDialog* busy = hub->getBusyDialog();
+                return scripted().session->count("purchase") == purchases && !(busy && busy->IsVisible());
+            },
+            10);
+    }
+};
+
+TEST_F(ClientStoreScripted, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
+    if (HasFatalFailure()) return;
     // Boosters in the order of their ids, none active yet.
     ASSERT_EQ(6u, store->getConsumableLabels().size());
     EXPECT_EQ("consumable.armor", store->getConsumableLabels()[0]->consumableId);
     EXPECT_EQ("LUCK", store->getConsumableLabels()[3]->getLabel()->GetText());
     EXPECT_EQ(std::vector<std::string>(6, "EXPIRED"), boosterTimes());
+    click(store->getCategories()->getButtons()[1]); // ALL
+    int purchases = 0;
 
     // A booster bought, running out at 12:00:30 on 1 January 2030 (its duration counts from the
     // reply's arrival, so the test asks for what is left until then).
@@ -303,10 +266,18 @@ TEST_F(ClientStore, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         GameContract::ConsumablePurchaseResultPtr speed = new GameContract::ConsumablePurchaseResult();
         speed->consumable = "consumable.speed";
+        speed->coins = 980;
         speed->duration = noon + 30 - IceUtil::Time::now(IceUtil::Time::Realtime).toSeconds();
-        onMainQueue([&] { hub->purchaseDone(nullptr, speed, std::string()); });
-        if (client->getExpiries().at("consumable.speed") == noon + 30) break;
+        replyWith(speed);
+        ASSERT_TRUE(buy("purchase.speed", ++purchases));
+        if (client->getExpiries().count("consumable.speed") && client->getExpiries().at("consumable.speed") == noon + 30)
+            break;
     }
+    GameContract::IPadVariables variables;
+    std::string bought;
+    ASSERT_TRUE(scripted().session->read("purchase", variables, bought));
+    EXPECT_EQ("purchase.speed", bought);
+    ASSERT_EQ(1u, client->getExpiries().count("consumable.speed"));
     ASSERT_EQ(noon + 30, client->getExpiries().at("consumable.speed"));
     GameClient::ConsumableLabel* label = store->getConsumableLabels()[4];
     EXPECT_NE("EXPIRED", label->getDetails()->GetText());
@@ -325,13 +296,16 @@ TEST_F(ClientStore, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
     now = noon + 60;
     ticks(2);
     EXPECT_EQ("EXPIRED", label->getDetails()->GetText());
+    GameClient::setStoreClock(std::function<int64_t()>());
 
     // Lives in local play: the count grows by those added.
     client->setLives(2);
     GameContract::LivesPurchaseResultPtr lives = new GameContract::LivesPurchaseResult();
     lives->lives = 3;
     lives->totalLives = 9;
-    onMainQueue([&] { hub->purchaseDone(nullptr, lives, std::string()); });
+    lives->coins = 950;
+    replyWith(lives);
+    ASSERT_TRUE(buy("purchase.lives.02", ++purchases));
     EXPECT_EQ(5, client->getLives());
     EXPECT_EQ("5", store->getLivesLabel()->getLabel()->GetText()) << "the label follows the client";
 
@@ -339,14 +313,19 @@ TEST_F(ClientStore, ResultsReachTheStoreThroughTheHubAsTheSessionsRepliesDo) {
     const eng::Handle<GameClient::NotificationManager>& notices = hub->getNotificationManager();
     ASSERT_TRUE(notices);
     const int queued = notices->getCount();
+    const int heroLists = scripted().session->count("getCharacterList");
     GameContract::CharacterPurchaseResultPtr hero = new GameContract::CharacterPurchaseResult();
     hero->characters = {"character.x.02"};
-    onMainQueue([&] { hub->purchaseDone(nullptr, hero, std::string()); });
+    hero->coins = 850;
+    replyWith(hero);
+    ASSERT_TRUE(buy("purchase.hero", ++purchases));
     EXPECT_EQ(queued + 1, notices->getCount());
     bool announced = false;
     for (GameClient::NotificationPopup* popup : notices->getQueue())
         announced = announced || popup->getTextLabel()->GetText() == "NEW HERO PURCHASE COMPLETE!";
     EXPECT_TRUE(announced);
+    EXPECT_TRUE(runUntil([&] { return scripted().session->count("getCharacterList") > heroLists; }, 5))
+        << "the heroes asked for again";
 }
 
 } // namespace clientstoretest

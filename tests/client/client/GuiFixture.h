@@ -81,7 +81,7 @@ public:
 // built, a text factory over the sample fonts, and a window with its GUI; all undone at the end.
 class GuiGLTest : public rendertest::OffscreenGLTest {
 protected:
-    static const int SIDE = 256;
+    static constexpr int SIDE = 256;
 
     GuiGLTest() : rendertest::OffscreenGLTest(SIDE), localAppData("LOCALAPPDATA", dir.path()) {}
 

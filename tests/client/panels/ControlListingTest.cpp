@@ -1,12 +1,18 @@
-// The control listing a scripted player reads: name paths through named ancestors only, window
-// rectangles, label texts on one line, the flags of what never stands still, hidden subtrees left
-// out, and the file replaced whole only when its text changed.
+// The control listing a scripted player reads: whether the screen is at rest, name paths through
+// named ancestors only, window rectangles, label texts on one line, the flags of what never stands
+// still, hidden subtrees left out, the scene's entities where they show, and the file replaced
+// whole only when its text changed or when asked.
 #include "MenuFixture.h"
 
 #include "client/ControlListing.h"
+#include "scene/node/BeingNode.h"
 #include "support/TempDir.h"
+#include "support/scene/SceneKit.h"
 
+#include <Gwen/Anim.h>
 #include <Gwen/Controls/Label.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -34,7 +40,8 @@ TEST_F(ControlListingTest, ListsNamedVisibleControlsByPathWithWindowRectanglesAn
     frame();
 
     const std::string text = ControlListing::describe(canvas);
-    EXPECT_EQ("LoginDialog\t\t100\t50\t400\t300\t-\n"
+    EXPECT_EQ("#settled\t1\n"
+              "LoginDialog\t\t100\t50\t400\t300\t-\n"
               "LoginDialog/SpecialButton\tSINGLE PLAYER\t115\t76\t120\t40\tpulsing\n"
               "LoginDialog/SpecialButton/Label\tSINGLE PLAYER\t" +
                   std::to_string(115 + button->getLabel()->X()) + "\t" +
@@ -46,7 +53,7 @@ TEST_F(ControlListingTest, ListsNamedVisibleControlsByPathWithWindowRectanglesAn
 
     // A render scale turns canvas units into window pixels.
     canvas->SetRenderScale(2.0f);
-    EXPECT_EQ(0u, ControlListing::describe(canvas).find("LoginDialog\t\t200\t100\t800\t600\t-\n"));
+    EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t1\nLoginDialog\t\t200\t100\t800\t600\t-\n"));
 }
 
 TEST_F(ControlListingTest, WritesTheFileOnlyWhenItChangedOrWhenAsked) {
@@ -57,13 +64,18 @@ TEST_F(ControlListingTest, WritesTheFileOnlyWhenItChangedOrWhenAsked) {
     frame();
 
     EXPECT_TRUE(listing.update(canvas));
-    EXPECT_EQ("MainMenu\t\t0\t0\t10\t10\t-\n", dir.read("controls.txt"));
+    EXPECT_EQ("#settled\t1\nMainMenu\t\t0\t0\t10\t10\t-\n", dir.read("controls.txt"));
     EXPECT_FALSE(listing.update(canvas));
     EXPECT_TRUE(listing.update(canvas, true));
+    // The copy that stays with a screenshot.
+    ASSERT_TRUE(listing.writeScreenshotCopy());
+    EXPECT_EQ(dir.read("controls.txt"), dir.read("controls.txt.screenshot"));
 
     panel->SetBounds(4, 0, 10, 10);
     EXPECT_TRUE(listing.update(canvas));
-    EXPECT_EQ("MainMenu\t\t4\t0\t10\t10\t-\n", dir.read("controls.txt"));
+    EXPECT_EQ("#settled\t1\nMainMenu\t\t4\t0\t10\t10\t-\n", dir.read("controls.txt"));
+    EXPECT_EQ("#settled\t1\nMainMenu\t\t0\t0\t10\t10\t-\n", dir.read("controls.txt.screenshot"))
+        << "later frames leave the screenshot's copy alone";
 
     // An empty path writes nothing.
     ControlListing none("");
@@ -79,7 +91,74 @@ TEST_F(ControlListingTest, AFailedWriteIsTriedAgainAndKeepsNoHalfFile) {
     EXPECT_FALSE(listing.update(canvas));
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
     EXPECT_TRUE(listing.update(canvas));
-    EXPECT_EQ("Panel\t\t0\t0\t10\t10\t-\n", dir.read("sub/controls.txt"));
+    EXPECT_EQ("#settled\t1\nPanel\t\t0\t0\t10\t10\t-\n", dir.read("sub/controls.txt"));
+}
+
+// A slide or fade of a visible control unsettles the screen until it ends; the spinner, a pulse
+// and anything moving on a hidden control do not.
+TEST_F(ControlListingTest, TheScreenIsSettledOnlyWhileNoVisibleControlIsOnItsWay) {
+    Gwen::Controls::Base* panel = new Gwen::Controls::Base(canvas, "Panel");
+    panel->SetBounds(0, 0, 100, 100);
+    SpecialButton* button = new SpecialButton(menuSkin.get(), panel, true);
+    button->setPulsing(true);
+    new BusyIndicator(panel, "");
+    Gwen::Controls::Base* hidden = new Gwen::Controls::Base(canvas, "Hidden");
+    hidden->Hide();
+    hidden->AnimateHeightIn(0.5f);
+    frame();
+    EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t1\n"));
+
+    panel->AnimateHeightIn(0.5f);
+    frame();
+    EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t0\n"));
+    // The toolkit's clock moves by at most a step per reading.
+    for (int i = 0; i < 10; ++i) {
+        advance(0.1);
+        frame();
+    }
+    EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t1\n")) << "the slide has ended";
+}
+
+// Entities where their origins project in a window of the given size, those behind the camera
+// left out; taken only when asked, so that the file does not churn with every step they take.
+TEST_F(ControlListingTest, ListsTheSceneEntitiesWhereTheyShowWhenAsked) {
+    testsupport::SceneKit kit;
+    kit.addMonster("wolf.1", glm::vec3(0, 0, 0));
+    kit.addMonster("behind", glm::vec3(0, 30, 30));
+    kit.addCharacter("s:7", glm::vec3(3, 0, 0));
+    kit.step(0.0f);
+
+    const std::vector<ListedEntity> found = ControlListing::locateEntities(kit.scene.get(), 1000, 800);
+    auto at = [&found](const std::string& id) -> const ListedEntity* {
+        for (const ListedEntity& e : found)
+            if (e.id == id) return &e;
+        return nullptr;
+    };
+    ASSERT_TRUE(at("wolf.1"));
+    EXPECT_EQ("wolf.1", at("wolf.1")->name);
+    // The camera looks at the origin: it shows at the window's centre.
+    EXPECT_NEAR(500, at("wolf.1")->x, 1);
+    EXPECT_NEAR(400, at("wolf.1")->y, 1);
+    ASSERT_TRUE(at("s:7"));
+    EXPECT_GT(at("s:7")->x, 500) << "to the right of the centre";
+    EXPECT_NEAR(400, at("s:7")->y, 1);
+    EXPECT_FALSE(at("behind")) << "behind the camera";
+    EXPECT_TRUE(ControlListing::locateEntities(nullptr, 1000, 800).empty());
+
+    testsupport::TempDir dir;
+    ControlListing listing(dir.file("controls.txt"));
+    EXPECT_FALSE(listing.takeRequest());
+    std::ofstream(dir.file("controls.txt.request")).put('\n');
+    EXPECT_TRUE(listing.takeRequest());
+    EXPECT_FALSE(listing.takeRequest()) << "one answer per request";
+
+    listing.setEntities(found);
+    new Gwen::Controls::Base(canvas, "Hud");
+    frame();
+    ASSERT_TRUE(listing.update(canvas));
+    const std::string text = dir.read("controls.txt");
+    EXPECT_NE(std::string::npos, text.find("\n#entity\twolf.1\twolf.1\t500\t400\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("behind")) << text;
 }
 
 } // namespace ControlListingTest

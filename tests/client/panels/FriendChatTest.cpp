@@ -199,6 +199,28 @@ TEST_F(FriendChatTest, AFriendsMessageReachesItsWindowAndWhileTheOverlayIsHidden
     EXPECT_EQ(2u, second->getLines().size());
 }
 
+TEST_F(FriendChatTest, ALineAsWideAsTheHistoryWrapsAndOneAPixelNarrowerDoesNot) {
+    chats->showMessage("s:1", "the gate opens at dawn, bring the lantern");
+    chats->setOverlayVisible(true);
+    SimpleChatWindow* window = chats->getWindows().at("s:1");
+    // Laid out, not drawn: a window without a client draws with no menu skin.
+    auto layOut = [this] { canvas->DoThink(); };
+    layOut();
+    ASSERT_EQ(1u, window->getHistory()->getLines().size());
+    Gwen::Controls::Label* line = window->getHistory()->getLines()[0];
+    Gwen::Controls::Base* area = window->getHistory()->getClientArea();
+    const int measured = renderer.MeasureText(line->GetFont(), line->GetText(), line->Markup()).x;
+    // The window follows what the history's lines area lacks of the line's width, pixel by pixel.
+    for (const int extra : {0, 1}) {
+        for (int attempt = 0; attempt < 3 && area->Width() != measured + extra; ++attempt) {
+            window->SetWidth(window->Width() + measured + extra - area->Width());
+            layOut();
+        }
+        ASSERT_EQ(measured + extra, area->Width());
+        EXPECT_EQ(extra == 0, line->Wrap()) << "lines area " << area->Width() << ", line " << measured;
+    }
+}
+
 class TutorialTest : public FriendChatTest {
 protected:
     TutorialTest() : tutorial(new TutorialManager(hub.get())) {

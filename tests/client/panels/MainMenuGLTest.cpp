@@ -6,6 +6,7 @@
 #include "panels/MainMenu.h"
 #include "panels/MenuInterface.h"
 #include "panels/MenuPanel.h"
+#include "panels/SubTexPanel.h"
 #include "ui/TextureAtlas.h"
 
 #include "client/client/GuiFixture.h"
@@ -18,6 +19,11 @@
 #include <Ice/Properties.h>
 
 #include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +50,13 @@ protected:
         menu->getOnlineMenu()->getLevelsList()->refreshQueue = queue;
         menu->getOnlineMenu()->onRefresh.AddVoid(&refreshes, &Counter::count);
         bar = menu->getTabBar();
+        // The pages' pictures draw through the menus' picture material.
+        buildMenuMaterialType();
     }
     void TearDown() override {
         if (scope) {
             while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
+            releaseMenuMaterialType();
             queue->destroy();
             hub = nullptr;
             scene = nullptr;
@@ -171,6 +180,65 @@ TEST_F(MainMenuGLTest, JoinRefreshesAtOnceAndKeepsOneRefreshTaskUntilAnotherTabO
     EXPECT_TRUE(bar->joinTab->IsHidden());
     EXPECT_EQ(bar->createTab, bar->getSelectedTab());
     EXPECT_FALSE(list->isRefreshing());
+}
+
+// Every tab shows its caption; the unselected ones in grey (110, 110, 110), which must stand out
+// from the tab under it: clearly brighter or darker.
+TEST_F(MainMenuGLTest, UnselectedTabsCaptionsStandOutFromTheirTabs) {
+    menu->Show();
+    window->getCanvas()->DoThink();
+    auto render = [this] {
+        eng::gl().clearColor(0, 0, 0, 1);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT);
+        gui().setEngineRenderer(&ownRenderer);
+        window->getCanvas()->RenderCanvas();
+        window->getCanvas()->RenderCanvas(); // laid out by the first
+    };
+    auto luminance = [](const std::vector<int>& p) { return 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]; };
+    // Inside the tab's frame: its fill is the most common colour, and the caption's pixels are
+    // the fill blended towards the grey. Answers the largest difference in luminance between
+    // such a pixel and the fill (0 when there is none).
+    auto captionContrast = [&](MenuTab* tab) {
+        const Gwen::Point at = tab->LocalPosToCanvas(Gwen::Point(0, 0));
+        std::map<std::vector<int>, int> counts;
+        std::vector<std::vector<int>> inside;
+        for (int y = at.y + 6; y < at.y + tab->Height() - 6; ++y)
+            for (int x = at.x + 6; x < std::min(SIDE, at.x + tab->Width() - 6); ++x) {
+                inside.push_back(pixelAt(x, y));
+                ++counts[inside.back()];
+            }
+        std::vector<int> fill;
+        int most = 0;
+        for (const auto& c : counts)
+            if (c.second > most) {
+                most = c.second;
+                fill = c.first;
+            }
+        const double grey[3] = {110, 110, 110};
+        double towards[3], length = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            towards[i] = grey[i] - fill[i];
+            length += towards[i] * towards[i];
+        }
+        double contrast = 0.0;
+        for (const std::vector<int>& p : inside) {
+            double t = 0.0;
+            for (int i = 0; i < 3; ++i) t += (p[i] - fill[i]) * towards[i];
+            t = length > 0.0 ? t / length : 0.0;
+            if (t < 0.3 || t > 1.05) continue;
+            bool onTheWay = true;
+            for (int i = 0; i < 3; ++i) onTheWay = onTheWay && std::fabs(p[i] - (fill[i] + t * towards[i])) <= 10.0;
+            if (onTheWay) contrast = std::max(contrast, std::fabs(luminance(p) - luminance(fill)));
+        }
+        return contrast;
+    };
+    ASSERT_LE(bar->heroesTab->Right(), SIDE) << "the HEROES tab lies within the window";
+    render();
+    EXPECT_GE(captionContrast(bar->heroesTab), 30.0) << "HEROES, not selected";
+
+    click(bar->heroesTab);
+    render();
+    EXPECT_GE(captionContrast(bar->createTab), 30.0) << "CREATE, not selected";
 }
 
 } // namespace MainMenuGLTest

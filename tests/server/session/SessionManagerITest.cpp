@@ -32,6 +32,8 @@ protected:
 TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
     std::string playerId;
     {
+        // The server's own time for a login, which the game's scripted run holds the client to.
+        testsupport::ScopedLogLevel info("com.corvane.server.session.SessionI", eng::LEVEL_INFO);
         SessionServerFixture server(dbFolder());
         Client client(server.endpoint());
         EXPECT_EQ(60, client.manager->getSessionTimeout());
@@ -45,6 +47,8 @@ TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
         EXPECT_EQ(std::vector<std::string>{"meadow"}, client.levels.levels);
         EXPECT_TRUE(capture.contains("Creating new account for `s:42'"));
         EXPECT_TRUE(capture.contains("initializing account for `s:42'"));
+        EXPECT_TRUE(capture.contains("s:42: initialize answered ")) << "the login's server time";
+        EXPECT_TRUE(capture.contains(" ms after the session's create"));
 
         const Database::AccountHandle account = server.session()->getAccount();
         EXPECT_EQ(3, account->document()["lives"].asInt());

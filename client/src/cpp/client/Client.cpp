@@ -559,8 +559,10 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     }
     const std::string::size_type slash = caPath.rfind('/');
     const Ice::PropertiesPtr properties = sessionFactory->getInitializationData().properties;
+    // IceSSL looks for a relative CA file in its default folder: the file's name alone, or the
+    // relative resources folder of the run tree ("resources/...") would be looked for twice over.
     properties->setProperty("IceSSL.DefaultDir", slash == std::string::npos ? "." : caPath.substr(0, slash));
-    properties->setProperty("IceSSL.CAs", caPath);
+    properties->setProperty("IceSSL.CAs", slash == std::string::npos ? caPath : caPath.substr(slash + 1));
 
     // Production and a typed host alike: through the router over SSL with a verified peer.
     Ice::Identity router;

@@ -1,15 +1,26 @@
 #include "client/ControlListing.h"
 
 #include "panels/MenuInterface.h"
+#include "scene/node/CharacterNode.h"
+#include "scene/node/LevelScene.h"
+#include "scene/node/PropNode.h"
+#include "scene/node/SceneObjectNode.h"
 
+#include <Gwen/Anim.h>
 #include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/Label.h>
 
 #include <eng/File>
 #include <eng/Logger>
 
+#include <eng/Camera>
+
+#include <glm/glm.hpp>
+
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace GameClient {
 
@@ -55,20 +66,75 @@ void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, 
     for (Gwen::Controls::Base* child : control->GetChildren()) describeTree(child, path, scale, out);
 }
 
-} // namespace
-
-std::string ControlListing::describe(Gwen::Controls::Canvas* canvas) {
-    std::string out;
-    if (!canvas) return out;
+void describeCanvas(Gwen::Controls::Canvas* canvas, std::string& out) {
+    if (!canvas || canvas->IsHidden()) return;
     const float scale = canvas->GetRenderScale() > 0.0f ? canvas->GetRenderScale() : 1.0f;
     // The canvas itself is the root of every path, so it is not listed.
     for (Gwen::Controls::Base* child : canvas->GetChildren()) describeTree(child, std::string(), scale, out);
+}
+
+} // namespace
+
+std::string ControlListing::describe(Gwen::Controls::Canvas* canvas, const std::vector<ListedEntity>& entities,
+                                     Gwen::Controls::Canvas* hud) {
+    std::string out;
+    if (!canvas) return out;
+    out += Gwen::Anim::AnyMoving() ? "#settled\t0\n" : "#settled\t1\n";
+    describeCanvas(hud, out);
+    describeCanvas(canvas, out);
+    for (const ListedEntity& entity : entities)
+        out += "#entity\t" + oneLine(entity.id) + '\t' + oneLine(entity.name) + '\t' + std::to_string(entity.x) + '\t' +
+               std::to_string(entity.y) + '\n';
     return out;
 }
 
-bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force) {
+std::vector<ListedEntity> ControlListing::locateEntities(LevelScene* scene, int width, int height) {
+    std::vector<ListedEntity> found;
+    if (!scene || !scene->getCamera()) return found;
+    const glm::mat4 viewProjection = scene->getCamera()->getViewProjectionMatrix();
+    auto add = [&](const std::string& id, SceneSpatial* node) {
+        if (!node || !node->getSpatial()) return;
+        const glm::vec4 clip = viewProjection * glm::vec4(node->getWorldPosition(), 1.0f);
+        // Behind the camera (or in its plane) a point has no place on screen.
+        if (!(clip.w > 1e-6f)) return;
+        const float nx = clip.x / clip.w;
+        const float ny = clip.y / clip.w;
+        if (!std::isfinite(nx) || !std::isfinite(ny) || std::fabs(nx) > 100.0f || std::fabs(ny) > 100.0f) return;
+        ListedEntity entity;
+        entity.id = id;
+        entity.name = node->getName();
+        entity.x = static_cast<int>(std::lround((nx * 0.5 + 0.5) * width));
+        entity.y = static_cast<int>(std::lround((0.5 - ny * 0.5) * height));
+        found.push_back(entity);
+    };
+    for (const auto& entry : scene->getCharacters()) add(entry.first, entry.second.get());
+    for (const auto& entry : scene->getMonsters()) add(entry.first, entry.second.get());
+    for (const auto& entry : scene->getProps()) add(entry.first, entry.second.get());
+    for (const auto& entry : scene->getSceneObjects()) add(entry.first, entry.second.get());
+    return found;
+}
+
+bool ControlListing::writeScreenshotCopy() {
+    if (path.empty() || !haveWritten) return false;
+    const std::string copy = path + ".screenshot";
+    const int error = eng::replaceFileContents(copy, written.data(), written.size());
+    if (error != 0) {
+        ENG_LOG_ERROR(controlListingLogger, "Cannot write the control listing %s: %s", copy, std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+bool ControlListing::takeRequest() {
     if (path.empty()) return false;
-    std::string text = describe(canvas);
+    const std::string request = path + ".request";
+    // Removing it is the test: one request, one answer, whoever made it.
+    return ::unlink(request.c_str()) == 0;
+}
+
+bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force, Gwen::Controls::Canvas* hud) {
+    if (path.empty()) return false;
+    std::string text = describe(canvas, entities, hud);
     if (!force && haveWritten && text == written) return false;
     const int error = eng::replaceFileContents(path, text.data(), text.size());
     if (error != 0) {

@@ -5,6 +5,7 @@
 #include "client/Client.h"
 #include "client/ControlListing.h"
 #include "client/GWENRenderer.h"
+#include "client/LevelInstance.h"
 #include "client/uires/UIResources.h"
 #include "audio/AudioManager.h"
 #include "client/SWVOIP.h"
@@ -15,7 +16,10 @@
 #include "panels/MenuSkin.h"
 #include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
+#include "scene/node/LevelScene.h"
+#include "ui/GWENHud.h"
 #include "ui/TextureAtlas.h"
+#include "ui/UIManager.h"
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
@@ -200,8 +204,24 @@ void GameWindow::tick() {
 
     render();
     // After drawing, when the canvas has laid out what this frame shows.
-    if (controlListing) controlListing->update(canvas);
+    if (controlListing) updateControlListing(controlListing->takeRequest());
     swapBuffers();
+}
+
+void GameWindow::updateControlListing(bool requested) {
+    MenuPanel* hub = getMenuHub();
+    const void* panel = hub ? hub->getCurrentPanel() : nullptr;
+    if (requested || panel != listedPanel) {
+        listedPanel = panel;
+        LevelScene* level = dynamic_cast<LevelScene*>(canvasRenderer->scene.get());
+        controlListing->setEntities(ControlListing::locateEntities(level, width, height));
+    }
+    // The level's HUD, with the start menu and the hero's bars, is a canvas of the level's own.
+    Gwen::Controls::Canvas* hud = nullptr;
+    if (session && session->getLevel() && session->getLevel()->uiManager &&
+        session->getLevel()->uiManager->getGwenHud())
+        hud = session->getLevel()->uiManager->getGwenHud()->getCanvas();
+    controlListing->update(canvas, requested, hud);
 }
 
 void GameWindow::runTaskQueues() {

@@ -272,6 +272,11 @@ protected:
     // Made by createGui when "Test.ControlListing" names a file: each frame's visible controls,
     // written whenever they changed, and once more with every screenshot.
     std::unique_ptr<ControlListing> controlListing;
+    // The hub's current panel when the listing last took the scene's entities (compared only).
+    const void* listedPanel = nullptr;
+    // Fresh entity positions into the listing when the current panel changed or when asked
+    // (`requested`), then the listing written if it changed or was asked for.
+    void updateControlListing(bool requested);
 
     eng::Handle<Configuration> configuration;
     Platform::Service* platform;

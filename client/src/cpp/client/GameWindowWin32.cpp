@@ -322,9 +322,13 @@ bool GameWindowWin32::handleEvent(const SDL_Event& event) {
     const bool handled = m_input && m_input->handleEvent(event);
     // Screenshots also when the window is in the background.
     if (event.type == SDL_KEYDOWN && eng::SDLInputAdapter::keyFromScancode(event.key.keysym.scancode) == eng::KEY_F12) {
+        // Beside the picture, written first so that it is there once the picture is: where its
+        // controls were, for a harness that reads both.
+        if (controlListing) {
+            updateControlListing(true);
+            controlListing->writeScreenshotCopy();
+        }
         saveScreenshot();
-        // Beside the picture: where its controls were, for a harness that reads both.
-        if (controlListing) controlListing->update(canvas, true);
         return true;
     }
     return handled;

@@ -422,7 +422,8 @@ void CharacterScrollControl::addCharacter(const std::string& heroId, bool dead) 
         heroIds.insert(at, heroId);
         const eng::Handle<CharacterCGO> hero = findHeroDefinition(client, heroId);
         const std::string tip = hero ? hero->characterSheet.name : heroId;
-        button = new CharacterButton(heroId, tip, this, "");
+        // Named after its hero, so that a listing of the screen tells the heroes apart.
+        button = new CharacterButton(heroId, tip, this, heroId);
         button->pressEvent.AddControl(this, &CharacterScrollControl::onButtonPressed);
         buttons.insert(buttons.begin() + static_cast<std::ptrdiff_t>(index), button);
     }

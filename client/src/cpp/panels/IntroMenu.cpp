@@ -172,6 +172,10 @@ void IntroMenu::finish() {
     if (hub) hub->showGameIntro();
 }
 
+bool IntroMenu::isMoving() const {
+    return elapsed < 1.0f || elapsed > endTime - 1.0f || (loadingLabel && !loadingLabel->IsHidden());
+}
+
 bool IntroMenu::think(float dt) {
     elapsed += dt;
     if (elapsed > endTime) {

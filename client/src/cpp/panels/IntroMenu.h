@@ -54,6 +54,9 @@ public:
     const eng::Handle<Sound>& getIntroSound() const { return introSound; }
     float getElapsed() const { return elapsed; }
     float getEndTime() const { return endTime; }
+    // The logo fades in during the first second and out during the last; between them it stands
+    // still, unless the preload's "Loading" dots are counting.
+    bool isMoving() const;
     bool isLoadingDone() const { return loadingDone; }
     bool isFinished() const { return finished; }
     MenuPanel* getHub() const { return hub; }

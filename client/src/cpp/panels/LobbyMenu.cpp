@@ -479,7 +479,7 @@ void MainCharacterDataPanel::Layout(Gwen::Skin::Base*) {
 // MainPlayerPanel
 
 MainPlayerPanel::MainPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
-    : FramedTexturedRect(parent, ""), lobby(owner) {
+    : FramedTexturedRect(parent, "MainPlayerPanel"), lobby(owner) {
     nameLabel = new Gwen::Controls::Label(this, "NameLabel");
     UIResources::applyStyle(nameLabel);
     moneyLabel = new Gwen::Controls::Label(this, "MoneyValueLabel");
@@ -592,7 +592,7 @@ void MainPlayerPanel::Layout(Gwen::Skin::Base*) {
 // TeamPlayerPanel
 
 TeamPlayerPanel::TeamPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
-    : FramedTexturedRect(parent, ""),
+    : FramedTexturedRect(parent, "TeamPlayerPanel"),
       lobby(owner),
       emptySlot(false),
       state(-1),

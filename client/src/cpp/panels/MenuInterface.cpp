@@ -59,6 +59,8 @@ public:
         }
     }
     bool Finished() override { return !static_cast<GameClient::SkinnedButtonWithLabel*>(Control())->isPulsing(); }
+    // A pulse blinks until it is stopped: no transition that a settled screen waits for.
+    bool Moving() const override { return false; }
 
 private:
     float lastToggle;

@@ -63,8 +63,20 @@ public:
         if (static_cast<T*>(Control())->think(dt)) done = true;
     }
     bool Finished() override { return done; }
+    // A think that runs through a whole screen (a story page held while its narration plays)
+    // says through its control's isMoving when it is only holding; any other is a transition.
+    bool Moving() const override { return !done && movingOf(static_cast<const T*>(Control()), 0); }
 
 private:
+    template <class U>
+    static auto movingOf(const U* control, int) -> decltype(control->isMoving()) {
+        return control->isMoving();
+    }
+    template <class U>
+    static bool movingOf(const U*, long) {
+        return true;
+    }
+
     bool done;
     float lastTime;
 };
@@ -337,6 +349,8 @@ class BusyAnimation : public UpdateAnimation {
 public:
     explicit BusyAnimation(BusyIndicator* indicator);
     void update(float dt, float total) override;
+    // Spins for as long as the wait lasts: the wait's screen is at rest around it.
+    bool Moving() const override { return false; }
 
 private:
     BusyIndicator* indicator;

@@ -1250,6 +1250,8 @@ void MenuPanel::closeLivesPopup() {
 
 void MenuPanel::revive(const std::string& heroId, const ReviveCallbackPtr& callback) {
     if (!client || !client->getSession()) return;
+    const eng::Handle<ResourceManager>& resources = client->getResourceManager();
+    const eng::Handle<CharacterCGO> hero = resources ? resources->getCGO<CharacterCGO>(heroId) : eng::Handle<CharacterCGO>();
     if (client->getLives() <= 0) {
         // One lives popup at a time: a new request replaces the one still open.
         closeLivesPopup();
@@ -1257,7 +1259,8 @@ void MenuPanel::revive(const std::string& heroId, const ReviveCallbackPtr& callb
         livesPopup->deleteOnHide = true;
         livesPopup->modalFlag = true;
         livesPopup->escapeCancels = true;
-        livesPopup->setPendingRevive(heroId, callback);
+        livesPopup->setCharacter(heroId, hero);
+        livesPopup->setPendingRevive(callback);
         livesPopup->coinsLabel.setCoins(client->getCoinBalance());
         livesPopup->onChoice.AddInfoNoData(this, &MenuPanel::OnPurchaseLivesOk);
         livesPopup->onCancel.AddVoid(this, &MenuPanel::closeLivesPopup);
@@ -1265,8 +1268,6 @@ void MenuPanel::revive(const std::string& heroId, const ReviveCallbackPtr& callb
         onLoginShown.AddVoid(this, &MenuPanel::closeLivesPopup);
         return;
     }
-    const eng::Handle<ResourceManager>& resources = client->getResourceManager();
-    const eng::Handle<CharacterCGO> hero = resources ? resources->getCGO<CharacterCGO>(heroId) : eng::Handle<CharacterCGO>();
     if (!hero) {
         ENG_LOG_ERROR(menuPanelLogger, "No character CGO found for \"%s\"", heroId);
         return;

@@ -55,6 +55,8 @@ public:
     void skip();
     // One step; true once the end has been handled.
     bool think(float dt);
+    // A page is at rest only while it is held whole; fades and page turns move.
+    bool isMoving() const { return state != PRESENTATION; }
 
     void OnMouseClickLeft(int x, int y, bool down) override;
     void OnMouseClickRight(int x, int y, bool down) override;

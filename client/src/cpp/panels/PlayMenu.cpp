@@ -112,9 +112,19 @@ std::string playerShortNameOf(Client* client, const std::string& id) {
     return id.size() > 12 ? id.substr(0, 12) : id;
 }
 
+// The platform services are the process's one instance; a client hands out the same.
+SteamWorks* playPlatformOf(Client* client) { return client ? client->getPlatformServices() : SteamWorks::instance(); }
+
 VOIP* playVoiceOf(Client* client) {
-    SteamWorks* platform = client ? client->getPlatformServices() : nullptr;
+    SteamWorks* platform = playPlatformOf(client);
     return platform ? platform->getVoice() : nullptr;
+}
+
+// The platform's avatar picture cached for the account; none when the platform has none.
+eng::Handle<eng::SubTex> playCachedAvatarOf(Client* client, const std::string& accountId) {
+    SteamWorks* platform = playPlatformOf(client);
+    const eng::Handle<eng::TextureKey> cached = platform ? platform->getAvatar(accountId) : eng::Handle<eng::TextureKey>();
+    return cached ? eng::Handle<eng::SubTex>(new eng::SubTex(cached)) : eng::Handle<eng::SubTex>();
 }
 
 FriendsList* playFriendsListOf(FriendsFrame* frame) { return frame ? frame->list : nullptr; }
@@ -750,7 +760,13 @@ void PartyPlayerFrame::setPlayer(const std::string& id, const std::string& text,
         nameLabel->SetText(playerShortNameOf(client, id));
         nameLabel->SetTextColorOverride(NO_COLOUR_OVERRIDE);
         portrait->Show();
-        portrait->setIcon(id, "unknown");
+        if (const eng::Handle<eng::SubTex> cached = playCachedAvatarOf(client, id)) {
+            // No atlas name stays behind to replace the picture when the frame changes.
+            portrait->setIcon(std::string(), std::string());
+            portrait->setIconTexture(cached);
+        } else {
+            portrait->setIcon(id, "unknown");
+        }
     }
     menuArrow->SetHidden(id.empty());
     Invalidate();

@@ -11,6 +11,7 @@ const char* const storeLivesOfferFormat = "purchase.lives.onGameOver.%02d";
 
 #include "panels/StoreMenu.h"
 
+#include "cgo/CharacterCGO.h"
 #include "cgo/CoinsCGO.h"
 #include "cgo/ConsumableCGO.h"
 #include "cgo/LevelCGO.h"
@@ -1399,10 +1400,14 @@ PurchaseLivesPopup::PurchaseLivesPopup(MenuPanel* owner, Gwen::Controls::Base* p
     SetHidden(true);
 }
 
-void PurchaseLivesPopup::setPendingRevive(const std::string& heroId, const ReviveCallbackPtr& callback) {
+PurchaseLivesPopup::~PurchaseLivesPopup() = default;
+
+void PurchaseLivesPopup::setCharacter(const std::string& heroId, const eng::Handle<CharacterCGO>& hero) {
     pendingHeroId = heroId;
-    pendingCallback = callback;
+    pendingHero = hero;
 }
+
+void PurchaseLivesPopup::setPendingRevive(const ReviveCallbackPtr& callback) { pendingCallback = callback; }
 
 void PurchaseLivesPopup::layoutContent(Gwen::Controls::Base* panel) {
     const Gwen::Rect p = UIResources::getPaddedBounds(panel);

@@ -45,6 +45,7 @@ namespace GameClient {
 
 class Client;
 class ConsumableCGO;
+class CharacterCGO;
 class CoinsCGO;
 class DescriptionLabel;
 class IconButton;
@@ -578,14 +579,19 @@ protected:
 class PurchaseLivesPopup : public PurchasePopup {
 public:
     PurchaseLivesPopup(MenuPanel* hub, Gwen::Controls::Base* parent);
+    ~PurchaseLivesPopup() override;
+    // The hero the lives are bought for (its definition may be missing); the hub reads both
+    // back when a choice is made.
+    void setCharacter(const std::string& heroId, const eng::Handle<CharacterCGO>& hero);
     // The revival to go on with once lives have been bought.
-    void setPendingRevive(const std::string& heroId, const ReviveCallbackPtr& callback);
+    void setPendingRevive(const ReviveCallbackPtr& callback);
     void layoutContent(Gwen::Controls::Base* content);
 
     const std::vector<PurchaseLivesButton*>& getChoices() const { return choices; }
     Gwen::Controls::Label* getMessageLabel() const { return messageLabel; }
 
     std::string pendingHeroId;
+    eng::Handle<CharacterCGO> pendingHero;
     ReviveCallbackPtr pendingCallback;
     // The player's coins, set by the hub.
     CoinsLabel& coinsLabel;

@@ -8,6 +8,7 @@
 
 #include <Ice/Ice.h>
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -346,6 +347,43 @@ bool readAvatar(const std::string& path, RgbaImage& rgba, Problems& problems) {
     if (problem.empty() && decodeAvatar(bytes, rgba, problem)) return true;
     problems.push_back(eng::formatString("%s: %s", path, problem));
     return false;
+}
+
+
+std::string formatTicketHashes(const std::vector<TicketHash>& hashes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const TicketHash& hash : hashes) {
+        for (uint8_t b : hash) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool ticketHashListed(const std::string& text, const TicketHash& hash) {
+    const size_t lineSize = 2 * TICKET_SIZE + 1;
+    if (text.size() > MAX_TICKET_FILE || text.size() % lineSize != 0) return false;
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    bool listed = false;
+    TicketHash stored;
+    for (size_t line = 0; line + lineSize <= text.size(); line += lineSize) {
+        if (text[line + 2 * TICKET_SIZE] != '\n') return false;
+        for (size_t i = 0; i < TICKET_SIZE; ++i) {
+            const int high = hexValue(text[line + 2 * i]);
+            const int low = hexValue(text[line + 2 * i + 1]);
+            if (high < 0 || low < 0) return false;
+            stored[i] = static_cast<uint8_t>(high << 4 | low);
+        }
+        if (CRYPTO_memcmp(stored.data(), hash.data(), TICKET_SIZE) == 0) listed = true;
+    }
+    return listed;
 }
 
 bool readFile(const std::string& path, std::string& contents) {

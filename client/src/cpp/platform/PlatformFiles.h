@@ -8,6 +8,7 @@
 
 #include <eng/Image>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -71,6 +72,15 @@ const size_t DATAGRAM_HEADER_SIZE = 24;
 std::vector<uint8_t> encodeDatagram(const Datagram& datagram);
 // False for a wrong magic, a short header or a payload beyond MAX_PACKET_SIZE.
 bool decodeDatagram(const uint8_t* bytes, size_t size, Datagram& datagram);
+
+// A user's file in the ticket folder: the SHA-256 of each ticket the service issued and did not
+// revoke, one line of 64 lower-case hexadecimal digits each, at most MAX_TICKET_FILE bytes.
+typedef std::array<uint8_t, TICKET_SIZE> TicketHash;
+const size_t MAX_TICKET_FILE = 64 * 1024;
+std::string formatTicketHashes(const std::vector<TicketHash>& hashes);
+// Whether the file lists `hash`. A file of another size or form than formatTicketHashes writes
+// lists nothing. Every line is compared in constant time, whatever matched before.
+bool ticketHashListed(const std::string& text, const TicketHash& hash);
 
 struct RgbaImage {
     uint32_t width = 0;

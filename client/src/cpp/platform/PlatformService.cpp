@@ -55,18 +55,10 @@ uint32_t personaChange(const files::FriendRecord* before, const files::FriendRec
 }
 
 const char* const TICKETS_SUFFIX = ".tickets";
-// A ticket file holds a line per live ticket; anything longer is not one of ours.
-const size_t MAX_TICKET_FILE = 64 * 1024;
 
 bool sha256(const uint8_t* bytes, size_t size, std::array<uint8_t, TICKET_SIZE>& hash) {
     unsigned int length = 0;
     return EVP_Digest(bytes, size, hash.data(), &length, EVP_sha256(), nullptr) == 1 && length == hash.size();
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // The ticket folder is made owner-only when missing; one that exists must be a folder of this
@@ -207,16 +199,10 @@ std::string Service::Impl::ticketFile(UserId user) const {
 
 void Service::Impl::publishTickets() {
     if (ticketFolder.empty()) return;
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const Ticket& ticket : tickets) {
-        if (!ticket.valid) continue;
-        for (uint8_t b : ticket.hash) {
-            text += digits[b >> 4];
-            text += digits[b & 15];
-        }
-        text += '\n';
-    }
+    std::vector<files::TicketHash> hashes;
+    for (const Ticket& ticket : tickets)
+        if (ticket.valid) hashes.push_back(ticket.hash);
+    const std::string text = files::formatTicketHashes(hashes);
     const std::string path = ticketFile(userId);
     if (text.empty()) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
@@ -232,7 +218,7 @@ void Service::Impl::publishTickets() {
 
 bool Service::Impl::listedInTicketFolder(UserId user, const uint8_t* bytes) const {
     if (ticketFolder.empty()) return false;
-    std::array<uint8_t, TICKET_SIZE> hash;
+    files::TicketHash hash;
     if (!sha256(bytes, TICKET_SIZE, hash)) return false;
     std::string text;
     try {
@@ -241,22 +227,7 @@ bool Service::Impl::listedInTicketFolder(UserId user, const uint8_t* bytes) cons
         return false;
     }
     // Whole lines of one hash each, or the file is not one this service wrote.
-    if (text.size() > MAX_TICKET_FILE || text.size() % (2 * TICKET_SIZE + 1) != 0) return false;
-    bool listed = false;
-    std::array<uint8_t, TICKET_SIZE> stored;
-    // Every line is compared in constant time, whatever matched before.
-    for (size_t line = 0; line + 2 * TICKET_SIZE <= text.size(); line += 2 * TICKET_SIZE + 1) {
-        bool wellFormed = text[line + 2 * TICKET_SIZE] == '\n';
-        for (size_t i = 0; i < TICKET_SIZE && wellFormed; ++i) {
-            const int high = hexValue(text[line + 2 * i]);
-            const int low = hexValue(text[line + 2 * i + 1]);
-            if (high < 0 || low < 0) wellFormed = false;
-            else stored[i] = static_cast<uint8_t>(high << 4 | low);
-        }
-        if (!wellFormed) return false;
-        if (CRYPTO_memcmp(stored.data(), hash.data(), TICKET_SIZE) == 0) listed = true;
-    }
-    return listed;
+    return files::ticketHashListed(text, hash);
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------------

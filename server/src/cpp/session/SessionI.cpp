@@ -41,7 +41,8 @@ SessionI::SessionI(const eng::Handle<SSInstance>& instance, const Ice::IPConnect
                    const GameContract::PlayerIdentitySeq& blocked, const Database::StringList& blockedBy,
                    const Database::AccountHandle& account, const eng::Handle<eng::Clock>& clock)
     : m_instance(instance), m_connectionInfo(connectionInfo), m_self(self), m_identitySet(identitySet),
-      m_clock(clock), m_creationTime(clock->now()), m_observer(observer), m_friends(friends),
+      m_clock(clock), m_creationTime(clock->now()),
+      m_createStarted(IceUtil::Time::now(IceUtil::Time::Monotonic)), m_observer(observer), m_friends(friends),
       m_friendRequests(friendRequests), m_friendInvites(friendInvites), m_blocked(blocked), m_blockedBy(blockedBy),
       m_player(player), m_account(account), m_lastActivity(m_creationTime), m_bridge(0), m_destroyed(false) {
     if (m_observer) m_observer->attach();

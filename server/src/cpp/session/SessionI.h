@@ -144,6 +144,9 @@ public:
     // record holds the lives, so a revival spends one of them here (elsewhere only a device's
     // server revives).
     void setLocalPlay(bool local) { m_localPlay = local; }
+    // The monotonic time at which the session manager's create began (by default the
+    // construction); initialize logs its answer's distance from it.
+    void setCreateStarted(const IceUtil::Time& monotonic) { m_createStarted = monotonic; }
     IceUtil::Time getLastActivity() const;
     // The session's own proxy, made by the session manager.
     const Ice::ObjectPrx& getProxy() const { return m_self; }
@@ -232,6 +235,9 @@ private:
     const Glacier2::IdentitySetPrx m_identitySet;
     const eng::Handle<eng::Clock> m_clock;
     const IceUtil::Time m_creationTime;
+    // When the session manager began to create this session, on the monotonic clock: the start
+    // of the login time that initialize reports with its answer.
+    IceUtil::Time m_createStarted;
     const Metrics::SessionObserverPtr m_observer;
 
     mutable IceUtil::RecMutex m_mutex;

@@ -38,7 +38,17 @@ struct InitialState {
     GameContract::StringSeq achievements;
     GameContract::IPadVariables variables;
 
+    // For the login's time line: whose answer, and when its session's create began.
+    std::string userId;
+    IceUtil::Time createStarted;
+
     void answer(const GameContract::AMD_Session_initializePtr& cb, const GameContract::RejoinableLevel& rejoin) const {
+        // How long the server took over a login, from the create request to this answer; a
+        // client's own time from the player's press to its menu is measured against it. Logged
+        // before the answer goes, so that the line is there once the client has the answer.
+        const IceUtil::Time taken = IceUtil::Time::now(IceUtil::Time::Monotonic) - createStarted;
+        ENG_LOG_INFO(sessionInitializeLogger, "%s: initialize answered %.1f ms after the session's create", userId,
+                     static_cast<double>(taken.toMicroSeconds()) / 1000.0);
         cb->ice_response(profile, characters, coins, levels, goals, unlockedRelics, relics, rejoin, achievements,
                          variables);
     }
@@ -183,6 +193,8 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
     }
 
     InitialState state;
+    state.userId = m_player->getUserId();
+    state.createStarted = m_createStarted;
     state.profile.userName = m_player->getUserName();
     state.profile.avatar = m_player->getAvatar();
     state.profile.admin = m_player->isAdmin();

@@ -209,7 +209,10 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
 
 GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandle& account,
                                                     const Glacier2::IdentitySetPrx& identitySet,
-                                                    const Ice::IPConnectionInfoPtr& info, bool localPlay) {
+                                                    const Ice::IPConnectionInfoPtr& info, bool localPlay,
+                                                    const IceUtil::Time& requestStarted) {
+    const IceUtil::Time started =
+        requestStarted != IceUtil::Time() ? requestStarted : IceUtil::Time::now(IceUtil::Time::Monotonic);
     const std::string userId = account->getUserId();
     ENG_LOG_OUTPUT(sessionManagerILogger, "Creating session for %s\n    remote host = %s, port = %d\n    local host = %s, port = %d",
                    userId, info ? info->remoteAddress : std::string(), info ? info->remotePort : 0,
@@ -312,6 +315,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
                      account->getFriendRequests(), account->getFriendInvites(), account->getBlocked(),
                      account->getBlockedBy(), account, m_clock);
     session->setLocalPlay(localPlay);
+    session->setCreateStarted(started);
     ENG_LOG_DEBUG(sessionManagerILogger, "created session: %s", session->describe());
     m_instance->addSession(session);
     adapter->add(new LevelServer::GuardedServant(session, sessionLogger(), refuseSessionRequest), id);
@@ -369,6 +373,7 @@ Ice::Long DirectSessionManagerI::getSessionTimeout(const Ice::Current&) {
 
 GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId, const std::string& password,
                                                        const Ice::Current& current) {
+    const IceUtil::Time started = IceUtil::Time::now(IceUtil::Time::Monotonic);
     if (!current.con) throw IceUtil::NullHandleException(__FILE__, __LINE__);
     if (!m_login.accepts(userId, password)) {
         // Neither the password nor its length goes to the log.
@@ -386,7 +391,7 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
             if (!account) account = m_manager->createAccount(m_instance->getMetadata(), userId, keepCase);
         }
         if (!account) throw Glacier2::CannotCreateSessionException("");
-        return m_manager->create(account, Glacier2::IdentitySetPrx(), info, true);
+        return m_manager->create(account, Glacier2::IdentitySetPrx(), info, true, started);
     } catch (const Glacier2::CannotCreateSessionException&) {
         throw;
     } catch (const std::exception& e) {

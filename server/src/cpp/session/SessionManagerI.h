@@ -90,9 +90,11 @@ public:
     // LevelServer::GuardedServant, so that no failure of the server's own reaches the client
     // with more than a plain sentence.
     // `localPlay`: the session of the player of this machine, logged in without the router
-    // (see SessionI::setLocalPlay).
+    // (see SessionI::setLocalPlay). `requestStarted`: when the login request arrived, on the
+    // monotonic clock (its account looked up or made since); zero means now.
     GameContract::SessionPrx create(const Database::AccountHandle& account, const Glacier2::IdentitySetPrx& identitySet,
-                                    const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false);
+                                    const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false,
+                                    const IceUtil::Time& requestStarted = IceUtil::Time());
 
     Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
     // Writes the player (an existing one of that name, linked to the new account, or a new one)

@@ -2,6 +2,7 @@
 // sprite name, its width and height, and how it is painted:
 //
 //     button.black.normal   20 20  corners 6 6        # nine cuts, corners 6 × 6
+//     tab.normal            20 20  corners 6 6 dark   # the same at half the colours' strength
 //     frame.main            32 32  cuts 14 4 14 / 14 4 14   # column widths / row heights
 //     slider.handle.normal  16 24  whole              # one flat fill
 //     playerHud.main.health 96 16  framed             # one flat fill inside a darker border
@@ -10,7 +11,8 @@
 //     atlas ui.atlas.hud.compress                     # the sprites below go into that atlas
 //
 // Every cell of a cut sprite (each column band by each row band) gets a colour of its own, so a
-// test can tell which cut a drawn piece came from. Sprites before the first "atlas" line belong
+// test can tell which cut a drawn piece came from; "dark" halves those colours, for pieces behind
+// grey text (the menus' unselected tabs), which a fill of the text's brightness would hide. Sprites before the first "atlas" line belong
 // to DEFAULT_ATLAS. Each atlas is packed on its own: sprites left to right in shelves, 2 pixels
 // apart, on square pages of PAGE_SIZE; the tool writes one description "<atlas>.<n>.xml" and one
 // page per page number, "<atlas>.<n>.png", or for an atlas whose name holds ".compress" a DXT1
@@ -44,6 +46,7 @@ struct AtlasSprite {
     bool framed = false; // a one-pixel border in the fill's darker shade
     bool clear = false;  // every pixel transparent
     int ring = 0;        // above 0: a band of the fill that wide along the edges, transparent inside
+    bool dark = false;   // every colour at half strength
     int w = 0, h = 0;
     std::vector<int> columns; // widths of the column bands, summing to w
     std::vector<int> rows;    // heights of the row bands, summing to h
@@ -101,6 +104,11 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
                 throw std::runtime_error(where + ": corners need two sizes that fit the sprite");
             sprite.columns = {c, sprite.w - 2 * c, c};
             sprite.rows = {r, sprite.h - 2 * r, r};
+            std::string shade;
+            if (words >> shade) {
+                if (shade != "dark") throw std::runtime_error(where + ": unknown shade " + shade);
+                sprite.dark = true;
+            }
         } else if (kind == "cuts") {
             std::vector<int>* bands = &sprite.columns;
             std::string word;
@@ -201,7 +209,13 @@ inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int p
         edge += sprite.columns[++column];
     for (int edge = sprite.rows[0]; py >= edge && row + 1 < static_cast<int>(sprite.rows.size());)
         edge += sprite.rows[++row];
-    return atlasCellColour(index, column, row);
+    Rgba colour = atlasCellColour(index, column, row);
+    if (sprite.dark) {
+        colour.r = static_cast<unsigned char>(colour.r / 2);
+        colour.g = static_cast<unsigned char>(colour.g / 2);
+        colour.b = static_cast<unsigned char>(colour.b / 2);
+    }
+    return colour;
 }
 
 } // namespace skintool

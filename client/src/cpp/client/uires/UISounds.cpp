@@ -75,6 +75,8 @@ public:
             stopMenuMusic();
     }
     bool Finished() override { return currentMenuMusic != m_name; }
+    // Only the music changes.
+    bool Moving() const override { return false; }
 
 private:
     float m_start;

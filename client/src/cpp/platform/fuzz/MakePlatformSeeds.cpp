@@ -2,8 +2,10 @@
 // service's own writers (and the tests' PNG builder for avatars):
 //
 //   thq_platform_fuzz_seeds platform-input <out>
+//   thq_platform_fuzz_seeds ticket-hashes <out>
 //
-// Each seed is one selector byte (PlatformInputFuzz.cpp) followed by the bytes of that kind.
+// Each platform-input seed is one selector byte (PlatformInputFuzz.cpp) followed by the bytes of
+// that kind; each ticket-hashes seed is a ticket folder's file as the service writes it.
 #include "platform/PlatformFiles.h"
 
 #include <support/PngSupport.h>
@@ -31,9 +33,32 @@ std::string text(const std::vector<unsigned char>& bytes) {
 
 } // namespace
 
+int ticketHashes(const std::string& out) {
+    bool ok = true;
+    std::vector<files::TicketHash> hashes;
+    for (int n = 1; n <= 3; ++n) {
+        files::TicketHash hash;
+        for (size_t i = 0; i < hash.size(); ++i) hash[i] = static_cast<uint8_t>(n * 37 + i * 11);
+        hashes.push_back(hash);
+        std::ofstream file((out + "/tickets-" + std::to_string(n)).c_str(), std::ios::binary);
+        file << files::formatTicketHashes(hashes);
+        ok &= static_cast<bool>(file);
+    }
+    // The target asks for the hash of the input's first 32 bytes: a hash of all '3' bytes is
+    // spelled "33...", so a file that lists it first is asked for a hash it holds.
+    files::TicketHash threes;
+    threes.fill('3');
+    hashes.insert(hashes.begin(), threes);
+    std::ofstream file((out + "/tickets-listed").c_str(), std::ios::binary);
+    file << files::formatTicketHashes(hashes);
+    ok &= static_cast<bool>(file);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "ticket-hashes") return ticketHashes(argv[2]);
     if (argc != 3 || std::string(argv[1]) != "platform-input") {
-        std::fprintf(stderr, "usage: thq_platform_fuzz_seeds platform-input <out>\n");
+        std::fprintf(stderr, "usage: thq_platform_fuzz_seeds platform-input|ticket-hashes <out>\n");
         return 2;
     }
     const std::string out = argv[2];

@@ -1,0 +1,211 @@
+// Two players meet online, each in a real window of its own: the online server host (the
+// session and level servers behind glacier2router over SSL on 127.0.0.1:4064) runs as its own
+// program, and two `thornquill` processes log in through its router, one in production with its
+// production host set to 127.0.0.1, one with the typed host 127.0.0.1. Both trust the host's
+// certificate authority through the file in their resources and check the certificate's name;
+// the host verifies their tickets through the ticket folder that the test names for every
+// process. The first starts a public game, the second finds it under JOIN and joins it, and each
+// reaches the lobby. The second player has a virtual display of its own.
+#include "GamePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace gameonlinetest {
+
+using gametest::Control;
+using gametest::GamePlayer;
+
+// The host program, its standard output and errors in one log file.
+class HostProcess {
+public:
+    HostProcess(const std::string& folder, const std::string& log) : log(log) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        const char* program = THQ_ONLINE_HOST;
+        char* argv[] = {const_cast<char*>(program), const_cast<char*>(folder.c_str()), nullptr};
+        if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HostProcess() { stop(); }
+
+    bool awaitReady(int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end && pid > 0) {
+            if (output().find("online host ready") != std::string::npos) return true;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Ends the host in order; its exit status.
+    int stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string output() const { return GamePlayer::readFile(log); }
+
+private:
+    std::string log;
+    pid_t pid = -1;
+    int status = 0;
+};
+
+// A virtual display of its own for the second player: the pointer clicks whatever window is on
+// top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
+// number and writes it to the pipe.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~OwnDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+class GameOnline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display";
+        tickets = home.file("tickets");
+        ASSERT_EQ(0, ::mkdir(tickets.c_str(), 0700));
+        ASSERT_EQ(0, ::setenv("THQ_TICKET_FOLDER", tickets.c_str(), 1));
+        host.reset(new HostProcess(home.file("host"), home.file("host.log")));
+        ASSERT_TRUE(host->awaitReady(60)) << host->output();
+    }
+    void TearDown() override {
+        ::unsetenv("THQ_TICKET_FOLDER");
+        if (host) EXPECT_EQ(0, host->stop()) << host->output();
+    }
+
+    // A run tree of the player's own: the build's resources, each entry linked, with the host's
+    // authority as the one the game trusts; the player's screenshots land there too.
+    std::string runTree(const std::string& name) {
+        const std::string tree = home.file(name);
+        const std::string resources = tree + "/resources";
+        EXPECT_EQ(0, ::mkdir(tree.c_str(), 0700));
+        EXPECT_EQ(0, ::mkdir(resources.c_str(), 0700));
+        const std::string built = std::string(THQ_EXECUTABLE_DIR) + "/resources";
+        if (DIR* d = ::opendir(built.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                const std::string entry = e->d_name;
+                if (entry == "." || entry == "..") continue;
+                EXPECT_EQ(0, ::symlink((built + "/" + entry).c_str(), (resources + "/" + entry).c_str()));
+            }
+            ::closedir(d);
+        }
+        std::ifstream in(home.file("host/authority.pem"), std::ios::binary);
+        std::ofstream out(resources + "/prodca_cert.pem", std::ios::binary);
+        out << in.rdbuf();
+        return tree;
+    }
+
+    std::unique_ptr<GamePlayer> player(const std::string& name, const std::string& settings) {
+        std::unique_ptr<GamePlayer> p(new GamePlayer(home.file(name), settings));
+        p->setRunDirectory(runTree(name + "-tree"));
+        p->addEnvironment("THQ_TICKET_FOLDER=" + tickets);
+        return p;
+    }
+
+    testsupport::TempDir home;
+    std::string tickets;
+    std::unique_ptr<HostProcess> host;
+};
+
+// Intro and story pass, MULTIPLAYER logs in through the router, and the main menu shows JOIN.
+void logInOnline(GamePlayer& player) {
+    bool login = false;
+    for (int i = 0; i < 60 && !login; ++i) {
+        login = player.waitFor("Login/ButtonBox/SpecialButton", "MULTIPLAYER", 1);
+        if (!login) player.key("space");
+    }
+    ASSERT_TRUE(login) << GamePlayer::readFile(player.listingPath()) << player.log();
+    ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "MULTIPLAYER"));
+    ASSERT_TRUE(player.waitFor("Main/MenuTab", "JOIN", 60)) << GamePlayer::readFile(player.listingPath())
+                                                            << player.log();
+}
+
+TEST_F(GameOnline, TwoPlayersLogInThroughTheRouterAndMeetInAPublicGamesLobby) {
+    // One in production, its production host the test's; one with a typed host.
+    std::unique_ptr<GamePlayer> first = player("first", "Production=1\nproductionHost=127.0.0.1\n");
+    std::unique_ptr<GamePlayer> second = player("second", "Production=0\nhost=127.0.0.1\n");
+    OwnDisplay secondDisplay;
+    ASSERT_FALSE(secondDisplay.name.empty()) << "Xvfb did not start";
+    second->setDisplay(secondDisplay.name);
+    first->start();
+    second->start();
+    ASSERT_TRUE(first->findWindow(60)) << first->log();
+    ASSERT_TRUE(second->findWindow(60)) << second->log();
+    logInOnline(*first);
+    ASSERT_FALSE(HasFatalFailure()) << host->output();
+    logInOnline(*second);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The first starts a public game (CREATE is the page the main menu opens on).
+    ASSERT_TRUE(first->click("Main/MenuTab", "CREATE"));
+    ASSERT_TRUE(first->click("", "START GAME")) << first->log();
+    ASSERT_TRUE(first->waitFor("LobbyMenu", "", 60)) << GamePlayer::readFile(first->listingPath()) << first->log()
+                                                     << host->output();
+
+    // The second finds it under JOIN and joins it.
+    ASSERT_TRUE(second->click("Main/MenuTab", "JOIN"));
+    ASSERT_TRUE(second->click("SpecialButton", "JOIN", 60)) << second->log();
+    ASSERT_TRUE(second->waitFor("LobbyMenu", "", 60)) << second->log();
+    // The lobby's own screens (team panels, countdowns, chat) are the lobby screen's to show;
+    // this run ends with both players in it. The players' processes end with them; the host
+    // then stops in order.
+    first.reset();
+    second.reset();
+}
+
+} // namespace gameonlinetest
