@@ -13,8 +13,12 @@
 #include "platform/PlatformService.h"
 #include "support/AssetSupport.h"
 #include "support/secure/SecureRouter.h"
+#include "util/Utils.h"
+
+#include <eng/Random>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +30,7 @@
 namespace {
 
 const char* const TICKET_FOLDER_VARIABLE = "THQ_TICKET_FOLDER";
+const uint64_t HOST_SEED = 7;
 
 int run(const std::string& folder, const std::string& tickets) {
     ::mkdir(folder.c_str(), 0700);
@@ -44,6 +49,11 @@ int run(const std::string& folder, const std::string& tickets) {
     settings.folder = folder + "/platform";
     settings.ticketFolder = tickets;
     platform.start(settings);
+
+    // One seed for the level server's random draws in every run, so that a run's scene (where
+    // the second hero enters beside the first) is the same each time.
+    LevelServer::sharedRandom().setSeed(HOST_SEED);
+    std::printf("level random seed %llu\n", static_cast<unsigned long long>(HOST_SEED));
 
     testsupport::SecureRouterHost::Options options;
     options.ownUserFolder = false;
