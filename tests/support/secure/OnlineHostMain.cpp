@@ -7,7 +7,8 @@
 //
 // In the host folder it keeps the server's per-user data ("user/"), its platform identity
 // ("platform/"), the router's log ("router.log"), the authority a client trusts
-// ("authority.pem") and an unrelated one ("other-authority.pem"). It prints "online host ready"
+// ("authority.pem") and an unrelated one ("other-authority.pem"). The level server's random
+// draws start from one fixed seed, printed first. It prints "online host ready"
 // once the router listens, runs until SIGTERM or SIGINT, then prints each refused login as
 // "refused <user id>: <reason>" and exits 0 (1 when it could not start).
 #include "platform/PlatformService.h"
