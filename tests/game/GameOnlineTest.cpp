@@ -4,8 +4,11 @@
 // production host set to 127.0.0.1, one with the typed host 127.0.0.1. Both trust the host's
 // certificate authority through the file in their resources and check the certificate's name;
 // the host verifies their tickets through the ticket folder that the test names for every
-// process. The first starts a public game, the second finds it under JOIN and joins it, and each
-// reaches the lobby. The second player has a virtual display of its own.
+// process. The first starts a public game, the second finds it under JOIN and joins it; in the
+// lobby each sees the other in a team panel, both countdowns run (a public lobby counts down
+// from its creation) and a chat line crosses; both enter the level, press START, and each
+// window's scene holds both heroes, its screenshot compared with its reference. The second
+// player has a virtual display of its own.
 #include "GamePlayer.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +34,7 @@ namespace gameonlinetest {
 
 using gametest::Control;
 using gametest::GamePlayer;
+using gametest::ScreenRect;
 
 // The host program, its standard output and errors in one log file.
 class HostProcess {
@@ -175,10 +179,70 @@ void logInOnline(GamePlayer& player) {
                                                             << player.log();
 }
 
-TEST_F(GameOnline, TwoPlayersLogInThroughTheRouterAndMeetInAPublicGamesLobby) {
+// The lobby countdown's whole seconds as the window shows them; -1 without one.
+int countdown(GamePlayer& player) {
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, "CountdownPanel/CountdownLabel") && !c.text.empty() &&
+            c.text.find_first_not_of("0123456789") == std::string::npos)
+            return std::atoi(c.text.c_str());
+    return -1;
+}
+
+// Whether a line of the shown chat holds the text.
+bool chatShows(GamePlayer& player, const std::string& text) {
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, "ChatFrame/Content/HistoryText/ClientArea/Message") &&
+            c.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The heroes in the level's scene at a window pixel: its entities less the field's one wolf.
+int heroesOnScreen(GamePlayer& player) {
+    int heroes = 0, wolves = 0;
+    for (const gametest::Entity& e : player.entities()) {
+        if (e.x < 0 || e.y < 0 || e.x >= 1024 || e.y >= 768) continue;
+        if (e.id == "wolf") ++wolves;
+        else ++heroes;
+    }
+    return wolves == 1 ? heroes : -1;
+}
+
+// The listing's entity lines, where the scene's entities stand.
+std::string entityLines(GamePlayer& player) {
+    std::string lines;
+    for (const gametest::Entity& e : player.entities())
+        lines += e.id + " " + std::to_string(e.x) + " " + std::to_string(e.y) + "\n";
+    return lines;
+}
+
+// Polls the condition until it holds; false after `seconds`.
+template <typename Condition> bool waitUntil(Condition condition, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Until the scene holds that many heroes on screen and its entities have stayed in place for
+// half a second; false after 30 seconds.
+bool heroesAtRest(GamePlayer& player, int heroes) {
+    return waitUntil(
+        [&] {
+            if (!player.requestEntities(5) || heroesOnScreen(player) != heroes) return false;
+            const std::string before = entityLines(player);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return player.requestEntities(5) && entityLines(player) == before;
+        },
+        30);
+}
+
+TEST_F(GameOnline, TwoPlayersMeetInAPublicGamesLobbyAndEnterTheLevelTogether) {
     // One in production, its production host the test's; one with a typed host.
-    std::unique_ptr<GamePlayer> first = player("first", "Production=1\nproductionHost=127.0.0.1\n");
-    std::unique_ptr<GamePlayer> second = player("second", "Production=0\nhost=127.0.0.1\n");
+    std::unique_ptr<GamePlayer> first = player("first", "Production=1\nproductionHost=127.0.0.1\nplatform.personaName=Ash\n");
+    std::unique_ptr<GamePlayer> second = player("second", "Production=0\nhost=127.0.0.1\nplatform.personaName=Bram\n");
     OwnDisplay secondDisplay;
     ASSERT_FALSE(secondDisplay.name.empty()) << "Xvfb did not start";
     second->setDisplay(secondDisplay.name);
@@ -194,16 +258,63 @@ TEST_F(GameOnline, TwoPlayersLogInThroughTheRouterAndMeetInAPublicGamesLobby) {
     // The first starts a public game (CREATE is the page the main menu opens on).
     ASSERT_TRUE(first->click("Main/MenuTab", "CREATE"));
     ASSERT_TRUE(first->click("", "START GAME")) << first->log();
-    ASSERT_TRUE(first->waitFor("LobbyMenu", "", 60)) << GamePlayer::readFile(first->listingPath()) << first->log()
-                                                     << host->output();
+    ASSERT_TRUE(first->waitFor("Main/Lobby", "", 60)) << GamePlayer::readFile(first->listingPath()) << first->log()
+                                                      << host->output();
 
     // The second finds it under JOIN and joins it.
     ASSERT_TRUE(second->click("Main/MenuTab", "JOIN"));
     ASSERT_TRUE(second->click("SpecialButton", "JOIN", 60)) << second->log();
-    ASSERT_TRUE(second->waitFor("LobbyMenu", "", 60)) << second->log();
-    // The lobby's own screens (team panels, countdowns, chat) are the lobby screen's to show;
-    // this run ends with both players in it. The players' processes end with them; the host
-    // then stops in order.
+    ASSERT_TRUE(second->waitFor("Main/Lobby", "", 60)) << second->log();
+
+    // Each sees the other in a team panel, by the other's persona name, and itself in its own.
+    for (GamePlayer* p : {first.get(), second.get()}) {
+        const bool isFirst = p == first.get();
+        EXPECT_TRUE(p->waitFor("TeamPlayerPanel/NameLabel", isFirst ? "Bram" : "Ash", 30))
+            << GamePlayer::readFile(p->listingPath());
+        EXPECT_TRUE(p->waitFor("MainPlayerPanel/NameLabel", isFirst ? "Ash" : "Bram", 5))
+            << GamePlayer::readFile(p->listingPath());
+    }
+
+    // Both countdowns run: each shows whole seconds left and a smaller number a moment later.
+    for (GamePlayer* p : {first.get(), second.get()}) {
+        const int shown = countdown(*p);
+        ASSERT_GT(shown, 1) << GamePlayer::readFile(p->listingPath());
+        EXPECT_TRUE(waitUntil([&] { return countdown(*p) > 0 && countdown(*p) < shown; }, 5))
+            << GamePlayer::readFile(p->listingPath());
+    }
+
+    // A line typed by the first into the lobby's chat shows at the second.
+    ASSERT_TRUE(first->click("ChatFrame/Content/ChatInput/EntryText", ""));
+    first->type("well met");
+    first->key("Return");
+    EXPECT_TRUE(waitUntil([&] { return chatShows(*second, "well met"); }, 20))
+        << GamePlayer::readFile(second->listingPath());
+    // The sender's own line comes back from the lobby like everyone else's.
+    EXPECT_TRUE(waitUntil([&] { return chatShows(*first, "well met"); }, 10))
+        << GamePlayer::readFile(first->listingPath());
+
+    // Both enter the level and launch it.
+    ASSERT_TRUE(first->click("TeamFrame/Content/SpecialButton", "ENTER LEVEL"));
+    ASSERT_TRUE(second->click("TeamFrame/Content/SpecialButton", "ENTER LEVEL"));
+    for (GamePlayer* p : {first.get(), second.get()}) {
+        ASSERT_TRUE(p->click("LoadingPanel/SpecialButton", "LAUNCH", 60)) << p->log();
+    }
+    for (GamePlayer* p : {first.get(), second.get()}) {
+        ASSERT_TRUE(p->waitForGone("LoadingPanel", 60)) << p->log();
+    }
+    // The first's hero takes the field's entrance and comes to rest before the second's enters
+    // near it (at a random place, which the host's seeded draws make the same in every run).
+    ASSERT_TRUE(first->click("GameMenu/StandardButton", "START", 60)) << GamePlayer::readFile(first->listingPath());
+    ASSERT_TRUE(heroesAtRest(*first, 1)) << GamePlayer::readFile(first->listingPath());
+    ASSERT_TRUE(second->click("GameMenu/StandardButton", "START", 60)) << GamePlayer::readFile(second->listingPath());
+    // Each window's scene holds the field's wolf and both heroes, on screen.
+    for (GamePlayer* p : {first.get(), second.get()}) {
+        EXPECT_TRUE(heroesAtRest(*p, 2)) << GamePlayer::readFile(p->listingPath());
+    }
+    // The level's start countdown and the hero's regaining energy bar change from frame to frame.
+    const std::vector<ScreenRect> moving{{740, 60, 284, 80}, {370, 740, 110, 28}};
+    first->screenshot("online-first-level", "", moving);
+    second->screenshot("online-second-level", "", moving);
     first.reset();
     second.reset();
 }

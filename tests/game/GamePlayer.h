@@ -329,8 +329,10 @@ public:
     // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
     // compared with its reference, masking what the listing flags. With `mustShow`, a picture
     // whose own listing is not settled or lacks a control of that text or path missed a screen: it
-    // is neither compared nor kept as a reference, and the answer is false.
-    bool screenshot(const std::string& name, const std::string& mustShow = std::string()) {
+    // is neither compared nor kept as a reference, and the answer is false. `moving` adds masks
+    // (window pixels) for parts that the listing cannot flag, such as the level's timers.
+    bool screenshot(const std::string& name, const std::string& mustShow = std::string(),
+                    const std::vector<ScreenRect>& moving = std::vector<ScreenRect>()) {
         const std::vector<std::string> before = screenshotsInRunTree();
         std::remove((listingPath() + ".screenshot").c_str());
         key("F12");
@@ -370,7 +372,7 @@ public:
         }
 
         const std::string reference = std::string(THQ_SCREEN_REFERENCES) + "/" + name + ".png";
-        std::vector<ScreenRect> masks;
+        std::vector<ScreenRect> masks = moving;
         for (const Control& c : shown)
             if (c.flags != "-") masks.push_back(ScreenRect{c.x, c.y, c.w, c.h});
         const char* renew = std::getenv("THQ_RENEW_SCREENS");

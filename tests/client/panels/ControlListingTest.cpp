@@ -56,6 +56,33 @@ TEST_F(ControlListingTest, ListsNamedVisibleControlsByPathWithWindowRectanglesAn
     EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t1\nLoginDialog\t\t200\t100\t800\t600\t-\n"));
 }
 
+// A level's HUD is a canvas of its own, drawn under the window's: its controls (the start
+// menu's START among them) come first; a hidden HUD lists nothing.
+TEST_F(ControlListingTest, ListsALevelsHudCanvasBeforeTheWindowsOwn) {
+    Gwen::Controls::Base* results = new Gwen::Controls::Base(canvas, "EndGamePanel");
+    results->SetBounds(10, 20, 300, 200);
+    Gwen::Controls::Canvas hud(&skin);
+    hud.SetSize(1280, 720);
+    Gwen::Controls::Base* menu = new Gwen::Controls::Base(&hud, "GameMenu");
+    menu->SetBounds(0, 0, 300, 720);
+    SpecialButton* start = new SpecialButton(menuSkin.get(), menu, true);
+    start->setText("START");
+    start->SetBounds(20, 552, 210, 26);
+    frame();
+    hud.DoThink();
+
+    const std::string text = ControlListing::describe(canvas, std::vector<ListedEntity>(), &hud);
+    EXPECT_EQ(0u, text.find("#settled\t1\n"
+                            "GameMenu\t\t0\t0\t300\t720\t-\n"
+                            "GameMenu/SpecialButton\tSTART\t20\t552\t210\t26\t-\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("\nEndGamePanel\t\t10\t20\t300\t200\t-\n")) << text;
+    EXPECT_LT(text.find("GameMenu/SpecialButton"), text.find("EndGamePanel")) << text;
+
+    hud.Hide();
+    EXPECT_EQ(ControlListing::describe(canvas), ControlListing::describe(canvas, std::vector<ListedEntity>(), &hud));
+}
+
 TEST_F(ControlListingTest, WritesTheFileOnlyWhenItChangedOrWhenAsked) {
     testsupport::TempDir dir;
     ControlListing listing(dir.file("controls.txt"));

@@ -5,6 +5,7 @@
 #include "MenuFixture.h"
 
 #include "cgo/CharacterCGO.h"
+#include "client/ControlListing.h"
 #include "lua/ScriptingManager.h"
 #include "panels/CharacterConfigurator.h"
 #include "panels/CharactersPage.h"
@@ -254,6 +255,24 @@ TEST_F(HeroMenusTest, HeroesAddedOutOfOrderStandSortedAndTheBarIsAtMostSixButton
     EXPECT_NEAR(before - (buttons[0]->Width() + 3), list->GetInnerPanel()->X(), 2) << "moved by one button";
     EXPECT_TRUE(bar->getRightArrow()->IsDisabled());
     EXPECT_FALSE(bar->getLeftArrow()->IsDisabled());
+}
+
+// A player reading the control listing tells the heroes' buttons apart: each is listed under its
+// hero's id, at the button's own rectangle.
+TEST_F(HeroMenusTest, TheControlListingNamesEachHerosButtonAfterItsHero) {
+    CharacterBar* bar = new CharacterBar(menuSkin.get(), nullptr, canvas);
+    bar->SetBounds(0, 0, 1000, 160);
+    for (const char* id : {"character.squire.01", "character.knight.01"}) bar->characterAdded(id, false);
+    settle();
+    const std::string listing = ControlListing::describe(canvas);
+    ASSERT_EQ(2u, bar->getList()->getButtons().size());
+    for (CharacterButton* button : bar->getList()->getButtons()) {
+        const Gwen::Point at = button->LocalPosToCanvas(Gwen::Point(0, 0));
+        EXPECT_NE(std::string::npos, listing.find(button->getCharacter() + "\t\t" + std::to_string(at.x) + "\t" +
+                                                  std::to_string(at.y) + "\t" + std::to_string(button->Width()) +
+                                                  "\t"))
+            << button->getCharacter() << " in\n" << listing;
+    }
 }
 
 TEST_F(HeroMenusTest, SelectingAnnouncesOnlyChangesAndRemovingTheSelectedHeroClearsItFirst) {

@@ -5,6 +5,7 @@
 // platform service of an online login; team panels are touched through their touch hook, as the
 // canvas would.
 #include "MenuFixture.h"
+#include "client/ControlListing.h"
 
 #include "cgo/CharacterCGO.h"
 #include "client/PersonaRegistry.h"
@@ -704,6 +705,31 @@ TEST_F(LobbyMenuTest, InitializeSeparatesTheLocalPlayerAndFillsAtMostThreePanels
         for (int i = 0; i < 3; ++i) EXPECT_EQ(c.panels[i].empty(), panel(i)->isEmptySlot()) << i;
         EXPECT_EQ("s:1", lobby->getOwnRecord().userId);
     }
+}
+
+// A scripted player tells a member's name from its own by the panel it stands in: the control
+// listing names each member panel and the local player's panel.
+TEST_F(LobbyMenuTest, TheListingTellsAMembersPanelFromTheLocalPlayersOwn) {
+    lobby->initialize(lobbyWith({member("s:1"), member("s:2")}));
+    lobby->Show();
+    settle();
+    const std::string listing = ControlListing::describe(canvas);
+    const std::string team = "TeamFrame/Content/TeamPlayerPanel/NameLabel\t";
+    const std::string own = "TeamFrame/Content/MainPlayerPanel/NameLabel\t";
+    const std::string member = panel(0)->getNameLabel()->GetText();
+    const std::string self = mainPanel()->getNameLabel()->GetText();
+    ASSERT_FALSE(member.empty());
+    ASSERT_NE(member, self);
+    EXPECT_NE(std::string::npos, listing.find(team + member + "\t")) << listing;
+    EXPECT_NE(std::string::npos, listing.find(own + self + "\t")) << listing;
+    EXPECT_EQ(std::string::npos, listing.find(team + self + "\t")) << listing;
+    // The two free slots are member panels too.
+    const std::string free = panel(1)->getNameLabel()->GetText();
+    size_t count = 0;
+    for (size_t at = listing.find(team + free + "\t"); at != std::string::npos;
+         at = listing.find(team + free + "\t", at + 1))
+        ++count;
+    EXPECT_EQ(2u, count) << listing;
 }
 
 TEST_F(LobbyMenuTest, OnlyARecordWithSecondsLeftShowsTheCountdown) {

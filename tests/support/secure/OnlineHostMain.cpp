@@ -7,14 +7,19 @@
 //
 // In the host folder it keeps the server's per-user data ("user/"), its platform identity
 // ("platform/"), the router's log ("router.log"), the authority a client trusts
-// ("authority.pem") and an unrelated one ("other-authority.pem"). It prints "online host ready"
+// ("authority.pem") and an unrelated one ("other-authority.pem"). The level server's random
+// draws start from one fixed seed, printed first. It prints "online host ready"
 // once the router listens, runs until SIGTERM or SIGINT, then prints each refused login as
 // "refused <user id>: <reason>" and exits 0 (1 when it could not start).
 #include "platform/PlatformService.h"
 #include "support/AssetSupport.h"
 #include "support/secure/SecureRouter.h"
+#include "util/Utils.h"
+
+#include <eng/Random>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +31,7 @@
 namespace {
 
 const char* const TICKET_FOLDER_VARIABLE = "THQ_TICKET_FOLDER";
+const uint64_t HOST_SEED = 7;
 
 int run(const std::string& folder, const std::string& tickets) {
     ::mkdir(folder.c_str(), 0700);
@@ -44,6 +50,11 @@ int run(const std::string& folder, const std::string& tickets) {
     settings.folder = folder + "/platform";
     settings.ticketFolder = tickets;
     platform.start(settings);
+
+    // One seed for the level server's random draws in every run, so that a run's scene (where
+    // the second hero enters beside the first) is the same each time.
+    LevelServer::sharedRandom().setSeed(HOST_SEED);
+    std::printf("level random seed %llu\n", static_cast<unsigned long long>(HOST_SEED));
 
     testsupport::SecureRouterHost::Options options;
     options.ownUserFolder = false;
