@@ -596,10 +596,6 @@ TeamPlayerPanel::TeamPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
       lobby(owner),
       emptySlot(false),
       state(-1),
-      voiceRemaining(0.0f),
-      voiceAnimationTime(0.0f),
-      lastVoiceTime(0.0f),
-      voiceImageIndex(0),
       nameListener(nullptr),
       openMenu(nullptr) {
     nameLabel = new Gwen::Controls::Label(this, "NameLabel");
@@ -719,33 +715,7 @@ void TeamPlayerPanel::setRelicIcon(int index, const std::string& relicId) {
 }
 
 void TeamPlayerPanel::updateVoiceIndicator(float dt) {
-    if (VOIP* voice = lobbyVoiceOf(lobby->getClient())) {
-        float time = 0.0f;
-        bool muted = false;
-        voice->getPeerState(playerId, time, muted);
-        if (time > lastVoiceTime) {
-            lastVoiceTime = time;
-            voiceRemaining = 0.5f;
-            if (voiceIndicator->IsHidden()) {
-                voiceImageIndex = 0;
-                voiceAnimationTime = 0.0f;
-                if (voiceImages[0]) UIResources::setImageFromSubTex(voiceIndicator, voiceImages[0], false, false);
-                voiceIndicator->Show();
-            }
-        }
-    }
-    if (voiceIndicator->IsHidden()) return;
-    voiceRemaining -= dt;
-    if (voiceRemaining < 0.0f) {
-        voiceIndicator->Hide();
-        return;
-    }
-    voiceAnimationTime += dt;
-    const int index = static_cast<int>(voiceAnimationTime * 4) % 4;
-    if (index != voiceImageIndex) {
-        voiceImageIndex = index;
-        if (voiceImages[index]) UIResources::setImageFromSubTex(voiceIndicator, voiceImages[index], false, false);
-    }
+    stepVoiceIndicator(lobbyVoiceOf(lobby->getClient()), playerId, voiceIndicator, voiceImages, voiceState, dt);
 }
 
 void TeamPlayerPanel::fire(Gwen::Event::HandlerList& event, const std::string& text) { lobbyFireText(event, this, text); }

@@ -299,7 +299,7 @@ public:
     RelicDetails* getRelicDetails(int i) const { return relicDetails[i]; }
     IconButton* getMenuArrow() const { return menuArrow; }
     Gwen::Controls::ImagePanel* getVoiceIndicator() const { return voiceIndicator; }
-    int getVoiceImageIndex() const { return voiceImageIndex; }
+    int getVoiceImageIndex() const { return voiceState.imageIndex; }
     // The player menu while it is open; null otherwise.
     Gwen::Controls::Base* getOpenMenu() const { return openMenu; }
 
@@ -333,10 +333,7 @@ private:
     int state;
     Gwen::Controls::ImagePanel* voiceIndicator;
     eng::Handle<eng::SubTex> voiceImages[4];
-    float voiceRemaining;
-    float voiceAnimationTime;
-    float lastVoiceTime;
-    int voiceImageIndex;
+    VoiceIndicatorState voiceState;
     PersonaNameChangeBase* nameListener;
     Gwen::Controls::Base* openMenu;
 };

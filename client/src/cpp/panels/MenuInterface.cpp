@@ -3,6 +3,7 @@
 #include "panels/MenuSkin.h"
 
 #include "audio/Sound.h"
+#include "client/SWVOIP.h"
 #include "client/uires/UIResources.h"
 #include "ui/TextureAtlas.h"
 #include "util/Utils.h"
@@ -558,6 +559,37 @@ void BusyAnimation::update(float dt, float total) {
         const double level = std::min(std::max(static_cast<double>(spoke->level), 0.0), 1.0);
         const double minimum = spoke->minimumAlpha;
         spoke->setAlpha(static_cast<int>((1.0 - minimum) * 255.0 * level + minimum * 255.0));
+    }
+}
+
+void stepVoiceIndicator(VOIP* voice, const std::string& playerId, Gwen::Controls::ImagePanel* indicator,
+                        const eng::Handle<eng::SubTex> (&images)[4], VoiceIndicatorState& state, float dt) {
+    if (voice) {
+        float time = 0.0f;
+        bool muted = false;
+        voice->getPeerState(playerId, time, muted);
+        if (time > state.lastVoiceTime) {
+            state.lastVoiceTime = time;
+            state.remaining = 0.5f;
+            if (indicator->IsHidden()) {
+                state.imageIndex = 0;
+                state.animationTime = 0.0f;
+                if (images[0]) UIResources::setImageFromSubTex(indicator, images[0], false, false);
+                indicator->Show();
+            }
+        }
+    }
+    if (indicator->IsHidden()) return;
+    state.remaining -= dt;
+    if (state.remaining < 0.0f) {
+        indicator->Hide();
+        return;
+    }
+    state.animationTime += dt;
+    const int index = static_cast<int>(state.animationTime * 4) % 4;
+    if (index != state.imageIndex) {
+        state.imageIndex = index;
+        if (images[index]) UIResources::setImageFromSubTex(indicator, images[index], false, false);
     }
 }
 

@@ -23,9 +23,29 @@
 #include <string>
 #include <vector>
 
+namespace eng {
+class SubTex;
+}
+
 namespace GameClient {
 
 class MenuSkin;
+class VOIP;
+
+// Where a member slot's voice indicator stands: it shows from its first image when new voice of the
+// member arrives, cycles its four images four times a second, and hides half a second after the
+// newest voice.
+struct VoiceIndicatorState {
+    float remaining = 0.0f;
+    float animationTime = 0.0f;
+    // The voice service's time of the member's newest voice seen so far.
+    float lastVoiceTime = 0.0f;
+    int imageIndex = 0;
+};
+
+// One frame of a member slot's voice indicator (`voice` may be null: no new voice).
+void stepVoiceIndicator(VOIP* voice, const std::string& playerId, Gwen::Controls::ImagePanel* indicator,
+                        const eng::Handle<eng::SubTex> (&images)[4], VoiceIndicatorState& state, float dt);
 
 // Animations
 

@@ -717,10 +717,6 @@ PartyPlayerFrame::PartyPlayerFrame(FriendsFrame* friends, Client* owner, Gwen::C
       client(owner),
       shownAsLeader(true),
       own(false),
-      voiceRemaining(0.0f),
-      lastVoiceTime(0.0f),
-      voiceAnimationTime(0.0f),
-      voiceImageIndex(0),
       openMenu(nullptr) {
     SetMouseInputEnabled(true);
     SetPadding(Gwen::Padding(5, 5, 5, 5));
@@ -781,33 +777,7 @@ void PartyPlayerFrame::setLeader(bool isLeader, int count) {
 }
 
 void PartyPlayerFrame::updateVoiceIndicator(float dt) {
-    if (VOIP* voice = playVoiceOf(client)) {
-        float time = 0.0f;
-        bool muted = false;
-        voice->getPeerState(playerId, time, muted);
-        if (time > lastVoiceTime) {
-            lastVoiceTime = time;
-            voiceRemaining = 0.5f;
-            if (voiceIndicator->IsHidden()) {
-                voiceImageIndex = 0;
-                voiceAnimationTime = 0.0f;
-                if (voiceImages[0]) UIResources::setImageFromSubTex(voiceIndicator, voiceImages[0], false, false);
-                voiceIndicator->Show();
-            }
-        }
-    }
-    if (voiceIndicator->IsHidden()) return;
-    voiceRemaining -= dt;
-    if (voiceRemaining < 0.0f) {
-        voiceIndicator->Hide();
-        return;
-    }
-    voiceAnimationTime += dt;
-    const int index = static_cast<int>(voiceAnimationTime * 4) % 4;
-    if (index != voiceImageIndex) {
-        voiceImageIndex = index;
-        if (voiceImages[index]) UIResources::setImageFromSubTex(voiceIndicator, voiceImages[index], false, false);
-    }
+    stepVoiceIndicator(playVoiceOf(client), playerId, voiceIndicator, voiceImages, voiceState, dt);
 }
 
 void PartyPlayerFrame::fire(Gwen::Event::HandlerList& event) { fireWithPlayerText(event, this, playerId); }

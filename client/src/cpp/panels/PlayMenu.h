@@ -267,7 +267,7 @@ public:
     IconButton* getMenuArrow() const { return menuArrow; }
     Gwen::Controls::Label* getLeaderLabel() const { return leaderLabel; }
     Gwen::Controls::ImagePanel* getVoiceIndicator() const { return voiceIndicator; }
-    int getVoiceImageIndex() const { return voiceImageIndex; }
+    int getVoiceImageIndex() const { return voiceState.imageIndex; }
     // The menu last opened from the arrow while it is open; null otherwise.
     Gwen::Controls::Base* getOpenMenu() const;
 
@@ -300,10 +300,7 @@ private:
     Gwen::Controls::Label* leaderLabel;
     Gwen::Controls::ImagePanel* voiceIndicator;
     eng::Handle<eng::SubTex> voiceImages[4];
-    float voiceRemaining;
-    float lastVoiceTime;
-    float voiceAnimationTime;
-    int voiceImageIndex;
+    VoiceIndicatorState voiceState;
     Gwen::Controls::Base* openMenu;
 };
 
