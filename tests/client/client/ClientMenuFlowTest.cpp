@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -161,6 +162,45 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
     ASSERT_TRUE(runUntil([this] { return !client->getSession() && loginCurrent(); }, 20))
         << "the logout never brought the login screen back";
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+}
+
+// A session idle for longer than "idleTimeout" ends; a player clicking about the menus is not idle.
+class ClientIdle : public clienttest::MenuClientFixture {
+protected:
+    ClientIdle() : clienttest::MenuClientFixture(1, false) {}
+    void prepareClient() override { writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "idleTimeout=2\n"); }
+
+    // A left click on the canvas's empty top-left corner.
+    void clickBackground() {
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.button.windowID = windowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = 2;
+            e.button.y = 2;
+            pushEvent(e);
+            ticks(1);
+        }
+    }
+};
+
+TEST_F(ClientIdle, ClicksInTheMenusKeepTheSessionAliveAndStillnessEndsIt) {
+    const std::string inactive = "You were inactive for too long.\nPlease reconnect to continue playing.";
+    // Twice the limit, a click every half second.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < end) {
+        clickBackground();
+        runUntil([] { return false; }, 0.5);
+    }
+    EXPECT_TRUE(client->getSession()) << "clicks in the menus count as activity";
+    EXPECT_EQ(std::string::npos, message().find(inactive));
+
+    ASSERT_TRUE(runUntil([&] { return message().find(inactive) != std::string::npos; }, 10))
+        << "a still player's session never ended";
+    EXPECT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
 }
 
 } // namespace clientmenuflow

@@ -71,7 +71,7 @@ private:
     }
 };
 
-class CountingListener : public GameClient::GWENActivityListener {
+class CountingListener : public GameClient::TouchCallback {
 public:
     void onActivity() override { ++count; }
     int count = 0;
@@ -85,7 +85,7 @@ protected:
         canvas = window->replaceCanvas<RecordingCanvas>();
         scene = new GameClient::GWENScene(nullptr, *window);
         listener = new CountingListener;
-        scene->activityListener = listener;
+        scene->setTouchCallback(listener);
         // The first poll initialises the device wrappers (emptying their queues).
         scene->update(0.0f, 0.016f);
         canvas->calls.clear();

@@ -219,6 +219,19 @@ Ice::InitializationData makeClientInitializationData(int& argc, char* argv[]) {
     return data;
 }
 
+// Holds the client without owning it: the GUI scene that keeps this callback goes before the
+// client does (dropScenes).
+class Client::TouchCallbackI : public TouchCallback {
+public:
+    explicit TouchCallbackI(Client* client) : client(client) {}
+    void onActivity() override {
+        if (client->session) client->session->resetIdleTime();
+    }
+
+private:
+    Client* client;
+};
+
 Client::Client(int& argc, char* argv[], const ClientServices& clientServices)
     : services(clientServices), production(false), online(false), returnToLogin(false) {
     try {
@@ -323,6 +336,7 @@ void Client::build(int& argc, char* argv[]) {
     window->setScene(guiScene.get());
     // The menus' own hub starts on the intro (its init runs once, here).
     if (!services.menu && guiScene->getMenuHub()) guiScene->getMenuHub()->init();
+    guiScene->setTouchCallback(new TouchCallbackI(this));
 }
 
 void Client::createResourceManager() {
@@ -686,6 +700,9 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             session->setExtraCommands(profile.admin);
         }
         syncVariables.coins = coins;
+        // Each login counts the lives afresh from the server: local play's server sends its account's
+        // count, a server that keeps none sends 0.
+        syncVariables.lives = variables.lives;
 
         if (menus) menus->setPlayerName(userName);
         if (const eng::Handle<MenuPanel> hub = getMenu()) {

@@ -218,6 +218,10 @@ public:
     FriendsList* getFriendsList() override { return nullptr; }
 
 private:
+    // The GUI scene's input listener: every mouse-button or gamepad input that reaches the menus
+    // resets the session's inactivity time.
+    class TouchCallbackI;
+
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 

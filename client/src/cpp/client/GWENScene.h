@@ -32,8 +32,9 @@ class GameWindow;
 class GWENScene;
 class MenuPanel;
 
-// Told after mouse-button and gamepad input reached the canvas (the session's keep-alive).
-class GWENActivityListener : public virtual EngObject {
+// Told after mouse-button and gamepad input reached the canvas: the client resets the session's
+// inactivity time with it, so that a player busy in the menus is not logged out as idle.
+class TouchCallback : public virtual EngObject {
 public:
     virtual void onActivity() = 0;
 };
@@ -62,8 +63,10 @@ public:
     void updateGeometry();
 
     void notifyActivity();
+    // Replaces the listener told of the player's input (none: null).
+    void setTouchCallback(const eng::Handle<TouchCallback>& callback) { activityListener = callback; }
 
-    eng::Handle<GWENActivityListener> activityListener;
+    eng::Handle<TouchCallback> activityListener;
 
     const eng::Handle<eng::LogicalLayer>& getInputLayer() const { return inputLayer; }
     const eng::Handle<eng::BasicPassManager>& getPassManager() const { return passManager; }
