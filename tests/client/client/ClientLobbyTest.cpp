@@ -600,11 +600,9 @@ TEST_F(ClientLobbyWithRecord, HealthPlusTwoIsChargedAtTheCataloguesPriceAndReviv
         EXPECT_EQ(0, seen.attackUpgrade);
     }
 
-    // REVIVE on the dead squire: the hub asks, Yes spends one of the three lives at the server and
-    // the squire comes back alive.
-    // Local play's login does not tell the client its lives (the server's account starts with
-    // three): the client is told so, as a level's setLives would.
-    client->setLives(3);
+    // REVIVE on the dead squire: the login told the client the server account's three lives; the
+    // hub asks, Yes spends one of them at the server and the squire comes back alive.
+    EXPECT_EQ(3, client->getLives());
     const int lives = client->getLives();
     click(own->getAlternateBox()->getReviveButton());
     GameClient::ConfirmDialog* ask = nullptr;
@@ -614,7 +612,7 @@ TEST_F(ClientLobbyWithRecord, HealthPlusTwoIsChargedAtTheCataloguesPriceAndReviv
     ASSERT_TRUE(runUntil([&] { return client->getLives() != lives; }, 10)) << "the revival never came back";
     ASSERT_TRUE(runUntil([&] { return !own->getAlternateBox()->getReviveButton()->IsVisible(); }, 10))
         << "the squire never came back";
-    EXPECT_EQ(lives - 1, client->getLives());
+    EXPECT_EQ(2, client->getLives());
     EXPECT_FALSE(own->getAlternateBox()->getUpgradeButton()->IsDisabled());
     EXPECT_TRUE(own->getAlternateBox()->getButton()->GetToggleState());
 }

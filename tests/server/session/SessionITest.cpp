@@ -459,6 +459,26 @@ TEST_F(SessionTest, ALocalRevivalSpendsOneOfTheServersLives) {
     }
 }
 
+// Local play's login tells the client the lives that its revivals spend; a session through the
+// router, on a server that keeps no device's count, tells none.
+TEST_F(SessionTest, ALocalLoginTellsTheClientTheLivesThatRevivalsSpend) {
+    EXPECT_EQ(3, client.currentVariables.lives);
+    Database::PlayerHandle player = servant->getPlayer();
+    std::vector<Database::PlayerCharacter> heroes = player->getCharacters();
+    ASSERT_FALSE(heroes.empty());
+    heroes[0].sgoId = "character.mage.01";
+    heroes[0].dead = true;
+    player->setCharacters(heroes);
+    ASSERT_TRUE(client.session->reviveCharacter("character.mage.01"));
+    client.initialize();
+    EXPECT_EQ(2, client.currentVariables.lives);
+
+    servant->setLocalPlay(false);
+    client.initialize();
+    EXPECT_EQ(0, client.currentVariables.lives);
+    EXPECT_EQ(2, storedAccount()->document()["lives"].asInt());
+}
+
 TEST_F(SessionTest, ARevivalThroughTheRouterNeedsADevicesServer) {
     servant->setLocalPlay(false);
     try {

@@ -213,6 +213,10 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
         state.variables.consumables = LevelServer::listUnexpired(m_account->getPurchasedConsumables());
         state.variables.tutorialCoinsPending =
             m_player->getTutorialCoinsAwarded() && !account.get("tutorialCompleted", false).asBool();
+    } else if (m_localPlay) {
+        // Local play revives with this account's lives (reviveCharacter): the client counts them
+        // from here, so that REVIVE offers the lives the player has.
+        state.variables.lives = m_account->document().get("lives", 0).asInt();
     }
 
     checkContract(callback, current, "session callback is null");
