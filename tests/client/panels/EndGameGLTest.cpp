@@ -2,7 +2,7 @@
 // skin tool's UI atlases: the popup's frame and its two stars (the right one mirrored), the goals
 // panel's frames by outcome and the statistics table's header strip and row frames, each probe
 // within a small tolerance of the colour the tool painted there.
-#include "client/client/GuiFixture.h"
+#include "MenuGLFixture.h"
 
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
@@ -23,49 +23,7 @@ namespace EndGameGLTest {
 
 using namespace GameClient;
 
-class EndGameGLTest : public guitest::GuiGLTest {
-protected:
-    void SetUp() override {
-        Gwen::Input::ResetState();
-        UIResources::styles = Ice::createProperties();
-        UIResources::uiScale = 1.0f;
-        GuiGLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        buildMenuMaterialType();
-        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
-    }
-    void TearDown() override {
-        if (window) {
-            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
-            releaseMenuMaterialType();
-        }
-        UIResources::styles = nullptr;
-        GuiGLTest::TearDown();
-    }
-    skintool::Rgba painted(const std::string& name, int px, int py) const {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name << " is not in the sprite list";
-        return skintool::Rgba{0, 0, 0, 0};
-    }
-    std::vector<int> at(Gwen::Controls::Base* control, int x, int y) const {
-        const Gwen::Point p = control->LocalPosToCanvas(Gwen::Point(x, y));
-        return pixelAt(p.x, p.y);
-    }
-    static std::string text(const std::vector<int>& pixel) {
-        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
-    }
-    void render() {
-        for (int i = 0; i < 3; ++i) window->getCanvas()->DoThink();
-        eng::gl().clearColor(0, 0, 0, 1);
-        eng::gl().clear(GL_COLOR_BUFFER_BIT);
-        gui().setEngineRenderer(&ownRenderer);
-        window->getCanvas()->RenderCanvas();
-        window->getCanvas()->RenderCanvas();
-    }
-
-    std::vector<skintool::AtlasSprite> sprites;
-};
+class EndGameGLTest : public menugltest::MenuGLTest {};
 
 TEST_F(EndGameGLTest, ThePopupDrawsItsFrameAndTheStarsMirrored) {
     EndGamePopup* popup = new EndGamePopup(window->getMenuSkin(), window->getCanvas(), nullptr);
@@ -74,17 +32,18 @@ TEST_F(EndGameGLTest, ThePopupDrawsItsFrameAndTheStarsMirrored) {
     popup->Show();
     render();
 
-    EXPECT_TRUE(near(at(popup, 2, 2), painted("frame.popup.green", 2, 2))) << text(at(popup, 2, 2));
+    EXPECT_TRUE(near(pixelIn(popup, 2, 2), painted("frame.popup.green", 2, 2))) << text(pixelIn(popup, 2, 2));
     // The star's left half is one colour, its right half another: the right star shows them swapped.
     Gwen::Controls::ImagePanel* left = popup->getLeftStar();
     Gwen::Controls::ImagePanel* right = popup->getRightStar();
     ASSERT_GT(left->Width(), 8);
     const int y = left->Height() / 2;
     const int quarter = left->Width() / 4;
-    EXPECT_TRUE(near(at(left, quarter, y), painted("icon.goal.stars", 6, 10))) << text(at(left, quarter, y));
-    EXPECT_TRUE(near(at(right, quarter, y), painted("icon.goal.stars", 18, 10))) << text(at(right, quarter, y));
-    EXPECT_TRUE(near(at(right, right->Width() - 1 - quarter, y), painted("icon.goal.stars", 6, 10)))
-        << text(at(right, right->Width() - 1 - quarter, y));
+    EXPECT_TRUE(near(pixelIn(left, quarter, y), painted("icon.goal.stars", 6, 10))) << text(pixelIn(left, quarter, y));
+    EXPECT_TRUE(near(pixelIn(right, quarter, y), painted("icon.goal.stars", 18, 10)))
+        << text(pixelIn(right, quarter, y));
+    EXPECT_TRUE(near(pixelIn(right, right->Width() - 1 - quarter, y), painted("icon.goal.stars", 6, 10)))
+        << text(pixelIn(right, right->Width() - 1 - quarter, y));
 }
 
 TEST_F(EndGameGLTest, TheGoalsAndStatisticsDrawTheirFrames) {
@@ -103,8 +62,8 @@ TEST_F(EndGameGLTest, TheGoalsAndStatisticsDrawTheirFrames) {
                                   "frame.goal.description"};
     for (int i = 0; i < 3; ++i) {
         GoalItem* item = goals->getItem(i);
-        EXPECT_TRUE(near(at(item, 1, item->Height() / 2), painted(frames[i], 1, 10)))
-            << frames[i] << " " << text(at(item, 1, item->Height() / 2));
+        EXPECT_TRUE(near(pixelIn(item, 1, item->Height() / 2), painted(frames[i], 1, 10)))
+            << frames[i] << " " << text(pixelIn(item, 1, item->Height() / 2));
     }
     goals->Hide();
 
@@ -118,12 +77,12 @@ TEST_F(EndGameGLTest, TheGoalsAndStatisticsDrawTheirFrames) {
     table->SetPos(0, 0);
     render();
     const Gwen::Rect header = table->getHeaderRect();
-    EXPECT_TRUE(near(at(table, header.x + header.w - 2, header.y + 1), painted("button.green.down", 18, 1)))
-        << text(at(table, header.x + header.w - 2, header.y + 1));
+    EXPECT_TRUE(near(pixelIn(table, header.x + header.w - 2, header.y + 1), painted("button.green.down", 18, 1)))
+        << text(pixelIn(table, header.x + header.w - 2, header.y + 1));
     // An empty fourth row keeps its frame.
     const Gwen::Rect row = table->getRowRect(3);
-    EXPECT_TRUE(near(at(table, row.x + 1, row.y + row.h / 2), painted("frame.goal.description", 1, 10)))
-        << text(at(table, row.x + 1, row.y + row.h / 2));
+    EXPECT_TRUE(near(pixelIn(table, row.x + 1, row.y + row.h / 2), painted("frame.goal.description", 1, 10)))
+        << text(pixelIn(table, row.x + 1, row.y + row.h / 2));
 }
 
 } // namespace EndGameGLTest

@@ -2,7 +2,7 @@
 // tool's UI atlas: hero portraits alive and dead, and one screen of each hero dialog and of the
 // heroes page, each probe showing the colour the tool painted into the sprite drawn there (a dead
 // portrait grey). Slides run on a manual clock until they rest.
-#include "client/client/GuiFixture.h"
+#include "MenuGLFixture.h"
 
 #include "cgo/CharacterCGO.h"
 #include "client/uires/UIResources.h"
@@ -33,15 +33,6 @@ namespace HeroMenusGLTest {
 
 using namespace GameClient;
 
-class CanvasHub : public MenuPanel {
-public:
-    CanvasHub(MenuSkin* menuSkin, Gwen::Controls::Canvas* hubCanvas) : canvas(hubCanvas) { skin = menuSkin; }
-    Gwen::Controls::Canvas* getCanvas() const override { return canvas; }
-
-private:
-    Gwen::Controls::Canvas* canvas;
-};
-
 std::string hero(const std::string& name) {
     return "{ script = \"cgo/character\", parameters = { health = 120, speed = 6.5, abilityTable = { primaryAbility"
            " = { defaultAbility = \"ability.test.slash\" } }, characterSheet = { name = \"" +
@@ -58,30 +49,11 @@ GameContract::CharacterDesc owned(const std::string& id, int attack, int health,
     return desc;
 }
 
-class HeroMenusGLTest : public guitest::GuiGLTest {
+class HeroMenusGLTest : public menugltest::HeroMenuGLTest {
 protected:
     void SetUp() override {
-        Gwen::Input::ResetState();
-        UIResources::styles = Ice::createProperties();
-        UIResources::uiScale = 1.0f;
-        GuiGLTest::SetUp();
+        HeroMenuGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        buildMenuMaterialType();
-        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
-        clock = new eng::ManualClock();
-        setUpdaterClock(clock);
-        services.mainQueue = new GameTaskQueue;
-        services.definitions = new ScriptingManager();
-        manager = new ResourceManager(services);
-        ResourceLoaderBucketPtr bucket = manager->createBucket();
-        manager->addCGO(bucket, "ability.test.slash",
-                        "{ script = \"cgo/ability/meleeAttack\", parameters = { performDuration = 0.8 } }");
-        manager->addCGO(bucket, "character.knight.01", hero("Knight"));
-        manager->addCGO(bucket, "character.squire.01", hero("Squire"));
-        manager->addCGO(bucket, "relic.test.lantern", "{ script = \"cgo/relic\", parameters = { name = \"Lantern\" } }");
-        bucket->process(false);
-        setHeroMenuResources(manager);
-        hub = new CanvasHub(window->getMenuSkin(), window->getCanvas());
         model = hub->getCharacterConfigModel();
         model->upgradeCosts = {10, 20, 30, 40, 50};
         model->upgradePercents["health"] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
@@ -89,55 +61,24 @@ protected:
         model->setExperience(1000);
         model->setCharacters({owned("character.knight.01", 1, 2), owned("character.squire.01", 0, 0, true)});
     }
-    void TearDown() override {
-        if (window) {
-            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
-            hub = nullptr;
-            setHeroMenuResources(eng::Handle<ResourceManager>());
-            services.mainQueue->destroy();
-            setUpdaterClock(eng::Handle<eng::Clock>());
-            releaseMenuMaterialType();
-        }
-        UIResources::styles = nullptr;
-        UIResources::uiScale = 1.0f;
-        GuiGLTest::TearDown();
+    void addDefinitions(const ResourceLoaderBucketPtr& bucket) override {
+        manager->addCGO(bucket, "ability.test.slash",
+                        "{ script = \"cgo/ability/meleeAttack\", parameters = { performDuration = 0.8 } }");
+        manager->addCGO(bucket, "character.knight.01", hero("Knight"));
+        manager->addCGO(bucket, "character.squire.01", hero("Squire"));
+        manager->addCGO(bucket, "relic.test.lantern", "{ script = \"cgo/relic\", parameters = { name = \"Lantern\" } }");
     }
 
-    skintool::Rgba painted(const std::string& name, int px, int py) const {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name << " is not in the sprite list";
-        return skintool::Rgba{0, 0, 0, 0};
-    }
     // The colour at the centre of a control, as the canvas places it.
     std::vector<int> centreOf(Gwen::Controls::Base* control) const {
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
-        return pixelAt(at.x, at.y);
+        return pixelIn(control, control->Width() / 2, control->Height() / 2);
     }
     // Frames of 20 ms on the manual clock until the slides rest, then a drawn frame.
-    void render(int frames = 12) {
-        for (int i = 0; i < frames; ++i) {
-            clock->advance(IceUtil::Time::milliSeconds(20));
-            window->getCanvas()->DoThink();
-        }
-        eng::gl().clearColor(0, 0, 0, 1);
-        eng::gl().clear(GL_COLOR_BUFFER_BIT);
-        gui().setEngineRenderer(&ownRenderer);
-        window->getCanvas()->RenderCanvas();
-        window->getCanvas()->RenderCanvas();
-    }
+    void render(int frames = 12) { HeroMenuGLTest::render(frames); }
     static bool grey(const std::vector<int>& pixel) {
         return std::abs(pixel[0] - pixel[1]) <= 4 && std::abs(pixel[1] - pixel[2]) <= 4 && pixel[0] > 20;
     }
-    static std::string text(const std::vector<int>& pixel) {
-        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
-    }
 
-    std::vector<skintool::AtlasSprite> sprites;
-    eng::Handle<eng::ManualClock> clock;
-    ResourceServices services;
-    eng::Handle<ResourceManager> manager;
-    eng::Handle<CanvasHub> hub;
     CharacterConfigModel* model = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // tool's UI atlas: a lobby of the local player and three others, one in the lobby, one launched and
 // one disconnected. Each probe shows the colour the tool painted into the sprite drawn there: the
 // member frames by state, the level and team frames, "Enter Level" green and "Leave Lobby" red.
-#include "client/client/GuiFixture.h"
+#include "MenuGLFixture.h"
 
 #include "cgo/CharacterCGO.h"
 #include "client/uires/UIResources.h"
@@ -30,16 +30,6 @@ namespace LobbyMenuGLTest {
 
 using namespace GameClient;
 
-class CanvasHub : public MenuPanel {
-public:
-    CanvasHub(MenuSkin* menuSkin, Gwen::Controls::Canvas* hubCanvas) : canvas(hubCanvas) { skin = menuSkin; }
-    Gwen::Controls::Canvas* getCanvas() const override { return canvas; }
-    MainMenu* getMainMenu() override { return nullptr; }
-
-private:
-    Gwen::Controls::Canvas* canvas;
-};
-
 GameContract::PlayerInfo member(const std::string& id, GameContract::LobbyPlayerState state) {
     GameContract::PlayerInfo player;
     player.userId = id;
@@ -49,78 +39,24 @@ GameContract::PlayerInfo member(const std::string& id, GameContract::LobbyPlayer
     return player;
 }
 
-class LobbyMenuGLTest : public guitest::GuiGLTest {
+class LobbyMenuGLTest : public menugltest::HeroMenuGLTest {
 protected:
+    LobbyMenuGLTest() : HeroMenuGLTest(0.5f) {}
     void SetUp() override {
-        Gwen::Input::ResetState();
-        UIResources::styles = Ice::createProperties();
-        UIResources::uiScale = 0.5f;
-        GuiGLTest::SetUp();
+        HeroMenuGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        buildMenuMaterialType();
-        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
-        clock = new eng::ManualClock();
-        setUpdaterClock(clock);
-        services.mainQueue = new GameTaskQueue;
-        services.definitions = new ScriptingManager();
-        manager = new ResourceManager(services);
-        ResourceLoaderBucketPtr bucket = manager->createBucket();
-        manager->addCGO(bucket, "character.knight.01",
-                        "{ script = \"cgo/character\", parameters = { characterSheet = { name = \"Knight\" } } }");
-        manager->addCGO(bucket, "character.squire.01",
-                        "{ script = \"cgo/character\", parameters = { characterSheet = { name = \"Squire\" } } }");
-        bucket->process(false);
-        setHeroMenuResources(manager);
-        hub = new CanvasHub(window->getMenuSkin(), window->getCanvas());
         GameContract::CharacterDesc knight, squire;
         knight.sgoId = "character.knight.01";
         squire.sgoId = "character.squire.01";
         hub->getCharacterConfigModel()->setCharacters({knight, squire});
     }
-    void TearDown() override {
-        if (window) {
-            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
-            hub = nullptr;
-            setHeroMenuResources(eng::Handle<ResourceManager>());
-            services.mainQueue->destroy();
-            setUpdaterClock(eng::Handle<eng::Clock>());
-            releaseMenuMaterialType();
-        }
-        UIResources::styles = nullptr;
-        UIResources::uiScale = 1.0f;
-        GuiGLTest::TearDown();
+    void addDefinitions(const ResourceLoaderBucketPtr& bucket) override {
+        manager->addCGO(bucket, "character.knight.01",
+                        "{ script = \"cgo/character\", parameters = { characterSheet = { name = \"Knight\" } } }");
+        manager->addCGO(bucket, "character.squire.01",
+                        "{ script = \"cgo/character\", parameters = { characterSheet = { name = \"Squire\" } } }");
     }
-
-    skintool::Rgba painted(const std::string& name, int px, int py) const {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name << " is not in the sprite list";
-        return skintool::Rgba{0, 0, 0, 0};
-    }
-    std::vector<int> pixelIn(Gwen::Controls::Base* control, int dx, int dy) const {
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(dx, dy));
-        return pixelAt(at.x, at.y);
-    }
-    static std::string text(const std::vector<int>& pixel) {
-        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
-    }
-    void render() {
-        for (int i = 0; i < 4; ++i) {
-            clock->advance(IceUtil::Time::milliSeconds(20));
-            window->getCanvas()->DoThink();
-        }
-        eng::gl().clearColor(0, 0, 0, 1);
-        eng::gl().clear(GL_COLOR_BUFFER_BIT);
-        gui().setEngineRenderer(&ownRenderer);
-        window->getCanvas()->RenderCanvas();
-        window->getCanvas()->RenderCanvas();
-    }
-
-    std::vector<skintool::AtlasSprite> sprites;
-    eng::Handle<eng::ManualClock> clock;
-    ResourceServices services;
-    eng::Handle<ResourceManager> manager;
-    eng::Handle<CanvasHub> hub;
+    void render() { HeroMenuGLTest::render(4); }
 };
 
 TEST_F(LobbyMenuGLTest, TheLobbyDrawsItsMemberFramesByStateItsLevelAndItsButtons) {
