@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 
@@ -174,6 +175,38 @@ TEST_F(ContentPackTest, FurtherFoldersJoinTheArchiveWithoutHidingANameTwice) {
     EXPECT_NE(std::string::npos, errors.find("sgo/character.knight")) << errors;
 }
 
+// The client's animation descriptions, kept outside the server's folder, join the archive as its
+// folder "animation" in the client's form: asset containers.
+TEST_F(ContentPackTest, AFolderKeptElsewherePacksAsOneFolderOfTheArchive) {
+    const char* const WOLF = R"({"type": "Animation", "states": [{"name": "idle", "clip": {"channels": [{"times": [0, 2]}]}}]})";
+    dir.write("client/wolf.json", WOLF);
+    dir.write("client/.wolf.json.swp", "not packed");
+    ASSERT_EQ(0, pack(dir, dir.file("content") + "' --folder animation '" + dir.file("client"), dir.file("00000000")));
+    const std::vector<testsupport::ZipEntryContent> entries = testsupport::readZip(dir.file("00000000"));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ("animation/wolf", entries[0].name);
+    EXPECT_EQ(containerText(WOLF), entries[0].data);
+    EXPECT_EQ(std::string::npos, entries[1].name.find("animation/")) << "the hidden file stays out";
+
+    const struct {
+        const char* what;
+        std::string arguments;
+        int code;
+        const char* message;
+    } refused[] = {
+        {"unknown folder", dir.file("content") + "' --folder animations '" + dir.file("client"), 1,
+         "`animations' is no folder of the archive"},
+        {"missing folder", dir.file("content") + "' --folder animation '" + dir.file("nothing"), 1, "not a folder"},
+        {"no archive after it", dir.file("content") + "' --folder 'animation", 2, "--folder takes"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        std::string errors;
+        EXPECT_EQ(r.code, pack(dir, r.arguments, dir.file("refused"), &errors));
+        EXPECT_NE(std::string::npos, errors.find(r.message)) << errors;
+    }
+}
+
 TEST_F(ContentPackTest, EmptySourceGivesAnEmptyArchive) {
     dir.write("empty/README.md", "");
     ASSERT_EQ(0, pack(dir, dir.file("empty"), dir.file("00000000")));
@@ -211,11 +244,21 @@ TEST_F(ContentPackTest, FaultsAreNamedAndLeaveTheArchiveAlone) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "usage";
 }
 
-// The build packs the project's own content; whatever it holds must pack.
+// The build packs the project's own content; whatever it holds must pack. The animations of the
+// sample's heroes and monster are the very bytes of the client's animation files.
 TEST(ContentArchive, TheBuildsArchiveOpens) {
     std::ifstream in(CONTENT_ARCHIVE, std::ios::binary);
     ASSERT_TRUE(in.good()) << CONTENT_ARCHIVE;
-    testsupport::readZip(CONTENT_ARCHIVE);
+    std::map<std::string, std::string> animations;
+    for (const testsupport::ZipEntryContent& entry : testsupport::readZip(CONTENT_ARCHIVE))
+        if (entry.name.compare(0, 10, "animation/") == 0) animations[entry.name.substr(10)] = entry.data;
+    for (const char* name : {"knight", "squire", "wolf"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(1u, animations.count(name));
+        const std::string client = fileText(std::string(SAMPLE_CONTENT_DIR) + "/animation/" + name + ".afe");
+        EXPECT_FALSE(client.empty());
+        EXPECT_EQ(client, animations[name]);
+    }
 }
 
 } // namespace

@@ -1,23 +1,28 @@
 // contentpack: packs the server's content folder into its zip archive.
 //
-//     contentpack <source folder>... <archive>
+//     contentpack <source folder>... [--folder <archive folder> <folder>]... <archive>
 //
 // Several source folders are packed into one archive as if they were one folder: the build
 // adds the files it makes from other sources (the upgrade costs, from the client's definition).
+// "--folder" packs one folder kept elsewhere as one folder of the archive: the build gives the
+// client's animation descriptions (content/animation) as "animation", so that client and server
+// read the same assets from one source.
 // A name found in two of them is refused like two names that differ only in case.
 // Every folder directly in the source folder is one folder of the archive and
 // must bear the name of one (scripts, client_scripts, server_scripts, cgo, sgo,
-// server_level, model, obstruction, pathfinding_preprocess); files directly in
-// the source folder (its README) are not packed, nor are names beginning with
-// ".". Files keep their path below the source folder. In the folders of engine
-// assets (model, obstruction, pathfinding_preprocess) a file ending in ".json"
-// is an asset description: it enters the archive without ".json". Models and
-// obstruction models go in as the decoded asset stream that the server's local
-// loader reads; elevation assets (".afe") go in as asset containers, which the
-// path-finding grid builder decompresses. In pathfinding_preprocess, a file
-// ending in ".ppp.txt" is an obstruction map in text: it enters the archive
-// without ".txt" as the 8-bit RGBA PNG that the grid builder reads (see
-// obstructionImage below).
+// server_level, model, obstruction, pathfinding_preprocess, animation); files
+// directly in the source folder (its README) are not packed, nor are names
+// beginning with ".". Files keep their path below the source folder. In the
+// folders of engine assets (model, obstruction, pathfinding_preprocess,
+// animation) a file ending in ".json" is an asset description: it enters the
+// archive without ".json". Models and obstruction models go in as the decoded
+// asset stream that the server's local loader reads; elevation assets (".afe")
+// go in as asset containers, which the path-finding grid builder decompresses,
+// and so do animations, which the level scripts' animation durations
+// decompress (the same bytes as the client's animation files). In
+// pathfinding_preprocess, a file ending in ".ppp.txt" is an obstruction map in
+// text: it enters the archive without ".txt" as the 8-bit RGBA PNG that the
+// grid builder reads (see obstructionImage below).
 //
 // The same sources always give the same bytes: entries in byte order of their
 // names, one fixed time, every entry deflated. Since the server finds entries
@@ -48,9 +53,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const FOLDERS[] = {"scripts", "client_scripts", "server_scripts", "cgo", "sgo", "server_level",
-                               "model", "obstruction", "pathfinding_preprocess"};
-const char* const ASSET_FOLDERS[] = {"model", "obstruction", "pathfinding_preprocess"};
+const char* const FOLDERS[] = {"scripts", "client_scripts", "server_scripts", "cgo",      "sgo",
+                               "server_level", "model", "obstruction", "pathfinding_preprocess", "animation"};
+const char* const ASSET_FOLDERS[] = {"model", "obstruction", "pathfinding_preprocess", "animation"};
 
 // 1980-01-01 00:00:00 UTC, the earliest time a zip entry can hold.
 const std::time_t ENTRY_TIME = 315532800;
@@ -159,49 +164,55 @@ assetc::Bytes obstructionImage(const std::string& text) {
     return bytes;
 }
 
+// The files below `path`, packed as the archive folder `folder`.
+void collectFolder(const std::string& folder, const fs::path& path, Entries& entries,
+                   std::map<std::string, std::string>& byLowerName) {
+    if (!contains(std::begin(FOLDERS), std::end(FOLDERS), folder))
+        throw Failure{eng::formatString("%s: `%s' is no folder of the archive", path.string(), folder)};
+    const bool descriptions = contains(std::begin(ASSET_FOLDERS), std::end(ASSET_FOLDERS), folder);
+
+    for (fs::recursive_directory_iterator it(path), end; it != end; ++it) {
+        const std::string leaf = it->path().filename().string();
+        if (leaf[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory()) continue;
+        if (!it->is_regular_file()) throw Failure{eng::formatString("%s: not a file", it->path().string())};
+
+        std::string name = folder + "/" + it->path().lexically_relative(path).generic_string();
+        if (descriptions && endsWith(name, ".json")) {
+            name.resize(name.size() - 5);
+            try {
+                const Ice::ObjectPtr asset = assetc::assetFromJsonText(assetc::readTextFile(it->path().string()));
+                std::vector<unsigned char> bytes = eng::encodeAsset(asset);
+                if (folder == "animation" || endsWith(name, ".afe")) bytes = eng::containerFromPayload(bytes);
+                addEntry(entries, byLowerName, name, bytes, it->path());
+            } catch (const eng::Exception& e) {
+                throw Failure{eng::formatString("%s: %s", it->path().string(), e.message())};
+            } catch (const Ice::Exception& e) {
+                throw Failure{eng::formatString("%s: %s", it->path().string(), e.what())};
+            }
+        } else if (folder == "pathfinding_preprocess" && endsWith(name, ".ppp.txt")) {
+            name.resize(name.size() - 4);
+            try {
+                addEntry(entries, byLowerName, name, obstructionImage(assetc::readTextFile(it->path().string())),
+                         it->path());
+            } catch (const Failure& f) {
+                throw Failure{eng::formatString("%s: %s", it->path().string(), f.message)};
+            }
+        } else {
+            addEntry(entries, byLowerName, name, fileBytes(it->path()), it->path());
+        }
+    }
+}
+
 void collect(const fs::path& root, Entries& entries, std::map<std::string, std::string>& byLowerName) {
     if (!fs::is_directory(root)) throw Failure{eng::formatString("%s: not a folder", root.string())};
     for (const fs::directory_entry& top : fs::directory_iterator(root)) {
         const std::string folder = top.path().filename().string();
         if (folder[0] == '.' || !top.is_directory()) continue;
-        if (!contains(std::begin(FOLDERS), std::end(FOLDERS), folder))
-            throw Failure{eng::formatString("%s: `%s' is no folder of the archive", top.path().string(), folder)};
-        const bool descriptions = contains(std::begin(ASSET_FOLDERS), std::end(ASSET_FOLDERS), folder);
-
-        for (fs::recursive_directory_iterator it(top.path()), end; it != end; ++it) {
-            const std::string leaf = it->path().filename().string();
-            if (leaf[0] == '.') {
-                if (it->is_directory()) it.disable_recursion_pending();
-                continue;
-            }
-            if (it->is_directory()) continue;
-            if (!it->is_regular_file()) throw Failure{eng::formatString("%s: not a file", it->path().string())};
-
-            std::string name = folder + "/" + it->path().lexically_relative(top.path()).generic_string();
-            if (descriptions && endsWith(name, ".json")) {
-                name.resize(name.size() - 5);
-                try {
-                    const Ice::ObjectPtr asset = assetc::assetFromJsonText(assetc::readTextFile(it->path().string()));
-                    std::vector<unsigned char> bytes = eng::encodeAsset(asset);
-                    if (endsWith(name, ".afe")) bytes = eng::containerFromPayload(bytes);
-                    addEntry(entries, byLowerName, name, bytes, it->path());
-                } catch (const eng::Exception& e) {
-                    throw Failure{eng::formatString("%s: %s", it->path().string(), e.message())};
-                } catch (const Ice::Exception& e) {
-                    throw Failure{eng::formatString("%s: %s", it->path().string(), e.what())};
-                }
-            } else if (folder == "pathfinding_preprocess" && endsWith(name, ".ppp.txt")) {
-                name.resize(name.size() - 4);
-                try {
-                    addEntry(entries, byLowerName, name, obstructionImage(assetc::readTextFile(it->path().string())),
-                             it->path());
-                } catch (const Failure& f) {
-                    throw Failure{eng::formatString("%s: %s", it->path().string(), f.message)};
-                }
-            } else {
-                addEntry(entries, byLowerName, name, fileBytes(it->path()), it->path());
-            }
-        }
+        collectFolder(folder, top.path(), entries, byLowerName);
     }
 }
 
@@ -251,7 +262,7 @@ void writeArchive(const std::string& path, const Entries& entries) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: contentpack <source folder>... <archive>\n";
+        std::cerr << "usage: contentpack <source folder>... [--folder <archive folder> <folder>]... <archive>\n";
         return 2;
     }
     // Zip times are local times: in UTC the fixed time gives the same bytes
@@ -261,7 +272,20 @@ int main(int argc, char** argv) {
     try {
         Entries entries;
         std::map<std::string, std::string> byLowerName;
-        for (int i = 1; i + 1 < argc; ++i) collect(argv[i], entries, byLowerName);
+        for (int i = 1; i + 1 < argc; ++i) {
+            if (std::string(argv[i]) != "--folder") {
+                collect(argv[i], entries, byLowerName);
+                continue;
+            }
+            if (i + 3 >= argc) {
+                std::cerr << "contentpack: --folder takes an archive folder and a folder, before the archive\n";
+                return 2;
+            }
+            const fs::path path = argv[i + 2];
+            if (!fs::is_directory(path)) throw Failure{eng::formatString("%s: not a folder", path.string())};
+            collectFolder(argv[i + 1], path, entries, byLowerName);
+            i += 2;
+        }
         writeArchive(argv[argc - 1], entries);
     } catch (const Failure& f) {
         std::cerr << "contentpack: " << f.message << "\n";

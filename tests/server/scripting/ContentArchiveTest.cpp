@@ -1,5 +1,6 @@
 // The server's own content, packed by the build into the archive "00000000": its script
-// engine, the generic level script, the sample level and character, through the real loaders.
+// engine, the generic level script, the sample level and character, and the animations of the
+// sample's heroes and monster, through the real loaders.
 #include "ScriptingTestSupport.h"
 
 #include "lua/LuaValueProxy.h"
@@ -8,16 +9,20 @@
 #include "scripting/ScriptingManager.h"
 #include "scripting/StaticGOLoader.h"
 #include "server/LSInstance.h"
+#include "util/AnimationDurations.h"
 #include "util/AssetCache.h"
 
+#include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
 
+#include <eng/Exception>
 #include <eng/Logger>
 
 #include <glm/vec3.hpp>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace contentarchivetest {
@@ -106,6 +111,31 @@ TEST_F(ContentArchiveTest, ScriptsOfDefinitionsAndTheGenericLevelLoad) {
 
     field->script = nullptr;
     castle->script = nullptr;
+}
+
+// A level script asks how long the clips of the sample's animations run: the archive carries the
+// animation assets the client draws the knight and the wolf with.
+TEST_F(ContentArchiveTest, AnimationDurationsOfTheSampleHeroesAndMonster) {
+    testsupport::AssetReaderScope reader;
+    const eng::Handle<AnimationDurations> durations(new AnimationDurations(eng::Handle<AssetLoader>(new AssetLoader())));
+    typedef std::map<std::string, float> Table;
+    // Each clip runs until its last key; "ready.01" answers as "ready".
+    const Table knight = {{"ability.primary", 1.0f}, {"ability.primary.idle", 1.0f}, {"block", 0.5f},
+                          {"death", 1.5f},           {"hit", 0.5f},                  {"idle", 2.0f},
+                          {"leap.forward", 1.0f},    {"move", 1.0f},                 {"move.backwards", 1.0f},
+                          {"ready", 2.0f},           {"spawn.spawnin", 1.5f},        {"spawn.spawnout", 1.5f}};
+    const Table wolf = {{"ability.primary", 0.8f}, {"death", 1.0f}, {"hit", 0.5f},
+                        {"idle", 2.0f},            {"move", 0.8f},  {"spawn", 1.0f}};
+    EXPECT_EQ(knight, durations->getDurations("knight"));
+    EXPECT_EQ(knight, durations->getDurations("squire")) << "the squire moves like the knight";
+    EXPECT_EQ(wolf, durations->getDurations("wolf"));
+    for (const testsupport::CapturedLine& line : capture.lines())
+        EXPECT_LT(line.level, eng::LEVEL_WARN) << line.message;
+
+    // A name the archive does not hold fails, and is tried again the next time.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(durations->getDurations("bear"), eng::IOException) << attempt;
+    EXPECT_TRUE(capture.contains("Could not load asset: bear/ANIMATION"));
 }
 
 } // namespace

@@ -62,6 +62,7 @@ testsupport::ZipBuilder contentArchive() {
         .add("model/x", "model")
         .add("obstruction/x", "obstruction")
         .add("pathfinding_preprocess/x", "pathfinding_preprocess")
+        .add("animation/x", "animation")
         .addDeflated("model/big", BIG);
     return zip;
 }
@@ -118,6 +119,7 @@ TEST_F(AssetCacheTest, EachAssetTypeReadsItsOwnFolder) {
                  {RESOURCE_MODEL, "model"},
                  {RESOURCE_OBSTRUCTION, "obstruction"},
                  {RESOURCE_PATHFINDING_PREPROCESS, "pathfinding_preprocess"},
+                 {RESOURCE_ANIMATION, "animation"},
                  {105, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resourceType);
@@ -258,7 +260,7 @@ TEST_F(AssetCacheTest, ReleaseRemovesEveryLocatorButSourcesAndStreamsStillRead) 
     ASSERT_EQ(100, stream->read(first, 100));
 
     cache = nullptr;
-    for (int type = 102; type <= 109; ++type) EXPECT_TRUE(eng::ResourceLocatorTool::getLocators(type).empty()) << type;
+    for (int type = 102; type <= 110; ++type) EXPECT_TRUE(eng::ResourceLocatorTool::getLocators(type).empty()) << type;
     EXPECT_FALSE(locate(RESOURCE_MODEL, "big"));
 
     // The archive closes with the last of its sources and streams.

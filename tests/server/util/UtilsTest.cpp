@@ -352,7 +352,8 @@ TEST_F(LoadAssetTest, TypesLookedUpUnderTheirResourceTypes) {
         int assetType;
         int resourceType;
     };
-    for (const Case& c : {Case{0, 107}, Case{4, 108}, Case{7, 109}, Case{12, 104}, Case{21, 103}, Case{24, 106}}) {
+    for (const Case& c :
+         {Case{0, 107}, Case{4, 108}, Case{7, 109}, Case{12, 104}, Case{21, 103}, Case{24, 106}, Case{20, 110}}) {
         EXPECT_EQ(c.resourceType, LevelServer::assetResourceType(c.assetType)) << c.assetType;
     }
     for (int type : {1, 2, 3, 8, 19, 23, 27, -1, 28}) EXPECT_EQ(-1, LevelServer::assetResourceType(type)) << type;

@@ -155,6 +155,7 @@ AssetCache::AssetCache(const std::string& archivePath) : m_path(eng::simplifyPat
     registerAssetLocator(RESOURCE_MODEL, GameContract::MODEL);
     registerAssetLocator(RESOURCE_OBSTRUCTION, GameContract::OBSTRUCTION);
     registerAssetLocator(RESOURCE_PATHFINDING_PREPROCESS, GameContract::PATHFINDING_PREPROCESS);
+    registerAssetLocator(RESOURCE_ANIMATION, GameContract::ANIMATION);
     registerScriptLocator("scripts");
     registerScriptLocator("client_scripts");
     registerScriptLocator("server_scripts");

@@ -7,6 +7,7 @@
 //   102  scripts, client_scripts, server_scripts (asked in this order)
 //   103  cgo      104  sgo      106  server_level
 //   107  model    108  obstruction    109  pathfinding_preprocess
+//   110  animation (asset containers, as the client's animation files)
 //
 // An entry is found by folder + "/" + name, whatever the letter case
 // (scripts/ai/brain.lua also finds Scripts/AI/Brain.LUA). Names that would
@@ -30,7 +31,7 @@ class ZipArchive;
 
 class AssetCache : public virtual EngObject {
 public:
-    // Opens the archive and registers its nine locators. An archive that is
+    // Opens the archive and registers its ten locators. An archive that is
     // missing or no zip file is logged ("cannot open zip file") and the
     // locators are registered all the same: they find nothing.
     explicit AssetCache(const std::string& archivePath);

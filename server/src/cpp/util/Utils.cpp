@@ -51,6 +51,8 @@ int assetResourceType(int assetType) {
         return RESOURCE_CGO;
     case GameContract::SERVER_LEVEL:
         return RESOURCE_SERVER_LEVEL;
+    case GameContract::ANIMATION:
+        return RESOURCE_ANIMATION;
     default:
         return -1;
     }

@@ -43,12 +43,14 @@ enum ServerResourceType {
     RESOURCE_SERVER_LEVEL = 106,
     RESOURCE_MODEL = 107,
     RESOURCE_OBSTRUCTION = 108,
-    RESOURCE_PATHFINDING_PREPROCESS = 109
+    RESOURCE_PATHFINDING_PREPROCESS = 109,
+    RESOURCE_ANIMATION = 110
 };
 
 // The resource type an asset type is located under: MODEL 107, OBSTRUCTION 108,
-// PATHFINDING_PREPROCESS 109, SGO 104, CGO 103, SERVER_LEVEL 106; -1 for every other type,
-// which the server cannot load.
+// PATHFINDING_PREPROCESS 109, SGO 104, CGO 103, SERVER_LEVEL 106, ANIMATION 110 (the
+// animation durations of the level scripts read them); -1 for every other type, which the
+// server cannot load.
 int assetResourceType(int assetType);
 
 // Fills `bytes` with the asset's content from the first source that a locator of its
