@@ -1,7 +1,7 @@
-// The character builder on the sample knight: what it reads of the add-character update, the
-// persona names and the name tag over the model, the node it makes for the local player and for
-// another, the look-alike's second skin, names that are missing, of another kind or refused, and
-// a swap builder held by its count.
+// The character builder on the sample knight: what it reads of the add-character update (the
+// player's index in the level among it), the persona names and the name tag over the model, the
+// node it makes for the local player and for another, the look-alike's second skin, names that
+// are missing, of another kind or refused, and a swap builder held by its count.
 #include "client/cgo/fx/support/FXStage.h"
 #include "client/PersonaRegistry.h"
 #include "cgo/CharacterCGO.h"
@@ -129,6 +129,38 @@ TEST_F(CharacterBuilderTest, AnAddedHeroCarriesTheUpdatesStateAbilitiesRelicsAnd
     lastBuilder->print(printed);
     EXPECT_EQ("Sir Wrenholt of the Long Road - c:42.1", printed.str());
     EXPECT_EQ(0u, stage.log.count("couldn't build entity")) << logText(stage.log);
+}
+
+TEST_F(CharacterBuilderTest, TheHeroTakesThePlayersIndexInTheLevelAndASwapKeepsIt) {
+    // The level server's player index; 255 is its mark for a player it found no index for.
+    const struct {
+        int announced;
+        bool isMainCharacter;
+        int32_t index;
+    } cases[] = {{0, true, 0}, {0, false, 0}, {3, false, 3}, {1, true, 1}, {255, true, -1}, {255, false, -1}};
+    int n = 0;
+    for (const auto& c : cases) {
+        GameContract::SAAddCharacter update = knightUpdate("c:42." + std::to_string(++n));
+        update.info.byteValue = static_cast<Ice::Byte>(c.announced);
+        const Handle<CharacterNode> hero = build(update, c.isMainCharacter);
+        ASSERT_TRUE(hero) << c.announced;
+        EXPECT_EQ(c.index, lastBuilder->playerIndex) << c.announced;
+        EXPECT_EQ(c.index, hero->playerIndex) << c.announced << (c.isMainCharacter ? " (own hero)" : "");
+    }
+
+    // A swap brings the same player's other hero: the index comes with it.
+    GameContract::SAAddCharacter added = knightUpdate("c:42.9");
+    added.info.byteValue = 2;
+    const Handle<CharacterNode> hero = build(added);
+    ASSERT_TRUE(hero);
+    GameContract::SAAddCharacter swapped = knightUpdate("c:42.9", "character.squire.01");
+    swapped.info.byteValue = 2;
+    const Handle<CharacterBuilder> swap(new CharacterBuilder(stage.scene.get(), swapped, false, true));
+    swap->loadResources(*stage.bucket);
+    hero->requestSwap(swap);
+    stage.frame();
+    EXPECT_EQ("character.squire.01", hero->getCharacterName());
+    EXPECT_EQ(2, hero->playerIndex);
 }
 
 TEST_F(CharacterBuilderTest, TheNameTagFloatsOverTheModelAndReadsShortNameAndSuffixThroughPersonaChanges) {

@@ -46,6 +46,14 @@ std::array<uint16_t, 3> characterBuilderPosition(const GameContract::Vector& pos
     return {{static_cast<uint16_t>(position.x), static_cast<uint16_t>(position.y), static_cast<uint16_t>(position.z)}};
 }
 
+// The level server announces a player it could find no index for with 255.
+const uint8_t NO_PLAYER_INDEX = 255;
+
+// The announced index of the player in the level; -1 for none.
+int32_t characterBuilderPlayerIndex(uint8_t announced) {
+    return announced == NO_PLAYER_INDEX ? -1 : static_cast<int32_t>(announced);
+}
+
 // The registry's name of the player; the id itself without a registry, as the registry answers
 // for a player it does not know.
 std::string characterBuilderPersonaName(const std::string& playerId, bool shortForm) {
@@ -79,7 +87,8 @@ CharacterBuilder::CharacterBuilder(LevelScene* levelScene, const GameContract::L
                    info.state.health, info.state.yaw, characterBuilderPosition(info.state.position).data(),
                    info.state.heading, info.state.speed, CHARACTER_PATH_DISTANCE, info.state.rideObjectId),
       isMainCharacter(isMainCharacter), name(characterBuilderPersonaName(info.playerId, false)),
-      shortName(characterBuilderPersonaName(info.playerId, true)), playerId(info.playerId), dead(info.state.dead),
+      shortName(characterBuilderPersonaName(info.playerId, true)), playerId(info.playerId),
+      playerIndex(characterBuilderPlayerIndex(static_cast<uint8_t>(info.byteValue))), dead(info.state.dead),
       alternateDead(info.flagA), resurrectable(info.flagB), swapOption(swapOption), abilityNames(info.state.abilities),
       relicNames(info.names), upperBodyJoint(-1) {}
 
@@ -178,6 +187,7 @@ void CharacterNode::initFromCharacterBuilder(const eng::Handle<CharacterBuilder>
     }
     if (!movementController) throw eng::NullHandleException(__FILE__, __LINE__);
     movementController->movementMode = 1;
+    playerIndex = builder->playerIndex;
     alive = !builder->dead;
     alternateAlive = !builder->alternateDead;
     swapOption = builder->swapOption;

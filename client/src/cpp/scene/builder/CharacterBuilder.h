@@ -60,6 +60,9 @@ public:
     std::string name;
     std::string shortName;
     std::string playerId;
+    // The player's index in the level (0 to 3), which picks the team colour and the status
+    // panel's frame; -1 when the server found none for the player.
+    int32_t playerIndex;
     bool dead;
     bool alternateDead;
     bool resurrectable;
