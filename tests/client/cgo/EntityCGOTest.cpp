@@ -1,6 +1,7 @@
 // Entity, scene object, being, character and monster definitions: each class's defaults, how
 // their keys read, what they load, and the sample definitions of the project's content.
 #include "cgo/AnimationSpecification.h"
+#include "cgo/ability/AttackAbilityCGO.h"
 #include "cgo/CharacterCGO.h"
 #include "cgo/EntityCGO.h"
 #include "cgo/ModelCGO.h"
@@ -20,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fstream>
 
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -348,6 +351,47 @@ TEST_F(EntityCGOTest, TheSampleDefinitionsLoadAsTheirClasses) {
     bool head = false;
     for (const GameClient::AttachmentPoint& point : figure->getAttachmentPoints()) head = head || point.first == "head";
     EXPECT_TRUE(head);
+}
+
+// The sample heroes, loaded as the start-up preload loads them, each bring their abilities into
+// the definition cache: the hero menus read a hero's primary attack from there before any level
+// was played.
+TEST(SampleHeroes, EachBringsItsPrimaryAttackIntoTheDefinitionCache) {
+    for (const char* id : {"character.knight.01", "character.knight.alt.01", "character.squire.01"}) {
+        SCOPED_TRACE(id);
+        DefinitionWorld world;
+        const Handle<CharacterCGO> hero = world.load<CharacterCGO>(id);
+        ASSERT_TRUE(hero);
+        const std::string attack = hero->abilityTable.primaryAbility.defaultAbility;
+        ASSERT_FALSE(attack.empty());
+        const Handle<GameClient::AttackAbilityCGO> ability = world.manager->getCGO<GameClient::AttackAbilityCGO>(attack);
+        ASSERT_TRUE(ability) << attack << " is not cached with the hero";
+        EXPECT_GT(ability->performDuration, 0.0f);
+    }
+}
+
+// What the level's HUD asks of the UI atlas for the sample heroes and monsters: the wolf's
+// portrait on the target plate and each hero's primary ability button
+// ("tablet.button.icon.<hero>.primary", the hero named as in "character.<hero>.01").
+TEST_F(EntityCGOTest, TheSampleHeroesAbilityButtonsAndTheMonstersPortraitsAreSpritesOfTheAtlas) {
+    std::ifstream list(std::string(THQ_CGO_CONTENT_DIR) + "/../ui/sprites.txt");
+    ASSERT_TRUE(list.good());
+    std::set<std::string> sprites;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name && name[0] != '#') sprites.insert(name);
+    }
+    for (const char* id : {"character.knight.01", "character.squire.01"}) {
+        const Handle<CharacterCGO> hero = world.load<CharacterCGO>(id);
+        ASSERT_TRUE(hero) << id;
+        const std::string name = std::string(id).substr(10, std::string(id).find('.', 10) - 10);
+        EXPECT_TRUE(sprites.count("tablet.button.icon." + name + ".primary")) << id;
+    }
+    const Handle<MonsterCGO> wolf = world.load<MonsterCGO>("monster.wolf");
+    ASSERT_TRUE(wolf);
+    EXPECT_EQ("monster.wolf", wolf->getPortraitName());
+    EXPECT_TRUE(sprites.count(wolf->getPortraitName()));
 }
 
 } // namespace entitycgotest
