@@ -2,7 +2,11 @@
 // the in-process server through the login screen with real SDL input: a friend's message opens
 // its chat window, removing the friend from that window asks first and then opens the platform's
 // overlay, from the friends frame it opens the overlay at once; Escape in local play leaves the
-// friend chat overlay shut; empty ids open nothing, and an empty unblock or mute id warns.
+// friend chat overlay shut; empty ids open nothing, and an empty unblock or mute id warns; a
+// hero's details on HEROES show its stats with its primary attack before any level was played.
+#include "panels/CharacterConfigurator.h"
+#include "panels/CharactersPage.h"
+#include "panels/MainMenu.h"
 #include "panels/MenuInterface.h"
 #include "panels/Notification.h"
 #include "panels/SimpleChatWindow.h"
@@ -86,6 +90,32 @@ TEST_F(ClientMenuActions, ASelectedLevelIsStoredWithoutItsPrefixAsTheLastLevel) 
         hub->selectLevel(c.selected);
         EXPECT_EQ(c.stored, client->getConfiguration()->getLastLevel()) << c.selected;
     }
+}
+
+TEST_F(ClientMenuActions, AHerosDetailsShowItsStatsWithItsPrimaryAttackBeforeAnyLevel) {
+    if (HasFatalFailure()) return;
+    testsupport::CaptureAppender capture;
+    GameClient::MainMenu* menu = hub->getMainMenu();
+    ASSERT_TRUE(menu);
+    click(menu->getTabBar()->heroesTab);
+    GameClient::CharactersPage* heroes = menu->getCharactersPage();
+    ASSERT_TRUE(heroes);
+    ASSERT_TRUE(heroes->getIcons().count("character.knight.01"));
+    click(heroes->getIcons().at("character.knight.01"));
+    ticks(2);
+    GameClient::CharacterPageDetails* details = heroes->getDetails();
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(details->IsVisible());
+    // The sample knight: 120 health, speed 6.5, 24 damage per slash of 0.8 s at half speed while
+    // it strikes, a fifth of the damage taken away.
+    const struct {
+        GameClient::CharacterStatsPanel::BaseStat* row;
+        const char* shown;
+    } rows[] = {{details->stats->health, "120"},     {details->stats->energy, "10"},
+                {details->stats->moveSpeed, "6.5"},  {details->stats->combatSpeed, "3.2"},
+                {details->stats->dps, "30"},         {details->stats->defense, "20"}};
+    for (const auto& r : rows) EXPECT_EQ(r.shown, r.row->valueLabel->GetText()) << r.row->nameLabel->GetText();
+    EXPECT_FALSE(capture.contains("Failed to get attack CGO"));
 }
 
 } // namespace clientmenuactions
