@@ -117,6 +117,24 @@ bool portOpen(int port) {
     return open;
 }
 
+// A socket listening on 127.0.0.1 at the port, as another program would hold it; -1 when the
+// port cannot be had.
+int holdPort(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // The earlier tests' connections may linger on the port; a listener still excludes the server.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class ClientLogin : public ClientFixture {
 protected:
     void SetUp() override {
@@ -225,6 +243,58 @@ TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
     EXPECT_EQ(0, log.count("showLogin"));
     ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(1, log.count("loggedIn"));
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+}
+
+// The server started while the login screen shows is the one the SINGLE PLAYER press logs in
+// to; a MULTIPLAYER press stops it.
+TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
+    client->startServerAhead();
+    EXPECT_TRUE(client->isServerAhead());
+    ASSERT_TRUE(runUntil([] { return portOpen(4063); }, 20)) << "listening before any press";
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    EXPECT_FALSE(client->isServerAhead()) << "the press took it";
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+    client->startServerAhead();
+    EXPECT_FALSE(client->isServerAhead()) << "none while a server runs";
+
+    client->logout();
+    ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
+    ASSERT_FALSE(LevelServer::isCollocatedServerRunning());
+    client->startServerAhead();
+    ASSERT_TRUE(runUntil([] { return portOpen(4063); }, 20));
+    Assistant online(true, "127.0.0.1");
+    platform.runCallbacks();
+    client->OnConnect(&online);
+    EXPECT_FALSE(client->isServerAhead());
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    EXPECT_FALSE(portOpen(4063));
+    EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked"));
+}
+
+// A server that cannot start (another program holds port 4063) is told at the press, whether it
+// was started ahead or by the press, and the player stays on the login screen; the next press
+// tries again. The start's failure used to leave the press and end the program.
+TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTriesAgain) {
+    const int holder = holdPort(4063);
+    ASSERT_GE(holder, 0) << "port 4063 is taken already";
+    client->startServerAhead();
+    Assistant local(false, "");
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "started ahead" : "started by the press");
+        log.lines.clear();
+        client->OnConnect(&local);
+        EXPECT_EQ((std::vector<std::string>{"activateScene", "showLogin", "message Error|Could not connect to server!|"}),
+                  log.lines);
+        EXPECT_FALSE(client->getSessionHelper());
+        EXPECT_FALSE(LevelServer::isCollocatedServerRunning()) << "what the start made is stopped";
+    }
+    ::close(holder);
+    log.lines.clear();
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
 }
 

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -21,6 +26,18 @@
 #include <vector>
 
 namespace clientmenuflow {
+
+// Whether something listens on 127.0.0.1 at the port.
+bool listening(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return open;
+}
 
 // The test goes through the front end itself: SetUp stops at the client.
 class ClientMenuFlow : public clienttest::MenuClientFixture {
@@ -61,8 +78,13 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
     EXPECT_FALSE(hub->getNarrativePanel());
     GameClient::LoginDialog* firstLogin = hub->getLoginDialog();
 
+    // The in-process server starts while the login screen shows, so that the press finds it
+    // running.
+    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && listening(4063); }, 20));
+
     // SINGLE PLAYER: the busy text while the local login runs.
     click(firstLogin->buttonBox->singlePlayerButton);
+    EXPECT_FALSE(client->isServerAhead()) << "the press took the server";
     GameClient::BusyDialog* busy = hub->getBusyDialog();
     ASSERT_TRUE(busy);
     EXPECT_TRUE(busy->IsVisible());

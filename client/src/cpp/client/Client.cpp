@@ -477,6 +477,8 @@ void Client::shutdown() {
         session = nullptr;
         window->setSession(nullptr);
     }
+    // A server started ahead for a press that never came.
+    if (serverAhead) stopCollocatedServer();
 
     step("shutdown.preload");
     if (preloadBucket) {
@@ -533,19 +535,21 @@ void Client::OnConnect(LoginAssistant* assistant) {
         sessionHelper->destroy();
         sessionHelper = nullptr;
     }
-    stopCollocatedServer();
+    // A server started ahead for this press serves local play; any other goes first.
+    if (!serverAhead || (assistant && assistant->isMultiplayer())) stopCollocatedServer();
 
     online = assistant && assistant->isMultiplayer();
     returnToLogin = true;
     if (!platform || !sessionFactory) {
+        stopCollocatedServer();
         connectionFailed(COULD_NOT_CONNECT);
         return;
     }
 
     if (online) {
         if (!configureOnline(assistant)) return;
-    } else {
-        configureLocal();
+    } else if (!configureLocal()) {
+        return;
     }
     if (assistant) assistant->storeSettings(configuration);
 
@@ -589,20 +593,48 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     return true;
 }
 
-void Client::configureLocal() {
+bool Client::configureLocal() {
     Ice::Identity router;
     router.name = ROUTER_NAME;
     router.category = LOCAL_ROUTER_CATEGORY;
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(false);
+    sessionFactory->setHost(LOCAL_HOST);
+    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort : LOCAL_PORT);
+
+    try {
+        if (serverAhead) {
+            // Started while the login dialog showed: usually running by now.
+            serverAhead = false;
+            awaitServerAhead();
+            if (serverAheadFailure) {
+                const std::exception_ptr failure = serverAheadFailure;
+                serverAheadFailure = nullptr;
+                std::rethrow_exception(failure);
+            }
+        } else {
+            Ice::InitializationData data = localServerData();
+            const LevelServer::CollocatedServerOptions options = localServerOptions();
+            collocatedServer = new GameServer::CollocatedServer();
+            LevelServer::startCollocatedServer(data, data.logger, locateContentArchive(), options);
+        }
+    } catch (const std::exception& e) {
+        // Port 4063 taken, say: the player stays on the login screen, told so, and can retry.
+        ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", e.what());
+        stopCollocatedServer();
+        connectionFailed(COULD_NOT_CONNECT);
+        return false;
+    }
+    return true;
+}
+
+Ice::InitializationData Client::localServerData() {
     Ice::InitializationData data = sessionFactory->getInitializationData();
     data.properties->setProperty("Ice.Plugin.IceSSL", "");
+    return data;
+}
 
-    const std::string archive = locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE);
-    if (archive.empty())
-        ENG_LOG_ERROR(clientLogger, "The content archive \"%s\" was not found: the server starts without content",
-                      CONTENT_ARCHIVE);
-
+LevelServer::CollocatedServerOptions Client::localServerOptions() {
     // The in-process server admits only this player, with a secret that lives as long as this
     // run of the server (and the guests a test hands in, each with a secret of its own).
     LevelServer::CollocatedServerOptions options;
@@ -610,11 +642,39 @@ void Client::configureLocal() {
     options.login.allow(platform->getAccountId(), localSecret);
     for (const auto& guest : services.guestLogins) options.login.allow(guest.first, guest.second);
     options.levelClock = services.serverClock;
-    collocatedServer = new GameServer::CollocatedServer();
-    LevelServer::startCollocatedServer(data, data.logger, archive, options);
+    return options;
+}
 
-    sessionFactory->setHost(LOCAL_HOST);
-    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort : LOCAL_PORT);
+std::string Client::locateContentArchive() const {
+    const std::string archive = locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE);
+    if (archive.empty())
+        ENG_LOG_ERROR(clientLogger, "The content archive \"%s\" was not found: the server starts without content",
+                      CONTENT_ARCHIVE);
+    return archive;
+}
+
+void Client::startServerAhead(bool cancelled) {
+    if (cancelled || collocatedServer || session || !platform || !sessionFactory) return;
+    Ice::InitializationData data = localServerData();
+    const LevelServer::CollocatedServerOptions options = localServerOptions();
+    const std::string archive = locateContentArchive();
+    collocatedServer = new GameServer::CollocatedServer();
+    serverAhead = true;
+    serverAheadFailure = nullptr;
+    // The server's state is the start's alone until the main thread has waited for it (every
+    // stop and the press do), so the two threads never share it unguarded.
+    serverStarting = std::async(std::launch::async, [data, options, archive]() mutable {
+        LevelServer::startCollocatedServer(data, data.logger, archive, options);
+    });
+}
+
+void Client::awaitServerAhead() {
+    if (!serverStarting.valid()) return;
+    try {
+        serverStarting.get();
+    } catch (...) {
+        serverAheadFailure = std::current_exception();
+    }
 }
 
 void Client::connect(const std::string& user, const std::string& password) {
@@ -840,6 +900,9 @@ eng::Handle<MenuPanel> Client::getMenu() const {
 }
 
 void Client::stopCollocatedServer() {
+    awaitServerAhead();
+    serverAhead = false;
+    serverAheadFailure = nullptr;
     if (!collocatedServer) return;
     LevelServer::stopCollocatedServer();
     collocatedServer = nullptr;

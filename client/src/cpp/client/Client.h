@@ -33,7 +33,9 @@
 #include <Ice/Initialize.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +48,10 @@ class Service;
 
 namespace eng {
 class Scene;
+}
+
+namespace LevelServer {
+struct CollocatedServerOptions;
 }
 
 namespace GameServer {
@@ -162,8 +168,18 @@ public:
     // server allowing the platform account with a secret made for this run, and logs in with it
     // at "localhost" 4063; online play logs in through the router over SSL with a verified peer
     // on port 4064, with the platform's ticket; without the certificate authority
-    // "prodca_cert.pem" an online login is refused before a ticket is asked for.
+    // "prodca_cert.pem" an online login is refused before a ticket is asked for. A server that
+    // cannot start gives the "Error" box and the login dialog.
     void OnConnect(LoginAssistant* assistant);
+    // Starts the in-process server on a thread of its own while the login dialog shows, so that
+    // a SINGLE PLAYER press finds it running and logs in at once; the press then takes it (or its
+    // failure, reported as a start at the press would be). Nothing happens while a server or a
+    // session exists or when the platform or the session factory is missing. OnConnect for online
+    // play and every stop wait for the start to end first. The menus post it as a frame task,
+    // after whatever showed the login dialog has stopped the last login's server.
+    void startServerAhead(bool cancelled = false);
+    // True while the running in-process server was started ahead and no login has used it yet.
+    bool isServerAhead() const { return serverAhead; }
     // Starts the login of one session helper; the user name is kept in lower case.
     void connect(const std::string& user, const std::string& password) override;
     void createdCommunicator(const eng::Handle<SessionHelper>& helper);
@@ -239,7 +255,17 @@ private:
     void showLoginAgain();
     // False, after an "Error" box, when an online login cannot verify its server.
     bool configureOnline(LoginAssistant* assistant);
-    void configureLocal();
+    // False, after an "Error" box, when the in-process server could not start.
+    bool configureLocal();
+    // Who may log in to the in-process server: the platform account with a new secret (kept in
+    // localSecret), and the guests a test hands in; the levels' clock.
+    LevelServer::CollocatedServerOptions localServerOptions();
+    // The property set and logger of the in-process server, with the SSL plug-in left out.
+    Ice::InitializationData localServerData();
+    // The server content archive "00000000" (logged when missing: the server starts without).
+    std::string locateContentArchive() const;
+    // Waits for a start made ahead to end; its failure, if any, is kept in serverAheadFailure.
+    void awaitServerAhead();
     void loadAudioMetaData();
 
     ClientServices services;
@@ -274,6 +300,11 @@ private:
     std::string userName;
     // The local login's secret, for the one run of the in-process server it was made for.
     std::string localSecret;
+    // The start of the in-process server made ahead of the press, on a thread of its own, while
+    // it runs; what it threw.
+    std::future<void> serverStarting;
+    std::exception_ptr serverAheadFailure;
+    bool serverAhead = false;
     // Kept until the session factory, which will hold it for every connection, exists.
     Ice::InitializationData initData;
 };

@@ -49,6 +49,7 @@ const std::string menuPanelIntroNarrative("narrative.gameIntro");
 #include "cgo/RelicCGO.h"
 #include "cgo/UpgradesCGO.h"
 #include "contract/DefinitionName.h"
+#include "util/GameTask.h"
 #include "panels/SimpleChatWindow.h"
 #include "util/Utils.h"
 #include "client/PersonaRegistry.h"
@@ -278,6 +279,11 @@ void MenuPanel::showLogin() {
     }
     setCurrentPanel(loginDialog);
     rejoinOffered = false;
+    // The in-process server starts while the player looks at the login screen, so that SINGLE
+    // PLAYER logs in at once. On the next frame: a lost or ended login shows this screen before
+    // it stops its own server.
+    if (client && window)
+        window->getMainQueue()->enqueue(new GameTaskImpl<Client, Client>(client, &Client::startServerAhead));
 }
 
 void MenuPanel::OnLogin(Gwen::Controls::Base* control) {
