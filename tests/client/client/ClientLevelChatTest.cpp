@@ -48,29 +48,13 @@ protected:
     // Logs in, opens a public lobby of the field, lets the guest join it, launches, and waits until
     // both players' characters are in the level and the client's chat window exists.
     void enterFieldWithGuest() {
-        LocalPlay local;
-        client->OnConnect(&local);
-        ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+        ASSERT_NO_FATAL_FAILURE(logInLocally());
         session = client->getSession();
-        session->joinLevel("field", true, false, std::string());
-        ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
-            << loginMenus.messages;
         guestClient.reset(new LocalClient(LevelServer::collocatedServerPort()));
         LocalClient& guest = *guestClient;
-        ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
-        session->getLobby()->launch();
-        guest.lobby->launch();
-        ASSERT_NO_FATAL_FAILURE(pressStart(session));
-        ASSERT_TRUE(runUntil(
-            [&] { return session->getLevel() && session->getLevel()->getFacade() &&
-                         session->getLevel()->getFacade()->isActivated(); },
-            60));
+        ASSERT_NO_FATAL_FAILURE(openTheFieldToTheGuest(session, guest));
+        ASSERT_NO_FATAL_FAILURE(launchBesideTheGuest(session, guest));
         level = session->getLevel();
-        ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
-        const GameContract::LevelFacadePrx guestFacade = guest.facade();
-        guestFacade->subscribe();
-        guestFacade->activate();
-        guestFacade->enterLevel();
         ASSERT_TRUE(runUntil(
             [&] {
                 return characterOf(guest, session->getUserName(), player) && level->getLevelScene()->getMainCharacter() &&

@@ -37,69 +37,6 @@ protected:
         ClientLevel::TearDown();
     }
 
-    // The player walks the knight down (S held) to within the slash's reach of the wolf, lets go,
-    // and clicks where the wolf shows.
-    void strikeTheWolf(const GameClient::LevelPtr& level) {
-        const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
-        const std::string wolfId = scene->getMonsters().begin()->first;
-        auto knightAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
-        auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };
-        auto horizontal = [](const glm::vec3& a, const glm::vec3& b) {
-            return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
-        };
-        GameClient::GameWindowWin32* sdlWindow =
-            dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
-        ASSERT_TRUE(sdlWindow);
-        const Uint32 windowId = SDL_GetWindowID(sdlWindow->getSDLWindow());
-        focusWindow();
-        auto key = [&](Uint32 type) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.key.windowID = windowId;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = SDL_SCANCODE_S;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_S);
-            return e;
-        };
-        pushEvent(key(SDL_KEYDOWN));
-        ASSERT_TRUE(runUntil([&] { return horizontal(knightAt(), wolfAt()) < 1.75f; }, 20))
-            << "the knight never came within reach of the wolf";
-        pushEvent(key(SDL_KEYUP));
-        glm::vec3 stood = knightAt();
-        ASSERT_TRUE(runUntil(
-            [&] {
-                for (int frame = 0; frame < 3; ++frame) client->getWindow()->tick();
-                const glm::vec3 now = knightAt();
-                const bool still = horizontal(now, stood) < 1e-4f;
-                stood = now;
-                return still;
-            },
-            5));
-        eng::Camera& camera = level->getCamera();
-        const glm::vec3 ndc = camera.project(wolfAt() + glm::vec3(0.0f, 0.4f, 0.0f));
-        const int x = static_cast<int>((ndc.x + 1.0f) * 0.5f * client->getWindow()->getWidth());
-        const int y = static_cast<int>((1.0f - ndc.y) * 0.5f * client->getWindow()->getHeight());
-        SDL_Event motion = SDL_Event();
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = windowId;
-        motion.motion.x = x;
-        motion.motion.y = y;
-        pushEvent(motion);
-        ticks(2);
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.button.windowID = windowId;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-            pushEvent(e);
-            ticks(2);
-        }
-    }
-
     // The presentations' clock, stepped by the test: 50 ms each time the results are looked at.
     eng::Handle<eng::ManualClock> presentationClock{new eng::ManualClock()};
 };
@@ -108,37 +45,23 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     // The game opens on its intro, which preloads the definitions (the field's and its goal's).
     GameClient::MenuPanel* hub = client->getMenu().get();
     ASSERT_TRUE(runUntil([&] { return hub->getIntroMenu() && hub->getIntroMenu()->isLoadingDone(); }, 60));
-    LocalPlay local;
-    client->OnConnect(&local);
-    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    ASSERT_NO_FATAL_FAILURE(logInLocally());
     testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby.LobbyI", eng::LEVEL_ALL);
     testsupport::ScopedLogLevel resultsLog("com.corvane.client.panels.EndGamePanel", eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
 
     const GameClient::SessionPtr session = client->getSession();
-    session->joinLevel("field", true, false, std::string());
-    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20));
     LocalClient guest(LevelServer::collocatedServerPort());
-    ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
-    guest.lobby->selectCharacter("character.squire.01");
-    session->getLobby()->selectCharacter("character.knight.01");
-    session->getLobby()->launch();
-    guest.lobby->launch();
-    ASSERT_NO_FATAL_FAILURE(pressStart(session));
-    ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->getFacade() &&
-                                      session->getLevel()->getFacade()->isActivated(); },
-                         60));
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldAsKnightBesideSquire(session, guest));
     const GameClient::LevelPtr level = session->getLevel();
-    ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
-    const GameContract::LevelFacadePrx guestFacade = guest.facade();
-    guestFacade->subscribe();
-    guestFacade->activate();
-    guestFacade->enterLevel();
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
     ASSERT_TRUE(runUntil([&] { return scene->getMainCharacter() && !scene->getMonsters().empty(); }, 20));
 
+    // The player walks the knight up to the wolf and strikes it.
     GameClient::setUpdaterClock(presentationClock);
-    ASSERT_NO_FATAL_FAILURE(strikeTheWolf(level));
+    glm::vec3 stood;
+    ASSERT_NO_FATAL_FAILURE(walkToTheWolf(level, stood));
+    ASSERT_NO_FATAL_FAILURE(clickTheWolf(level));
 
     // The field ends won: the results show over the menus.
     ASSERT_TRUE(runUntil([&] { return hub->getEndGamePanel() && hub->getEndGamePanel()->IsVisible(); }, 30))

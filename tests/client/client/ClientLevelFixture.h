@@ -11,6 +11,7 @@
 #include "client/Goal.h"
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
+#include "client/LevelInstance.h"
 #include "client/SessionInstance.h"
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
@@ -21,6 +22,9 @@
 #include "ui/SpawnMenu.h"
 #include "ui/UIManager.h"
 #include "util/Configuration.h"
+#include "scene/node/LevelScene.h"
+#include "scene/node/MainCharacterNode.h"
+#include "scene/node/MonsterNode.h"
 
 #include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
@@ -32,6 +36,10 @@
 #include <Ice/Ice.h>
 
 #include <SDL2/SDL.h>
+
+#include <eng/Camera>
+
+#include <glm/glm.hpp>
 
 #include <chrono>
 #include <functional>
@@ -131,6 +139,97 @@ protected:
         platform.shutdown();
     }
 
+    // The player chooses SINGLE PLAYER: the client logs in to its in-process server.
+    void logInLocally() {
+        client->OnConnect(&localPlay);
+        ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    }
+
+    // The player opens the field as a public game, and the guest finds it and joins its lobby.
+    void openTheFieldToTheGuest(const GameClient::SessionPtr& session, LocalClient& guest) {
+        session->joinLevel("field", true, false, std::string());
+        ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
+            << loginMenus.messages;
+        ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
+    }
+
+    // Both launch the lobby's level; the player presses START, and once the player's level is
+    // activated the guest enters it too.
+    void launchBesideTheGuest(const GameClient::SessionPtr& session, LocalClient& guest) {
+        session->getLobby()->launch();
+        guest.lobby->launch();
+        ASSERT_NO_FATAL_FAILURE(pressStart(session));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return session->getLevel() && session->getLevel()->getFacade() &&
+                       session->getLevel()->getFacade()->isActivated();
+            },
+            60));
+        ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
+        const GameContract::LevelFacadePrx guestFacade = guest.facade();
+        guestFacade->subscribe();
+        guestFacade->activate();
+        guestFacade->enterLevel();
+    }
+
+    // The player's knight beside the guest's squire, both in the field.
+    void enterTheFieldAsKnightBesideSquire(const GameClient::SessionPtr& session, LocalClient& guest) {
+        ASSERT_NO_FATAL_FAILURE(openTheFieldToTheGuest(session, guest));
+        guest.lobby->selectCharacter("character.squire.01");
+        session->getLobby()->selectCharacter("character.knight.01");
+        ASSERT_NO_FATAL_FAILURE(launchBesideTheGuest(session, guest));
+    }
+
+    // The player holds S (screen-down is world +x +z) until the hero is within its slash's reach
+    // of the wolf (2 units; it stops a little inside), lets go, looks for half a second (two of the
+    // movement's send periods) and waits until the hero's node stands still, where `stood` is.
+    void walkToTheWolf(const GameClient::LevelPtr& level, glm::vec3& stood) {
+        const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+        const std::string wolfId = scene->getMonsters().begin()->first;
+        auto heroAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
+        auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };
+        focusWindow();
+        auto key = [&](Uint32 type) {
+            SDL_Event e = SDL_Event();
+            e.type = type;
+            e.key.windowID = windowId();
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = SDL_SCANCODE_S;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_S);
+            return e;
+        };
+        pushEvent(key(SDL_KEYDOWN));
+        ASSERT_TRUE(runUntil([&] { return horizontalDistance(heroAt(), wolfAt()) < 1.75f; }, 20))
+            << "the knight never came within reach of the wolf";
+        pushEvent(key(SDL_KEYUP));
+        const auto released = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        runUntil([&] { return std::chrono::steady_clock::now() > released; }, 2);
+        stood = heroAt();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                ticks(3);
+                const glm::vec3 now = heroAt();
+                const bool still = horizontalDistance(now, stood) < 1e-4f;
+                stood = now;
+                return still;
+            },
+            5));
+    }
+
+    // A left click where the wolf shows (a little above its feet).
+    void clickTheWolf(const GameClient::LevelPtr& level) {
+        const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+        const glm::vec3 wolfAt = scene->getMonsters().begin()->second->getWorldTranslation();
+        const glm::vec3 ndc = level->getCamera().project(wolfAt + glm::vec3(0.0f, 0.4f, 0.0f));
+        const int x = static_cast<int>((ndc.x + 1.0f) * 0.5f * client->getWindow()->getWidth());
+        const int y = static_cast<int>((1.0f - ndc.y) * 0.5f * client->getWindow()->getHeight());
+        clickAt(x, y);
+    }
+
+    static float horizontalDistance(const glm::vec3& a, const glm::vec3& b) {
+        return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+    }
+
     // The guest's session: logged in with its own secret, then in the real client's public lobby
     // through the listing, as a second player finds a game.
     void joinAsGuest(LocalClient& guest) {
@@ -172,6 +271,7 @@ protected:
     // Sounds play through OpenAL Soft's null driver.
     testsupport::ScopedEnv drivers{"ALSOFT_DRIVERS", "null"};
     Platform::Service platform;
+    LocalPlay localPlay;
     QuietLoginMenus loginMenus;
     GameClient::ClientServices services;
     GameClient::ClientPtr client;

@@ -118,9 +118,7 @@ std::string sceneStory(const GameClient::LevelScene& scene, const std::string& k
 }
 
 TEST_F(ClientLevel, ALocalPlayerLaunchesTheFieldLoadsItPlaysAndLeaves) {
-    LocalPlay local;
-    client->OnConnect(&local);
-    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    ASSERT_NO_FATAL_FAILURE(logInLocally());
     testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
 
@@ -314,9 +312,7 @@ void pressKey(SDL_Scancode code) {
 // stream and the HUD's ability icons bind its abilities; then Escape, "QUIT LEVEL" and "Yes" end
 // the level and the session leaves it for the menus.
 TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
-    LocalPlay local;
-    client->OnConnect(&local);
-    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    ASSERT_NO_FATAL_FAILURE(logInLocally());
     testsupport::ScopedLogLevel facadeLog(GameClient::LoggerNames::LevelFacade, eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
 
@@ -410,31 +406,14 @@ TEST_F(ClientLevel, TheGameOpensOnTheIntroThenTheStoryThenTheLogin) {
 // the squire in the same lobby, reads the stream: the knight advancing, a stop where its node
 // stands, one slash at the wolf; the field then ends and the client is back in the menus.
 TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
-    LocalPlay local;
-    client->OnConnect(&local);
-    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
+    ASSERT_NO_FATAL_FAILURE(logInLocally());
     testsupport::ScopedLogLevel facadeLog(GameClient::LoggerNames::LevelFacade, eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
 
     const GameClient::SessionPtr session = client->getSession();
-    session->joinLevel("field", true, false, std::string());
-    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20));
     LocalClient guest(LevelServer::collocatedServerPort());
-    ASSERT_NO_FATAL_FAILURE(joinAsGuest(guest));
-    guest.lobby->selectCharacter("character.squire.01");
-    session->getLobby()->selectCharacter("character.knight.01");
-    session->getLobby()->launch();
-    guest.lobby->launch();
-    ASSERT_NO_FATAL_FAILURE(pressStart(session));
-    ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->getFacade() &&
-                                      session->getLevel()->getFacade()->isActivated(); },
-                         60));
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldAsKnightBesideSquire(session, guest));
     const GameClient::LevelPtr level = session->getLevel();
-    ASSERT_TRUE(runUntil([&] { return !guest.events->find("launched").empty(); }, 20));
-    const GameContract::LevelFacadePrx guestFacade = guest.facade();
-    guestFacade->subscribe();
-    guestFacade->activate();
-    guestFacade->enterLevel();
 
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
     GameContract::LevelPlayerInfo knight;
@@ -455,76 +434,15 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     ASSERT_TRUE(level->resourceManager);
     EXPECT_TRUE(level->resourceManager->getAudioData()) << "the level's loading brought the low-health warning";
     const std::string wolfId = scene->getMonsters().begin()->first;
-    auto knightAt = [&] { return scene->getMainCharacter()->getWorldTranslation(); };
-    auto wolfAt = [&] { return scene->findMonster(wolfId)->getWorldTranslation(); };
-    auto horizontal = [](const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); };
 
-    // Input counts while the window has the focus; then S goes down and stays down.
-    GameClient::GameWindowWin32* sdlWindow = dynamic_cast<GameClient::GameWindowWin32*>(client->getWindow().get());
-    ASSERT_TRUE(sdlWindow);
-    const Uint32 windowId = SDL_GetWindowID(sdlWindow->getSDLWindow());
-    auto push = [](SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); };
-    SDL_Event focus = SDL_Event();
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.windowID = windowId;
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    push(focus);
-    auto key = [&](Uint32 type) {
-        SDL_Event e = SDL_Event();
-        e.type = type;
-        e.key.windowID = windowId;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = SDL_SCANCODE_S;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_S);
-        return e;
-    };
-    const glm::vec3 start = knightAt();
-    push(key(SDL_KEYDOWN));
-    // The slash reaches 2 units; the knight stops a little inside that.
-    ASSERT_TRUE(runUntil([&] { return horizontal(knightAt(), wolfAt()) < 1.75f; }, 20))
-        << "the knight never came within reach of the wolf";
-    push(key(SDL_KEYUP));
-    // A player lets go and looks: half a second, two of the movement's send periods.
-    const auto released = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    runUntil([&] { return std::chrono::steady_clock::now() > released; }, 2);
-    // Standing: the node no longer moves.
-    glm::vec3 stood = knightAt();
-    ASSERT_TRUE(runUntil(
-        [&] {
-            for (int frame = 0; frame < 3; ++frame) client->getWindow()->tick();
-            const glm::vec3 now = knightAt();
-            const bool still = horizontal(now, stood) < 1e-4f;
-            stood = now;
-            return still;
-        },
-        5));
+    // S held until the knight is within reach of the wolf, then let go: the knight advanced
+    // screen-down and stands.
+    const glm::vec3 start = scene->getMainCharacter()->getWorldTranslation();
+    glm::vec3 stood;
+    ASSERT_NO_FATAL_FAILURE(walkToTheWolf(level, stood));
     EXPECT_GT(stood.x, start.x + 0.5f);
     EXPECT_GT(stood.z, start.z + 0.5f);
-
-    // A left click where the wolf shows (a little above its feet).
-    eng::Camera& camera = level->getCamera();
-    const glm::vec3 ndc = camera.project(wolfAt() + glm::vec3(0.0f, 0.4f, 0.0f));
-    const int x = static_cast<int>((ndc.x + 1.0f) * 0.5f * client->getWindow()->getWidth());
-    const int y = static_cast<int>((1.0f - ndc.y) * 0.5f * client->getWindow()->getHeight());
-    SDL_Event motion = SDL_Event();
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = windowId;
-    motion.motion.x = x;
-    motion.motion.y = y;
-    push(motion);
-    for (int frame = 0; frame < 2; ++frame) client->getWindow()->tick();
-    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-        SDL_Event e = SDL_Event();
-        e.type = type;
-        e.button.windowID = windowId;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        push(e);
-        for (int frame = 0; frame < 2; ++frame) client->getWindow()->tick();
-    }
+    ASSERT_NO_FATAL_FAILURE(clickTheWolf(level));
 
     // What the guest saw of the knight: moves toward the wolf, a stop where the node stands, and
     // one slash at the wolf with the variation the client sent.

@@ -57,11 +57,15 @@ protected:
     void click(Gwen::Controls::Base* control) {
         ASSERT_TRUE(control);
         const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
+        clickAt(at.x, at.y);
+    }
+    // The same at a point of the window.
+    void clickAt(int x, int y) {
         SDL_Event motion = SDL_Event();
         motion.type = SDL_MOUSEMOTION;
         motion.motion.windowID = windowId();
-        motion.motion.x = at.x;
-        motion.motion.y = at.y;
+        motion.motion.x = x;
+        motion.motion.y = y;
         pushEvent(motion);
         ticks(framesPerEvent);
         for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
@@ -71,8 +75,8 @@ protected:
             e.button.button = SDL_BUTTON_LEFT;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             e.button.clicks = 1;
-            e.button.x = at.x;
-            e.button.y = at.y;
+            e.button.x = x;
+            e.button.y = y;
             pushEvent(e);
             ticks(framesPerEvent);
         }
