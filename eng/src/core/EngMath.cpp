@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 static eng::Logger engMathLogger("com.corvane.eng.EngMath", __FILE__);
@@ -152,6 +153,13 @@ glm::quat fromRotationMatrix(const glm::mat3& m) { return glm::normalize(glm::qu
 
 } // namespace Quaternion
 
+namespace {
+
+// The largest magnitude of a vector's components.
+float rayTriangleMagnitude(const glm::vec3& v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
+
+} // namespace
+
 bool Ray::intersectsTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, glm::vec3& location) const {
     // 2^-52 as a float: anything smaller counts as parallel to the plane.
     const float parallelEpsilon = 2.220446049250313e-16f;
@@ -170,10 +178,26 @@ bool Ray::intersectsTriangle(const glm::vec3& a, const glm::vec3& b, const glm::
     }
     glm::vec3 diff = origin - a;
     float u = sign * glm::dot(direction, glm::cross(diff, e2));
-    if (u < 0.0f) return false;
     float v = sign * glm::dot(direction, glm::cross(e1, diff));
-    if (v < 0.0f) return false;
-    if (u + v > dn) return false;
+    if (u < 0.0f || v < 0.0f || u + v > dn) {
+        // A ray through an edge or a vertex lies on the boundary of every triangle that meets
+        // there: u, v or dn - u - v is 0, and the rounding of the products above makes it a little
+        // negative in each of them just as well, so that the ray would slip through the mesh
+        // between them. A value that misses by less than the rounding of the products that make
+        // it counts as on the edge; what lies further outside still misses.
+        // Not for a ray that runs (all but) in the triangle's plane: along an edge, the point where
+        // it meets the plane is rounding alone.
+        const float edgeTolerance = 1.0f / (1 << 20); // a few units in the last place of a float
+        const float grazing = 1.0f / (1 << 12);       // the sine of the shallowest angle, about 0.014 degrees
+        const float slack = edgeTolerance * rayTriangleMagnitude(direction);
+        if (dn < grazing * rayTriangleMagnitude(direction) * rayTriangleMagnitude(n)) return false;
+        // The error of diff also grows with the coordinates it was taken from.
+        const float reach = rayTriangleMagnitude(diff) + rayTriangleMagnitude(origin) + rayTriangleMagnitude(a);
+        const float side1 = rayTriangleMagnitude(e1), side2 = rayTriangleMagnitude(e2);
+        if (u < -slack * reach * side2) return false;
+        if (v < -slack * side1 * reach) return false;
+        if (u + v > dn + slack * (side1 * side2 + reach * (side1 + side2))) return false;
+    }
     float q = -sign * glm::dot(diff, n);
     if (q < 0.0f) return false;
     location = origin + direction * (q / dn);

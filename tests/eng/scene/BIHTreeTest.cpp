@@ -3,6 +3,7 @@
 #include <eng/BoundingBox>
 #include <eng/BoundingSphere>
 #include <eng/BufferData>
+#include <eng/Cylinder>
 #include <eng/Exception>
 #include <eng/IndexBufferData>
 #include <eng/MeshData>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
 #include <random>
@@ -308,6 +310,72 @@ TEST(BIHTree, MeshDataTreesNumberTrianglesInPrimitiveOrder) {
     ASSERT_EQ(1, tree.findPick(eng::Ray(glm::vec3(0.9f, 0.9f, 1), glm::vec3(0, 0, -1)), eng::EngTransform(), bound,
                                results, Handle<eng::Spatial>()));
     EXPECT_EQ(1, results.sortedRecords().front().primitiveIndex);
+}
+
+// Rays through the points where triangles meet: the centre vertex of a cap's fan, the seam and the
+// side edges of a tube, the rim where cap and side meet. Each must hit the surface there (picks of
+// beings aim at their collision cylinders' axes), whether the mesh stands in the world as it was
+// built or turned and moved as a monster's collision volume is; a ray passing just outside still
+// misses.
+TEST(BIHTree, RaysThroughSharedEdgesAndVerticesHit) {
+    const float half = -0.7853982f;
+    const eng::EngTransform placements[] = {
+        eng::EngTransform(),
+        eng::EngTransform(glm::quat(std::cos(half), std::sin(half), 0.0f, 0.0f), glm::vec3(4, 0, 0), glm::vec3(1)),
+        eng::EngTransform(glm::angleAxis(0.3f, glm::normalize(glm::vec3(1, 2, 3))), glm::vec3(-7, 2, 11), glm::vec3(2)),
+    };
+    // In the cylinder's own frame: its axis runs along z from 0 to 2.5, radius 0.5. Distances are
+    // those of a placement without scale.
+    const struct {
+        const char* what;
+        bool closed;
+        int radialSamples;
+        glm::vec3 origin;
+        glm::vec3 direction;
+        std::vector<float> distances;
+    } cases[] = {
+        {"across the tube through the edge at 180 degrees and the seam", false, 10, {-4, 0, 1.25f}, {1, 0, 0}, {3.5f, 4.5f}},
+        // The widest edge runs at y = 0.5 sin 72 degrees, with the engine's fast sine.
+        {"across the tube just outside its widest edge", false, 10, {-4, 0.001f, 1.25f}, {1, 0, 0}, {}},
+        {"down the axis through the centres of both caps", true, 16, {0, 0, 5}, {0, 0, -1}, {2.5f, 5.0f}},
+        {"down a side edge through the rims", true, 16, {0.5f, 0, 5}, {0, 0, -1}, {2.5f, 5.0f}},
+        {"down just outside the rims", true, 16, {0.502f, 0, 5}, {0, 0, -1}, {}},
+        {"up the axis from inside", true, 16, {0, 0, 1}, {0, 0, 1}, {1.5f}},
+    };
+    for (const eng::EngTransform& placement : placements) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", placed at " << placement.translation.x);
+            Handle<eng::Node> root(new eng::Node("root"));
+            Handle<eng::Cylinder> cylinder(new eng::Cylinder("cylinder", 2, c.radialSamples, 0.5f, 2.5f, c.closed, false));
+            cylinder->setModelBound(Handle<eng::BoundingVolume>(new eng::BoundingBox));
+            cylinder->setRotation(placement.rotation);
+            cylinder->setTranslation(placement.translation);
+            cylinder->setScale(placement.scale);
+            root->attachChild(cylinder);
+            root->updateGeometricState(0, true);
+            ASSERT_EQ(c.closed ? 64u : 20u, cylinder->getMeshData()->getPrimitiveCount());
+
+            glm::vec3 origin = c.origin;
+            if (c.distances.empty() && !c.closed) {
+                float widest = 0.0f;
+                const eng::Buffer<float>& positions = *cylinder->getMeshData()->vertexBuffer->buffer;
+                for (size_t i = 1; i < positions.limit(); i += 3) widest = std::max(widest, positions[i]);
+                origin.y += widest;
+            }
+            const eng::Ray ray(placement.transformPoint(origin), placement.rotation * c.direction);
+            eng::PickResults results;
+            root->findPick(ray, results);
+            // Triangles that meet where the ray passes each report the one point.
+            std::vector<float> distances;
+            for (size_t i = 0; i < results.records.size(); ++i) {
+                const float distance = results.record(i).distance / placement.scale.x;
+                if (distances.empty() || distance - distances.back() > 1e-4f) distances.push_back(distance);
+            }
+            EXPECT_EQ(testing::PrintToString(c.distances), testing::PrintToString(distances));
+            for (size_t i = 0; i < distances.size() && i < c.distances.size(); ++i)
+                EXPECT_NEAR(c.distances[i], distances[i], 1e-4f);
+        }
+    }
 }
 
 TEST(TriangleOverlap, BoxesAndSpheresAgainstOneTiltedTriangle) {

@@ -63,9 +63,9 @@ protected:
 
 TEST_F(RayFXTest, ABeingInTheWayCutsTheBeamAndItGrowsBackWhenTheBeingLeaves) {
     stage.define("fx.beam", "cgo/fx/ray", "length = 10, width = 0.5, canBeObstructed = true");
-    // From inside the hero (who is not in his own way) towards the monster 4 units ahead; a little
-    // off the beings' axes, where a pick would graze the edges of the cylinders' faces.
-    const FXControllerPtr fx = stage.build("fx.beam", emitterAt(glm::vec3(0.0f, 1.25f, 0.05f)), AttachmentType::DEFAULT);
+    // From inside the hero (who is not in his own way) along the beings' axes towards the monster 4
+    // units ahead: the beam crosses its collision cylinder where two of its faces meet.
+    const FXControllerPtr fx = stage.build("fx.beam", emitterAt(glm::vec3(0.0f, 1.25f, 0.0f)), AttachmentType::DEFAULT);
     ASSERT_TRUE(stage.deploy(fx));
     EXPECT_EQ("RayFXQuad", quadOf(fx).getName()) << "the prototype's name";
     EXPECT_FLOAT_EQ(10.0f, quadOf(fx).height);
@@ -90,7 +90,7 @@ TEST_F(RayFXTest, ABeingInTheWayCutsTheBeamAndItGrowsBackWhenTheBeingLeaves) {
 
     // Without "canBeObstructed" nothing is tested.
     stage.define("fx.plain", "cgo/fx/ray", "length = 10, width = 0.5");
-    const FXControllerPtr plain = stage.build("fx.plain", emitterAt(glm::vec3(0.0f, 1.25f, 0.05f)), AttachmentType::DEFAULT);
+    const FXControllerPtr plain = stage.build("fx.plain", emitterAt(glm::vec3(0.0f, 1.25f, 0.0f)), AttachmentType::DEFAULT);
     stage.deploy(plain);
     stage.monster->setPosition(glm::vec3(4.0f, 0.0f, 0.0f));
     stage.run(0.5f, DT);
