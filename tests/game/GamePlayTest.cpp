@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -45,6 +47,32 @@ double serverLoginMilliseconds(const std::string& log) {
     const std::string::size_type at = log.rfind(mark);
     if (at == std::string::npos) return -1.0;
     return std::atof(log.c_str() + at + mark.size());
+}
+
+// The wall-clock time, in milliseconds since the epoch, of the last log line that ends with
+// `text`; -1 when there is none. Log lines start with "MM/DD/YY HH:MM:SS.mmm: " in local time.
+long long lastLogLineTime(const std::string& log, const std::string& text) {
+    const std::string::size_type at = log.rfind(text + "\n");
+    if (at == std::string::npos) return -1;
+    const std::string::size_type start = log.rfind('\n', at);
+    const std::string line = log.substr(start == std::string::npos ? 0 : start + 1, at - start);
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0, milli = 0;
+    if (std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d.%d", &month, &day, &year, &hour, &minute, &second, &milli) != 7)
+        return -1;
+    std::tm when = std::tm();
+    when.tm_year = year + 100;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    when.tm_isdst = -1;
+    return static_cast<long long>(std::mktime(&when)) * 1000 + milli;
+}
+
+long long wallMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The names in the player's own lobby panel, in order: the player's, the main hero's and the
@@ -164,9 +192,9 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         EXPECT_TRUE(player.screenshot("story", "Narrative")) << "the page turned before its picture";
         ASSERT_TRUE(passIntroAndStory(player)) << player.log();
         player.screenshot("login");
-        // "LOGGING IN - PLEASE WAIT" shows for a frame or two only (the press itself starts the
-        // in-process server, and the login over loopback follows within milliseconds), too short
-        // for a picture through F12.
+        // "LOGGING IN - PLEASE WAIT" shows for a few frames only (the in-process server runs
+        // already, and the login over loopback follows within milliseconds), too short for a
+        // picture through F12.
         ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
         ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
         player.screenshot("main-create");
@@ -249,30 +277,43 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_EQ(0, player.waitForExit(60)) << player.log();
         EXPECT_NE(std::string::npos, player.log().find("Creating new account")) << player.log();
     }
-    GamePlayer again(home.path());
+    // The client's own line for the press ("OnConnect", a Debug line of its connection control)
+    // marks when the press reached the program: the X input's delivery (xdotool's start, 0.1 to
+    // 0.5 s on a loaded machine) is the harness's, not the client's.
+    GamePlayer again(home.path(), "log4j.logger.com.corvane.client.Client=DEBUG\n");
     const std::string before = again.log();
     again.start();
     ASSERT_TRUE(again.findWindow(60));
     ASSERT_TRUE(passIntroAndStory(again));
-    // The player's time from the press to the main menu, against the server's own time for that
-    // login (from the login request's arrival to the initialize answer), both printed. The press
-    // also starts the in-process server, which the server's own time does not hold.
+    // The player's time from the press to the main menu (its first frame in the listing), against
+    // the server's own time for that login (from the session's create to the initialize answer),
+    // both printed. The in-process server started while the login screen showed.
     Control single;
     ASSERT_TRUE(again.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 30, &single));
     const GamePlayer::clock::time_point pressed = GamePlayer::clock::now();
     again.click(single);
-    const long clientMs = again.millisecondsUntil("Main/MenuTab", "CREATE", 60, pressed);
-    ASSERT_GE(clientMs, 0) << again.log();
+    const long harnessMs = again.millisecondsUntil("Main/MenuTab", "CREATE", 60, pressed);
+    const long long menuShown = wallMilliseconds();
+    ASSERT_GE(harnessMs, 0) << again.log();
     logoutAndExit(again);
     EXPECT_EQ(0, again.waitForExit(60));
-    const double serverMs = serverLoginMilliseconds(again.log());
-    std::cout << "SINGLE PLAYER press to main menu: " << clientMs << " ms; the server's create to initialize answer: "
-              << serverMs << " ms" << std::endl;
-    ASSERT_GT(serverMs, 0.0) << again.log();
-    std::cout << "ratio: " << static_cast<double>(clientMs) / serverMs << std::endl;
     // The log starts anew with each run, or goes on after the first one's lines.
     std::string second = again.log();
     if (second.compare(0, before.size(), before) == 0) second.erase(0, before.size());
+    const std::string::size_type press = second.find(": Debug: OnConnect\n");
+    ASSERT_NE(std::string::npos, press) << second;
+    const std::string::size_type started = second.find(": Starting collocated server\n");
+    EXPECT_LT(started, press) << "the server started only at the press";
+    EXPECT_GT(second.find(": Starting collocated server\n", started + 1), press) << "started again for the press";
+    const long long pressTime = lastLogLineTime(second.substr(0, second.find('\n', press) + 1), ": Debug: OnConnect");
+    ASSERT_GT(pressTime, 0) << second;
+    const long clientMs = static_cast<long>(menuShown - pressTime);
+    const double serverMs = serverLoginMilliseconds(second);
+    std::cout << "SINGLE PLAYER press to main menu: " << clientMs << " ms (" << harnessMs
+              << " ms with the X input's delivery); the server's create to initialize answer: " << serverMs << " ms"
+              << std::endl;
+    ASSERT_GT(serverMs, 0.0) << second;
+    std::cout << "ratio: " << static_cast<double>(clientMs) / serverMs << std::endl;
     EXPECT_EQ(std::string::npos, second.find("Creating new account")) << second;
     EXPECT_NE(std::string::npos, second.find("Creating session")) << second;
 }
