@@ -185,12 +185,15 @@ bool Ray::intersectsTriangle(const glm::vec3& a, const glm::vec3& b, const glm::
         // negative in each of them just as well, so that the ray would slip through the mesh
         // between them. A value that misses by less than the rounding of the products that make
         // it counts as on the edge; what lies further outside still misses.
-        // Not for a ray that runs (all but) in the triangle's plane: along an edge, the point where
-        // it meets the plane is rounding alone.
-        const float edgeTolerance = 1.0f / (1 << 20); // a few units in the last place of a float
-        const float grazing = 1.0f / (1 << 12);       // the sine of the shallowest angle, about 0.014 degrees
-        const float slack = edgeTolerance * rayTriangleMagnitude(direction);
+        //
+        // Most misses lie further outside than the triangle is wide, which no rounding explains.
+        if (u < -dn || v < -dn || u + v > dn + dn) return false;
+        // Nor for a ray that runs (all but) in the triangle's plane: along an edge, where it
+        // meets the plane is rounding alone.
+        const float grazing = 1.0f / (1 << 12); // the sine of the shallowest angle, about 0.014 degrees
         if (dn < grazing * rayTriangleMagnitude(direction) * rayTriangleMagnitude(n)) return false;
+        const float edgeTolerance = 1.0f / (1 << 20); // a few units in the last place of a float
+        const float slack = edgeTolerance * rayTriangleMagnitude(direction);
         // The error of diff also grows with the coordinates it was taken from.
         const float reach = rayTriangleMagnitude(diff) + rayTriangleMagnitude(origin) + rayTriangleMagnitude(a);
         const float side1 = rayTriangleMagnitude(e1), side2 = rayTriangleMagnitude(e2);
