@@ -8,6 +8,7 @@
 #include <eng/Spatial>
 #include <eng/Texture>
 #include <eng/TextureManager>
+#include <eng/XmlText>
 
 #include <tinyxml.h>
 
@@ -160,7 +161,7 @@ BMFont::BMFont(const Handle<ResourceSource>& source) : m_maxAdvance(0) {
 
 void BMFont::read(const char* text) {
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(xmlParserText(text).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) ENG_LOG_ERROR(bmFontLogger, "Error parsing font XML");
 
     const TiXmlElement* root = document.FirstChildElement();

@@ -130,6 +130,17 @@ TEST_F(FontLibraryTest, ABrokenListKeepsTheFontsParsedBeforeTheFault) {
     EXPECT_LE(entries(library).size(), 1u);
 }
 
+// A list that ends in a UTF-8 lead byte inside a value, followed by a zero byte: the parser's step
+// over the sequence it claims must not carry it past the zero into the bytes after it.
+TEST_F(FontLibraryTest, NothingAfterAZeroByteIsRead) {
+    const char bytes[] = "<?xml version=\"1.0\"?><fonts><font name=\"chat\" file=\"dejavusans-16\" size=\"16\"/>"
+                         "<font name=\"x\xF3\0ab\" file=\"beyond\" size=\"9\"/></fonts>";
+    dir.write("fonts.xml", std::string(bytes, sizeof(bytes) - 1));
+    FontLibrary library;
+    EXPECT_TRUE(capture.contains("Error parsing font XML"));
+    for (const std::string& entry : entries(library)) EXPECT_EQ(std::string::npos, entry.find("beyond")) << entry;
+}
+
 // The project's list: each family and size the HUD asks for is there, and every file loads.
 TEST_F(FontLibraryTest, TheProjectsFontListNamesRendersThatLoad) {
     eng::Handle<eng::ResourceLocator> content(new eng::DirectoryResourceLocator(THQ_FONT_LIST_DIR));

@@ -256,6 +256,13 @@ TEST(AssetCache, SourcesNameCompareAndFindNeighbours) {
 
 TEST(AssetCache, ItineraryFailures) {
     {
+        // A UTF-8 lead byte at the end of a value, then a zero byte: the parser stops at the zero
+        // instead of stepping over it into the bytes after it.
+        const char bytes[] = "<?xml version=\"1.0\"?><itinerary><asset name=\"a\xF3\0ab\" type=\"TEXTURE\"/>"
+                             "</itinerary>";
+        EXPECT_THROW(parseItinerary(bytes, assetCacheTypeFolders()), eng::IOException);
+    }
+    {
         testsupport::ScopedLogLevel level("com.corvane.client.utils.AssetCache", eng::LEVEL_WARN);
         testsupport::CaptureAppender capture;
         CacheTree tree(itineraryfixture::MALFORMED);

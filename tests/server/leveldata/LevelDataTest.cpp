@@ -378,6 +378,11 @@ TEST(LevelDescriptionTest, BytesAfterAZeroByteAreNotRead) {
     const eng::Handle<RootElement> root =
         parseLevelDescription("lvl", reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
     EXPECT_EQ(1u, root->getChildren().size());
+    // A UTF-8 lead byte at the end, which claims bytes past the zero: refused, nothing read beyond
+    // the text (the address sanitizer build shows any read past it).
+    const std::string cut("<?xml version='1.0'?><level><model id='m\xF3\0ab' eid='1'/></level>", 63);
+    EXPECT_THROW(parseLevelDescription("lvl", reinterpret_cast<const unsigned char*>(cut.data()), cut.size()),
+                 LevelBuildException);
 }
 
 } // namespace

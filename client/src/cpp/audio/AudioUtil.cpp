@@ -5,6 +5,7 @@
 #include <eng/File>
 #include <eng/Format>
 #include <eng/Logger>
+#include <eng/XmlText>
 
 #include <tinyxml.h>
 
@@ -47,7 +48,8 @@ void AudioMetaDB::load(const eng::Handle<eng::ResourceSource>& source) {
     m_entries.clear();
     eng::ByteBufferHandle bytes = source->readAll(true);
     TiXmlDocument document;
-    document.Parse(reinterpret_cast<const char*>(bytes->data()));
+    const std::string parserText = eng::xmlParserText(reinterpret_cast<const char*>(bytes->data()), bytes->limit());
+    document.Parse(parserText.c_str());
     if (document.Error()) {
         ENG_LOG_WARN(audioUtilLogger, "%s: Parsing the meta data failed", source);
         return;

@@ -16,6 +16,7 @@
 #include <eng/Quad>
 #include <eng/ResourceSource>
 #include <eng/Technique>
+#include <eng/XmlText>
 
 #include <tinyxml.h>
 
@@ -147,13 +148,10 @@ void MaterialCGO::precompileShaders(ResourceLoaderBucket* bucket) {
     if (!resource) return;
     precompileQuad() = new eng::Quad("", 0.0f, 0.0f, static_cast<eng::QuadOrientation>(0), false);
 
-    // Read as single bytes (the file's names are ASCII): TinyXML steps over a UTF-8 sequence by the
-    // length its first byte claims, which can take it past the end of a damaged text. The padding
-    // keeps any such step inside the copy.
+    // Read as single bytes (the file's names are ASCII).
     eng::ByteBufferHandle bytes = resource->readAll(false);
-    std::string text;
-    if (bytes && bytes->data()) text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->limit());
-    text.append(4, '\0');
+    const std::string text = eng::xmlParserText(bytes ? reinterpret_cast<const char*>(bytes->data()) : nullptr,
+                                                bytes ? bytes->limit() : 0);
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (document.Error()) {

@@ -14,6 +14,7 @@
 #include <eng/Format>
 #include <eng/Logger>
 #include <eng/XmlDepth>
+#include <eng/XmlText>
 
 #include <IceUtil/StringUtil.h>
 
@@ -142,7 +143,7 @@ LevelData::LevelData(bool reloading, ResourceManager* resourceManager,
     const std::size_t length = std::strlen(text);
     TiXmlDocument document;
     if (eng::xmlElementDepth(text, text + length, kMaxLevelXmlDepth) <= kMaxLevelXmlDepth) {
-        document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+        document.Parse(eng::xmlParserText(text, length).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     }
     const TiXmlElement* root = document.FirstChildElement();
     if (length == 0 || document.Error() || !root) {

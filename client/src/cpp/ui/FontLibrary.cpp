@@ -8,6 +8,7 @@
 #include <eng/ResourceLocatorTool>
 #include <eng/ResourceSource>
 #include <eng/TextTypes>
+#include <eng/XmlText>
 
 #include <tinyxml.h>
 
@@ -72,7 +73,8 @@ FontLibrary::FontLibrary(WithoutFontList) : provider(new eng::BMFontProvider()) 
 
 void FontLibrary::readFontList(const char* text, eng::BMFontProvider& provider) {
     TiXmlDocument document;
-    document.Parse(text);
+    const std::string parserText = eng::xmlParserText(text);
+    document.Parse(parserText.c_str());
     // What parsed before the fault still counts.
     if (document.Error()) ENG_LOG_ERROR(fontLibraryLogger, "Error parsing font XML");
     const TiXmlElement* root = document.FirstChildElement();

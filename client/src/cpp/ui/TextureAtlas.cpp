@@ -14,6 +14,7 @@
 #include <eng/ResourceSource>
 #include <eng/SubTex>
 #include <eng/TextureManager>
+#include <eng/XmlText>
 
 #include <tinyxml.h>
 
@@ -80,7 +81,8 @@ namespace TextureAtlas {
 Description parseDescription(const char* text, int set, const std::string& atlasName,
                              const std::string& imageExtension) {
     TiXmlDocument document;
-    document.Parse(text);
+    const std::string parserText = eng::xmlParserText(text);
+    document.Parse(parserText.c_str());
     if (document.Error())
         throw eng::IOException(__FILE__, __LINE__, eng::formatString("Failed to parse texture atlas XML \"%s\"", atlasName));
     const TiXmlElement* atlas = document.FirstChildElement("TextureAtlas");

@@ -10,6 +10,7 @@
 #include <eng/IO>
 #include <eng/Logger>
 #include <eng/StringUtil>
+#include <eng/XmlText>
 
 #include <GameContract/AssetPath.h>
 
@@ -213,7 +214,8 @@ const AssetTypeFolders& assetCacheTypeFolders() {
 
 std::vector<ItineraryEntry> parseItinerary(const char* text, const AssetTypeFolders& folders) {
     TiXmlDocument document;
-    document.Parse(text);
+    const std::string parserText = eng::xmlParserText(text);
+    document.Parse(parserText.c_str());
     if (document.Error()) {
         ENG_LOG_WARN(assetCacheLogger, "Parsing the itinerary failed: %s (row %d, column %d)", document.ErrorDesc(),
                      document.ErrorRow(), document.ErrorCol());

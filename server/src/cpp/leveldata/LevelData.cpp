@@ -15,6 +15,7 @@
 #include <eng/Logger>
 #include <eng/XmlDepth>
 #include <eng/Node>
+#include <eng/XmlText>
 
 #include <GameContract/Asset.h>
 
@@ -139,7 +140,7 @@ eng::Handle<RootElement> parseLevelDescription(const std::string& levelName, con
                                                     levelName, MAX_LEVEL_XML_DEPTH));
     }
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(eng::xmlParserText(text.data(), text.size()).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
         throw LevelBuildException(__FILE__, __LINE__, eng::formatString("couldn't load level `%s'", levelName));
     TiXmlElement* level = document.RootElement();
