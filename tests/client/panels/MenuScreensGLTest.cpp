@@ -2,7 +2,7 @@
 // check box and the busy indicator drawn by the GUI renderer from the skin tool's UI atlas, each
 // piece showing the colour the tool painted into its cut, stretched edges included (frames sample
 // nearest, so no neighbouring cut or sprite bleeds in).
-#include "client/client/GuiFixture.h"
+#include "MenuGLFixture.h"
 
 #include "panels/MenuInterface.h"
 #include "panels/MenuSkin.h"
@@ -20,44 +20,17 @@ namespace MenuScreensGLTest {
 
 using namespace GameClient;
 
-class MenuScreensGLTest : public guitest::GuiGLTest {
+class MenuScreensGLTest : public menugltest::MenuGLTest {
 protected:
     void SetUp() override {
         // The window loads the UI atlas through its GUI renderer and unloads it as it goes.
-        // Nothing hovered or focused is left over from another test's canvas.
-        Gwen::Input::ResetState();
-        UIResources::styles = Ice::createProperties();
-        GuiGLTest::SetUp();
+        MenuGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
         menuSkin = window->getMenuSkin();
     }
-    void TearDown() override {
-        // The controls give their textures back while the renderer and the skin still exist.
-        if (window)
-            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
-        menuSkin = nullptr;
-        UIResources::styles = nullptr;
-        GuiGLTest::TearDown();
-    }
+    void releaseMenuResources() override { menuSkin = nullptr; }
+    void render() { MenuGLTest::render(0); }
 
-    // The colour the tool painted at (px, py) of the sprite.
-    skintool::Rgba painted(const std::string& name, int px, int py) const {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name << " is not in the sprite list";
-        return skintool::Rgba{0, 0, 0, 0};
-    }
-
-    void render() {
-        eng::gl().clearColor(0, 0, 0, 1);
-        eng::gl().clear(GL_COLOR_BUFFER_BIT);
-        gui().setEngineRenderer(&ownRenderer);
-        window->getCanvas()->RenderCanvas();
-        window->getCanvas()->RenderCanvas(); // laid out by the first
-    }
-
-    std::vector<skintool::AtlasSprite> sprites;
     eng::Handle<MenuSkin> menuSkin;
 };
 

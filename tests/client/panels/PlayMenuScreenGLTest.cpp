@@ -2,7 +2,7 @@
 // drawn by the GUI renderer from the skin tool's UI atlas. The frames, the toggled CHANGE LEVEL,
 // the green "Start Game", the disabled red "Cancel Party" and the chat entry each show the colour
 // the tool painted into the cut they are drawn from.
-#include "client/client/GuiFixture.h"
+#include "MenuGLFixture.h"
 
 #include "panels/MenuInterface.h"
 #include "panels/MenuSkin.h"
@@ -26,7 +26,7 @@ struct PageAccepter : Gwen::Renderer::Base {
     void LoadTexture(Gwen::Texture* texture) override { texture->failed = false; }
 };
 
-class PlayMenuScreenGLTest : public guitest::GuiGLTest {
+class PlayMenuScreenGLTest : public menugltest::MenuGLTest {
 protected:
     void SetUp() override {
         if (!TextureAtlas::isSetLoaded(TextureAtlas::Panels)) {
@@ -36,44 +36,13 @@ protected:
             TextureAtlas::load(&accepter, TextureAtlas::Panels, "ui.atlas.panels.nocompress", "");
             eng::ResourceLocatorTool::removeLocator(0, textures);
         }
-        Gwen::Input::ResetState();
-        UIResources::styles = Ice::createProperties();
-        GuiGLTest::SetUp();
+        MenuGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
         menuSkin = window->getMenuSkin();
-        // The party slots and portraits draw through the menus' picture material.
-        buildMenuMaterialType();
     }
-    void TearDown() override {
-        if (window)
-            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
-        menuSkin = nullptr;
-        releaseMenuMaterialType();
-        UIResources::styles = nullptr;
-        GuiGLTest::TearDown();
-    }
+    void releaseMenuResources() override { menuSkin = nullptr; }
+    void render() { MenuGLTest::render(0); }
 
-    skintool::Rgba painted(const std::string& name, int px, int py) const {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name << " is not in the sprite list";
-        return skintool::Rgba{0, 0, 0, 0};
-    }
-    void render() {
-        eng::gl().clearColor(0, 0, 0, 1);
-        eng::gl().clear(GL_COLOR_BUFFER_BIT);
-        gui().setEngineRenderer(&ownRenderer);
-        window->getCanvas()->RenderCanvas();
-        window->getCanvas()->RenderCanvas(); // laid out by the first
-    }
-    // The pixel (dx, dy) inside the control, in canvas coordinates.
-    std::vector<int> pixelIn(Gwen::Controls::Base* control, int dx, int dy) const {
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(dx, dy));
-        return pixelAt(at.x, at.y);
-    }
-
-    std::vector<skintool::AtlasSprite> sprites;
     eng::Handle<MenuSkin> menuSkin;
 };
 

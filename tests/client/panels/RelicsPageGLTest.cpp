@@ -2,7 +2,7 @@
 // skin tool's UI atlas: an unlocked relic's icon shows its picture in the colour the tool painted,
 // a locked one the "unknown" picture in grey, the collections their frames and the golden arrows
 // the arrow's colour.
-#include "client/client/GuiFixture.h"
+#include "MenuGLFixture.h"
 
 #include "RelicFixture.h"
 
@@ -27,30 +27,8 @@ namespace RelicsPageGLTest {
 
 using namespace GameClient;
 
-class RelicsPageGLTest : public guitest::GuiGLTest {
+class RelicsPageGLTest : public menugltest::MenuGLTest {
 protected:
-    void SetUp() override {
-        Gwen::Input::ResetState();
-        UIResources::styles = Ice::createProperties();
-        GuiGLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        buildMenuMaterialType();
-        sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
-    }
-    void TearDown() override {
-        if (window)
-            while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
-        releaseMenuMaterialType();
-        UIResources::styles = nullptr;
-        GuiGLTest::TearDown();
-    }
-
-    skintool::Rgba painted(const std::string& name, int px, int py) const {
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (sprites[i].name == name) return skintool::atlasPixelColour(sprites[i], static_cast<int>(i), px, py);
-        ADD_FAILURE() << name << " is not in the sprite list";
-        return skintool::Rgba{0, 0, 0, 0};
-    }
     void render() {
         for (int i = 0; i < 3; ++i) {
             eng::gl().clearColor(0, 0, 0, 1);
@@ -62,8 +40,6 @@ protected:
     static Gwen::Point centre(Gwen::Controls::Base* control) {
         return control->LocalPosToCanvas(Gwen::Point(control->Width() / 2, control->Height() / 2));
     }
-
-    std::vector<skintool::AtlasSprite> sprites;
 };
 
 TEST_F(RelicsPageGLTest, UnlockedIconsShowTheirPictureInColourLockedOnesTheUnknownPictureInGrey) {
