@@ -209,9 +209,13 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     EXPECT_TRUE(log.has(answer)) << "the character list answers the same";
 
     client->logout();
+    EXPECT_TRUE(LevelServer::isCollocatedServerRunning()) << "until the session's end has reached it";
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
     EXPECT_FALSE(portOpen(4063));
+    const std::string written = ClientFixture::log();
+    EXPECT_NE(std::string::npos, written.find("Stopping collocated server")) << written;
+    EXPECT_EQ(std::string::npos, written.find("unexpected exception when destroying the session")) << written;
 }
 
 TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeATicket) {

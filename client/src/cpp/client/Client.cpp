@@ -477,8 +477,8 @@ void Client::shutdown() {
         session = nullptr;
         window->setSession(nullptr);
     }
-    // A server started ahead for a press that never came.
-    if (serverAhead) stopCollocatedServer();
+    // The logout's server, or one started ahead for a press that never came.
+    stopCollocatedServer();
 
     step("shutdown.preload");
     if (preloadBucket) {
@@ -839,7 +839,11 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
         returnToLogin = false;
         showLoginAgain();
     }
-    if (!showMessage) return;
+    if (!showMessage) {
+        // A logout's stop of the in-process server waited for this moment.
+        if (stopAfterSession) stopCollocatedServer();
+        return;
+    }
     menuMessage("Disconnected", message, std::string(), nullptr);
     ENG_LOG_ERROR(clientLogger, "Connection to the server was lost");
     stopCollocatedServer();
@@ -900,6 +904,15 @@ eng::Handle<MenuPanel> Client::getMenu() const {
 }
 
 void Client::stopCollocatedServer() {
+    // A logging-out session asks right after its helper began to end the session at the server,
+    // on a thread of its own: stopped now, the server went away under that request, whose retry
+    // could wait out the connect timeout (30 s) before the login screen came back. The server
+    // stops once the session has ended instead (sessionLost).
+    if (session && session->isLoggingOut() && collocatedServer) {
+        stopAfterSession = true;
+        return;
+    }
+    stopAfterSession = false;
     awaitServerAhead();
     serverAhead = false;
     serverAheadFailure = nullptr;

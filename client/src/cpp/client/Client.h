@@ -305,6 +305,8 @@ private:
     std::future<void> serverStarting;
     std::exception_ptr serverAheadFailure;
     bool serverAhead = false;
+    // A logout asked for the in-process server's stop, which waits until its session has ended.
+    bool stopAfterSession = false;
     // Kept until the session factory, which will hold it for every connection, exists.
     Ice::InitializationData initData;
 };
