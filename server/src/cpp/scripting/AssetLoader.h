@@ -32,8 +32,9 @@ public:
 
     // The asset's bytes, not cached: over the proxy the compressed asset
     // container, with the content database's and Ice's exceptions passing
-    // through; locally the decoded stream, or nothing for an asset that is not
-    // there (loadAsset logs it).
+    // through; locally the archive entry as packed (the decoded stream of a
+    // model, the container of an elevation or animation asset), or nothing for
+    // an asset that is not there (loadAsset logs it).
     std::vector<unsigned char> load(const GameContract::AssetId& id);
 
     // A copy of the asset's scene object, decoding it on the first request.
