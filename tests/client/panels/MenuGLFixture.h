@@ -52,12 +52,14 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         GameClient::buildMenuMaterialType();
         sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
+        menuSkin = window->getMenuSkin();
     }
     void TearDown() override {
         if (window) {
             // The controls give their textures back while the renderer and the skin still exist.
             while (!window->getCanvas()->GetChildren().empty()) delete window->getCanvas()->GetChildren().front();
             releaseMenuResources();
+            menuSkin = nullptr;
             GameClient::releaseMenuMaterialType();
         }
         GameClient::UIResources::styles = nullptr;
@@ -109,6 +111,8 @@ protected:
 
     const float uiScale;
     std::vector<skintool::AtlasSprite> sprites;
+    // The window's menu skin.
+    eng::Handle<GameClient::MenuSkin> menuSkin;
     // The updaters' clock, when a fixture sets one up; render steps it.
     eng::Handle<eng::ManualClock> clock;
 };

@@ -20,18 +20,10 @@ namespace MenuScreensGLTest {
 
 using namespace GameClient;
 
+// The window loads the UI atlas through its GUI renderer and unloads it as it goes.
 class MenuScreensGLTest : public menugltest::MenuGLTest {
 protected:
-    void SetUp() override {
-        // The window loads the UI atlas through its GUI renderer and unloads it as it goes.
-        MenuGLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        menuSkin = window->getMenuSkin();
-    }
-    void releaseMenuResources() override { menuSkin = nullptr; }
     void render() { MenuGLTest::render(0); }
-
-    eng::Handle<MenuSkin> menuSkin;
 };
 
 TEST_F(MenuScreensGLTest, AMenuScreenShowsEveryPieceInTheColourOfItsCut) {

@@ -37,13 +37,8 @@ protected:
             eng::ResourceLocatorTool::removeLocator(0, textures);
         }
         MenuGLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        menuSkin = window->getMenuSkin();
     }
-    void releaseMenuResources() override { menuSkin = nullptr; }
     void render() { MenuGLTest::render(0); }
-
-    eng::Handle<MenuSkin> menuSkin;
 };
 
 TEST_F(PlayMenuScreenGLTest, ThePlayScreenDrawsItsFramesAndButtonsFromTheirCuts) {
