@@ -657,7 +657,7 @@ void MenuPanel::presentInvitation(const InvitationPtr& invitation) {
 
 namespace {
 
-std::string shortNameOf(Client* client, const std::string& id) {
+std::string inviterShortNameOf(Client* client, const std::string& id) {
     return client && client->getPersonaRegistry() ? client->getPersonaRegistry()->getShortName(id) : id;
 }
 
@@ -669,12 +669,12 @@ std::string fullNameOf(Client* client, const std::string& id) {
 
 void MenuPanel::lobbyInvite(const GameContract::PlayerIdentity& from, const std::string& levelId,
                             const std::string& lobbyId) {
-    presentInvitation(new JoinLobbyInvitation(from, shortNameOf(client, from.userId), from.avatar,
+    presentInvitation(new JoinLobbyInvitation(from, inviterShortNameOf(client, from.userId), from.avatar,
                                               getLevelDisplayName(levelId), lobbyId));
 }
 
 void MenuPanel::groupInvite(const GameContract::PlayerIdentity& from, const std::string& groupId) {
-    presentInvitation(new JoinGroupInvitation(from, shortNameOf(client, from.userId), from.avatar, groupId));
+    presentInvitation(new JoinGroupInvitation(from, inviterShortNameOf(client, from.userId), from.avatar, groupId));
 }
 
 void MenuPanel::friendRequest(const GameContract::PlayerIdentity& from) {
