@@ -48,10 +48,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace LevelServer;
@@ -179,6 +182,8 @@ public:
     }
     Joined join(const Ice::ByteSeq& token, int timeout, const eng::Handle<Database::Player>& player,
                 const GameServer::SessionCallbackBridgePrx& bridge) override {
+        if (!joinRefusal.empty())
+            throw failure(joinRefusal);
         const std::string id = player->getUserId();
         journal.add("join " + id + " timeout " + std::to_string(timeout) +
                     (bridge && bridge->ice_isCollocationOptimized() ? " bridge collocated" : ""));
@@ -206,6 +211,14 @@ public:
         journal.add("destroyLevel " + parameters.level->getInfo().instance);
         parameters.level->destroy();
     }
+    void destroy() override {
+        if (destroyed)
+            return;
+        destroyed = true;
+        journal.add("destroy " + parameters.lobbyId);
+        parameters.level->destroy();
+        parameters.manager->lobbyDestroyed(parameters.lobbyId);
+    }
     void abandon() override {
         journal.add("abandon " + parameters.lobbyId);
         parameters.level->destroy();
@@ -221,6 +234,8 @@ public:
     bool listable = true;
     int gameAge = 0;
     std::string refusal;
+    std::string joinRefusal;
+    bool destroyed = false;
     std::vector<std::string> reserved;
     std::vector<std::string> members;
     std::set<std::string> rejoinable;
@@ -257,11 +272,15 @@ public:
     eng::Handle<ManagedLobby> makeLobby(const LobbyParameters& parameters) override {
         journal.add(std::string("lobby ") + parameters.levelName + (parameters.prepared ? " prepared" : "") +
                     " text '" + parameters.lobbyText + "'");
-        return new FakeLobby(parameters, journal);
+        FakeLobby* lobby = new FakeLobby(parameters, journal);
+        lobby->joinRefusal = joinRefusal;
+        return lobby;
     }
 
     Journal& journal;
     std::string failWith;
+    // The join refusal of the lobbies made from now on.
+    std::string joinRefusal;
     std::mutex mutex;
     std::vector<eng::Handle<LevelI> > levels;
 };
@@ -280,6 +299,52 @@ public:
 private:
     const RAND_METHOD* m_saved;
     RAND_METHOD m_failing;
+};
+
+// Holds the queue's worker until the queue is stopped: what is posted meanwhile gets the
+// cancelled run of a server that stops before it.
+class HoldUntilStopped : public GameTask {
+public:
+    explicit HoldUntilStopped(GameTaskQueue& queue) : m_queue(queue) {}
+    void run(bool cancelled) override {
+        started.set_value();
+        if (cancelled)
+            return;
+        for (;;) {
+            try {
+                m_queue.execute(new levelsupport::WorkTask([] {}));
+            } catch (const IceUtil::IllegalArgumentException&) {
+                return; // stopped
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::promise<void> started;
+
+private:
+    GameTaskQueue& m_queue;
+};
+
+// The answer of an AMD call: its result or its failure's reason.
+template <class Base>
+class RequestAnswer : public Base {
+public:
+    void ice_exception(const std::exception& e) override {
+        const auto* f = dynamic_cast<const GameContract::FailureException*>(&e);
+        out = f ? "failure " + f->reason : std::string("other ") + e.what();
+    }
+    void ice_exception() override { out = "unknown"; }
+    std::string out;
+};
+struct CreateAnswer : RequestAnswer<GameServer::AMD_LevelManager_create> {
+    void ice_response(const GameServer::LevelSessionPrx&, const GameContract::LobbyFactoryPrx&, const Ice::ByteSeq&,
+                      const std::string& lobbyId, const GameServer::LevelManagerPrx&) override {
+        out = "lobby " + lobbyId;
+    }
+};
+struct PrepareAnswer : RequestAnswer<GameServer::AMD_LevelManager_prepare> {
+    void ice_response(const std::string& lobbyId) override { out = "lobby " + lobbyId; }
 };
 
 class LevelManagerTest : public ::testing::Test {
@@ -392,6 +457,18 @@ protected:
     }
 
     IceUtil::Time now() { return instance->nextQueue()->clock()->now(); }
+
+    // Makes the calls while the queue's worker is held, then stops the server as the in-process
+    // server stops: its queues first, the lobbies after.
+    void stopDuring(const std::function<void()>& calls) {
+        const eng::Handle<GameTaskQueue> queue = instance->nextQueue();
+        const eng::Handle<HoldUntilStopped> hold(new HoldUntilStopped(*queue));
+        std::future<void> started = hold->started.get_future();
+        queue->execute(hold);
+        started.wait();
+        calls();
+        instance->shutdown();
+    }
 
     // Level descriptions and grids are read through the asset reader.
     testsupport::AssetReaderScope reader;
@@ -753,6 +830,57 @@ TEST_F(LevelManagerTest, CheckpointBuildsTheNewLevelBeforeTheOldGoes) {
     journal.clear();
     proxy->checkpoint("gone", 1, false, 0, "");
     EXPECT_TRUE(journal.lines().empty());
+}
+
+// The server stops while the tasks of a checkpoint, a create and a prepare wait on the queue:
+// the levels built for them go with the queue; the lobby's own level goes with the lobby.
+TEST_F(LevelManagerTest, AStopBeforeARequestsTaskRunsTearsItsNewLevelDown) {
+    const Created c = create("forest");
+    const eng::Handle<LevelI> old = lobby(c.lobbyId).parameters.level;
+    IceUtil::Handle<CreateAnswer> created(new CreateAnswer());
+    IceUtil::Handle<PrepareAnswer> prepared(new PrepareAnswer());
+    journal.clear();
+    stopDuring([&] {
+        proxy->checkpoint(c.lobbyId, 2, true, 75, "saved");
+        manager->create(created, record("s:2"), bridge, {}, 60, "meadow", false, true, false, "");
+        manager->prepare(prepared, {"s:3"}, "meadow", false, true, false, "");
+    });
+
+    ASSERT_EQ(4u, services->levels.size());
+    for (size_t i = 1; i < services->levels.size(); ++i)
+        EXPECT_TRUE(services->levels[i]->isDestroyed()) << i;
+    EXPECT_EQ("failure The level server is shutting down", created->out);
+    EXPECT_EQ("failure The level server is shutting down", prepared->out);
+    // The hand-over never ran: the lobby keeps its old level, which its abandon tears down.
+    EXPECT_EQ(old, lobby(c.lobbyId).parameters.level);
+    EXPECT_FALSE(old->isDestroyed());
+    EXPECT_EQ(1u, manager->lobbyCount());
+    manager->shutdown();
+    EXPECT_TRUE(old->isDestroyed());
+    EXPECT_THAT(journal.lines(), ::testing::Not(::testing::Contains(StartsWith("setLevel"))));
+    EXPECT_THAT(journal.lines(), ::testing::Not(::testing::Contains(StartsWith("destroyLevel"))));
+}
+
+TEST_F(LevelManagerTest, ALobbyWhoseCreatorCannotJoinGoesAtOnce) {
+    services->joinRefusal = "You are no longer invited to this lobby";
+    EXPECT_EQ(services->joinRefusal, reasonOf([&] { create("forest", "s:1", {"s:2"}); }));
+    EXPECT_EQ(0u, manager->lobbyCount());
+    EXPECT_EQ(0u, manager->tokenCount());
+    EXPECT_TRUE(proxy->getActiveLevels("zzz").empty());
+    EXPECT_TRUE(proxy->find("forest", 1, false).empty());
+    ASSERT_EQ(1u, services->levels.size());
+    EXPECT_TRUE(services->levels[0]->isDestroyed());
+    const std::vector<std::string> lines = journal.lines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("destroy ", 0) == 0; }));
+    EXPECT_FALSE(capture.contains("lobbyDestroyed: call for missing lobby"));
+
+    // A creator who can join still makes a lobby that stays.
+    services->joinRefusal.clear();
+    const Created c = create("forest");
+    EXPECT_EQ(1u, manager->lobbyCount());
+    EXPECT_EQ(1u, proxy->getActiveLevels("zzz").size());
+    EXPECT_FALSE(lobby(c.lobbyId).destroyed);
 }
 
 TEST_F(LevelManagerTest, DescribeLevelsListsEachLobbyWithItsPlayers) {

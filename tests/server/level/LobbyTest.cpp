@@ -591,6 +591,26 @@ TEST_F(LobbyTest, TheLastMemberLeavingDestroysTheLobbyAndItsLevel) {
     EXPECT_THROW(a.lobby->setReady(), Ice::LocalException);
 }
 
+// The creator's join fails once the lobby is filed (the record's name cannot be read): the
+// lobby goes at once with its level, listed to nobody, and the creator gets the failure.
+TEST_F(LobbyTest, ALobbyWhoseCreatorCannotJoinGoesAtOnce) {
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    GameServer::LevelManagerPrx owner;
+    const std::string record = R"({"id": "ps:1", "userId": "s:1", "userName": {"first": "x"}})";
+    EXPECT_THROW(proxy->create(record, bridge, {"s:2"}, 60, "forest", false, true, false, "", factory, token,
+                               lobbyId, owner),
+                 Ice::Exception);
+    idle();
+    EXPECT_EQ(0u, manager->lobbyCount());
+    EXPECT_EQ(0u, manager->tokenCount());
+    EXPECT_TRUE(proxy->getActiveLevels("zzz").empty());
+    ASSERT_EQ(1u, services->levels.size());
+    EXPECT_TRUE(services->levels[0]->isDestroyed());
+    EXPECT_TRUE(capture.contains(": lobby destroyed"));
+    EXPECT_FALSE(capture.contains("lobbyDestroyed: call for missing lobby"));
+}
+
 TEST_F(LobbyTest, RequestsOfAGoneLobbyAreStillAnswered) {
     create("s:1", playerRecord("s:1"));
     const eng::Handle<LevelSessionImpl> session = member("s:1");

@@ -267,6 +267,10 @@ void LevelManagerI::create(const GameServer::AMD_LevelManager_createPtr& cb, con
 }
 
 void LevelManagerI::runCreate(bool cancelled, const std::shared_ptr<CreateRequest>& request) {
+    // The server stops before the lobby is made: nobody can reach the level built for it, which
+    // goes now, on the queue's own thread like every level teardown.
+    if (cancelled)
+        request->level->destroy();
     answerFailures(cancelled, request->cb, [&] {
         const std::string lobbyId = request->level->getLobbyId();
         SeatPtr seat;
@@ -290,8 +294,15 @@ void LevelManagerI::runCreate(bool cancelled, const std::shared_ptr<CreateReques
             IceUtil::Mutex::Lock lock(m_mutex);
             m_lobbies.insert(std::make_pair(lobbyId, lobby));
         }
-        const GameServer::LevelSessionPrx proxy =
-            joinSeat(lobby, seat, token, request->sessionTimeout, request->player, request->bridge);
+        GameServer::LevelSessionPrx proxy;
+        try {
+            proxy = joinSeat(lobby, seat, token, request->sessionTimeout, request->player, request->bridge);
+        } catch (...) {
+            // A lobby its creator could not enter is nobody's game: it goes now, with its level,
+            // rather than stay listed until its maintenance expires its places.
+            discardLobby(lobby);
+            throw;
+        }
         request->cb->ice_response(proxy, m_lobbyFactory, token, lobbyId, m_instance->getLevelManagerProxy());
     });
 }
@@ -369,6 +380,10 @@ void LevelManagerI::prepare(const GameServer::AMD_LevelManager_preparePtr& cb, c
 }
 
 void LevelManagerI::runPrepare(bool cancelled, const std::shared_ptr<PrepareRequest>& request) {
+    // The server stops before the lobby is made: nobody can reach the level built for it, which
+    // goes now, on the queue's own thread like every level teardown.
+    if (cancelled)
+        request->level->destroy();
     answerFailures(cancelled, request->cb, [&] {
         const std::string lobbyId = request->level->getLobbyId();
         eng::Handle<ManagedLobby> lobby;
@@ -473,6 +488,21 @@ void LevelManagerI::createLobby(const GameContract::AMD_LobbyFactory_createPtr& 
         }
         session->connect(cb, connection);
     });
+}
+
+void LevelManagerI::discardLobby(const eng::Handle<ManagedLobby>& lobby) {
+    const std::string lobbyId = lobby->getLobbyId();
+    try {
+        lobby->destroy();
+    } catch (const std::exception& e) {
+        ENG_LOG_ERROR(levelManagerILogger, "couldn't destroy lobby=`%s': %s", lobbyId, e.what());
+    }
+    // The lobby leaves the table through lobbyDestroyed; one that was closed already, or whose
+    // teardown failed, is taken out here.
+    IceUtil::Mutex::Lock lock(m_mutex);
+    const std::map<std::string, eng::Handle<ManagedLobby> >::iterator found = m_lobbies.find(lobbyId);
+    if (found != m_lobbies.end() && found->second == lobby)
+        m_lobbies.erase(found);
 }
 
 void LevelManagerI::lobbyDestroyed(const std::string& lobbyId) {
@@ -715,8 +745,13 @@ void LevelManagerI::checkpoint(const std::string& lobbyId, int checkpoint, bool 
     // On the queue, after the new level's activation: the old level is torn down and the lobby
     // hands its players over to the new one.
     post(queue, [lobby, level](bool cancelled) {
-        if (cancelled)
+        if (cancelled) {
+            // The server stops before the hand-over: the lobby's abandon tears down only the
+            // level it holds, so the new one goes here. A cancelled run comes on the queue's own
+            // thread once its last pass has ended, where every level teardown runs.
+            level->destroy();
             return;
+        }
         lobby->destroyLevel();
         lobby->setLevel(level);
     });

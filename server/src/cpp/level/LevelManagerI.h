@@ -130,7 +130,8 @@ public:
     // Withdraws the lobby factory and forgets every lobby and token.
     void shutdown();
 
-    // GameServer::LevelManager: levels, lobbies and joining.
+    // GameServer::LevelManager: levels, lobbies and joining. A create whose creator cannot join
+    // the new lobby destroys that lobby with its level at once and answers the join's failure.
     void create(const GameServer::AMD_LevelManager_createPtr& cb, const std::string& playerRecord,
                 const GameServer::SessionCallbackBridgePrx& bridge, const Ice::StringSeq& invited, int sessionTimeout,
                 const std::string& levelRequest, bool production, bool isPublic, bool hardcore,
@@ -153,7 +154,8 @@ public:
                     const std::string& friendId, const std::string& joiningId);
     // Builds the level of the lobby again at the checkpoint, with the restore data; only once the
     // new level is built is the old one torn down and the lobby handed over. A level that cannot
-    // be built raises GameContract::FailureException and leaves the old level running.
+    // be built raises GameContract::FailureException and leaves the old level running. When the
+    // server stops before the hand-over, the new level is torn down on its queue instead.
     void checkpoint(const std::string& lobbyId, int checkpoint, bool timerRunning, int elapsedTime,
                     const std::string& saveState);
     void isRejoinable(const GameServer::AMD_LevelManager_isRejoinablePtr& cb, const std::string& playerId,
@@ -224,6 +226,8 @@ private:
     eng::Handle<ManagedLobby> makeLobby(const eng::Handle<LevelI>& level, const std::string& levelName,
                                         bool production, bool hardcore, bool prepared, const std::string& lobbyText);
     eng::Handle<ManagedLobby> lookUp(const std::string& lobbyId);
+    // Destroys a lobby on its queue and makes sure it has left the table.
+    void discardLobby(const eng::Handle<ManagedLobby>& lobby);
 
     eng::Handle<LSInstance> m_instance;
     eng::Handle<LevelManagerServices> m_services;

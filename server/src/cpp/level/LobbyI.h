@@ -116,7 +116,7 @@ public:
     void sessionDestroyed(const eng::Handle<LevelSessionImpl>& session, bool rejoin);
     void requestDestroy(bool cancelled, eng::Handle<LevelSessionImpl> session, bool rejoin);
     // Destroys the lobby, its members' sessions and its level.
-    void destroy();
+    void destroy() override;
     void abandon() override;
     // Every 5 s on the queue: expires places and drops members whose sessions must go.
     void maintain(bool cancelled);

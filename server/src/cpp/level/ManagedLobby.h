@@ -107,6 +107,10 @@ public:
     // Tears the current level down and forgets it.
     virtual void destroyLevel() = 0;
 
+    // Ends the lobby now (task-queue thread): it closes, its members' sessions end, its level is
+    // torn down and it tells the level manager (lobbyDestroyed). Idempotent.
+    virtual void destroy() = 0;
+
     // The server stops: the lobby closes, its members' sessions end as lost ones (their records
     // keep the level they were in, as after a lost connection) and its level is torn down. The
     // level manager's shutdown calls it once no task of the lobby can run any more; the lobby,
