@@ -655,6 +655,9 @@ std::string Client::locateContentArchive() const {
 
 void Client::startServerAhead(bool cancelled) {
     if (cancelled || collocatedServer || session || !platform || !sessionFactory) return;
+    // The process has one in-process server: one that runs without this client having started it
+    // (a host of this process serving online play) is not the client's to replace or stop.
+    if (LevelServer::isCollocatedServerRunning()) return;
     Ice::InitializationData data = localServerData();
     const LevelServer::CollocatedServerOptions options = localServerOptions();
     const std::string archive = locateContentArchive();
