@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
@@ -258,9 +259,14 @@ TEST_F(LuaAdapterTest, PushUsesTheDynamicTypeAndToStringShowsTheAddress) {
     eng::Handle<Toy> asToy(fancy);
     pushLuaObject(L, asToy.get());
     lua_setfield(L, LUA_GLOBALSINDEX, "pushed");
-    std::ostringstream address;
-    address << static_cast<const void*>(fancy.get());
-    EXPECT_EQ((std::vector<std::string>{"fancy", "Fancy (" + address.str() + ")"}),
+    // Lua writes an address as "0x" and its hex digits in whole bytes, at least four bytes: a low
+    // address (a program linked position-dependent keeps its heap low) shows its leading zeros.
+    std::ostringstream hex;
+    hex << std::hex << reinterpret_cast<std::uintptr_t>(fancy.get());
+    std::string digits = hex.str();
+    if (digits.size() % 2 != 0) digits.insert(0, "0");
+    if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
+    EXPECT_EQ((std::vector<std::string>{"fancy", "Fancy (0x" + digits + ")"}),
               strings("return {pushed:who(), tostring(pushed)}"));
 }
 
