@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -30,6 +36,18 @@ const char* const WINDOWED_SETTINGS = "screenauto=1\n"
 inline bool haveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
+}
+
+// Whether something listens on 127.0.0.1 at the port (the in-process server, say).
+inline bool loopbackPortOpen(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return open;
 }
 
 class ClientFixture : public ::testing::Test {

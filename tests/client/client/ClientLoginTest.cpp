@@ -106,17 +106,6 @@ public:
     Log& log;
 };
 
-bool portOpen(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return open;
-}
-
 // A socket listening on 127.0.0.1 at the port, as another program would hold it; -1 when the
 // port cannot be had.
 int holdPort(int port) {
@@ -201,7 +190,7 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     EXPECT_EQ(" " + std::to_string(client->getCoinBalance()), answer.substr(answer.rfind(' '))) << answer;
     EXPECT_TRUE(log.has("playerName " + account));
     EXPECT_EQ("singlePlayer", platform.getFriendRichPresence(platform.getUserId(), "location"));
-    EXPECT_TRUE(portOpen(4063));
+    EXPECT_TRUE(clienttest::loopbackPortOpen(4063));
 
     log.lines.clear();
     client->getSession()->getCharacterList();
@@ -212,7 +201,7 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     EXPECT_TRUE(LevelServer::isCollocatedServerRunning()) << "until the session's end has reached it";
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
-    EXPECT_FALSE(portOpen(4063));
+    EXPECT_FALSE(clienttest::loopbackPortOpen(4063));
     const std::string written = ClientFixture::log();
     EXPECT_NE(std::string::npos, written.find("Stopping collocated server")) << written;
     EXPECT_EQ(std::string::npos, written.find("unexpected exception when destroying the session")) << written;
@@ -255,7 +244,7 @@ TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
 TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
     client->startServerAhead();
     EXPECT_TRUE(client->isServerAhead());
-    ASSERT_TRUE(runUntil([] { return portOpen(4063); }, 20)) << "listening before any press";
+    ASSERT_TRUE(runUntil([] { return clienttest::loopbackPortOpen(4063); }, 20)) << "listening before any press";
     Assistant local(false, "");
     client->OnConnect(&local);
     EXPECT_FALSE(client->isServerAhead()) << "the press took it";
@@ -268,13 +257,13 @@ TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     ASSERT_FALSE(LevelServer::isCollocatedServerRunning());
     client->startServerAhead();
-    ASSERT_TRUE(runUntil([] { return portOpen(4063); }, 20));
+    ASSERT_TRUE(runUntil([] { return clienttest::loopbackPortOpen(4063); }, 20));
     Assistant online(true, "127.0.0.1");
     platform.runCallbacks();
     client->OnConnect(&online);
     EXPECT_FALSE(client->isServerAhead());
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
-    EXPECT_FALSE(portOpen(4063));
+    EXPECT_FALSE(clienttest::loopbackPortOpen(4063));
     EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked"));
 }
 

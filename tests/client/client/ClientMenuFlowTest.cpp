@@ -14,11 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -26,18 +21,6 @@
 #include <vector>
 
 namespace clientmenuflow {
-
-// Whether something listens on 127.0.0.1 at the port.
-bool listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return open;
-}
 
 // The test goes through the front end itself: SetUp stops at the client.
 class ClientMenuFlow : public clienttest::MenuClientFixture {
@@ -80,7 +63,7 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
 
     // The in-process server starts while the login screen shows, so that the press finds it
     // running.
-    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && listening(4063); }, 20));
+    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && clienttest::loopbackPortOpen(4063); }, 20));
 
     // SINGLE PLAYER: the busy text while the local login runs.
     click(firstLogin->buttonBox->singlePlayerButton);
@@ -191,22 +174,6 @@ class ClientIdle : public clienttest::MenuClientFixture {
 protected:
     ClientIdle() : clienttest::MenuClientFixture(1, false) {}
     void prepareClient() override { writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "idleTimeout=2\n"); }
-
-    // A left click on the canvas's empty top-left corner.
-    void clickBackground() {
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event e = SDL_Event();
-            e.type = type;
-            e.button.windowID = windowId();
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = 2;
-            e.button.y = 2;
-            pushEvent(e);
-            ticks(1);
-        }
-    }
 };
 
 TEST_F(ClientIdle, ClicksInTheMenusKeepTheSessionAliveAndStillnessEndsIt) {
@@ -214,7 +181,7 @@ TEST_F(ClientIdle, ClicksInTheMenusKeepTheSessionAliveAndStillnessEndsIt) {
     // Twice the limit, a click every half second.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
     while (std::chrono::steady_clock::now() < end) {
-        clickBackground();
+        clickAt(2, 2); // the canvas's empty top-left corner
         runUntil([] { return false; }, 0.5);
     }
     EXPECT_TRUE(client->getSession()) << "clicks in the menus count as activity";

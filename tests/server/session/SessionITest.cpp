@@ -434,15 +434,19 @@ TEST_F(SessionTest, AConsumableBoughtAgainLastsLonger) {
     EXPECT_EQ(second, storedAccount()->getPurchasedConsumables()["potion"]);
 }
 
-// The player of this machine: the server's own lives pay for the revival of a fallen hero, and
-// only a fallen one.
-TEST_F(SessionTest, ALocalRevivalSpendsOneOfTheServersLives) {
-    Database::PlayerHandle player = servant->getPlayer();
+// The player's first hero becomes a fallen "character.mage.01".
+static void fellFirstHero(const Database::PlayerHandle& player) {
     std::vector<Database::PlayerCharacter> heroes = player->getCharacters();
     ASSERT_FALSE(heroes.empty());
     heroes[0].sgoId = "character.mage.01";
     heroes[0].dead = true;
     player->setCharacters(heroes);
+}
+
+// The player of this machine: the server's own lives pay for the revival of a fallen hero, and
+// only a fallen one.
+TEST_F(SessionTest, ALocalRevivalSpendsOneOfTheServersLives) {
+    ASSERT_NO_FATAL_FAILURE(fellFirstHero(servant->getPlayer()));
 
     EXPECT_TRUE(client.session->reviveCharacter("character.mage.02")) << "any variant revives the hero";
     EXPECT_FALSE(storedPlayer()->getCharacters()[0].dead);
@@ -463,12 +467,7 @@ TEST_F(SessionTest, ALocalRevivalSpendsOneOfTheServersLives) {
 // router, on a server that keeps no device's count, tells none.
 TEST_F(SessionTest, ALocalLoginTellsTheClientTheLivesThatRevivalsSpend) {
     EXPECT_EQ(3, client.currentVariables.lives);
-    Database::PlayerHandle player = servant->getPlayer();
-    std::vector<Database::PlayerCharacter> heroes = player->getCharacters();
-    ASSERT_FALSE(heroes.empty());
-    heroes[0].sgoId = "character.mage.01";
-    heroes[0].dead = true;
-    player->setCharacters(heroes);
+    ASSERT_NO_FATAL_FAILURE(fellFirstHero(servant->getPlayer()));
     ASSERT_TRUE(client.session->reviveCharacter("character.mage.01"));
     client.initialize();
     EXPECT_EQ(2, client.currentVariables.lives);
