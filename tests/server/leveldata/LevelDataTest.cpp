@@ -385,4 +385,17 @@ TEST(LevelDescriptionTest, BytesAfterAZeroByteAreNotRead) {
                  LevelBuildException);
 }
 
+TEST(LevelDescriptionTest, AnEmptyDisabledFlagLeavesTheObstructionOn) {
+    const std::string xml("<level><model id='gate' eid='1'><dynamicObstruction disabled=''/></model>"
+                          "<model id='door' eid='2'><alternateObstruction disabled='yes'/></model></level>");
+    const eng::Handle<RootElement> root =
+        parseLevelDescription("lvl", reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+    ASSERT_EQ(2u, root->getChildren().size());
+    const ModelElement* gate = dynamic_cast<const ModelElement*>(root->getChildren()[0].get());
+    const ModelElement* door = dynamic_cast<const ModelElement*>(root->getChildren()[1].get());
+    ASSERT_TRUE(gate && door);
+    EXPECT_FALSE(gate->isObstructionDisabled());
+    EXPECT_TRUE(door->isObstructionDisabled());
+}
+
 } // namespace

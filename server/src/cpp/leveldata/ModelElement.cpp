@@ -24,6 +24,15 @@ namespace {
 
 eng::Logger modelElementLogger("com.corvane.server.leveldata.ModelElement", __FILE__);
 
+// TinyXML's QueryBoolAttribute, except that an empty value is no boolean: the library asserts on
+// one, which aborts the process with the library as installed.
+int queryBoolAttribute(const TiXmlElement* element, const char* name, bool* value) {
+    const char* text = element->Attribute(name);
+    if (!text) return TIXML_NO_ATTRIBUTE;
+    if (!*text) return TIXML_WRONG_TYPE;
+    return element->QueryBoolAttribute(name, value);
+}
+
 } // namespace
 
 ModelElement::ModelElement(const std::string& levelName, const eng::Handle<RootElement>& parent,
@@ -33,7 +42,7 @@ ModelElement::ModelElement(const std::string& levelName, const eng::Handle<RootE
         const std::string& tag = child->ValueStr();
         if (tag == "dynamicObstruction" || tag == "alternateObstruction") {
             bool disabled = false;
-            if (child->QueryBoolAttribute("disabled", &disabled) == TIXML_SUCCESS) m_obstructionDisabled = disabled;
+            if (queryBoolAttribute(child, "disabled", &disabled) == TIXML_SUCCESS) m_obstructionDisabled = disabled;
         } else if (tag == "alternateSpatial") {
             SpatialTransform transform;
             transform.read(child);
