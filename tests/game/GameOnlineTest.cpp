@@ -11,6 +11,8 @@
 // player has a virtual display of its own.
 #include "GamePlayer.h"
 
+#include "support/secure/HostProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,51 +37,6 @@ namespace gameonlinetest {
 using gametest::Control;
 using gametest::GamePlayer;
 using gametest::ScreenRect;
-
-// The host program, its standard output and errors in one log file.
-class HostProcess {
-public:
-    HostProcess(const std::string& folder, const std::string& log) : log(log) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        const char* program = THQ_ONLINE_HOST;
-        char* argv[] = {const_cast<char*>(program), const_cast<char*>(folder.c_str()), nullptr};
-        if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~HostProcess() { stop(); }
-
-    bool awaitReady(int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end && pid > 0) {
-            if (output().find("online host ready") != std::string::npos) return true;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    // Ends the host in order; its exit status.
-    int stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-            pid = -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string output() const { return GamePlayer::readFile(log); }
-
-private:
-    std::string log;
-    pid_t pid = -1;
-    int status = 0;
-};
 
 // A virtual display of its own for the second player: the pointer clicks whatever window is on
 // top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
@@ -124,8 +81,8 @@ protected:
         tickets = home.file("tickets");
         ASSERT_EQ(0, ::mkdir(tickets.c_str(), 0700));
         ASSERT_EQ(0, ::setenv("THQ_TICKET_FOLDER", tickets.c_str(), 1));
-        host.reset(new HostProcess(home.file("host"), home.file("host.log")));
-        ASSERT_TRUE(host->awaitReady(60)) << host->output();
+        host.reset(new testsupport::HostProcess(THQ_ONLINE_HOST, home.file("host"), home.file("host.log")));
+        ASSERT_TRUE(host->awaitReady(std::chrono::seconds(60))) << host->output();
     }
     void TearDown() override {
         ::unsetenv("THQ_TICKET_FOLDER");
@@ -163,7 +120,7 @@ protected:
 
     testsupport::TempDir home;
     std::string tickets;
-    std::unique_ptr<HostProcess> host;
+    std::unique_ptr<testsupport::HostProcess> host;
 };
 
 // Intro and story pass, MULTIPLAYER logs in through the router, and the main menu shows JOIN.

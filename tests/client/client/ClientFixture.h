@@ -14,10 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -48,6 +51,23 @@ inline bool loopbackPortOpen(int port) {
     const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return open;
+}
+
+// A folder at `tree` whose entries link to those of the build's run tree: the client's resources,
+// beside which a test puts files of its own (an authority, say).
+inline void linkRunTree(const std::string& tree) {
+    ASSERT_TRUE(::mkdir(tree.c_str(), 0700) == 0 || errno == EEXIST) << tree;
+    DIR* folderOfTree = ::opendir(THQ_RUN_TREE);
+    ASSERT_TRUE(folderOfTree);
+    while (dirent* entry = ::readdir(folderOfTree)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (::symlink((std::string(THQ_RUN_TREE) + "/" + name).c_str(), (tree + "/" + name).c_str()) != 0) {
+            ::closedir(folderOfTree);
+            FAIL() << "cannot link " << name << " into " << tree;
+        }
+    }
+    ::closedir(folderOfTree);
 }
 
 class ClientFixture : public ::testing::Test {

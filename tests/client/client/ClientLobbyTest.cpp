@@ -32,8 +32,7 @@
 #include "client/server/LocalClient.h"
 #include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
-#include "ClientFixture.h"
-#include "WindowDriver.h"
+#include "MenuClientFixture.h"
 
 #include <eng/Clock>
 #include <eng/Logger>
@@ -85,60 +84,23 @@ struct PlayerLines : Gwen::Event::Handler {
     std::vector<std::string> senders;
 };
 
-class ClientLobby : public ClientFixture, protected clienttest::WindowDriver {
+class ClientLobby : public clienttest::MenuClientFixture {
 protected:
-    ClientLobby() : clienttest::WindowDriver(1) {}
-    GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
-    void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
-        Platform::Settings settings;
-        settings.folder = dir.path() + "/" + folder();
-        platform.start(settings);
-        services.platform = &platform;
+    ClientLobby() : clienttest::MenuClientFixture(1, false) {}
+    // The guest may log in beside the player; both servers' clocks are the test's.
+    void prepareClient() override {
         services.guestLogins.push_back(std::make_pair(std::string(GUEST), guestSecret()));
         clock = new SteppedClock();
         services.clock = clock;
         services.serverClock = clock;
-        GameClient::GWENScene::setMenuHubFactory(
-            [](GameClient::GWENScene& scene, GameClient::Client* owner, GameClient::GameWindow& gameWindow) {
-                return eng::Handle<GameClient::MenuPanel>(new GameClient::MenuPanel(scene, owner, gameWindow));
-            });
-        client = new GameClient::Client(line.argc, argv.data(), services);
-        hub = client->getMenu();
-        logIn();
+    }
+    void SetUp() override {
+        MenuClientFixture::SetUp();
+        if (!setUpStopped()) ticks(3);
     }
     void TearDown() override {
         guest.reset();
-        hub = nullptr;
-        if (client) {
-            client->logout();
-            runUntil([this] { return !client->getSession(); }, 10);
-            client->shutdown();
-            client = nullptr;
-        }
-        GameClient::GWENScene::setMenuHubFactory(GameClient::GWENScene::MenuHubFactory());
-        LevelServer::stopCollocatedServer();
-        platform.shutdown();
-    }
-
-    bool mainMenuCurrent() const {
-        GameClient::MainMenu* menu = hub->getMainMenu();
-        return menu && hub->getCurrentPanel() == menu && menu->IsVisible();
-    }
-    void logIn() {
-        focusWindow();
-        ASSERT_TRUE(runUntil(
-            [this] {
-                if (hub->getLoginDialog() && hub->getCurrentPanel() == hub->getLoginDialog() &&
-                    hub->getLoginDialog()->IsVisible())
-                    return true;
-                pressKey(SDL_SCANCODE_SPACE);
-                return false;
-            },
-            60));
-        click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
-        ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the main menu never showed";
-        ticks(3);
+        MenuClientFixture::TearDown();
     }
 
     // The second player opens a public game of the field; the player finds it on the JOIN page and
@@ -175,29 +137,6 @@ protected:
     GameClient::CountdownPanel* countdown() const { return lobbyMenu()->getTeamFrame()->getCountdown(); }
     std::string ownId() const { return client->getUserName(); }
 
-    // Typed key by key as the keyboard types it: the key goes down, its text follows, it comes up.
-    void typeText(const std::string& text) {
-        for (char c : text) {
-            const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
-            SDL_Event down = SDL_Event();
-            down.type = SDL_KEYDOWN;
-            down.key.windowID = windowId();
-            down.key.state = SDL_PRESSED;
-            down.key.keysym.scancode = code;
-            down.key.keysym.sym = static_cast<SDL_Keycode>(c);
-            pushEvent(down);
-            SDL_Event typed = SDL_Event();
-            typed.type = SDL_TEXTINPUT;
-            typed.text.windowID = windowId();
-            typed.text.text[0] = c;
-            pushEvent(typed);
-            SDL_Event up = down;
-            up.type = SDL_KEYUP;
-            up.key.state = SDL_RELEASED;
-            pushEvent(up);
-            ticks(2);
-        }
-    }
     std::vector<std::string> chatLines() const {
         std::vector<std::string> lines;
         for (Gwen::Controls::Label* label : chatFrame()->getHistory()->getLines()) lines.push_back(label->GetText());
@@ -212,15 +151,7 @@ protected:
     // As main does: the engine's asset reader on a communicator of its own (the server builds the
     // levels with it).
     testsupport::AssetReaderScope assetReader;
-    struct Line {
-        int argc = 1;
-    } line;
-    std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
-    Platform::Service platform;
-    GameClient::ClientServices services;
     eng::Handle<SteppedClock> clock;
-    GameClient::ClientPtr client;
-    eng::Handle<GameClient::MenuPanel> hub;
     std::unique_ptr<LocalClient> guest;
 };
 

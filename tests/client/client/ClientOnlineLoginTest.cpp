@@ -108,15 +108,7 @@ protected:
         ASSERT_TRUE(host->ready()) << host->output();
         // The run tree as the client's resources, with the authority the client trusts beside it.
         const std::string tree = dir.path() + "/resources";
-        dir.write("resources/.keep", "");
-        DIR* folderOfTree = ::opendir(THQ_RUN_TREE);
-        ASSERT_TRUE(folderOfTree);
-        while (dirent* entry = ::readdir(folderOfTree)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            ASSERT_EQ(0, ::symlink((std::string(THQ_RUN_TREE) + "/" + name).c_str(), (tree + "/" + name).c_str()));
-        }
-        ::closedir(folderOfTree);
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkRunTree(tree));
         GameClient::setResourcesPath(tree);
         authority = tree + "/prodca_cert.pem";
     }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace clienttest {
 
@@ -79,6 +80,29 @@ protected:
             e.button.y = y;
             pushEvent(e);
             ticks(framesPerEvent);
+        }
+    }
+    // Typed key by key as the keyboard types it: the key goes down, its text follows, it comes up.
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
+            SDL_Event down = SDL_Event();
+            down.type = SDL_KEYDOWN;
+            down.key.windowID = windowId();
+            down.key.state = SDL_PRESSED;
+            down.key.keysym.scancode = code;
+            down.key.keysym.sym = static_cast<SDL_Keycode>(c);
+            pushEvent(down);
+            SDL_Event typed = SDL_Event();
+            typed.type = SDL_TEXTINPUT;
+            typed.text.windowID = windowId();
+            typed.text.text[0] = c;
+            pushEvent(typed);
+            SDL_Event up = down;
+            up.type = SDL_KEYUP;
+            up.key.state = SDL_RELEASED;
+            pushEvent(up);
+            ticks(2);
         }
     }
     void pressKey(SDL_Scancode code) {

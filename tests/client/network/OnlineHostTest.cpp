@@ -10,6 +10,7 @@
 #include "platform/PlatformService.h"
 #include "support/CaptureAppender.h"
 #include "support/TempDir.h"
+#include "support/secure/HostProcess.h"
 #include "support/secure/SecureRouter.h"
 
 #include <eng/Logger>
@@ -17,11 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,9 +26,6 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace onlinehosttest {
 
@@ -74,51 +68,6 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-// The host program, its standard output and errors in one log file.
-class HostProcess {
-public:
-    HostProcess(const std::string& folder, const std::string& log) : m_log(log) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        const char* program = THQ_ONLINE_HOST;
-        char* argv[] = {const_cast<char*>(program), const_cast<char*>(folder.c_str()), nullptr};
-        if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~HostProcess() { stop(); }
-
-    bool awaitReady(std::chrono::seconds within) {
-        const auto end = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < end && m_pid > 0) {
-            if (output().find("online host ready") != std::string::npos) return true;
-            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    // Ends the host in order; its exit status.
-    int stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, &m_status, 0);
-            m_pid = -1;
-        }
-        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
-    }
-    std::string output() const { return readFile(m_log); }
-
-private:
-    std::string m_log;
-    pid_t m_pid = -1;
-    int m_status = 0;
-};
-
 // A player's side: a platform service of its own, sharing only the ticket folder with the host.
 struct Player {
     Player(const std::string& folder, const std::string& tickets) {
@@ -149,7 +98,7 @@ protected:
         ticketVariable.reset(new testsupport::ScopedEnv("THQ_TICKET_FOLDER", tickets));
         // The host's folder is made first, as the test names it for every process.
         ASSERT_EQ(0, ::mkdir(tickets.c_str(), 0700));
-        host.reset(new HostProcess(hostFolder, dir.file("host.log")));
+        host.reset(new testsupport::HostProcess(THQ_ONLINE_HOST, hostFolder, dir.file("host.log")));
         ASSERT_TRUE(host->awaitReady(std::chrono::seconds(30))) << host->output();
     }
 
@@ -217,7 +166,7 @@ protected:
     std::string tickets;
     std::string hostFolder;
     std::unique_ptr<testsupport::ScopedEnv> ticketVariable;
-    std::unique_ptr<HostProcess> host;
+    std::unique_ptr<testsupport::HostProcess> host;
     std::vector<std::unique_ptr<Player>> players;
     std::vector<SessionHelperPtr> helpers;
     std::vector<networktest::RecordingCallbackPtr> callbacks;

@@ -1,0 +1,82 @@
+// The online server host program (thq_online_host) run by a test: its standard output and errors
+// go to one log file, "online host ready" in it says the router takes logins, SIGTERM ends it in
+// order.
+//
+//     testsupport::HostProcess host(THQ_ONLINE_HOST, folder, folder + ".log");
+//     ASSERT_TRUE(host.awaitReady(std::chrono::seconds(30))) << host.output();
+//     ...
+//     EXPECT_EQ(0, host.stop()) << host.output();
+#ifndef THQ_TEST_SUPPORT_SECURE_HOSTPROCESS_H
+#define THQ_TEST_SUPPORT_SECURE_HOSTPROCESS_H
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+class HostProcess {
+public:
+    // Starts the program with the host's folder as its one argument.
+    HostProcess(const char* program, const std::string& folder, const std::string& log) : m_log(log) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        char* argv[] = {const_cast<char*>(program), const_cast<char*>(folder.c_str()), nullptr};
+        if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HostProcess() { stop(); }
+
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    // False when the host ended, or did not say it was ready in time.
+    bool awaitReady(std::chrono::seconds within) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < end && m_pid > 0) {
+            if (output().find("online host ready") != std::string::npos) return true;
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Ends the host in order; its exit status.
+    int stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, &m_status, 0);
+            m_pid = -1;
+        }
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+    // What the host wrote so far.
+    std::string output() const {
+        std::ifstream in(m_log, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_log;
+    pid_t m_pid = -1;
+    int m_status = 0;
+};
+
+} // namespace testsupport
+
+#endif
