@@ -172,18 +172,29 @@ TEST_F(PlayerControlTest, TheKeyboardsDirectionsAndDash) {
     const float r = std::sqrt(0.5f);
     const Case cases[] = {
         {"W", {eng::KEY_W}, true, glm::vec2(0.0f, 1.0f)},
+        {"D", {eng::KEY_D}, true, glm::vec2(1.0f, 0.0f)},
+        {"A", {eng::KEY_A}, true, glm::vec2(-1.0f, 0.0f)},
         {"W+D", {eng::KEY_W, eng::KEY_D}, true, glm::vec2(r, r)},
         {"W+S", {eng::KEY_W, eng::KEY_S}, false, glm::vec2(0.0f)},
     };
+    // The screen's right and up on the ground, as the level's camera shows it.
+    const Handle<CameraControl> view(new CameraControl(kit.level.get(), kit.camera));
+    view->mainCharacterChanged(kit.mainCharacter);
+    const glm::vec3 right = glm::normalize(glm::vec3(-kit.camera->left.x, 0.0f, -kit.camera->left.z));
+    const glm::vec3 up = glm::normalize(glm::vec3(kit.camera->direction.x, 0.0f, kit.camera->direction.z));
+    view->destroy();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         control->movement.reset();
         press(keysAction, {}, c.down);
         EXPECT_EQ(c.moving, control->movement.moving);
         if (!c.moving) continue;
-        // The input is kept in world axes: (-0.75(a + b), 0.75(a - b)).
-        EXPECT_NEAR(-0.75f * (c.screen.x + c.screen.y), control->movement.input.x, 1e-4f);
-        EXPECT_NEAR(0.75f * (c.screen.x - c.screen.y), control->movement.input.y, 1e-4f);
+        // The input is kept in world axes (x, z), 0.75 sqrt 2 long for one key, and walks the
+        // hero the way the keys point on the screen.
+        const glm::vec3 walked(control->movement.input.x, 0.0f, control->movement.input.y);
+        EXPECT_NEAR(0.75f * std::sqrt(2.0f), glm::length(walked), 1e-4f);
+        EXPECT_NEAR(c.screen.x, glm::dot(glm::normalize(walked), right), 1e-3f);
+        EXPECT_NEAR(c.screen.y, glm::dot(glm::normalize(walked), up), 1e-3f);
     }
 
     // Space with W: a dash only, the direction keys are not read while it is held.
