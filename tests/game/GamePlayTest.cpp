@@ -151,6 +151,29 @@ bool strikeTheWolf(GamePlayer& player, int seconds) {
     return shown(player, "EndGamePanel/TitleLabel", "YOU WIN!");
 }
 
+// The player's hero within the middle 40 % of the window (1024 x 768, as the harness sets it) each
+// way, once the camera has settled; its place is printed.
+bool heroNearTheMiddle(GamePlayer& player) {
+    const int width = 1024, height = 768;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!player.requestEntities(5)) return false;
+        const std::vector<gametest::Entity> all = player.entities();
+        const gametest::Entity* hero = nullptr;
+        for (const gametest::Entity& e : all)
+            if (e.name != "wolf") {
+                hero = &e; // the characters come first: the player's hero
+                break;
+            }
+        if (hero) {
+            std::cout << "the hero stands at " << hero->x << ", " << hero->y << " of " << width << " x " << height
+                      << std::endl;
+            return std::abs(hero->x - width / 2) <= width / 5 && std::abs(hero->y - height / 2) <= height / 5;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -256,6 +279,9 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_TRUE(player.waitForGone("GameMenu", 10));
         ASSERT_TRUE(player.waitForSettled("", "", 10));
         player.screenshot("level");
+        // The camera frames the hero: with the pointer where START left it, the hero stands near
+        // the middle of the picture, the field around it in view.
+        EXPECT_TRUE(heroNearTheMiddle(player)) << GamePlayer::readFile(player.listingPath());
 
         // The game is open to other players until the lobby's countdown ends ("GAME STARTS IN"
         // over the HUD): only then does the level open. A slash before that only spends the

@@ -1,5 +1,6 @@
 // One use of an ability: results that arrive before, at and after their emission's keyframe, the
 // miss at withdrawal, abilities without emissions, twin emission keyframes, the lock-on's turning
+// (handed to the orientation, never while a character moves) and its break when the target dashes,
 // and the end of an ongoing ability. The keyframes are hit as the perform animation's events hit
 // them.
 #include "cgo/ability/AbilityController.h"
@@ -10,7 +11,13 @@
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "contract/AbilityTarget.h"
 #include "contract/HitResultI.h"
+#include "contract/LevelObserverImpl.h"
+#include "contract/StateChange.h"
 #include "lua/LuaInputCapsule.h"
+#include "scene/node/GridNode.h"
+#include "scene/node/controllers/OrientationController.h"
+
+#include <GameContract/Packing.h>
 
 #include "support/AnimationAssets.h"
 #include "support/CaptureAppender.h"
@@ -243,6 +250,130 @@ TEST_F(AbilityControllerTest, TheLockOnTurnsFasterUpToItsLimit) {
     controller->end();
     EXPECT_FALSE(controller->getLockOnController());
     EXPECT_TRUE(controller->isDone());
+}
+
+TEST_F(AbilityControllerTest, TheLockOnHandsItsHeadingToTheOrientationAndLeavesAMovingCharacterAlone) {
+    // The wolf 90 degrees to the right of the knight, who faces +z; the lock never holds (no width).
+    s.wolf->setPosition(glm::vec3(10.0f, 0.0f, 0.0f));
+    s.wolf->getSpatial()->updateGeometricState(0.0f, true);
+    // Movement needs the level's grid; the field has no ground, so heights stay as they are.
+    s.scene->setGridNode(new GridNode(s.scene, eng::Handle<eng::Node>(new eng::Node("grid"))));
+    const std::string lockOn = ", lockOnAnimation = { name = \"ability.primary.idle\" }, lockOnAngularVelocity = 90, "
+                               "lockOnAngularAcceleration = 180, lockOnTimeout = 10";
+    const OrientationControllerPtr orientation = s.main->getOrientationController();
+    ASSERT_TRUE(orientation);
+    const auto yaw = [this] {
+        const glm::vec3 forward = s.main->getSpatial()->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+        return std::atan2(forward.x, forward.z);
+    };
+
+    const AbilityControllerPtr standing = use(slash(lockOn));
+    standing->start();
+    for (int i = 0; i < 20; ++i) s.manager().updateTime(1.0f / 60.0f);
+    EXPECT_GT(yaw(), 0.1f) << "turned toward the wolf";
+    EXPECT_NEAR(yaw(), orientation->getAngle(), 1e-5f) << "the controller knows the heading it was handed";
+    EXPECT_NEAR(yaw(), orientation->getAimAngle(), 1e-5f) << "as the aimed heading too";
+    EXPECT_FLOAT_EQ(0.0f, orientation->getRemainingTurn()) << "no blend";
+    // The being's own turning goes on from there, not from the angle it had before the lock.
+    orientation->advance(0.5f);
+    EXPECT_NEAR(orientation->getAngle(), yaw(), 1e-5f);
+    standing->end();
+
+    // On the move the knight faces where it walks: the lock neither turns nor speeds it.
+    s.main->moveInDirection(0.0f, 0.0f, 1);
+    ASSERT_TRUE(s.main->isMoving());
+    const float walking = yaw();
+    const AbilityControllerPtr moving = use(slash(lockOn));
+    const eng::Handle<LockOnController> moveLock = moving->getLockOnController();
+    moving->start();
+    for (int i = 0; i < 20; ++i) s.manager().updateTime(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(walking, yaw());
+    EXPECT_FLOAT_EQ(0.0f, moveLock->getAngularSpeed());
+    moving->end();
+}
+
+TEST_F(AbilityControllerTest, AHeldLockBreaksWhenItsTargetDashesIfTheAbilitySaysSo) {
+    s.scene->setGridNode(new GridNode(s.scene, eng::Handle<eng::Node>(new eng::Node("grid"))));
+    // The wolf's dash as the server reports it, through the level's observer.
+    LevelObserverImpl observer("s:1", s.scene.get(), nullptr, nullptr);
+    const auto serverDash = [&](const eng::Handle<BeingNode>&, GameContract::MovementType kind) {
+        GameContract::SAMoved moved;
+        moved.id = "monster.wolf.1";
+        moved.x = GameContract::packCoordinate(0.0f);
+        moved.z = GameContract::packCoordinate(6.0f);
+        moved.direction = GameContract::packAngle(1.5f);
+        moved.speed = GameContract::packRate(12.0f);
+        moved.type = kind;
+        if (kind != GameContract::DASH) {
+            observer.update(new StateChange<GameContract::SAMoved>(moved));
+            return;
+        }
+        GameContract::SADashed dash;
+        dash.id = moved.id;
+        dash.fromX = moved.x;
+        dash.fromZ = moved.z;
+        dash.toX = GameContract::packCoordinate(6.0f);
+        dash.toZ = moved.z;
+        dash.speed = moved.speed;
+        observer.update(new StateChange<GameContract::SADashed>(dash));
+    };
+    // The player's own dash (the DASH action moves the hero in its dash mode).
+    const auto playerDash = [](const eng::Handle<BeingNode>& hero, GameContract::MovementType kind) {
+        eng::dynamicHandleCast<MainCharacterNode>(hero)->moveInDirection(1.5f, 0.0f, kind == GameContract::DASH ? 2 : 1);
+    };
+    struct Case {
+        const char* what;
+        bool playerIsTarget;
+        bool cancelOnDash;
+        GameContract::MovementType move;
+        bool breaks;
+    };
+    for (const Case& c : {Case{"the wolf dashes", false, true, GameContract::DASH, true},
+                          Case{"the hero dashes", true, true, GameContract::DASH, true},
+                          Case{"the ability ignores dashes", false, false, GameContract::DASH, false},
+                          Case{"the wolf runs", false, true, GameContract::RUN, false},
+                          Case{"the hero walks", true, true, GameContract::WALK, false}}) {
+        SCOPED_TRACE(c.what);
+        // Actor and target face each other 6 units apart on the z axis.
+        const eng::Handle<BeingNode> actor = c.playerIsTarget ? eng::Handle<BeingNode>(s.wolf) : eng::Handle<BeingNode>(s.main);
+        const eng::Handle<BeingNode> target = c.playerIsTarget ? eng::Handle<BeingNode>(s.main) : eng::Handle<BeingNode>(s.wolf);
+        actor->setPosition(glm::vec3(0.0f));
+        actor->setFacing(0.0f);
+        actor->getOrientationController()->orient(0.0f, 0.0f, 0.0f);
+        target->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
+        s.scene->getSceneNodeRoot()->updateGeometricState(0.0f, true);
+        AbilityTargetPtr aim(new AbilityTarget);
+        aim->entities.push_back(target);
+        aim->pointOnly = false;
+        const AbilityControllerPtr controller = slash(std::string(", lockOnAnimation = { name = \"ability.primary.idle\" }, ") +
+                                                      "lockOnInitialDuration = 0.1, lockOnDuration = 5, lockOnTimeout = 10, "
+                                                      "lockOnWidth = 1, range = 20, lockOnCancelOnDash = " +
+                                                      (c.cancelOnDash ? "true" : "false"))
+                                                    ->createController(actor, target->getWorldPosition(), knightVariant(), aim);
+        const eng::Handle<LockOnController> lockOn = controller->getLockOnController();
+        ASSERT_TRUE(lockOn);
+        controller->start();
+        for (int i = 0; i < 12 && !lockOn->isLockedOn(); ++i) s.manager().updateTime(1.0f / 60.0f);
+        ASSERT_TRUE(lockOn->isLockedOn());
+
+        if (c.playerIsTarget)
+            playerDash(target, c.move);
+        else
+            serverDash(target, c.move);
+        ASSERT_TRUE(target->isMoving());
+        s.manager().updateTime(1.0f / 60.0f);
+        if (c.breaks) {
+            EXPECT_FALSE(controller->getLockOnController()) << "withdrawn";
+            EXPECT_TRUE(controller->isDone()) << "the use ends";
+            EXPECT_FALSE(controller->getPerformController()->isDeployed()) << "without its perform phase";
+        } else {
+            EXPECT_TRUE(lockOn->isLockedOn());
+            EXPECT_EQ(lockOn, controller->getLockOnController());
+            EXPECT_FALSE(controller->isDone());
+        }
+        controller->cancel();
+        target->stopMovement();
+    }
 }
 
 // The knight of the sample content, its "ability.primary" clip (start 0.1 s, hit01 0.4 s, end

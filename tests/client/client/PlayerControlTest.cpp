@@ -1,6 +1,6 @@
 // The player control on the kit's scene: movement requests at their rate, the keyboard's
 // directions and dash, emotes, the ability slots (the combo list, the facing turn, the mode's
-// drain), swaps, and the camera's look-ahead, pans and spectating.
+// drain), swaps, and the camera's look-ahead and framing, listeners, pans and spectating.
 #include "cgo/CharacterCGO.h"
 #include "cgo/ability/AttackAbilityCGO.h"
 #include "client/AbilityObject.h"
@@ -13,6 +13,9 @@
 #include "scene/node/PropNode.h"
 #include "ui/AbilityListModel.h"
 #include "util/Configuration.h"
+#include "util/GameTask.h"
+
+#include "support/CaptureAppender.h"
 
 #include "support/scene/SceneKit.h"
 
@@ -24,6 +27,7 @@
 #include <eng/MouseState>
 #include <eng/Node>
 #include <eng/BoundingBox>
+#include <eng/Clock>
 #include <eng/Quad>
 
 #include <Ice/Properties.h>
@@ -168,18 +172,29 @@ TEST_F(PlayerControlTest, TheKeyboardsDirectionsAndDash) {
     const float r = std::sqrt(0.5f);
     const Case cases[] = {
         {"W", {eng::KEY_W}, true, glm::vec2(0.0f, 1.0f)},
+        {"D", {eng::KEY_D}, true, glm::vec2(1.0f, 0.0f)},
+        {"A", {eng::KEY_A}, true, glm::vec2(-1.0f, 0.0f)},
         {"W+D", {eng::KEY_W, eng::KEY_D}, true, glm::vec2(r, r)},
         {"W+S", {eng::KEY_W, eng::KEY_S}, false, glm::vec2(0.0f)},
     };
+    // The screen's right and up on the ground, as the level's camera shows it.
+    const Handle<CameraControl> view(new CameraControl(kit.level.get(), kit.camera));
+    view->mainCharacterChanged(kit.mainCharacter);
+    const glm::vec3 right = glm::normalize(glm::vec3(-kit.camera->left.x, 0.0f, -kit.camera->left.z));
+    const glm::vec3 up = glm::normalize(glm::vec3(kit.camera->direction.x, 0.0f, kit.camera->direction.z));
+    view->destroy();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         control->movement.reset();
         press(keysAction, {}, c.down);
         EXPECT_EQ(c.moving, control->movement.moving);
         if (!c.moving) continue;
-        // The input is kept in world axes: (-0.75(a + b), 0.75(a - b)).
-        EXPECT_NEAR(-0.75f * (c.screen.x + c.screen.y), control->movement.input.x, 1e-4f);
-        EXPECT_NEAR(0.75f * (c.screen.x - c.screen.y), control->movement.input.y, 1e-4f);
+        // The input is kept in world axes (x, z), 0.75 sqrt 2 long for one key, and walks the
+        // hero the way the keys point on the screen.
+        const glm::vec3 walked(control->movement.input.x, 0.0f, control->movement.input.y);
+        EXPECT_NEAR(0.75f * std::sqrt(2.0f), glm::length(walked), 1e-4f);
+        EXPECT_NEAR(c.screen.x, glm::dot(glm::normalize(walked), right), 1e-3f);
+        EXPECT_NEAR(c.screen.y, glm::dot(glm::normalize(walked), up), 1e-3f);
     }
 
     // Space with W: a dash only, the direction keys are not read while it is held.
@@ -566,19 +581,126 @@ TEST_F(CameraTest, APanReportsItsArrivalOnceAfterItsSecondOfEasingAndItsReturnWh
     EXPECT_FALSE(control->locked);
 }
 
-TEST_F(CameraTest, WithTwoCharactersADeathSpectatesTheOtherAfterFiveSeconds) {
-    const Handle<CharacterNode> other = kit.addCharacter("character.other", glm::vec3(5.0f, 0.0f, 0.0f));
-    camera->died();
-    EXPECT_FALSE(camera->followingOwnCharacter);
-    for (int i = 0; i < 49; ++i) camera->update(0.1f);
-    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
-    camera->update(0.2f);
-    EXPECT_EQ(other.get(), camera->followedCharacter.get());
+// The hero where the kit's camera shows it: (-1, -1) the bottom left of the picture, (1, 1) the top
+// right.
+glm::vec2 onScreen(eng::Camera& camera, const glm::vec3& point) {
+    const glm::vec4 clip = camera.getViewProjectionMatrix() * glm::vec4(point, 1.0f);
+    return glm::vec2(clip.x, clip.y) / clip.w;
 }
 
-TEST_F(CameraTest, WithOneCharacterADeathDoesNotSpectate) {
+// The camera leads toward the pointer by a third of the way to the ground under it, measured in
+// the camera's own view: the hero, in the middle while the pointer rests there, stands a third of
+// the half picture off the middle, away from a pointer at the picture's side.
+TEST_F(CameraTest, ThePointerLeadsTheViewAThirdOfTheWayTowardTheGroundUnderIt) {
+    kit.level->windowWidth = kit.camera->getWidth();
+    kit.level->windowHeight = kit.camera->getHeight();
+    const glm::vec2 size(static_cast<float>(kit.camera->getWidth()), static_cast<float>(kit.camera->getHeight()));
+    struct Case {
+        glm::vec2 pointer; // pixels from the bottom left
+        float heroX;
+    };
+    for (const Case& c : {Case{size * 0.5f, 0.0f}, Case{glm::vec2(size.x, size.y * 0.5f), -1.0f / 3.0f},
+                          Case{glm::vec2(0.0f, size.y * 0.5f), 1.0f / 3.0f}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.pointer.x));
+        camera->pointerPosition = c.pointer;
+        camera->updateCamera(false);
+        for (int i = 0; i < 200; ++i) camera->update(0.05f);
+        const glm::vec2 hero = onScreen(*kit.camera, kit.mainCharacter->getWorldPosition());
+        EXPECT_NEAR(c.heroX, hero.x, 0.02f);
+        EXPECT_LT(std::fabs(hero.y), 0.25f) << "the hero's height in the picture stays near the middle";
+    }
+}
+
+// A listener hears where the camera's hero stands when it is added and after each move.
+class CameraListenerProbe : public CameraControlListener {
+public:
+    void cameraTargetSet(const glm::vec3& position) override { heard.push_back("set " + text(position)); }
+    void cameraMoved(const glm::vec3& position) override { heard.push_back("moved " + text(position)); }
+    static std::string text(const glm::vec3& p) {
+        return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.z));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(CameraTest, AListenerHearsTheHerosPlaceWhenAddedAndAfterEachMove) {
+    testsupport::CaptureAppender capture;
+    kit.mainCharacter->setPosition(glm::vec3(3.0f, 0.0f, 4.0f));
+    kit.mainCharacter->getSpatial()->updateGeometricState(0.0f, true);
+    eng::Handle<CameraListenerProbe> probe(new CameraListenerProbe);
+    camera->addCameraListener(probe.get());
+    EXPECT_EQ(std::vector<std::string>{"set 3,4"}, probe->heard);
+    camera->addCameraListener(probe.get());
+    EXPECT_EQ(1u, capture.count("Attempted to add camera listener twice"));
+    EXPECT_EQ(1u, probe->heard.size()) << "a second add tells it nothing";
+    camera->update(0.1f);
+    ASSERT_EQ(2u, probe->heard.size());
+    EXPECT_EQ("moved 3,4", probe->heard.back());
+    camera->removeCameraListener(probe.get());
+    camera->removeCameraListener(probe.get());
+    EXPECT_EQ(1u, capture.count("Attempted to remove camera listener that doesn't exist"));
+
+    // Without a hero to follow the camera tells the origin.
+    const Handle<CameraControl> idle(new CameraControl(kit.level.get(), kit.camera));
+    eng::Handle<CameraListenerProbe> early(new CameraListenerProbe);
+    idle->addCameraListener(early.get());
+    EXPECT_EQ(std::vector<std::string>{"set 0,0"}, early->heard);
+    idle->destroy();
+}
+
+// Spectating runs on the level's task queue, on the queue's clock.
+class SpectateTest : public CameraTest {
+protected:
+    SpectateTest() : clock(new eng::ManualClock), queue(new GameTaskQueue(clock)) { kit.level->taskQueue = queue; }
+    ~SpectateTest() override { queue->destroy(); }
+    void after(float seconds) {
+        clock->advance(IceUtil::Time::milliSeconds(static_cast<IceUtil::Int64>(seconds * 1000.0f)));
+        queue->run();
+    }
+    Handle<eng::ManualClock> clock;
+    Handle<GameTaskQueue> queue;
+};
+
+TEST_F(SpectateTest, WithTwoCharactersADeathLeavesTheFallenHeroAndSpectatesTheOtherFiveSecondsLater) {
+    const Handle<CharacterNode> other = kit.addCharacter("character.other", glm::vec3(5.0f, 0.0f, 0.0f));
+    camera->update(0.1f);
     camera->died();
-    for (int i = 0; i < 60; ++i) camera->update(0.1f);
+    EXPECT_FALSE(camera->followingOwnCharacter);
+    EXPECT_FALSE(camera->followedCharacter) << "the camera no longer follows the fallen hero";
+    const glm::vec3 where = kit.camera->location;
+    kit.mainCharacter->setPosition(glm::vec3(-6.0f, 0.0f, 2.0f));
+    kit.mainCharacter->getSpatial()->updateGeometricState(0.0f, true);
+    camera->update(0.1f);
+    EXPECT_EQ(where, kit.camera->location) << "it stays where the hero fell";
+    camera->died();
+    after(4.9f);
+    EXPECT_FALSE(camera->followedCharacter);
+    after(0.2f);
+    EXPECT_EQ(other.get(), camera->followedCharacter.get()) << "the other player, not the fallen hero";
+    after(10.0f);
+    EXPECT_EQ(other.get(), camera->followedCharacter.get()) << "one switch for one death";
+
+    // Alive again: back to the own hero, and a switch still pending is dropped.
+    camera->died();
+    camera->revived();
+    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
+    EXPECT_TRUE(camera->followingOwnCharacter);
+    after(6.0f);
+    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
+
+    // The level's end takes a pending switch off the queue.
+    camera->died();
+    ASSERT_TRUE(camera->spectateTask);
+    camera->destroy();
+    EXPECT_FALSE(camera->spectateTask);
+    after(6.0f);
+    EXPECT_FALSE(camera->followedCharacter);
+}
+
+TEST_F(SpectateTest, WithOneCharacterADeathDoesNotSpectate) {
+    camera->died();
+    EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
+    EXPECT_FALSE(camera->spectateTask);
+    after(6.0f);
     EXPECT_EQ(kit.mainCharacter.get(), camera->followedCharacter.get());
 }
 
@@ -609,7 +731,7 @@ TEST_F(CameraTriggerTest, ALeftClickWhileSpectatingFollowsTheNextCharacterAtOnce
     camera->died();
     apply(input({}, false, 0), input({}, true, 0));
     EXPECT_EQ(other.get(), camera->followedCharacter.get());
-    EXPECT_LT(camera->spectateCountdown, 0.0f) << "the pending switch is dropped";
+    EXPECT_FALSE(camera->spectateTask) << "the pending switch is dropped";
 }
 
 TEST_F(CameraTriggerTest, TheFreeCameraFliesOnlyOnceSwitchedOnAndF3GivesTheViewAndTheFogBack) {

@@ -212,12 +212,12 @@ TEST_F(LevelSceneTest, TheCameraMovesTheGridsFocusToTheGroundPointOnItsViewAxis)
     kit.grid->tileSize = 10.0f;
     kit.camera->location = glm::vec3(25.0f, 10.0f, 10.0f);
     kit.camera->direction = glm::vec3(0.0f, -1.0f, 0.0f);
-    kit.scene->cameraTargetMoved(glm::vec3(0.0f));
+    kit.scene->cameraMoved(glm::vec3(0.0f));
     ASSERT_TRUE(kit.grid->getCurrentTile());
     EXPECT_EQ(TileKey(2.0f, 1.0f), kit.grid->getCurrentTile()->getKey());
     kit.camera->direction = glm::vec3(1.0f, 0.0f, 0.0f);
     kit.camera->location = glm::vec3(-5.0f, 10.0f, -5.0f);
-    kit.scene->cameraTargetMoved(glm::vec3(0.0f));
+    kit.scene->cameraMoved(glm::vec3(0.0f));
     EXPECT_EQ(TileKey(-1.0f, -1.0f), kit.grid->getCurrentTile()->getKey()) << "looking level: the camera's own place";
 }
 
@@ -225,7 +225,7 @@ TEST_F(LevelSceneTest, TheCameraControlFindsTheSceneWhileItIsActive) {
     kit.level->cameraControl = new CameraControl;
     kit.scene->activate();
     ASSERT_EQ(1u, kit.level->cameraControl->getListeners().size());
-    kit.level->cameraControl->notifyTargetMoved(glm::vec3(15.0f, 0.0f, 15.0f));
+    kit.level->cameraControl->notifyMoved(glm::vec3(15.0f, 0.0f, 15.0f));
     ASSERT_TRUE(kit.grid->getCurrentTile());
     kit.scene->destroy();
     EXPECT_TRUE(kit.level->cameraControl->getListeners().empty());

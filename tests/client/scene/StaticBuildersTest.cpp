@@ -1,12 +1,14 @@
 // The static level's leaf builders with definitions loaded the way the client loads them (the FX
 // stage's loader bucket over the sample content): static FX from a quoted id or inline text, and
-// static models with and without a scene node; and a tile's projection slots.
+// static models with and without a scene node, with the static geometry's render settings; and a
+// tile's projection slots.
 #include "client/cgo/fx/support/FXStage.h"
 
 #include "cgo/AbstractModelCGO.h"
 #include "fx/FXController.h"
 #include "fx/WithdrawType.h"
 #include "scene/builder/BuilderFailure.h"
+#include "scene/builder/PropLevelBuilder.h"
 #include "scene/builder/SceneObjectBuilder.h"
 #include "scene/builder/StaticFXBuilder.h"
 #include "scene/builder/StaticModelBuilder.h"
@@ -14,9 +16,12 @@
 #include "scene/node/GridNode.h"
 #include "scene/node/SceneObjectNode.h"
 #include "support/CaptureAppender.h"
+#include "util/SpatialUtil.h"
 
 #include <eng/Mesh>
 #include <eng/Node>
+#include <eng/RenderSettings>
+#include <eng/Technique>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,52 @@ TEST_F(StaticBuildersTest, APlainModelIsOnlyGeometryAndAModelWithAStaticFXGetsAS
     std::vector<FXControllerPtr> built;
     lit->buildStaticFXs(stage.prop, built);
     EXPECT_EQ(1u, built.size());
+}
+
+// Static level geometry and level props get the render settings of the level's static meshes: a
+// blended one sorts with the transparent geometry in the order its blending gives, an opaque one
+// is left as its material made it.
+TEST_F(StaticBuildersTest, StaticModelsAndLevelPropsTakeTheStaticGeometrySettings) {
+    const std::string glass =
+        "renderingType = { name = \"coin\", type = \"MODEL\" }, material = { script = \"cgo/material/transparent\", "
+        "parameters = { baseTexture = { baseName = \"prop.crate.01\" } } }";
+    stage.define("model.test.glass", "cgo/model/model", glass);
+    stage.define("prop.test.glass", "cgo/prop/prop", "name = \"Glass\", model = \"model.test.glass\"");
+    TileBuilderPtr tile(new TileBuilder(nullptr, "tile", TileKey(0.0f, 0.0f), ProjectionMap()));
+    struct Case {
+        const char* what;
+        StaticModelBuilderPtr builder;
+        bool blended;
+    };
+    StaticModelBuilderPtr walls(new StaticModelBuilder(nullptr, "walls"));
+    walls->cgoId = "model.field.walls";
+    StaticModelBuilderPtr pane(new StaticModelBuilder(nullptr, "pane"));
+    pane->cgoId = "model.test.glass";
+    StaticModelBuilderPtr prop(
+        new PropLevelBuilder(nullptr, "prop.level.glass", "prop.test.glass", PropIndexRanges(), PropIndexRanges()));
+    const Case cases[] = {{"an opaque static model", walls, false},
+                          {"a blended static model", pane, true},
+                          {"a blended level prop", prop, true}};
+    for (const Case& c : cases) c.builder->loadResources(bucket());
+    finishLoading();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.builder->getModel());
+        c.builder->build(stage.scene, tile);
+        SpatialUtil::GatherMeshes gather;
+        c.builder->getNode()->acceptVisitor(gather, true);
+        ASSERT_FALSE(gather.meshes.empty());
+        for (const eng::Handle<eng::Mesh>& mesh : gather.meshes) {
+            const eng::RenderSettings& state = *mesh->getMaterial()->currentTechnique->renderSettings;
+            EXPECT_EQ(c.blended, state.blend);
+            EXPECT_EQ(c.blended ? eng::RenderBucketType::Transparent : eng::RenderBucketType::Opaque,
+                      mesh->getSceneHints()->renderBucketType);
+            // Blending with one minus the source's alpha, and no blend mode asked for, sorts as
+            // glass; the opaque material's unset order (-1) stays.
+            EXPECT_EQ(c.blended ? static_cast<int>(eng::BlendOrderHint::GlassLike) : -1,
+                      static_cast<int>(state.blendOrderHint));
+        }
+    }
 }
 
 TEST_F(StaticBuildersTest, AModelWithoutDefinitionWarnsAndItsTileBuildsOnWithoutIt) {

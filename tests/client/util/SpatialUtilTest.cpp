@@ -182,6 +182,17 @@ TEST(SpatialUtil, BucketsSetTheirDepthHandling) {
     EXPECT_TRUE(stateOf(ortho).depthWrite);
     EXPECT_FALSE(ortho->getSceneHints()->unnamed3);
     EXPECT_EQ(eng::RenderBucketType::Ortho, ortho->getSceneHints()->renderBucketType);
+
+    // A mesh its material put in the static-geometry bucket draws in the pre-bucket as level
+    // geometry, and stays where it is otherwise.
+    for (const bool level : {true, false}) {
+        Handle<eng::Mesh> ground = meshWithMaterial("ground");
+        ground->getSceneHints()->renderBucketType = static_cast<eng::RenderBucketType>(8);
+        AdjustSettings statics;
+        statics.staticGeometry = level;
+        statics.apply(ground.get());
+        EXPECT_EQ(level ? 0 : 8, static_cast<int>(ground->getSceneHints()->renderBucketType)) << level;
+    }
 }
 
 TEST(SpatialUtil, TransparentWithoutBlendWarnsOncePerMeshAndMissingMaterialsAreLeftAlone) {

@@ -29,7 +29,7 @@ namespace {
 eng::Logger cameraControlLogger("com.corvane.client.CameraControl", __FILE__);
 
 const float cameraControlPi = 3.14159265358979f;
-const float cameraControlSpectateDelay = 5.0f;
+const IceUtil::Int64 cameraControlSpectateDelayMs = 5000;
 const glm::vec3 cameraControlFocusLift(0.0f, 0.8f, 0.0f);
 
 // Folds |angle - pi/4| into [0, pi/2].
@@ -66,6 +66,7 @@ void CameraControl::addCameraListener(CameraControlListener* listener) {
         return;
     }
     listeners.push_back(listener);
+    listener->cameraTargetSet(target ? target->getWorldTranslation() : glm::vec3(0.0f));
 }
 
 void CameraControl::removeCameraListener(CameraControlListener* listener) {
@@ -77,9 +78,9 @@ void CameraControl::removeCameraListener(CameraControlListener* listener) {
     listeners.erase(found);
 }
 
-void CameraControl::notifyTargetMoved(const glm::vec3& position) {
+void CameraControl::notifyMoved(const glm::vec3& position) {
     const std::vector<CameraControlListener*> current(listeners);
-    for (CameraControlListener* listener : current) listener->cameraTargetMoved(position);
+    for (CameraControlListener* listener : current) listener->cameraMoved(position);
 }
 
 // --- the wanted camera ---
@@ -97,7 +98,7 @@ void CameraControl::computeWanted(const glm::vec2& m, glm::vec3& position, glm::
     const glm::vec3& D = viewDirection;
     const float H = D.y;
     const float pitch = std::atan2(D.y, std::sqrt(D.x * D.x + D.z * D.z));
-    const float v = std::tan(cameraControlPi / 8.0f);
+    const float v = viewHalfAngleTangent();
     const float aspect = screenSize.y > 0.0f ? screenSize.x / screenSize.y : 1.0f;
     const float h = 2.0f * std::atan(aspect * v);
     float d = lookAheadDistance(glm::length(m));
@@ -124,6 +125,14 @@ void CameraControl::computeWanted(const glm::vec2& m, glm::vec3& position, glm::
     position = focus + D * d;
 }
 
+float CameraControl::viewHalfAngleTangent() const {
+    // The pointer's angle is measured in the camera's own view, so that a pointer at the screen's
+    // edge means the ground at that edge. A camera of no recorded field of view counts as 45 degrees.
+    if (camera && std::isfinite(camera->fovY) && camera->fovY > 0.0f && camera->fovY < 180.0f)
+        return std::tan(camera->fovY * cameraControlPi / 360.0f);
+    return std::tan(cameraControlPi / 8.0f);
+}
+
 glm::vec2 CameraControl::deflection() const {
     if (!followingOwnCharacter) return glm::vec2(0.0f);
     glm::vec2 m(0.0f);
@@ -147,7 +156,7 @@ void CameraControl::placeCamera(const glm::vec3& position) {
     if (position == camera->location) return;
     camera->location = position;
     camera->updateWorldPlanes();
-    notifyTargetMoved(target ? target->getWorldTranslation() : glm::vec3(0.0f));
+    notifyMoved(target ? target->getWorldTranslation() : glm::vec3(0.0f));
 }
 
 void CameraControl::setListener(const glm::vec3& focus, bool always) {
@@ -158,10 +167,6 @@ void CameraControl::setListener(const glm::vec3& focus, bool always) {
 }
 
 void CameraControl::update(float dt) {
-    if (spectateCountdown >= 0.0f) {
-        spectateCountdown -= dt;
-        if (spectateCountdown < 0.0f) nextTarget(false);
-    }
     if (!target || frozen || freeCamera) return;
     if (level) {
         // The pointer as the player's input last saw it, over the level's window.
@@ -234,7 +239,7 @@ void CameraControl::updateCamera(bool lookAhead) {
     camera->updateWorldPlanes();
     setListener(audioFocus, true);
     snap = true;
-    notifyTargetMoved(T);
+    notifyMoved(T);
 }
 
 void CameraControl::destroy() {
@@ -249,7 +254,7 @@ void CameraControl::destroy() {
     freeCamera = nullptr;
     if (mainCharacter) mainCharacter->removeCharacterListener(CharacterStateListenerPtr(this));
     mainCharacter = nullptr;
-    spectateCountdown = -1.0f;
+    dropSpectateTask();
     followedCharacter = nullptr;
     target = nullptr;
     pans.clear();
@@ -343,15 +348,25 @@ void CameraControl::characterAlive() {
     const bool followedBefore = bool(target);
     followingOwnCharacter = true;
     follow(mainCharacter);
-    spectateCountdown = -1.0f;
+    dropSpectateTask();
     if (pans.empty()) updateCamera(followedBefore);
 }
 
 void CameraControl::characterDied() {
     followingOwnCharacter = false;
     LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
-    if (scene && scene->getCharacters().size() >= 2 && pans.empty() && spectateCountdown < 0.0f)
-        spectateCountdown = cameraControlSpectateDelay;
+    if (!scene || scene->getCharacters().size() < 2 || !pans.empty()) return;
+    // The camera stays where the hero fell until it switches to another player.
+    follow(eng::Handle<CharacterNode>());
+    if (spectateTask || !level->taskQueue) return;
+    spectateTask = new GameTaskImpl<CameraControl, CameraControl>(this, &CameraControl::nextTarget);
+    level->taskQueue->schedule(spectateTask, IceUtil::Time::milliSeconds(cameraControlSpectateDelayMs));
+}
+
+void CameraControl::dropSpectateTask() {
+    if (!spectateTask) return;
+    if (level && level->taskQueue) level->taskQueue->cancel(spectateTask);
+    spectateTask = nullptr;
 }
 
 void CameraControl::characterRemoved(const eng::Handle<CharacterNode>& node) {
@@ -367,12 +382,16 @@ void CameraControl::characterModelChanged(const eng::Handle<CharacterNode>& node
 
 void CameraControl::nextTarget(bool cancelled) {
     if (cancelled || followingOwnCharacter) return;
-    spectateCountdown = -1.0f;
+    // Switched now, by the task or by the player: no other switch is pending.
+    dropSpectateTask();
     LevelScene* scene = level ? level->getLevelScene().get() : nullptr;
     if (!scene || scene->getCharacters().empty()) return;
     const auto& characters = scene->getCharacters();
     if (!target || !followedCharacter) {
-        follow(characters.begin()->second);
+        // Spectating shows the other players: the player's own hero only when it is alone.
+        auto first = characters.begin();
+        while (first != characters.end() && first->second.get() == mainCharacter.get()) ++first;
+        follow(first != characters.end() ? first->second : characters.begin()->second);
     } else {
         auto found = characters.begin();
         while (found != characters.end() && found->second != followedCharacter) ++found;
@@ -420,7 +439,7 @@ public:
     explicit NextTargetAction(CameraControl* camera) : camera(camera) {}
     void perform(const eng::Handle<EngObject>&, const eng::TwoInputStates&, float) override {
         if (camera->followingOwnCharacter) return;
-        camera->spectateCountdown = -1.0f;
+        camera->dropSpectateTask();
         camera->nextTarget(false);
     }
 

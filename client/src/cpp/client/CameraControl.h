@@ -9,6 +9,7 @@
 
 #include "scene/node/CharacterNode.h"
 #include "scene/node/MainCharacterListener.h"
+#include "util/GameTask.h"
 
 #include <eng/Camera>
 #include <eng/Handle>
@@ -31,10 +32,11 @@ class MainCharacterNode;
 
 class CameraControlListener : public virtual EngObject {
 public:
-    // The camera itself changed (nothing listens to this yet).
-    virtual void cameraChanged() {}
+    // When the listener is added: the world position of the spatial the camera follows, (0, 0, 0)
+    // while it follows none.
+    virtual void cameraTargetSet(const glm::vec3& position) = 0;
     // After each camera move: the world position of the spatial the camera follows.
-    virtual void cameraTargetMoved(const glm::vec3& position) = 0;
+    virtual void cameraMoved(const glm::vec3& position) = 0;
 };
 
 class CameraControl : public CharacterStateListener, public MainCharacterListener {
@@ -46,12 +48,13 @@ public:
 
     // --- listeners ---
 
-    // Warns "Attempted to add camera listener twice" for a listener already there.
+    // Tells the new listener at once where the followed spatial stands (cameraTargetSet); logs
+    // "Attempted to add camera listener twice" for a listener already there.
     void addCameraListener(CameraControlListener* listener);
-    // Warns "Attempted to remove camera listener that doesn't exist" for one that is not there.
+    // Logs "Attempted to remove camera listener that doesn't exist" for one that is not there.
     void removeCameraListener(CameraControlListener* listener);
-    // Tells every listener where the followed spatial stands.
-    void notifyTargetMoved(const glm::vec3& position);
+    // Tells every listener that the camera moved, with where the followed spatial stands.
+    void notifyMoved(const glm::vec3& position);
     const std::vector<CameraControlListener*>& getListeners() const { return listeners; }
 
     // --- the frame ---
@@ -70,6 +73,9 @@ public:
     void computeWanted(const glm::vec2& m, glm::vec3& position, glm::vec3& audioFocus) const;
     // The distance of the wanted camera from its focus for a deflection of that length.
     float lookAheadDistance(float deflection) const;
+    // The tangent of half the camera's vertical field of view, with which the look-ahead turns a
+    // deflection into a pointer angle.
+    float viewHalfAngleTangent() const;
 
     // --- pans ---
 
@@ -115,8 +121,11 @@ public:
     void characterDied();
     void characterRemoved(const eng::Handle<CharacterNode>& node);
     void characterModelChanged(const eng::Handle<CharacterNode>& node);
-    // Spectating: the next character of the scene after the followed one.
+    // Spectating: the next character of the scene after the followed one. The spectate task
+    // runs it; cancelled (the level's queue going) does nothing.
     void nextTarget(bool cancelled);
+    // Takes the pending spectate switch off the level's queue, if there is one.
+    void dropSpectateTask();
     // The level has failed: the camera stops following the player's own character.
     virtual void detachFromPlayer();
 
@@ -151,8 +160,9 @@ public:
     eng::Handle<eng::Camera> camera;
     // The next update places the camera at once.
     bool snap = true;
-    // Seconds until spectating starts; negative while none is pending.
-    float spectateCountdown = -1.0f;
+    // Switches to spectating 5 s after the player's character died, on the level's task queue;
+    // empty while none is pending.
+    eng::Handle<GameTask> spectateTask;
     eng::Handle<MainCharacterNode> mainCharacter;
     bool followingOwnCharacter = true;
     eng::Handle<CharacterNode> followedCharacter;

@@ -76,7 +76,10 @@ void PlayerMovement::setMoveInput(float a, float b) {
         moving = false;
         return;
     }
-    input = rotateInputToWorld2D(a, b);
+    // On the camera's ground plane, as the aim and the camera take it: the 2-D rotation would
+    // mirror left and right (the D key walked the hero to the left of the screen).
+    const glm::vec3 ground = rotateInputToWorld(a, b);
+    input = glm::vec2(ground.x, ground.z);
     const eng::Handle<AttackAbilityCGO> active = owner->getActiveDefinition();
     const bool held = active && owner->ongoing;
     if (owner->performEnd == 0.0f && owner->usingGamepad && owner->aimStick == glm::vec2(0.0f) && !held &&

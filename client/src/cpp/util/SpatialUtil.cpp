@@ -28,6 +28,9 @@ namespace SpatialUtil {
 
 namespace {
 
+// The bucket a material gives static geometry; the engine's table has no name for it.
+const int STATIC_GEOMETRY_BUCKET = 8;
+
 // Names are shared objects: one each for the whole program.
 const eng::Handle<eng::MaterialUniformName>& uniformName(const char* name) {
     static std::map<std::string, eng::Handle<eng::MaterialUniformName> > names;
@@ -140,7 +143,7 @@ AdjustSettings::AdjustSettings()
     : applyMaterial(true), replaceMaterial(false), renderStateCode(-1), blendMode(-1), renderBucket(-1),
       colourSet(false), colour(1.0f, 1.0f, 1.0f, 1.0f), alphaMode(-1), alphaValueSet(false), alphaValue(0),
       collidableSet(false), collidable(false), hintValueSet(false), hintValue(1), cullHint(0), hintFlagSet(false),
-      hintFlag(false), useBlendAlphaMode(false), suppressAlphaMode(false) {}
+      hintFlag(false), useBlendAlphaMode(false), suppressAlphaMode(false), staticGeometry(false) {}
 
 AdjustSettings::~AdjustSettings() {}
 
@@ -163,6 +166,9 @@ void AdjustSettings::visit(eng::Spatial* spatial) {
 
 void AdjustSettings::adjustMesh(eng::Mesh& mesh) {
     if (materialSource && (!mesh.getMaterial() || replaceMaterial)) materialSource->applyMaterial(mesh, replaceMaterial);
+    eng::SceneHints* meshHints = mesh.getSceneHints();
+    if (staticGeometry && meshHints && static_cast<int>(meshHints->renderBucketType) == STATIC_GEOMETRY_BUCKET)
+        meshHints->renderBucketType = eng::RenderBucketType::PreBucket;
     const eng::Handle<eng::Material>& material = mesh.getMaterial();
     if (!material) {
         ENG_LOG_WARN(spatialUtilLogger, "%s: no material set on mesh, can't adjust material settings", &mesh);

@@ -214,6 +214,9 @@ public:
     bool useBlendAlphaMode;
     // Derive 0 for one-minus-source-alpha blending without a blend mode.
     bool suppressAlphaMode;
+    // The level's static geometry: a mesh whose material put it in the static-geometry bucket
+    // (8, which the engine's table leaves unnamed) draws in the pre-bucket instead.
+    bool staticGeometry;
 
 private:
     void adjustMesh(eng::Mesh& mesh);

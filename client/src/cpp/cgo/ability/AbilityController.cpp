@@ -21,6 +21,8 @@
 #include "scene/node/MainCharacterNode.h"
 #include "scene/node/SceneSpatial.h"
 #include "scene/node/controllers/AnimationController.h"
+#include "scene/node/controllers/MovementController.h"
+#include "scene/node/controllers/OrientationController.h"
 
 #include <eng/AnimationState>
 #include <eng/EngMath>
@@ -28,7 +30,6 @@
 #include <eng/Format>
 #include <eng/Logger>
 
-#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -390,8 +391,16 @@ FXUpdateResult LockOnController::updateTime(float dt) {
     FXUpdateResult result;
     if (countDownTimeToLive(dt, result)) return result;
     turnTowardTarget(dt);
-    // A dash of the target cannot break the lock yet: the beings' movement has no dash state so far.
-    if (lockedOn) return FXUpdateResult::Keep;
+    if (lockedOn) {
+        // A target that dashes away breaks a held lock: the use ends without its perform phase.
+        const BeingNode* being = dynamic_cast<const BeingNode*>(target.get());
+        if (cancelOnDash && being && being->isDashing()) {
+            lockedOn = false;
+            setTimeToLive(0.0f);
+            return FXUpdateResult::Withdraw;
+        }
+        return FXUpdateResult::Keep;
+    }
     if (isTargetInWindow())
         timeInWindow += dt;
     else
@@ -405,6 +414,13 @@ FXUpdateResult LockOnController::updateTime(float dt) {
 }
 
 void LockOnController::turnTowardTarget(float dt) {
+    // A character on the move faces where it goes; the lock turns it only while it stands.
+    if (actor && actor->isCharacter()) {
+        const BeingNode* being = dynamic_cast<const BeingNode*>(actor.get());
+        const eng::Handle<MovementController>& movement =
+            being ? being->getMovementController() : eng::Handle<MovementController>();
+        if (movement && !movement->finished) return;
+    }
     if (!target || !actor || !actor->getSpatial()) return;
     const glm::vec3 targetPosition = target->getWorldPosition();
     const glm::vec3 actorPosition = actor->getSpatial()->getTranslation();
@@ -437,8 +453,10 @@ void LockOnController::turnTowardTarget(float dt) {
         heading = facing + (angularSpeed + newSpeed) * dt * 0.5f;
         angularSpeed = newSpeed;
     }
-    // Without blending: the heading is both the current and the aimed one.
-    actor->setOrientation(glm::angleAxis(heading, glm::vec3(0.0f, 1.0f, 0.0f)));
+    // Without blending: the heading is both the current and the aimed one, so that the
+    // orientation controller turns on from here, not from the angle it last knew.
+    const DynamicEntityNode* dynamic = dynamic_cast<const DynamicEntityNode*>(actor.get());
+    if (dynamic && dynamic->getOrientationController()) dynamic->getOrientationController()->orient(heading, heading, 0.0f);
 }
 
 bool LockOnController::isTargetInWindow() const {

@@ -58,6 +58,7 @@ void PropLevelBuilder::build(const eng::Handle<LevelScene>& levelScene, const en
         obstructionNode = new eng::Node(id);
         if (propModel->getObstruction()) obstructionNode->attachChild(propModel->getObstruction()->createInstance());
     }
+    applyStaticRenderSettings(node);
     sceneSpatial = new PropNode(PropLevelBuilderPtr(this), levelScene);
     if (tileBuilder) {
         sceneSpatial->hasTile = true;

@@ -11,6 +11,7 @@
 #include "scene/builder/TileBuilder.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/SceneSpatial.h"
+#include "util/SpatialUtil.h"
 
 #include <eng/Exception>
 #include <eng/Format>
@@ -65,6 +66,7 @@ void StaticModelBuilder::build(const eng::Handle<LevelScene>& levelScene, const 
             if (modelCGO->getObstruction()) obstructionNode->attachChild(modelCGO->getObstruction()->createInstance());
         }
     }
+    applyStaticRenderSettings(node);
     sceneSpatial = createSceneSpatial(levelScene);
     if (inTile && sceneSpatial && tileBuilder) {
         sceneSpatial->hasTile = true;
@@ -72,6 +74,12 @@ void StaticModelBuilder::build(const eng::Handle<LevelScene>& levelScene, const 
         sceneSpatial->tileRow = tileBuilder->getKey().second;
     }
     model->prepareRenderingType();
+}
+
+void StaticModelBuilder::applyStaticRenderSettings(const eng::Handle<eng::Spatial>& model) {
+    SpatialUtil::AdjustSettings settings;
+    settings.staticGeometry = true;
+    settings.apply(model.get());
 }
 
 eng::Handle<SceneSpatial> StaticModelBuilder::createSceneSpatial(const eng::Handle<LevelScene>& levelScene) {

@@ -34,6 +34,10 @@ public:
     bool inTile;
 
 protected:
+    // The render settings of static level geometry over the model's meshes (the prop builder's
+    // build uses them too).
+    static void applyStaticRenderSettings(const eng::Handle<eng::Spatial>& model);
+
     eng::Handle<AbstractModelCGO> model;
 };
 typedef eng::Handle<StaticModelBuilder> StaticModelBuilderPtr;

@@ -15,6 +15,8 @@
 #include "scene/node/SceneObjectNode.h"
 #include "scene/node/controllers/BeingAnimationController.h"
 
+#include <GameContract/Level.h>
+
 #include <eng/EngMath>
 #include <eng/Exception>
 #include <eng/Logger>
@@ -182,8 +184,11 @@ void BeingNode::moveFromTo(const glm::vec3& from, const glm::vec3& to, float spe
     requireBeingPart(movementController).moveTo(speed, from, to, kind, face, true);
 }
 
-bool BeingNode::ignoresAbilityImmobilize() const {
-    return movementController && !movementController->finished && movementController->movementKind == 2;
+bool BeingNode::ignoresAbilityImmobilize() const { return isDashing(); }
+
+bool BeingNode::isDashing() const {
+    return movementController && !movementController->finished &&
+           movementController->movementKind == static_cast<int32_t>(GameContract::DASH);
 }
 
 void BeingNode::stopMovement() {

@@ -108,7 +108,7 @@ public:
     // Ignored while dying; saved while immobilized unless forced.
     void moveFromTo(const glm::vec3& from, const glm::vec3& to, float speed, int32_t kind, bool faceMovement,
                     bool force) override;
-    // A running leap (kind 2) goes on through an ability's immobilisation.
+    // A dash under way goes on through an ability's immobilisation.
     bool ignoresAbilityImmobilize() const override;
     float getSize() const override;
     void incImmobilize(bool stop) override;
@@ -160,6 +160,8 @@ public:
     // Both throw eng::NullHandleException without a movement controller.
     bool isMoving() const;
     bool isWalkingBackwards() const;
+    // The movement follows a dash: the server's dash of another being, or the player's own.
+    bool isDashing() const;
     void beginFX(const std::string& key);
     void endFX(const std::string& key);
     // False (and nothing changes) while another vocalization runs and this is not forced, and

@@ -480,7 +480,7 @@ void LevelScene::addPass(const eng::Handle<eng::Pass>& pass) {
     if (std::find(passes.begin(), passes.end(), pass) == passes.end()) passes.push_back(pass);
 }
 
-void LevelScene::cameraTargetMoved(const glm::vec3& position) {
+void LevelScene::cameraMoved(const glm::vec3& position) {
     if (!camera) throw eng::NullHandleException(__FILE__, __LINE__);
     const glm::vec3& location = camera->location;
     const glm::vec3& direction = camera->direction;

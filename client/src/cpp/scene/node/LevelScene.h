@@ -111,9 +111,11 @@ public:
     void reconfigure(int width, int height) override { resize(width, height); }
     // Appends a pass (the HUD's) unless it is null or already there.
     void addPass(const eng::Handle<eng::Pass>& pass);
+    // The scene has nothing to do when it starts listening.
+    void cameraTargetSet(const glm::vec3& position) override { (void)position; }
     // The grid's focus follows the ground point under the camera's view axis; the main
     // character's light follows the main character.
-    void cameraTargetMoved(const glm::vec3& position) override;
+    void cameraMoved(const glm::vec3& position) override;
 
     // The clock that times render; the monotonic clock unless a test hands in its own.
     void setClock(const eng::Handle<eng::Clock>& value) { clock = value; }
