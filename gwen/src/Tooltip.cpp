@@ -26,18 +26,15 @@ void Disable(Controls::Base* control) {
 
 bool TooltipActive(Controls::Base* control) { return control ? g_owner == control : g_owner != nullptr; }
 
-void RenderToolTip(Skin::Base* skin) {
-    if (!g_owner || !skin)
-        return;
-    Controls::Base* tooltip = g_owner->GetToolTip();
-    Controls::Canvas* canvas = g_owner->GetCanvas();
-    if (!tooltip || !canvas)
-        return;
-    Renderer::Base* render = skin->GetRender();
-    const Point oldOffset = render->GetRenderOffset();
+Controls::Base* GetOwner() { return g_owner; }
 
-    const int k = static_cast<int>(2 * g_owner->GetScale());
-    const Point p = g_owner->LocalPosToCanvas(Point(0, 0));
+Point GetToolTipPosition(Controls::Base* owner) {
+    Controls::Base* tooltip = owner ? owner->GetToolTip() : nullptr;
+    Controls::Canvas* canvas = owner ? owner->GetCanvas() : nullptr;
+    if (!tooltip || !canvas)
+        return Point(0, 0);
+    const int k = static_cast<int>(2 * owner->GetScale());
+    const Point p = owner->LocalPosToCanvas(Point(0, 0));
     const Rect t = tooltip->GetBounds();
     const Rect c = canvas->GetBounds();
     // Just above the owner, kept inside the canvas.
@@ -49,11 +46,24 @@ void RenderToolTip(Skin::Base* skin) {
         x = c.x + c.w - t.w;
     if (y + t.h > c.y + c.h)
         y = c.y + c.h - t.h;
+    return Point(x, y);
+}
+
+void RenderToolTip(Skin::Base* skin) {
+    if (!g_owner || !skin)
+        return;
+    Controls::Base* tooltip = g_owner->GetToolTip();
+    Controls::Canvas* canvas = g_owner->GetCanvas();
+    if (!tooltip || !canvas)
+        return;
+    Renderer::Base* render = skin->GetRender();
+    const Point oldOffset = render->GetRenderOffset();
+    const Point at = GetToolTipPosition(g_owner);
 
     if (tooltip->NeedsLayout())
         tooltip->LayoutNow(skin);
     render->StartClip();
-    render->AddRenderOffset(Rect(x, y, 0, 0));
+    render->AddRenderOffset(Rect(at.x, at.y, 0, 0));
     render->EndClip();
     if (tooltip->ShouldDrawBackground())
         skin->DrawToolTip(tooltip);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,33 @@ bool heroNearTheMiddle(GamePlayer& player) {
     return false;
 }
 
+// The countdown over the level's HUD ("GAME STARTS IN", then the seconds and "SECONDS" in gold, in
+// the screen's upper right): the groups of gold columns there, told apart by a clear run of at
+// least a third of the gold line's height (the letters of a word stand closer); 0 without gold.
+int countdownGoldWords(const gametest::ScreenImage& image) {
+    auto gold = [&](int x, int y) {
+        const unsigned char* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+        return p[0] > 150 && p[1] > 110 && p[1] < p[0] && p[2] < 60;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height / 4; ++y)
+        for (int x = image.width / 2; x < image.width; ++x)
+            if (gold(x, y)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    if (top < 0) return 0;
+    const int apart = std::max(3, (bottom - top + 1) / 3);
+    int words = 0, clear = apart;
+    for (int x = image.width / 2; x < image.width; ++x) {
+        bool any = false;
+        for (int y = top; y <= bottom && !any; ++y) any = gold(x, y);
+        if (any && clear >= apart) ++words;
+        clear = any ? 0 : clear + 1;
+    }
+    return words;
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -282,6 +310,10 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         // The camera frames the hero: with the pointer where START left it, the hero stands near
         // the middle of the picture, the field around it in view.
         EXPECT_TRUE(heroNearTheMiddle(player)) << GamePlayer::readFile(player.listingPath());
+        // "49 SECONDS", two words in gold, not "49SECONDS".
+        gametest::ScreenImage level;
+        ASSERT_TRUE(gametest::readScreen(std::string(THQ_BUILD_DIR) + "/game-screens/level.png", level));
+        EXPECT_EQ(2, countdownGoldWords(level)) << "the countdown's seconds and the word SECONDS";
 
         // The game is open to other players until the lobby's countdown ends ("GAME STARTS IN"
         // over the HUD): only then does the level open. A slash before that only spends the
@@ -295,6 +327,16 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_TRUE(player.waitForSettled("EndGamePanel/TitleLabel", "YOU WIN!", 10));
         EXPECT_TRUE(shown(player, "GoalItem/DescriptionLabel", "Drive the wolf out of the field."));
         EXPECT_TRUE(shown(player, "StatsPanel/PlayerNameLabel", "Player"));
+        // The goals, the statistics and the rewards strip stand as far in from the popup's left
+        // (its Main Menu button) as from its right (Next Level).
+        Control goals, table, strip, mainMenu, nextLevel;
+        ASSERT_TRUE(player.waitFor("EndGamePanel/GoalsPanel", "", 5, &goals));
+        ASSERT_TRUE(player.waitFor("EndGamePanel/StatsPanel", "", 5, &table));
+        ASSERT_TRUE(player.waitFor("EndGamePanel/RewardsPanel", "", 5, &strip));
+        ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Main Menu", 5, &mainMenu));
+        ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Next Level", 5, &nextLevel));
+        EXPECT_EQ(goals.x - mainMenu.x, nextLevel.x + nextLevel.w - (table.x + table.w));
+        EXPECT_EQ(strip.x - mainMenu.x, nextLevel.x + nextLevel.w - (strip.x + strip.w));
         EXPECT_TRUE(player.screenshot("results", "YOU WIN!")) << "the results moved under the picture";
         ASSERT_TRUE(player.click("EndGamePanel/StandardButton", "Main Menu"));
         ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();

@@ -272,6 +272,14 @@ public:
         click(c);
         return true;
     }
+    // The pointer brought onto a window pixel (from the pixel beside it, so that the window sees
+    // it arrive) and left there, as a player points at something.
+    void hover(int x, int y) {
+        run("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string(x + 1) + " " +
+            std::to_string(y) + " sleep 0.05 mousemove --window " + window + " " + std::to_string(x) + " " +
+            std::to_string(y));
+    }
+    void hover(const Control& c) { hover(c.x + c.w / 2, c.y + c.h / 2); }
     void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
     // Types letters, digits and spaces into the window (nothing else reaches the shell).
     void type(const std::string& text) {
@@ -333,30 +341,8 @@ public:
     // (window pixels) for parts that the listing cannot flag, such as the level's timers.
     bool screenshot(const std::string& name, const std::string& mustShow = std::string(),
                     const std::vector<ScreenRect>& moving = std::vector<ScreenRect>()) {
-        const std::vector<std::string> before = screenshotsInRunTree();
-        std::remove((listingPath() + ".screenshot").c_str());
-        key("F12");
-        std::string made;
-        const auto deadline = clock::now() + std::chrono::seconds(10);
-        while (made.empty() && clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (const std::string& file : screenshotsInRunTree())
-                if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
-        }
-        if (made.empty()) {
-            ADD_FAILURE() << "no screenshot for " << name;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
-        const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
-        mkdir(screens.c_str(), 0755);
-        const std::string taken = screens + "/" + name + ".png";
-        if (std::rename((runDirectory + "/" + made).c_str(), taken.c_str()) != 0) {
-            ADD_FAILURE() << "cannot move " << made;
-            return true;
-        }
-        // What the picture shows, as the window listed it at that moment.
-        const std::string listing = readFile(listingPath() + ".screenshot");
+        std::string taken, listing;
+        if (!take(name, taken, listing)) return true;
         if (!mustShow.empty() && (listing.compare(0, 10, "#settled\t1") != 0 || !shows(listing, mustShow))) {
             std::remove(taken.c_str());
             return false;
@@ -408,6 +394,21 @@ public:
         return true;
     }
 
+    // F12 into the window without a reference to compare with: the picture (also kept as
+    // <build>/game-screens/<name>.png) and the listing of what it shows; false when none came.
+    bool capture(const std::string& name, ScreenImage& image, std::vector<Control>& shown) {
+        std::string taken, listing;
+        if (!take(name, taken, listing) || !readScreen(taken, image)) return false;
+        shown.clear();
+        std::istringstream in(listing);
+        std::string line;
+        while (std::getline(in, line)) {
+            Control c;
+            if (parseLine(line, c)) shown.push_back(c);
+        }
+        return true;
+    }
+
     bool exited() {
         if (pid <= 0) return true;
         int status = 0;
@@ -442,6 +443,36 @@ public:
     }
 
 private:
+
+    // F12, and the picture moved to <build>/game-screens/<name>.png (`taken`) with the listing the
+    // window wrote for it; false (a failure added) when no picture came.
+    bool take(const std::string& name, std::string& taken, std::string& listing) {
+        const std::vector<std::string> before = screenshotsInRunTree();
+        std::remove((listingPath() + ".screenshot").c_str());
+        key("F12");
+        std::string made;
+        const auto deadline = clock::now() + std::chrono::seconds(10);
+        while (made.empty() && clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const std::string& file : screenshotsInRunTree())
+                if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
+        }
+        if (made.empty()) {
+            ADD_FAILURE() << "no screenshot for " << name;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
+        const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
+        mkdir(screens.c_str(), 0755);
+        taken = screens + "/" + name + ".png";
+        if (std::rename((runDirectory + "/" + made).c_str(), taken.c_str()) != 0) {
+            ADD_FAILURE() << "cannot move " << made;
+            return false;
+        }
+        // What the picture shows, as the window listed it at that moment.
+        listing = readFile(listingPath() + ".screenshot");
+        return true;
+    }
 
     // Only fixed words and numbers reach the shell, never text read from the game.
     std::string run(const std::string& command) const {

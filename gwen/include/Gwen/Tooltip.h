@@ -20,6 +20,11 @@ void Disable(Controls::Base* control);
 bool TooltipActive(Controls::Base* control);
 // Draws the owner's tooltip just above the owner, kept inside its canvas.
 void RenderToolTip(Skin::Base* skin);
+// The owner whose tooltip shows, or null.
+Controls::Base* GetOwner();
+// Where RenderToolTip puts the owner's tooltip: the canvas point that the tooltip's own position
+// is drawn from.
+Point GetToolTipPosition(Controls::Base* owner);
 
 } // namespace Tooltip
 } // namespace Gwen

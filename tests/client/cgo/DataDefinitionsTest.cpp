@@ -17,6 +17,8 @@
 #include "ModelFixtures.h"
 #include "support/CaptureAppender.h"
 
+#include <skintool/AtlasLayout.h>
+
 #include <eng/Exception>
 #include <eng/Logger>
 
@@ -338,15 +340,10 @@ TEST(LevelCGO, AnEndNarrativeOfAnotherKindIsMissing) {
 // relic's picture is a sprite of the UI atlas.
 TEST(SampleDefinitions, TheSampleRelicsFillTwoCollectionsWithABonusAndEachHasItsPicture) {
     modeltest::DefinitionWorld world;
-    std::ifstream list(std::string(THQ_CGO_CONTENT_DIR) + "/../ui/sprites.txt");
-    ASSERT_TRUE(list.good());
-    std::string line;
+    // The list as the skin tool reads it, with the lists it includes.
     std::vector<std::string> sprites;
-    while (std::getline(list, line)) {
-        std::istringstream words(line);
-        std::string name;
-        if (words >> name) sprites.push_back(name);
-    }
+    const std::string list = std::string(THQ_CGO_CONTENT_DIR) + "/../ui/sprites.txt";
+    for (const skintool::AtlasSprite& sprite : skintool::readSpriteList(list)) sprites.push_back(sprite.name);
     std::map<std::string, int> collections;
     for (const char* id : {"relic.sample", "relic.mall.lantern", "relic.mall.coupon", "relic.mall.bonus",
                            "relic.elite.crown", "relic.elite.banner"}) {

@@ -56,6 +56,44 @@ TEST_F(ControlListingTest, ListsNamedVisibleControlsByPathWithWindowRectanglesAn
     EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t1\nLoginDialog\t\t200\t100\t800\t600\t-\n"));
 }
 
+// The hovered control's tooltip is listed where it is drawn (just above the control), under the
+// control's path: a text tooltip with its text, a composed one with its named parts; none while
+// nothing is hovered.
+TEST_F(ControlListingTest, ListsTheHoveredControlsTooltipWhereItShows) {
+    Gwen::Controls::Base* panel = new Gwen::Controls::Base(canvas, "Relic");
+    panel->SetBounds(100, 200, 300, 200);
+    Gwen::Controls::Base* cell = new Gwen::Controls::Base(panel, "");
+    cell->SetBounds(10, 50, 40, 40);
+    cell->SetMouseInputEnabled(true);
+    cell->SetToolTip("Complete goals in the Mall");
+    Gwen::Controls::Base* composed = new Gwen::Controls::Base(panel, "Hero");
+    composed->SetBounds(100, 50, 40, 40);
+    composed->SetMouseInputEnabled(true);
+    Gwen::Controls::Base* details = new Gwen::Controls::Base(composed, "Details");
+    details->SetSize(120, 30);
+    Gwen::Controls::Label* name = new Gwen::Controls::Label(details, "NameLabel");
+    name->SetText("Squire");
+    name->SetBounds(4, 5, 60, 12);
+    composed->SetToolTip(details);
+    frame();
+    EXPECT_EQ(std::string::npos, ControlListing::describe(canvas).find("ToolTip"));
+
+    moveTo(125, 265);
+    frame();
+    Gwen::Controls::Base* tip = cell->GetToolTip();
+    const std::string hint = "Relic/ToolTip\tComplete goals in the Mall\t110\t" +
+                             std::to_string(250 - tip->Height() - 2) + "\t" + std::to_string(tip->Width()) + "\t" +
+                             std::to_string(tip->Height()) + "\t-\n";
+    EXPECT_NE(std::string::npos, ControlListing::describe(canvas).find(hint)) << ControlListing::describe(canvas);
+
+    moveTo(215, 265);
+    frame();
+    const std::string text = ControlListing::describe(canvas);
+    EXPECT_EQ(std::string::npos, text.find("Complete goals")) << "the cell's tooltip went with the pointer";
+    EXPECT_NE(std::string::npos, text.find("Relic/Hero/ToolTip\t\t200\t218\t120\t30\t-\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("Relic/Hero/ToolTip/NameLabel\tSquire\t204\t223\t60\t12\t-\n")) << text;
+}
+
 // A level's HUD is a canvas of its own, drawn under the window's: its controls (the start
 // menu's START among them) come first; a hidden HUD lists nothing.
 TEST_F(ControlListingTest, ListsALevelsHudCanvasBeforeTheWindowsOwn) {

@@ -244,6 +244,60 @@ TEST_F(EndGameTest, TheStatisticsHighlightEachColumnsBestValue) {
     EXPECT_EQ(4u, table->getValues().size());
 }
 
+// The paddings as the results give them (the toolkit lists top, bottom, left, right): the results
+// area and the popup's content keep 25 on the sides and 10 above and below, so the two tables
+// stand as far from the popup's sides; a figure ends 5 before its column's right edge and a
+// column header 5 before its own, so the last column's figure and header stay off the frames'
+// edges; a goal row's icon sits 10 in and 3 down.
+TEST_F(EndGameTest, TheResultsKeepTheirPaddingsSoTheLastColumnStaysOffTheFrameEdges) {
+    EndGamePanel* panel = new EndGamePanel(menuSkin.get(), canvas, nullptr);
+    LevelGoals goals;
+    goals["goal.test.a"] = new Goal(nullptr, manager->getCGO<GoalCGO>("goal.test.a"));
+    panel->setResults(stats({ME}, {"Strikes", "Hits", "Deaths"}, {{1, 1, 0}}), {}, goals, "", 0);
+    panel->Show();
+    frame();
+    frame();
+
+    EndGamePopup& popup = panel->getPopup();
+    EndGameResults* results = popup.getResultsArea();
+    // The popup's content: the buttons in its lower corners, the title at its top.
+    Gwen::Controls::Base* content = popup.getLeftButton()->GetParent();
+    EXPECT_EQ(25, popup.getLeftButton()->X());
+    EXPECT_EQ(25, content->Width() - popup.getRightButton()->Right());
+    EXPECT_EQ(10, content->Height() - popup.getLeftButton()->Bottom());
+    EXPECT_EQ(10, popup.getTitle()->Y());
+    const Gwen::Rect area = results->GetRenderBounds();
+    GoalsPanel* goalsPanel = results->getGoalsPanel();
+    StatsPanel* table = results->getStatsPanel();
+    RewardsPanel* rewards = results->getRewardsPanel();
+    EXPECT_EQ(25, goalsPanel->X());
+    EXPECT_EQ(10, goalsPanel->Y());
+    EXPECT_EQ(25, area.w - table->Right());
+    EXPECT_EQ(25, rewards->X());
+    EXPECT_EQ(25, area.w - rewards->Right());
+    EXPECT_EQ(10, area.h - rewards->Bottom());
+
+    ASSERT_EQ(3u, table->getColumnHeaders().size());
+    ASSERT_EQ(1u, table->getValues().size());
+    for (size_t j = 0; j < 3; ++j) {
+        StatsLabel* value = table->getValues()[0][j];
+        const Gwen::Controls::Base* figure = value->GetTextControl();
+        SCOPED_TRACE(value->GetText());
+        EXPECT_EQ(value->Width() - 5, figure->Right()) << "right-aligned 5 before the column's edge";
+    }
+    StatsLabel* deaths = table->getColumnHeaders()[2];
+    ASSERT_EQ("DEATHS", deaths->GetText());
+    EXPECT_EQ(table->Width() - 10, deaths->Right()) << "the last column ends at the table's padding";
+    EXPECT_EQ(deaths->Width() - 5, deaths->GetTextControl()->Right());
+    EXPECT_EQ(5, table->getCornerLabel()->GetTextControl()->X()) << "left padding 5";
+    EXPECT_EQ(table->getCornerLabel()->GetTextControl()->Height() + 4, table->getCornerLabel()->Height())
+        << "2 above and 2 below";
+
+    GoalItem* item = goalsPanel->getItem(0);
+    EXPECT_EQ(10, item->getIcon()->X());
+    EXPECT_EQ(3, item->getIcon()->Y());
+}
+
 TEST_F(EndGameTest, TheGoalsPanelShowsGoalsInIdOrderAndEmptiesTheRest) {
     GoalsPanel* panel = new GoalsPanel(menuSkin.get(), canvas);
     LevelGoals goals;

@@ -21,6 +21,7 @@
 
 #include <skintool/AtlasLayout.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace RelicsPageGLTest {
@@ -83,6 +84,51 @@ TEST_F(RelicsPageGLTest, UnlockedIconsShowTheirPictureInColourLockedOnesTheUnkno
     EXPECT_TRUE(near(pixelAt(corner.x, corner.y), painted("frame.goal.description", 2, 2)));
     const Gwen::Point arrow = centre(page->getEntries()[1].arrow);
     EXPECT_TRUE(near(pixelAt(arrow.x, arrow.y), painted("arrow.golden", 24, 16)));
+}
+
+// The arrow at the game's scale and page width (one collection in the window): it is drawn as the
+// atlas's arrow, clear around its shape, so beside it the collection's and the bonus box's frames
+// show through, and no pixel of it lies on the bonus box's name.
+TEST_F(RelicsPageGLTest, TheArrowLetsTheFramesShowBesideItAndLeavesTheBonusNameClear) {
+    relictest::RelicShelf shelf;
+    shelf.add("relic.mall.lantern", "Lantern of the Stalls", "Mall Collection", "mallLantern");
+    RelicsPage* page = new RelicsPage(window->getCanvas(), shelf.manager, window->getMenuSkin());
+    UIResources::applyScaleRecursive(page, true, 1.0f);
+    // The page of a 1024-pixel window, shifted so that the Mall's arrow and bonus box are in view.
+    page->SetBounds(-10, -200, 1004, 678);
+    page->updateCollections({}, {"relic.mall.lantern"});
+    menugltest::MenuGLTest::render();
+
+    const RelicsPage::Entry& mall = page->getEntries()[0];
+    Gwen::Controls::ImagePanel* arrow = mall.arrow;
+    BonusDetails* box = mall.bonus;
+    const Gwen::Point at = arrow->LocalPosToCanvas(Gwen::Point(0, 0));
+    ASSERT_GE(at.x, 0);
+    ASSERT_LE(at.y + arrow->Height(), SIDE) << "the arrow lies in the window";
+    ASSERT_GT(arrow->Height(), 40) << "at scale 1 the arrow is large enough to probe";
+    Gwen::Controls::Label* name = box->getNameLabel();
+    ASSERT_EQ("Unknown Relic", name->GetText());
+    const Gwen::Point nameAt = name->LocalPosToCanvas(Gwen::Point(0, 0));
+    ASSERT_LT(nameAt.y, at.y + arrow->Height()) << "the name lies under the arrow's lower third";
+
+    const skintool::Rgba fill = painted("arrow.golden", 24, 16);
+    const skintool::Rgba outline = painted("arrow.golden", 24, 8);
+    // Beside the shaft the collection's frame, beside the tip the bonus box's frame.
+    const std::vector<int> besideShaft = pixelIn(arrow, 2, arrow->Height() / 6);
+    const std::vector<int> besideTip = pixelIn(arrow, 2, arrow->Height() - 3);
+    for (const std::vector<int>& probe : {besideShaft, besideTip}) {
+        EXPECT_FALSE(near(probe, fill)) << text(probe);
+        EXPECT_FALSE(near(probe, outline)) << text(probe);
+        EXPECT_GT(probe[0] + probe[1] + probe[2], 30) << "a frame shows, not the black behind the page";
+    }
+    // No pixel of the arrow on the name.
+    int covered = 0;
+    for (int y = nameAt.y; y < nameAt.y + name->Height(); ++y)
+        for (int x = std::max(nameAt.x, at.x); x < std::min({nameAt.x + name->Width(), at.x + arrow->Width(), int(SIDE)}); ++x) {
+            const std::vector<int> p = pixelAt(x, y);
+            if (near(p, fill) || near(p, outline)) ++covered;
+        }
+    EXPECT_EQ(0, covered) << "pixels of the arrow over the bonus box's name";
 }
 
 } // namespace RelicsPageGLTest

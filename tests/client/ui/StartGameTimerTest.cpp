@@ -191,4 +191,42 @@ TEST_F(StartGameTimerTest, TheDigitsAreDrawnCentredOn84PercentOfTheViewportHeigh
     }
 }
 
+// "33 SECONDS", not "33SECONDS": between the digits' gold and the word's there is at least the
+// room of a space of their font, whatever the font leaves beside its glyphs.
+TEST_F(StartGameTimerTest, TheWordSecondsStandsASpaceAfterTheDigits) {
+    enterLevel(33.0f);
+    // Laid out against the window, as the canvas does when it first lays itself out.
+    hudWindow->setSize(SIDE, SIDE);
+    kit->scene->resize(SIDE, SIDE);
+    draw();
+    const GameClient::UIManager::ScreenFrame& frameNow = ui->getScreenFrame();
+    const eng::UILabel& digitsLabel = *timer->getDigitsLabel();
+    const eng::UILabel& seconds = *timer->getSecondsLabel();
+    ASSERT_EQ("33", digitsLabel.getText());
+    ASSERT_EQ("SECONDS", seconds.getText());
+    const int left = frameNow.inset.x + digitsLabel.getX();
+    const int wordLeft = frameNow.inset.x + seconds.getX();
+    ASSERT_LT(wordLeft + 4, SIDE) << "the word starts in the window";
+    // The rows of the line of digits, from the bottom.
+    const int bottom = frameNow.inset.y + digitsLabel.getY();
+    auto goldColumn = [&](int x) {
+        for (int y = std::max(bottom, 0); y < std::min(bottom + digitsLabel.getOuterHeight(), +SIDE); ++y)
+            if (gold(target->pixel(x, y))) return true;
+        return false;
+    };
+    int digitsInk = -1;
+    for (int x = left; x < wordLeft; ++x)
+        if (goldColumn(x)) digitsInk = x;
+    int wordInk = -1;
+    for (int x = wordLeft; x < SIDE && wordInk < 0; ++x)
+        if (goldColumn(x)) wordInk = x;
+    ASSERT_GE(digitsInk, left) << "the digits are drawn";
+    ASSERT_GE(wordInk, wordLeft) << "the word is drawn";
+    int apart = 0, together = 0, height = 0;
+    eng::TextFactory::sharedInstance->measureText("8 8", false, digitsLabel.fontStyle, apart, height);
+    eng::TextFactory::sharedInstance->measureText("88", false, digitsLabel.fontStyle, together, height);
+    ASSERT_GT(apart - together, 4) << "a space of the gold font";
+    EXPECT_GE(wordInk - digitsInk - 1, apart - together) << "clear columns between the 3 and the S";
+}
+
 } // namespace startgametimertest

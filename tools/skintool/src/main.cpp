@@ -177,7 +177,7 @@ int writeAtlases(const std::string& listPath, const std::string& folder) {
                 if (sprite.atlas != atlas || sprite.page != page) continue;
                 xml << "  <sprite n=\"" << sprite.name << "\" x=\"" << sprite.x << "\" y=\"" << sprite.y
                     << "\" w=\"" << sprite.w << "\" h=\"" << sprite.h << "\"/>\n";
-                if (compressed && (sprite.clear || sprite.ring > 0 || sprite.columns.size() > 1 || sprite.rows.size() > 1)) {
+                if (compressed && (sprite.clear || sprite.arrow || sprite.ring > 0 || sprite.columns.size() > 1 || sprite.rows.size() > 1)) {
                     std::fprintf(stderr, "%s: %s: a compressed atlas holds whole or framed sprites only\n",
                                  listPath.c_str(), sprite.name.c_str());
                     return 1;

@@ -9,6 +9,7 @@
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Canvas.h>
 #include <Gwen/Controls/Label.h>
+#include <Gwen/Tooltip.h>
 
 #include <eng/File>
 #include <eng/Logger>
@@ -37,8 +38,11 @@ std::string oneLine(const std::string& text) {
 
 int scaled(int value, float scale) { return static_cast<int>(std::lround(static_cast<double>(value) * scale)); }
 
-void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, float scale, std::string& out) {
-    if (!control || control->IsHidden()) return;
+// `offset` moves canvas positions to where the control is drawn (a tooltip's subtree is drawn away
+// from its place in the tree); `shown` lists the control even though it is hidden (a tooltip is).
+void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, float scale, std::string& out,
+                  const Gwen::Point& offset = Gwen::Point(0, 0), bool shown = false) {
+    if (!control || (control->IsHidden() && !shown)) return;
     std::string name = control->GetName();
     std::string flags;
     if (dynamic_cast<BusyIndicator*>(control)) {
@@ -53,7 +57,7 @@ void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, 
         path = parentPath.empty() ? name : parentPath + "/" + name;
         std::string text;
         if (auto* label = dynamic_cast<Gwen::Controls::Label*>(control)) text = oneLine(label->GetText());
-        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(0, 0));
+        const Gwen::Point at = control->LocalPosToCanvas(Gwen::Point(0, 0)) + offset;
         out += oneLine(path);
         out += '\t';
         out += text;
@@ -63,7 +67,22 @@ void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, 
         out += flags.empty() ? "-" : flags;
         out += '\n';
     }
-    for (Gwen::Controls::Base* child : control->GetChildren()) describeTree(child, path, scale, out);
+    for (Gwen::Controls::Base* child : control->GetChildren()) describeTree(child, path, scale, out, offset);
+    // The tooltip that shows for the hovered control, under the owner's path as "ToolTip", where it
+    // is drawn (its own subtree follows as any other).
+    Gwen::Controls::Base* tip = control->GetToolTip();
+    if (tip && Gwen::Tooltip::TooltipActive(control)) {
+        const std::string tipPath = path.empty() ? "ToolTip" : path + "/ToolTip";
+        const Gwen::Point drawn = Gwen::Tooltip::GetToolTipPosition(control) + tip->GetPos();
+        const Gwen::Point moved(drawn.x - tip->LocalPosToCanvas(Gwen::Point(0, 0)).x,
+                                drawn.y - tip->LocalPosToCanvas(Gwen::Point(0, 0)).y);
+        std::string text;
+        if (auto* label = dynamic_cast<Gwen::Controls::Label*>(tip)) text = oneLine(label->GetText());
+        out += oneLine(tipPath) + '\t' + text + '\t' + std::to_string(scaled(drawn.x, scale)) + '\t' +
+               std::to_string(scaled(drawn.y, scale)) + '\t' + std::to_string(scaled(tip->Width(), scale)) + '\t' +
+               std::to_string(scaled(tip->Height(), scale)) + "\t-\n";
+        for (Gwen::Controls::Base* child : tip->GetChildren()) describeTree(child, tipPath, scale, out, moved);
+    }
 }
 
 void describeCanvas(Gwen::Controls::Canvas* canvas, std::string& out) {

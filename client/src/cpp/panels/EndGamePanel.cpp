@@ -185,7 +185,8 @@ StatsLabel::StatsLabel(Gwen::Controls::Base* parent, const std::string& name) : 
     UIResources::applyStyle(this);
     SetText("");
     SetAlignment(Gwen::Pos::Left | Gwen::Pos::CenterV);
-    SetPadding(Gwen::Padding(5, 2, 5, 2));
+    // The toolkit lists the edges top, bottom, left, right.
+    SetPadding(Gwen::Padding(2, 2, 5, 5));
 }
 
 void StatsLabel::SizeToContents() {
@@ -273,7 +274,8 @@ void StatsPanel::setStats(const GameContract::LevelStatsPtr& stats, const std::s
             if (j == row.size()) {
                 row.push_back(new StatsLabel(this, "StatValueLabel"));
                 row.back()->SetAlignment(Gwen::Pos::Right | Gwen::Pos::CenterV);
-                row.back()->SetPadding(Gwen::Padding(0, 0, 5, 0));
+                // Right only: a figure keeps its distance from the row frame's edge.
+                row.back()->SetPadding(Gwen::Padding(0, 0, 0, 5));
             }
             row[j]->SetText(std::to_string(figures[j]));
             const bool isBest = j < best.size() && figures[j] == best[j];
@@ -355,7 +357,7 @@ void StatsPanel::RenderUnder(Gwen::Skin::Base*) {
 
 GoalItem::GoalItem(MenuSkin* skin, Gwen::Controls::Base* parent)
     : Gwen::Controls::Base(parent, "GoalItem"), menuSkin(skin) {
-    SetPadding(Gwen::Padding(10, 3, 10, 3));
+    SetPadding(Gwen::Padding(3, 3, 10, 10));
     icon = new Gwen::Controls::ImagePanel(this, "Icon");
     badge = new Gwen::Controls::ImagePanel(this, "Badge");
     description = styledLabel(this, "DescriptionLabel", Gwen::Pos::Left | Gwen::Pos::Top);
@@ -1135,7 +1137,7 @@ EndGameResults::EndGameResults(MenuSkin* skin, Gwen::Controls::Base* parent, Cli
     statsPanel = new StatsPanel(skin, this);
     rewardsPanel = new RewardsPanel(skin, this, client, this);
     rewardsPanel->SetHeight(128);
-    SetPadding(Gwen::Padding(25, 10, 25, 10));
+    SetPadding(Gwen::Padding(10, 10, 25, 25));
 }
 
 void EndGameResults::setResults(const GameContract::LevelStatsPtr& stats, const GameContract::RewardInfoSeq& rewards,
@@ -1193,7 +1195,7 @@ EndGamePopup::EndGamePopup(MenuSkin* skin, Gwen::Controls::Base* parent, Client*
     Content* own = new Content(this);
     content = own;
     content->SetMargin(skin->popupMargin);
-    content->SetPadding(Gwen::Padding(25, 10, 25, 10));
+    content->SetPadding(Gwen::Padding(10, 10, 25, 25));
     titleLabel = styledLabel(content, "TitleLabel", Gwen::Pos::Center);
     titleLabel->SetText("");
     descriptionLabel = styledLabel(content, "DescriptionLabel", Gwen::Pos::CenterH | Gwen::Pos::Top);

@@ -8,12 +8,14 @@
 
 #include <eng/ColorRGBA>
 #include <eng/Format>
+#include <eng/RenderedText>
 #include <eng/SceneHints>
 #include <eng/SubTex>
 #include <eng/TextTypes>
 #include <eng/UIBackdrop>
 #include <eng/UILabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace GameClient {
@@ -37,6 +39,15 @@ eng::FontStyle goldStyle(float scale) {
                           eng::ColorRGBA(1.0f, 0.847f, 0.0f, 1.0f));
 }
 
+// The advance of a space in the style; 0 without the text factory.
+int32_t spaceAdvance(const eng::FontStyle& style) {
+    if (!eng::TextFactory::sharedInstance) return 0;
+    int32_t apart = 0, together = 0, height = 0;
+    eng::TextFactory::sharedInstance->measureText("8 8", false, style, apart, height);
+    eng::TextFactory::sharedInstance->measureText("88", false, style, together, height);
+    return std::max(0, apart - together);
+}
+
 eng::Handle<eng::UILabel> makeLabel(const std::string& text, const eng::FontStyle& style) {
     eng::Handle<eng::UILabel> label(new eng::UILabel(text));
     label->fontStyle = style;
@@ -47,13 +58,14 @@ eng::Handle<eng::UILabel> makeLabel(const std::string& text, const eng::FontStyl
 
 } // namespace
 
-StartGameTimer::StartGameTimer() : finished(false), uiManager(nullptr), shownSeconds(0) {
+StartGameTimer::StartGameTimer() : finished(false), uiManager(nullptr), shownSeconds(0), secondsGap(0) {
     layout = nullptr;
     m_sceneHints.pickType = eng::PickType::NotPickable;
     setVisible(false);
 }
 
-StartGameTimer::StartGameTimer(UIManager* manager) : finished(false), uiManager(manager), shownSeconds(0) {
+StartGameTimer::StartGameTimer(UIManager* manager)
+    : finished(false), uiManager(manager), shownSeconds(0), secondsGap(0) {
     if (!uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
     // The timer places its parts itself.
     layout = nullptr;
@@ -72,6 +84,7 @@ StartGameTimer::StartGameTimer(UIManager* manager) : finished(false), uiManager(
     secondsLabel = makeLabel("SECONDS", goldStyle(frame.scale));
     secondsLabel->setName("StartGameTimer.seconds");
     add(secondsLabel);
+    secondsGap = spaceAdvance(goldStyle(frame.scale));
 
     // A square half as high as the line of digits (with "88", the widest they get).
     const int32_t side = digitsLabel->getOuterHeight() / 2;
@@ -139,9 +152,12 @@ void StartGameTimer::doLayout() {
     const double line = view.height * DIGITS_LINE;
 
     // The title's right edge lies 90 % of the way to where it would touch the viewport's width;
-    // the digits start 50 pixels right of its left edge, "SECONDS" after 5 % of their width.
+    // the digits start 50 pixels right of its left edge, "SECONDS" after 5 % of their width, but
+    // at least a space of its font after them: a label's width ends at its last glyph's bitmap,
+    // and with a font whose glyphs leave little beside them 5 % ran the two into "33SECONDS".
     digitsLabel->setLocation(static_cast<int32_t>(d * 0.9 + 50.0), static_cast<int32_t>(line - h));
-    secondsLabel->setLocation(static_cast<int32_t>(digitsLabel->getX() + b * 1.05), digitsLabel->getY());
+    const double gap = std::max(b * 0.05, static_cast<double>(secondsGap));
+    secondsLabel->setLocation(static_cast<int32_t>(digitsLabel->getX() + b + gap), digitsLabel->getY());
     titleLabel->setLocation(static_cast<int32_t>(d * 0.9), static_cast<int32_t>(line + h));
     icon->setSize(static_cast<int32_t>(h), static_cast<int32_t>(h));
     icon->setLocation(static_cast<int32_t>(d * 0.9), static_cast<int32_t>(line - c * 0.25));

@@ -47,7 +47,7 @@ public:
     bool isShowing() const { return visible; }
 
     // Places the digits centred on 84 % of the viewport height, the title above them, the icon
-    // left of them and "SECONDS" after them, against the manager's screen frame.
+    // left of them and "SECONDS" a space after them, against the manager's screen frame.
     void doLayout() override;
 
     void reset() override {}
@@ -74,6 +74,8 @@ private:
     eng::Handle<eng::UILabel> titleLabel;
     eng::Handle<eng::UILabel> secondsLabel;
     int shownSeconds;
+    // The advance of a space in the digits' font: the least room before "SECONDS".
+    int32_t secondsGap;
 };
 typedef eng::Handle<StartGameTimer> StartGameTimerPtr;
 

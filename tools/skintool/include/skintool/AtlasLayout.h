@@ -9,6 +9,12 @@
 //     transparent            4  4  clear              # fully transparent
 //     playerHud.main.relic.locked 52 54 ring 5         # a flat band 5 pixels wide, clear inside
 //     atlas ui.atlas.hud.compress                     # the sprites below go into that atlas
+//     arrow.golden          48 32  arrow              # a downward arrow (Shapes.h), clear around it
+//     include relics.txt                              # that list's sprites, here in the order
+//
+// An included list lies in the same folder; it starts in the atlas of the line that includes it,
+// and its own "atlas" lines hold only inside it. Content that one hand keeps (the relics' pictures)
+// lives in a list of its own this way.
 //
 // Every cell of a cut sprite (each column band by each row band) gets a colour of its own, so a
 // test can tell which cut a drawn piece came from; "dark" halves those colours, for pieces behind
@@ -22,6 +28,7 @@
 #ifndef THQ_TOOLS_SKINTOOL_ATLASLAYOUT_H
 #define THQ_TOOLS_SKINTOOL_ATLASLAYOUT_H
 
+#include <skintool/Shapes.h>
 #include <skintool/SkinLayout.h>
 
 #include <fstream>
@@ -47,6 +54,7 @@ struct AtlasSprite {
     bool clear = false;  // every pixel transparent
     int ring = 0;        // above 0: a band of the fill that wide along the edges, transparent inside
     bool dark = false;   // every colour at half strength
+    bool arrow = false;  // the downward arrow of Shapes.h in the fill, with a darker outline, clear around
     int w = 0, h = 0;
     std::vector<int> columns; // widths of the column bands, summing to w
     std::vector<int> rows;    // heights of the row bands, summing to h
@@ -61,13 +69,15 @@ inline Rgba atlasCellColour(int index, int column, int row) {
                 static_cast<unsigned char>(40 + (k * 29 + 140) % 200), 255};
 }
 
-// Reads the list; std::runtime_error names the line that is wrong.
-inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
+// Reads the list and the lists it includes; std::runtime_error names the line that is wrong.
+// `firstAtlas` and `depth` are an included list's: the atlas it starts in and how deep it nests.
+inline std::vector<AtlasSprite> readSpriteList(const std::string& path, const std::string& firstAtlas = DEFAULT_ATLAS,
+                                               int depth = 0) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::vector<AtlasSprite> sprites;
     std::string line;
-    std::string atlas = DEFAULT_ATLAS;
+    std::string atlas = firstAtlas;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
@@ -83,6 +93,21 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
                 throw std::runtime_error(where + ": expected an atlas name");
             continue;
         }
+        if (sprite.name == "include") {
+            std::string file;
+            if (!(words >> file) || file[0] == '.' || file.find_first_of("/\\") != std::string::npos)
+                throw std::runtime_error(where + ": expected the name of a list in the same folder");
+            if (depth >= 4) throw std::runtime_error(where + ": lists include each other too deep");
+            const std::string::size_type slash = path.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+            for (const AtlasSprite& included : readSpriteList(folder + file, atlas, depth + 1)) {
+                for (const AtlasSprite& other : sprites)
+                    if (other.name == included.name)
+                        throw std::runtime_error(where + ": " + included.name + " is listed twice");
+                sprites.push_back(included);
+            }
+            continue;
+        }
         sprite.atlas = atlas;
         if (!(words >> sprite.w >> sprite.h >> kind) || sprite.w <= 0 || sprite.h <= 0 || sprite.w > PAGE_SIZE ||
             sprite.h > PAGE_SIZE)
@@ -92,6 +117,11 @@ inline std::vector<AtlasSprite> readSpriteList(const std::string& path) {
             sprite.rows = {sprite.h};
             sprite.framed = kind == "framed";
             sprite.clear = kind == "clear";
+        } else if (kind == "arrow") {
+            if (sprite.w < 6 || sprite.h < 8) throw std::runtime_error(where + ": an arrow needs 6 by 8 pixels at least");
+            sprite.columns = {sprite.w};
+            sprite.rows = {sprite.h};
+            sprite.arrow = true;
         } else if (kind == "ring") {
             if (!(words >> sprite.ring) || sprite.ring <= 0 || 2 * sprite.ring >= sprite.w ||
                 2 * sprite.ring >= sprite.h)
@@ -194,6 +224,11 @@ inline int packSprites(std::vector<AtlasSprite>& sprites) {
 // The colour the tool paints at pixel (px, py) inside the sprite at `index`.
 inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int py) {
     if (sprite.clear) return Rgba{0, 0, 0, 0};
+    if (sprite.arrow) {
+        if (!insideDownArrow(sprite.w, sprite.h, px, py)) return Rgba{0, 0, 0, 0};
+        const Rgba fill = atlasCellColour(index, 0, 0);
+        return onDownArrowOutline(sprite.w, sprite.h, px, py) ? borderOf(fill) : fill;
+    }
     if (sprite.ring > 0) {
         const bool inside = px >= sprite.ring && py >= sprite.ring && px < sprite.w - sprite.ring &&
                             py < sprite.h - sprite.ring;
