@@ -4,7 +4,9 @@
 #include "audio/AudioManager.h"
 #include "audio/AudioUtil.h"
 #include "cgo/CreditsCGO.h"
+#include "cgo/LevelCGO.h"
 #include "cgo/MaterialCGO.h"
+#include "cgo/fx/PromptCGO.h"
 
 #include "client/GWENRenderer.h"
 #include "client/GWENScene.h"
@@ -21,6 +23,7 @@
 #include "network/NetworkReply.h"
 #include "network/SessionFactoryHelper.h"
 #include "network/SessionHelper.h"
+#include "panels/Friends.h"
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
 #include "panels/MainMenu.h"
@@ -39,6 +42,7 @@
 #include "ui/BossPortrait.h"
 #include "ui/PlayerHUD.h"
 #include "ui/ResurrectMinigame.h"
+#include "ui/UIManager.h"
 #include "ui/UIIcon.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
@@ -48,6 +52,7 @@
 
 #include <eng/EngineInit>
 #include <eng/File>
+#include <eng/Format>
 #include <eng/IO>
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
@@ -347,6 +352,11 @@ void Client::createResourceManager() {
     resourceServices.configuration = configuration;
     resourceServices.definitions = new ScriptingManager();
     resourceServices.precompileShaders = &MaterialCGO::precompileShaders;
+    resourceServices.fixedResources = [](ResourceLoaderBucket* bucket) {
+        if (!bucket) return;
+        UIManager::requestResources(*bucket);
+        PromptCGO::preload(bucket);
+    };
     resourceServices.fontLibrary = fontLibrary;
     resourceManager = new ResourceManager(resourceServices);
 }
@@ -515,7 +525,11 @@ void Client::shutdown() {
         configuration->save();
         configuration = nullptr;
     }
-    // The UI style's shared resources are released here with the GUI.
+
+    step("shutdown.uiResources");
+    // The UI style's shared resources: the style table, the interface sounds and the menu music,
+    // whose context held the window's audio and music managers.
+    UIResources::unload();
 }
 
 void Client::setExpiry(const std::string& key, int64_t seconds) {
@@ -534,6 +548,15 @@ void Client::OnConnect(LoginAssistant* assistant) {
     if (sessionHelper) {
         sessionHelper->destroy();
         sessionHelper = nullptr;
+    }
+    // The session of the attempt before ends with it (a logout still under way when the login
+    // screen asks for the next attempt, as a platform join does from local play): its helper's
+    // end is now stale and would never drop it, and the in-process server's stop below must not
+    // wait for it.
+    if (session) {
+        session->destroy();
+        session = nullptr;
+        if (window) window->setSession(nullptr);
     }
     // A server started ahead for this press serves local play; any other goes first.
     if (!serverAhead || (assistant && assistant->isMultiplayer())) stopCollocatedServer();
@@ -808,6 +831,13 @@ void Client::disconnected(const SessionHelperPtr& helper) {
 }
 
 void Client::showLoginAgain() {
+    // A platform join still pending came back to the login screen: the login it started failed or
+    // ended. The dialog would take the join again at once and retry the same login for ever (at
+    // once, within this call, when the login fails before it starts): the join is given up.
+    if (platform && !platform->getPendingJoin().empty()) {
+        ENG_LOG_INFO(clientLogger, "The pending join is given up: its login did not go through");
+        platform->setPendingJoin(platform->getPendingJoinKind(), std::string());
+    }
     if (!services.loginMenus) {
         // The menus' own hub (the program's): the menu scene and the login dialog again.
         if (const eng::Handle<MenuPanel> hub = getMenu()) {
@@ -857,7 +887,9 @@ void Client::returnToMenus() {
     if (!session || !session->isLeavingLevel()) return;
     LoginMenus* menus = loginMenus();
     if (!session->isLoggingOut() && menus) menus->activateScene();
-    // The play menu leaves its lobby here (MenuPanel::leaveLobby) once the hub offers it.
+    // The player left the level: out of its lobby too (the lobby's destroy reply shows the main
+    // menu and lets the session drop the lobby).
+    if (const eng::Handle<MenuPanel> hub = getMenu()) hub->leaveLobby();
 }
 
 void Client::logout() {
@@ -949,12 +981,18 @@ void Client::removeVoicePeers() {
 }
 
 void Client::restoreResourceSnapshot() {
-    // The resource manager's start-up snapshot joins with the resource manager.
+    // Back to what the preload left: the level's models, textures, sounds and definitions go, and
+    // a later level's definition of one of its element ids is that level's own (the definition
+    // cache keeps the first entry of a name). Nothing with the preload setting off.
+    if (resourceManager) resourceManager->restoreToSnapshot();
 }
 
 std::string Client::getLevelTitle(const std::string& levelId) {
-    // The level definitions' "levelName (levelSubName)" joins with the definitions.
-    return levelId;
+    // Only a definition already loaded (the preload loads every level's): the look-up never loads.
+    const eng::Handle<LevelCGO> level =
+        resourceManager ? resourceManager->getCGO<LevelCGO>("level." + levelId) : eng::Handle<LevelCGO>();
+    if (!level) return levelId;
+    return eng::formatString("%s (%s)", level->levelName, level->levelSubName);
 }
 
 LevelPtr Client::makeLevel(Session* session) {
@@ -968,11 +1006,22 @@ std::vector<eng::Handle<Channel> > Client::getVoiceChannels() {
 }
 
 void Client::onJoinRequested() {
-    if (services.loginMenus) services.loginMenus->onJoinRequested();
+    if (LoginMenus* menus = loginMenus()) menus->onJoinRequested();
 }
 
-void Client::setFriends(const std::vector<FriendEntry>&) {
-    // The friends menu's list joins with the friends menu (FriendsFrame::setFriends).
+FriendsFrame* Client::getFriendsFrame() const {
+    const eng::Handle<MenuPanel> hub = getMenu();
+    return hub ? hub->getFriendsFrame() : nullptr;
+}
+
+void Client::setFriends(const std::vector<FriendEntry>& friends) {
+    // Before the first main menu there is no frame: the main menu asks for the list when it shows.
+    if (FriendsFrame* frame = getFriendsFrame()) frame->setFriends(friends);
+}
+
+FriendsList* Client::getFriendsList() {
+    FriendsFrame* frame = getFriendsFrame();
+    return frame ? frame->list : nullptr;
 }
 
 ClientMain::ClientMain(int argc, char* argv[]) : m_argc(argc), m_argv(argv), m_platform(new Platform::Service()) {}

@@ -64,6 +64,7 @@ class AssetCache;
 class AudioMetaDB;
 class Configuration;
 class CreditsCGO;
+class FriendsFrame;
 class GameTaskExecutor;
 class GameWindow;
 class GWENScene;
@@ -231,7 +232,7 @@ public:
     void onJoinRequested() override;
     void setFriends(const std::vector<FriendEntry>& friends) override;
     Session* getPlatformSession() override { return session.get(); }
-    FriendsList* getFriendsList() override { return nullptr; }
+    FriendsList* getFriendsList() override;
 
 private:
     // The GUI scene's input listener: every mouse-button or gamepad input that reaches the menus
@@ -242,6 +243,8 @@ private:
     Client& operator=(const Client&) = delete;
 
     void build(int& argc, char* argv[]);
+    // The hub's friends frame; null before the first main menu and without a hub.
+    FriendsFrame* getFriendsFrame() const;
     void step(const char* name) const;
     // Takes the GUI scene off the window and drops the scene list (before the window goes).
     void dropScenes();

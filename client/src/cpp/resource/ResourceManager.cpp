@@ -149,7 +149,9 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
             bucket->finish();
         }
 
-        // The low-health overlay's and the prompt FX's fixed resources join here with their classes.
+        // Whatever the preload setting: the HUD's and the prompt FX's fixed resources, and the
+        // wedge marker's material.
+        if (m_services.fixedResources) m_services.fixedResources(bucket.get());
         bucket->loadCGO<CGO>("material.fx.galdimar.wedge.marker.01");
         ENG_LOG_DEBUG(resourceManagerLogger, "Preload complete.");
     } catch (const ShutdownException&) {

@@ -62,6 +62,10 @@ struct ResourceServices {
     // Queues the shader precompile work on the preload bucket (the material definitions' own);
     // empty where nothing is precompiled.
     std::function<void(ResourceLoaderBucket*)> precompileShaders;
+    // Queues the fixed resources of the HUD (the low-health overlay's picture and warning sound,
+    // the cursors) and of the prompt FX on the preload bucket, from their classes' own lists;
+    // empty where there are none.
+    std::function<void(ResourceLoaderBucket*)> fixedResources;
 };
 
 class ResourceManager : public virtual EngObject {
