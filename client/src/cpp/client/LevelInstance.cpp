@@ -242,6 +242,9 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
 
     uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
+    // The party's two heroes at their upgrade tier, as the server names them: the hero swap asks
+    // for the one that is not in play.
+    partyCharacterIds = uiManager->getCharacterIds();
     // The HUD's ability icons follow the player's abilities whenever the scene names the hero.
     if (abilityListModel) {
         abilityListModel->addListener(uiManager);
