@@ -30,6 +30,7 @@
 #include "ui/UIManager.h"
 #include "panels/LoginMenus.h"
 #include "panels/IntroMenu.h"
+#include "panels/MainMenu.h"
 #include "panels/MenuPanel.h"
 #include "panels/NarrativePanel.h"
 #include "panels/PlayMenus.h"
@@ -367,6 +368,20 @@ TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
     ASSERT_TRUE(hub);
     EXPECT_GE(hub->scenesActivated, 1);
     EXPECT_EQ(0, hub->levelsEnded) << "left, not finished";
+
+    // The hub leaves the lobby, and its answer brings the main menu back on the menu scene: the
+    // player is not left before a black screen.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            GameClient::MainMenu* main = hub->getMainMenu();
+            return !session->getLobby() && main && hub->getCurrentPanel() == main && main->IsVisible();
+        },
+        20))
+        << "the main menu never came back";
+    EXPECT_EQ(hub->getScene(), client->getWindow()->getCurrentScene());
+    EXPECT_TRUE(hub->getMainMenu()->getPlayScreen()->IsVisible()) << "the CREATE page, not the lobby's";
+    EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
+    EXPECT_TRUE(hub->getLobbyInfo().id.empty());
 }
 
 // The player's two heroes swap in the field: TAB asks the server, whose swap brings the squire
