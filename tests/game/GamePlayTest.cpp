@@ -112,11 +112,11 @@ bool shown(const GamePlayer& player, const std::string& path, const std::string&
     return false;
 }
 
-// Whether the log has that text within `seconds`.
-bool waitForLog(const GamePlayer& player, const std::string& text, int seconds) {
+// Whether the log has that text within `seconds` (from the position `from` on).
+bool waitForLog(const GamePlayer& player, const std::string& text, int seconds, std::string::size_type from = 0) {
     const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
     while (GamePlayer::clock::now() < deadline) {
-        if (player.log().find(text) != std::string::npos) return true;
+        if (player.log().find(text, from) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
@@ -175,6 +175,26 @@ bool heroNearTheMiddle(GamePlayer& player) {
     return false;
 }
 
+// The level's start countdown and the hero's regaining energy bar change from frame to frame.
+const std::vector<gametest::ScreenRect> levelMoving{{740, 60, 284, 80}, {370, 740, 110, 28}};
+
+// The hero the player's character shows, from fresh entity positions; empty when none is listed.
+std::string ownHero(GamePlayer& player) {
+    if (!player.requestEntities(5)) return std::string();
+    for (const gametest::Entity& e : player.entities())
+        if (!e.hero.empty()) return e.hero;
+    return std::string();
+}
+
+bool waitForHero(GamePlayer& player, const std::string& hero, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (ownHero(player) == hero) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // The countdown over the level's HUD ("GAME STARTS IN", then the seconds and "SECONDS" in gold, in
 // the screen's upper right): the groups of gold columns there, told apart by a clear run of at
 // least a third of the gold line's height (the letters of a word stand closer); 0 without gold.
@@ -200,6 +220,45 @@ int countdownGoldWords(const gametest::ScreenImage& image) {
         clear = any ? 0 : clear + 1;
     }
     return words;
+}
+
+// TAB swaps the knight for the squire: the character shows the squire, and the HUD's TAB square
+// the knight's portrait and the squire's health (the picture "level-swapped"). Once the swap's
+// cooldown (2 s) has passed, TAB brings the knight back.
+void swapHeroes(GamePlayer& player) {
+    ASSERT_TRUE(waitForHero(player, "character.knight.01", 10)) << GamePlayer::readFile(player.listingPath());
+    player.key("Tab");
+    ASSERT_TRUE(waitForHero(player, "character.squire.01", 10)) << player.log();
+    // The swap's sparks die down meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    player.screenshot("level-swapped", "", levelMoving);
+    player.key("Tab");
+    ASSERT_TRUE(waitForHero(player, "character.knight.01", 10)) << player.log();
+}
+
+// Escape opens the game menu; QUIT LEVEL and YES end the level, and the main menu shows again
+// (the picture "main-after-quit").
+void quitLevelToMainMenu(GamePlayer& player) {
+    player.key("Escape");
+    ASSERT_TRUE(player.click("GameMenu/StandardButton", "QUIT LEVEL", 10));
+    ASSERT_TRUE(player.click("", "YES"));
+    ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
+    ASSERT_TRUE(player.waitForSettled("Main/MenuTab", "CREATE", 10));
+    EXPECT_TRUE(player.screenshot("main-after-quit", "CREATE")) << "the main menu moved under the picture";
+}
+
+// START GAME opens a new lobby of the field, and the player waits its countdown out instead of
+// pressing ENTER LEVEL: at 0 the game starts, and the loading panel comes by itself. LAUNCH and
+// START then bring the hero into the field, which the countdown's end has opened.
+void waitOutTheLobbyIntoTheField(GamePlayer& player) {
+    ASSERT_TRUE(player.click("PartyFrame/Content/SpecialButton", "START GAME"));
+    Control seconds;
+    ASSERT_TRUE(player.waitFor("TeamFrame/Content/CountdownPanel/CountdownLabel", "", 30, &seconds)) << player.log();
+    EXPECT_GT(std::atoi(seconds.text.c_str()), 0);
+    ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 90)) << player.log();
+    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 10));
+    ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
+    ASSERT_TRUE(player.waitForGone("GameMenu", 10));
 }
 
 class Game : public ::testing::Test {
@@ -315,10 +374,17 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_TRUE(gametest::readScreen(std::string(THQ_BUILD_DIR) + "/game-screens/level.png", level));
         EXPECT_EQ(2, countdownGoldWords(level)) << "the countdown's seconds and the word SECONDS";
 
+        ASSERT_NO_FATAL_FAILURE(swapHeroes(player));
+
+        // The player quits the level for the main menu and goes back in through a new lobby.
+        ASSERT_NO_FATAL_FAILURE(quitLevelToMainMenu(player));
+        const std::string::size_type secondLobby = player.log().size();
+        ASSERT_NO_FATAL_FAILURE(waitOutTheLobbyIntoTheField(player));
+
         // The game is open to other players until the lobby's countdown ends ("GAME STARTS IN"
-        // over the HUD): only then does the level open. A slash before that only spends the
-        // hero's energy.
-        ASSERT_TRUE(waitForLog(player, ": level unlocked", 75)) << player.log();
+        // over the HUD, or in the lobby): only then does the level open. A slash before that only
+        // spends the hero's energy.
+        ASSERT_TRUE(waitForLog(player, ": level unlocked", 75, secondLobby)) << player.log();
         // The hero goes for the wolf and strikes it: the field is won.
         ASSERT_TRUE(strikeTheWolf(player, 30)) << player.log();
         // The results: goals, statistics and the strike's 500 XP presented and counted onto the
@@ -387,3 +453,4 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
 }
 
 } // namespace gameplaytest
+

@@ -50,6 +50,8 @@ struct Control {
 struct Entity {
     std::string id, name;
     int x = 0, y = 0;
+    // A character's hero (its definition, "character.knight.01"); empty for other entities.
+    std::string hero;
 };
 
 class GamePlayer {
@@ -315,7 +317,10 @@ public:
             std::getline(fields, e.id, '\t');
             std::getline(fields, e.name, '\t');
             fields >> e.x >> e.y;
-            if (fields) all.push_back(e);
+            if (!fields) continue;
+            std::string hero;
+            if (std::getline(fields >> std::ws, hero)) e.hero = hero;
+            all.push_back(e);
         }
         return all;
     }

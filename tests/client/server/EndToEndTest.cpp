@@ -352,6 +352,63 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
 
 namespace {
 
+// The sample heroes swap in the field: the player's swap request brings the squire in with its
+// own health and speed, and the next one brings the knight back with the health it left with.
+TEST(EndToEndTest, TheKnightAndTheSquireSwapEachWithItsOwnHealth) {
+    LogOnFailure log;
+    hosttest::Host host;
+    LocalClient ada(host.start());
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, false, false, factory, token);
+    ada.redeem(factory, token);
+    ada.lobby->launch();
+    ASSERT_TRUE(ada.events->waitForPrefix("launched"));
+    const GameContract::LevelFacadePrx facade = ada.facade();
+    facade->subscribe();
+    facade->activate();
+    facade->enterLevel();
+    Stream stream;
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.characters.empty();
+    }));
+    const GameContract::LevelPlayerInfo knight = stream.characters[0].info;
+    EXPECT_EQ("character.knight.01", knight.state.sgoId);
+    EXPECT_EQ(120, knight.state.maxHealth);
+    EXPECT_EQ(90, knight.intValue) << "the squire's total health waits with it";
+    EXPECT_FALSE(knight.flagA) << "the squire is alive";
+
+    // The knight, down to 100, swaps (its health as the client knows it, the squire's unknown).
+    facade->swap(knight.state.position, 100, -1);
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.swaps.empty();
+    })) << "no SASwapCharacter";
+    const GameContract::LevelPlayerInfo& squire = stream.swaps[0].info;
+    EXPECT_FALSE(stream.swaps[0].flag);
+    EXPECT_EQ(knight.characterId, squire.characterId);
+    EXPECT_EQ("character.squire.01", squire.state.sgoId);
+    EXPECT_EQ(90, squire.state.maxHealth);
+    EXPECT_EQ(90, squire.state.health);
+    EXPECT_FALSE(squire.state.dead);
+    EXPECT_EQ(120, squire.intValue) << "the knight waits";
+    EXPECT_FALSE(squire.flagA);
+
+    facade->swap(squire.state.position, 90, 100);
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return stream.swaps.size() == 2;
+    })) << "no second SASwapCharacter";
+    const GameContract::LevelPlayerInfo& back = stream.swaps[1].info;
+    EXPECT_EQ("character.knight.01", back.state.sgoId);
+    EXPECT_EQ(120, back.state.maxHealth);
+    EXPECT_EQ(100, back.state.health) << "the knight comes back as it left";
+    EXPECT_EQ(90, back.intValue);
+}
+
 TEST(EndToEndTest, AStopWhileAPlayerIsInTheFieldKeepsItsRecordAndLetsItBackIn) {
     LogOnFailure log;
     hosttest::Host host;

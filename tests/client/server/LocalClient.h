@@ -348,8 +348,10 @@ struct Stream {
     std::vector<GameContract::SAMonsterMovedDirect> monsterMovedDirect;
     std::vector<GameContract::SAActionPerformed> actions;
     std::vector<GameContract::SAEmote> emotes;
+    std::vector<GameContract::SASwapCharacter> swaps;
 
     void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
+    void operator()(GameContract::StateActionCode, const GameContract::SASwapCharacter& s) { swaps.push_back(s); }
     void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
     void operator()(GameContract::StateActionCode, const GameContract::SAMoved& m) { moved.push_back(m); }
     void operator()(GameContract::StateActionCode, const GameContract::SAMonsterMovedDirect& m) {

@@ -885,11 +885,18 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
 
 void Client::returnToMenus() {
     if (!session || !session->isLeavingLevel()) return;
-    LoginMenus* menus = loginMenus();
-    if (!session->isLoggingOut() && menus) menus->activateScene();
-    // The player left the level: out of its lobby too (the lobby's destroy reply shows the main
-    // menu and lets the session drop the lobby).
-    if (const eng::Handle<MenuPanel> hub = getMenu()) hub->leaveLobby();
+    // A logout ends the session, and with it the lobby at the server; the login screen follows.
+    if (session->isLoggingOut()) return;
+    const eng::Handle<MenuPanel> hub = getMenu();
+    if (!hub) return;
+    hub->activateScene();
+    // The lobby's leave answer brings the main menu back (Lobby::destroyReply); without a lobby
+    // to leave, it comes back at once.
+    if (hub->leaveLobby()) return;
+    if (MainMenu* main = hub->getMainMenu()) {
+        main->showHome(false);
+        hub->setCurrentPanel(main);
+    }
 }
 
 void Client::logout() {

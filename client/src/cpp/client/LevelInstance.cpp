@@ -12,6 +12,7 @@
 #include "ui/PlayerHUD.h"
 #include "ui/SpawnMenu.h"
 #include "ui/UIManager.h"
+#include "panels/CharacterConfigurator.h"
 #include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
@@ -242,6 +243,13 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
 
     uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
+    // The party's two heroes at their upgrade tier, as the server names them: the hero swap asks
+    // for the one that is not in play. Without the hero model's pair there is none to ask for.
+    const CharacterConfigModel* heroes = getCharacterConfigModel();
+    if (heroes && !heroes->primaryCharacterId.empty() && !heroes->secondaryCharacterId.empty())
+        partyCharacterIds = uiManager->getCharacterIds();
+    else
+        partyCharacterIds.clear();
     // The HUD's ability icons follow the player's abilities whenever the scene names the hero.
     if (abilityListModel) {
         abilityListModel->addListener(uiManager);

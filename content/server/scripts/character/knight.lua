@@ -1,12 +1,20 @@
 -- The knight: a sword fighter with a slash at what the player aims at and a dash (ability 2).
 local Knight = {}
 
-function Knight.configure(builder)
-    builder:setSpeed(6.5)
+-- The player's two heroes come in with their definitions' health and speed; the second one waits
+-- with its own until the player swaps.
+function Knight.configure(builder, instance)
+    local hero = instance.properties
+    builder:setSpeed(hero.speed or 6.5)
     builder:setSize(0.5)
     builder:setHeight(2)
-    builder:setTotalHealth(120)
+    builder:setTotalHealth(hero.health or 120)
     builder:setAbilities({ "ability.knight.slash", "ability.knight.dash" })
+    local alternate = builder:getAlternateCharacter()
+    if alternate ~= nil and alternate ~= "" then
+        instance.alternate = definitionProperties(alternate)
+        builder:setAlternateTotalHealth(instance.alternate.health or 120)
+    end
 end
 
 function Knight:initialize(character)
@@ -24,6 +32,17 @@ function Knight:kill()
     if level ~= nil and level.died ~= nil then
         level:died(self.object)
     end
+end
+
+-- The player swaps heroes: the other one comes in with its total health and speed (the
+-- character keeps each hero's health and dead mark and tells every player).
+function Knight:swap(noEnergy)
+    if self.alternate == nil then
+        return
+    end
+    self.alternateActive = not self.alternateActive
+    local hero = self.alternateActive and self.alternate or self.properties
+    self.object:swap(not self.alternateActive, hero.health or 120, hero.speed or 6.5)
 end
 
 function Knight:describe()
