@@ -273,6 +273,10 @@ public:
         return true;
     }
     void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+    // The window given another size from outside, as a window manager or a player gives it.
+    void resizeWindow(int w, int h) {
+        run("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
+    }
     // Types letters, digits and spaces into the window (nothing else reaches the shell).
     void type(const std::string& text) {
         for (char c : text)

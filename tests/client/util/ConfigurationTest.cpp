@@ -342,9 +342,8 @@ TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheir
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-        writeFile(std::string(c.key) + "=" + c.value + "\n");
-        // Each load sets the logging up anew.
-        testsupport::ScopedLogLevel warn("", eng::LEVEL_WARN);
+        // The warnings are logged once the file's own logging settings are in force.
+        writeFile(std::string(c.key) + "=" + c.value + "\nlog4j.logger=WARN\n");
         testsupport::CaptureAppender capture;
         eng::Handle<Configuration> config = make();
         EXPECT_EQ(c.kept ? c.value : "", config->getProperties()->getProperty(c.key));
@@ -382,8 +381,8 @@ TEST_F(ConfigurationFixture, LinesThatAreNoSettingAreDroppedWithAWarnAndNotWritt
               "IceSSL.Key Password=hunter2\n"   // 8: not shown, it may be a secret
               "# a comment, and a blank line\n"
               "\n"
-              "vsync=0\r\n");                     // a Windows line end is a blank at the end
-    testsupport::ScopedLogLevel warn("", eng::LEVEL_WARN);
+              "vsync=0\r\n"                       // a Windows line end is a blank at the end
+              "log4j.logger=WARN\n");
     testsupport::CaptureAppender capture;
     eng::Handle<Configuration> config = make();
     for (int line : {2, 3, 4, 5, 6, 7, 8})
@@ -397,7 +396,7 @@ TEST_F(ConfigurationFixture, LinesThatAreNoSettingAreDroppedWithAWarnAndNotWritt
 
     config->setHardcore(true);
     config->save();
-    EXPECT_EQ("hardcore=1\nhost=first\nvsync=0\n", readFile());
+    EXPECT_EQ("hardcore=1\nhost=first\nlog4j.logger=WARN\nvsync=0\n", readFile());
 }
 
 // The file is read in Ice's property-file syntax, as Ice's own reader reads it.

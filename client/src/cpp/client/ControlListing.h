@@ -19,7 +19,8 @@
 // origin (canvas coordinates times the canvas's render scale). Flags: "-" or a comma list of
 // "spinner" (a busy indicator, which never stands still) and "pulsing" (a button whose highlight
 // blinks), the parts a screenshot comparison masks. A hidden control hides its whole subtree;
-// unnamed busy indicators are listed as "BusyIndicator".
+// unnamed busy indicators are listed as "BusyIndicator", and the unnamed entries of an open
+// drop-down list as "MenuItem".
 //
 // Entities are the level scene's characters, monsters, props and scene objects, by id, at the
 // window pixel (top-left origin) where their origin projects, those behind the camera left out.

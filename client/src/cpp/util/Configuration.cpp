@@ -374,7 +374,7 @@ Configuration::Configuration(const Ice::PropertiesPtr& communicatorProperties, b
 
 bool Configuration::isSaved(const std::string& key) { return key != "Ice.NullHandleAbort" && !isSecretKey(key); }
 
-bool Configuration::readFile(const std::string& path, std::string& error) {
+bool Configuration::readFile(const std::string& path, std::string& error, std::vector<std::string>& warnings) {
     std::ifstream in(path.c_str(), std::ios::binary);
     if (!in) {
         error = eng::formatString("cannot open `%s': %s", path, std::strerror(errno));
@@ -406,13 +406,13 @@ bool Configuration::readFile(const std::string& path, std::string& error) {
         // The text only when it cannot be a secret's line.
         const std::string lower = toLower(line);
         const bool secret = lower.find("password") != std::string::npos || lower.find("secret") != std::string::npos;
-        ENG_LOG_WARN(configurationLogger, "%s line %d dropped, %s: %s", FILE_NAME, number, why,
-                     secret ? std::string("(not shown)") : shown(line));
+        warnings.push_back(eng::formatString("%s line %d dropped, %s: %s", FILE_NAME, number, why,
+                                             secret ? std::string("(not shown)") : shown(line)));
     }
     return true;
 }
 
-void Configuration::dropUnreadableSettings() {
+void Configuration::dropUnreadableSettings(std::vector<std::string>& warnings) {
     std::vector<Rule> rules(std::begin(settingRules), std::end(settingRules));
     std::vector<std::string> bindingKeys;
     const eng::EnumNameTable& actions = eng::enumNameTable<PlayerAction>();
@@ -428,8 +428,8 @@ void Configuration::dropUnreadableSettings() {
     for (const Rule& rule : rules) {
         const std::string value = m_properties->getProperty(rule.key);
         if (value.empty() || satisfies(rule, value)) continue;
-        ENG_LOG_WARN(configurationLogger, "Setting %s=%s cannot be read (it should be %s); the default is used", rule.key,
-                     shown(value), rule.expected);
+        warnings.push_back(eng::formatString("Setting %s=%s cannot be read (it should be %s); the default is used",
+                                             rule.key, shown(value), rule.expected));
         m_properties->setProperty(rule.key, "");
     }
 }
@@ -437,9 +437,11 @@ void Configuration::dropUnreadableSettings() {
 void Configuration::load() {
     m_properties = m_communicatorProperties->clone();
     std::string error;
+    // Logged once the file's logging settings are in force, so that they reach the log file.
+    std::vector<std::string> warnings;
     try {
         const std::string path = eng::simplifyPath(getUserDataPath()) + "/" + FILE_NAME;
-        readFile(path, error);
+        readFile(path, error, warnings);
     } catch (const eng::Exception& e) {
         // No per-user folder: the settings are the copied ones.
         error = e.message();
@@ -448,9 +450,12 @@ void Configuration::load() {
         std::cerr << "\nerror reading " << error << std::endl;
         ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, error);
     }
-    dropUnreadableSettings();
-    if (!m_configureLogging) return;
+    dropUnreadableSettings(warnings);
+    if (m_configureLogging) configureLogging();
+    for (const std::string& warning : warnings) ENG_LOG_WARN(configurationLogger, "%s", warning);
+}
 
+void Configuration::configureLogging() {
     std::map<std::string, std::string> logging;
     const Ice::PropertyDict log4j = m_properties->getPropertiesForPrefix("log4j.");
     logging.insert(log4j.begin(), log4j.end());

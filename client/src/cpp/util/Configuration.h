@@ -234,10 +234,13 @@ private:
     bool getBool(const char* key, bool defaultValue) const;
     // The whole file as it is written; keys left out for a line break are added to `skipped`.
     std::string fileText(std::vector<std::string>& skipped) const;
-    // Reads the file's settings into m_properties; false when it cannot be opened.
-    bool readFile(const std::string& path, std::string& error);
-    // Drops, with a Warn, each value of a key the client reads that its reader cannot use.
-    void dropUnreadableSettings();
+    // Reads the file's settings into m_properties, adding a warning for each line dropped; false
+    // (with `error`) when it cannot be opened.
+    bool readFile(const std::string& path, std::string& error, std::vector<std::string>& warnings);
+    // Drops each value of a key the client reads that its reader cannot use, adding a warning.
+    void dropUnreadableSettings(std::vector<std::string>& warnings);
+    // The logging levels and appenders of the "log4j." keys, and the null-handle abort flag.
+    void configureLogging();
 
     Ice::PropertiesPtr m_communicatorProperties;
     Ice::PropertiesPtr m_properties;
