@@ -33,6 +33,11 @@ using GameClient::Configuration;
 using GameClient::PlayerAction;
 
 std::string filePath;
+std::string sandbox;
+
+void removeSandbox() {
+    if (!sandbox.empty()) (void)!std::system(("rm -rf '" + sandbox + "'").c_str());
+}
 
 class SilentIceLogger : public Ice::Logger {
 public:
@@ -88,8 +93,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Dropped lines and values are logged, and Ice warns of keys it does not know.
     fuzzsupport::silenceStandardStreams();
     Ice::setProcessLogger(new settingsfuzz::SilentIceLogger);
-    char folder[] = "/tmp/thq_settings_fuzz.XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
+    // In memory where there is such a folder: every save flushes its file to the disk.
+    char inMemory[] = "/dev/shm/thq_settings_fuzz.XXXXXX";
+    char onDisk[] = "/tmp/thq_settings_fuzz.XXXXXX";
+    const char* folder = ::mkdtemp(inMemory);
+    if (!folder) folder = ::mkdtemp(onDisk);
+    if (!folder) std::abort();
+    settingsfuzz::sandbox = folder;
+    std::atexit(settingsfuzz::removeSandbox);
     ::setenv("LOCALAPPDATA", folder, 1);
     const std::string user = std::string(folder) + "/Brindlemoor/Thornquill";
     if (std::system(("mkdir -p '" + user + "'").c_str()) != 0) std::abort();
