@@ -283,6 +283,10 @@ public:
     }
     void hover(const Control& c) { hover(c.x + c.w / 2, c.y + c.h / 2); }
     void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+    // The window given another size from outside, as a window manager or a player gives it.
+    void resizeWindow(int w, int h) {
+        run("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
+    }
     // Types letters, digits and spaces into the window (nothing else reaches the shell).
     void type(const std::string& text) {
         for (char c : text)

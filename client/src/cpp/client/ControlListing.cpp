@@ -8,6 +8,7 @@
 
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Canvas.h>
+#include <Gwen/Controls/MenuItem.h>
 #include <Gwen/Controls/Label.h>
 #include <Gwen/Tooltip.h>
 
@@ -49,6 +50,8 @@ void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, 
         flags = "spinner";
         if (name.empty()) name = "BusyIndicator";
     }
+    // The entries of an open drop-down list, found by their text.
+    if (name.empty() && dynamic_cast<Gwen::Controls::MenuItem*>(control)) name = "MenuItem";
     if (auto* button = dynamic_cast<SkinnedButtonWithLabel*>(control)) {
         if (button->isPulsing()) flags += flags.empty() ? "pulsing" : ",pulsing";
     }

@@ -19,9 +19,10 @@
 // origin (canvas coordinates times the canvas's render scale). Flags: "-" or a comma list of
 // "spinner" (a busy indicator, which never stands still) and "pulsing" (a button whose highlight
 // blinks), the parts a screenshot comparison masks. A hidden control hides its whole subtree;
-// unnamed busy indicators are listed as "BusyIndicator". The tooltip that shows for the hovered
-// control follows the control's subtree as "<its path>/ToolTip" (with a text tooltip's text), its
-// own named controls below it, all where the tooltip is drawn.
+// unnamed busy indicators are listed as "BusyIndicator", and the unnamed entries of an open
+// drop-down list as "MenuItem". The tooltip that shows for the hovered control follows the
+// control's subtree as "<its path>/ToolTip" (with a text tooltip's text), its own named controls
+// below it, all where the tooltip is drawn.
 //
 // Entities are the level scene's characters, monsters, props and scene objects, by id, at the
 // window pixel (top-left origin) where their origin projects, those behind the camera left out. A
