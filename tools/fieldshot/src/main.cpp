@@ -447,23 +447,19 @@ public:
     FieldScene(const FieldScene&) = delete;
     FieldScene& operator=(const FieldScene&) = delete;
 
-    // A second of frames, so that the fog settles and the figures take their idle poses, then
-    // the picture.
+    // A second of frame updates, so that the fog settles and the figures take their idle poses;
+    // only the last is drawn.
     std::vector<unsigned char> picture() {
         Target target(width, height);
         if (!target.complete) return std::vector<unsigned char>();
-        float time = 0.0f;
         const float dt = 1.0f / 30.0f;
-        for (int frame = 0; frame < 30; ++frame) {
-            time += dt;
-            target.bind();
-            scene->update(time, dt);
-            const glm::vec4 fog = scene->backgroundColour;
-            eng::gl().clearColor(fog.r, fog.g, fog.b, 1.0f);
-            eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            camera->apply(renderer);
-            scene->render(renderer);
-        }
+        for (int frame = 1; frame <= 30; ++frame) scene->update(frame * dt, dt);
+        target.bind();
+        const glm::vec4 fog = scene->backgroundColour;
+        eng::gl().clearColor(fog.r, fog.g, fog.b, 1.0f);
+        eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        camera->apply(renderer);
+        scene->render(renderer);
         eng::gl().finish();
         return target.read();
     }
