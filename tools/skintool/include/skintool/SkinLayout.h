@@ -31,7 +31,6 @@ struct SkinArea {
     bool image;
     FrameStyle frame; // a region's frame, an image's background
     int titleRows;    // a region's band of `band` along the top, inside the rim (0: none)
-    int iconColumns;  // a region's band of `band` down the left, inside the rim (0: none)
     Rgba band;
     SkinGlyph glyph;
     Rgba glyphColour;
@@ -98,10 +97,7 @@ inline Rgba skinPixel(const SkinArea& area, int px, int py) {
     const int edge = std::max(band, static_cast<int>(std::ceil(radius)));
     const FrameDepth at = frameDepth(area.w, area.h, edge, edge, edge, edge, radius, px, py);
     Rgba colour = framePixel(area.frame, at);
-    if (at.depth >= band) {
-        if (area.titleRows > 0 && py < band + area.titleRows) colour = area.band;
-        if (area.iconColumns > 0 && px < band + area.iconColumns) colour = area.band;
-    }
+    if (at.depth >= band && area.titleRows > 0 && py < band + area.titleRows) colour = area.band;
     if (area.glyph == SkinGlyph::None) return colour;
     // Glyphs are drawn in a box of the image's shorter side, about its middle.
     const float s = static_cast<float>(std::min(area.w, area.h));
@@ -203,87 +199,85 @@ inline const std::vector<SkinArea>& skinAreas() {
     const FrameStyle barHovered = frame(HOVER, BRONZE, 1, 2.0f, clear);
     const FrameStyle barPressed = frame(PRESSED, BRONZE_DARK, 1, 2.0f, clear);
     const FrameStyle barDisabled = frame(DISABLED, RULE, 1, 2.0f, clear);
-    // A region with a band inside its rim: a window's title rows, a category's title rows, or a
-    // menu's icon column.
+    // A region, with a band inside its rim for a window's or a category's title rows.
     struct Region {
         const char* name;
         int x, y, w, h;
         FrameStyle frame;
         int titleRows;
-        int iconColumns;
         Rgba band;
     };
     const Region regions[] = {
-        {"shadow", 448, 0, 31, 31, FrameStyle{Rgba{0, 0, 0, 70}, Rgba{0, 0, 0, 35}, 3, Rgba{0, 0, 0, 15}, 6.0f, clear}, 0, 0, clear},
-        {"tooltip", 128, 320, 127, 31, frame(WELL, BRONZE, 1, 3.0f, clear), 0, 0, clear},
-        {"statusBar", 128, 288, 127, 31, frame(NIGHT, RULE, 1, 0.0f, clear), 0, 0, clear},
-        {"treeNodeSelection", 384, 32, 31, 31, chosen, 0, 0, clear},
-        {"genericPanel", 256, 0, 63, 63, panel, 0, 0, clear},
+        {"shadow", 448, 0, 31, 31, FrameStyle{Rgba{0, 0, 0, 70}, Rgba{0, 0, 0, 35}, 3, Rgba{0, 0, 0, 15}, 6.0f, clear}, 0, clear},
+        {"tooltip", 128, 320, 127, 31, frame(WELL, BRONZE, 1, 3.0f, clear), 0, clear},
+        {"statusBar", 128, 288, 127, 31, frame(NIGHT, RULE, 1, 0.0f, clear), 0, clear},
+        {"treeNodeSelection", 384, 32, 31, 31, chosen, 0, clear},
+        {"genericPanel", 256, 0, 63, 63, panel, 0, clear},
         // Only the focused window has a title band: drawn smaller than its picture, it takes the
         // single-rectangle path and keeps its proportions, where the other's stretched top
         // piece would show the band over its whole height.
-        {"windowInFocus", 0, 0, 127, 127, frame(SLATE, BRONZE_DARK, 1, 3.0f, clear), 22, 0, HEADER},
-        {"windowNotInFocus", 128, 0, 127, 127, frame(SLATE, RULE, 1, 3.0f, clear), 0, 0, clear},
-        {"textBoxNormal", 0, 150, 127, 21, well, 0, 0, clear},
-        {"textBoxFocus", 0, 172, 127, 21, frame(WELL, BRONZE, 1, 2.0f, clear), 0, 0, clear},
-        {"textBoxDisabled", 0, 193, 127, 21, frame(DISABLED, RULE, 1, 2.0f, clear), 0, 0, clear},
-        {"menuStrip", 0, 128, 127, 21, frame(SLATE, OUTLINE, 0, 0.0f, clear), 0, 0, clear},
-        {"menuWithMargin", 128, 128, 127, 63, frame(SLATE, BRONZE_DARK, 1, 2.0f, clear), 0, 20, WELL},
-        {"menuWithoutMargin", 128, 192, 127, 63, frame(SLATE, BRONZE_DARK, 1, 2.0f, clear), 0, 0, clear},
-        {"menuItemHover", 128, 256, 127, 31, chosen, 0, 0, clear},
-        {"tabControl", 0, 256, 127, 127, panel, 0, 0, clear},
-        {"activeTabBottom", 0, 416, 63, 31, activeTab, 0, 0, clear},
-        {"inactiveTabBottom", 128, 416, 63, 31, inactiveTab, 0, 0, clear},
-        {"activeTabTop", 0, 384, 63, 31, frame(SLATE, BRONZE, 1, 3.0f, sheen), 0, 0, clear},
-        {"inactiveTabTop", 128, 384, 63, 31, inactiveTab, 0, 0, clear},
-        {"activeTabLeft", 64, 384, 31, 63, activeTab, 0, 0, clear},
-        {"activeTabRight", 96, 384, 31, 63, activeTab, 0, 0, clear},
-        {"inactiveTabLeft", 192, 384, 31, 63, inactiveTab, 0, 0, clear},
-        {"inactiveTabRight", 224, 384, 31, 63, inactiveTab, 0, 0, clear},
-        {"tabTitleBar", 128, 352, 127, 31, frame(HEADER, BRONZE_DARK, 1, 2.0f, clear), 0, 0, clear},
-        {"treeControl", 256, 128, 127, 127, well, 0, 0, clear},
-        {"buttonNormal", 480, 0, 31, 31, raised, 0, 0, clear},
-        {"buttonHovered", 480, 32, 31, 31, hovered, 0, 0, clear},
-        {"buttonDisabled", 480, 64, 31, 31, disabled, 0, 0, clear},
-        {"buttonPressed", 480, 96, 31, 31, pressed, 0, 0, clear},
-        {"scrollButtonNormalLeft", 464, 208, 15, 15, scrollButton, 0, 0, clear},
-        {"scrollButtonNormalUp", 464, 224, 15, 15, scrollButton, 0, 0, clear},
-        {"scrollButtonNormalRight", 464, 240, 15, 15, scrollButton, 0, 0, clear},
-        {"scrollButtonNormalDown", 464, 256, 15, 15, scrollButton, 0, 0, clear},
-        {"scrollButtonHoveredLeft", 480, 208, 15, 15, scrollHovered, 0, 0, clear},
-        {"scrollButtonHoveredUp", 480, 224, 15, 15, scrollHovered, 0, 0, clear},
-        {"scrollButtonHoveredRight", 480, 240, 15, 15, scrollHovered, 0, 0, clear},
-        {"scrollButtonHoveredDown", 480, 256, 15, 15, scrollHovered, 0, 0, clear},
-        {"scrollButtonPressedLeft", 464, 272, 15, 15, scrollPressed, 0, 0, clear},
-        {"scrollButtonPressedUp", 464, 288, 15, 15, scrollPressed, 0, 0, clear},
-        {"scrollButtonPressedRight", 464, 304, 15, 15, scrollPressed, 0, 0, clear},
-        {"scrollButtonPressedDown", 464, 320, 15, 15, scrollPressed, 0, 0, clear},
-        {"verticalTrack", 384, 208, 15, 127, track, 0, 0, clear},
-        {"verticalBarNormal", 400, 208, 15, 127, bar, 0, 0, clear},
-        {"verticalBarHovered", 416, 208, 15, 127, barHovered, 0, 0, clear},
-        {"verticalBarPressed", 432, 208, 15, 127, barPressed, 0, 0, clear},
-        {"verticalBarDisabled", 448, 208, 15, 127, barDisabled, 0, 0, clear},
-        {"horizontalTrack", 384, 128, 127, 15, track, 0, 0, clear},
-        {"horizontalBarNormal", 384, 144, 127, 15, bar, 0, 0, clear},
-        {"horizontalBarHovered", 384, 160, 127, 15, barHovered, 0, 0, clear},
-        {"horizontalBarPressed", 384, 176, 127, 15, barPressed, 0, 0, clear},
-        {"horizontalBarDisabled", 384, 192, 127, 15, barDisabled, 0, 0, clear},
-        {"listBox", 256, 256, 63, 127, well, 0, 0, clear},
-        {"lineHovered", 320, 320, 31, 31, frame(HOVER, HOVER, 0, 0.0f, clear), 0, 0, clear},
-        {"lineEven", 352, 256, 31, 31, frame(SLATE, SLATE, 0, 0.0f, clear), 0, 0, clear},
-        {"lineOdd", 352, 288, 31, 31, frame(Rgba{42, 48, 57, 255}, Rgba{42, 48, 57, 255}, 0, 0.0f, clear), 0, 0, clear},
-        {"lineSelectedEven", 320, 256, 31, 31, chosen, 0, 0, clear},
-        {"lineSelectedOdd", 320, 288, 31, 31, frame(BRONZE_DARK, BRONZE, 1, 2.0f, clear), 0, 0, clear},
-        {"comboNormal", 384, 336, 127, 31, raised, 0, 0, clear},
-        {"comboHovered", 384, 368, 127, 31, hovered, 0, 0, clear},
-        {"comboPressed", 384, 400, 127, 31, pressed, 0, 0, clear},
-        {"comboDisabled", 384, 432, 127, 31, disabled, 0, 0, clear},
-        {"progressBack", 384, 0, 31, 31, well, 0, 0, clear},
-        {"progressFill", 416, 0, 31, 31, frame(MOSS, MOSS_RIM, 1, 2.0f, sheen), 0, 0, clear},
-        {"categoryHolder", 256, 384, 63, 63, panel, 0, 0, clear},
-        {"categoryInner", 320, 384, 63, 63, panel, 18, 0, HEADER},
-        {"categoryInnerCollapsed", 320, 352, 63, 31, frame(HEADER, BRONZE_DARK, 1, 3.0f, clear), 0, 0, clear},
-        {"groupBox", 0, 448, 31, 31, FrameStyle{clear, RULE, 1, OUTLINE, 3.0f, clear}, 0, 0, clear},
+        {"windowInFocus", 0, 0, 127, 127, frame(SLATE, BRONZE_DARK, 1, 3.0f, clear), 22, HEADER},
+        {"windowNotInFocus", 128, 0, 127, 127, frame(SLATE, RULE, 1, 3.0f, clear), 0, clear},
+        {"textBoxNormal", 0, 150, 127, 21, well, 0, clear},
+        {"textBoxFocus", 0, 172, 127, 21, frame(WELL, BRONZE, 1, 2.0f, clear), 0, clear},
+        {"textBoxDisabled", 0, 193, 127, 21, frame(DISABLED, RULE, 1, 2.0f, clear), 0, clear},
+        {"menuStrip", 0, 128, 127, 21, frame(SLATE, OUTLINE, 0, 0.0f, clear), 0, clear},
+        {"menuWithMargin", 128, 128, 127, 63, frame(SLATE, BRONZE_DARK, 1, 2.0f, clear), 0, clear},
+        {"menuWithoutMargin", 128, 192, 127, 63, frame(SLATE, BRONZE_DARK, 1, 2.0f, clear), 0, clear},
+        {"menuItemHover", 128, 256, 127, 31, chosen, 0, clear},
+        {"tabControl", 0, 256, 127, 127, panel, 0, clear},
+        {"activeTabBottom", 0, 416, 63, 31, activeTab, 0, clear},
+        {"inactiveTabBottom", 128, 416, 63, 31, inactiveTab, 0, clear},
+        {"activeTabTop", 0, 384, 63, 31, frame(SLATE, BRONZE, 1, 3.0f, sheen), 0, clear},
+        {"inactiveTabTop", 128, 384, 63, 31, inactiveTab, 0, clear},
+        {"activeTabLeft", 64, 384, 31, 63, activeTab, 0, clear},
+        {"activeTabRight", 96, 384, 31, 63, activeTab, 0, clear},
+        {"inactiveTabLeft", 192, 384, 31, 63, inactiveTab, 0, clear},
+        {"inactiveTabRight", 224, 384, 31, 63, inactiveTab, 0, clear},
+        {"tabTitleBar", 128, 352, 127, 31, frame(HEADER, BRONZE_DARK, 1, 2.0f, clear), 0, clear},
+        {"treeControl", 256, 128, 127, 127, well, 0, clear},
+        {"buttonNormal", 480, 0, 31, 31, raised, 0, clear},
+        {"buttonHovered", 480, 32, 31, 31, hovered, 0, clear},
+        {"buttonDisabled", 480, 64, 31, 31, disabled, 0, clear},
+        {"buttonPressed", 480, 96, 31, 31, pressed, 0, clear},
+        {"scrollButtonNormalLeft", 464, 208, 15, 15, scrollButton, 0, clear},
+        {"scrollButtonNormalUp", 464, 224, 15, 15, scrollButton, 0, clear},
+        {"scrollButtonNormalRight", 464, 240, 15, 15, scrollButton, 0, clear},
+        {"scrollButtonNormalDown", 464, 256, 15, 15, scrollButton, 0, clear},
+        {"scrollButtonHoveredLeft", 480, 208, 15, 15, scrollHovered, 0, clear},
+        {"scrollButtonHoveredUp", 480, 224, 15, 15, scrollHovered, 0, clear},
+        {"scrollButtonHoveredRight", 480, 240, 15, 15, scrollHovered, 0, clear},
+        {"scrollButtonHoveredDown", 480, 256, 15, 15, scrollHovered, 0, clear},
+        {"scrollButtonPressedLeft", 464, 272, 15, 15, scrollPressed, 0, clear},
+        {"scrollButtonPressedUp", 464, 288, 15, 15, scrollPressed, 0, clear},
+        {"scrollButtonPressedRight", 464, 304, 15, 15, scrollPressed, 0, clear},
+        {"scrollButtonPressedDown", 464, 320, 15, 15, scrollPressed, 0, clear},
+        {"verticalTrack", 384, 208, 15, 127, track, 0, clear},
+        {"verticalBarNormal", 400, 208, 15, 127, bar, 0, clear},
+        {"verticalBarHovered", 416, 208, 15, 127, barHovered, 0, clear},
+        {"verticalBarPressed", 432, 208, 15, 127, barPressed, 0, clear},
+        {"verticalBarDisabled", 448, 208, 15, 127, barDisabled, 0, clear},
+        {"horizontalTrack", 384, 128, 127, 15, track, 0, clear},
+        {"horizontalBarNormal", 384, 144, 127, 15, bar, 0, clear},
+        {"horizontalBarHovered", 384, 160, 127, 15, barHovered, 0, clear},
+        {"horizontalBarPressed", 384, 176, 127, 15, barPressed, 0, clear},
+        {"horizontalBarDisabled", 384, 192, 127, 15, barDisabled, 0, clear},
+        {"listBox", 256, 256, 63, 127, well, 0, clear},
+        {"lineHovered", 320, 320, 31, 31, frame(HOVER, HOVER, 0, 0.0f, clear), 0, clear},
+        {"lineEven", 352, 256, 31, 31, frame(SLATE, SLATE, 0, 0.0f, clear), 0, clear},
+        {"lineOdd", 352, 288, 31, 31, frame(Rgba{42, 48, 57, 255}, Rgba{42, 48, 57, 255}, 0, 0.0f, clear), 0, clear},
+        {"lineSelectedEven", 320, 256, 31, 31, chosen, 0, clear},
+        {"lineSelectedOdd", 320, 288, 31, 31, frame(BRONZE_DARK, BRONZE, 1, 2.0f, clear), 0, clear},
+        {"comboNormal", 384, 336, 127, 31, raised, 0, clear},
+        {"comboHovered", 384, 368, 127, 31, hovered, 0, clear},
+        {"comboPressed", 384, 400, 127, 31, pressed, 0, clear},
+        {"comboDisabled", 384, 432, 127, 31, disabled, 0, clear},
+        {"progressBack", 384, 0, 31, 31, well, 0, clear},
+        {"progressFill", 416, 0, 31, 31, frame(MOSS, MOSS_RIM, 1, 2.0f, sheen), 0, clear},
+        {"categoryHolder", 256, 384, 63, 63, panel, 0, clear},
+        {"categoryInner", 320, 384, 63, 63, panel, 18, HEADER},
+        {"categoryInnerCollapsed", 320, 352, 63, 31, frame(HEADER, BRONZE_DARK, 1, 3.0f, clear), 0, clear},
+        {"groupBox", 0, 448, 31, 31, FrameStyle{clear, RULE, 1, OUTLINE, 3.0f, clear}, 0, clear},
     };
     // Images: a box (check box, tree button), a round (radio button), a knob (slider), a window
     // button's plate, or the glyph alone.
@@ -356,10 +350,10 @@ inline const std::vector<SkinArea>& skinAreas() {
         {"restorePressed", 288, 480, 31, 31, platePressed, SkinGlyph::Windows, GOLD},
     };
     for (const Region& r : regions)
-        areas.push_back(SkinArea{r.name, r.x, r.y, r.w, r.h, false, r.frame, r.titleRows, r.iconColumns, r.band,
-                                 none, clear, r.frame.fill});
+        areas.push_back(SkinArea{r.name, r.x, r.y, r.w, r.h, false, r.frame, r.titleRows, r.band, none, clear,
+                                 r.frame.fill});
     for (const Image& i : images) {
-        SkinArea area{i.name, i.x, i.y, i.w, i.h, true, i.back, 0, 0, clear, i.glyph, i.glyphColour, clear};
+        SkinArea area{i.name, i.x, i.y, i.w, i.h, true, i.back, 0, clear, i.glyph, i.glyphColour, clear};
         // What a probe at the middle sees: the middle texel.
         area.fill = skinPixel(area, i.w / 2, i.h / 2);
         areas.push_back(area);
