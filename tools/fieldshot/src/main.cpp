@@ -4,12 +4,14 @@
 // sample content the build wrote; the heroes and the wolf enter as their add updates would bring
 // them. Each shot of the table below is one PNG (RGB) below the output folder.
 //
-//     thq_fieldshot <level description> <content folder> <definition folder> <shader folder> <output folder>
+//     thq_fieldshot <level description> <content folder> <definition folder> <shader folder> <output folder> [stand-ins]
 //
 // The GL context is an EGL one on Mesa's surfaceless platform (no display, no window: a build
 // machine without an X server renders the same), drawing into a frame buffer of its own. Where no
 // such context can be made, the tool paints stand-ins of the same size without GL (the field from
-// above, in the floor's colours) and says so, so that a machine without a GL driver still builds.
+// above, in the floor's colours) and says so, so that a machine without a GL driver still builds;
+// "stand-ins" asks for them outright (the ThreadSanitizer build, whose tests never show these
+// pictures, keeps the driver's threads out of its run).
 //
 // Everything is drawn twice the size and halved, four samples a pixel.
 #include "cgo/MaterialCGO.h"
@@ -500,9 +502,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
+    const bool standInsOnly = argc == 7 && std::string(argv[6]) == "stand-ins";
+    if (argc != 6 && !standInsOnly) {
         std::fprintf(stderr,
-                     "usage: %s <level description> <content folder> <definition folder> <shader folder> <output folder>\n",
+                     "usage: %s <level description> <content folder> <definition folder> <shader folder> <output folder> "
+                     "[stand-ins]\n",
                      argv[0]);
         return 2;
     }
@@ -519,15 +523,18 @@ int main(int argc, char** argv) {
     }
     std::fclose(file);
     setenv("LOCALAPPDATA", user.c_str(), 1);
-    std::unique_ptr<OffscreenContext> context(new OffscreenContext);
+    std::unique_ptr<OffscreenContext> context;
     std::unique_ptr<eng::ScopedGLApi> api;
-    if (context->ok) api.reset(new eng::ScopedGLApi(&eng::glewGLApi()));
-    else
-        std::fprintf(stderr, "thq_fieldshot: no off-screen GL (%s): writing stand-in pictures\n", context->why.c_str());
+    if (!standInsOnly) {
+        context.reset(new OffscreenContext);
+        if (context->ok) api.reset(new eng::ScopedGLApi(&eng::glewGLApi()));
+        else
+            std::fprintf(stderr, "thq_fieldshot: no off-screen GL (%s): writing stand-in pictures\n", context->why.c_str());
+    }
     int failures = 0;
     for (const Shot& shot : SHOTS) {
         std::vector<unsigned char> rgb;
-        if (context->ok) {
+        if (context && context->ok) {
             // A studio of its own for each shot: the engine's caches (textures, shaders, lights)
             // outlive a scene's teardown, which frees what they still name.
             try {
