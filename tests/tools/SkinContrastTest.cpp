@@ -9,18 +9,17 @@
 // Texts of disabled controls (the client greys them to 110, 110, 110) are left out, as the
 // contrast rule leaves out inactive controls; texts drawn over the level's world (name tags, the
 // start countdown) have their own stroke and shadow and are left out as well.
+#include "support/PngSupport.h"
+
 #include <skintool/SkinTheme.h>
 
 #include <Ice/Properties.h>
-
-#include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -50,15 +49,11 @@ struct Picture {
 };
 
 bool readPng(const std::string& path, Picture& picture) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+    uint32_t width = 0, height = 0;
+    if (!testsupport::readPngFile(path, width, height, picture.rgba)) return false;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    return true;
 }
 
 // A DXT1 page (one level, rows from the top) decoded whole.

@@ -95,7 +95,7 @@ const Shot SHOTS[] = {
     {"background.login.png", 1024, 768, glm::vec3(12.0f, 4.5f, -3.5f), glm::vec3(3.0f, 0.0f, 4.5f), 40.0f, false, false,
      false, glm::vec3(), glm::vec3()},
     // The story: the field, quiet, under its lamp.
-    {"narrative.gameIntro.01.png", 1024, 768, glm::vec3(4.0f, 2.4f, -5.0f), glm::vec3(4.0f, 0.6f, 4.0f), 46.0f, false,
+    {"narrative.gameIntro.01.png", 1024, 768, glm::vec3(4.6f, 1.9f, 0.4f), glm::vec3(4.0f, 0.5f, 6.5f), 50.0f, false,
      false, false, glm::vec3(), glm::vec3()},
     // The wolf has taken it.
     {"narrative.gameIntro.02.png", 1024, 768, glm::vec3(3.4f, 1.3f, 3.0f), glm::vec3(6.0f, 0.5f, 6.0f), 40.0f, false,
