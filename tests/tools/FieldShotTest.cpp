@@ -24,10 +24,11 @@ struct ToolRun {
     std::string errors;
 };
 
-// The tool with no X display in its environment, its standard error kept.
+// The tool with no X display in its environment, its standard error kept (under AddressSanitizer
+// without leak reports: the GL driver's allocations are not the tool's).
 ToolRun runTool(const std::string& output, const std::string& mode) {
     const std::string errors = output + "/errors.txt";
-    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + FIELDSHOT_PATH + " " +
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 ") + FIELDSHOT_PATH + " " +
                                 FIELD_DESCRIPTION + " " + FIELD_CONTENT_DIR + " " + CGO_CONTENT_DIR + " " +
                                 SHADER_DIR + " " + output + " " + mode + " 2>" + errors;
     const int status = std::system(command.c_str());
