@@ -29,7 +29,7 @@ inline bool endsWith(const std::string& name, const std::string& end) {
     return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// The state of a sprite named "<...>.normal", ".hover", ".down" (or ".pressed", ".held"),
+// The state of a sprite named "<...>.normal", ".hover", ".down" (or ".pressed"),
 // ".disable" (or ".disabled"), each possibly followed by ".selected": 0 to 3.
 inline int stateOf(const std::string& name) {
     std::string base = endsWith(name, ".selected") ? name.substr(0, name.size() - 9) : name;
@@ -201,7 +201,6 @@ inline Rgba bannerPixel(bool hardcore, int w, int h, int px, int py) {
     const float squire = figure(0.87f, 0.78f);
     const Rgba shade = hardcore ? Rgba{16, 6, 8, 255} : Rgba{14, 16, 20, 255};
     if (std::max(std::max(knight, blade), squire) > 0.0f) c = shade;
-    // A faint star of light behind them.
     return c;
 }
 
@@ -528,12 +527,11 @@ inline bool atlasLook(const std::string& name, int w, int h, const std::vector<i
         return true;
     }
     if (startsWith(name, "button.icon.chat.")) {
-        // A speech bubble with its tail.
-        const float body = (std::fabs(g.u) < 0.4f && g.v > -0.32f && g.v < 0.16f) ? 1.0f : 0.0f;
-        const float tail = g.triangle(2, -0.12f, 0.24f, 0.16f, 0.16f);
-        out = outlined(CLEAR, glyph, std::max(body, tail) > 0.0f ? 1.0f : 0.0f, 0.0f);
-        out = paint(out, glyph, std::max(body * ((std::fabs(g.u) < 0.34f && g.v > -0.26f && g.v < 0.1f) ? 1.0f : 0.0f), 0.0f));
-        out = paint(out, glyph, tail);
+        // A speech bubble with its tail, inside a dark edge.
+        const bool edge = std::fabs(g.u) < 0.4f && g.v > -0.32f && g.v < 0.16f;
+        const bool body = std::fabs(g.u) < 0.34f && g.v > -0.26f && g.v < 0.1f;
+        out = outlined(CLEAR, glyph, edge ? 1.0f : 0.0f, body ? 1.0f : 0.0f);
+        out = paint(out, glyph, g.triangle(2, -0.12f, 0.24f, 0.16f, 0.16f));
         return true;
     }
     if (startsWith(name, "button.icon.refresh.")) {
