@@ -34,7 +34,7 @@ World& world() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::silenceStandardStreams();
-    eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
+    eng::configureLogging(std::map<std::string, std::string>{{"log4j.logger", "OFF"}});
     installDefinitions(THQ_CGO_DIR, THQ_SHADER_DIR);
     world();
     return 0;

@@ -123,7 +123,7 @@ void checkRoot(const LuaState& state) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::silenceStandardStreams();
-    eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
+    eng::configureLogging(std::map<std::string, std::string>{{"log4j.logger", "OFF"}});
     definitions() = new MemoryDefinitions();
     eng::ResourceLocatorTool::prependLocator(ResourceLocation::CGO.kind, definitions());
     // The material definitions work on the shared material types, built from the project's
