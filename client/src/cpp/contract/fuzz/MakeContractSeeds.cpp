@@ -413,8 +413,6 @@ int serverCallbacks(const std::string& out) {
     sent('v');
     lobby->remove("s:4");
     sent('v');
-    lobby->launched(LevelFacadePrx::uncheckedCast(sender.communicator->stringToProxy("f")));
-    sent('v');
     lobby->message("s:2", "ready");
     sent('v');
     lobby->voip("s:2", Ice::ByteSeq(16, 7));
