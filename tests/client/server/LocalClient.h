@@ -228,7 +228,8 @@ public:
     void airlockPending(Ice::Int, const Ice::Current&) override {}
     void airlockCanceled(const Ice::Current&) override {}
     void resetAbilityCooldown(Ice::Byte, const Ice::Current&) override {}
-    void addLives(Ice::Int, const Ice::Current&) override {}
+    // "addLives <delta>"
+    void addLives(Ice::Int delta, const Ice::Current&) override { m_events->record("addLives " + std::to_string(delta)); }
     void addCoins(Ice::Int, const Ice::Current&) override {}
 
 private:
@@ -346,8 +347,14 @@ struct Stream {
     std::vector<GameContract::SAAddMonster> monsters;
     std::vector<GameContract::SAMoved> moved;
     std::vector<GameContract::SAMonsterMovedDirect> monsterMovedDirect;
+    std::vector<GameContract::SAMonsterMoved> monsterMoved;
     std::vector<GameContract::SAActionPerformed> actions;
     std::vector<GameContract::SAEmote> emotes;
+    std::vector<GameContract::SASetCurrentHealth> health;
+    std::vector<GameContract::SANotifyHitConfirm> hitConfirms;
+    std::vector<GameContract::SAMonsterDied> monsterDied;
+    std::vector<GameContract::SAResurrectCharacter> resurrections;
+    int fullRestores = 0;
 
     void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
     void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
@@ -355,8 +362,18 @@ struct Stream {
     void operator()(GameContract::StateActionCode, const GameContract::SAMonsterMovedDirect& m) {
         monsterMovedDirect.push_back(m);
     }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMonsterMoved& m) { monsterMoved.push_back(m); }
     void operator()(GameContract::StateActionCode, const GameContract::SAActionPerformed& a) { actions.push_back(a); }
     void operator()(GameContract::StateActionCode, const GameContract::SAEmote& e) { emotes.push_back(e); }
+    void operator()(GameContract::StateActionCode, const GameContract::SASetCurrentHealth& h) { health.push_back(h); }
+    void operator()(GameContract::StateActionCode, const GameContract::SANotifyHitConfirm& c) {
+        hitConfirms.push_back(c);
+    }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMonsterDied& d) { monsterDied.push_back(d); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAResurrectCharacter& r) {
+        resurrections.push_back(r);
+    }
+    void operator()(GameContract::StateActionCode, const GameContract::SAFullRestore&) { ++fullRestores; }
     template <class T>
     void operator()(GameContract::StateActionCode, const T&) {}
     void operator()(GameContract::StateActionCode) {}
