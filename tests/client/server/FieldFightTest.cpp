@@ -5,12 +5,14 @@
 //
 // The headless client plays the hero's client: it reports where its hero stands, answers the
 // bites aimed at its hero as the game's client does (an idle hero is hit by every bite) and
-// strikes.
+// strikes. The level runs on real time, which the test moves past the lobby's countdown: only
+// then does the level open and the wolf hunt.
 #include "HostFixture.h"
 #include "LocalClient.h"
 
 #include "support/CaptureAppender.h"
 
+#include <eng/Clock>
 #include <eng/Logger>
 
 #include <GameContract/Packing.h>
@@ -18,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <set>
 
 namespace fieldfighttest {
@@ -37,6 +41,37 @@ struct LogOnFailure {
         for (const std::string& message : capture.messages()) std::cerr << message << "\n";
     }
     testsupport::CaptureAppender capture;
+};
+
+// Real time that a test moves ahead: the waits on it are told of each skip.
+class SkippingClock : public eng::Clock {
+public:
+    IceUtil::Time now() const override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return eng::monotonicClock()->now() + offset;
+    }
+    void skip(const IceUtil::Time& by) {
+        std::vector<eng::ClockObserver*> told;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            offset += by;
+            told = observers;
+        }
+        for (eng::ClockObserver* observer : told) observer->clockMoved();
+    }
+    void addObserver(eng::ClockObserver* observer) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        observers.push_back(observer);
+    }
+    void removeObserver(eng::ClockObserver* observer) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+    }
+
+private:
+    mutable std::mutex mutex;
+    IceUtil::Time offset;
+    std::vector<eng::ClockObserver*> observers;
 };
 
 GameContract::Vector packed(float x, float z) {
@@ -76,6 +111,7 @@ std::vector<GameContract::HitResultPtr> bitesOn(const Stream& stream, const std:
 class FieldFight : public ::testing::Test {
 protected:
     void SetUp() override {
+        host.levelClock = clock;
         client.reset(new LocalClient(host.start()));
         client->login(hosttest::USER, hosttest::secret());
         client->initialize("Ada");
@@ -98,6 +134,17 @@ protected:
         heroId = stream.characters[0].info.characterId;
         wolfId = stream.monsters[0].info.id;
         wolfAt = stream.monsters[0].info.position;
+    }
+
+    // The lobby's countdown runs out: the level opens. The client keeps its session alive on the
+    // way, as the game's client does, so that the lobby keeps the player.
+    void openTheLevel() {
+        for (int step = 0; step < 2; ++step) {
+            client->session->ice_ping();
+            IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(200));
+            clock->skip(IceUtil::Time::seconds(31));
+        }
+        ASSERT_TRUE(localclient::eventually([&] { return decode(*client).unlocks > 0; })) << "the level never opened";
     }
 
     // The hero stands at (x, z), as its client reports after a move. A request that follows a
@@ -126,6 +173,8 @@ protected:
 
     LogOnFailure log;
     testsupport::ScopedLogLevel serverLog{"com.corvane.server", eng::LEVEL_INFO};
+    testsupport::ScopedLogLevel lobbyLog{"com.corvane.server.lobby", eng::LEVEL_DEBUG};
+    eng::Handle<SkippingClock> clock{new SkippingClock()};
     hosttest::Host host;
     std::unique_ptr<LocalClient> client;
     GameContract::LevelFacadePrx facade;
@@ -135,16 +184,17 @@ protected:
 };
 
 TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdle) {
-    // Far from the wolf (at the entrance, 5.7 units away) the hero is left alone for a while.
-    IceUtil::ThreadControl::sleep(IceUtil::Time::seconds(1));
-    EXPECT_TRUE(bitesOn(decode(*client), wolfId, heroId).empty());
-    EXPECT_TRUE(decode(*client).monsterMoved.empty()) << "the wolf hunted a hero out of its sight";
-
-    // The hero walks up to 2.5 units of the wolf and stands there: the wolf runs at it (steered
-    // moves, no longer its walk) and stops beside it.
+    // The hero walks up to 2.5 units of the wolf and stands there. While the lobby counts down the
+    // game waits for other players: the wolf leaves the hero alone.
     const float heroX = GameContract::unpackCoordinate(wolfAt.x) - 1.8f;
     const float heroZ = GameContract::unpackCoordinate(wolfAt.z) - 1.8f;
     standAt(heroX, heroZ);
+    IceUtil::ThreadControl::sleep(IceUtil::Time::seconds(1));
+    EXPECT_TRUE(decode(*client).monsterMoved.empty()) << "the wolf hunted before the level opened";
+
+    // Once the level has opened, the wolf runs at the hero (steered moves, no longer its walk) and
+    // stops beside it.
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
     Stream stream;
     ASSERT_TRUE(localclient::eventually([&] {
         stream = decode(*client);
@@ -210,7 +260,8 @@ TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdl
 }
 
 TEST_F(FieldFight, AHeroThatDodgesEveryBiteStandsAndThreeStrikesDriveTheWolfOut) {
-    // The hero stands beside the wolf, and its client says every bite missed.
+    // The hero stands beside the wolf in the open level, and its client says every bite missed.
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
     standAt(GameContract::unpackCoordinate(wolfAt.x) - 1.2f, GameContract::unpackCoordinate(wolfAt.z));
     std::vector<GameContract::HitResultPtr> bites;
     ASSERT_TRUE(localclient::eventually(

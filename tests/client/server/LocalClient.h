@@ -355,6 +355,7 @@ struct Stream {
     std::vector<GameContract::SAMonsterDied> monsterDied;
     std::vector<GameContract::SAResurrectCharacter> resurrections;
     int fullRestores = 0;
+    int unlocks = 0;
 
     void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
     void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
@@ -374,6 +375,7 @@ struct Stream {
         resurrections.push_back(r);
     }
     void operator()(GameContract::StateActionCode, const GameContract::SAFullRestore&) { ++fullRestores; }
+    void operator()(GameContract::StateActionCode, const GameContract::SAUnlockLevel&) { ++unlocks; }
     template <class T>
     void operator()(GameContract::StateActionCode, const T&) {}
     void operator()(GameContract::StateActionCode) {}

@@ -1,6 +1,6 @@
 -- The field: a fight with its wolf. The wolf appears when the first player comes in and acts on
--- the level's tick (its script says how: it walks to and fro, and hunts and bites a hero who
--- comes near). A hero's slash that lands on it takes STRIKE_DAMAGE of its health; the strike that
+-- the level's tick (its script says how: it walks to and fro, and once the level has opened it
+-- hunts and bites a hero who comes near; until then the game waits for other players). A hero's slash that lands on it takes STRIKE_DAMAGE of its health; the strike that
 -- takes the last drives it out: it falls, and a moment later the level ends, won. A bite that the
 -- bitten hero's client confirms takes the bite's damage off that hero; the bite that takes the
 -- last fells the hero. A fallen hero comes back at the field's entrance when its player asks to
@@ -84,8 +84,17 @@ function Field:addCharacter(character, health)
     self.heroes[character:getId()] = { character = character, alive = true, health = total, total = total }
 end
 
--- The standing hero nearest to `at` within `range` (horizontally), or nil.
+-- The lobby's countdown has ended: the game is on.
+function Field:unlock()
+    self.unlocked = true
+end
+
+-- The standing hero nearest to `at` within `range` (horizontally), or nil; none before the level
+-- has opened.
 function Field:nearestHero(at, range)
+    if not self.unlocked then
+        return nil
+    end
     local best, bestDistance = nil, range
     for _, hero in pairs(self.heroes or {}) do
         if hero.alive then
@@ -103,6 +112,11 @@ end
 function Field:isStanding(character)
     local hero = self.heroes and self.heroes[character:getId()]
     return hero ~= nil and hero.alive and not self.ended
+end
+
+-- Whether a monster may hunt the hero of that character: it stands, and the level has opened.
+function Field:isHunted(character)
+    return self.unlocked and self:isStanding(character)
 end
 
 -- A monster bites a hero for `damage`: every player sees the bite, and the bitten hero's client

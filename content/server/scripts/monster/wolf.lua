@@ -1,6 +1,7 @@
 -- The wolf. Left alone it walks back and forth between where it was placed and a point 1.5 units
--- nearer the entrance on both axes, resting 3 s at each end. When a standing hero comes within
--- SIGHT, or strikes it, it hunts that hero: it runs at the hero (the monster's pursuit steering)
+-- nearer the entrance on both axes, resting 3 s at each end. Once the level has opened, when a
+-- standing hero comes within SIGHT (from the near end of its walk it sees the entrance), or
+-- strikes it, it hunts that hero: it runs at the hero (the monster's pursuit steering)
 -- and bites whenever the hero is within REACH, every BITE_INTERVAL seconds. It gives up when the
 -- hero falls or gets farther than LEASH away, and walks home. The level shows it once a player is
 -- in, gives it the level's time (`act`), keeps its health and drives it out.
@@ -12,7 +13,7 @@ local SPEED = 1
 -- The far end of the walk, from where the wolf stands.
 local OFFSET = Vector(-1.5, 0, -1.5)
 -- How near a hero must come for the wolf to hunt it, and how far away it lets the hero go.
-local SIGHT = 3
+local SIGHT = 4
 local LEASH = 6
 -- The bite: how near the hero must be (centre to centre, on the ground), what it takes off the
 -- hero's health, and the seconds between two bites.
@@ -73,7 +74,7 @@ function Wolf:act(elapsedMilliseconds)
     end
     self.cooldown = math.max(self.cooldown - seconds, 0)
     local level = currentLevel()
-    if self.prey ~= nil and not level:isStanding(self.prey) then
+    if self.prey ~= nil and not level:isHunted(self.prey) then
         self:giveUp()
     end
     if self.prey == nil then
@@ -96,7 +97,7 @@ end
 
 -- A hero's strike that did not drive it out turns it on that hero.
 function Wolf:struckBy(character)
-    if self.prey == nil and currentLevel():isStanding(character) then
+    if self.prey == nil and currentLevel():isHunted(character) then
         self:hunt(character)
     end
 end
