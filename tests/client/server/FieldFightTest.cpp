@@ -231,10 +231,10 @@ TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdl
     // Every other player hears each verdict.
     ASSERT_TRUE(localclient::eventually([&] { return decode(*client).hitConfirms.size() == bites.size(); }));
 
-    // The fallen hero is bitten no more; the wolf walks home.
+    // The fallen hero is bitten no more; the wolf stands over it a while, then walks home.
     const size_t movesBefore = decode(*client).monsterMovedDirect.size();
     ASSERT_TRUE(localclient::eventually([&] { return decode(*client).monsterMovedDirect.size() > movesBefore; },
-                                        5000))
+                                        10000))
         << "the wolf never went home";
     EXPECT_EQ(bites.size(), bitesOn(decode(*client), wolfId, heroId).size());
 

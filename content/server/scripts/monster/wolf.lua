@@ -3,7 +3,8 @@
 -- standing hero comes within SIGHT (from the near end of its walk it sees the entrance), or
 -- strikes it, it hunts that hero: it runs at the hero (the monster's pursuit steering)
 -- and bites whenever the hero is within REACH, every BITE_INTERVAL seconds. It gives up when the
--- hero falls or gets farther than LEASH away, and walks home. The level shows it once a player is
+-- hero falls (it stands over the fallen hero for LINGER seconds) or gets farther than LEASH away,
+-- and walks home. The level shows it once a player is
 -- in, gives it the level's time (`act`), keeps its health and drives it out.
 local Wolf = {}
 
@@ -20,6 +21,8 @@ local LEASH = 6
 local REACH = 1.6
 local BITE_DAMAGE = 20
 local BITE_INTERVAL = 1.2
+-- Seconds it stands over a hero it has felled before it goes home.
+local LINGER = 5
 
 function Wolf.configure(builder)
     builder:setSpeed(4)
@@ -75,7 +78,7 @@ function Wolf:act(elapsedMilliseconds)
     self.cooldown = math.max(self.cooldown - seconds, 0)
     local level = currentLevel()
     if self.prey ~= nil and not level:isHunted(self.prey) then
-        self:giveUp()
+        self:giveUp(LINGER)
     end
     if self.prey == nil then
         local hero = level:nearestHero(self.object:getPosition(), SIGHT)
@@ -88,7 +91,7 @@ function Wolf:act(elapsedMilliseconds)
     end
     local d = distance(self.object:getPosition(), self.prey:getPosition())
     if d > LEASH then
-        self:giveUp()
+        self:giveUp(0)
     elseif d <= REACH and self.cooldown <= 0 then
         self.cooldown = BITE_INTERVAL
         level:bite(self.object, self.prey, BITE_DAMAGE)
@@ -112,14 +115,14 @@ function Wolf:hunt(character)
     self.object:startPursue(character)
 end
 
--- Back to its walk, starting with the way home.
-function Wolf:giveUp()
+-- Back to its walk, starting with the way home after `rest` seconds.
+function Wolf:giveUp(rest)
     self.prey = nil
     self.object:stopPursue()
     self.object:clearVictim()
     self.object:disableSteering()
     self.target = self.home
-    self.rest = 0
+    self.rest = rest
 end
 
 -- Rests, then walks to the other end.
