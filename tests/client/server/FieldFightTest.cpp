@@ -315,6 +315,81 @@ TEST_F(FieldFight, AHeroThatDodgesEveryBiteStandsAndThreeStrikesDriveTheWolfOut)
     EXPECT_EQ((GameContract::IntSeqSeq{{3, 3, 0}}), client->events->stats->statValues);
 }
 
+// Two players in the field: one falls, and the other holds the use key over the fallen hero (the
+// resurrect minigame of its client): the server accepts, and the end of the minigame brings the
+// fallen hero back where it lies, without a life.
+TEST(FieldFightTogether, ATeamMateBringsAFallenHeroBackWithoutALife) {
+    LogOnFailure log;
+    const char* const BO = "s:7";
+    const std::string boSecret = SessionServer::LocalLogin::newSecret();
+    hosttest::Host host;
+    const int port = host.start(0, {{hosttest::USER, hosttest::secret()}, {BO, boSecret}});
+    LocalClient ada(port);
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, true, false, factory, token);
+    ada.redeem(factory, token);
+    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+    std::string lobbyId;
+    {
+        std::lock_guard<std::mutex> lock(ada.events->mutex);
+        lobbyId = ada.events->lobbies.at(0).id;
+    }
+    LocalClient bo(port);
+    bo.login(BO, boSecret);
+    bo.initialize("Bo");
+    // As a player does: the game is found in the list, then joined.
+    ASSERT_EQ(1u, bo.session->getActiveLevels().size());
+    try {
+        bo.session->joinLobby(lobbyId, factory, token);
+    } catch (const GameContract::FailureException& e) {
+        FAIL() << e.reason;
+    }
+    bo.redeem(factory, token);
+    ASSERT_TRUE(bo.events->waitForPrefix("lobby " + lobbyId));
+    for (LocalClient* client : {&ada, &bo}) {
+        client->lobby->launch();
+        ASSERT_TRUE(client->events->waitForPrefix("launched"));
+        const GameContract::LevelFacadePrx facade = client->facade();
+        facade->subscribe();
+        facade->activate();
+        facade->enterLevel();
+    }
+    // The second sees the first's hero in the init of its level, or added through the stream.
+    std::string adaHero;
+    ASSERT_TRUE(localclient::eventually([&] {
+        GameContract::LevelPlayerInfoSeq known;
+        {
+            std::lock_guard<std::mutex> lock(bo.events->mutex);
+            known = bo.events->players;
+        }
+        for (const GameContract::SAAddCharacter& c : decode(bo).characters) known.push_back(c.info);
+        for (const GameContract::LevelPlayerInfo& p : known)
+            if (p.playerId == hosttest::USER) adaHero = p.characterId;
+        return !adaHero.empty();
+    })) << "the second player never saw the first's hero";
+
+    // Before the fall there is nobody to bring back.
+    bo.facade()->startResurrect(adaHero);
+    ASSERT_TRUE(bo.events->waitForPrefix("resurrect "));
+    EXPECT_EQ("resurrect " + adaHero + " 0", bo.events->find("resurrect "));
+
+    ada.facade()->publishHealth(0, "");
+    ASSERT_TRUE(localclient::eventually([&] {
+        bo.facade()->startResurrect(adaHero);
+        return bo.events->waitForPrefix("resurrect " + adaHero + " 1", 200);
+    })) << "the fallen hero was never offered";
+    bo.facade()->endResurrect();
+    ASSERT_TRUE(localclient::eventually([&] { return !decode(ada).resurrections.empty(); }))
+        << "the fallen hero never came back";
+    const GameContract::SAResurrectCharacter back = decode(ada).resurrections[0];
+    EXPECT_EQ(adaHero, back.id);
+    EXPECT_EQ(100, back.healthPercent);
+    EXPECT_EQ("", ada.events->find("addLives "));
+}
+
 } // namespace
 
 } // namespace fieldfighttest

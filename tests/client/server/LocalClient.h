@@ -221,7 +221,10 @@ public:
     void goalState(const GameContract::GoalInfoSeq&, const Ice::Current&) override {}
     void usePowerupResponse(bool, const Ice::Current&) override {}
     void applyEnergyPowerup(const Ice::Current&) override {}
-    void resurrect(const std::string&, bool, const Ice::Current&) override {}
+    // "resurrect <target id> <1 or 0>": the server's answer to this player's startResurrect.
+    void resurrect(const std::string& targetId, bool accepted, const Ice::Current&) override {
+        m_events->record("resurrect " + targetId + " " + (accepted ? "1" : "0"));
+    }
     void exitLevel(const Ice::Current&) override { m_events->record("exitLevel"); }
     void checkpoint(const Ice::Current&) override {}
     void swapPending(const std::string&, const Ice::Current&) override {}

@@ -4,7 +4,8 @@
 -- takes the last drives it out: it falls, and a moment later the level ends, won. A bite that the
 -- bitten hero's client confirms takes the bite's damage off that hero; the bite that takes the
 -- last fells the hero. A fallen hero comes back at the field's entrance when its player asks to
--- go back to the checkpoint (the death menu), for one of the player's lives.
+-- go back to the checkpoint (the death menu), for one of the player's lives; a team mate who
+-- brings it back (holding the use key over it) does so where it lies, for nothing.
 --
 -- The end shows each player's strikes, hits and deaths, gives the hero who drove the wolf out the
 -- goal's XP, and names the field again as the next level, so that the players are moved on into
