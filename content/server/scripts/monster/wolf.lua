@@ -1,11 +1,11 @@
 -- The wolf. Left alone it walks back and forth between where it was placed and a point 1.5 units
 -- nearer the entrance on both axes, resting 3 s at each end. Once the level has opened, when a
 -- standing hero comes within SIGHT (from the near end of its walk it sees the entrance), or
--- strikes it, it hunts that hero: it runs at the hero (the monster's pursuit steering)
--- and bites whenever the hero is within REACH, every BITE_INTERVAL seconds. It gives up when the
--- hero falls (it stands over the fallen hero for LINGER seconds) or gets farther than LEASH away,
--- and walks home. The level shows it once a player is
--- in, gives it the level's time (`act`), keeps its health and drives it out.
+-- strikes it, it hunts that hero: it runs at the hero (the monster's pursuit steering) and bites
+-- whenever the hero is within REACH, every BITE_INTERVAL seconds. It gives up when the hero falls
+-- (it stands over the fallen hero for LINGER seconds) or gets farther than LEASH away, and walks
+-- home. The level shows it once a player is in, gives it the level's time (`act`), keeps its
+-- health and drives it out.
 local Wolf = {}
 
 -- Seconds of rest at each end of the walk, and its speed in units per second.
