@@ -57,7 +57,9 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
     ASSERT_TRUE(runUntil([&] { return scene->getMainCharacter() && !scene->getMonsters().empty(); }, 20));
 
-    // The player walks the knight up to the wolf and strikes it.
+    // The guest's squire wears the wolf down; the player walks the knight up to the wolf and
+    // drives it out.
+    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
     GameClient::setUpdaterClock(presentationClock);
     glm::vec3 stood;
     ASSERT_NO_FATAL_FAILURE(walkToTheWolf(level, stood));

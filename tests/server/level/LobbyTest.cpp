@@ -3,6 +3,8 @@
 #include "LobbyFixture.h"
 
 #include "../listeners/ListenersTestSupport.h"
+#include "leveldata/LevelData.h"
+#include "scripting/StaticGOLoader.h"
 #include "util/ClientFailure.h"
 
 #include <gmock/gmock.h>
@@ -609,6 +611,45 @@ TEST_F(LobbyTest, ALobbyWhoseCreatorCannotJoinGoesAtOnce) {
     EXPECT_TRUE(services->levels[0]->isDestroyed());
     EXPECT_TRUE(capture.contains(": lobby destroyed"));
     EXPECT_FALSE(capture.contains("lobbyDestroyed: call for missing lobby"));
+}
+
+// The server stops while a lobby is being made (a level's end prepares the next level as the
+// player quits): the lobby's queue refuses its maintenance and its countdown. The lobby is made
+// all the same and its level holds it; the stop's abandon tears that level down. A refusal that
+// left the lobby's construction freed the lobby under its level's handle.
+TEST_F(LobbyTest, ALobbyMadeAsItsQueueStopsIsWholeAndItsAbandonTearsItsLevelDown) {
+    const eng::Handle<GameTaskQueue> queue(new GameTaskQueue());
+    LevelBuildContext context;
+    context.instance = instance;
+    context.taskQueue = queue;
+    const eng::Handle<StaticGOLoader> loader(new StaticGOLoader(instance, instance->getAssetLoader()));
+    context.scriptingManager = new ScriptingManager(loader, queue->clock());
+    loader->setScriptingManager(context.scriptingManager);
+    LevelInfo info;
+    info.level = "forest";
+    info.instance = "stopping";
+    info.lobbyId = "stopping";
+    const eng::Handle<LevelI> level =
+        services->buildLevel(context, info, GameServer::LevelPrx(), true, false, eng::Handle<LevelData>()).level;
+    queue->destroy();
+
+    LobbyParameters parameters;
+    parameters.instance = instance;
+    parameters.manager = manager.get();
+    parameters.lobbyId = info.lobbyId;
+    parameters.levelName = info.level;
+    parameters.open = true;
+    parameters.level = level;
+    parameters.taskQueue = queue;
+    parameters.scriptingManager = context.scriptingManager;
+    eng::Handle<ManagedLobby> made;
+    ASSERT_NO_THROW(made = services->makeLobby(parameters));
+    EXPECT_EQ(static_cast<Lobby*>(made.get()), level->getLobby().get());
+    EXPECT_TRUE(capture.contains("stopping: the queue refuses the lobby's task"));
+    made->abandon();
+    EXPECT_TRUE(level->isDestroyed());
+    EXPECT_FALSE(level->getLobby());
+    context.scriptingManager->close();
 }
 
 TEST_F(LobbyTest, RequestsOfAGoneLobbyAreStillAnswered) {

@@ -211,6 +211,8 @@ void LevelCallbackI::addLives(Ice::Int delta, const Ice::Current&) {
     if (!level || !level->session || !level->session->getClient()) return;
     SessionClient* client = level->session->getClient();
     const int32_t lives = addClampedAtZero(client->getLives(), delta);
+    // The client shows the count nowhere in a level: the log says it.
+    ENG_LOG_DEBUG(levelCallbackILogger, "addLives: %d, lives now %d", static_cast<int>(delta), static_cast<int>(lives));
     client->setLives(lives);
     if (level->uiManager) level->uiManager->getMoneyCounter()->lives = lives;
 }

@@ -188,7 +188,7 @@ LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<Sessio
             unlockLevel();
     }
     m_maintenanceTask = makeGameTask(this, &LobbyImpl::maintain);
-    m_queue->scheduleRepeated(m_maintenanceTask, MAINTENANCE_PERIOD);
+    scheduleOwnTask(m_maintenanceTask, MAINTENANCE_PERIOD, true);
     m_lastMaintenance = m_createdAt;
     // A prepared lobby waits for its players to say they go on (setReady).
     if (m_open && !m_prepared)
@@ -196,6 +196,22 @@ LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<Sessio
 }
 
 LobbyImpl::~LobbyImpl() {}
+
+void LobbyImpl::scheduleOwnTask(GameTaskPtr& task, const IceUtil::Time& delay, bool repeated) {
+    // A fresh task with a fixed delay is refused only by a destroyed queue: the server stops while
+    // the lobby is being made (a level's end prepares the next one as the player quits). The lobby
+    // goes on without the task, and the level manager's shutdown abandons it. Were the refusal
+    // to leave the constructor, the level would keep a handle to a lobby already freed.
+    try {
+        if (repeated)
+            m_queue->scheduleRepeated(task, delay);
+        else
+            m_queue->schedule(task, delay);
+    } catch (const IceUtil::IllegalArgumentException& e) {
+        ENG_LOG_DEBUG(lobbyLogger, "%s: the queue refuses the lobby's task (%s)", m_id, e.reason());
+        task = nullptr;
+    }
+}
 
 IceUtil::Time LobbyImpl::now() const { return m_queue->clock()->now(); }
 
@@ -336,7 +352,7 @@ void LobbyImpl::startCountdown() {
     }
     ENG_LOG_DEBUG(lobbyLogger, "%s: countdown started", m_id);
     m_countdownTask = makeGameTask(this, &LobbyImpl::countdownEnded);
-    m_queue->schedule(m_countdownTask, COUNTDOWN);
+    scheduleOwnTask(m_countdownTask, COUNTDOWN, false);
     // The level tells the players who subscribe meanwhile how long they wait.
     if (m_level)
         m_level->setCountdownEnd(start + COUNTDOWN);

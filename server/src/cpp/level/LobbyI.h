@@ -194,6 +194,8 @@ private:
     // Opens the level's start gate and tells its subscribers (SAUnlockLevel).
     void openLevel();
     void startCountdown();
+    // Puts one of the lobby's own tasks on its queue (repeated or once); see LobbyI.cpp.
+    void scheduleOwnTask(GameTaskPtr& task, const IceUtil::Time& delay, bool repeated);
     // Listed and offered to players without a place; the caller holds the mutex.
     bool isOffered() const;
     // LobbyInfo's countdown; the caller holds the mutex.
