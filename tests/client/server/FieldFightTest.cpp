@@ -259,6 +259,27 @@ TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdl
     EXPECT_EQ(1u, decode(*client).resurrections.size());
 }
 
+// A swap brings the squire in with its own 90 health: the wolf's bites fell it at the fifth, as
+// they would the knight's 120 at the sixth.
+TEST_F(FieldFight, TheSwappedInSquireFallsToItsOwnHealth) {
+    facade->swap(packed(2.0f, 2.0f), 120, -1);
+    ASSERT_TRUE(localclient::eventually([&] { return !decode(*client).swaps.empty(); })) << "no SASwapCharacter";
+    ASSERT_EQ("character.squire.01", decode(*client).swaps[0].info.state.sgoId);
+    standAt(GameContract::unpackCoordinate(wolfAt.x) - 1.8f, GameContract::unpackCoordinate(wolfAt.z) - 1.8f);
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
+    int health = 90;
+    std::vector<GameContract::HitResultPtr> bites;
+    ASSERT_TRUE(localclient::eventually(
+        [&] {
+            answerBites(health);
+            bites = bitesOn(decode(*client), wolfId, heroId);
+            return !bites.empty() && diedOf(bites.back());
+        },
+        20000))
+        << "no bite felled the squire; bites: " << bites.size();
+    EXPECT_EQ(5u, bites.size());
+}
+
 TEST_F(FieldFight, AHeroThatDodgesEveryBiteStandsAndThreeStrikesDriveTheWolfOut) {
     // The hero stands beside the wolf in the open level, and its client says every bite missed.
     ASSERT_NO_FATAL_FAILURE(openTheLevel());

@@ -43,6 +43,10 @@ function Knight:swap(noEnergy)
     self.alternateActive = not self.alternateActive
     local hero = self.alternateActive and self.alternate or self.properties
     self.object:swap(not self.alternateActive, hero.health or 120, hero.speed or 6.5)
+    local level = currentLevel()
+    if level ~= nil and level.swapped ~= nil then
+        level:swapped(self.object, hero.health or 120)
+    end
 end
 
 function Knight:describe()

@@ -85,6 +85,19 @@ function Field:addCharacter(character, health)
     self.heroes[character:getId()] = { character = character, alive = true, health = total, total = total }
 end
 
+-- The player swapped heroes: the hero that comes in brings its own health and whether it stands
+-- (at first its definition's full health), and the one that goes out keeps its own until it
+-- comes back.
+function Field:swapped(character, total)
+    local hero = self.heroes and self.heroes[character:getId()]
+    if hero == nil then
+        return
+    end
+    local incoming = hero.waiting or { alive = true, health = total, total = total }
+    hero.waiting = { alive = hero.alive, health = hero.health, total = hero.total }
+    hero.alive, hero.health, hero.total = incoming.alive, incoming.health, incoming.total
+end
+
 -- The lobby's countdown has ended: the game is on.
 function Field:unlock()
     self.unlocked = true
@@ -193,6 +206,10 @@ function Field:restoreFromCheckpoint(checkpoint)
     self.level:restoreCharacters()
     for _, hero in pairs(self.heroes) do
         hero.health = hero.total
+        if hero.waiting ~= nil then
+            hero.waiting.alive = true
+            hero.waiting.health = hero.waiting.total
+        end
     end
 end
 
