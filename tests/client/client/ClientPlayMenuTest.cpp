@@ -458,6 +458,48 @@ TEST_F(ClientPlayMenuScripted, ALeaderSendsItsChoicesToTheGroupAndARefusedHardco
     EXPECT_EQ("no hardcore today", hub->getMessageDialog()->messageLabel->GetText());
 }
 
+TEST_F(ClientPlayMenuScripted, AMemberWhoseLeaderEnteredALobbyIsAskedAndJoinShowsThatLobby) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([this] { return scripted().callback(); }, 10));
+    client->getPersonaRegistry()->setName("s:40", "Lea");
+    GameContract::GroupInfo group;
+    group.level = "field";
+    group.members = {member("s:40", "Lea", true), member(ownId(), "Tester", false)};
+    scripted().callback()->groupInit(group);
+    ASSERT_TRUE(runUntil([this] { return playMenu()->isInGroup() && !playMenu()->isPartyLeader(); }, 5));
+    EXPECT_TRUE(partyFrame()->getStartButton()->IsDisabled());
+
+    // The leader has entered a lobby: the server moves the member in, unseen.
+    scripted().callback()->groupEnterLobby("lobby-9");
+    ASSERT_TRUE(runUntil([this] { return scripted().session->count("joinLobby") == 1; }, 5));
+    std::string joined;
+    ASSERT_TRUE(scripted().session->read("joinLobby", joined));
+    EXPECT_EQ("lobby-9", joined);
+    ASSERT_TRUE(runUntil([this] { return client->getSession()->getLobby() && scripted().observer(); }, 10));
+    GameContract::LobbyInfo lobbyInfo;
+    lobbyInfo.id = "lobby-9";
+    lobbyInfo.level = "field";
+    GameContract::PlayerInfo leader, self;
+    leader.userId = "s:40";
+    self.userId = ownId();
+    lobbyInfo.players = {leader, self};
+    scripted().observer()->initialize(lobbyInfo);
+
+    // Its description asks the member to follow, and "Start Game" takes them there as well.
+    ASSERT_TRUE(runUntil([this] { return question("ENTER LOBBY?") != nullptr; }, 10))
+        << "the member is asked to join the leader's lobby";
+    GameClient::ConfirmDialog* ask = question("ENTER LOBBY?");
+    EXPECT_EQ("The leader has entered the lobby. Do you wish to join them or leave party?", ask->messageLabel->GetText());
+    EXPECT_FALSE(partyFrame()->getStartButton()->IsDisabled());
+    EXPECT_TRUE(partyFrame()->getStartButton()->isPulsing());
+    GameClient::LobbyMenu* lobby = hub->getMainMenu()->getLobbyScreen();
+    EXPECT_FALSE(lobby->IsVisible()) << "nothing shows the lobby before the member answers";
+    click(ask->okButton);
+    ASSERT_TRUE(runUntil([&] { return lobby->IsVisible(); }, 5)) << "Join shows the leader's lobby";
+    EXPECT_FALSE(playMenu()->IsVisible());
+    EXPECT_FALSE(question("ENTER LOBBY?"));
+}
+
 TEST_F(ClientPlayMenuScripted, TouchingTheOwnPortraitOpensTheAvatarsAndAnotherPickIsSentAsTheAvatar) {
     if (HasFatalFailure()) return;
     GameClient::PartyPlayerFrame* own = partyFrame()->getSlot(0);

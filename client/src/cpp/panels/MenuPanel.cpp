@@ -525,6 +525,10 @@ void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool redisp
             if (lobbyShown) {
                 mainMenu->showLobby();
                 setCurrentPanel(mainMenu);
+            } else if (PlayMenu* playMenu = getPlayMenu()) {
+                // Moved in unseen: a party member whose leader entered this lobby is asked to
+                // follow (alone, or leading, the player is asked nothing).
+                playMenu->askEnterLobby();
             }
         }
     }
