@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,44 @@ TEST_F(ClientPlayMenu, AFriendsChatWindowShowsWhoWroteEachLine) {
     GameClient::SimpleChatWindow* window = chats->getWindows().at("s:77");
     EXPECT_EQ("CHAT - Bob", window->getTitleLabel()->GetText());
     EXPECT_EQ((std::vector<std::string>{"[c=#87b921]Bob:[/c] [c=#ffffff]hello \\[there\\][/c]"}), window->getLines());
+}
+
+TEST_F(ClientPlayMenu, TheFriendChatOverlayWidensTheFriendsColumnOverThePartyOrUpToTheTeam) {
+    if (HasFatalFailure()) return;
+    GameClient::FriendChatManager* chats = hub->getFriendChatManager();
+    ASSERT_TRUE(chats);
+    Gwen::Controls::Base* friends = hub->getFriendsFrameControl();
+    GameClient::LobbyMenu* lobby = hub->getMainMenu()->getLobbyScreen();
+    hub->friendChat("s:77", "hello");
+    ticks(2);
+    struct Screen {
+        const char* name;
+        std::function<void()> show;
+        std::function<Gwen::Rect()> area;
+    } screens[] = {
+        {"play", [this] { hub->getMainMenu()->showHome(false); }, [this] { return playMenu()->getSocialArea(); }},
+        {"lobby", [this] { hub->getMainMenu()->showLobby(); }, [lobby] { return lobby->getFriendsArea(); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.show();
+        ticks(3);
+        const Gwen::Rect area = screen.area();
+        const int seenBottom = friends->LocalPosToCanvas(Gwen::Point(0, friends->Height())).y;
+        const int seenTop = friends->LocalPosToCanvas(Gwen::Point(0, 0)).y;
+        ASSERT_GT(area.h, friends->Height()) << "the area reaches above the friends frame";
+        chats->toggleOverlay();
+        ASSERT_TRUE(chats->isOverlayShown());
+        EXPECT_EQ(chats->getOverlay(), friends->GetParent());
+        const Gwen::Point at = friends->LocalPosToCanvas(Gwen::Point(0, 0));
+        EXPECT_EQ((std::vector<int>{area.x, area.y, area.w, area.h}),
+                  (std::vector<int>{at.x, at.y, friends->Width(), friends->Height()}));
+        EXPECT_EQ(seenBottom, area.y + area.h) << "the column keeps its bottom edge";
+        chats->toggleOverlay();
+        ticks(3);
+        EXPECT_FALSE(chats->isOverlayShown());
+        EXPECT_EQ(seenTop, friends->LocalPosToCanvas(Gwen::Point(0, 0)).y) << "back in its place";
+    }
 }
 
 // Party

@@ -810,6 +810,12 @@ FriendChatManager* MenuPanel::getFriendChatManager() { return friendChatManager.
 Gwen::Rect MenuPanel::getFriendsFrameBounds() {
     Gwen::Controls::Base* frame = getFriendsFrameControl();
     if (!frame) return Gwen::Rect();
+    // Over the friend chat the friends column reaches up: over the party frame on the play
+    // screen, to the team frame's top in the lobby. Elsewhere (no main menu) it stays as seen.
+    PlayMenu* playMenu = getPlayMenu();
+    if (playMenu && frame->GetParent() == playMenu) return playMenu->getSocialArea();
+    LobbyMenu* lobby = getLobbyMenu();
+    if (lobby && frame->GetParent() == lobby) return lobby->getFriendsArea();
     const Gwen::Point at = frame->LocalPosToCanvas(Gwen::Point(0, 0));
     return Gwen::Rect(at.x, at.y, frame->Width(), frame->Height());
 }
