@@ -11,6 +11,8 @@
 #include "panels/FriendsList.h"
 
 #include <Gwen/Controls/Base.h>
+#include <Gwen/Controls/Menu.h>
+#include <Gwen/Controls/MenuItem.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,13 @@ protected:
             for (const FriendItem* row : friends->getFriends())
                 out.push_back(row->getFriendInfo().personaName + ":" + std::to_string(row->getFriendInfo().status));
         return out;
+    }
+    static Gwen::Controls::MenuItem* itemOf(Gwen::Controls::Base* control, const std::string& text) {
+        auto* item = dynamic_cast<Gwen::Controls::MenuItem*>(control);
+        if (item && item->GetText() == text) return item;
+        for (Gwen::Controls::Base* child : control->GetChildren())
+            if (Gwen::Controls::MenuItem* found = itemOf(child, text)) return found;
+        return nullptr;
     }
     // The files rewritten and announced: the next frames deliver the service's persona changes.
     bool announce(const std::string& friends, const std::vector<std::string>& expected) {
@@ -104,6 +113,38 @@ TEST_F(ClientFriends, ThePlatformsFriendsAndEveryPersonaChangeReachTheFriendsMen
     // Cleo accepted: a friend too.
     ASSERT_TRUE(announce("21\t3\t1\tAnnie\n23\t3\t1\tCleo\n24\t3\t1\tDora\n", {"Annie:3", "Cleo:5", "Dora:5"}))
         << ::testing::PrintToString(rows());
+}
+
+// A friend row's menu, as the player opens it on Anna (in a lobby): each entry reaches the
+// platform's overlay through the friends frame and the menu hub.
+TEST_F(ClientFriends, AFriendRowsMenuOpensTheOverlayPageOfEachEntry) {
+    if (setUpStopped()) return;
+    ASSERT_TRUE(runUntil([&] { return rows().size() == 2; }, 10)) << ::testing::PrintToString(rows());
+    FriendItem* anna = list()->getFriends()[0];
+    ASSERT_EQ("s:21", anna->getFriendInfo().accountId);
+    const struct {
+        const char* entry;
+        const char* overlay;
+    } cases[] = {{"PROFILE", "steamid"}, {"SEND MESSAGE", "chat"}, {"REMOVE FRIEND", "friendremove"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const size_t before = platform.overlayRequests().size();
+        anna->OnMenuArrowPressed();
+        ticks(2);
+        Gwen::Controls::Menu* menu = findVisible<Gwen::Controls::Menu>(client->getWindow()->getCanvas());
+        ASSERT_TRUE(menu);
+        Gwen::Controls::MenuItem* item = itemOf(menu, c.entry);
+        ASSERT_TRUE(item) << "the friend menu offers it";
+        click(item);
+        ticks(2);
+        const std::vector<Platform::OverlayRequest> requests = platform.overlayRequests();
+        ASSERT_EQ(before + 1, requests.size()) << "the entry opens one overlay page";
+        EXPECT_EQ(c.overlay, requests.back().dialog);
+        EXPECT_EQ(21u, requests.back().user);
+        if (Gwen::Controls::Menu* open = findVisible<Gwen::Controls::Menu>(client->getWindow()->getCanvas()))
+            open->DelayedDelete();
+        ticks(2);
+    }
 }
 
 // A friend's join request through the platform reaches the menu hub through the client: in local

@@ -360,6 +360,7 @@ void MenuPanel::createMainMenu() {
         frame->onJoinPlayer.AddInfoNoData(this, &MenuPanel::OnJoinFriend);
         frame->onUnblockPlayer.AddInfoNoData(this, &MenuPanel::OnUnblock);
         frame->onShowProfile.AddInfoNoData(this, &MenuPanel::OnProfile);
+        frame->onSendMessage.AddInfoNoData(this, &MenuPanel::OnOpenChat);
         if (inviteDialog && frame->list) inviteDialog->setFriendsList(frame->list);
     }
     if (!lobbyInfo.id.empty()) {
