@@ -38,6 +38,7 @@
 #include "level/LevelManagerI.h"
 #include "level/LevelSessionI.h"
 #include "level/ManagedLobby.h"
+#include "util/ClientInput.h"
 #include "util/GameTaskQueue.h"
 
 #include <eng/Handle>
@@ -52,9 +53,6 @@
 #include <vector>
 
 namespace LevelServer {
-
-// The highest level of an upgradable stat.
-constexpr int MAX_STAT_LEVEL = 5;
 
 class LobbyImpl : public ManagedLobby {
 public:
