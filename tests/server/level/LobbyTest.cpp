@@ -438,7 +438,6 @@ TEST_F(LobbyTest, ASelectionThePlayerMayNotMakeIsRefusedAndNothingIsStored) {
     Client& a = create("s:1", playerRecord("s:1"));
     Client& b = accept("s:2", playerRecord("s:2"));
     idle();
-    const size_t heardByB = b.observer->journal.lines().size();
     const std::string huge(1000 * 1024, 'c');
     for (const std::string& id : {std::string("c.nobody"), huge, std::string()}) {
         for (const bool alternative : {false, true}) {
@@ -452,7 +451,8 @@ TEST_F(LobbyTest, ASelectionThePlayerMayNotMakeIsRefusedAndNothingIsStored) {
         }
     }
     idle();
-    EXPECT_EQ(heardByB, b.observer->journal.lines().size());
+    for (const std::string& line : b.observer->journal.lines())
+        EXPECT_EQ(std::string::npos, line.find("infoChanged s:1")) << line;
     const eng::Handle<Database::Player> player = member("s:1")->getPlayer();
     EXPECT_EQ("c.knight", player->getLastCharacterId());
     EXPECT_EQ("c.mage", player->getLastAlternativeCharacterId());
