@@ -56,6 +56,7 @@
 #include <eng/IO>
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
+#include <eng/StringUtil>
 
 #include <Glacier2/Session.h>
 #include <Ice/Communicator.h>
@@ -916,7 +917,8 @@ void Client::menuMessage(const std::string& title, const std::string& message, c
         if (panelOnClose && hub) onClose = [hub, panelOnClose] { hub->setCurrentPanel(panelOnClose); };
         menus->showMessage(title, message, details, onClose);
     }
-    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", message, details);
+    // The texts may be a server's refusal: the message box shows them whole, the log a part.
+    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", eng::quoted(message), eng::quoted(details));
 }
 
 void Client::showPurchaseRequiresNetwork() {
