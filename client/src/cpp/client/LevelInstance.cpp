@@ -510,10 +510,15 @@ void Level::destroy() {
     destroyed = true;
 }
 
+void Level::ended() {
+    endedByServer = true;
+    destroy();
+}
+
 void Level::cleanup() {
     if (facade) {
         if (!session->isReloading()) {
-            facade->destroy();
+            if (!endedByServer) facade->destroy();
             facade = nullptr;
             if (scene) scene->levelFacade = nullptr;
         }

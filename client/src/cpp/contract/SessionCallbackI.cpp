@@ -57,7 +57,7 @@ void SessionCallbackI::lobbyInvite(const GameContract::PlayerIdentity& inviter, 
 void SessionCallbackI::removeLobbyInvite(const std::string&, const Ice::Current&) {}
 
 void SessionCallbackI::moveToLobby(const std::string& lobbyId, const Ice::Current&) {
-    if (session && session->getLevel()) session->getLevel()->destroy();
+    if (session && session->getLevel()) session->getLevel()->ended();
     if (menu) menu->moveToLobby(lobbyId);
 }
 
@@ -91,7 +91,7 @@ void SessionCallbackI::endLevel(const std::string& nextLevel, const GameContract
             definition = level->resourceManager->getCGO<LevelCGO>("level." + level->levelId);
         const int coins = level->uiManager ? level->uiManager->getMoneyCounter()->amount : 0;
         if (menu) menu->endLevel(definition, stats, rewards, level->goals, nextLevel, coins);
-        level->destroy();
+        level->ended();
     } else if (menu) {
         menu->endLevel(eng::Handle<LevelCGO>(), stats, rewards, std::map<std::string, GoalPtr>(), nextLevel, 0);
     }
