@@ -1,6 +1,7 @@
 // The game as a player plays it: the real executable under the virtual display, driven with X
 // input only, its screens compared with their references.
 #include "GamePlayer.h"
+#include "RunLog.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,7 @@ TEST_F(Game, ThePlayCommandReachesTheMainMenuAndExitsZero) {
     ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
     logoutAndExit(player);
     EXPECT_EQ(0, player.waitForExit(60)) << player.log();
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
 }
 
 TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
@@ -471,6 +473,8 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         logoutAndExit(player);
         ASSERT_EQ(0, player.waitForExit(60)) << player.log();
         EXPECT_NE(std::string::npos, player.log().find("Creating new account")) << player.log();
+        // A whole single-player run: nothing that looks like trouble without being trouble.
+        EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
     }
     // The client's own line for the press ("OnConnect", a Debug line of its connection control)
     // marks when the press reached the program: the X input's delivery (xdotool's start, 0.1 to
@@ -511,6 +515,7 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     std::cout << "ratio: " << static_cast<double>(clientMs) / serverMs << std::endl;
     EXPECT_EQ(std::string::npos, second.find("Creating new account")) << second;
     EXPECT_NE(std::string::npos, second.find("Creating session")) << second;
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(second));
 }
 
 } // namespace gameplaytest

@@ -434,24 +434,27 @@ TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {
 
 // What a hostile client sends the lobby: selections of characters it lacks, more relic slots than
 // a hero has, names no record keeps, and texts of 1000 KiB. The refusals quote a few bytes only.
+// A selection declares no exception: a refused one answers normally, and the member's client is
+// sent the selection that stands, which its panel shows; the other members hear nothing.
 TEST_F(LobbyTest, ASelectionThePlayerMayNotMakeIsRefusedAndNothingIsStored) {
     Client& a = create("s:1", playerRecord("s:1"));
+    Client& b = accept("s:2", playerRecord("s:2"));
+    idle();
     const std::string huge(1000 * 1024, 'c');
     for (const std::string& id : {std::string("c.nobody"), huge, std::string()}) {
         for (const bool alternative : {false, true}) {
-            try {
-                if (alternative)
-                    a.lobby->selectAlternateCharacter(id);
-                else
-                    a.lobby->selectCharacter(id);
-                ADD_FAILURE() << id.substr(0, 16);
-            } catch (const Ice::UnknownUserException& e) {
-                // The contract declares no exception here: the client learns the refusal's kind.
-                EXPECT_EQ("::GameContract::FailureException", e.unknown);
-            }
+            a.observer->journal.clear();
+            if (alternative)
+                ASSERT_NO_THROW(a.lobby->selectAlternateCharacter(id)) << id.substr(0, 16);
+            else
+                ASSERT_NO_THROW(a.lobby->selectCharacter(id)) << id.substr(0, 16);
+            EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"))
+                << id.substr(0, 16);
         }
     }
     idle();
+    for (const std::string& line : b.observer->journal.lines())
+        EXPECT_EQ(std::string::npos, line.find("infoChanged s:1")) << line;
     const eng::Handle<Database::Player> player = member("s:1")->getPlayer();
     EXPECT_EQ("c.knight", player->getLastCharacterId());
     EXPECT_EQ("c.mage", player->getLastAlternativeCharacterId());

@@ -15,6 +15,7 @@
 #include <eng/Logger>
 #include <eng/Format>
 #include <eng/TextTypes>
+#include <eng/StringUtil>
 
 #include <algorithm>
 #include <climits>
@@ -92,7 +93,7 @@ void LevelCallbackI::givePowerup(const std::string& powerupId, const Ice::Curren
     if (level && level->resourceManager && isDefinitionName(powerupId))
         definition = level->resourceManager->getCGO<PowerUpCGO>(powerupId);
     if (!definition) {
-        ENG_LOG_ERROR(levelCallbackILogger, "couldn't find PowerUpCGO `%s'", powerupId);
+        ENG_LOG_ERROR(levelCallbackILogger, "couldn't find PowerUpCGO `%s'", eng::quoted(powerupId));
         return;
     }
     if (definition->usageType != PropCGO::Inventory || definition->iconName.empty()) return;

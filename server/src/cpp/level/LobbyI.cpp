@@ -66,14 +66,12 @@ public:
                       const Ice::Current&) override {
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::invite, cb, m_session, playerId));
     }
-    // A selection is checked here, on the dispatch thread: the task could answer no one, and a
-    // stored id that no level can enter would fail every later lobby of the player.
+    // The contract declares no exception for a selection: the task refuses one the member may not
+    // make, and the member's client hears of the selection that stands (LobbyImpl::select).
     void selectCharacter(const std::string& characterId, const Ice::Current&) override {
-        m_lobby->checkSelectable(m_session, characterId);
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectCharacter, m_session, characterId));
     }
     void selectAlternateCharacter(const std::string& characterId, const Ice::Current&) override {
-        m_lobby->checkSelectable(m_session, characterId);
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectAlternateCharacter, m_session, characterId));
     }
     void swapCharacters(const Ice::Current&) override {
@@ -825,19 +823,17 @@ bool LobbyImpl::isSelectable(const eng::Handle<LevelSessionImpl>& session, const
     return scripting && scripting->isStartingCharacter(characterId);
 }
 
-void LobbyImpl::checkSelectable(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) const {
-    if (isSelectable(session, characterId))
-        return;
-    ENG_LOG_WARN(lobbyLogger, "%s: refusing the selection of `%s' by playerId=`%s'", m_id, quoted(characterId),
-                 session->getUserId());
-    throw contractFailure("No such character available");
-}
-
 bool LobbyImpl::select(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId,
                        bool alternative) {
-    // The servant checked; the member's characters may have changed since.
-    if (!isSelectable(session, characterId))
+    // A stored id that no level can enter would fail every later lobby of the player: nothing is
+    // stored, and the member alone is sent its info as it stands, so that its client shows the
+    // selection that holds.
+    if (!isSelectable(session, characterId)) {
+        ENG_LOG_WARN(lobbyLogger, "%s: refusing the selection of `%s' by playerId=`%s'", m_id, quoted(characterId),
+                     session->getUserId());
+        session->infoChanged(session->getPlayerInfo());
         return false;
+    }
     const eng::Handle<Database::Player>& player = session->getPlayer();
     std::vector<Database::PlayerCharacter> characters = player->getCharacters();
     const bool owned = std::any_of(characters.begin(), characters.end(), [&characterId](const Database::PlayerCharacter& c) {
