@@ -166,6 +166,21 @@ TEST_F(ClientStore, TheMainMenusStorePagesTheCatalogueByCategoryAsThePlayerClick
     EXPECT_EQ(1u, store->getPagesIndicator()->getDots().size());
 }
 
+// The store built with the first main menu after start-up registers its two tutorial steps, as
+// the stores of later main menus do; nothing starts them.
+TEST_F(ClientStore, TheFirstMainMenusStoreRegistersItsTutorialSteps) {
+    const eng::Handle<GameClient::TutorialManager>& tutorial = hub->getTutorialManager();
+    ASSERT_TRUE(tutorial);
+    ASSERT_EQ(2u, tutorial->getSteps().size());
+    EXPECT_EQ("Tap the \"LIVES\" store category.", tutorial->getSteps()[0]->getText());
+    EXPECT_EQ(static_cast<Gwen::Controls::Base*>(store->getCategories()->getButtons()[2]),
+              tutorial->getSteps()[0]->getTarget());
+    EXPECT_EQ("Tap the store item to buy.", tutorial->getSteps()[1]->getText());
+    EXPECT_EQ(static_cast<Gwen::Controls::Base*>(store->getInventory()->findItem("purchase.lives.02")),
+              tutorial->getSteps()[1]->getTarget());
+    EXPECT_FALSE(tutorial->isActive());
+}
+
 TEST_F(ClientStore, AHeroBoughtFromTheStoreIsAskedSentAndRefusedByTheServer) {
     client->setCoinBalance(150);
     GameClient::StoreItem* hero = store->getInventory()->findItem("purchase.hero");

@@ -207,6 +207,11 @@ LoadingAdapter* MenuPanel::getLoadingAdapter() { return getLoadingPanel(); }
 
 void MenuPanel::init() {
     if (!window) return;
+    // First: the store that the main menu builds registers its steps with the manager.
+    if (!tutorialManager) {
+        tutorialManager = new TutorialManager(this);
+        tutorialManager->createControls(getCanvas());
+    }
     if (!loadingPanel) {
         loadingPanel = new LoadingPanel(skin, *window, getCanvas());
         loadingPanel->onLoaded.AddVoid(this, &MenuPanel::OnLoadingDone);
@@ -222,10 +227,6 @@ void MenuPanel::init() {
             inviteDialog->setFriendsList(frame->list);
             inviteDialog->onInvitationHandled.AddInfoNoData(frame->list, &FriendsList::OnInvitationAnswered);
         }
-    }
-    if (!tutorialManager) {
-        tutorialManager = new TutorialManager(this);
-        tutorialManager->createControls(getCanvas());
     }
     createDialogs();
     showIntro();
