@@ -126,10 +126,10 @@ TEST_F(ClientFriends, AFriendRowsMenuOpensTheOverlayPageOfEachEntry) {
         const char* entry;
         const char* overlay;
     } cases[] = {{"PROFILE", "steamid"}, {"SEND MESSAGE", "chat"}, {"REMOVE FRIEND", "friendremove"}};
-    for (const auto& c : cases) {
+    auto pick = [&](FriendItem* row, const auto& c) {
         SCOPED_TRACE(c.entry);
         const size_t before = platform.overlayRequests().size();
-        anna->OnMenuArrowPressed();
+        row->OnMenuArrowPressed();
         ticks(2);
         Gwen::Controls::Menu* menu = findVisible<Gwen::Controls::Menu>(client->getWindow()->getCanvas());
         ASSERT_TRUE(menu);
@@ -144,7 +144,20 @@ TEST_F(ClientFriends, AFriendRowsMenuOpensTheOverlayPageOfEachEntry) {
         if (Gwen::Controls::Menu* open = findVisible<Gwen::Controls::Menu>(client->getWindow()->getCanvas()))
             open->DelayedDelete();
         ticks(2);
-    }
+    };
+    for (const auto& c : cases) pick(anna, c);
+
+    // A level came and went: the main menu is a new one, the frame and its connections the same
+    // (neither lost nor doubled).
+    Gwen::Controls::Base* levelUi = new Gwen::Controls::Base(client->getWindow()->getCanvas());
+    hub->setNotificationParent(levelUi);
+    ticks(2);
+    hub->setNotificationParent(nullptr);
+    levelUi->DelayedDelete();
+    ticks(2);
+    ASSERT_TRUE(hub->getMainMenu());
+    ASSERT_FALSE(list()->getFriends().empty());
+    pick(list()->getFriends()[0], cases[1]);
 }
 
 // A friend's join request through the platform reaches the menu hub through the client: in local

@@ -539,6 +539,33 @@ TEST_F(ClientPlayMenuScripted, AMemberWhoseLeaderEnteredALobbyIsAskedAndJoinShow
     EXPECT_FALSE(question("ENTER LOBBY?"));
 }
 
+TEST_F(ClientPlayMenuScripted, ALobbyTheMemberChoseShowsAtOnceWithoutTheQuestion) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([this] { return scripted().callback(); }, 10));
+    GameContract::GroupInfo group;
+    group.level = "field";
+    group.members = {member("s:40", "Lea", true), member(ownId(), "Tester", false)};
+    scripted().callback()->groupInit(group);
+    ASSERT_TRUE(runUntil([this] { return playMenu()->isInGroup() && !playMenu()->isPartyLeader(); }, 5));
+
+    // What accepting a lobby invitation asks of the session: the lobby is the player's own choice.
+    client->getSession()->joinLobby("lobby-8", true);
+    ASSERT_TRUE(runUntil([this] { return client->getSession()->getLobby() && scripted().observer(); }, 10));
+    GameContract::LobbyInfo lobbyInfo;
+    lobbyInfo.id = "lobby-8";
+    lobbyInfo.level = "field";
+    GameContract::PlayerInfo leader, self;
+    leader.userId = "s:40";
+    self.userId = ownId();
+    lobbyInfo.players = {leader, self};
+    scripted().observer()->initialize(lobbyInfo);
+    GameClient::LobbyMenu* lobby = hub->getMainMenu()->getLobbyScreen();
+    ASSERT_TRUE(runUntil([&] { return lobby->IsVisible() && hub->getLobbyInfo().id == "lobby-8"; }, 10));
+    ticks(2);
+    EXPECT_FALSE(question("ENTER LOBBY?"));
+    EXPECT_FALSE(playMenu()->IsVisible());
+}
+
 TEST_F(ClientPlayMenuScripted, TouchingTheOwnPortraitOpensTheAvatarsAndAnotherPickIsSentAsTheAvatar) {
     if (HasFatalFailure()) return;
     GameClient::PartyPlayerFrame* own = partyFrame()->getSlot(0);
