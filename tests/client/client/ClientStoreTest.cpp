@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,11 @@ TEST_F(ClientStore, TheFirstMainMenusStoreRegistersItsTutorialSteps) {
     EXPECT_EQ(static_cast<Gwen::Controls::Base*>(store->getInventory()->findItem("purchase.lives.02")),
               tutorial->getSteps()[1]->getTarget());
     EXPECT_FALSE(tutorial->isActive());
+    // Its shading lies over the main menu, as it must once a step runs.
+    const Gwen::Controls::Base::List& layers = client->getWindow()->getCanvas()->GetChildren();
+    const auto menuAt = std::find(layers.begin(), layers.end(), hub->getMainMenu());
+    ASSERT_NE(layers.end(), menuAt);
+    EXPECT_NE(layers.end(), std::find(std::next(menuAt), layers.end(), tutorial->getShade(0)));
 }
 
 TEST_F(ClientStore, AHeroBoughtFromTheStoreIsAskedSentAndRefusedByTheServer) {

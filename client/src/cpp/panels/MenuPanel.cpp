@@ -208,10 +208,7 @@ LoadingAdapter* MenuPanel::getLoadingAdapter() { return getLoadingPanel(); }
 void MenuPanel::init() {
     if (!window) return;
     // First: the store that the main menu builds registers its steps with the manager.
-    if (!tutorialManager) {
-        tutorialManager = new TutorialManager(this);
-        tutorialManager->createControls(getCanvas());
-    }
+    if (!tutorialManager) tutorialManager = new TutorialManager(this);
     if (!loadingPanel) {
         loadingPanel = new LoadingPanel(skin, *window, getCanvas());
         loadingPanel->onLoaded.AddVoid(this, &MenuPanel::OnLoadingDone);
@@ -228,6 +225,8 @@ void MenuPanel::init() {
             inviteDialog->onInvitationHandled.AddInfoNoData(frame->list, &FriendsList::OnInvitationAnswered);
         }
     }
+    // Its shading and arrows go over the panels made so far.
+    tutorialManager->createControls(getCanvas());
     createDialogs();
     showIntro();
     activateScene();
