@@ -65,14 +65,13 @@ std::string describeLevelEffects(const GameContract::LevelEffectSeq& effects) {
     return text + "]";
 }
 
-// A being, else a prop, else a scene object: where an entity effect comes from or lands.
+} // namespace
+
 EntityNode* findEffectEntity(LevelScene& scene, const std::string& id) {
     if (EntityNode* being = scene.findBeing(id)) return being;
     if (EntityNode* prop = scene.findProp(id)) return prop;
     return scene.findSceneObject(id);
 }
-
-} // namespace
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddLevelEffects> >& change) {
     const GameContract::SAAddLevelEffects& action = change->action;
