@@ -327,7 +327,7 @@ namespace ObserverUpdatesTest {
 class HealthUpdater : public EffectUpdater {
 public:
     HealthUpdater(MainCharacterNode* character, float value) : character(character), value(value) {}
-    void update(const GameContract::ActionResultSeq&) override { character->setHealth(value, false); }
+    void update(const ActionResultIList&) override { character->setHealth(value, false); }
     MainCharacterNode* character;
     float value;
 };
