@@ -20,18 +20,27 @@ const AllowedWarning ALLOWED_WARNINGS[] = {
     {"No exact font match for opensans-semibold-dropshadow/48, closest match found was opensans-semibold-dropshadow/32",
      "the start countdown's figures are 32 px times the HUD's scale; the sample fonts render the drop-shadow face at 12 "
      "to 32 px, and the nearest is drawn larger"},
+    {"scene rendering took ",
+     "the tests draw with the software rasteriser on a machine shared with other tests: a frame of the field over "
+     "50 ms is the machine's news, not the game's"},
 };
 
 // The Error, Fatal and unexplained Warn lines of a log, in order; empty for an honest log. A log
 // line starts with its time ("MM/DD/YY HH:MM:SS.mmm: "), then the logger, the source file where
 // there is one, and the level before the message; lines that go on a message (Ice's, stack
-// traces) start otherwise and are not looked at.
+// traces) start otherwise: they are kept with the alarm they go on, so that a failure shows the
+// exception and not only its heading.
 inline std::vector<std::string> falseAlarms(const std::string& log) {
     std::vector<std::string> alarms;
     std::istringstream lines(log);
     std::string line;
+    bool continuing = false;
     while (std::getline(lines, line)) {
-        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) {
+            if (continuing && !line.empty()) alarms.back() += "\n" + line;
+            continue;
+        }
+        continuing = false;
         std::string::size_type at = std::string::npos;
         std::string level;
         for (const char* tag : {": Error: ", ": Fatal: ", ": Warn: "}) {
@@ -50,6 +59,7 @@ inline std::vector<std::string> falseAlarms(const std::string& log) {
             if (allowed) continue;
         }
         alarms.push_back(line);
+        continuing = true;
     }
     return alarms;
 }

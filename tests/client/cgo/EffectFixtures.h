@@ -91,6 +91,12 @@ public:
         return kit.scene->findEffectAgent(id);
     }
 
+    // The server's update of the effect of that id handed to its agent in the client form the
+    // level observer makes of it (results wrapped for the level).
+    void update(const std::string& id, const GameContract::ActionResultSeq& results, bool remove) {
+        agent(id)->updateEffect(GameClient::EffectUpdateI(effectUpdate(id, results, remove), kit.level));
+    }
+
     const testsupport::EventLogPtr& fx() const { return RecordedFXCGO::log(); }
     // How many recorded events contain the text.
     std::size_t logged(const std::string& text) const {

@@ -3,6 +3,7 @@
 #include "cgo/ability/DamageCGO.h"
 #include "cgo/entityfx/BuffCGO.h"
 #include "cgo/entityfx/SpeedEffectCGO.h"
+#include "contract/LevelObserverImpl.h"
 #include "fx/CompositeFXController.h"
 #include "fx/FXControllerManager.h"
 #include "scene/node/BeingNode.h"
@@ -132,7 +133,7 @@ TEST_F(EntityEffectTest, DamageOverTimeWithoutDamageOrPulseHasNoUpdaterYetARemov
     EXPECT_EQ("fx.test.shown:deploy", fx()->joined());
     ASSERT_TRUE(agent("dot.1"));
     EXPECT_TRUE(agent("dot.1")->getUpdaters().empty());
-    agent("dot.1")->updateEffect(effectUpdate("dot.1", GameContract::ActionResultSeq(), true));
+    update("dot.1", GameContract::ActionResultSeq(), true);
     kit.step(0.05f);
     EXPECT_FALSE(agent("dot.1"));
     EXPECT_FALSE(dot->isDeployed());
@@ -147,10 +148,10 @@ TEST_F(EntityEffectTest, EveryUpdatePlaysThePulseEntriesOnceAndNoOthers) {
     ASSERT_TRUE(dot);
     dot->deploy();
     EXPECT_EQ("", fx()->joined()) << "the pulse controller is never deployed";
-    agent("dot.2")->updateEffect(effectUpdate("dot.2", GameContract::ActionResultSeq(), false));
+    update("dot.2", GameContract::ActionResultSeq(), false);
     EXPECT_EQ("fx.test.pulse:deploy", fx()->joined());
     // Without "damage" the results are not played, but every update is still a pulse.
-    agent("dot.2")->updateEffect(effectUpdate("dot.2", GameContract::ActionResultSeq{hit("monster.wolf", 3, false)}, false));
+    update("dot.2", GameContract::ActionResultSeq{hit("monster.wolf", 3, false)}, false);
     EXPECT_EQ(2u, fx()->events.size());
     EXPECT_EQ(std::string::npos, fx()->joined().find("fx.test.other"));
 }
@@ -168,15 +169,15 @@ TEST_F(EntityEffectTest, DelayedDamagePlaysItsAreaFXOnlyOnAFirstUpdateThatBrings
     eng::Handle<FXController> landing = build("entityfx.test.delayed", "dd.1", wolf, makeEffect("dd.1"), caster);
     ASSERT_TRUE(landing);
     landing->deploy();
-    agent("dd.1")->updateEffect(effectUpdate("dd.1", results, false));
-    agent("dd.1")->updateEffect(effectUpdate("dd.1", results, false));
+    update("dd.1", results, false);
+    update("dd.1", results, false);
     EXPECT_EQ(1u, logged("fx.test.area:deploy")) << "once";
 
     fx()->clear();
     eng::Handle<FXController> empty = build("entityfx.test.delayed", "dd.2", wolf, makeEffect("dd.2"), caster);
     empty->deploy();
-    agent("dd.2")->updateEffect(effectUpdate("dd.2", GameContract::ActionResultSeq(), false));
-    agent("dd.2")->updateEffect(effectUpdate("dd.2", results, false));
+    update("dd.2", GameContract::ActionResultSeq(), false);
+    update("dd.2", results, false);
     EXPECT_EQ(0u, logged("fx.test.area")) << "an update without results drops the area FX for good";
 }
 
@@ -188,13 +189,40 @@ TEST_F(EntityEffectTest, ADelayedHitOnThePlayersOwnCharacterIsDecidedAtOnceAndOn
     eng::Handle<FXController> delayed = build("entityfx.test.delayedHit", "dd.3", kit.mainCharacter, effect);
     ASSERT_TRUE(delayed);
     delayed->deploy();
-    agent("dd.3")->updateEffect(effectUpdate(
-        "dd.3", GameContract::ActionResultSeq{hit("character.main", 5, true, "r.main"), hit("character.other", 5, true, "r.other")},
-        false));
+    update("dd.3",
+           GameContract::ActionResultSeq{hit("character.main", 5, true, "r.main"), hit("character.other", 5, true, "r.other")},
+           false);
     ASSERT_EQ(1u, kit.facade->confirmations.size());
     EXPECT_EQ("r.main", kit.facade->confirmations[0].resultId);
     EXPECT_EQ(1u, kit.scene->hitConfirms.count("r.other")) << "another player's client decides that one";
     EXPECT_EQ(1u, kit.scene->hitConfirms.count("r.main")) << "kept until the server's notice comes back";
+}
+
+// An update that the server sends reaches the effect's updater through the level observer in the
+// form the observer made of it: a damage over time's hit that drops loot drops it when the hit
+// plays, and the announced prop leaves nothing pending.
+TEST_F(EntityEffectTest, AHitOfAnUpdateDropsItsLootThroughTheLevelObserver) {
+    defs.define("entityfx.test.lootDot", "cgo/entityfx/damageOverTime", "damage = \"damage.knight.slash\"");
+    // A prop goes under its tile: the level's window is focused at the start, as the level does.
+    kit.grid->setFocus(glm::vec3(0.0f));
+    eng::Handle<BeingNode> wolf = kit.addMonster("monster.wolf", glm::vec3(3.0f, 0.0f, 0.0f));
+    eng::Handle<FXController> dot = build("entityfx.test.lootDot", "dot.4", wolf);
+    ASSERT_TRUE(dot);
+    dot->deploy();
+
+    GameContract::HitResultPtr struck = hit("monster.wolf", 4, false);
+    GameContract::PropInfo loot;
+    loot.id = "prop.loot";
+    loot.goId = "prop.coin";
+    loot.position = packed(3.0f, 0.0f, 1.0f);
+    struck->lootList = GameContract::PropInfoSeq{loot};
+    LevelObserverImpl observer("s:1", kit.scene.get(), nullptr, defs.manager.get());
+    const eng::Handle<StateChange<GameContract::SAUpdateEffects> > updated(new StateChange<GameContract::SAUpdateEffects>);
+    updated->action.updates = {effectUpdate("dot.4", GameContract::ActionResultSeq{struck}, false)};
+    updated->execute(observer);
+    kit.step(0.05f);
+    EXPECT_TRUE(kit.scene->findProp("prop.loot"));
+    EXPECT_TRUE(kit.scene->propIds.empty());
 }
 
 TEST_F(EntityEffectTest, ADelayedDamageWithoutItsEffectRegistersNoAgent) {

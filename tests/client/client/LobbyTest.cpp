@@ -76,10 +76,19 @@ TEST_F(LobbyTest, AFailedLaunchIsOnlyLoggedAndStaysRequested) {
     EXPECT_EQ(0, events->count("disconnected"));
 }
 
-TEST_F(LobbyTest, LeavingEvenWithAFailedDestroyDropsTheLobbyAndShowsTheHome) {
-    servers.lobby->script("destroy", [](const Ice::AMD_Object_ice_invokePtr& cb, const std::vector<Ice::Byte>&,
-                                        const Ice::Current&) {
-        cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+// A lobby the server ended already (the player quit the level, which ends the level session and
+// its lobby) is left as quietly as one the server destroyed; any other failure is warned of. The
+// client leaves either way.
+class LobbyDestroyFailure : public LobbyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LobbyDestroyFailure, LeavingEvenWithAFailedDestroyDropsTheLobbyAndShowsTheHome) {
+    const bool gone = GetParam();
+    servers.lobby->script("destroy", [gone](const Ice::AMD_Object_ice_invokePtr& cb, const std::vector<Ice::Byte>&,
+                                            const Ice::Current&) {
+        if (gone)
+            cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+        else
+            cb->ice_exception(Ice::UnknownException(__FILE__, __LINE__, "the server's own failure"));
     });
     testsupport::CaptureAppender capture;
     session->setLobbyTimer(12.0f);
@@ -87,7 +96,7 @@ TEST_F(LobbyTest, LeavingEvenWithAFailedDestroyDropsTheLobbyAndShowsTheHome) {
     lobby = nullptr;
     raw->destroy();
     ASSERT_TRUE(pumpUntil([this] { return !session->getLobby(); }));
-    EXPECT_TRUE(capture.contains("Exception destroying lobby:"));
+    EXPECT_EQ(!gone, capture.contains("Exception destroying lobby:"));
     EXPECT_EQ((std::vector<std::string>{"setInGroup 0", "showHome 0", "currentPanel main", "setMenuPresence",
                                         "removeVoicePeers"}),
               log.lines);
@@ -96,6 +105,7 @@ TEST_F(LobbyTest, LeavingEvenWithAFailedDestroyDropsTheLobbyAndShowsTheHome) {
     EXPECT_TRUE(client->menu->groupFlag);
     EXPECT_EQ(0, events->count("disconnected"));
 }
+INSTANTIATE_TEST_SUITE_P(GoneOrFailing, LobbyDestroyFailure, ::testing::Bool());
 
 TEST_F(LobbyTest, AReplyWithoutItsOwnHandlingEndsTheSessionOnAnIceError) {
     servers.lobby->script("setReady", [](const Ice::AMD_Object_ice_invokePtr& cb, const std::vector<Ice::Byte>&,

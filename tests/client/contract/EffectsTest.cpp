@@ -3,6 +3,7 @@
 // position effects build in the fake scene with test definitions.
 #include "contract/EntityEffectI.h"
 #include "contract/ObjectFactoryI.h"
+#include "contract/LevelObserverImpl.h"
 #include "contract/PositionEffectI.h"
 
 #include "cgo/FXCGO.h"
@@ -380,33 +381,40 @@ TEST(LevelEffects, TheOrientationByteTurnsAboutTheVerticalAxis) {
 
 // ---- position effects ----
 
-// The FX aims from the entity at a node of its own at the point; the arrow shows only for the
-// local player's character; the agent bears the effect's id and owns the FX.
+// Through the level observer's update, as the server adds it: the FX aims from the entity the
+// effect is on at a node of its own at the point; the arrow shows only when that entity is the
+// local player's character, whoever the effect came from; the agent bears the effect's id and
+// owns the FX.
 TEST(PositionEffects, TheArrowShowsOnlyOnTheLocalPlayersCharacter) {
     EffectScene s;
     const eng::Handle<CharacterNode> other = s.kit.addCharacter("character.other", glm::vec3(5, 0, 0));
+    LevelObserverImpl observer("s:1", s.kit.scene.get(), nullptr, s.manager.get());
     struct Case {
         const char* id;
-        eng::Handle<EntityNode> entity;
+        eng::Handle<EntityNode> on;
+        eng::Handle<EntityNode> from;
         std::size_t arrows;
-    } cases[] = {{"pos.other", other, 0u}, {"pos.main", s.kit.mainCharacter, 1u}};
+    } cases[] = {{"pos.other", other, s.kit.mainCharacter, 0u}, {"pos.main", s.kit.mainCharacter, other, 1u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         probeLog()->clear();
         IceInternal::Handle<PositionEffectI> effect = s.make<PositionEffectI>();
         effect->id = c.id;
+        effect->source = c.from->getName();
         effect->cgo = "\"entityfx.a\"";
         effect->position = GameContract::packPosition(4.0f, 0.0f, 4.0f);
-        effect->loadResources(s.bucket);
-        const eng::Handle<EntityTargetFXContext> context(new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), c.entity));
-        const eng::Handle<FXController> built = effect->build(AttachmentType(), context);
-        ASSERT_TRUE(built);
-        EXPECT_EQ(built, eng::Handle<FXController>(s.kit.scene->findEffectAgent(c.id)));
-        ASSERT_EQ(1u, probeLog()->events.size());
+        const eng::Handle<StateChange<GameContract::SAAddEntityEffects> > added(
+            new StateChange<GameContract::SAAddEntityEffects>);
+        added->action.entityId = c.on->getName();
+        added->action.effects = {effect};
+        added->execute(observer);
+        const eng::Handle<EffectAgent> agent = s.kit.scene->findEffectAgent(c.id);
+        ASSERT_TRUE(agent);
+        EXPECT_TRUE(agent->isDeployed());
+        ASSERT_FALSE(probeLog()->events.empty());
         EXPECT_EQ(0u, probeLog()->events[0].find(std::string("build:") + c.id + "_mutated"));
-        built->deploy();
         EXPECT_EQ(c.arrows, s.kit.scene->uiManager->updaters.size());
-        built->destroy();
+        agent->destroy();
         EXPECT_TRUE(s.kit.scene->uiManager->updaters.empty()) << "the arrow goes with the FX";
     }
 }
@@ -417,7 +425,7 @@ TEST(PositionEffects, TheArrowShowsOnlyOnTheLocalPlayersCharacter) {
 TEST(PositionEffects, DestroyingTheAgentWithdrawsOnlyItsOwnMutatedAgent) {
     EffectScene s;
     const eng::Handle<EntityTargetFXContext> context(
-        new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), s.kit.mainCharacter));
+        new SimpleEntityTargetFXContext(s.kit.mainCharacter, eng::Handle<EntityNode>()));
     const auto buildDeployed = [&]() {
         IceInternal::Handle<PositionEffectI> effect = s.make<PositionEffectI>();
         effect->id = "pos";

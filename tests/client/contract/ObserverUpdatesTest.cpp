@@ -327,7 +327,7 @@ namespace ObserverUpdatesTest {
 class HealthUpdater : public EffectUpdater {
 public:
     HealthUpdater(MainCharacterNode* character, float value) : character(character), value(value) {}
-    void update(const GameContract::ActionResultSeq&) override { character->setHealth(value, false); }
+    void update(const ActionResultIList&) override { character->setHealth(value, false); }
     MainCharacterNode* character;
     float value;
 };
@@ -555,12 +555,15 @@ public:
     std::vector<std::string> spawns;
 };
 
-// An entity effect that remembers the entity its context was made for.
+// An entity effect that remembers the entities its context was made with: "target<source".
 class ProbeEffect : public EntityEffectI {
 public:
-    ProbeEffect() : EntityEffectI("effect.probe", "", "") {}
+    explicit ProbeEffect(const std::string& source = std::string()) : EntityEffectI("effect.probe", source, "") {}
     eng::Handle<FXController> build(const AttachmentType&, const eng::Handle<EntityTargetFXContext>& context) override {
-        builtFor = context->getSourceEntity() ? context->getSourceEntity()->getName() : std::string("none");
+        const eng::Handle<EntityNode> target = context->getTargetEntity();
+        const eng::Handle<EntityNode> source = context->getSourceEntity();
+        builtFor = (target ? target->getName() : std::string("none")) + "<" +
+                   (source ? source->getName() : std::string("none"));
         return eng::Handle<FXController>();
     }
     void loadResources(const eng::Handle<ResourceLoaderBucket>&) override {}
@@ -576,7 +579,9 @@ public:
 } // namespace ObserverUpdatesTest
 
 // The initial state: zoom, countdown, monsters without spawn animations, entity effects on the
-// entities of the same init, and the level told that the subscription completed.
+// entities of the same init (the entity the effect is on is the context's target, as for an
+// effect that arrives by update, and a real incapacitation holds the monster), and the level told
+// that the subscription completed.
 TEST(ObserverInit, BuildsEntitiesBeforeTheirEffectsAndStartsTheCountdown) {
     struct Case {
         int countdown;
@@ -598,25 +603,38 @@ TEST(ObserverInit, BuildsEntitiesBeforeTheirEffectsAndStartsTheCountdown) {
                                                             std::unique_ptr<LevelObserverImpl>(impl)));
         GameContract::MonsterInfo wolf;
         wolf.id = "monster.wolf.1";
+        GameContract::MonsterInfo bear;
+        bear.id = "monster.bear.1";
         GameContract::EntityEffectInfoPtr onWolf = new GameContract::EntityEffectInfo;
         onWolf->entityId = "monster.wolf.1";
-        IceInternal::Handle<ProbeEffect> probe(new ProbeEffect);
+        IceInternal::Handle<ProbeEffect> probe(new ProbeEffect("monster.bear.1"));
         onWolf->effect = probe;
+        // A stun the server keeps by its id, read through the client's own definition kind.
+        GameContract::EntityEffectInfoPtr stun = new GameContract::EntityEffectInfo;
+        stun->entityId = "monster.bear.1";
+        IceInternal::Handle<IncapacitateEffectI> incapacitate(new IncapacitateEffectI(LevelPtr(level)));
+        incapacitate->id = "stun.1";
+        incapacitate->cgo = "{ script = \"cgo/entityfx/incapacitate\", parameters = { stunned = true } }";
+        stun->effect = incapacitate;
         GameContract::EntityEffectInfoPtr onNobody = new GameContract::EntityEffectInfo;
         onNobody->entityId = "monster.gone";
         onNobody->effect = new ProbeEffect;
 
         testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
     testsupport::CaptureAppender capture;
-        observer->init({}, {wolf}, {}, {}, {}, {}, {onWolf, GameContract::EntityEffectInfoPtr(), onNobody}, 22.5f, {}, {},
-                       {}, c.countdown, true, scene.client.current);
+        observer->init({}, {wolf, bear}, {}, {}, {}, {}, {onWolf, GameContract::EntityEffectInfoPtr(), onNobody, stun},
+                       22.5f, {}, {}, {}, c.countdown, true, scene.client.current);
 
         EXPECT_EQ(22.5f, level->cameraControl->maxDistance);
-        EXPECT_EQ(std::vector<std::string>{"/" + std::to_string(0.0f)}, impl->spawns);
+        EXPECT_EQ((std::vector<std::string>{"/" + std::to_string(0.0f), "/" + std::to_string(0.0f)}), impl->spawns);
         std::string logged;
         for (const std::string& line : capture.messages()) logged += line + "\n";
         ASSERT_NE(nullptr, levelScene->findMonster("monster.wolf.1")) << logged;
-        EXPECT_EQ("monster.wolf.1", probe->builtFor);
+        EXPECT_EQ("monster.wolf.1<monster.bear.1", probe->builtFor);
+        BeingNode* stunned = levelScene->findMonster("monster.bear.1");
+        ASSERT_NE(nullptr, stunned);
+        EXPECT_TRUE(stunned->isImmobilized()) << logged;
+        EXPECT_TRUE(levelScene->findEffectAgent("stun.1"));
         EXPECT_EQ(1u, capture.count("an entity effect without a record is skipped"));
         EXPECT_EQ(1, level->subscribed);
         EXPECT_EQ(static_cast<float>(c.countdown), scene.session->getLobbyTimer());

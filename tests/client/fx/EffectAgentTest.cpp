@@ -1,6 +1,7 @@
 // Effect agents in the level scene's agent map, and the light FX controller with the engine's
 // light manager, on the fake scene.
 #include "cgo/FXNodeCGO.h"
+#include "contract/ActionResultI.h"
 #include "fx/EffectAgent.h"
 #include "fx/FXLightController.h"
 #include "fx/SimpleTargetFXContext.h"
@@ -21,7 +22,7 @@ using namespace GameClient;
 // Counts the updates the agent hands on.
 class CountingUpdater : public EffectUpdater {
 public:
-    void update(const GameContract::ActionResultSeq& results) override {
+    void update(const ActionResultIList& results) override {
         ++calls;
         lastCount = results.size();
     }
@@ -86,15 +87,15 @@ TEST_F(EffectAgentTest, ARemovingUpdateWithdrawsTheAgentNextFrameAndFreesItsId) 
 
     GameContract::EffectUpdatePtr update(new GameContract::EffectUpdate);
     update->id = "effect.1";
-    update->results.push_back(new GameContract::ActionResult);
-    agent->updateEffect(update);
+    update->results.push_back(new GameContract::HitResult);
+    agent->updateEffect(EffectUpdateI(update, kit.level));
     EXPECT_EQ(1, updater->calls);
     EXPECT_EQ(1u, updater->lastCount);
     kit.step(0.1f);
     EXPECT_FALSE(agent->isWithdrawn());
 
     update->remove = true;
-    agent->updateEffect(update);
+    agent->updateEffect(EffectUpdateI(update, kit.level));
     EXPECT_EQ(2, updater->calls);
     EXPECT_EQ(agent, kit.scene->findEffectAgent("effect.1")) << "still there until the next frame";
     kit.step(0.1f);

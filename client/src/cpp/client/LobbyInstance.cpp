@@ -93,6 +93,10 @@ void Lobby::destroy() { lobbyProxy->begin_destroy(replyTo(session, this, &Lobby:
 void Lobby::destroyReply(const Ice::AsyncResultPtr& result) {
     try {
         lobbyProxy->end_destroy(result);
+    } catch (const Ice::ObjectNotExistException&) {
+        // The lobby ended at the server before the request: the player who quit a level ended
+        // their level session, and the lobby with it. What the request wanted is done.
+        ENG_LOG_DEBUG(lobbyInstanceLogger, "the lobby was gone already");
     } catch (const IceUtil::Exception& ex) {
         // The client leaves the lobby locally all the same.
         ENG_LOG_WARN(lobbyInstanceLogger, "Exception destroying lobby:\n%s", ex);

@@ -66,14 +66,13 @@ std::string describeLevelEffects(const GameContract::LevelEffectSeq& effects) {
     return text + "]";
 }
 
-// A being, else a prop, else a scene object: where an entity effect comes from or lands.
+} // namespace
+
 EntityNode* findEffectEntity(LevelScene& scene, const std::string& id) {
     if (EntityNode* being = scene.findBeing(id)) return being;
     if (EntityNode* prop = scene.findProp(id)) return prop;
     return scene.findSceneObject(id);
 }
-
-} // namespace
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAddLevelEffects> >& change) {
     const GameContract::SAAddLevelEffects& action = change->action;
@@ -149,39 +148,41 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
     const GameContract::SAUpdateEffects& action = change->action;
     if (!scene || scene->isDestroying()) return;
     Level* level = getLevel();
-    std::vector<std::pair<GameContract::EffectUpdatePtr, EffectUpdateIPtr> > updates;
+    // The client forms of the updates: their results wrapped for the level and loaded here are the
+    // ones the effects' updaters play.
+    std::vector<EffectUpdateIPtr> updates;
     for (const GameContract::EffectUpdatePtr& update : action.updates) {
         if (!update) {
             ENG_LOG_WARN(levelObserverLogger(), "updateEffects: a null update is skipped");
             continue;
         }
-        updates.push_back(std::make_pair(update, EffectUpdateIPtr(new EffectUpdateI(update, LevelPtr(level)))));
+        updates.push_back(EffectUpdateIPtr(new EffectUpdateI(update, LevelPtr(level))));
     }
     ResourceManager* resources = levelResourceManager();
     const ResourceLoaderBucketPtr bucket = resources ? resources->createBucket() : ResourceLoaderBucketPtr();
     if (bucket)
-        for (const auto& update : updates)
-            for (const ActionResultIPtr& result : update.second->results) result->loadResources(bucket);
+        for (const EffectUpdateIPtr& update : updates)
+            for (const ActionResultIPtr& result : update->results) result->loadResources(bucket);
     if (levelObserverLogger().isEnabled(eng::LEVEL_TRACE)) {
         std::string text = "[";
         for (std::size_t i = 0; i < updates.size(); ++i) {
             if (i > 0) text += ",";
-            text += "id=" + updates[i].second->id + " results=" + formatActionResults(updates[i].second->results) +
-                    " remove=" + (updates[i].second->flag ? "1" : "0");
+            text += "id=" + updates[i]->id + " results=" + formatActionResults(updates[i]->results) +
+                    " remove=" + (updates[i]->flag ? "1" : "0");
         }
         ENG_LOG_TRACE(levelObserverLogger(), "updateEffects: updates=%s", text + "]");
     }
 
     const eng::Handle<MainCharacterNode> mainCharacter = scene->getMainCharacter();
     const int32_t before = mainCharacter ? static_cast<int32_t>(mainCharacter->getHealth()) : 0;
-    for (const auto& update : updates) {
-        const std::string& id = update.second->id;
+    for (const EffectUpdateIPtr& update : updates) {
+        const std::string& id = update->id;
         if (const EffectAgentPtr agent = scene->findEffectAgent(id)) {
-            agent->updateEffect(update.first);
+            agent->updateEffect(*update);
             continue;
         }
         // The agent has not come yet: when it comes it is not added.
-        if (update.second->flag) scene->blockEffectAgentId(id);
+        if (update->flag) scene->blockEffectAgentId(id);
         ENG_LOG_WARN(levelObserverLogger(), "updateEffects: unknown effect agent: %s", eng::quoted(id));
     }
     // The results may have changed the local player's health: the server hears the new value.

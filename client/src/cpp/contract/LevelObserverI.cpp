@@ -242,8 +242,10 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
                 continue;
             }
             builder->loadResources(bucket);
-            const eng::Handle<SimpleEntityTargetFXContext> context(
-                new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), eng::Handle<EntityNode>(entity)));
+            // As when the effect arrives by update: the entity that carries it is the context's
+            // target (the effect definitions act on the target), where it came from its source.
+            const eng::Handle<SimpleEntityTargetFXContext> context(new SimpleEntityTargetFXContext(
+                eng::Handle<EntityNode>(entity), eng::Handle<EntityNode>(findEffectEntity(*scene, info->effect->source))));
             context->setNetworkObject(info->effect);
             try {
                 const eng::Handle<FXController> controller = builder->build(AttachmentType::DEFAULT, context);

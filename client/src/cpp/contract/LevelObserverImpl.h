@@ -19,6 +19,7 @@
 namespace GameClient {
 
 class DynamicEntityBuilder;
+class EntityNode;
 class GameTaskQueue;
 class Level;
 class LevelScene;
@@ -26,6 +27,10 @@ class ResourceManager;
 
 // The one logger of the level observer and its updates, "com.corvane.client.contract.LevelObserverI".
 eng::Logger& levelObserverLogger();
+
+// A being, else a prop, else a scene object: where an entity effect comes from or lands; null for
+// none.
+EntityNode* findEffectEntity(LevelScene& scene, const std::string& id);
 
 class LevelObserverImpl {
 public:

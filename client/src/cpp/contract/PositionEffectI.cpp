@@ -34,7 +34,9 @@ eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachmen
     const eng::Handle<LevelScene> scene = getLevelScene();
     if (!scene) throw eng::NullHandleException(__FILE__, __LINE__);
 
-    const eng::Handle<EntityNode> entity = context->getSourceEntity();
+    // The entity the effect is on: the target of the context its receiver made (the level
+    // observer makes it so for the effects of an update and of the initial state alike).
+    const eng::Handle<EntityNode> entity = context->getTargetEntity();
     const eng::Handle<SimpleEntityTargetFXContext> pointContext(
         new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), entity));
     pointContext->setNetworkObject(context->getNetworkObject());

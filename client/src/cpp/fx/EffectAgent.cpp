@@ -1,5 +1,6 @@
 #include "fx/EffectAgent.h"
 
+#include "contract/ActionResultI.h"
 #include "fx/FXContext.h"
 #include "fx/TargetFXContext.h"
 #include "scene/node/LevelScene.h"
@@ -45,11 +46,11 @@ bool EffectAgent::addToScene() {
     return true;
 }
 
-void EffectAgent::updateEffect(const GameContract::EffectUpdatePtr& update) {
+void EffectAgent::updateEffect(const EffectUpdateI& update) {
     // An updater may add or drop updaters of its own effect.
     const std::vector<eng::Handle<EffectUpdater> > snapshot(updaters);
-    for (const auto& updater : snapshot) updater->update(update->results);
-    if (update->remove && *update->remove) setTimeToLive(0.0f);
+    for (const auto& updater : snapshot) updater->update(update.results);
+    if (update.flag) setTimeToLive(0.0f);
 }
 
 void EffectAgent::withdrawCallback() {

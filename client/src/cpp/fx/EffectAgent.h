@@ -13,13 +13,12 @@
 
 #include <eng/Handle>
 
-#include <GameContract/LevelTypes.h>
-
 #include <string>
 #include <vector>
 
 namespace GameClient {
 
+class EffectUpdateI;
 class FXContext;
 class LevelScene;
 class SceneSpatial;
@@ -36,8 +35,8 @@ public:
     // the scene refused it.
     bool addToScene();
     // Lets every updater apply the update's results in order; a removing update then sets the time
-    // to live to 0.
-    void updateEffect(const GameContract::EffectUpdatePtr& update);
+    // to live to 0. The update is the level observer's client form of the server's.
+    void updateEffect(const EffectUpdateI& update);
     void addUpdater(const eng::Handle<EffectUpdater>& updater) { updaters.push_back(updater); }
 
     const eng::Handle<SceneSpatial>& getTarget() const { return target; }

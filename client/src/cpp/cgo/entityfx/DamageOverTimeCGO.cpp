@@ -53,9 +53,7 @@ public:
                    const eng::Handle<TargetFXContext>& context)
         : scene(scene), definition(definition), pulse(pulse), being(being), context(context) {}
 
-    void update(const GameContract::ActionResultSeq& contractResults) override {
-        ActionResultIList results;
-        for (const auto& r : contractResults) results.push_back(makeActionResult(r));
+    void update(const ActionResultIList& results) override {
         ENG_LOG_DEBUG(damageOverTimeCGOLogger, "%p: update: effects=%d [%s]", this, static_cast<int>(results.size()),
                       formatActionResults(results));
         if (definition->damage) {

@@ -41,9 +41,7 @@ public:
                    const eng::Handle<EntityNode>& source, const DelayedDamageEffectIPtr& effect)
         : scene(scene), definition(definition), source(source), effect(effect), areaFXPending(true) {}
 
-    void update(const GameContract::ActionResultSeq& contractResults) override {
-        ActionResultIList results;
-        for (const auto& r : contractResults) results.push_back(makeActionResult(r));
+    void update(const ActionResultIList& results) override {
         if (areaFXPending && source) playAreaFX(results);
         for (const ActionResultIPtr& result : results) play(result);
     }

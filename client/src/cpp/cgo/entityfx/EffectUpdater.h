@@ -6,14 +6,18 @@
 
 #include <eng/Handle>
 
-#include <GameContract/LevelTypes.h>
+#include <vector>
 
 namespace GameClient {
 
+class ActionResultI;
+typedef std::vector<eng::Handle<ActionResultI> > ActionResultIList;
+
 class EffectUpdater : public virtual EngObject {
 public:
-    // The action results of one update of the effect.
-    virtual void update(const GameContract::ActionResultSeq& results) = 0;
+    // The action results of one update of the effect, as the level observer wrapped them for the
+    // level and had them request their resources (the loot a hit drops among them).
+    virtual void update(const ActionResultIList& results) = 0;
 };
 typedef eng::Handle<EffectUpdater> EffectUpdaterPtr;
 
