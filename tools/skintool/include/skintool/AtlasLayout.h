@@ -247,7 +247,7 @@ inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int p
     if (sprite.arrow) {
         // The relics page's golden arrow: the theme's gold, clear around it.
         if (!insideDownArrow(sprite.w, sprite.h, px, py)) return Rgba{0, 0, 0, 0};
-        return onDownArrowOutline(sprite.w, sprite.h, px, py) ? borderOf(GOLD) : GOLD;
+        return onDownArrowOutline(sprite.w, sprite.h, px, py) ? borderOf(theme::GOLD) : theme::GOLD;
     }
     Rgba looked;
     if (atlasLook(sprite.name, sprite.w, sprite.h, sprite.columns, sprite.rows, sprite.ring, sprite.framed, px, py, looked))
