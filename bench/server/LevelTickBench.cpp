@@ -187,12 +187,16 @@ typedef IceUtil::Handle<CountingObserver> CountingObserverPtr;
 // twoway one with an empty result.
 class AnyObserver : public Ice::Blobject {
 public:
-    bool ice_invoke(const std::vector<Ice::Byte>&, std::vector<Ice::Byte>& out, const Ice::Current&) override {
+    bool ice_invoke(const std::vector<Ice::Byte>&, std::vector<Ice::Byte>& out, const Ice::Current& current) override {
         static const Ice::Byte emptyEncapsulation[] = {6, 0, 0, 0, 1, 1};
+        if (current.operation == "init") ++inits;
         out.assign(emptyEncapsulation, emptyEncapsulation + sizeof emptyEncapsulation);
         return true;
     }
+
+    std::atomic<int> inits{0};
 };
+typedef IceUtil::Handle<AnyObserver> AnyObserverPtr;
 
 class NoFacade : public CharacterFacade {
 public:
@@ -309,7 +313,8 @@ public:
         // snapshot, the flush after it) are counted once everything has gone out.
         clientSide->getProperties()->setProperty("Clients.Endpoints", "tcp -h 127.0.0.1 -p 0");
         Ice::ObjectAdapterPtr adapter = clientSide->createObjectAdapter("Clients");
-        const Ice::ObjectPrx servant = adapter->add(new AnyObserver(), Ice::stringToIdentity(OBSERVER_IDENTITY));
+        const AnyObserverPtr observers = new AnyObserver();
+        const Ice::ObjectPrx servant = adapter->add(observers, Ice::stringToIdentity(OBSERVER_IDENTITY));
         adapter->activate();
         const std::string where = clientSide->proxyToString(servant);
         const std::size_t before = written();
@@ -320,6 +325,10 @@ public:
             topic->subscribe(sink)->setEntityId(walkers[i].character->getId());
             sinks.push_back(sink);
         }
+        // The snapshot is a twoway request of its own, not in the flushed batch: all are written
+        // once the clients have them.
+        while (observers->inits.load() < CHARACTERS)
+            std::this_thread::yield();
         settleFlushes();
         subscriptionBytes = written() - before;
         scene->start();
