@@ -9,7 +9,7 @@
 // and the end of every frame, in milliseconds from the press) on standard error;
 // THQ_BENCH_SETTINGS adds settings lines, separated by ";" (loggers at Debug, say);
 // THQ_BENCH_PERF_CONTROL names the control fifo of `perf record --control=fifo:...`, which is then
-// enabled for each login only.
+// enabled for the first login of each client only.
 //
 // The in-process server of local play listens on its fixed port: run the benchmarks that use this
 // in a network namespace of their own when other runs may hold it (scripts/bench-report does).
@@ -204,8 +204,10 @@ public:
         std::vector<std::pair<Clock::time_point, std::string> > timeline;
         if (trace) home.serverTime->keep(&timeline);
         GameClient::SpecialButton* button = hub->getLoginDialog()->buttonBox->singlePlayerButton;
-        // A profiler's control fifo (perf record --control=fifo:...): it samples the logins only.
-        profiler("enable");
+        // A profiler's control fifo (perf record --control=fifo:...): it samples the first login of
+        // each client only, the player's.
+        const bool profiled = logins++ == 0;
+        if (profiled) profiler("enable");
         const std::size_t programsBefore = eng::ShaderManager::programCount();
         const Clock::time_point pressed = Clock::now();
         button->OnPress();
@@ -221,7 +223,7 @@ public:
                 throw std::runtime_error("the login failed with a message");
         }
         const double taken = millisecondsSince(pressed);
-        profiler("disable");
+        if (profiled) profiler("disable");
         programsLinked = eng::ShaderManager::programCount() - programsBefore;
         if (trace) {
             home.serverTime->keep(nullptr);
@@ -272,6 +274,7 @@ public:
 
     // The shader programs the last login linked (drawing what no screen before it drew).
     std::size_t programsLinked = 0;
+    int logins = 0;
 
     Home& home;
     Platform::Service platform;
