@@ -5,6 +5,7 @@
 #include "GamePlayer.h"
 
 #include <gtest/gtest.h>
+#include <skintool/SkinTheme.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -243,12 +244,12 @@ TEST_F(GameSettings, AResizedWindowsPictureFillsIt) {
     // The scene covers the bands above and to the right of the old picture.
     EXPECT_GT(litFraction(level, 0, 0, 1120, 70), 0.9);
     EXPECT_GT(litFraction(level, 1030, 0, 1120, 840), 0.9);
-    // The HUD's green panel, 480 wide, is centred on the new width: its right end reaches past
-    // where the old one ended (752).
+    // The HUD's plate, 480 wide, is centred on the new width: its right end reaches past where the
+    // old one ended (752), in the skin's plate colour.
     const unsigned char* hud = &level.rgb[(static_cast<size_t>(840 - 15) * level.width + 790) * 3];
-    EXPECT_GT(hud[1], hud[0] + 20) << static_cast<int>(hud[0]) << " " << static_cast<int>(hud[1]) << " "
-                                    << static_cast<int>(hud[2]);
-    EXPECT_GT(hud[1], hud[2] + 20);
+    const skintool::Rgba plate = skintool::theme::PLATE;
+    EXPECT_LE(std::abs(hud[0] - plate.r) + std::abs(hud[1] - plate.g) + std::abs(hud[2] - plate.b), 24)
+        << static_cast<int>(hud[0]) << " " << static_cast<int>(hud[1]) << " " << static_cast<int>(hud[2]);
     EXPECT_EQ(std::string::npos, player.log().find("Exception")) << player.log();
 }
 

@@ -496,6 +496,8 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     ASSERT_TRUE(level->resourceManager);
     EXPECT_TRUE(level->resourceManager->getAudioData()) << "the level's loading brought the low-health warning";
     const std::string wolfId = scene->getMonsters().begin()->first;
+    // The guest's squire has worn the wolf down: one strike more drives it out.
+    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
 
     // S held until the knight is within reach of the wolf, then let go: the knight advanced
     // screen-down and stands.
@@ -542,8 +544,8 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     EXPECT_TRUE(capture.contains("performAbility: index=1 variation=" + slashes[0].variation + " "))
         << ::testing::PrintToString(capture.messages());
 
-    // The strike on the wolf ends the field: the results go to the menus, the level goes and,
-    // the menus' scene is current again.
+    // The strike drives the wolf out and ends the field: the results go to the menus, the level
+    // goes and, the menus' scene is current again.
     ASSERT_TRUE(runUntil([&] { return !session->getLevel(); }, 20));
     CountingHub* menu = dynamic_cast<CountingHub*>(client->getMenu().get());
     ASSERT_TRUE(menu);

@@ -226,7 +226,8 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
     testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby", eng::LEVEL_DEBUG);
     testsupport::CaptureAppender capture;
 
-    // The second plays the field and strikes the wolf while the player waits in the lobby.
+    // The second plays the field and drives the wolf out with three strikes while the player
+    // waits in the lobby.
     const auto firstLobby = client->getSession()->getLobby();
     guest->lobby->launch();
     ASSERT_TRUE(guest->events->waitForPrefix("launched"));
@@ -262,7 +263,8 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
         << "the second never saw the wolf";
     GameContract::HitInfo hit;
     hit.id = wolfId;
-    facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, at), false);
+    for (int strike = 0; strike < 3; ++strike)
+        facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, at), false);
 
     // Both hear the end and are named the next field's lobby; the player's results offer "Next
     // Level" once that lobby is joined.

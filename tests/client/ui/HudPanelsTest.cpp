@@ -430,7 +430,9 @@ TEST_F(HudPanelsTest, TheGlowIsFullOneSecondAfterShowingAndFadesOverOneAfterUse)
     frame(0.25f);
     EXPECT_TRUE(powerUps->getIcons().empty()) << "a faded icon is done";
     EXPECT_EQ(0.0f, icon->iconOpacity);
-    EXPECT_EQ(panel.get(), icon->getParent()) << "a docked icon stays in the panel, invisible";
+    // The panel lets the faded icon go: used power-ups do not pile up in it.
+    EXPECT_FALSE(icon->getParent()) << "a faded docked icon leaves the panel";
+    EXPECT_EQ(-1, indexOf(*panel, icon.get()));
     frame(0.5f);
     EXPECT_EQ(0.0f, glow.opacity);
     EXPECT_FALSE(glow.visible);

@@ -56,15 +56,20 @@
 #include <eng/IO>
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
+#include <eng/StringUtil>
+
+#include <Gwen/Skins/TexturedBase.h>
 
 #include <Glacier2/Session.h>
 #include <Ice/Communicator.h>
 #include <Ice/Initialize.h>
+#include <Ice/LocalException.h>
 #include <Ice/ObjectAdapter.h>
 #include <Ice/Properties.h>
 #include <IceUtil/Time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -110,6 +115,9 @@ const int SHUTDOWN_WAIT = 10;
 const char* const AVATAR_PREFIX = "avatar.";
 
 const char* const COULD_NOT_CONNECT = "Could not connect to server!";
+// The in-process server's fixed port (the one argument) is taken.
+const char* const PORT_IN_USE =
+    "The local server cannot start: its port %d is in use.\nIs another copy of the game running?";
 const char* const NO_CERTIFICATE_AUTHORITY =
     "The server's certificate cannot be checked: \"prodca_cert.pem\" is missing. Please reinstall the game.";
 
@@ -304,6 +312,10 @@ void Client::build(int& argc, char* argv[]) {
     BossPortrait::createMaterialType();
     ResurrectProgress::createMaterialType();
     window->createGui();
+    // Without its image the skin draws every label in its default red: the player hears why once
+    // the login screen shows.
+    if (window->getSkin() && window->getSkin()->GetSkinTexture().failed)
+        startupCheck.skinImageFailed(DEFAULT_SKIN_TEXTURE, locateFile(ResourceLocation::Texture, DEFAULT_SKIN_TEXTURE));
 
     // Before the interface sounds: a sound opens only with its meta data.
     step("audioMetaData");
@@ -380,6 +392,8 @@ void Client::fillPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) 
 
 void Client::processPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) {
     if (cancelled) return;
+    // The worker's preload has ended (it posted this task last).
+    startupCheck.unreadableHeroes(resourceManager->getUnreadableCharacters());
     bucket->process(false);
     if (!configuration->isPreload()) preloadBucket = nullptr;
 }
@@ -625,6 +639,13 @@ bool Client::configureLocal() {
     sessionFactory->setHost(LOCAL_HOST);
     sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort : LOCAL_PORT);
 
+    // Found damaged when the login screen first showed: the server would start without a level to
+    // serve, and the login succeed into a game that cannot play.
+    if (!startupCheck.archiveProblem().empty()) {
+        stopCollocatedServer();
+        connectionFailed(startupCheck.archiveProblem());
+        return false;
+    }
     try {
         if (serverAhead) {
             // Started while the login dialog showed: usually running by now.
@@ -642,7 +663,16 @@ bool Client::configureLocal() {
             LevelServer::startCollocatedServer(data, data.logger, locateContentArchive(), options);
         }
     } catch (const std::exception& e) {
-        // Port 4063 taken, say: the player stays on the login screen, told so, and can retry.
+        // The player stays on the login screen, told so, and can retry.
+        const Ice::SocketException* socket = dynamic_cast<const Ice::SocketException*>(&e);
+        if (socket && socket->error == EADDRINUSE) {
+            // Most likely another copy of the game, whose own server holds the port.
+            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: port %d of 127.0.0.1 is in use",
+                          LevelServer::COLLOCATED_SERVER_PORT);
+            stopCollocatedServer();
+            connectionFailed(eng::formatString(PORT_IN_USE, LevelServer::COLLOCATED_SERVER_PORT));
+            return false;
+        }
         ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", e.what());
         stopCollocatedServer();
         connectionFailed(COULD_NOT_CONNECT);
@@ -677,7 +707,11 @@ std::string Client::locateContentArchive() const {
 }
 
 void Client::startServerAhead(bool cancelled) {
-    if (cancelled || collocatedServer || session || !platform || !sessionFactory) return;
+    if (cancelled) return;
+    reportStartupProblems();
+    // A server without its content has nothing to serve: the press says so again instead.
+    if (!startupCheck.archiveProblem().empty()) return;
+    if (collocatedServer || session || !platform || !sessionFactory) return;
     // The process has one in-process server: one that runs without this client having started it
     // (a host of this process serving online play) is not the client's to replace or stop.
     if (LevelServer::isCollocatedServerRunning()) return;
@@ -692,6 +726,13 @@ void Client::startServerAhead(bool cancelled) {
     serverStarting = std::async(std::launch::async, [data, options, archive]() mutable {
         LevelServer::startCollocatedServer(data, data.logger, archive, options);
     });
+}
+
+void Client::reportStartupProblems() {
+    if (startupCheck.isReported()) return;
+    startupCheck.checkContentArchive(CONTENT_ARCHIVE, locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE));
+    const std::string message = startupCheck.takeMessage();
+    if (!message.empty()) menuMessage("Error", message, std::string(), nullptr);
 }
 
 void Client::awaitServerAhead() {
@@ -916,7 +957,8 @@ void Client::menuMessage(const std::string& title, const std::string& message, c
         if (panelOnClose && hub) onClose = [hub, panelOnClose] { hub->setCurrentPanel(panelOnClose); };
         menus->showMessage(title, message, details, onClose);
     }
-    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", message, details);
+    // The texts may be a server's refusal: the message box shows them whole, the log a part.
+    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", eng::quoted(message), eng::quoted(details));
 }
 
 void Client::showPurchaseRequiresNetwork() {

@@ -21,6 +21,7 @@
 
 #include "client/ClientConstants.h"
 #include "client/SessionClient.h"
+#include "client/StartupCheck.h"
 #include "client/SteamWorks.h"
 #include "panels/MenuPanel.h"
 #include "ui/FontLibrary.h"
@@ -177,7 +178,9 @@ public:
     // failure, reported as a start at the press would be). Nothing happens while a server or a
     // session exists or when the platform or the session factory is missing. OnConnect for online
     // play and every stop wait for the start to end first. The menus post it as a frame task,
-    // after whatever showed the login dialog has stopped the last login's server.
+    // after whatever showed the login dialog has stopped the last login's server. The first call
+    // tells the player of the game's files found missing or damaged (reportStartupProblems); with
+    // a content archive that cannot be opened no server starts, and the press says so again.
     void startServerAhead(bool cancelled = false);
     // True while the running in-process server was started ahead and no login has used it yet.
     bool isServerAhead() const { return serverAhead; }
@@ -269,6 +272,9 @@ private:
     std::string locateContentArchive() const;
     // Waits for a start made ahead to end; its failure, if any, is kept in serverAheadFailure.
     void awaitServerAhead();
+    // Once, when the login dialog first shows: checks the content archive and tells the player
+    // in the message box of every damaged or missing file found since the start.
+    void reportStartupProblems();
     void loadAudioMetaData();
 
     ClientServices services;
@@ -312,6 +318,8 @@ private:
     bool stopAfterSession = false;
     // Kept until the session factory, which will hold it for every connection, exists.
     Ice::InitializationData initData;
+    // The game's own files found missing or damaged since the start.
+    StartupCheck startupCheck;
 };
 typedef eng::Handle<Client> ClientPtr;
 

@@ -35,6 +35,7 @@
 #include <eng/InputTrigger>
 #include <eng/Logger>
 #include <eng/Node>
+#include <eng/StringUtil>
 
 #include <GameContract/Packing.h>
 
@@ -284,7 +285,7 @@ void Level::loadLevel() {
         source = location.locate(ResourceRequest{nullptr, &location, levelId, location.stripExtension(levelId), 1});
     }
     if (!source) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s', couldn't find level file", levelId);
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s', couldn't find level file", eng::quoted(levelId));
         session->logout();
         return;
     }
@@ -332,11 +333,11 @@ void Level::loadAssets(bool cancelled) {
     } catch (const std::exception& ex) {
         // Left alone, the flag would stay set and the teardown wait for ever: the main thread
         // clears it (through the first processAssets' counterpart) and logs the player out.
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", levelId, ex.what());
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", eng::quoted(levelId), ex.what());
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
             this, &Level::processAssets, ResourceLoaderBucketPtr()));
     } catch (...) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", levelId);
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", eng::quoted(levelId));
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
             this, &Level::processAssets, ResourceLoaderBucketPtr()));
     }
@@ -360,7 +361,7 @@ void Level::processAssets(bool, const ResourceLoaderBucketPtr& bucket) {
     }
     try {
         if (bucket->process(false)) {
-            ENG_LOG_INFO(levelInstanceLogger, "assets for level `%s' loaded", levelId);
+            ENG_LOG_INFO(levelInstanceLogger, "assets for level `%s' loaded", eng::quoted(levelId));
             levelData->buildScene(scene);
             levelData.reset();
             facade->presubscribe();
@@ -372,10 +373,10 @@ void Level::processAssets(bool, const ResourceLoaderBucketPtr& bucket) {
             new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
                 this, &Level::processAssets, bucket));
     } catch (const std::exception& ex) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", levelId, ex.what());
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", eng::quoted(levelId), ex.what());
         loadFailed();
     } catch (...) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", levelId);
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", eng::quoted(levelId));
         loadFailed();
     }
 }
@@ -509,10 +510,15 @@ void Level::destroy() {
     destroyed = true;
 }
 
+void Level::ended() {
+    endedByServer = true;
+    destroy();
+}
+
 void Level::cleanup() {
     if (facade) {
         if (!session->isReloading()) {
-            facade->destroy();
+            if (!endedByServer) facade->destroy();
             facade = nullptr;
             if (scene) scene->levelFacade = nullptr;
         }

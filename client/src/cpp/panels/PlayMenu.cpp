@@ -761,7 +761,9 @@ void PartyPlayerFrame::setPlayer(const std::string& id, const std::string& text,
             portrait->setIcon(std::string(), std::string());
             portrait->setIconTexture(cached);
         } else {
-            portrait->setIcon(id, "unknown");
+            // An account id names no picture of the atlas: asking for it first only logged "No
+            // sub-texture" at Error before the fallback answered.
+            portrait->setIcon("unknown", std::string());
         }
     }
     menuArrow->SetHidden(id.empty());

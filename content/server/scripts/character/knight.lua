@@ -22,7 +22,7 @@ function Knight:initialize(character)
     self.health = self.properties.health
     local level = currentLevel()
     if level ~= nil and level.addCharacter ~= nil then
-        level:addCharacter(character)
+        level:addCharacter(character, self.health)
     end
 end
 
@@ -43,23 +43,36 @@ function Knight:swap(noEnergy)
     self.alternateActive = not self.alternateActive
     local hero = self.alternateActive and self.alternate or self.properties
     self.object:swap(not self.alternateActive, hero.health or 120, hero.speed or 6.5)
+    local level = currentLevel()
+    if level ~= nil and level.swapped ~= nil then
+        level:swapped(self.object, hero.health or 120)
+    end
 end
 
 function Knight:describe()
     return "knight"
 end
 
--- The slash: shown to every player at the point aimed at, on the first target hit; the level
--- hears of each strike.
+-- The slash: shown to every player at the point aimed at, on the first target hit, with what
+-- the level says it did there (the level hears of each strike).
 function Knight:performAbility(index, variation, targets, pick, actor)
     local targetId = ""
     if targets[1] ~= nil then
         targetId = targets[1].id
     end
-    self.object:actionPerformed(index, pick, variation, false, targetId, {})
+    local results = {}
     local level = currentLevel()
     if level ~= nil and level.struck ~= nil then
-        level:struck(self.object, index, targetId)
+        results = level:struck(self.object, index, targetId) or {}
+    end
+    self.object:actionPerformed(index, pick, variation, false, targetId, results)
+end
+
+-- The level brings a fallen hero back (where, and with what effect, is the level's).
+function Knight:resurrect(reviverId, position, cause)
+    local level = currentLevel()
+    if level ~= nil and level.resurrect ~= nil then
+        level:resurrect(self.object, position, cause)
     end
 end
 
