@@ -16,7 +16,9 @@
 //                            timed (the iteration's time is the first login's).
 //   Counters: client_ms, server_ms and ratio of the first login of a client, the player's once per
 //   program start (goal: the client within 3 times the server's time); frames, the frames it
-//   took; programs_linked, the shader programs it linked (what no screen before drew); again_client_ms, again_server_ms and again_ratio of the second.
+//   took; programs_linked, the shader programs it linked (what no screen before drew);
+//   again_client_ms, again_server_ms and again_ratio of the second. The two times of a login are
+//   of that one login, measured together: neither runs first.
 //
 // THQ_BENCH_FRAMES=1 prints each login's frames (milliseconds each) on standard error.
 // The in-process server takes its fixed port: run it in a network namespace of its own where other
