@@ -9,6 +9,13 @@
 // fast as the stream can be read; BM_AssetRead/<asset> is what a loader does: decompressAsset,
 // readAsset, and the engine objects of the parts that readAsset hands back wrapped. Both count
 // payload bytes; scripts/bench-report divides their medians (the read's share of inflate speed).
+//
+// Those two are warm: the inflate's buffer is faulted in once and reused, and the read takes its
+// large buffers from the storage that the reads before it freed and the engine keeps (up to
+// 128 MiB). The cold pair is a process's first read of such an asset: BM_AssetReadCold/<asset>
+// fills that kept storage, outside the time, with 4 MiB blocks that no buffer of the read fits,
+// so the read takes fresh memory for every large buffer; BM_AssetInflateCold/<asset> inflates into
+// memory mapped afresh for each run (and unmapped after it, outside the time).
 #include <eng/AnimationState>
 #include <eng/IO>
 #include <eng/IOConvert>
@@ -24,10 +31,13 @@
 
 #include <zlib.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -249,35 +259,90 @@ void BM_AssetInflate(benchmark::State& state, bool character) {
     count(state, a);
 }
 
-void BM_AssetRead(benchmark::State& state, bool character) {
+void BM_AssetInflateCold(benchmark::State& state, bool character) {
+    const Asset& a = asset(character);
+    for (auto _ : state) {
+        void* out = mmap(nullptr, a.payloadSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (out == MAP_FAILED) {
+            state.SkipWithError("no memory for the payload");
+            break;
+        }
+        z_stream stream;
+        std::memset(&stream, 0, sizeof stream);
+        inflateInit2(&stream, 31);
+        stream.next_in = const_cast<Bytef*>(a.container.data() + eng::ASSET_HEADER_SIZE);
+        stream.avail_in = static_cast<uInt>(a.container.size() - eng::ASSET_HEADER_SIZE);
+        stream.next_out = static_cast<Bytef*>(out);
+        stream.avail_out = static_cast<uInt>(a.payloadSize);
+        const int status = inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END) state.SkipWithError("the stream did not inflate");
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        munmap(out, a.payloadSize);
+        state.ResumeTiming();
+    }
+    count(state, a);
+}
+
+// One read of the asset as a loader makes it; false when the character did not read as one.
+bool readOnce(const Asset& a) {
+    eng::Handle<eng::EngObject> object = eng::readAsset(eng::decompressAsset(a.container.data(), a.container.size()));
+    if (eng::IOWrapper* wrapper = dynamic_cast<eng::IOWrapper*>(object.get())) {
+        GameContract::IO::AnimationPtr animation = GameContract::IO::AnimationPtr::dynamicCast(wrapper->object());
+        if (!animation) return false;
+        eng::Handle<eng::Spatial> model = eng::buildFromIO(animation->model);
+        eng::Handle<eng::Skeleton> skeleton = eng::createSkeleton(animation->skeleton);
+        for (const eng::IO::AnimationStatePtr& s : animation->states)
+            benchmark::DoNotOptimize(eng::createAnimationState(s).get());
+        benchmark::DoNotOptimize(model.get());
+        benchmark::DoNotOptimize(skeleton.get());
+    }
+    benchmark::DoNotOptimize(object.get());
+    return true;
+}
+
+// The engine keeps freed large buffers (128 MiB at most, the oldest given back first) for the
+// next ones that fit them without leaving more than half as much again idle. Freeing 33 blocks of
+// 4 MiB pushes out everything kept before, and what stays serves no buffer larger than 4 MiB.
+void evictKeptBuffers() {
+    std::vector<eng::Handle<eng::Buffer<unsigned char> > > blocks;
+    for (int i = 0; i < 33; ++i) blocks.emplace_back(new eng::Buffer<unsigned char>(eng::detail::LARGE_BUFFER_BYTES));
+}
+
+void readAssets(benchmark::State& state, bool character, bool cold) {
     const Asset& a = asset(character);
     Ice::CommunicatorPtr communicator = Ice::initialize();
     eng::initAssetReader(communicator);
     for (auto _ : state) {
-        eng::Handle<eng::EngObject> object = eng::readAsset(eng::decompressAsset(a.container.data(), a.container.size()));
-        if (eng::IOWrapper* wrapper = dynamic_cast<eng::IOWrapper*>(object.get())) {
-            GameContract::IO::AnimationPtr animation = GameContract::IO::AnimationPtr::dynamicCast(wrapper->object());
-            if (!animation) {
-                state.SkipWithError("the character did not read as an animation");
-                break;
-            }
-            eng::Handle<eng::Spatial> model = eng::buildFromIO(animation->model);
-            eng::Handle<eng::Skeleton> skeleton = eng::createSkeleton(animation->skeleton);
-            for (const eng::IO::AnimationStatePtr& s : animation->states)
-                benchmark::DoNotOptimize(eng::createAnimationState(s).get());
-            benchmark::DoNotOptimize(model.get());
-            benchmark::DoNotOptimize(skeleton.get());
+        if (cold) {
+            state.PauseTiming();
+            evictKeptBuffers();
+            state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(object.get());
+        if (!readOnce(a)) {
+            state.SkipWithError("the character did not read as an animation");
+            break;
+        }
     }
     count(state, a);
     eng::shutdownAssetReader();
     communicator->destroy();
 }
 
+void BM_AssetRead(benchmark::State& state, bool character) { readAssets(state, character, false); }
+// The read's own buffers, freed at its end, then push the 4 MiB blocks out: that giving back is in
+// its time, a little more than a process's first read pays.
+void BM_AssetReadCold(benchmark::State& state, bool character) { readAssets(state, character, true); }
+
 BENCHMARK_CAPTURE(BM_AssetInflate, character, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AssetRead, character, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AssetInflate, static_mesh, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AssetRead, static_mesh, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssetInflateCold, character, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssetReadCold, character, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssetInflateCold, static_mesh, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssetReadCold, static_mesh, false)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,10 +2,19 @@
 // started as the client starts it, on the sample content the build packs.
 //
 //   BM_MoveAgainstPing   one client connection to the level facade of a player in the field: in
-//                        each iteration, a batch of twoway `move` requests and a batch of bare
-//                        `ice_ping` requests to the same facade, in turn, so that load on the
-//                        machine falls on both alike. Counters: the mean round trip of each and
-//                        their ratio (goal: a move costs at most twice a ping).
+//                        each iteration, a batch of 200 twoway `move` requests and a batch of 200
+//                        bare `ice_ping` requests to the same facade, taking turns which goes first,
+//                        so that load on the machine falls on both alike. A move is answered once
+//                        the facade has posted it to the level's queue, before it runs there: the
+//                        move batch therefore ends with a request that the level thread answers
+//                        after the moves (getAssetDependencies, which the facade posts to the same
+//                        queue), and the ping batch with one more ping, so that each batch counts
+//                        the time until its work is done. The moves walk: each goes to a spot up
+//                        to a unit from the one before, with a heading of its own, drawn afresh for
+//                        every batch from a seeded generator, so the level moves the character
+//                        (its reach, its path and the obstruction test) as a walking client's moves
+//                        make it. Counters: the mean time of a request of each batch and their
+//                        ratio (goal: a move costs at most twice a ping).
 //   BM_CreateToFirstBatch  a fresh client: from the session manager's `create` through
 //                        initialize, createLobby, redeeming the token, launch, subscribe,
 //                        activate and enterLevel, to the first `u` batch decoded (manual time;
@@ -18,8 +27,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -80,21 +93,45 @@ void BM_MoveAgainstPing(benchmark::State& state) {
         resident->enter();
     }
     const GameContract::LevelFacadePrx& facade = resident->facade;
-    const GameContract::Vector at = GameContract::packPosition(2.0f, 0.0f, 2.0f);
-    const Ice::Byte heading = GameContract::packAngle(0.0f);
-    const Ice::Byte speed = GameContract::packRate(6.0f);
     const int batch = 200;
+    const float twoPi = 6.2831853f;
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Move {
+        GameContract::Vector at;
+        Ice::Byte heading;
+    };
+    std::vector<Move> moves(batch);
+    // The character's spawn in the field is near the origin; the walk stays within 8 units of it.
+    float x = 2.0f, z = 2.0f;
     double moveSeconds = 0.0, pingSeconds = 0.0;
     long requests = 0;
+    bool movesFirst = true;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < batch; ++i) facade->move(at, heading, speed, GameContract::WALK, "");
-        const auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < batch; ++i) facade->ice_ping();
-        const auto t2 = std::chrono::steady_clock::now();
-        moveSeconds += std::chrono::duration<double>(t1 - t0).count();
-        pingSeconds += std::chrono::duration<double>(t2 - t1).count();
-        requests += batch;
+        state.PauseTiming();
+        for (Move& move : moves) {
+            const float angle = unit(random) * twoPi;
+            const float step = unit(random);
+            x = std::max(-8.0f, std::min(8.0f, x + std::sin(angle) * step));
+            z = std::max(-8.0f, std::min(8.0f, z + std::cos(angle) * step));
+            move.at = GameContract::packPosition(x, 0.0f, z);
+            move.heading = GameContract::packAngle(angle);
+        }
+        state.ResumeTiming();
+        const Ice::Byte speed = GameContract::packRate(6.0f);
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((turn == 0) == movesFirst) {
+                for (const Move& move : moves) facade->move(move.at, move.heading, speed, GameContract::WALK, "");
+                facade->getAssetDependencies(GameContract::AssetIdSeq());
+                moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            } else {
+                for (int i = 0; i <= batch; ++i) facade->ice_ping();
+                pingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        }
+        movesFirst = !movesFirst;
+        requests += batch + 1;
     }
     state.counters["move_us"] = moveSeconds / requests * 1e6;
     state.counters["ping_us"] = pingSeconds / requests * 1e6;

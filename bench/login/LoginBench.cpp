@@ -1,171 +1,103 @@
-// A local login through the client's connection layer against the least a login can be.
+// A single-player login as the player makes it, against the in-process server's own time for that
+// same login.
 //
-//   BM_ClientLoginAgainstBareLogin  each iteration, in turn:
-//     client: Client::OnConnect for local play (in-process server started for the player, the
-//             session helper's communicator, its router probe and fallback, the session, then
-//             initialise), frames ticked without vsync until the initialise answer has filled
-//             the menus; then logout (not timed);
-//     bare:   the in-process server started the same way, a fresh communicator, the contract's
-//             loginSession and a synchronous initialise; then the communicator destroyed and the
-//             server stopped (not timed).
-//   Counters: the median of each and their ratio (goal: at most 2).
+//   BM_LoginPressToMainMenu  each iteration makes the client as the program does (window, menu
+//                            hub, resources), runs the intro (at ten times its speed: it loads the
+//                            definitions and precompiles the shaders, as the player's wait does)
+//                            to the login screen and waits there until the in-process server has
+//                            started on its own thread and the screen has shown for half a second.
+//                            Then SINGLE PLAYER's action runs as the button runs it, and frames
+//                            tick until one has drawn the main menu: the client's time is from the
+//                            press to the end of that frame. The server's time is its own, from
+//                            the session's create to the initialize answer of that login, taken
+//                            from its log line. A second login after a logout, on the same client
+//                            (nothing drawn for the first time any more), is measured the same way.
+//                            Making the client, the intro, the logouts and the shutdown are not
+//                            timed (the iteration's time is the first login's).
+//   Counters: client_ms, server_ms and ratio of the first login of a client, the player's once per
+//   program start (goal: the client within 3 times the server's time); frames, the frames it
+//   took; programs_linked, the shader programs it linked (what no screen before drew);
+//   again_client_ms, again_server_ms and again_ratio of the second. The two times of a login are
+//   of that one login, measured together: neither runs first.
 //
-// Needs a display: run it under xvfb-run where there is none.
-#include "client/Client.h"
-#include "client/GameWindow.h"
-#include "client/SteamWorks.h"
-#include "panels/LoginDialog.h"
-#include "panels/LoginMenus.h"
-#include "platform/PlatformService.h"
-#include "server/CollocatedServer.h"
-#include "util/Utils.h"
-
-#include <GameContract/SessionLogin.h>
-#include <Ice/Ice.h>
+// THQ_BENCH_FRAMES=1 prints each login's frames (milliseconds each) on standard error.
+// The in-process server takes its fixed port: run it in a network namespace of its own where other
+// runs may hold that port. Needs a display: run it under xvfb-run where there is none.
+#include "MenuClient.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-typedef std::chrono::steady_clock Clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+void printFrames(const char* which, const std::vector<double>& frames) {
+    if (!std::getenv("THQ_BENCH_FRAMES")) return;
+    std::string line;
+    for (double ms : frames) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.1f", ms);
+        line += text;
+    }
+    std::fprintf(stderr, "%s login, %zu frames (ms):%s\n", which, frames.size(), line.c_str());
 }
 
-class UserFolder {
-public:
-    UserFolder() {
-        char pattern[] = "/tmp/thq-login-bench-XXXXXX";
-        m_path = mkdtemp(pattern);
-        folder = m_path + "/Brindlemoor/Thornquill";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/tqv.properties")
-            << "screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=640\nscreenheight=480\nvsync=0\n";
-        setenv("LOCALAPPDATA", m_path.c_str(), 1);
+void BM_LoginPressToMainMenu(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display");
+        return;
     }
-    ~UserFolder() {
-        unsetenv("LOCALAPPDATA");
-        std::filesystem::remove_all(m_path);
-    }
-    std::string folder;
+    double clientMs = 0.0, serverMs = 0.0, againClientMs = 0.0, againServerMs = 0.0;
+    std::size_t frames = 0, programs = 0;
+    try {
+        for (auto _ : state) {
+            benchclient::MenuClient menus(benchclient::home());
+            std::vector<double> frameTimes;
+            clientMs = menus.pressSinglePlayer(&frameTimes);
+            serverMs = menus.serverMilliseconds();
+            frames = frameTimes.size();
+            programs = menus.programsLinked;
+            printFrames("first", frameTimes);
+            state.SetIterationTime(clientMs / 1000.0);
 
-private:
-    std::string m_path;
-};
-
-class Local : public GameClient::LoginAssistant {
-public:
-    bool isMultiplayer() override { return false; }
-    std::string getHost() override { return std::string(); }
-};
-
-class Menus : public GameClient::LoginMenus {
-public:
-    void activateScene() override {}
-    void showLogin() override {}
-    void showMessage(const std::string&, const std::string&, const std::string&,
-                     const std::function<void()>&) override {
-        failed = true;
-    }
-    std::string defaultAvatar(const std::string&) override { return "avatar.default"; }
-    void setPlayerName(const std::string&) override {}
-    void setLoginStrings(const std::string&, const std::string&) override {}
-    void loggedIn() override { done = true; }
-    void onJoinRequested() override {}
-    bool done = false;
-    bool failed = false;
-};
-
-double bareLogin(const std::string& userId) {
-    const Clock::time_point start = Clock::now();
-    LevelServer::CollocatedServerOptions options;
-    const std::string secret = SessionServer::LocalLogin::newSecret();
-    options.login.allow(userId, secret);
-    Ice::InitializationData serverData;
-    serverData.properties = Ice::createProperties();
-    LevelServer::startCollocatedServer(serverData, Ice::LoggerPtr(), GameClient::getResourcesPath() + "/content/00000000",
-                                       options);
-    Ice::InitializationData data;
-    data.properties = Ice::createProperties();
-    data.properties->setProperty("Ice.Default.Host", "127.0.0.1");
-    Ice::CommunicatorPtr communicator = Ice::initialize(data, ICE_INT_VERSION);
-    GameContract::SessionEndpoint endpoint;
-    endpoint.port = LevelServer::COLLOCATED_SERVER_PORT;
-    GameContract::SessionLogin login = GameContract::loginSession(communicator, endpoint, userId, secret);
-    Ice::ObjectAdapterPtr adapter = communicator->createObjectAdapter("");
-    GameContract::SessionCallbackPrx callback =
-        GameContract::SessionCallbackPrx::uncheckedCast(adapter->createProxy(login.sessionCallbackIdentity()));
-    GameContract::PlayerProfile profile;
-    GameContract::CharacterDescSeq heroes;
-    Ice::Int coins = 0;
-    GameContract::UnlockedLevels levels;
-    GameContract::CompletedGoals goals;
-    Ice::StringSeq unlocked, relics, achievements;
-    GameContract::RejoinableLevel rejoinable;
-    GameContract::IPadVariables variables;
-    login.session->initialize(81, callback, "Player", false, GameContract::IPadVariables(), Ice::StringSeq(), profile,
-                              heroes, coins, levels, goals, unlocked, relics, rejoinable, achievements, variables);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    communicator->destroy();
-    LevelServer::stopCollocatedServer();
-    return seconds;
-}
-
-void BM_ClientLoginAgainstBareLogin(benchmark::State& state) {
-    UserFolder user;
-    GameClient::setResourcesPath(THQ_RUN_TREE);
-    Platform::Service platform;
-    Platform::Settings settings;
-    settings.folder = user.folder;
-    platform.start(settings);
-    Menus menus;
-    GameClient::ClientServices services;
-    services.platform = &platform;
-    services.loginMenus = &menus;
-    int argc = 1;
-    char name[] = "thornquill";
-    char* argv[] = {name, nullptr};
-    GameClient::ClientPtr client = new GameClient::Client(argc, argv, services);
-    const std::string userId = client->getPlatformServices()->getAccountId();
-    Local local;
-    std::vector<double> clientTimes, bareTimes;
-
-    for (auto _ : state) {
-        menus.done = false;
-        const Clock::time_point start = Clock::now();
-        client->OnConnect(&local);
-        while (!menus.done && !menus.failed) client->getWindow()->tick();
-        clientTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        if (menus.failed) {
-            state.SkipWithError("the client's login failed");
-            break;
+            menus.logout();
+            frameTimes.clear();
+            againClientMs = menus.pressSinglePlayer(&frameTimes);
+            againServerMs = menus.serverMilliseconds();
+            printFrames("second", frameTimes);
+            if (serverMs <= 0.0 || againServerMs <= 0.0) {
+                state.SkipWithError("the server's time of a login was not in its log");
+                return;
+            }
         }
-        client->logout();
-        while (client->getSession()) client->getWindow()->tick();
-
-        bareTimes.push_back(bareLogin(userId));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    if (!clientTimes.empty() && !bareTimes.empty()) {
-        state.counters["client_ms"] = median(clientTimes) * 1000.0;
-        state.counters["bare_ms"] = median(bareTimes) * 1000.0;
-        state.counters["ratio"] = median(clientTimes) / median(bareTimes);
-    }
-    client->shutdown();
-    client = nullptr;
-    platform.shutdown();
+    // One iteration per repetition: the counters are that login's (the last one's when run with
+    // more iterations).
+    state.counters["client_ms"] = clientMs;
+    state.counters["server_ms"] = serverMs;
+    state.counters["ratio"] = clientMs / serverMs;
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["programs_linked"] = static_cast<double>(programs);
+    state.counters["again_client_ms"] = againClientMs;
+    state.counters["again_server_ms"] = againServerMs;
+    state.counters["again_ratio"] = againClientMs / againServerMs;
 }
-BENCHMARK(BM_ClientLoginAgainstBareLogin)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginPressToMainMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchclient::closeHome();
+    return 0;
+}

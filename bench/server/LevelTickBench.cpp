@@ -4,8 +4,12 @@
 // Each player's client reports its move every 250 ms (applyMove with the facade's 5-unit
 // distance, run as a task on the level's queue as the facade posts it), its position taken from
 // the circle it walks. Every tick runs the level script's "tick", every fifth an update pass of
-// all beings with the listener pass, every second a flush of the topic to the four observers,
-// whose sinks count the bytes of each `u` batch.
+// all beings with the listener pass, every second a flush of the topic to the four observers.
+// The observers are real proxies over TCP loopback to a servant that takes every request, each on
+// a connection of its own, so the topic's sinks are the server's own (ProxyObserverSink: `init`
+// at subscription, `u` joined to the connection's batch, an asynchronous batch flush); the level's
+// communicator counts every byte it writes on those connections. The players subscribe once the
+// monsters are in, as a player joining a running level does, so the snapshot holds them all.
 //
 // The monsters keep apart with a separation weight given as the benchmark's argument (in
 // hundredths): separation is the first claim on a monster's acceleration, so a heavy weight keeps
@@ -13,10 +17,13 @@
 //
 // One run measures, for the pursuit (characters walking, every monster after one of them) and
 // then for the rest (characters standing, once the monsters have closed in):
-//   - the mean wall time of one tick (the queue's run of it, woken by the clock's step), and
-//     that as a share of the 50 ms tick;
-//   - the bytes per second each observer receives: the `u` payloads, plus an estimate of Ice's
-//     framing of the one batch message that carries them per flush.
+//   - the mean wall time of one tick, from the clients' move reports being posted (every fifth
+//     tick) and the clock's step until the queue has run both, and that as a share of the 50 ms
+//     tick; each flush is let complete before the next tick, outside the time, as the 50 ms
+//     between ticks let it in the game;
+//   - the bytes per second written to each observer's connection, as Ice wrote them (messages,
+//     framing, batches), and the bytes of its subscription (the `init` snapshot and the flush
+//     after it) once.
 #include "server/level/LevelScriptEngine.h"
 #include "server/pathfinder/GridSupport.h"
 #include "server/scripting/ScriptingTestSupport.h"
@@ -51,15 +58,18 @@
 #include <eng/Random>
 
 #include <Ice/Ice.h>
+#include <Ice/Instrumentation.h>
 
 #include <benchmark/benchmark.h>
 
 #include <glm/geometric.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace LevelServer;
@@ -78,10 +88,8 @@ const int SETTLE_TICKS = 20 * 30;   // half a minute for the monsters to close i
 const int REST_TICKS = 20 * 60;     // one minute
 const float CIRCLE_RADIUS = 6.0f;
 const float HALF_LEVEL = 32.0f;
-// Ice's framing of one batch message holding one `u`: message header 14, request count 4,
-// identity (a 36-character name, no category) 38, facet 1, operation 2, mode 1, context 1,
-// encapsulation header 6, byte-sequence size 5.
-const std::size_t FRAMING_BYTES = 72;
+// The client's observer is named by a 36-character identity, as the client's own are.
+const char* const OBSERVER_IDENTITY = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
 
 const char* const KNIGHT = R"LUA(
 local Knight = {}
@@ -129,27 +137,66 @@ const char* const RECORD = R"JSON({
   ]
 })JSON";
 
-// Counts what the topic hands to one observer.
-class CountingSink : public ObserverSink {
+// Counts the bytes the level's communicator writes on its connections (the observers' alone: it
+// makes no others).
+class WrittenBytes : public Ice::Instrumentation::ConnectionObserver {
 public:
-    explicit CountingSink(const Ice::CommunicatorPtr& communicator) : m_communicator(communicator) {}
+    void attach() override {}
+    void detach() override {}
+    void failed(const std::string&) override {}
+    void sentBytes(Ice::Int bytes) override { written += static_cast<std::size_t>(bytes); }
+    void receivedBytes(Ice::Int) override {}
 
-    Ice::CommunicatorPtr getCommunicator() const override { return m_communicator; }
-    void sendInit(const SubscriberInitializer&) override {}
-    void queueUpdates(const Ice::ByteSeq& batch) override {
-        bytes += batch.size() + FRAMING_BYTES;
-        ++batches;
-    }
-    void beginFlush() override {}
-    bool isFlushCompleted() override { return true; }
-    void endFlush() override {}
-
-    std::size_t bytes = 0;
-    std::size_t batches = 0;
-
-private:
-    Ice::CommunicatorPtr m_communicator;
+    std::atomic<std::size_t> written{0};
 };
+typedef IceUtil::Handle<WrittenBytes> WrittenBytesPtr;
+
+class CountingObserver : public Ice::Instrumentation::CommunicatorObserver {
+public:
+    CountingObserver() : bytes(new WrittenBytes()) {}
+
+    Ice::Instrumentation::ObserverPtr getConnectionEstablishmentObserver(const Ice::EndpointPtr&,
+                                                                       const std::string&) override {
+        return nullptr;
+    }
+    Ice::Instrumentation::ObserverPtr getEndpointLookupObserver(const Ice::EndpointPtr&) override { return nullptr; }
+    Ice::Instrumentation::ConnectionObserverPtr getConnectionObserver(
+        const Ice::ConnectionInfoPtr&, const Ice::EndpointPtr&, Ice::Instrumentation::ConnectionState,
+        const Ice::Instrumentation::ConnectionObserverPtr&) override {
+        return bytes;
+    }
+    Ice::Instrumentation::ThreadObserverPtr getThreadObserver(const std::string&, const std::string&,
+                                                              Ice::Instrumentation::ThreadState,
+                                                              const Ice::Instrumentation::ThreadObserverPtr&) override {
+        return nullptr;
+    }
+    Ice::Instrumentation::InvocationObserverPtr getInvocationObserver(const Ice::ObjectPrx&, const std::string&,
+                                                                      const Ice::Context&) override {
+        return nullptr;
+    }
+    Ice::Instrumentation::DispatchObserverPtr getDispatchObserver(const Ice::Current&, Ice::Int) override {
+        return nullptr;
+    }
+    void setObserverUpdater(const Ice::Instrumentation::ObserverUpdaterPtr&) override {}
+
+    const WrittenBytesPtr bytes;
+};
+typedef IceUtil::Handle<CountingObserver> CountingObserverPtr;
+
+// The players' clients: a servant that takes every request (`init`, each `u`) and answers a
+// twoway one with an empty result.
+class AnyObserver : public Ice::Blobject {
+public:
+    bool ice_invoke(const std::vector<Ice::Byte>&, std::vector<Ice::Byte>& out, const Ice::Current& current) override {
+        static const Ice::Byte emptyEncapsulation[] = {6, 0, 0, 0, 1, 1};
+        if (current.operation == "init") ++inits;
+        out.assign(emptyEncapsulation, emptyEncapsulation + sizeof emptyEncapsulation);
+        return true;
+    }
+
+    std::atomic<int> inits{0};
+};
+typedef IceUtil::Handle<AnyObserver> AnyObserverPtr;
 
 class NoFacade : public CharacterFacade {
 public:
@@ -209,6 +256,13 @@ struct Walker {
     float heading() const { return std::atan2(std::cos(angle), -std::sin(angle)); }
 };
 
+Ice::CommunicatorPtr levelCommunicator(const CountingObserverPtr& counter) {
+    Ice::InitializationData data;
+    data.properties = Ice::createProperties();
+    data.observer = counter;
+    return Ice::initialize(data);
+}
+
 class LevelUnderLoad {
 public:
     explicit LevelUnderLoad(double separationWeight) {
@@ -239,9 +293,6 @@ public:
             walker.character = enter(i, walker.at());
             walkers.push_back(walker);
             level->characters.push_back(walker.character);
-            eng::Handle<CountingSink> sink(new CountingSink(communicator));
-            topic->subscribe(sink)->setEntityId(walker.character->getId());
-            sinks.push_back(sink);
         }
         for (int i = 0; i < MONSTERS; ++i) {
             const glm::vec3 at((eng::randomUnitFloat(sharedRandom()) * 2.0f - 1.0f) * (HALF_LEVEL - 2.0f), 0.0f,
@@ -257,6 +308,29 @@ public:
             monster->startPursue(walkers[i % CHARACTERS].character);
             monsters.push_back(monster);
         }
+
+        // The players' clients, each on a connection of its own; their subscriptions (the
+        // snapshot, the flush after it) are counted once everything has gone out.
+        clientSide->getProperties()->setProperty("Clients.Endpoints", "tcp -h 127.0.0.1 -p 0");
+        Ice::ObjectAdapterPtr adapter = clientSide->createObjectAdapter("Clients");
+        const AnyObserverPtr observers = new AnyObserver();
+        const Ice::ObjectPrx servant = adapter->add(observers, Ice::stringToIdentity(OBSERVER_IDENTITY));
+        adapter->activate();
+        const std::string where = clientSide->proxyToString(servant);
+        const std::size_t before = written();
+        for (int i = 0; i < CHARACTERS; ++i) {
+            const GameContract::LevelObserverPrx proxy = GameContract::LevelObserverPrx::uncheckedCast(
+                communicator->stringToProxy(where)->ice_connectionId("client" + std::to_string(i)));
+            eng::Handle<ProxyObserverSink> sink(new ProxyObserverSink(proxy));
+            topic->subscribe(sink)->setEntityId(walkers[i].character->getId());
+            sinks.push_back(sink);
+        }
+        // The snapshot is a twoway request of its own, not in the flushed batch: all are written
+        // once the clients have them.
+        while (observers->inits.load() < CHARACTERS)
+            std::this_thread::yield();
+        settleFlushes();
+        subscriptionBytes = written() - before;
         scene->start();
     }
 
@@ -275,19 +349,31 @@ public:
         level->script = nullptr;
         level->manager = nullptr;
         manager->close();
+        sinks.clear();
         communicator->destroy();
+        clientSide->destroy();
     }
 
-    // One tick: the clock steps 50 ms and the queue runs what fell due. Answers its wall time.
-    double tick() {
+    // One tick: every fifth, the walking clients' move reports (or the standing ones' stops) are
+    // posted to the level's queue as their facades post them; then the clock steps 50 ms and the
+    // queue runs all that fell due. Answers the wall time of both. The flush the tick began is let
+    // complete afterwards, outside the time.
+    double tick(bool walking) {
         const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        report(walking);
         clock->advance(TICK);
         queue->waitUntilIdle();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++ticks;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        settleFlushes();
+        return seconds;
     }
 
-    // Every fifth tick each walking client reports its move, through the level's queue.
+    // The bytes written to the observers' connections so far, per observer.
+    std::size_t bytesPerObserver() const { return written() / CHARACTERS; }
+    std::size_t subscriptionBytesPerObserver() const { return subscriptionBytes / CHARACTERS; }
+
+private:
     void report(bool walking) {
         if (ticks % MOVE_EVERY_TICKS != 0)
             return;
@@ -303,17 +389,23 @@ public:
         }
         if (!walking)
             stopped = true;
-        queue->waitUntilIdle();
     }
 
-    std::size_t bytesPerObserver() const {
-        std::size_t total = 0;
-        for (const eng::Handle<CountingSink>& sink : sinks)
-            total += sink->bytes;
-        return total / sinks.size();
+    std::size_t written() const { return counter->bytes->written.load(); }
+
+    // Until every observer's last flush has gone out (the level thread polls them at its next
+    // flush; here nothing else runs meanwhile).
+    void settleFlushes() {
+        for (;;) {
+            bool done = true;
+            for (const eng::Handle<ProxyObserverSink>& sink : sinks)
+                done = done && sink->isFlushCompleted();
+            if (done)
+                return;
+            std::this_thread::yield();
+        }
     }
 
-private:
     eng::Handle<Character> enter(int index, const glm::vec3& at) {
         char text[1024];
         std::snprintf(text, sizeof text, RECORD, index, index, index);
@@ -352,10 +444,13 @@ private:
     eng::Handle<LevelView> levelView;
     eng::Handle<NoFacade> facade{new NoFacade()};
     eng::Handle<Clients> clients{new Clients()};
-    Ice::CommunicatorPtr communicator{Ice::initialize()};
+    CountingObserverPtr counter{new CountingObserver()};
+    Ice::CommunicatorPtr communicator{levelCommunicator(counter)};
+    Ice::CommunicatorPtr clientSide{Ice::initialize()};
     std::vector<Walker> walkers;
     std::vector<eng::Handle<Monster> > monsters;
-    std::vector<eng::Handle<CountingSink> > sinks;
+    std::vector<eng::Handle<ProxyObserverSink> > sinks;
+    std::size_t subscriptionBytes = 0;
     int ticks = 0;
     bool stopped = false;
 
@@ -375,8 +470,7 @@ Phase run(LevelUnderLoad& level, int ticks, bool walking) {
     Phase phase;
     const std::size_t before = level.bytesPerObserver();
     for (int i = 0; i < ticks; ++i) {
-        level.report(walking);
-        phase.seconds += level.tick();
+        phase.seconds += level.tick(walking);
         ++phase.ticks;
     }
     phase.bytes = level.bytesPerObserver() - before;
@@ -398,6 +492,7 @@ void BM_LevelTick(benchmark::State& state) {
         state.counters["rest_tick_ms"] = rest.meanTick() * 1e3;
         state.counters["rest_tick_pct"] = rest.meanTick() / TICK.toSecondsDouble() * 100.0;
         state.counters["rest_Bps_per_observer"] = rest.bytesPerSecond();
+        state.counters["subscription_bytes_per_observer"] = static_cast<double>(level.subscriptionBytesPerObserver());
     }
 }
 

@@ -1,103 +1,99 @@
-// The client window's idle frame against the least a frame can be on the same window.
+// The frame of an idle client against the least a frame can be on the same window.
 //
-//   BM_IdleFrameAgainstBareSwap  a WINDOWED 1024 x 768 window with vsync off shows its empty
-//                                scene. In each iteration it runs 60 frame ticks, then 60 frames
-//                                of a bare SDL loop on the same window and context (clear of
-//                                colour, depth and stencil, buffer swap, events polled), so that
-//                                load on the machine falls on both alike. Counters: the median
-//                                time of a frame of each and their ratio (goal: at most 1.2).
+//   BM_IdleFrameAgainstBareSwap  the client as the program makes it (window of 1024 x 768 without
+//                                vsync, menu hub), logged in to local play and showing the main
+//                                menu, as a player who has logged in and not yet chosen anything
+//                                sees it. In each iteration it runs 60 frame ticks and 60 frames of
+//                                a bare SDL loop on the same window and context (events polled,
+//                                colour, depth and stencil cleared, buffers swapped), taking turns
+//                                which goes first, so that load on the machine falls on both
+//                                alike. Counters: the median time of a frame of each and their
+//                                ratio (goal: at most 1.2).
 //
-// Needs a display: run it under xvfb-run where there is none.
+// The in-process server takes its fixed port: run it in a network namespace of its own where other
+// runs may hold that port. Needs a display: run it under xvfb-run where there is none.
+#include "MenuClient.h"
+
+#include "BenchMedian.h"
 #include "client/GameWindowWin32.h"
-#include "util/Configuration.h"
 
 #include <eng/GL>
-
-#include <Ice/Initialize.h>
 
 #include <SDL.h>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
 
 const int FRAMES = 60;
 
-typedef std::chrono::steady_clock Clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// A per-user folder of its own, with the window's settings, for as long as the benchmark runs.
-class UserFolder {
-public:
-    UserFolder() {
-        char pattern[] = "/tmp/thq-window-bench-XXXXXX";
-        m_path = mkdtemp(pattern);
-        const std::string folder = m_path + "/Brindlemoor/Thornquill";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/tqv.properties")
-            << "screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n";
-        setenv("LOCALAPPDATA", m_path.c_str(), 1);
-    }
-    ~UserFolder() {
-        unsetenv("LOCALAPPDATA");
-        std::filesystem::remove_all(m_path);
-    }
-
-private:
-    std::string m_path;
-};
-
 void BM_IdleFrameAgainstBareSwap(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display");
         return;
     }
-    UserFolder folder;
-    GameClient::GameWindowServices services;
-    services.configuration = new GameClient::Configuration(Ice::createProperties());
-    eng::Handle<GameClient::GameWindowWin32> window = new GameClient::GameWindowWin32(nullptr, services);
-    window->open();
-    SDL_Window* sdlWindow = window->getSDLWindow();
-    for (int i = 0; i < FRAMES; ++i) window->tick();
-
     std::vector<double> ticks;
     std::vector<double> bare;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < FRAMES; ++i) window->tick();
-        ticks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FRAMES);
-
-        start = Clock::now();
-        for (int i = 0; i < FRAMES; ++i) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-            }
-            eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            SDL_GL_SwapWindow(sdlWindow);
+    try {
+        benchclient::MenuClient menus(benchclient::home());
+        menus.pressSinglePlayer();
+        GameClient::GameWindowWin32* window = dynamic_cast<GameClient::GameWindowWin32*>(&menus.window());
+        if (!window) {
+            state.SkipWithError("the client's window is not an SDL window");
+            return;
         }
-        bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FRAMES);
+        SDL_Window* sdlWindow = window->getSDLWindow();
+        // The main menu's opening slides and fades run out first: an idle menu is a still one.
+        const benchclient::Clock::time_point shown = benchclient::Clock::now();
+        menus.frameUntil([&] { return benchclient::millisecondsSince(shown) > 2000.0; }, 10.0);
+
+        bool tickFirst = true;
+        for (auto _ : state) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const benchclient::Clock::time_point start = benchclient::Clock::now();
+                if ((turn == 0) == tickFirst) {
+                    for (int i = 0; i < FRAMES; ++i) window->tick();
+                    ticks.push_back(benchclient::millisecondsSince(start) / FRAMES);
+                } else {
+                    for (int i = 0; i < FRAMES; ++i) {
+                        SDL_Event event;
+                        while (SDL_PollEvent(&event)) {
+                        }
+                        eng::gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                        SDL_GL_SwapWindow(sdlWindow);
+                    }
+                    bare.push_back(benchclient::millisecondsSince(start) / FRAMES);
+                }
+            }
+            tickFirst = !tickFirst;
+        }
+        if (!menus.mainMenuCurrent()) {
+            state.SkipWithError("the main menu did not stay");
+            return;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
     const double tickMs = median(ticks);
     const double bareMs = median(bare);
     state.counters["tick_ms"] = tickMs;
     state.counters["bare_ms"] = bareMs;
     state.counters["ratio"] = tickMs / bareMs;
-    window->close();
 }
-BENCHMARK(BM_IdleFrameAgainstBareSwap)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrameAgainstBareSwap)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchclient::closeHome();
+    return 0;
+}

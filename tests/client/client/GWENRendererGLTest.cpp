@@ -7,9 +7,11 @@
 #include <Gwen/Controls/Base.h>
 
 #include <eng/Exception>
+#include <eng/FontProvider>
 #include <eng/Mesh>
 #include <eng/MeshData>
 #include <eng/RenderContext>
+#include <eng/RenderedText>
 #include <eng/RendererRecord>
 #include <eng/ResourceLocatorTool>
 
@@ -307,6 +309,62 @@ TEST_F(GWENRendererGLTest, TextsAreCachedLeastRecentlyUsedFirstOutAndFadingOnesB
     EXPECT_EQ(1u, gui().queuedCommands());
     EXPECT_EQ("text 251", gui().textRecency().back().text);
     endFrame();
+}
+
+// The fonts of a text factory, counting how often a layout asks for one.
+class CountingFonts : public eng::FontProvider {
+public:
+    explicit CountingFonts(eng::TextFactory& real) : real(real) {}
+    eng::Handle<eng::UIFont> getUIFont(const eng::FontStyle& style, float& scale) override {
+        ++layouts;
+        return real.getProvider()->getUIFont(style, scale);
+    }
+    bool findClosestStyle(const eng::FontStyle& style, eng::FontStyle& closest, float& scale) override {
+        return real.getProvider()->findClosestStyle(style, closest, scale);
+    }
+    eng::Handle<eng::BMFont> getFont(const eng::FontStyle& style) override { return real.getProvider()->getFont(style); }
+
+    eng::TextFactory& real;
+    int layouts = 0;
+};
+
+// Labels measure their text again whenever their scale is applied, and the main menu applies it to
+// all of them each time it shows: a text is laid out once for its font, as long as the text
+// factory stays.
+TEST_F(GWENRendererGLTest, ATextIsLaidOutOnceForItsFontWhileTheTextFactoryStays) {
+    eng::TextFactory* real = eng::TextFactory::sharedInstance;
+    ASSERT_TRUE(real);
+    Gwen::Font font;
+    font.facename = "opensans-semibold";
+    font.size = 16;
+    const Gwen::Point expected = gui().MeasureText(&font, "LOGGING IN - PLEASE WAIT");
+
+    eng::Handle<CountingFonts> fonts(new CountingFonts(*real));
+    eng::TextFactory counted{eng::Handle<eng::FontProvider>(fonts.get())};
+    eng::TextFactory::sharedInstance = &counted;
+    // Another factory: what the first one measured does not count.
+    EXPECT_EQ(expected, gui().MeasureText(&font, "LOGGING IN - PLEASE WAIT"));
+    const int once = fonts->layouts;
+    EXPECT_GT(once, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(expected, gui().MeasureText(&font, "LOGGING IN - PLEASE WAIT"));
+    EXPECT_EQ(once, fonts->layouts);
+    // Another size, another text, markup: each its own layout.
+    font.size = 24;
+    const Gwen::Point larger = gui().MeasureText(&font, "LOGGING IN - PLEASE WAIT");
+    EXPECT_GT(larger.x, expected.x);
+    int before = fonts->layouts;
+    EXPECT_GT(before, once);
+    for (bool markup : {false, true}) {
+        gui().MeasureText(&font, "LOGGING IN", markup);
+        EXPECT_GT(fonts->layouts, before) << markup;
+        before = fonts->layouts;
+    }
+    gui().MeasureText(&font, "LOGGING IN", true);
+    EXPECT_EQ(before, fonts->layouts);
+    eng::TextFactory::sharedInstance = real;
+    // The colour a text is drawn in does not change its size.
+    gui().SetDrawColor(Gwen::Color(255, 0, 0, 255));
+    EXPECT_EQ(larger, gui().MeasureText(&font, "LOGGING IN - PLEASE WAIT"));
 }
 
 TEST_F(GWENRendererGLTest, ATextDrawsItsGlyphsWhereItWasPlaced) {

@@ -238,7 +238,8 @@ GWENRenderer::GWENRenderer(int height)
       batchGwenTexture(nullptr),
       batchSmooth(false),
       viewportHeight(height),
-      engineRenderer(nullptr) {
+      engineRenderer(nullptr),
+      measuredBy(nullptr) {
     std::fill(drawColour, drawColour + 4, 1.0f);
     // Without the shared type this is the engine's null-handle error.
     if (!gwenGuiMaterialType) eng::throwNullHandleException(__LINE__);
@@ -554,9 +555,23 @@ eng::FontStyle GWENRenderer::styleOf(Gwen::Font* font, bool withDrawColour) cons
 Gwen::Point GWENRenderer::MeasureText(Gwen::Font* font, const std::string& text, bool markup) {
     eng::TextFactory* factory = eng::TextFactory::sharedInstance;
     if (!factory) return Gwen::Point(0, 0);
+    // Sizes measured with another factory (other fonts) do not hold.
+    if (factory != measuredBy) {
+        measureCache.clear();
+        measuredBy = factory;
+    }
+    RenderedTextKey key;
+    key.style = styleOf(font, false);
+    key.text = text;
+    key.markup = markup;
+    const auto found = measureCache.find(key);
+    if (found != measureCache.end()) return found->second;
     int32_t width = 0, height = 0;
-    factory->measureText(text, markup, styleOf(font, false), width, height);
-    return Gwen::Point(width, height);
+    factory->measureText(text, markup, key.style, width, height);
+    if (measureCache.size() >= MEASURE_CACHE_LIMIT) measureCache.clear();
+    const Gwen::Point size(width, height);
+    measureCache.emplace(std::move(key), size);
+    return size;
 }
 
 void GWENRenderer::clearTextCache() {

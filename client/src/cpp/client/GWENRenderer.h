@@ -87,6 +87,8 @@ public:
     static const int BATCH_VERTICES = 1024;
     // The text cache holds at most this many entries plus the one just added.
     static const std::size_t TEXT_CACHE_LIMIT = 250;
+    // The measure cache starts again empty when it would grow past this many entries.
+    static const std::size_t MEASURE_CACHE_LIMIT = 8192;
 
     // The window height in pixels (for flipping clip rectangles). Needs buildGwenMaterialType.
     explicit GWENRenderer(int viewportHeight);
@@ -152,6 +154,7 @@ public:
     // For tests and diagnostics.
     std::size_t queuedCommands() const { return commands.size(); }
     std::size_t textCacheSize() const { return textCache.size(); }
+    std::size_t measureCacheSize() const { return measureCache.size(); }
     const std::list<RenderedTextKey>& textRecency() const { return recency; }
     const eng::Handle<eng::Mesh>& currentBatch() const { return batch; }
     int batchVertexCount() const { return batchVertices; }
@@ -190,6 +193,12 @@ private:
     typedef std::list<RenderedTextKey> Recency;
     std::map<RenderedTextKey, std::pair<Recency::iterator, eng::Handle<eng::RenderedText> > > textCache;
     Recency recency;
+    // Measured sizes by style (without colour), text and markup. A label measures its text again
+    // each time its scale is applied, also when nothing changed (the main menu applies the scale
+    // to all its labels whenever it shows), and a wrapping label measures each word: the layout of
+    // a text is the same as long as the text factory is, so it is measured once.
+    std::map<RenderedTextKey, Gwen::Point> measureCache;
+    const void* measuredBy;
     std::vector<eng::Handle<eng::Mesh> > freeUntextured;
     std::vector<eng::Handle<eng::Mesh> > freeTextured;
     std::vector<eng::Handle<eng::Mesh> > usedUntextured;
