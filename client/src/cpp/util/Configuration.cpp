@@ -9,6 +9,8 @@
 #include <eng/Key>
 #include <eng/Logger>
 
+#include <GameContract/SessionLogin.h>
+
 #include <Ice/LocalException.h>
 
 #include <cerrno>
@@ -345,6 +347,16 @@ bool Configuration::isProduction() const { return getBool(PRODUCTION, true); }
 std::string Configuration::getProductionHost() const {
     const std::string host = m_properties->getProperty(PRODUCTION_HOST);
     return host.empty() ? std::string(DEFAULT_PRODUCTION_HOST) : host;
+}
+
+int Configuration::getLocalPort() const {
+    const int port = m_properties->getPropertyAsIntWithDefault(LOCAL_PORT, GameContract::LocalSessionPort);
+    return port >= 0 && port <= 65535 ? port : GameContract::LocalSessionPort;
+}
+
+int Configuration::getOnlinePort() const {
+    const int port = m_properties->getPropertyAsIntWithDefault(ONLINE_PORT, GameContract::SecureSessionPort);
+    return port > 0 && port <= 65535 ? port : GameContract::SecureSessionPort;
 }
 
 std::string Configuration::getLastLevel() const { return m_properties->getProperty(LAST_LEVEL); }
