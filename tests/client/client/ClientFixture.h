@@ -28,13 +28,15 @@
 
 namespace clienttest {
 
-// The settings of a windowed client that tests can open under Xvfb.
+// The settings of a windowed client that tests can open under Xvfb. Local play takes a port the
+// system picks free, so that a game played on the machine, or another test, never holds it.
 const char* const WINDOWED_SETTINGS = "screenauto=1\n"
                                       "displaymode=WINDOWED\n"
                                       "screenwidth=1024\n"
                                       "screenheight=768\n"
                                       "vsync=0\n"
-                                      "runStatus=1\n";
+                                      "runStatus=1\n"
+                                      "localPort=0\n";
 
 inline bool haveDisplay() {
     const char* display = std::getenv("DISPLAY");

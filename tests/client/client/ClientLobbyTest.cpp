@@ -106,7 +106,7 @@ protected:
     // The second player opens a public game of the field; the player finds it on the JOIN page and
     // clicks its "Join".
     void meetInTheSecondsGame() {
-        guest.reset(new LocalClient(4063));
+        guest.reset(new LocalClient(LevelServer::collocatedServerPort()));
         try {
             guest->login(GUEST, guestSecret());
             guest->initialize("Bo");

@@ -11,6 +11,7 @@
 #include "panels/RelicsPage.h"
 
 #include "MenuClientFixture.h"
+#include "support/RouterProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,12 @@ class ClientMenuFlow : public clienttest::MenuClientFixture {
 protected:
     ClientMenuFlow() : clienttest::MenuClientFixture(1, false) {}
     bool logsInAtSetUp() const override { return false; }
+    // A port known before the server listens on it: the test looks for the server started ahead.
+    void prepareClient() override {
+        port = testsupport::freeLoopbackPort();
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "localPort=" + std::to_string(port) + "\n");
+    }
+    int port = 0;
 
     // The position among the canvas's children (later is in front) of the child that holds the
     // control; -1 when it is not on the canvas.
@@ -63,7 +70,7 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
 
     // The in-process server starts while the login screen shows, so that the press finds it
     // running.
-    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && clienttest::loopbackPortOpen(4063); }, 20));
+    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && clienttest::loopbackPortOpen(port); }, 20));
 
     // SINGLE PLAYER: the busy text while the local login runs.
     click(firstLogin->buttonBox->singlePlayerButton);

@@ -91,8 +91,6 @@ const char* const ICE_SETTINGS[][2] = {
 const char* const ROUTER_NAME = "router";
 const char* const PRODUCTION_ROUTER_CATEGORY = "ProdGlacier2";
 const char* const LOCAL_ROUTER_CATEGORY = "Game.Glacier2";
-const int SECURE_PORT = 4064;
-const int LOCAL_PORT = 4063;
 const char* const LOCAL_HOST = "localhost";
 // The certificate authority that an online login verifies its server with.
 const char* const CA_FILE = "prodca_cert.pem";
@@ -588,7 +586,7 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     router.category = PRODUCTION_ROUTER_CATEGORY;
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(true);
-    sessionFactory->setPort(SECURE_PORT);
+    sessionFactory->setPort(configuration->getOnlinePort());
     sessionFactory->setHost(production || !assistant ? configuration->getProductionHost() : assistant->getHost());
     return true;
 }
@@ -600,7 +598,6 @@ bool Client::configureLocal() {
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(false);
     sessionFactory->setHost(LOCAL_HOST);
-    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort : LOCAL_PORT);
 
     try {
         if (serverAhead) {
@@ -619,12 +616,15 @@ bool Client::configureLocal() {
             LevelServer::startCollocatedServer(data, data.logger, locateContentArchive(), options);
         }
     } catch (const std::exception& e) {
-        // Port 4063 taken, say: the player stays on the login screen, told so, and can retry.
+        // The port taken, say: the player stays on the login screen, told so, and can retry.
         ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", e.what());
         stopCollocatedServer();
         connectionFailed(COULD_NOT_CONNECT);
         return false;
     }
+    // Where the server listens: the configured port, or the one the system chose for "0".
+    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort
+                                                          : LevelServer::collocatedServerPort());
     return true;
 }
 
@@ -642,6 +642,7 @@ LevelServer::CollocatedServerOptions Client::localServerOptions() {
     options.login.allow(platform->getAccountId(), localSecret);
     for (const auto& guest : services.guestLogins) options.login.allow(guest.first, guest.second);
     options.levelClock = services.serverClock;
+    options.port = configuration->getLocalPort();
     return options;
 }
 

@@ -165,9 +165,10 @@ public:
     // loss of the connection and logout. Main thread.
     //
     // Starts a connection attempt, ending the one before: local play starts the in-process
-    // server allowing the platform account with a secret made for this run, and logs in with it
-    // at "localhost" 4063; online play logs in through the router over SSL with a verified peer
-    // on port 4064, with the platform's ticket; without the certificate authority
+    // server allowing the platform account with a secret made for this run on the configured
+    // "localPort" (4063) and logs in with it at "localhost" there; online play logs in through
+    // the router over SSL with a verified peer on "onlinePort" (4064), with the platform's
+    // ticket; without the certificate authority
     // "prodca_cert.pem" an online login is refused before a ticket is asked for. A server that
     // cannot start gives the "Error" box and the login dialog.
     void OnConnect(LoginAssistant* assistant);
