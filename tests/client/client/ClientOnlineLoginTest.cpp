@@ -98,7 +98,6 @@ class ClientOnlineLogin : public ClientFixture {
 protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
-        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + loginSettings());
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
@@ -106,6 +105,8 @@ protected:
         options.ownUserFolder = false;
         host.reset(new testsupport::SecureRouterHost(verifyingPlatform(), options));
         ASSERT_TRUE(host->ready()) << host->output();
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + loginSettings() + "onlinePort=" +
+                      std::to_string(host->port()) + "\n");
         // The run tree as the client's resources, with the authority the client trusts beside it.
         const std::string tree = dir.path() + "/resources";
         ASSERT_NO_FATAL_FAILURE(clienttest::linkRunTree(tree));
