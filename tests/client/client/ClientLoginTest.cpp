@@ -19,9 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,24 +103,6 @@ public:
     void onJoinRequested() override { log.add("joinRequested"); }
     Log& log;
 };
-
-// A socket listening on 127.0.0.1 at the port, as another program would hold it; -1 when the
-// port cannot be had.
-int holdPort(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    // The earlier tests' connections may linger on the port; a listener still excludes the server.
-    const int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 class ClientLogin : public ClientFixture {
 protected:
@@ -278,7 +257,7 @@ TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
 // was started ahead or by the press, and the player stays on the login screen; the next press
 // tries again. The start's failure used to leave the press and end the program.
 TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTriesAgain) {
-    const int holder = holdPort(port);
+    const int holder = clienttest::holdPort(port);
     ASSERT_GE(holder, 0) << "port " << port << " is taken already";
     client->startServerAhead();
     Assistant local(false, "");

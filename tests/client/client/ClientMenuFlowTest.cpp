@@ -176,6 +176,41 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
 }
 
+// SINGLE PLAYER while another program holds the port of local play: the error box over the login
+// screen, as the program's own hub shows it; once the port is free, the next press logs in. The
+// login screen starts the server ahead again while the port is still held: the press must not
+// report that start's failure but start the server itself (it used to, and the player had to
+// press twice).
+TEST_F(ClientMenuFlow, ALocalServerThatCannotStartShowsTheErrorOverTheLoginAndTheNextPressLogsIn) {
+    const int holder = clienttest::holdPort(port);
+    ASSERT_GE(holder, 0) << "port " << port << " is taken already";
+    focusWindow();
+    ASSERT_TRUE(runUntil(
+        [this] {
+            if (loginCurrent()) return true;
+            pressKey(SDL_SCANCODE_SPACE);
+            return false;
+        },
+        60))
+        << "the login screen never showed";
+    click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+    ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 20)) << "no message";
+    EXPECT_EQ("ERROR|Could not connect to server!", message());
+    EXPECT_TRUE(loginCurrent()) << "the login screen stays behind the message";
+    EXPECT_FALSE(client->getSession());
+
+    click(hub->getMessageDialog()->okButton);
+    EXPECT_EQ("", message());
+    // The server started ahead for the login screen has failed before the port is free.
+    ticks(2);
+    runUntil([] { return false; }, 1);
+    ::close(holder);
+    ASSERT_TRUE(loginCurrent());
+    click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+    ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the second press never logged in: " << message();
+    EXPECT_EQ(port, LevelServer::collocatedServerPort());
+}
+
 // A session idle for longer than "idleTimeout" ends; a player clicking about the menus is not idle.
 class ClientIdle : public clienttest::MenuClientFixture {
 protected:

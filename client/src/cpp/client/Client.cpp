@@ -600,16 +600,26 @@ bool Client::configureLocal() {
     sessionFactory->setHost(LOCAL_HOST);
 
     try {
+        bool running = false;
         if (serverAhead) {
             // Started while the login dialog showed: usually running by now.
             serverAhead = false;
             awaitServerAhead();
+            running = !serverAheadFailure;
             if (serverAheadFailure) {
-                const std::exception_ptr failure = serverAheadFailure;
-                serverAheadFailure = nullptr;
-                std::rethrow_exception(failure);
+                // It could not start then (its port held by another program, say), which need
+                // not hold any more: the press starts it again.
+                try {
+                    std::rethrow_exception(serverAheadFailure);
+                } catch (const std::exception& e) {
+                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start: %s", e.what());
+                } catch (...) {
+                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start");
+                }
+                stopCollocatedServer();
             }
-        } else {
+        }
+        if (!running) {
             Ice::InitializationData data = localServerData();
             const LevelServer::CollocatedServerOptions options = localServerOptions();
             collocatedServer = new GameServer::CollocatedServer();

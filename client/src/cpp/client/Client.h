@@ -173,8 +173,8 @@ public:
     // cannot start gives the "Error" box and the login dialog.
     void OnConnect(LoginAssistant* assistant);
     // Starts the in-process server on a thread of its own while the login dialog shows, so that
-    // a SINGLE PLAYER press finds it running and logs in at once; the press then takes it (or its
-    // failure, reported as a start at the press would be). Nothing happens while a server or a
+    // a SINGLE PLAYER press finds it running and logs in at once; the press then takes it (one
+    // that failed to start is started again by the press, whose failure is reported). Nothing happens while a server or a
     // session exists or when the platform or the session factory is missing. OnConnect for online
     // play and every stop wait for the start to end first. The menus post it as a frame task,
     // after whatever showed the login dialog has stopped the last login's server.
