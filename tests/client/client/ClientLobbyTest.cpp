@@ -322,6 +322,27 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
     EXPECT_EQ(1u, capture.count(next + ": countdown started"));
 }
 
+// LEAVE with another player in the lobby asks first; Yes ends the player's place at the server (the
+// second player sees the player go) and brings the main menu back.
+TEST_F(ClientLobby, LeavingWithAnotherPlayerAsksAndYesGoesBackToTheMainMenu) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10));
+
+    click(lobbyMenu()->getTeamFrame()->getLeaveButton());
+    GameClient::ConfirmDialog* ask = question("LEAVE LOBBY?");
+    ASSERT_TRUE(ask) << "no question with another player in the lobby";
+    click(ask->okButton);
+    ASSERT_TRUE(runUntil([&] { return !client->getSession()->getLobby() && mainMenuCurrent() && !lobbyShown(); }, 20))
+        << "the main menu never came back";
+    EXPECT_TRUE(guest->events->waitForPrefix("remove " + ownId(), 10000)) << ::testing::PrintToString(guest->events->all());
+    EXPECT_TRUE(runUntil([&] { return !hub->getBusyDialog() || !hub->getBusyDialog()->IsVisible(); }, 10))
+        << "the busy dialog stayed";
+    EXPECT_TRUE(hub->getMainMenu()->getPlayPanel()->IsVisible());
+    EXPECT_TRUE(client->getSession()) << "leaving the lobby keeps the session";
+}
+
 // The player's own hero choices, through the lobby's hero chooser as the player clicks it: a new
 // alternate is sent as such, and choosing the alternate for the main slot swaps the two; the
 // server's answer comes back into the player's own panel and reaches the second player.
