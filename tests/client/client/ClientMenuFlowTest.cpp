@@ -211,6 +211,29 @@ TEST_F(ClientMenuFlow, ALocalServerThatCannotStartShowsTheErrorOverTheLoginAndTh
     EXPECT_EQ(port, LevelServer::collocatedServerPort());
 }
 
+// OPTIONS from the main menu through the program's own hub and window: a box the player ticks and
+// OK are kept in the settings file, and the main menu comes back. (The dialog's own tests record
+// on a test hub and a window without a platform.)
+class ClientOptions : public clienttest::MenuClientFixture {
+protected:
+    ClientOptions() : clienttest::MenuClientFixture(1, false) {}
+};
+
+TEST_F(ClientOptions, ABoxTickedOnTheVideoPageAndOkIsSavedAndTheMainMenuComesBack) {
+    click(hub->getMainMenu()->getTabBar()->optionsButton);
+    GameClient::OptionsDialog* options = hub->getOptionsDialog();
+    ASSERT_TRUE(options);
+    ASSERT_FALSE(options->videoPage->IsHidden()) << "the dialog opens on Video";
+    const Ice::PropertiesPtr properties = client->getConfiguration()->getProperties();
+    ASSERT_EQ(0, properties->getPropertyAsIntWithDefault("bloom", 0));
+    click(options->videoPage->bloomBox);
+    click(options->okButton);
+    ticks(2);
+    EXPECT_TRUE(mainMenuCurrent()) << "OK returns to the main menu";
+    EXPECT_EQ(1, properties->getPropertyAsIntWithDefault("bloom", 0));
+    EXPECT_NE(std::string::npos, settings().find("\nbloom=1\n")) << settings();
+}
+
 // A session idle for longer than "idleTimeout" ends; a player clicking about the menus is not idle.
 class ClientIdle : public clienttest::MenuClientFixture {
 protected:
