@@ -7,6 +7,7 @@
 #include "panels/CharactersPage.h"
 #include "panels/MenuInterface.h"
 #include "panels/OptionsDialog.h"
+#include "panels/PlayMenu.h"
 #include "panels/RelicSheet.h"
 #include "panels/RelicsPage.h"
 
@@ -232,6 +233,26 @@ TEST_F(ClientOptions, ABoxTickedOnTheVideoPageAndOkIsSavedAndTheMainMenuComesBac
     EXPECT_TRUE(mainMenuCurrent()) << "OK returns to the main menu";
     EXPECT_EQ(1, properties->getPropertyAsIntWithDefault("bloom", 0));
     EXPECT_NE(std::string::npos, settings().find("\nbloom=1\n")) << settings();
+}
+
+// The server gone under a logged-in player: the request of the player's next click fails, and the
+// program's own hub shows the networking error over the login screen. (The session's tests fail a
+// request of scripted servants and record the end on a test hub.)
+class ClientServerGone : public clienttest::MenuClientFixture {
+protected:
+    ClientServerGone() : clienttest::MenuClientFixture(1, false) {}
+};
+
+TEST_F(ClientServerGone, StartGameAfterTheServerStoppedShowsTheNetworkErrorOverTheLoginScreen) {
+    GameClient::PlayMenu* play = dynamic_cast<GameClient::PlayMenu*>(hub->getMainMenu()->getPlayMenu());
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(runUntil([&] { return play->IsVisible(); }, 10));
+    LevelServer::stopCollocatedServer();
+    click(play->getPartyFrame()->getStartButton());
+    ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 30)) << "no message";
+    EXPECT_EQ("DISCONNECTED|You experienced a networking error.", message());
+    EXPECT_TRUE(runUntil([this] { return !client->getSession() && loginCurrent(); }, 30))
+        << "the login screen never came back";
 }
 
 // A session idle for longer than "idleTimeout" ends; a player clicking about the menus is not idle.
