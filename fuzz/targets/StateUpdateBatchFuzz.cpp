@@ -115,7 +115,7 @@ void observe(const Ice::Byte* first, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The observer logs every refused kind and failed record; the lines say nothing here.
     fuzzsupport::silenceStandardStreams();
-    eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
+    eng::configureLogging(std::map<std::string, std::string>{{"log4j.logger", "OFF"}});
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include <eng/IOWriter>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,36 @@ int records(const std::string& out) {
     writeRecord(out, "account-new", Account::create()->toJSON());
     writeRecord(out, "not-an-object", "[1, 2, 3]");
     writeRecord(out, "comments", "/* c */ {\"id\": \"x\", // line\n \"type\": \"player\"}");
-    return 12;
+
+    // The damaged files a login sets aside or mends: an account cut short by a crash or a full
+    // disk, an empty file, garbage; a player whose one flipped byte puts an upgrade beyond its
+    // range (3 becomes 7); records holding members of kinds their readers cannot convert, or a
+    // user id that names another user.
+    eng::Handle<Account> account = Account::create();
+    setMemberString(account->document(), "userId", "s:76561197960287930");
+    setMemberString(account->document(), "playerId", player->getId());
+    setMemberInt(account->document(), "lives", 3);
+    account->setPurchasedRelics({"relic.a"});
+    const Bytes accountFile = encodeRecord(account->toJSON());
+    write(out, "account-truncated", Bytes(accountFile.begin(), accountFile.begin() + accountFile.size() / 2));
+    write(out, "record-empty", Bytes());
+    writeText(out, "record-garbage", std::string("\x7f\x01 not a record \xff", 19));
+    PlayerCharacter knight;
+    knight.sgoId = "character.knight";
+    knight.healthUpgrade = 3;
+    player->setCharacters({knight});
+    const std::string text = player->toJSON();
+    Bytes flipped = encodeRecord(text);
+    flipped.at(text.find("\"healthUpgrade\" : 3") + std::strlen("\"healthUpgrade\" : ")) ^= 0x04;
+    write(out, "player-flipped-byte", flipped);
+    writeRecord(out, "player-wrong-kinds",
+                "{\"id\": \"p\", \"userId\": \"s:43\", \"admin\": \"yes\", \"chestOpened\": \"many\", "
+                "\"characters\": [{\"sgoId\": \"character.knight\", \"healthUpgrade\": {\"x\": 1}}], "
+                "\"monsterKills\": [{\"wolf\": \"lots\"}], \"currencyCurrent\": -5, \"userName\": [1]}");
+    writeRecord(out, "account-wrong-kinds",
+                "{\"id\": \"a\", \"userId\": \"s:43\", \"lives\": \"three\", \"friends\": [{}], "
+                "\"blocked\": [{\"userId\": []}], \"purchasedConsumables\": [{\"potion\": \"soon\"}]}");
+    return 20;
 }
 
 int luaChunks(const std::string& folder, const std::string& out, const std::string& prefix) {

@@ -1,6 +1,7 @@
 // The game as a player plays it: the real executable under the virtual display, driven with X
 // input only, its screens compared with their references.
 #include "GamePlayer.h"
+#include "RunLog.h"
 
 #include <gtest/gtest.h>
 
@@ -112,40 +113,81 @@ bool shown(const GamePlayer& player, const std::string& path, const std::string&
     return false;
 }
 
-// Whether the log has that text within `seconds`.
-bool waitForLog(const GamePlayer& player, const std::string& text, int seconds) {
+// Whether the log has that text within `seconds` (from the position `from` on).
+bool waitForLog(const GamePlayer& player, const std::string& text, int seconds, std::string::size_type from = 0) {
     const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
     while (GamePlayer::clock::now() < deadline) {
-        if (player.log().find(text) != std::string::npos) return true;
+        if (player.log().find(text, from) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
 }
 
-// The hero walks up or down the screen (W or S, in short steps) until the wolf is within a
-// slash's reach, then the player presses on the wolf a little above its feet, until the results
-// show. The wolf walks to and fro, so both places are asked for afresh before each step.
-bool strikeTheWolf(GamePlayer& player, int seconds) {
+// The player's hero and the wolf where the window last listed them; false while either is missing.
+bool heroAndWolf(GamePlayer& player, gametest::Entity& hero, gametest::Entity& wolf) {
+    if (!player.requestEntities(5)) return false;
+    bool haveHero = false, haveWolf = false;
+    for (const gametest::Entity& e : player.entities()) {
+        if (e.name == "wolf") {
+            wolf = e;
+            haveWolf = true;
+        } else if (!haveHero) {
+            hero = e; // the characters come first: the player's hero
+            haveHero = true;
+        }
+    }
+    return haveHero && haveWolf;
+}
+
+// The hero waits at the entrance as an idle player does. Once the level has opened, the wolf
+// sees it from the near end of its walk, runs at it and bites it down (the low-health overlay
+// shows on the way) until it falls and the death menu says so; `fell` is when it did.
+bool fallToTheWolf(GamePlayer& player, int seconds, GamePlayer::clock::time_point& fell) {
+    const GamePlayer::clock::time_point since = GamePlayer::clock::now();
+    const long ms = player.millisecondsUntil("GameMenu/TitleLabel", "YOU ARE DEAD", seconds, since);
+    if (ms < 0) return false;
+    fell = since + std::chrono::milliseconds(ms);
+    return true;
+}
+
+// The death menu, photographed once the fallen hero lies still and the low-health overlay has
+// faded, with the wolf standing over the hero; its countdown's line changes every second and is
+// left out of the comparison. Then back to the checkpoint: the menu's CHECKPOINT when it offers
+// one, else its countdown. The hero stands again at the entrance, for one of the player's lives,
+// which the client's log counts (the game shows the count nowhere), and the menu goes.
+void reviveAtTheCheckpoint(GamePlayer& player, GamePlayer::clock::time_point fell) {
+    // The death's fall takes 1.5 s, the overlay's fade a second.
+    std::this_thread::sleep_until(fell + std::chrono::milliseconds(2000));
+    Control countdown;
+    ASSERT_TRUE(player.waitForSettled("GameMenu/TitleLabel", "YOU ARE DEAD", 10)) << player.log();
+    std::vector<gametest::ScreenRect> moving;
+    if (player.waitFor("GameMenu/CountdownLabel", "", 1, &countdown, 0))
+        moving.push_back(gametest::ScreenRect{0, countdown.y, 1024, countdown.h});
+    EXPECT_TRUE(player.screenshot("death-menu", "YOU ARE DEAD", moving)) << "the death menu went under the picture";
+    Control checkpoint;
+    if (player.waitFor("GameMenu/StandardButton", "CHECKPOINT", 1, &checkpoint, 0)) player.click(checkpoint);
+    ASSERT_TRUE(player.waitForGone("GameMenu", 20)) << player.log();
+    ASSERT_TRUE(waitForLog(player, "addLives: -1, lives now 2", 10)) << player.log();
+}
+
+// The hero walks up or down the screen (W or S, in short steps) while the wolf is out of a
+// slash's reach, and the player presses on the wolf a little above its feet while it is within
+// it, until three strikes have driven the wolf out and the results show. Both places are asked
+// for afresh before each step: the wolf runs at the hero and about it.
+bool driveTheWolfOut(GamePlayer& player, int seconds) {
     const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
     while (GamePlayer::clock::now() < deadline) {
         if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return true;
-        if (!player.requestEntities(5)) return false;
-        const gametest::Entity* hero = nullptr;
-        const gametest::Entity* wolf = nullptr;
-        const std::vector<gametest::Entity> all = player.entities();
-        for (const gametest::Entity& e : all) {
-            if (e.name == "wolf") wolf = &e;
-            else if (!hero) hero = &e; // the characters come first: the player's hero
-        }
-        if (!hero || !wolf) {
+        gametest::Entity hero, wolf;
+        if (!heroAndWolf(player, hero, wolf)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        const int dx = wolf->x - hero->x, dy = wolf->y - hero->y;
+        const int dx = wolf.x - hero.x, dy = wolf.y - hero.y;
         if (dx * dx + dy * dy > 60 * 60) {
             player.hold(dy > 0 ? "s" : "w", 150);
         } else {
-            player.press(wolf->x, wolf->y - 30);
+            player.press(wolf.x, wolf.y - 30);
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
         }
     }
@@ -170,6 +212,26 @@ bool heroNearTheMiddle(GamePlayer& player) {
                       << std::endl;
             return std::abs(hero->x - width / 2) <= width / 5 && std::abs(hero->y - height / 2) <= height / 5;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The level's start countdown and the hero's regaining energy bar change from frame to frame.
+const std::vector<gametest::ScreenRect> levelMoving{{740, 60, 284, 80}, {370, 740, 110, 28}};
+
+// The hero the player's character shows, from fresh entity positions; empty when none is listed.
+std::string ownHero(GamePlayer& player) {
+    if (!player.requestEntities(5)) return std::string();
+    for (const gametest::Entity& e : player.entities())
+        if (!e.hero.empty()) return e.hero;
+    return std::string();
+}
+
+bool waitForHero(GamePlayer& player, const std::string& hero, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (ownHero(player) == hero) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -202,6 +264,58 @@ int countdownGoldWords(const gametest::ScreenImage& image) {
     return words;
 }
 
+// TAB swaps the knight for the squire: the character shows the squire, and the HUD's TAB square
+// the knight's portrait and the squire's health (the picture "level-swapped"). Once the swap's
+// cooldown (2 s) has passed, TAB brings the knight back.
+void swapHeroes(GamePlayer& player) {
+    ASSERT_TRUE(waitForHero(player, "character.knight.01", 10)) << GamePlayer::readFile(player.listingPath());
+    player.key("Tab");
+    ASSERT_TRUE(waitForHero(player, "character.squire.01", 10)) << player.log();
+    // The swap's sparks die down meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    player.screenshot("level-swapped", "", levelMoving);
+    player.key("Tab");
+    ASSERT_TRUE(waitForHero(player, "character.knight.01", 10)) << player.log();
+}
+
+// Escape opens the game menu; QUIT LEVEL and YES end the level, and the main menu shows again
+// (the picture "main-after-quit").
+void quitLevelToMainMenu(GamePlayer& player) {
+    player.key("Escape");
+    ASSERT_TRUE(player.click("GameMenu/StandardButton", "QUIT LEVEL", 10));
+    ASSERT_TRUE(player.click("", "YES"));
+    ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
+    ASSERT_TRUE(player.waitForSettled("Main/MenuTab", "CREATE", 10));
+    EXPECT_TRUE(player.screenshot("main-after-quit", "CREATE")) << "the main menu moved under the picture";
+}
+
+// START GAME opens a new lobby of the field, and the player waits its countdown out instead of
+// pressing ENTER LEVEL: at 0 the game starts, and the loading panel comes by itself. LAUNCH and
+// START then bring the hero into the field, which the countdown's end has opened.
+void waitOutTheLobbyIntoTheField(GamePlayer& player) {
+    ASSERT_TRUE(player.click("PartyFrame/Content/SpecialButton", "START GAME"));
+    Control seconds;
+    ASSERT_TRUE(player.waitFor("TeamFrame/Content/CountdownPanel/CountdownLabel", "", 30, &seconds)) << player.log();
+    EXPECT_GT(std::atoi(seconds.text.c_str()), 0);
+    ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 90)) << player.log();
+    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 10));
+    ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
+    ASSERT_TRUE(player.waitForGone("GameMenu", 10));
+}
+
+// The player's figures in the results, as the statistics table lists them: strikes, hits and
+// deaths. Three hits drove the wolf out (strikes that missed count too), and the fall to it is
+// among the deaths.
+void expectTheFightInTheResults(const GamePlayer& player) {
+    std::vector<std::string> figures;
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, "StatsPanel/StatValueLabel")) figures.push_back(c.text);
+    ASSERT_EQ(3u, figures.size()) << ::testing::PrintToString(figures);
+    EXPECT_GE(std::atoi(figures[0].c_str()), 3) << "strikes";
+    EXPECT_EQ("3", figures[1]) << "hits";
+    EXPECT_EQ("1", figures[2]) << "deaths";
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -223,12 +337,15 @@ TEST_F(Game, ThePlayCommandReachesTheMainMenuAndExitsZero) {
     ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
     logoutAndExit(player);
     EXPECT_EQ(0, player.waitForExit(60)) << player.log();
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
 }
 
 TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     {
-        // The lobby's own log says when it opens the level.
-        GamePlayer player(home.path(), "log4j.logger.com.corvane.server.lobby.LobbyI=DEBUG\n");
+        // The lobby's own log says when it opens the level; the level callback's, what a life
+        // spent leaves.
+        GamePlayer player(home.path(), "log4j.logger.com.corvane.server.lobby.LobbyI=DEBUG\n"
+                                       "log4j.logger.com.corvane.client.contract.LevelCallbackI=DEBUG\n");
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
         // The logo stands still once it has faded in and the preload's "Loading" line (shown
@@ -315,12 +432,23 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_TRUE(gametest::readScreen(std::string(THQ_BUILD_DIR) + "/game-screens/level.png", level));
         EXPECT_EQ(2, countdownGoldWords(level)) << "the countdown's seconds and the word SECONDS";
 
+        ASSERT_NO_FATAL_FAILURE(swapHeroes(player));
+
+        // The player quits the level for the main menu and goes back in through a new lobby.
+        ASSERT_NO_FATAL_FAILURE(quitLevelToMainMenu(player));
+        const std::string::size_type secondLobby = player.log().size();
+        ASSERT_NO_FATAL_FAILURE(waitOutTheLobbyIntoTheField(player));
+
         // The game is open to other players until the lobby's countdown ends ("GAME STARTS IN"
-        // over the HUD): only then does the level open. A slash before that only spends the
-        // hero's energy.
-        ASSERT_TRUE(waitForLog(player, ": level unlocked", 75)) << player.log();
-        // The hero goes for the wolf and strikes it: the field is won.
-        ASSERT_TRUE(strikeTheWolf(player, 30)) << player.log();
+        // over the HUD, or in the lobby): only then does the level open and the wolf hunt. A slash
+        // before that only spends the hero's energy.
+        ASSERT_TRUE(waitForLog(player, ": level unlocked", 75, secondLobby)) << player.log();
+        // The idle hero falls to the wolf, and comes back at the checkpoint for a life.
+        GamePlayer::clock::time_point fell;
+        ASSERT_TRUE(fallToTheWolf(player, 60, fell)) << player.log();
+        ASSERT_NO_FATAL_FAILURE(reviveAtTheCheckpoint(player, fell));
+        // The hero fights the wolf: three strikes drive it out, and the field is won.
+        ASSERT_TRUE(driveTheWolfOut(player, 60)) << player.log();
         // The results: goals, statistics and the strike's 500 XP presented and counted onto the
         // total, then still.
         ASSERT_TRUE(player.waitFor("EndGamePanel/XPLabel/Label", "500", 30)) << player.log();
@@ -337,6 +465,7 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Next Level", 5, &nextLevel));
         EXPECT_EQ(goals.x - mainMenu.x, nextLevel.x + nextLevel.w - (table.x + table.w));
         EXPECT_EQ(strip.x - mainMenu.x, nextLevel.x + nextLevel.w - (strip.x + strip.w));
+        expectTheFightInTheResults(player);
         EXPECT_TRUE(player.screenshot("results", "YOU WIN!")) << "the results moved under the picture";
         ASSERT_TRUE(player.click("EndGamePanel/StandardButton", "Main Menu"));
         ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
@@ -344,6 +473,8 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         logoutAndExit(player);
         ASSERT_EQ(0, player.waitForExit(60)) << player.log();
         EXPECT_NE(std::string::npos, player.log().find("Creating new account")) << player.log();
+        // A whole single-player run: nothing that looks like trouble without being trouble.
+        EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
     }
     // The client's own line for the press ("OnConnect", a Debug line of its connection control)
     // marks when the press reached the program: the X input's delivery (xdotool's start, 0.1 to
@@ -384,6 +515,8 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     std::cout << "ratio: " << static_cast<double>(clientMs) / serverMs << std::endl;
     EXPECT_EQ(std::string::npos, second.find("Creating new account")) << second;
     EXPECT_NE(std::string::npos, second.find("Creating session")) << second;
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(second));
 }
 
 } // namespace gameplaytest
+

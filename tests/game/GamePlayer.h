@@ -51,6 +51,8 @@ struct Control {
 struct Entity {
     std::string id, name;
     int x = 0, y = 0;
+    // A character's hero (its definition, "character.knight.01"); empty for other entities.
+    std::string hero;
 };
 
 class GamePlayer {
@@ -285,6 +287,10 @@ public:
     }
     void hover(const Control& c) { hover(c.x + c.w / 2, c.y + c.h / 2); }
     void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+    // The window given another size from outside, as a window manager or a player gives it.
+    void resizeWindow(int w, int h) {
+        run("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
+    }
     // Types letters, digits and spaces into the window (nothing else reaches the shell).
     void type(const std::string& text) {
         for (char c : text)
@@ -319,7 +325,10 @@ public:
             std::getline(fields, e.id, '\t');
             std::getline(fields, e.name, '\t');
             fields >> e.x >> e.y;
-            if (fields) all.push_back(e);
+            if (!fields) continue;
+            std::string hero;
+            if (std::getline(fields >> std::ws, hero)) e.hero = hero;
+            all.push_back(e);
         }
         return all;
     }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
@@ -126,6 +127,18 @@ std::vector<unsigned char> palettePng(uint32_t width, uint32_t height, int bitDe
                   static_cast<int>(alphaCopy.size()), rows.data()))
         throw std::invalid_argument("palettePng: libpng refused the image");
     return out;
+}
+
+bool readPngFile(const std::string& path, uint32_t& width, uint32_t& height, std::vector<unsigned char>& rgba) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    width = image.width;
+    height = image.height;
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
 }
 
 } // namespace testsupport

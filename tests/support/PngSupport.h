@@ -40,6 +40,10 @@ std::vector<unsigned char> palettePng(uint32_t width, uint32_t height, int bitDe
                                       const std::vector<unsigned char>& palette,
                                       const std::vector<unsigned char>& alphas);
 
+// A PNG file the build wrote, as 8-bit RGBA rows from the top (libpng's simplified reader);
+// false when it cannot be read.
+bool readPngFile(const std::string& path, uint32_t& width, uint32_t& height, std::vector<unsigned char>& rgba);
+
 } // namespace testsupport
 
 #endif

@@ -55,7 +55,7 @@ TEST(SkinToolSprites, AnArrowIsPaintedPointingDownWithAnOutlineAndClearAroundIt)
         skintool::readSpriteList(dir.write("sprites.txt", "arrow.golden 48 32 arrow\n"));
     ASSERT_EQ(1u, sprites.size());
     const skintool::AtlasSprite& arrow = sprites[0];
-    const skintool::Rgba fill = skintool::atlasCellColour(0, 0, 0);
+    const skintool::Rgba fill = skintool::theme::GOLD;
     const skintool::Rgba border = skintool::borderOf(fill);
     auto at = [&](int x, int y) { return skintool::atlasPixelColour(arrow, 0, x, y); };
     auto same = [](const skintool::Rgba& a, const skintool::Rgba& b) {

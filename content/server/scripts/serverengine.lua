@@ -6,8 +6,10 @@
 -- character/knight.lua). A script returns its class: a table of the callbacks that differ from
 -- the defaults of ScriptObject below. Engine.load makes an instance of a class for a builder;
 -- the server then calls the instance's callbacks with the instance as self. A class may also
--- define configure(builder), called once while its object is built (before the object exists),
--- to set what the builder holds: speed, size, health, abilities and so on.
+-- define configure(builder, instance), called once while its object is built (before the object
+-- exists), to set what the builder holds: speed, size, health, abilities and so on; the instance
+-- already holds the properties of its definition, and may keep what the builder tells of the
+-- object for its callbacks.
 --
 -- Each level runs in a Lua state of its own. The instance of the level's own script is what
 -- currentLevel() answers there, so that other scripts can report to it (nil while there is none).
@@ -167,13 +169,16 @@ function currentLevel()
     return levelScript
 end
 
-local function newInstance(kind, name, extra, builder)
+local function newInstance(kind, name, extra, builder, properties)
     local class, path = loadClass(kind, name)
     local instance = setmetatable({ kind = kind, script = path, extra = extra, properties = {} }, class)
+    for key, value in pairs(properties or {}) do
+        instance.properties[key] = value
+    end
     if builder ~= nil then
         instance.id = builder:getId()
         if class.configure then
-            class.configure(builder)
+            class.configure(builder, instance)
         end
     end
     if kind == "level" then
@@ -271,12 +276,18 @@ function Engine.loadSGO(kind, id, extra, builder)
     if type(definition.script) ~= "string" then
         error("the definition of '" .. id .. "' names no script", 0)
     end
-    local instance = newInstance(kind, definition.script, extra, builder)
+    local instance = newInstance(kind, definition.script, extra, builder, definition.properties)
     instance.sgo = id
-    for key, value in pairs(definition.properties or {}) do
-        instance.properties[key] = value
-    end
     return instance
+end
+
+-- The properties of another game object's definition (a player's second hero), as a fresh table.
+function definitionProperties(id)
+    local properties = {}
+    for key, value in pairs(readDefinition(id, kvx.loadsgo(id)).properties or {}) do
+        properties[key] = value
+    end
+    return properties
 end
 
 function Engine.stripDependents(assetId, text)

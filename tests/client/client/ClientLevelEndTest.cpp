@@ -57,7 +57,9 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
     ASSERT_TRUE(runUntil([&] { return scene->getMainCharacter() && !scene->getMonsters().empty(); }, 20));
 
-    // The player walks the knight up to the wolf and strikes it.
+    // The guest's squire wears the wolf down; the player walks the knight up to the wolf and
+    // drives it out.
+    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
     GameClient::setUpdaterClock(presentationClock);
     glm::vec3 stood;
     ASSERT_NO_FATAL_FAILURE(walkToTheWolf(level, stood));
@@ -104,6 +106,9 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     EXPECT_FALSE(capture.contains("Received a reward")) << "the goal's reward was known";
     EXPECT_EQ(xpStart + 500, popup.getXPLabel()->getValue());
     ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->isInLobby(); }, 20)) << "the next lobby joined";
+    // The server let the level's facade go with its lobby: the client tore its level down without
+    // a word on that lobby's connection, which the server would have closed under it at once.
+    EXPECT_FALSE(capture.contains("connection exception")) << ::testing::PrintToString(capture.messages());
     EXPECT_EQ("Next Level", popup.getRightButton()->GetText());
     ticks(2);
     EXPECT_FALSE(popup.getLeftButton()->IsDisabled());

@@ -32,6 +32,7 @@
 #include "WindowDriver.h"
 
 #include <GameContract/Level.h>
+#include <GameContract/Packing.h>
 
 #include <Ice/Ice.h>
 
@@ -217,6 +218,29 @@ protected:
     }
 
     // A left click where the wolf shows (a little above its feet).
+    // The guest's squire strikes the wolf twice where it stands, through the guest's level facade
+    // as its client would: the wolf (30 health, 10 a strike) is left for one more.
+    void woundTheWolf(const GameClient::LevelPtr& level, LocalClient& guest) {
+        const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+        const std::string wolfId = scene->getMonsters().begin()->first;
+        const GameContract::Vector wolfAt = GameContract::packPosition(scene->findMonster(wolfId)->getWorldTranslation());
+        GameContract::HitInfo hit;
+        hit.id = wolfId;
+        for (int strike = 0; strike < 2; ++strike)
+            guest.facade()->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), wolfAt,
+                                    GameContract::VectorSeq(1, wolfAt), true);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                const localclient::Stream stream = localclient::decode(guest);
+                return std::any_of(stream.health.begin(), stream.health.end(),
+                                   [&](const GameContract::SASetCurrentHealth& h) {
+                                       return h.id == wolfId && h.health == 10;
+                                   });
+            },
+            20))
+            << "the guest's strikes never wore the wolf down";
+    }
+
     void clickTheWolf(const GameClient::LevelPtr& level) {
         const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
         const glm::vec3 wolfAt = scene->getMonsters().begin()->second->getWorldTranslation();

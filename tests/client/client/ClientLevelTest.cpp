@@ -26,9 +26,11 @@
 #include "scene/node/MainCharacterNode.h"
 #include "ui/PlayerHUD.h"
 #include "ui/PlayerStatusBar.h"
+#include "ui/SwapCharacterPanel.h"
 #include "ui/UIManager.h"
 #include "panels/LoginMenus.h"
 #include "panels/IntroMenu.h"
+#include "panels/MainMenu.h"
 #include "panels/MenuPanel.h"
 #include "panels/NarrativePanel.h"
 #include "panels/PlayMenus.h"
@@ -366,6 +368,66 @@ TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
     ASSERT_TRUE(hub);
     EXPECT_GE(hub->scenesActivated, 1);
     EXPECT_EQ(0, hub->levelsEnded) << "left, not finished";
+
+    // The hub leaves the lobby, and its answer brings the main menu back on the menu scene: the
+    // player is not left before a black screen.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            GameClient::MainMenu* main = hub->getMainMenu();
+            return !session->getLobby() && main && hub->getCurrentPanel() == main && main->IsVisible();
+        },
+        20))
+        << "the main menu never came back";
+    EXPECT_EQ(hub->getScene(), client->getWindow()->getCurrentScene());
+    EXPECT_TRUE(hub->getMainMenu()->getPlayScreen()->IsVisible()) << "the CREATE page, not the lobby's";
+    EXPECT_FALSE(hub->getBusyDialog()->IsVisible());
+    EXPECT_TRUE(hub->getLobbyInfo().id.empty());
+}
+
+// The player's two heroes swap in the field: TAB asks the server, whose swap brings the squire
+// in (its own health) and the HUD's swap square then shows the knight; a click on that square
+// swaps back once the swap's cooldown has passed.
+TEST_F(ClientLevel, TabSwapsTheKnightForTheSquireAndAClickOnTheSwapSquareSwapsBack) {
+    ASSERT_NO_FATAL_FAILURE(logInLocally());
+    const GameClient::SessionPtr session = client->getSession();
+    session->joinLevel("field", false, false, std::string());
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
+        << loginMenus.messages;
+    session->getLobby()->launch();
+    ASSERT_NO_FATAL_FAILURE(pressStart(session));
+    const GameClient::LevelPtr level = session->getLevel();
+    const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+    GameClient::PlayerHUD* hud = level->uiManager->getPlayerHud().get();
+    ASSERT_TRUE(hud);
+    const std::string knight = "character.knight.01", squire = "character.squire.01";
+    const auto playing = [&](const std::string& hero) {
+        const eng::Handle<GameClient::MainCharacterNode> main = scene->getMainCharacter();
+        return main && main->getCharacterName() == hero && hud->getCharacter() == main.get() &&
+               main->swapState == 0;
+    };
+    ASSERT_TRUE(runUntil([&] { return playing(knight); }, 20)) << "the knight never came in";
+    EXPECT_EQ((std::vector<std::string>{knight, squire}), level->partyCharacterIds);
+    EXPECT_FALSE(hud->isActiveHero2()) << "the knight plays: the square shows the squire";
+    EXPECT_TRUE(hud->isHero2Alive());
+
+    focusWindow();
+    pressKey(SDL_SCANCODE_TAB);
+    ASSERT_TRUE(runUntil([&] { return playing(squire); }, 20)) << "TAB never brought the squire in";
+    EXPECT_TRUE(hud->isActiveHero2()) << "the squire plays: the square shows the knight";
+    EXPECT_TRUE(hud->isHero1Alive());
+    EXPECT_EQ(90.0f, hud->getHealthBar()->getMaximum());
+
+    // The swap's cooldown (2 s) passes; then the player clicks the middle of the square (the
+    // HUD's pixels count up from the window's bottom edge).
+    const auto cooled = std::chrono::steady_clock::now() + std::chrono::milliseconds(2200);
+    runUntil([&] { return std::chrono::steady_clock::now() > cooled; }, 5);
+    const eng::Handle<GameClient::SwapCharacterPanel>& square = hud->getSwapPanel();
+    const glm::vec3 corner = square->getWorldTranslation();
+    clickAt(static_cast<int>(corner.x) + square->getOuterWidth() / 2,
+            client->getWindow()->getHeight() - (static_cast<int>(corner.y) + square->getOuterHeight() / 2));
+    ASSERT_TRUE(runUntil([&] { return playing(knight); }, 20)) << "the click never brought the knight back";
+    EXPECT_FALSE(hud->isActiveHero2());
+    EXPECT_EQ(120.0f, hud->getHealthBar()->getMaximum());
 }
 
 TEST_F(ClientLevel, TheGameOpensOnTheIntroThenTheStoryThenTheLogin) {
@@ -434,6 +496,8 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     ASSERT_TRUE(level->resourceManager);
     EXPECT_TRUE(level->resourceManager->getAudioData()) << "the level's loading brought the low-health warning";
     const std::string wolfId = scene->getMonsters().begin()->first;
+    // The guest's squire has worn the wolf down: one strike more drives it out.
+    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
 
     // S held until the knight is within reach of the wolf, then let go: the knight advanced
     // screen-down and stands.
@@ -480,8 +544,8 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     EXPECT_TRUE(capture.contains("performAbility: index=1 variation=" + slashes[0].variation + " "))
         << ::testing::PrintToString(capture.messages());
 
-    // The strike on the wolf ends the field: the results go to the menus, the level goes and,
-    // the menus' scene is current again.
+    // The strike drives the wolf out and ends the field: the results go to the menus, the level
+    // goes and, the menus' scene is current again.
     ASSERT_TRUE(runUntil([&] { return !session->getLevel(); }, 20));
     CountingHub* menu = dynamic_cast<CountingHub*>(client->getMenu().get());
     ASSERT_TRUE(menu);

@@ -6,16 +6,18 @@
 // with the player as its sender. Then the second plays the field to its end while the player
 // waits in the lobby; both are moved on into the next field's lobby, where the player's "Next
 // Level" starts its countdown: both count down to 0 on the test's clock, which the window and the
-// server share.
+// server share, and at 0 the player, still in the lobby, goes into the level through the hub.
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
+#include "client/LevelInstance.h"
 #include "client/SessionInstance.h"
 #include "client/uires/TouchTextBox.h"
 #include "client/SteamWorks.h"
 #include "panels/CharacterConfigurator.h"
 #include "panels/ConfirmDialog.h"
 #include "panels/EndGamePanel.h"
+#include "panels/LoadingPanel.h"
 #include "panels/LobbyMenu.h"
 #include "panels/LoginDialog.h"
 #include "panels/MainMenu.h"
@@ -76,6 +78,19 @@ public:
 private:
     const eng::Handle<eng::Clock> m_base = eng::monotonicClock();
     std::atomic<int64_t> m_offset{0};
+};
+
+// What the lobby's countdown showed when it ran down (the panel goes with the lobby screen).
+struct CountdownEnd : Gwen::Event::Handler {
+    void onFinished(Gwen::Controls::Base* control) {
+        const auto* panel = static_cast<GameClient::CountdownPanel*>(control);
+        ++count;
+        text = panel->getLabel()->GetText();
+        running = panel->running;
+    }
+    int count = 0;
+    std::string text;
+    bool running = true;
 };
 
 // Counts the chat lines that the chat frame reports as another player's, by sender.
@@ -203,7 +218,7 @@ TEST_F(ClientLobby, EachSeesTheOtherTheSecondsSwapShowsAndAChatLineReachesTheSec
     EXPECT_TRUE(chatHas("go"));
 }
 
-TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
+TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGoesIn) {
     if (HasFatalFailure()) return;
     meetInTheSecondsGame();
     if (HasFatalFailure()) return;
@@ -211,7 +226,8 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
     testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby", eng::LEVEL_DEBUG);
     testsupport::CaptureAppender capture;
 
-    // The second plays the field and strikes the wolf while the player waits in the lobby.
+    // The second plays the field and drives the wolf out with three strikes while the player
+    // waits in the lobby.
     const auto firstLobby = client->getSession()->getLobby();
     guest->lobby->launch();
     ASSERT_TRUE(guest->events->waitForPrefix("launched"));
@@ -247,7 +263,8 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
         << "the second never saw the wolf";
     GameContract::HitInfo hit;
     hit.id = wolfId;
-    facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, at), false);
+    for (int strike = 0; strike < 3; ++strike)
+        facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, at), false);
 
     // Both hear the end and are named the next field's lobby; the player's results offer "Next
     // Level" once that lobby is joined.
@@ -286,16 +303,21 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
     // their clients would on this clock (the player's own keep-alive runs on real time), so that
     // the lobby keeps their places while the clock runs: a place not pinged within the refresh
     // timeout of 60 s is dropped by the lobby's next maintenance pass, and on a loaded machine
-    // that pass could come before the countdown's end.
+    // that pass could come before the countdown's end. At 0 the game starts: the player, still
+    // looking at the lobby, goes in as "Enter Level" takes it, and the lobby screen goes with the
+    // main menu once the level is entered.
     const Glacier2::SessionPrx playerSession = client->getSessionHelper()->session();
+    CountdownEnd end;
+    countdown()->onFinished.AddControl(&end, &CountdownEnd::onFinished);
     int shown = countdown()->getShownSeconds();
-    for (int second = 1; second <= 60; ++second) {
+    for (int second = 1; second <= 60 && lobbyMenu(); ++second) {
         clock->step(IceUtil::Time::seconds(1));
         if (second % 10 == 0) {
             guest->session->ice_ping();
             playerSession->ice_ping();
         }
         ticks(2);
+        if (!lobbyMenu()) break;
         const int now = countdown()->getShownSeconds();
         EXPECT_LE(now, shown) << "the countdown went up at second " << second;
         shown = now;
@@ -313,13 +335,23 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyOnTheTestsClock) {
         }
     }
     EXPECT_FALSE(capture.contains(next + ": timeout/error")) << "a player's place was dropped while the clock ran";
-    ASSERT_TRUE(runUntil([&] { return !countdown()->running; }, 5)) << "the countdown never ended";
-    EXPECT_EQ(0, countdown()->getShownSeconds());
-    EXPECT_EQ("0", countdown()->getLabel()->GetText());
+    ASSERT_TRUE(runUntil([&] { return end.count > 0; }, 5)) << "the countdown never ended";
+    EXPECT_EQ(1, end.count);
+    EXPECT_EQ("0", end.text) << "it ends on 0";
+    EXPECT_FALSE(end.running);
     EXPECT_NEAR(0.0f, client->getSession()->getLobbyTimer(), 0.001f);
     EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": level unlocked"); }, 10000))
         << "the server's countdown never ended";
     EXPECT_EQ(1u, capture.count(next + ": countdown started"));
+
+    // Through the hub: the loading panel with the level's name, and the lobby's launch, whose
+    // answer brings the level.
+    ASSERT_TRUE(runUntil([&] { return hub->getCurrentPanel() == hub->getLoadingPanel(); }, 10))
+        << "the lobby stayed at 0";
+    EXPECT_TRUE(hub->getLoadingPanel()->IsVisible());
+    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": launch for"); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return bool(client->getSession()->getLevel()); }, 20)) << "the level never came";
+    EXPECT_EQ("field", client->getSession()->getLevel()->levelId);
 }
 
 // LEAVE with another player in the lobby asks first; Yes ends the player's place at the server (the

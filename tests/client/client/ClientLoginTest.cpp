@@ -265,7 +265,10 @@ TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTri
         SCOPED_TRACE(ahead ? "started ahead" : "started by the press");
         log.lines.clear();
         client->OnConnect(&local);
-        EXPECT_EQ((std::vector<std::string>{"activateScene", "showLogin", "message Error|Could not connect to server!|"}),
+        // The player learns what holds the game back, not that the server could not be reached.
+        EXPECT_EQ((std::vector<std::string>{"activateScene", "showLogin",
+                                            "message Error|The local server cannot start: its port " +
+                                                std::to_string(port) + " is in use.\nIs another copy of the game running?|"}),
                   log.lines);
         EXPECT_FALSE(client->getSessionHelper());
         EXPECT_FALSE(LevelServer::isCollocatedServerRunning()) << "what the start made is stopped";

@@ -1,7 +1,7 @@
 // A lobby entered online: the client as the executable builds it logs in with the login screen's
 // multiplayer button through the test's router over SSL, and starts a game from CREATE; alone in
 // its lobby, the three team panels are free slots that read "Available Slot" in grey (local play
-// reads "Offline" there).
+// reads "Offline" there), and friends read the lobby's level by its title in the player's presence.
 #include "client/Client.h"
 #include "client/GWENRenderer.h"
 #include "client/GWENScene.h"
@@ -152,6 +152,13 @@ TEST_F(ClientOnlineLobby, AloneInAnOnlineLobbyTheFreeSlotsReadAvailableSlotInGre
         EXPECT_EQ(110, grey.b);
         EXPECT_EQ(255, grey.a);
     }
+
+    // Friends read the lobby's level in the player's presence by the level's own title.
+    const std::string title = "The Field (A flat square of eight units)";
+    ASSERT_TRUE(runUntil([&] { return session->getLobbyLevel() == "field"; }, 10));
+    EXPECT_EQ("In lobby for " + title, platform.getFriendRichPresence(platform.getUserId(), "status"));
+    EXPECT_EQ("lobby", platform.getFriendRichPresence(platform.getUserId(), "location"));
+    EXPECT_EQ(title, platform.getFriendRichPresence(platform.getUserId(), "level"));
 }
 
 } // namespace clientonlinelobby

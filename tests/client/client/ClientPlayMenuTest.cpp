@@ -7,14 +7,17 @@
 // portrait's avatar choice sent to the session, the friend chat window's authors, and the screen's
 // layout.
 #include "client/PersonaRegistry.h"
+#include "client/SessionInstance.h"
 #include "client/uires/TouchTextBox.h"
 #include "panels/Avatar.h"
 #include "panels/Notification.h"
+#include "panels/LobbyMenu.h"
 #include "panels/PlayMenu.h"
 #include "resource/ResourceLocation.h"
 #include "util/Configuration.h"
 
 #include "MenuClientFixture.h"
+#include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
 
 #include <Gwen/Controls/ImagePanel.h>
@@ -118,6 +121,9 @@ protected:
         }
         for (Gwen::Controls::Base* child : control->GetChildren()) collectMenuItems(child, items);
     }
+    // As main does: the engine's asset reader on a communicator of its own (the in-process server
+    // builds a lobby's level with it).
+    testsupport::AssetReaderScope assetReader;
     eng::Handle<eng::ResourceLocator> fixtures;
 };
 
@@ -237,6 +243,54 @@ TEST_F(ClientPlayMenu, TheLevelFrameShowsFourVisibleGoalsAndSelectLevelFiresOnly
 }
 
 // Chat
+
+// Local play has nobody to talk to: the main menu disables the chat, which shows so (its title
+// greyed, the send button off) and takes nothing, on the CREATE page and in the lobby alike: a click
+// on its line places no caret and takes no focus, "/" and letters put nothing in, and Return sends
+// nothing, so no "Player: /" line comes back.
+TEST_F(ClientPlayMenu, InLocalPlayTheChatShowsDisabledAndTakesNoInputHereOrInTheLobby) {
+    if (HasFatalFailure()) return;
+    ChatFrame* chat = chatFrame();
+    GameClient::TouchTextBox* entry = chat->getInput()->getEntry();
+    ASSERT_TRUE(chat->IsDisabled());
+    EXPECT_TRUE(chat->getInput()->IsDisabled());
+    EXPECT_TRUE(entry->IsDisabled());
+    EXPECT_TRUE(chat->getInput()->getSendButton()->IsDisabled());
+
+    const auto triesToType = [&] {
+        click(entry);
+        EXPECT_FALSE(entry->HasFocus()) << "the click gave the line the focus";
+        typeText("/");
+        typeText("hi");
+        EXPECT_FALSE(entry->HasFocus()) << "the slash gave the line the focus";
+        pressKey(SDL_SCANCODE_RETURN);
+        ticks(10);
+        EXPECT_EQ("", entry->GetText());
+        EXPECT_FALSE(entry->HasFocus());
+        EXPECT_TRUE(chatLines().empty()) << ::testing::PrintToString(chatLines());
+    };
+    {
+        SCOPED_TRACE("CREATE");
+        triesToType();
+    }
+
+    // START GAME: the field's lobby, the same chat moved into it, still disabled.
+    levelFrame()->selectLevel("field");
+    click(partyFrame()->getStartButton());
+    ASSERT_TRUE(runUntil([&] { return hub->getLobbyMenu() && hub->getLobbyMenu()->IsVisible(); }, 20))
+        << "the lobby never showed: " << message();
+    ASSERT_TRUE(runUntil([&] { return bool(client->getSession()->getLobby()); }, 10));
+    ticks(3);
+    ASSERT_TRUE(chat->IsVisible());
+    EXPECT_TRUE(chat->IsDisabled());
+    {
+        SCOPED_TRACE("lobby");
+        triesToType();
+        // A line the lobby had sent would have come back from the server by now.
+        runUntil([] { return false; }, 1);
+        EXPECT_TRUE(chatLines().empty()) << ::testing::PrintToString(chatLines());
+    }
+}
 
 TEST_F(ClientPlayMenu, TypedLinesShowAloneBlankLinesSendNothingAndTheHistoryKeepsAHundred) {
     if (HasFatalFailure()) return;

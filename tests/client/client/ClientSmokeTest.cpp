@@ -98,11 +98,25 @@ TEST_F(ClientSmoke, StartsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(std::string::npos, text.find("cannot find meta data")) << text;
 }
 
-TEST_F(ClientSmoke, MisspelledDisplayModeFailsTheWindowAndExitsOne) {
-    writeSettings("screenauto=1\ndisplaymode=WINDOWD\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
+TEST_F(ClientSmoke, AWindowThatCannotBeMadeExitsOne) {
+    writeSettings("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
+    testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
     start();
     EXPECT_EQ(1, waitForExit(60));
     EXPECT_NE(std::string::npos, log().find("Exception during creation of window: ")) << log();
+}
+
+// A misspelled display mode used to end every start this way; it is dropped with a Warn that
+// names it, and the game starts in the default mode.
+TEST_F(ClientSmoke, AMisspelledDisplayModeIsWarnedOfAndTheGameStarts) {
+    writeSettings("screenauto=1\ndisplaymode=WINDOWD\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
+    start();
+    ASSERT_TRUE(waitForLog("Client starting up", 60)) << log();
+    EXPECT_NE(std::string::npos, log().find("Setting displaymode=WINDOWD cannot be read")) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    EXPECT_EQ(0, waitForExit(10)) << log();
+    EXPECT_EQ(std::string::npos, log().find("Exception during creation of window")) << log();
 }
 
 } // namespace clientsmoketest

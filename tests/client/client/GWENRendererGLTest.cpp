@@ -253,6 +253,23 @@ TEST_F(GWENRendererGLTest, AMissingTextureFailsWithoutAnEntryAndStillDraws) {
     endFrame();
 }
 
+// SetImage("") is how a picture is let go: the texture held goes, and no locator is asked for the
+// empty name (each would refuse it with a warning).
+TEST_F(GWENRendererGLTest, TheEmptyNameReleasesThePictureAndAsksNoLocator) {
+    Gwen::Texture picture;
+    picture.name = "random.png";
+    const std::size_t before = GameClient::GWENRenderer::loadedImageCount();
+    gui().LoadTexture(&picture);
+    ASSERT_FALSE(picture.failed);
+    testsupport::CaptureAppender capture;
+    picture.name.clear();
+    gui().LoadTexture(&picture);
+    EXPECT_TRUE(picture.failed);
+    EXPECT_EQ(nullptr, picture.data);
+    EXPECT_EQ(before, GameClient::GWENRenderer::loadedImageCount());
+    EXPECT_EQ(std::vector<std::string>(), capture.messages());
+}
+
 TEST_F(GWENRendererGLTest, FreeingTheLastUserRemovesTheEntryAndLogsIt) {
     testsupport::CaptureAppender capture;
     testsupport::ScopedLogLevel debug("com.corvane.client.GWENRenderer", eng::LEVEL_DEBUG);

@@ -206,7 +206,13 @@ TEST_F(GameWindowTest, OpenTakesTheDesktopOnTheFirstStartAndTheStoredSettingsAft
     } cases[] = {
         // First start: the desktop in full screen, saved.
         {"", 1920, 1080, true},
-        {"screenauto=0\nscreenwidth=800\nscreenheight=600\ndisplaymode=WINDOWED\n", 1920, 1080, true},
+        {"screenauto=0\nvsync=0\n", 1920, 1080, true},
+        // A file that names the mode or the size holds the player's choice, also without
+        // "screenauto" (the README's keys for a window).
+        {"screenauto=0\nscreenwidth=800\nscreenheight=600\ndisplaymode=WINDOWED\n", 800, 600, false},
+        {"displaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\n", 1024, 768, false},
+        {"displaymode=BORDERLESS_WINDOWED\n", 1024, 768, false},
+        {"screenwidth=1280\nscreenheight=720\n", 1280, 720, true},
         // Later starts keep what is stored.
         {"screenauto=1\nscreenwidth=1024\nscreenheight=768\ndisplaymode=WINDOWED\n", 1024, 768, false},
         {"screenauto=1\ndisplaymode=BORDERLESS_WINDOWED\n", 1024, 768, false},
@@ -237,8 +243,21 @@ TEST_F(GameWindowTest, FirstStartSavesTheDesktopSizeInFullScreen) {
     EXPECT_EQ(0, saved->getProperties()->getPropertyAsIntWithDefault("vsync", 1));
 }
 
-TEST_F(GameWindowTest, OpenRefusesADisplayModeThatNamesNone) {
-    eng::Handle<FakePlatformWindow> window = makeWindow("screenauto=1\ndisplaymode=WINDOWD\n");
+TEST_F(GameWindowTest, TheReadmesWindowSettingsOpenAWindowAndAreNotRewritten) {
+    const std::string settings = "displaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\n";
+    eng::Handle<FakePlatformWindow> window = makeWindow(settings);
+    window->open();
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_EQ(settings, readProperties());
+}
+
+TEST_F(GameWindowTest, ADisplayModeThatNamesNoneOpensInFullScreen) {
+    // Loading dropped it, with a Warn: the default mode.
+    eng::Handle<FakePlatformWindow> window = makeWindow("screenauto=1\ndisplaymode=windowed\n");
+    window->open();
+    EXPECT_TRUE(window->isFullscreen());
+    // Put on the settings behind loading's back, it is still refused.
+    window->getConfiguration()->getProperties()->setProperty("displaymode", "WINDOWD");
     EXPECT_THROW(window->open(), eng::IllegalArgumentException);
 }
 
@@ -440,6 +459,26 @@ TEST(DisplayModes, OnlyWideEnough32BitModesOfAtLeast1024By720AreOfferedOnceEachB
     EXPECT_EQ((Sizes{{1024, 768}, {1280, 720}, {1152, 864}, {1920, 1080}}),
               GameClient::GameWindowWin32::filterDisplayModes(reported));
     EXPECT_TRUE(GameClient::GameWindowWin32::filterDisplayModes({}).empty());
+}
+
+TEST(DisplayModes, ADesktopNarrowerThan4To3AlsoOffersTheModesOfItsOwnShape) {
+    typedef GameClient::GameWindowWin32::ModeInfo Mode;
+    const Mode desktop54 = {1280, 1024, 24};
+    // A virtual display that reports its one mode: nothing passes the filter but the desktop's own.
+    EXPECT_EQ((Sizes{{1280, 1024}}), GameClient::GameWindowWin32::offeredDisplayModes({{1280, 1024, 24}}, desktop54));
+    // Besides the 4:3 and wider modes, the 5:4 ones (32 bits, at least 1024 x 720), by pixel count.
+    const std::vector<Mode> reported = {{1280, 1024, 32}, {1024, 768, 32}, {1600, 1280, 32}, {1000, 800, 32},
+                                        {1280, 1024, 16}, {1152, 864, 32}, {1280, 960, 32}};
+    EXPECT_EQ((Sizes{{1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}, {1600, 1280}}),
+              GameClient::GameWindowWin32::offeredDisplayModes(reported, desktop54));
+    // The desktop itself, even when the list lacks it.
+    EXPECT_EQ((Sizes{{1024, 768}, {1280, 1024}}),
+              GameClient::GameWindowWin32::offeredDisplayModes({{1024, 768, 32}}, desktop54));
+    // A desktop of a shape the filter keeps changes nothing.
+    EXPECT_EQ(GameClient::GameWindowWin32::filterDisplayModes(reported),
+              GameClient::GameWindowWin32::offeredDisplayModes(reported, Mode{1920, 1080, 24}));
+    EXPECT_EQ(GameClient::GameWindowWin32::filterDisplayModes(reported),
+              GameClient::GameWindowWin32::offeredDisplayModes(reported, Mode{0, 0, 0}));
 }
 
 class ClampTest : public windowtest::WindowFixture {};

@@ -16,6 +16,7 @@
 #include <eng/InputStream>
 #include <eng/ResourceSource>
 #include <eng/Buffer>
+#include <eng/Display>
 #include <eng/InputWrappers>
 #include <eng/Key>
 #include <eng/MouseCursor>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -453,14 +455,67 @@ TEST_F(GameWindowWin32Test, ApplyDisplayModeTakesTheNewSettings) {
     EXPECT_EQ(600, states[0]->getY());
 }
 
+// The window manager (here the X server itself, as a tiling manager would) resizes the window:
+// the picture takes the new drawable size, the mouse is mapped through the new height, and the
+// size the player configured stays.
+TEST_F(GameWindowWin32Test, AForcedResizeMakesThePictureFillTheNewDrawable) {
+    open(WINDOWED);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->getSDLWindow(), &info));
+    ASSERT_EQ(SDL_SYSWM_X11, info.subsystem);
+    XResizeWindow(info.info.x11.display, info.info.x11.window, 1200, 900);
+    XSync(info.info.x11.display, False);
+    for (int i = 0; i < 200 && window->getWidth() != 1200; ++i) {
+        window->tick();
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(1200, window->getWidth());
+    EXPECT_EQ(900, window->getHeight());
+    EXPECT_EQ(1200, eng::screenWidth);
+    EXPECT_EQ(900, eng::screenHeight);
+    EXPECT_EQ(1200, window->getCanvasRenderer()->width);
+    EXPECT_EQ(900, window->getCanvasRenderer()->height);
+    // The frame is drawn over all of it.
+    window->tick();
+    GLint viewport[4] = {0, 0, 0, 0};
+    eng::gl().getIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(0, viewport[0]);
+    EXPECT_EQ(0, viewport[1]);
+    EXPECT_EQ(1200, viewport[2]);
+    EXPECT_EQ(900, viewport[3]);
+    EXPECT_EQ(1024, services.configuration->getProperties()->getPropertyAsInt("screenwidth"));
+
+    eng::ExternalMouseWrapper().initialize();
+    pushFocus();
+    push(buttonEvent(SDL_MOUSEBUTTONDOWN, 0, 0));
+    window->tick();
+    std::vector<eng::Handle<eng::MouseState> > states = mouseStates();
+    ASSERT_LE(1u, states.size());
+    EXPECT_EQ(900, states[0]->getY());
+}
+
+// The display's own size is among the sizes offered, on a 5:4 desktop too (the test command's
+// display is 1280 x 1024).
+TEST_F(GameWindowWin32Test, TheDesktopsOwnSizeIsOffered) {
+    open(WINDOWED);
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
+    if (desktop.w < 1024 || desktop.h < 720) GTEST_SKIP() << "a display below 1024 x 720 offers nothing";
+    const std::vector<std::pair<int32_t, int32_t> >& modes = window->getDisplayModes();
+    EXPECT_NE(modes.end(), std::find(modes.begin(), modes.end(), std::make_pair(desktop.w, desktop.h)))
+        << desktop.w << "x" << desktop.h;
+}
+
 TEST_F(GameWindowWin32Test, FailuresToMakeTheWindowThrow) {
     services.configuration = configure(WINDOWED);
     {
         testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
         EXPECT_THROW(GameWindowWin32(nullptr, services), eng::Exception);
     }
-    // A size no window can have.
-    services.configuration = configure("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=-5\nscreenheight=768\n");
+    // A size no window can have (loading would have dropped it from the file).
+    services.configuration = configure(WINDOWED);
+    services.configuration->getProperties()->setProperty("screenwidth", "-5");
     window = new GameWindowWin32(nullptr, services);
     EXPECT_THROW(window->open(), eng::IllegalArgumentException);
     EXPECT_EQ(nullptr, window->getSDLWindow());

@@ -9,10 +9,13 @@
 #include "client/SWVOIP.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
+#include "cgo/FXNodeCGO.h"
+#include "lua/ScriptingManager.h"
 #include "platform/PlatformService.h"
 #include "scene/node/GridNode.h"
 #include "scene/node/LevelScene.h"
 #include "scene/node/MainCharacterNode.h"
+#include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "util/GameTaskExecutor.h"
 
@@ -300,6 +303,38 @@ TEST_F(LevelLoadingTest, ALevelIdThatWouldLeaveTheLevelFolderLogsOutAsAMissingFi
     EXPECT_TRUE(session->isLoggingOut());
     refused->destroy();
     EXPECT_FALSE(refused->update(0.0f));
+}
+
+// An FX whose children name the FX itself once loaded without end and took the client down with
+// the level. The reference that closes the loop stays empty with one Error line, and the level loads.
+TEST_F(LevelLoadingTest, AnFXThatNamesItselfLoadsWithoutThatChildAndTheLevelLoads) {
+    dir.write("cgo/fx.loop.self", "{ script = \"cgo/fx/node\", parameters = { children = { "
+                                  "[1] = { cgo = \"fx.loop.self\", name = \"start\" } } } }");
+    const eng::Handle<eng::ResourceLocator> definitions(new eng::DirectoryResourceLocator(dir.file("cgo")));
+    eng::ResourceLocatorTool::addLocator(ResourceLocation::CGO.kind, definitions);
+    ResourceServices services = resources->getServices();
+    services.definitions = new ScriptingManager();
+    resources = new ResourceManager(services);
+    dir.write("client_level/field.level", "<level tileSize='4'><levelFx><staticFx id='glow'>"
+                                          "<fxConfig>\"fx.loop.self\"</fxConfig></staticFx></levelFx></level>");
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    level = new Level(session.get(), resources);
+    level->enter(helper, facadeProxy);
+    ASSERT_TRUE(runUntil([this] { return level->getFacade()->isPresubscribed(); }));
+    EXPECT_EQ(1u, capture.count("assets for level `field' loaded"));
+    EXPECT_EQ(0u, capture.count("Error loading level"));
+    std::vector<std::string> errors;
+    for (const testsupport::CapturedLine& line : capture.lines())
+        if (line.level >= eng::LEVEL_ERROR) errors.push_back(line.message);
+    ASSERT_EQ(1u, errors.size()) << ::testing::PrintToString(errors);
+    EXPECT_NE(std::string::npos, errors[0].find("failed to load CGO '"));
+    EXPECT_NE(std::string::npos, errors[0].find("looping reference chain: fx.loop.self > fx.loop.self"));
+    const eng::Handle<FXNodeCGO> fx = resources->getCGO<FXNodeCGO>("fx.loop.self");
+    ASSERT_TRUE(fx);
+    ASSERT_EQ(1u, fx->children.size());
+    EXPECT_FALSE(fx->children.begin()->second);
+    eng::ResourceLocatorTool::removeLocator(ResourceLocation::CGO.kind, definitions);
 }
 
 TEST_F(LevelLoadingTest, ATeleportPutsTheCameraTargetAtTheUnpackedPosition) {

@@ -455,7 +455,7 @@ protected:
 
         Ice::InitializationData init;
         init.properties = Ice::createProperties();
-        init.dispatcher = new GameClient::DispatcherI(window->getMainQueue());
+        init.dispatcher = makeDispatcher();
         events = new HelperEvents;
         const eng::Handle<GameClient::SessionFactoryHelper> factory = new GameClient::SessionFactoryHelper(init, events);
         Ice::Identity router;
@@ -475,6 +475,10 @@ protected:
         client->session = session;
         window->setSession(session);
     }
+
+    // What delivers the helper's Ice calls and completions: onto the window's mainQueue, as the
+    // client's dispatcher does.
+    virtual Ice::DispatcherPtr makeDispatcher() { return new GameClient::DispatcherI(window->getMainQueue()); }
 
     // Runs the main queue, as frames do, until `condition` holds; false on timeout.
     bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {

@@ -109,6 +109,10 @@ TEST(AccountIds, ParseAndFormat) {
         {"s:42", true, 42},        {"s:", false, 0},   {"x:1", false, 0},
         {"s:12ab", true, 12},      {"s:ab", true, 0},  {"S:42", false, 0},
         {"s:18446744073709551615", true, 18446744073709551615ull},
+        {"s:00018446744073709551615", true, 18446744073709551615ull},
+        // Beyond 64 bits: wrapped round, these would be the ids 0 and 1 of other players.
+        {"s:18446744073709551616", false, 0}, {"s:18446744073709551617x", false, 0},
+        {"s:184467440737095516150", false, 0},
     };
     for (const Case& c : cases) {
         uint64_t id = 99;

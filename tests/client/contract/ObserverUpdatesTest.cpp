@@ -455,6 +455,27 @@ TEST(ObserverUpdates, ServerMessageIsTextNeverAFormat) {
     EXPECT_TRUE(capture.contains("100% %s %n done"));
 }
 
+// A server's texts of 1000 KiB: the chat shows the message whole, while each log line quotes 64
+// bytes and the size.
+TEST(ObserverUpdates, AServersLongTextsAreQuotedInTheLog) {
+    ObserverScene scene;
+    const std::string huge(1000 * 1024, 'm');
+    GameContract::SAServerMessage message;
+    message.message = huge;
+    GameContract::SARemoveProp removal;
+    removal.id = huge;
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    scene.u(message);
+    scene.u(removal);
+    ASSERT_EQ(1u, scene.kit.scene->chatWindowModel->getMessages().size());
+    EXPECT_EQ(huge, scene.kit.scene->chatWindowModel->getMessages()[0]->text);
+    EXPECT_TRUE(capture.contains(huge.substr(0, 64) + "... (1024000 bytes): removeProp: unknown prop"));
+    ASSERT_EQ(2u, capture.size());
+    for (const std::string& line : capture.messages())
+        EXPECT_LT(line.size(), 400u);
+}
+
 // A resurrection's health share is held to the maximum.
 TEST(ObserverUpdates, ResurrectionHealthPercentIsClamped) {
     for (int percent : {50, 100, 250}) {

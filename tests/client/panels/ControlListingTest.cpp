@@ -5,7 +5,9 @@
 #include "MenuFixture.h"
 
 #include "client/ControlListing.h"
+#include "cgo/CharacterCGO.h"
 #include "scene/node/BeingNode.h"
+#include "scene/node/CharacterNode.h"
 #include "support/TempDir.h"
 #include "support/scene/SceneKit.h"
 
@@ -191,6 +193,12 @@ TEST_F(ControlListingTest, ListsTheSceneEntitiesWhereTheyShowWhenAsked) {
     kit.addMonster("wolf.1", glm::vec3(0, 0, 0));
     kit.addMonster("behind", glm::vec3(0, 30, 30));
     kit.addCharacter("s:7", glm::vec3(3, 0, 0));
+    eng::Handle<GameClient::CharacterCGO> squire(new GameClient::CharacterCGO);
+    squire->name = "character.squire.01";
+    eng::Handle<GameClient::CharacterNode> hero(new GameClient::CharacterNode(
+        kit.scene, eng::Handle<eng::Spatial>(new eng::Node("s:8")), "s:8", "s:8", squire));
+    hero->setPosition(glm::vec3(-3, 0, 0));
+    kit.scene->addCharacter(hero);
     kit.step(0.0f);
 
     const std::vector<ListedEntity> found = ControlListing::locateEntities(kit.scene.get(), 1000, 800);
@@ -207,6 +215,10 @@ TEST_F(ControlListingTest, ListsTheSceneEntitiesWhereTheyShowWhenAsked) {
     ASSERT_TRUE(at("s:7"));
     EXPECT_GT(at("s:7")->x, 500) << "to the right of the centre";
     EXPECT_NEAR(400, at("s:7")->y, 1);
+    EXPECT_EQ("", at("s:7")->hero) << "a character without its definition";
+    ASSERT_TRUE(at("s:8"));
+    EXPECT_EQ("character.squire.01", at("s:8")->hero);
+    EXPECT_EQ("", at("wolf.1")->hero) << "a monster is no hero";
     EXPECT_FALSE(at("behind")) << "behind the camera";
     EXPECT_TRUE(ControlListing::locateEntities(nullptr, 1000, 800).empty());
 
@@ -223,6 +235,9 @@ TEST_F(ControlListingTest, ListsTheSceneEntitiesWhereTheyShowWhenAsked) {
     ASSERT_TRUE(listing.update(canvas));
     const std::string text = dir.read("controls.txt");
     EXPECT_NE(std::string::npos, text.find("\n#entity\twolf.1\twolf.1\t500\t400\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\ts:8\t" + std::to_string(at("s:8")->x) + "\t" +
+                                           std::to_string(at("s:8")->y) + "\tcharacter.squire.01\n"))
+        << text;
     EXPECT_EQ(std::string::npos, text.find("behind")) << text;
 }
 

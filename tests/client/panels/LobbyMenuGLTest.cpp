@@ -86,7 +86,7 @@ TEST_F(LobbyMenuGLTest, TheLobbyDrawsItsMemberFramesByStateItsLevelAndItsButtons
         TeamPlayerPanel* panel = team->getTeamPanel(f.slot);
         ASSERT_GT(panel->Width(), 8);
         const std::vector<int> band = pixelIn(panel, panel->Width() / 2, 1);
-        EXPECT_TRUE(near(band, painted(f.frame, 24, 1))) << text(band);
+        EXPECT_TRUE(near(band, painted(f.frame, 12, 1))) << text(band);
     }
     // The level frame and the team frame on the main frame.
     EXPECT_TRUE(near(pixelIn(lobby->getLevelFrame(), 3, 3), painted("frame.main", 3, 3)))

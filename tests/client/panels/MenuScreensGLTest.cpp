@@ -60,14 +60,16 @@ TEST_F(MenuScreensGLTest, AMenuScreenShowsEveryPieceInTheColourOfItsCut) {
         {70, 35, "button.black.normal", 10, 10},
         {108, 48, "button.black.normal", 18, 18},
         {70, 85, "button.green.normal", 10, 10},
-        {212, 12, "button.check.mark.normal", 2, 2}, // the mark over the box
+        {212, 12, "button.check.normal", 2, 2},      // the box's rim, clear of the tick
+        {218, 23, "button.check.mark.normal", 8, 13}, // the tick over the box
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(std::string(p.sprite) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_TRUE(near(pixelAt(p.x, p.y), painted(p.sprite, p.px, p.py)));
     }
-    // The spokes are tinted yellow at a quarter's alpha: something lit, nothing of the atlas's own.
-    const std::vector<int> spoke = pixelAt(226, 216);
+    // The spokes are tinted yellow at a quarter's alpha: something lit, nothing of the atlas's own
+    // (on the upright spoke, above the indicator's middle).
+    const std::vector<int> spoke = pixelAt(226, 207);
     EXPECT_GT(spoke[0] + spoke[1], 0);
 }
 

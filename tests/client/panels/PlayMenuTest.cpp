@@ -10,6 +10,7 @@
 #include "platform/PlatformService.h"
 #include "ui/TextureAtlas.h"
 
+#include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
 #include "support/TempDir.h"
 
@@ -208,8 +209,11 @@ TEST_F(PartySlotsTest, APortraitIsThePlatformsCachedAvatarOfThePlayerElseTheUnkn
     EXPECT_TRUE(slot->getPortrait()->IsVisible());
     EXPECT_TRUE(icon->IsVisible());
 
-    // A player the platform has no avatar of: the atlas's "unknown".
+    // A player the platform has no avatar of: the atlas's "unknown", found at once (the account id
+    // is no picture's name to ask the atlas for first).
+    testsupport::CaptureAppender capture;
     slot->setPlayer("s:77", "avatar.03", false);
+    EXPECT_EQ(std::vector<std::string>(), capture.messages());
     const eng::Handle<eng::SubTex> unknown = TextureAtlas::getTexture("unknown", "");
     ASSERT_TRUE(unknown);
     ASSERT_TRUE(icon->getPicture());

@@ -1,5 +1,8 @@
 // Loader buckets: initializers run at once or queued, the process slices on the main queue, the
 // preload states, shutdown, and the request map shared by two threads.
+#include "cgo/FXNodeCGO.h"
+#include "cgo/ModelCGO.h"
+#include "lua/ScriptingManager.h"
 #include "resource/CGOCache.h"
 #include "resource/ResourceLoaderBucket.h"
 #include "resource/ShutdownException.h"
@@ -269,6 +272,110 @@ TEST(ResourceLoaderBucket, SoundsComeFromTheFolderOfTheirAssetType) {
     ResourceLoaderBucketPtr bucket = world.manager->createBucket();
     EXPECT_FALSE(bucket->requestAudioData("", 25));
     EXPECT_TRUE(world.manager->getAudioStreamFactory("hit.ogg"));
+}
+
+// Definition texts by id, read through the client's own reader.
+class TextDefinitions : public eng::ResourceLocator {
+public:
+    eng::Handle<eng::ResourceSource> locateResource(const std::string& name) override {
+        const auto found = texts.find(name);
+        if (found == texts.end()) return eng::Handle<eng::ResourceSource>();
+        return eng::Handle<eng::ResourceSource>(new eng::StringResourceSource(found->second.c_str()));
+    }
+    std::map<std::string, std::string> texts;
+};
+
+std::string fxNode(const std::string& children) {
+    return "{ script = \"cgo/fx/node\", parameters = { children = { " + children + " } } }";
+}
+
+std::string child(const std::string& name) { return "{ cgo = \"" + name + "\", name = \"start\" }"; }
+
+// A definition whose references lead back into one being loaded (itself, or through others, of
+// any kind) used to load without end until the stack ran out. The loop is refused where it
+// closes: that one reference stays empty, one Error line names the loop, and everything else loads.
+// A definition reached twice without a loop (a diamond) is no loop.
+TEST(ResourceLoaderBucket, AReferenceLoopLeavesTheReferenceThatClosesItEmpty) {
+    eng::Handle<TextDefinitions> texts(new TextDefinitions);
+    texts->texts = {
+        {"fx.self", fxNode("[1] = " + child("fx.self"))},
+        {"fx.a", fxNode("[1] = " + child("fx.b"))},
+        {"fx.b", fxNode("[1] = " + child("fx.a"))},
+        // A model's "fxs" back to the model through an FX of its own.
+        {"model.loop", "{ script = \"cgo/model/model\", parameters = { fxs = { [1] = " + child("fx.round") + " } } }"},
+        {"fx.round", fxNode("[1] = " + child("model.loop"))},
+        {"fx.top", fxNode("[1] = " + child("fx.left") + ", [2] = " + child("fx.right"))},
+        {"fx.left", fxNode("[1] = " + child("fx.leaf"))},
+        {"fx.right", fxNode("[1] = " + child("fx.leaf"))},
+        {"fx.leaf", fxNode("")},
+    };
+    eng::ResourceLocatorTool::prependLocator(ResourceLocation::CGO.kind, texts);
+    GameClient::ResourceServices services;
+    services.mainQueue = new GameClient::GameTaskQueue;
+    services.definitions = new GameClient::ScriptingManager();
+    GameClient::ResourceManagerPtr manager(new GameClient::ResourceManager(services));
+
+    typedef eng::Handle<GameClient::FXNodeCGO> FX;
+    // The one child of an FX node, as a node; empty otherwise.
+    auto only = [](const FX& fx) {
+        return fx && fx->children.size() == 1 ? eng::dynamicHandleCast<GameClient::FXNodeCGO>(fx->children.begin()->second)
+                                              : FX();
+    };
+    testsupport::ScopedLogLevel errors("com.corvane.client", eng::LEVEL_ERROR);
+    const struct {
+        const char* load;
+        const char* loop;
+    } cases[] = {
+        {"fx.self", "fx.self > fx.self"},
+        {"fx.a", "fx.a > fx.b > fx.a"},
+        {"model.loop", "model.loop > fx.round > model.loop"},
+        {"fx.top", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.load);
+        testsupport::CaptureAppender capture;
+        ResourceLoaderBucketPtr bucket = manager->createBucket();
+        eng::Handle<GameClient::CGO> loaded = bucket->loadCGO<GameClient::CGO>(c.load);
+        ASSERT_TRUE(loaded);
+        if (c.loop) {
+            ASSERT_EQ(1u, capture.messages().size()) << ::testing::PrintToString(capture.messages());
+            EXPECT_EQ(1u, capture.count("failed to load CGO '"));
+            EXPECT_EQ(1u, capture.count(std::string("looping reference chain: ") + c.loop));
+        } else {
+            EXPECT_TRUE(capture.messages().empty()) << ::testing::PrintToString(capture.messages());
+        }
+        // The load in progress recorded its own result: asked again, the bucket gives it.
+        EXPECT_EQ(loaded.get(), bucket->loadCGO<GameClient::CGO>(c.load).get());
+    }
+
+    // What each loop left: the reference that closed it is empty, the others hold.
+    ResourceLoaderBucketPtr bucket = manager->createBucket();
+    const FX self = bucket->loadCGO<GameClient::FXNodeCGO>("fx.self");
+    ASSERT_EQ(1u, self->children.size());
+    EXPECT_FALSE(self->children.begin()->second);
+    const FX b = only(bucket->loadCGO<GameClient::FXNodeCGO>("fx.a"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ("fx.b", b->name);
+    EXPECT_EQ(1u, b->children.size());
+    EXPECT_FALSE(only(b));
+    const eng::Handle<GameClient::ModelCGO> model = bucket->loadCGO<GameClient::ModelCGO>("model.loop");
+    ASSERT_TRUE(model);
+    ASSERT_EQ(1u, model->getFxs().size());
+    const FX round = eng::dynamicHandleCast<GameClient::FXNodeCGO>(model->getFxs().begin()->second);
+    ASSERT_TRUE(round);
+    EXPECT_FALSE(only(round));
+    // The diamond shares its one leaf.
+    const FX top = bucket->loadCGO<GameClient::FXNodeCGO>("fx.top");
+    ASSERT_EQ(2u, top->children.size());
+    const FX left = eng::dynamicHandleCast<GameClient::FXNodeCGO>(top->children.begin()->second);
+    const FX right = eng::dynamicHandleCast<GameClient::FXNodeCGO>(std::next(top->children.begin())->second);
+    ASSERT_TRUE(left && right);
+    EXPECT_TRUE(only(left));
+    EXPECT_EQ(only(left).get(), only(right).get());
+
+    manager = nullptr;
+    services.mainQueue->destroy();
+    eng::ResourceLocatorTool::removeLocator(ResourceLocation::CGO.kind, texts);
 }
 
 } // namespace resourceloaderbuckettest

@@ -85,6 +85,7 @@ TEST(ResourceManager, PreloadSortsLoadsAndSnapshots) {
     EXPECT_EQ(std::set<std::string>{"level.a"}, world.manager->getLevels());
     EXPECT_EQ(std::set<std::string>{"character.b"}, world.manager->getCharacters());
     EXPECT_EQ(std::set<std::string>{"relic.r"}, world.manager->getRelics());
+    EXPECT_TRUE(world.manager->getUnreadableCharacters().empty());
     for (const char* name : {"level.a", "character.b", "character.b.02", "config.upgrades", "relic.r", "achievement.x",
                              "prop.powerUp.p", "material.fx.galdimar.wedge.marker.01"})
         EXPECT_TRUE(world.definitions->wasMade(name)) << name;
@@ -110,6 +111,24 @@ TEST(ResourceManager, PreloadSortsLoadsAndSnapshots) {
     EXPECT_TRUE(capture.contains("restoreToSnapshot: erased 1 assets"));
     EXPECT_FALSE(world.manager->getCGO("fx.unrelated"));
     EXPECT_TRUE(world.manager->getCGO("level.a"));
+}
+
+// A hero definition that cannot be read is kept with the source it came from, for the start-up
+// report; an upgrade made from it fails with it and has no source of its own.
+TEST(ResourceManager, UnreadableHeroDefinitionsAreKeptWithTheirSources) {
+    ResourceWorld world;
+    ScopedLocator locator({&ResourceLocation::CGO}, FOLDER);
+    world.definitions->variants = {"character.b.02"};
+    ScopedLocator variants({&ResourceLocation::CGO}, {"character.b.02"}, false);
+    world.definitions->failing = {"character.b", "character.b.02"};
+    ResourceLoaderBucketPtr bucket = world.manager->createPreloadBucket();
+    runPreload(world, bucket);
+    const std::map<std::string, std::string>& unreadable = world.manager->getUnreadableCharacters();
+    ASSERT_EQ(2u, unreadable.size());
+    ASSERT_EQ(1u, unreadable.count("character.b"));
+    // The name of the source the folder listing gave.
+    EXPECT_EQ("cgo/character.b", unreadable.at("character.b"));
+    EXPECT_EQ("", unreadable.at("character.b.02"));
 }
 
 TEST(ResourceManager, WithoutThePreloadSettingNoDeferringAndNoSnapshot) {

@@ -7,6 +7,8 @@
 #include "ui/ChatWindowModel.h"
 #include "cgo/CharacterCGO.h"
 #include "cgo/FXCGO.h"
+#include "contract/EntityEffectBuilder.h"
+#include "fx/EntityTargetFXContext.h"
 #include "fx/WithdrawType.h"
 #include "scene/node/LevelScene.h"
 
@@ -213,6 +215,34 @@ TEST_F(CharacterNodeTest, TheLocalHeroTellsTheServerWhenItIsBackToLife) {
     main->setResurrectHealth(1.0f);
     main->startResurrection();
     EXPECT_TRUE(main->isAlive());
+    EXPECT_EQ(1, kit.facade->resurrectsFinished);
+}
+
+// The server's resurrection effect plays on the hero itself (entity effects build their FX on the
+// context's target), and its FX's "resurrect" keyframe brings the hero back.
+TEST_F(CharacterNodeTest, AResurrectionEffectPlaysOnTheHeroAndItsKeyframeBringsItBack) {
+    class Effect : public GameContract::EntityEffect, public EntityEffectBuilder {
+    public:
+        Handle<FXController> build(const AttachmentType&, const Handle<EntityTargetFXContext>& context) override {
+            contexts.push_back(context);
+            return Handle<FXController>();
+        }
+        std::vector<Handle<EntityTargetFXContext> > contexts;
+    };
+    const Handle<MainCharacterNode> main = kit.mainCharacter;
+    main->maxHealth = 100.0f;
+    main->alive = false;
+    const IceUtil::Handle<Effect> effect(new Effect());
+    main->setResurrectHealth(1.0f);
+    main->setResurrectEffect(effect);
+    main->startResurrection();
+    ASSERT_EQ(1u, effect->contexts.size());
+    EXPECT_EQ(Handle<EntityNode>(main), effect->contexts[0]->getTargetEntity());
+    EXPECT_EQ(Handle<EntityNode>(main), effect->contexts[0]->getSourceEntity());
+    EXPECT_FALSE(main->isAlive()) << "until the effect's keyframe";
+    main->fireKeyframe("resurrect");
+    EXPECT_TRUE(main->isAlive());
+    EXPECT_FLOAT_EQ(100.0f, main->getHealth());
     EXPECT_EQ(1, kit.facade->resurrectsFinished);
 }
 

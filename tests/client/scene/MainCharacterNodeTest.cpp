@@ -12,6 +12,7 @@
 #include "client/AbilityObject.h"
 #include "client/PlayerControl.h"
 #include "contract/AbilityTarget.h"
+#include "contract/EntityEffectI.h"
 #include "contract/HitResultI.h"
 #include "fx/EffectAgent.h"
 #include "fx/FXContext.h"
@@ -25,6 +26,7 @@
 #include "scene/node/MainCharacterNode.h"
 #include "scene/node/PropNode.h"
 #include "scene/node/controllers/MovementController.h"
+#include "resource/ResourceLoaderBucket.h"
 #include "ui/AbilityListModel.h"
 #include "util/Configuration.h"
 
@@ -880,6 +882,30 @@ TEST_F(SampleHeroTest, TheLocalPlayersKnightIsTheScenesMainCharacterProtectedWit
     EXPECT_FLOAT_EQ(0.0f, hero->respawnProtection);
     EXPECT_FALSE(stage.scene->findEffectAgent("RESPAWN")) << "withdrawn at the end";
     EXPECT_TRUE(hero->changeHealth(-10.0f, false));
+}
+
+// The field brings a fallen hero back with the sample's resurrection effect (the server names it
+// in its resurrect update): the hero's "spawn.spawnin" plays on the fallen knight, and its
+// "resurrect" keyframe brings the knight back with the health the update gives.
+TEST_F(SampleHeroTest, TheSampleResurrectionEffectBringsAFallenKnightBack) {
+    const Handle<CharacterBuilder> builder = loaded("character.knight.01");
+    builder->build();
+    const Handle<MainCharacterNode> hero(dynamic_cast<MainCharacterNode*>(stage.scene->findCharacter("c:1.1")));
+    ASSERT_TRUE(hero);
+    hero->alive = false;
+    const IceUtil::Handle<EntityEffectI> effect(new EntityEffectI(LevelPtr(stage.kit.level.get())));
+    effect->id = "resurrect.1";
+    effect->source = "c:1.1";
+    effect->cgo = "\"entityfx.resurrect.01\"";
+    effect->loadResources(ResourceLoaderBucketPtr(stage.bucket));
+    hero->setResurrectHealth(1.0f);
+    hero->setResurrectEffect(effect);
+    stage.frame();
+    EXPECT_FALSE(hero->isAlive()) << "back only at the animation's keyframe";
+    stage.run(1.0f, 0.1f);
+    EXPECT_TRUE(hero->isAlive());
+    EXPECT_FLOAT_EQ(120.0f, hero->getHealth());
+    EXPECT_EQ(1, stage.kit.facade->resurrectsFinished);
 }
 
 TEST_F(SampleHeroTest, ASwapKeepsTheOutgoingHerosStateAndASwapBackTakesItAgain) {

@@ -146,22 +146,36 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     EXPECT_EQ(characterId, stream.actions.back().targetId);
     EXPECT_FALSE(ada.events->waitForPrefix("endLevel", 500)) << "a strike on the knight ended the level";
 
+    // Three strikes at the wolf drive it out: each shows its damage on the wolf, and the last ends
+    // the field a moment after the wolf has fallen.
     hit.id = wolfId;
-    facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, wolfAt), false);
-
-    ASSERT_TRUE(localclient::eventually([&] {
-        stream = decode(ada);
-        return stream.actions.size() == 2;
-    })) << "no second SAActionPerformed";
-    const GameContract::SAActionPerformed& slash = stream.actions.back();
+    for (int strike = 1; strike <= 3; ++strike) {
+        facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), at, GameContract::VectorSeq(1, wolfAt),
+                        false);
+        ASSERT_TRUE(localclient::eventually([&] {
+            stream = decode(ada);
+            return std::count_if(stream.actions.begin(), stream.actions.end(),
+                                 [&](const GameContract::SAActionPerformed& a) { return a.actorId == characterId; }) ==
+                   strike + 1;
+        })) << "no SAActionPerformed of strike " << strike;
+        if (strike < 3) {
+            EXPECT_FALSE(ada.events->waitForPrefix("endLevel", 100)) << "strike " << strike;
+        }
+    }
+    const GameContract::SAActionPerformed& slash =
+        *std::find_if(stream.actions.rbegin(), stream.actions.rend(),
+                      [&](const GameContract::SAActionPerformed& a) { return a.actorId == characterId; });
     EXPECT_EQ(characterId, slash.actorId);
     EXPECT_EQ(0, slash.abilityIndex);
     EXPECT_EQ("overhead", slash.variation);
     EXPECT_EQ(wolfId, slash.targetId);
+    ASSERT_EQ(1u, slash.effects.size());
+    EXPECT_EQ(wolfId, slash.effects[0]->id);
 
     // The level script ends the level: the results reach the session and its client. They show
-    // the player's strikes (the one at the knight counts), the goal the strike completed with its
-    // XP, and the field again as the next level, whose lobby the players are moved into.
+    // the player's strikes (the one at the knight counts) and hits, the goal the last strike
+    // completed with its XP, and the field again as the next level, whose lobby the players are
+    // moved into.
     ASSERT_TRUE(ada.events->waitForPrefix("endLevel")) << "the end of the level never reached the client";
     EXPECT_EQ("endLevel field rewards=1", ada.events->find("endLevel"));
     {
@@ -170,7 +184,7 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
         ASSERT_TRUE(stats);
         EXPECT_EQ(Ice::StringSeq{hosttest::USER}, stats->players);
         EXPECT_EQ((Ice::StringSeq{"Strikes", "Hits", "Deaths"}), stats->statNames);
-        EXPECT_EQ((GameContract::IntSeqSeq{{2, 1, 0}}), stats->statValues);
+        EXPECT_EQ((GameContract::IntSeqSeq{{4, 3, 0}}), stats->statValues);
         ASSERT_EQ(1u, ada.events->rewards.size());
         const GameContract::RewardInfoPtr& reward = ada.events->rewards[0];
         EXPECT_EQ(hosttest::USER, reward->playerId);
@@ -302,9 +316,9 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
     EXPECT_EQ(GameContract::WALK, move->type);
     EXPECT_EQ(heading, move->direction);
 
-    // The first falls (its client reports no health left), then the second strikes the wolf: both
-    // hear the end with a row of figures each, the goal and its XP are the striker's only, and both
-    // are moved into the same lobby of the next level.
+    // The first falls (its client reports no health left), then the second drives the wolf out
+    // with three strikes: both hear the end with a row of figures each, the goal and its XP are
+    // the striker's only, and both are moved into the same lobby of the next level.
     ada.facade()->publishHealth(0, "");
     std::string wolfId;
     ASSERT_TRUE(localclient::eventually([&] {
@@ -320,8 +334,9 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
     })) << "the second player never saw the wolf";
     GameContract::HitInfo hit;
     hit.id = wolfId;
-    bo.facade()->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), first.state.position,
-                         GameContract::VectorSeq(1, first.state.position), false);
+    for (int strike = 0; strike < 3; ++strike)
+        bo.facade()->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), first.state.position,
+                             GameContract::VectorSeq(1, first.state.position), false);
     for (LocalClient* client : {&ada, &bo}) {
         ASSERT_TRUE(client->events->waitForPrefix("endLevel")) << "no end of the level";
         EXPECT_EQ("endLevel field rewards=1", client->events->find("endLevel"));
@@ -333,7 +348,7 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
         std::map<std::string, std::vector<int> > rows;
         for (size_t i = 0; i < 2; ++i) rows[stats->players[i]] = stats->statValues[i];
         EXPECT_EQ((std::vector<int>{0, 0, 1}), rows[hosttest::USER]);
-        EXPECT_EQ((std::vector<int>{1, 1, 0}), rows[BO]);
+        EXPECT_EQ((std::vector<int>{3, 3, 0}), rows[BO]);
         ASSERT_EQ(1u, client->events->rewards.size());
         EXPECT_EQ(BO, client->events->rewards[0]->playerId);
         EXPECT_EQ(500, client->events->rewards[0]->xp);
@@ -351,6 +366,63 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
 } // namespace
 
 namespace {
+
+// The sample heroes swap in the field: the player's swap request brings the squire in with its
+// own health and speed, and the next one brings the knight back with the health it left with.
+TEST(EndToEndTest, TheKnightAndTheSquireSwapEachWithItsOwnHealth) {
+    LogOnFailure log;
+    hosttest::Host host;
+    LocalClient ada(host.start());
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, false, false, factory, token);
+    ada.redeem(factory, token);
+    ada.lobby->launch();
+    ASSERT_TRUE(ada.events->waitForPrefix("launched"));
+    const GameContract::LevelFacadePrx facade = ada.facade();
+    facade->subscribe();
+    facade->activate();
+    facade->enterLevel();
+    Stream stream;
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.characters.empty();
+    }));
+    const GameContract::LevelPlayerInfo knight = stream.characters[0].info;
+    EXPECT_EQ("character.knight.01", knight.state.sgoId);
+    EXPECT_EQ(120, knight.state.maxHealth);
+    EXPECT_EQ(90, knight.intValue) << "the squire's total health waits with it";
+    EXPECT_FALSE(knight.flagA) << "the squire is alive";
+
+    // The knight, down to 100, swaps (its health as the client knows it, the squire's unknown).
+    facade->swap(knight.state.position, 100, -1);
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return !stream.swaps.empty();
+    })) << "no SASwapCharacter";
+    const GameContract::LevelPlayerInfo& squire = stream.swaps[0].info;
+    EXPECT_FALSE(stream.swaps[0].flag);
+    EXPECT_EQ(knight.characterId, squire.characterId);
+    EXPECT_EQ("character.squire.01", squire.state.sgoId);
+    EXPECT_EQ(90, squire.state.maxHealth);
+    EXPECT_EQ(90, squire.state.health);
+    EXPECT_FALSE(squire.state.dead);
+    EXPECT_EQ(120, squire.intValue) << "the knight waits";
+    EXPECT_FALSE(squire.flagA);
+
+    facade->swap(squire.state.position, 90, 100);
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(ada);
+        return stream.swaps.size() == 2;
+    })) << "no second SASwapCharacter";
+    const GameContract::LevelPlayerInfo& back = stream.swaps[1].info;
+    EXPECT_EQ("character.knight.01", back.state.sgoId);
+    EXPECT_EQ(120, back.state.maxHealth);
+    EXPECT_EQ(100, back.state.health) << "the knight comes back as it left";
+    EXPECT_EQ(90, back.intValue);
+}
 
 TEST(EndToEndTest, AStopWhileAPlayerIsInTheFieldKeepsItsRecordAndLetsItBackIn) {
     LogOnFailure log;

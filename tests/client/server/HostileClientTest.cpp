@@ -110,14 +110,14 @@ TEST(HostileClientTest, AnUnknownSelectionIsRefusedAndAStoredOneNoLevelEntersIsR
         ada.login(hosttest::USER, hosttest::secret());
         ada.initialize();
         enterLobby(ada);
+        // A selection declares no exception: a refused one answers, and the client is sent the
+        // selection that stands.
         for (const std::string& id : {std::string("character.nobody"), KIBIBYTES_1000}) {
-            try {
-                ada.lobby->selectCharacter(id);
-                ADD_FAILURE();
-            } catch (const Ice::UnknownUserException& e) {
-                EXPECT_EQ("::GameContract::FailureException", e.unknown);
-            }
+            EXPECT_NO_THROW(ada.lobby->selectCharacter(id));
         }
+        ASSERT_TRUE(ada.events->waitFor([&] { return ada.events->changes.size() == 2; }));
+        for (const GameContract::PlayerInfo& info : ada.events->changes)
+            EXPECT_EQ("character.knight.01", info.characterId);
         ada.lobby->destroy();
         ASSERT_TRUE(ada.events->waitForPrefix("lobbyDestroyed"));
         GameContract::LobbyFactoryPrx factory;
@@ -183,8 +183,8 @@ TEST(HostileClientTest, NoSequenceOfAcceptedRequestsLocksThePlayerOut) {
 
         // In a lobby: ids of 1000 KiB, a swap, as many relic slots as a request holds.
         enterLobby(ada);
-        EXPECT_THROW(ada.lobby->selectCharacter(KIBIBYTES_1000), Ice::UnknownUserException);
-        EXPECT_THROW(ada.lobby->selectAlternateCharacter(KIBIBYTES_1000), Ice::UnknownUserException);
+        EXPECT_NO_THROW(ada.lobby->selectCharacter(KIBIBYTES_1000));
+        EXPECT_NO_THROW(ada.lobby->selectAlternateCharacter(KIBIBYTES_1000));
         ada.lobby->swapCharacters();
         Ice::StringSeq relics;
         ada.lobby->setRelics(ids("relic.", 7000), relics);

@@ -221,14 +221,18 @@ public:
     void goalState(const GameContract::GoalInfoSeq&, const Ice::Current&) override {}
     void usePowerupResponse(bool, const Ice::Current&) override {}
     void applyEnergyPowerup(const Ice::Current&) override {}
-    void resurrect(const std::string&, bool, const Ice::Current&) override {}
+    // "resurrect <target id> <1 or 0>": the server's answer to this player's startResurrect.
+    void resurrect(const std::string& targetId, bool accepted, const Ice::Current&) override {
+        m_events->record("resurrect " + targetId + " " + (accepted ? "1" : "0"));
+    }
     void exitLevel(const Ice::Current&) override { m_events->record("exitLevel"); }
     void checkpoint(const Ice::Current&) override {}
     void swapPending(const std::string&, const Ice::Current&) override {}
     void airlockPending(Ice::Int, const Ice::Current&) override {}
     void airlockCanceled(const Ice::Current&) override {}
     void resetAbilityCooldown(Ice::Byte, const Ice::Current&) override {}
-    void addLives(Ice::Int, const Ice::Current&) override {}
+    // "addLives <delta>"
+    void addLives(Ice::Int delta, const Ice::Current&) override { m_events->record("addLives " + std::to_string(delta)); }
     void addCoins(Ice::Int, const Ice::Current&) override {}
 
 private:
@@ -346,17 +350,37 @@ struct Stream {
     std::vector<GameContract::SAAddMonster> monsters;
     std::vector<GameContract::SAMoved> moved;
     std::vector<GameContract::SAMonsterMovedDirect> monsterMovedDirect;
+    std::vector<GameContract::SAMonsterMoved> monsterMoved;
     std::vector<GameContract::SAActionPerformed> actions;
     std::vector<GameContract::SAEmote> emotes;
+    std::vector<GameContract::SASwapCharacter> swaps;
+    std::vector<GameContract::SASetCurrentHealth> health;
+    std::vector<GameContract::SANotifyHitConfirm> hitConfirms;
+    std::vector<GameContract::SAMonsterDied> monsterDied;
+    std::vector<GameContract::SAResurrectCharacter> resurrections;
+    int fullRestores = 0;
+    int unlocks = 0;
 
     void operator()(GameContract::StateActionCode, const GameContract::SAAddCharacter& c) { characters.push_back(c); }
+    void operator()(GameContract::StateActionCode, const GameContract::SASwapCharacter& s) { swaps.push_back(s); }
     void operator()(GameContract::StateActionCode, const GameContract::SAAddMonster& m) { monsters.push_back(m); }
     void operator()(GameContract::StateActionCode, const GameContract::SAMoved& m) { moved.push_back(m); }
     void operator()(GameContract::StateActionCode, const GameContract::SAMonsterMovedDirect& m) {
         monsterMovedDirect.push_back(m);
     }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMonsterMoved& m) { monsterMoved.push_back(m); }
     void operator()(GameContract::StateActionCode, const GameContract::SAActionPerformed& a) { actions.push_back(a); }
     void operator()(GameContract::StateActionCode, const GameContract::SAEmote& e) { emotes.push_back(e); }
+    void operator()(GameContract::StateActionCode, const GameContract::SASetCurrentHealth& h) { health.push_back(h); }
+    void operator()(GameContract::StateActionCode, const GameContract::SANotifyHitConfirm& c) {
+        hitConfirms.push_back(c);
+    }
+    void operator()(GameContract::StateActionCode, const GameContract::SAMonsterDied& d) { monsterDied.push_back(d); }
+    void operator()(GameContract::StateActionCode, const GameContract::SAResurrectCharacter& r) {
+        resurrections.push_back(r);
+    }
+    void operator()(GameContract::StateActionCode, const GameContract::SAFullRestore&) { ++fullRestores; }
+    void operator()(GameContract::StateActionCode, const GameContract::SAUnlockLevel&) { ++unlocks; }
     template <class T>
     void operator()(GameContract::StateActionCode, const T&) {}
     void operator()(GameContract::StateActionCode) {}

@@ -50,7 +50,7 @@ SpriteColours spriteColours(const std::string& name) {
     const std::vector<skintool::AtlasSprite> sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
     for (size_t i = 0; i < sprites.size(); ++i) {
         if (sprites[i].name != name) continue;
-        const skintool::Rgba fill = skintool::atlasCellColour(static_cast<int>(i), 0, 0);
+        const skintool::Rgba fill = skintool::spriteFill(sprites[i], static_cast<int>(i));
         return SpriteColours{fill, skintool::borderOf(fill)};
     }
     ADD_FAILURE() << name << " is not in the sprite list";

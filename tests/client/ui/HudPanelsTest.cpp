@@ -46,7 +46,7 @@ using GameClient::SwapCharacterPanel;
 skintool::Rgba spriteFill(const std::string& name) {
     const std::vector<skintool::AtlasSprite> sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
     for (size_t i = 0; i < sprites.size(); ++i)
-        if (sprites[i].name == name) return skintool::atlasCellColour(static_cast<int>(i), 0, 0);
+        if (sprites[i].name == name) return skintool::spriteFill(sprites[i], static_cast<int>(i));
     ADD_FAILURE() << name << " is not in the sprite list";
     return skintool::Rgba{};
 }
@@ -430,7 +430,9 @@ TEST_F(HudPanelsTest, TheGlowIsFullOneSecondAfterShowingAndFadesOverOneAfterUse)
     frame(0.25f);
     EXPECT_TRUE(powerUps->getIcons().empty()) << "a faded icon is done";
     EXPECT_EQ(0.0f, icon->iconOpacity);
-    EXPECT_EQ(panel.get(), icon->getParent()) << "a docked icon stays in the panel, invisible";
+    // The panel lets the faded icon go: used power-ups do not pile up in it.
+    EXPECT_FALSE(icon->getParent()) << "a faded docked icon leaves the panel";
+    EXPECT_EQ(-1, indexOf(*panel, icon.get()));
     frame(0.5f);
     EXPECT_EQ(0.0f, glow.opacity);
     EXPECT_FALSE(glow.visible);

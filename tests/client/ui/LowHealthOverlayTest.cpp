@@ -67,12 +67,28 @@ protected:
     }
     // The level's resources with the HUD's loaded, as the level's loading leaves them.
     void loadHudResources() {
+        makeResources();
+        requestHudResources();
+    }
+    // The level's resources, nothing loaded yet.
+    void makeResources() {
         widgets = new eng::DirectoryResourceLocator(std::string(THQ_TEXTURE_DIR) + "/../ui/widget");
         eng::ResourceLocatorTool::addLocator(GameClient::ResourceLocation::UIWidget.kind, widgets);
         resources = new GameClient::ResourceManager(GameClient::ResourceServices());
+        level->resourceManager = resources.get();
+    }
+    // What the level's loading asks for the HUD.
+    void requestHudResources() {
         bucket = resources->createBucket();
         GameClient::UIManager::requestResources(*bucket);
-        level->resourceManager = resources.get();
+    }
+    // A pixel of the overlay drawn over black at half opacity: the vignette's red at its corner.
+    void expectRedCorner() {
+        draw();
+        const std::vector<int> corner = target->pixel(2, 2);
+        EXPECT_NEAR(128, corner[0], 8);
+        EXPECT_LE(corner[1], 8);
+        EXPECT_LE(corner[2], 8);
     }
     eng::Handle<MainCharacterNode> addHero(const std::string& id, float maximum, float health) {
         eng::Handle<MainCharacterNode> node(new MainCharacterNode(kit->scene, eng::Handle<eng::Spatial>(new eng::Node(id)), id, id));
@@ -203,12 +219,8 @@ TEST_F(LowHealthOverlayTest, ThePictureCoversTheViewportAtTheBeatsOpacity) {
     frame(0.5f);
     frame(0.5f); // at rest: 0.5
     ASSERT_NEAR(0.5f, overlay->opacity, 0.01f);
-    draw();
     // A red vignette: full red at the edges, dark red in the middle, at half opacity over black.
-    const std::vector<int> corner = target->pixel(2, 2);
-    EXPECT_NEAR(128, corner[0], 8);
-    EXPECT_LE(corner[1], 8);
-    EXPECT_LE(corner[2], 8);
+    expectRedCorner();
     const std::vector<int> middle = target->pixel(SIDE / 2, SIDE / 2);
     EXPECT_GT(middle[0], 10);
     EXPECT_LT(middle[0], 45);
@@ -221,6 +233,19 @@ TEST_F(LowHealthOverlayTest, ThePictureCoversTheViewportAtTheBeatsOpacity) {
     EXPECT_FALSE(overlay->visible) << "the fade dropped below 0";
     draw();
     EXPECT_LE(target->pixel(2, 2)[0], 8);
+}
+
+// The level builds its HUD before its loading brings the picture (the cache answers its
+// placeholder then): the overlay shows the picture the level has loaded by the time it first shows.
+TEST_F(LowHealthOverlayTest, ThePictureLoadedAfterTheHudWasBuiltIsTheOneThatShows) {
+    makeResources();
+    start();
+    requestHudResources();
+    hero->setHealth(300.0f, false);
+    frame(0.5f);
+    frame(0.5f);
+    ASSERT_NEAR(0.5f, overlay->opacity, 0.01f);
+    expectRedCorner();
 }
 
 } // namespace lowhealthoverlaytest

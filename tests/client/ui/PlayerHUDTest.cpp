@@ -244,7 +244,8 @@ TEST_F(PlayerHUDTest, TheHudFollowsTheMainCharacterInAndOutOfTheScene) {
 }
 
 // The hero of the pair that is not in the scene shows in the swap panel; a character that is
-// neither hero (a transformation) leaves the pair as it was, and coming back only forgets it.
+// neither hero (a transformation) leaves the pair as it was, and coming back only forgets it. The
+// server names the heroes at their tier ("character.squire.01"); the pair is known without it.
 TEST_F(PlayerHUDTest, TheSwapPanelShowsTheOtherHeroOfThePair) {
     makeUi();
     auto hero = [this](const std::string& id) {
@@ -259,7 +260,7 @@ TEST_F(PlayerHUDTest, TheSwapPanelShowsTheOtherHeroOfThePair) {
     kit->scene->removeCharacter(main);
     EXPECT_FALSE(hud().getCharacter());
 
-    const eng::Handle<GameClient::MainCharacterNode> squire = hero("character.squire");
+    const eng::Handle<GameClient::MainCharacterNode> squire = hero("character.squire.01");
     kit->scene->addCharacter(squire);
     EXPECT_EQ(squire.get(), hud().getCharacter());
     EXPECT_TRUE(hud().isActiveHero2()) << "the squire is the second hero: the knight shows";
@@ -268,13 +269,13 @@ TEST_F(PlayerHUDTest, TheSwapPanelShowsTheOtherHeroOfThePair) {
     EXPECT_TRUE(hud().getOtherCharacterId().empty());
     kit->scene->removeCharacter(squire);
 
-    const eng::Handle<GameClient::MainCharacterNode> beast = hero("character.beast");
+    const eng::Handle<GameClient::MainCharacterNode> beast = hero("character.beast.01");
     kit->scene->addCharacter(beast);
-    EXPECT_EQ("character.beast", hud().getOtherCharacterId());
+    EXPECT_EQ("character.beast.01", hud().getOtherCharacterId());
     EXPECT_TRUE(hud().isActiveHero2()) << "the pair stays as it was";
     kit->scene->removeCharacter(beast);
 
-    const eng::Handle<GameClient::MainCharacterNode> knight = hero("character.knight");
+    const eng::Handle<GameClient::MainCharacterNode> knight = hero("character.knight.01");
     kit->scene->addCharacter(knight);
     EXPECT_TRUE(hud().getOtherCharacterId().empty()) << "back to a hero: the other id is forgotten";
     EXPECT_TRUE(hud().isActiveHero2()) << "and nothing else changes on that step";

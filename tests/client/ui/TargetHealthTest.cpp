@@ -44,7 +44,7 @@ public:
 skintool::Rgba spriteFill(const std::string& name) {
     const std::vector<skintool::AtlasSprite> sprites = skintool::readSpriteList(THQ_UI_SPRITE_LIST);
     for (std::size_t i = 0; i < sprites.size(); ++i)
-        if (sprites[i].name == name) return skintool::atlasCellColour(static_cast<int>(i), 0, 0);
+        if (sprites[i].name == name) return skintool::spriteFill(sprites[i], static_cast<int>(i));
     ADD_FAILURE() << name << " is not in the sprite list";
     return skintool::Rgba{0, 0, 0, 0};
 }

@@ -101,6 +101,11 @@ TEST_F(BindingsTest, ControllerBindingsSplitAtBarsAndNoneIsAnEmptyList) {
     EXPECT_EQ("XBOX_BUTTON_A|XBOX_DPAD_UP", config->getProperties()->getProperty("controller.SWAP"));
 
     EXPECT_EQ(std::vector<int32_t>{eng::XBOX_BUTTON_B}, config->getControllerBinding(PlayerAction::DASH));
+    // Loading dropped the binding with the empty name (with a Warn): the default.
+    EXPECT_EQ("", config->getProperties()->getProperty("controller.HELP"));
+    EXPECT_EQ(std::vector<int32_t>{eng::XBOX_DPAD_UP}, config->getControllerBinding(PlayerAction::HELP));
+    // Put on the settings directly, the empty name is refused and the text stays.
+    config->getProperties()->setProperty("controller.HELP", "XBOX_BUTTON_B||XBOX_BUTTON_X");
     try {
         config->getControllerBinding(PlayerAction::HELP);
         ADD_FAILURE() << "no exception";

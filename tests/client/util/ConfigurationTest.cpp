@@ -273,12 +273,17 @@ TEST_F(ConfigurationFixture, ReadersParseAndFallBackAsTheirKeysSay) {
               "timeout.session=5\n"
               "staticCache=ZIP\n");
     eng::Handle<Configuration> config = make();
+    // Loading dropped the name that names no mode: its reader finds the default.
+    EXPECT_EQ(DisplayMode::FULLSCREEN, config->getDisplayMode());
+    // The getter itself still refuses such a name, should one be put on the set directly.
+    config->getProperties()->setProperty(Configuration::DISPLAY_MODE, "WINDOWD");
     try {
         config->getDisplayMode();
         ADD_FAILURE() << "no exception";
     } catch (const eng::IllegalArgumentException& e) {
         EXPECT_EQ("unknown enumeration value WINDOWD", e.message());
     }
+    config->getProperties()->setProperty(Configuration::DISPLAY_MODE, "");
     EXPECT_FLOAT_EQ(1.0f, config->getFloat(Configuration::GAMMA, 1.0f));
     EXPECT_FLOAT_EQ(0.5f, config->getFloat(Configuration::AUDIO_GAIN, 1.0f));
     EXPECT_EQ(5000, config->getSessionTimeout());
@@ -316,6 +321,134 @@ TEST_F(ConfigurationFixture, PortsOutsideTheirRangeReadAsTheDefaults) {
         EXPECT_EQ(c.local, config->getLocalPort());
         EXPECT_EQ(c.online, config->getOnlinePort());
     }
+}
+
+// A value that a key's reader cannot use is dropped at loading with a Warn naming the key and the
+// value, so the reader finds its default; the game never stops on a setting.
+TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheirDefaults) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool kept;
+    } cases[] = {
+        {"displaymode", "windowed", false},
+        {"displaymode", "BORDERLESS_WINDOWED", true},
+        {"idleTimeout", "0", false},
+        {"idleTimeout", "-1", false},
+        {"idleTimeout", "1", true},
+        {"timeout.level", "2147484", false}, // its milliseconds overflow an int
+        {"timeout.level", "2147483", true},
+        {"timeout.session", "0", false},
+        {"timeout.session", "99999999999", false},
+        {"screenwidth", "0", false},
+        {"screenheight", "16385", false},
+        {"screenheight", "600", true},
+        {"vsync", "yes", false},
+        {"vsync", "2", true},
+        {"preload", "1.5", false},
+        {"gamma", "nan", false},
+        {"gamma", "0", false},
+        {"gamma", "2.2", true},
+        {"audio.gain", "1.5", false},
+        {"audio.music.gain", "0.25", true},
+        {"audio.maxchannels", "0", false},
+        {"bind.USE", "KEY_NOPE", false},
+        {"bind.USE", "KEY_Q", true},
+        {"bind.DASH", "UNSET", true},
+        {"controller.SWAP", "XBOX_BUTTON_A||XBOX_BUTTON_X", false},
+        {"controller.SWAP", "XBOX_BUTTON_A|XBOX_BUTTON_X|", true},
+        {"controller.USE", "NONE", true},
+        {"controller.USE", "none", false},
+        // Text settings are the player's to write.
+        {"localPort", "0", true}, // a port the system picks
+        {"localPort", "65536", false},
+        {"onlinePort", "0", false},
+        {"onlinePort", "65535", true},
+        {"host", "any host at all", true},
+        {"lod", "ULTRA", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        // The warnings are logged once the file's own logging settings are in force.
+        writeFile(std::string(c.key) + "=" + c.value + "\nlog4j.logger=WARN\n");
+        testsupport::CaptureAppender capture;
+        eng::Handle<Configuration> config = make();
+        EXPECT_EQ(c.kept ? c.value : "", config->getProperties()->getProperty(c.key));
+        EXPECT_EQ(!c.kept, capture.contains(std::string("Setting ") + c.key + "=" + c.value + " cannot be read"));
+        // Every reader answers.
+        config->getDisplayMode();
+        config->getKeyBinding(GameClient::PlayerAction::USE);
+        config->getControllerBinding(GameClient::PlayerAction::SWAP);
+        EXPECT_GT(config->getSessionTimeout(), 0);
+    }
+
+    // The readers of the three faults a player met find the defaults.
+    writeFile("displaymode=windowed\nidleTimeout=0\ntimeout.level=3000000\nbind.USE=KEY_NOPE\n");
+    eng::Handle<Configuration> config = make();
+    EXPECT_EQ(DisplayMode::FULLSCREEN, config->getDisplayMode());
+    EXPECT_EQ(300, config->getProperties()->getPropertyAsIntWithDefault(Configuration::IDLE_TIMEOUT, 300));
+    EXPECT_EQ(10, config->getProperties()->getPropertyAsIntWithDefault(Configuration::LEVEL_TIMEOUT, 10));
+    EXPECT_EQ(eng::KEY_E, config->getKeyBinding(GameClient::PlayerAction::USE));
+    // A value from the command line is held to the same rules.
+    communicator->setProperty(Configuration::IDLE_TIMEOUT, "0");
+    writeFile("");
+    EXPECT_EQ("", make()->getProperties()->getProperty(Configuration::IDLE_TIMEOUT));
+}
+
+// Lines that are no setting are dropped with a Warn naming the line, and so never written back;
+// the file's settings around them stay.
+TEST_F(ConfigurationFixture, LinesThatAreNoSettingAreDroppedWithAWarnAndNotWrittenBack) {
+    writeFile("\xEF\xBB\xBFhost=first\n"         // a byte-order mark before the first line
+              "just some words\n"                // line 2: no '='
+              "=no key\n"                        // 3
+              "key with blanks=1\n"              // 4
+              "\x01\x02=\xff\n"                  // 5: control bytes for a name
+              "lastLevel=a\rb\n"                 // 6: a carriage return inside a value
+              "audio.device=x\\\t\n"             // 7: a tab the file could not give back
+              "IceSSL.Key Password=hunter2\n"   // 8: not shown, it may be a secret
+              "# a comment, and a blank line\n"
+              "\n"
+              "vsync=0\r\n"                       // a Windows line end is a blank at the end
+              "log4j.logger=WARN\n");
+    testsupport::CaptureAppender capture;
+    eng::Handle<Configuration> config = make();
+    for (int line : {2, 3, 4, 5, 6, 7, 8})
+        EXPECT_TRUE(capture.contains("tqv.properties line " + std::to_string(line) + " dropped")) << line;
+    EXPECT_TRUE(capture.contains("line 2 dropped, no key=value setting: just some words"));
+    EXPECT_FALSE(capture.contains("hunter2"));
+    EXPECT_FALSE(capture.contains("line 9"));
+    EXPECT_FALSE(capture.contains("line 10"));
+    EXPECT_EQ("first", config->getHost());
+    EXPECT_EQ("0", config->getProperties()->getProperty(Configuration::VSYNC));
+
+    config->setHardcore(true);
+    config->save();
+    EXPECT_EQ("hardcore=1\nhost=first\nlog4j.logger=WARN\nvsync=0\n", readFile());
+}
+
+// The file is read in Ice's property-file syntax, as Ice's own reader reads it.
+TEST_F(ConfigurationFixture, TheFileReadsAsIcesPropertyReaderReadsIt) {
+    const std::string text = "a=plain\n"
+                             "  b  =  padded value  \n"
+                             "c=\\ \\ kept blanks\\ \n"
+                             "d=one#comment\n"
+                             "e=hash\\#and\\=equals\n"
+                             "f=back\\\\slash and \\q\n"
+                             "g\\=h=key with an equals\n"
+                             "i\\#j=key with a hash\n"
+                             "k=tab\tinside\n"
+                             "l=a=b=c\n"
+                             "m=trailing backslash\\\n"
+                             "n=\n"
+                             "o=x\\ \t\n"
+                             "b=replaced\n";
+    writeFile(text);
+    Ice::PropertiesPtr ice = Ice::createProperties();
+    ice->load(filePath());
+    eng::Handle<Configuration> config = make();
+    EXPECT_EQ(ice->getPropertiesForPrefix(""), config->getProperties()->getPropertiesForPrefix(""));
+    EXPECT_EQ("replaced", config->getProperties()->getProperty("b"));
+    EXPECT_EQ("  kept blanks ", config->getProperties()->getProperty("c"));
 }
 
 TEST_F(ConfigurationFixture, RestoreStateBringsBackTheSnapshotsValuesAndDirtyFlag) {

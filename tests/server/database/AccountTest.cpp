@@ -39,6 +39,28 @@ TEST(AccountRecord, CreateHoldsOnlyIdTypeAndCreateTime) {
     EXPECT_TRUE(document["createTime"].isIntegral());
 }
 
+TEST(AccountRecord, CreateTakesAGivenId) {
+    EXPECT_EQ("acc-1", Account::create("acc-1")->getId());
+    EXPECT_EQ("acc-1", json(Account::create("acc-1")->toJSON())["id"].asString());
+}
+
+// What the session reads of an account and cannot convert is dropped, so that the login reads the
+// rest; a list of identities of the wrong kind reads as empty and stays.
+TEST(AccountRecord, UnreadableMembersAreDropped) {
+    Account account(R"({"id": "a1", "userId": "s:7", "lives": "three", "coins": 4, "tutorialCompleted": [],
+                        "friends": [{"x": 1}], "blocked": [{"userId": {"no": "text"}}], "friendInvites": 5,
+                        "purchasedConsumables": [{"potion": "soon"}], "playerId": "p1"})");
+    EXPECT_EQ((std::vector<std::string>{"lives", "tutorialCompleted", "friends", "blocked", "purchasedConsumables"}),
+              account.dropUnreadableMembers());
+    EXPECT_EQ(0, account.document().get("lives", 0).asInt());
+    EXPECT_EQ(4, account.document().get("coins", 0).asInt());
+    EXPECT_TRUE(account.getFriends().empty());
+    EXPECT_TRUE(account.getBlocked().empty());
+    EXPECT_TRUE(account.getPurchasedConsumables().empty());
+    EXPECT_EQ("s:7", account.getUserId());
+    EXPECT_TRUE(account.dropUnreadableMembers().empty());
+}
+
 TEST(AccountRecord, NewAccountHoldsTheEmptyPasswordBlock) {
     eng::Handle<Account> account = newAccount("s:12", "player-1", false);
     Json::Value document = json(account->toJSON());

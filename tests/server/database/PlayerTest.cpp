@@ -91,6 +91,33 @@ TEST(PlayerRecord, WrongKindsFollowTheLibraryRules) {
     EXPECT_TRUE(p.getMonsterKills().empty());
 }
 
+// A stored record may hold what no accessor converts (a hand-edited or damaged file): the rights
+// count by the JSON truth rule, and every other such member is dropped, so that every getter
+// reads the rest of the record.
+TEST(PlayerRecord, RightsCountByTheTruthRuleAndUnreadableMembersAreDropped) {
+    Player p(R"({"id": "p1", "userId": "s:7", "admin": "yes", "superuser": [], "currencyTotal": 9,
+                 "chestOpened": "many", "characters": [{"sgoId": "c.a", "healthUpgrade": {"x": 1}}],
+                 "monsterKills": [{"wolf": 2}, {"bat": "lots"}], "completedLevels": ["meadow"],
+                 "userName": ["Ann"], "strange": {"kept": true}})");
+    EXPECT_TRUE(p.isAdmin());
+    EXPECT_FALSE(p.isSuperuser());
+    p.setDirty(false);
+    EXPECT_EQ((std::vector<std::string>{"userName", "chestOpened", "monsterKills", "characters"}),
+              p.dropUnreadableMembers());
+    EXPECT_TRUE(p.isDirty());
+    EXPECT_EQ("", p.getUserName());
+    EXPECT_EQ(0, p.getChestOpened());
+    EXPECT_TRUE(p.getCharacters().empty());
+    EXPECT_TRUE(p.getMonsterKills().empty());
+    // The rest stays, members the record does not know among it.
+    EXPECT_EQ(9, p.getCurrencyTotal());
+    EXPECT_EQ(StringList{"meadow"}, p.getCompletedLevels());
+    EXPECT_NE(std::string::npos, p.toJSON().find("\"strange\""));
+    p.setDirty(false);
+    EXPECT_TRUE(p.dropUnreadableMembers().empty());
+    EXPECT_FALSE(p.isDirty());
+}
+
 TEST(PlayerRecord, TextThatIsNoObjectIsRefusedAndOnlyItsSizeLogged) {
     const std::string secret = "hunter2-secret";
     const std::string texts[] = {"{\"userName\": \"" + secret + "\"", "[\"" + secret + "\"]", "\"" + secret + "\"",

@@ -203,13 +203,19 @@ TEST_F(LevelMetricsTest, AttributesDescribeTheLevelAndThePlayer) {
     EXPECT_TRUE(logger->errors().empty());
 }
 
-TEST_F(LevelMetricsTest, AFailingRecordIsLoggedAndCountsNothing) {
+// The rights read by the JSON truth rule and never fail; a member the grouping cannot read leaves
+// the session out of the map.
+TEST_F(LevelMetricsTest, AnUnreadableRecordCountsNothing) {
     start({{"IceMX.Metrics.V.Map.LevelSession.GroupBy", "userName"}});
-    // "admin" of a kind that is no flag: reading it throws.
-    EXPECT_FALSE(manager->getLevelSessionObserver(player(R"(, "admin": "yes")"), info("keep", "a")));
-    ASSERT_EQ(1u, logger->errors().size());
-    EXPECT_EQ(0u, logger->errors()[0].find("unexpected exception trying to obtain observer:\n"));
+    // "userName" of a kind that is no text: reading it for the grouping throws.
+    EXPECT_FALSE(manager->getLevelSessionObserver(new Database::Player(R"({"id": "player-1", "userName": {"a": 1}})"),
+                                                  info("keep", "a")));
     EXPECT_TRUE(sessions("V").empty());
+    // A right stored as text counts.
+    const auto admin = manager->getLevelSessionObserver(player(R"(, "admin": "yes")"), info("keep", "a"));
+    ASSERT_TRUE(admin);
+    EXPECT_TRUE(admin->isAdmin);
+    EXPECT_TRUE(logger->errors().empty());
 }
 
 } // namespace

@@ -96,6 +96,14 @@ TEST_F(LevelSessionTest, ReviveCharacterAnswersTheRecordOnlyWhenItRevived) {
     EXPECT_TRUE(facadeJournal.has("facade revive s:1 c.mage"));
     EXPECT_EQ("", a.session->reviveCharacter("c.mage"));
     EXPECT_TRUE(capture.contains("s:1: Attempt to revive a live character: c.mage"));
+
+    // An id of 1000 KiB, as a client may send it through its session: the line quotes 64 bytes
+    // and the size.
+    const std::string huge(1000 * 1024, 'c');
+    EXPECT_EQ("", a.session->reviveCharacter(huge));
+    EXPECT_TRUE(capture.contains("s:1: Attempt to revive a live character: " + huge.substr(0, 64) + "... (1024000 bytes)"));
+    for (const std::string& line : capture.messages())
+        EXPECT_LT(line.size(), 400u);
 }
 
 TEST_F(LevelSessionTest, ALostSubscriptionOrAFailedClientDropsTheMember) {

@@ -3,6 +3,8 @@
 #include "LobbyFixture.h"
 
 #include "../listeners/ListenersTestSupport.h"
+#include "leveldata/LevelData.h"
+#include "scripting/StaticGOLoader.h"
 #include "util/ClientFailure.h"
 
 #include <gmock/gmock.h>
@@ -432,24 +434,27 @@ TEST_F(LobbyTest, RelicsAndSkinsKeepToWhatThePlayerHas) {
 
 // What a hostile client sends the lobby: selections of characters it lacks, more relic slots than
 // a hero has, names no record keeps, and texts of 1000 KiB. The refusals quote a few bytes only.
+// A selection declares no exception: a refused one answers normally, and the member's client is
+// sent the selection that stands, which its panel shows; the other members hear nothing.
 TEST_F(LobbyTest, ASelectionThePlayerMayNotMakeIsRefusedAndNothingIsStored) {
     Client& a = create("s:1", playerRecord("s:1"));
+    Client& b = accept("s:2", playerRecord("s:2"));
+    idle();
     const std::string huge(1000 * 1024, 'c');
     for (const std::string& id : {std::string("c.nobody"), huge, std::string()}) {
         for (const bool alternative : {false, true}) {
-            try {
-                if (alternative)
-                    a.lobby->selectAlternateCharacter(id);
-                else
-                    a.lobby->selectCharacter(id);
-                ADD_FAILURE() << id.substr(0, 16);
-            } catch (const Ice::UnknownUserException& e) {
-                // The contract declares no exception here: the client learns the refusal's kind.
-                EXPECT_EQ("::GameContract::FailureException", e.unknown);
-            }
+            a.observer->journal.clear();
+            if (alternative)
+                ASSERT_NO_THROW(a.lobby->selectAlternateCharacter(id)) << id.substr(0, 16);
+            else
+                ASSERT_NO_THROW(a.lobby->selectCharacter(id)) << id.substr(0, 16);
+            EXPECT_TRUE(a.observer->journal.waitFor("infoChanged s:1 c.knight/c.mage skin=plain h=1 a=0 state=0 relics=0"))
+                << id.substr(0, 16);
         }
     }
     idle();
+    for (const std::string& line : b.observer->journal.lines())
+        EXPECT_EQ(std::string::npos, line.find("infoChanged s:1")) << line;
     const eng::Handle<Database::Player> player = member("s:1")->getPlayer();
     EXPECT_EQ("c.knight", player->getLastCharacterId());
     EXPECT_EQ("c.mage", player->getLastAlternativeCharacterId());
@@ -609,6 +614,45 @@ TEST_F(LobbyTest, ALobbyWhoseCreatorCannotJoinGoesAtOnce) {
     EXPECT_TRUE(services->levels[0]->isDestroyed());
     EXPECT_TRUE(capture.contains(": lobby destroyed"));
     EXPECT_FALSE(capture.contains("lobbyDestroyed: call for missing lobby"));
+}
+
+// The server stops while a lobby is being made (a level's end prepares the next level as the
+// player quits): the lobby's queue refuses its maintenance and its countdown. The lobby is made
+// all the same and its level holds it; the stop's abandon tears that level down. A refusal that
+// left the lobby's construction freed the lobby under its level's handle.
+TEST_F(LobbyTest, ALobbyMadeAsItsQueueStopsIsWholeAndItsAbandonTearsItsLevelDown) {
+    const eng::Handle<GameTaskQueue> queue(new GameTaskQueue());
+    LevelBuildContext context;
+    context.instance = instance;
+    context.taskQueue = queue;
+    const eng::Handle<StaticGOLoader> loader(new StaticGOLoader(instance, instance->getAssetLoader()));
+    context.scriptingManager = new ScriptingManager(loader, queue->clock());
+    loader->setScriptingManager(context.scriptingManager);
+    LevelInfo info;
+    info.level = "forest";
+    info.instance = "stopping";
+    info.lobbyId = "stopping";
+    const eng::Handle<LevelI> level =
+        services->buildLevel(context, info, GameServer::LevelPrx(), true, false, eng::Handle<LevelData>()).level;
+    queue->destroy();
+
+    LobbyParameters parameters;
+    parameters.instance = instance;
+    parameters.manager = manager.get();
+    parameters.lobbyId = info.lobbyId;
+    parameters.levelName = info.level;
+    parameters.open = true;
+    parameters.level = level;
+    parameters.taskQueue = queue;
+    parameters.scriptingManager = context.scriptingManager;
+    eng::Handle<ManagedLobby> made;
+    ASSERT_NO_THROW(made = services->makeLobby(parameters));
+    EXPECT_EQ(static_cast<Lobby*>(made.get()), level->getLobby().get());
+    EXPECT_TRUE(capture.contains("stopping: the queue refuses the lobby's task"));
+    made->abandon();
+    EXPECT_TRUE(level->isDestroyed());
+    EXPECT_FALSE(level->getLobby());
+    context.scriptingManager->close();
 }
 
 TEST_F(LobbyTest, RequestsOfAGoneLobbyAreStillAnswered) {

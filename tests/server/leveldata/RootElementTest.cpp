@@ -81,6 +81,9 @@ const char* const EVERY_TAG =
     "  <Model id='M' eid='20'/>"
     "  <foo/>"
     "  <staticFx/><prefab/><dependent/><empty/><tripVert/>"
+    "  <tile id='t.0.0'><projection id='1'>floor.png</projection>"
+    "    <members><model id='drawn' eid='21' goId='model.ground'/></members></tile>"
+    "  <levelFx><staticFx id='fog'><fxConfig>\"fx.fog\"</fxConfig></staticFx></levelFx>"
     "</anyName>";
 
 TEST(RootElementTest, EveryTagOfTheLevelElement) {
@@ -127,8 +130,9 @@ TEST(RootElementTest, EveryTagOfTheLevelElement) {
     ASSERT_TRUE(root->getDependents());
     EXPECT_EQ(1u, root->getDependents()->getServerAssets().size());
 
-    // "group" goes silently with all it holds; every other tag of a kind without an element is
-    // named in a warning.
+    // "group" goes silently with all it holds, and so do the client's "tile" and "levelFx" (the
+    // models of a tile are what the client draws, no elements of the server); every other tag of a
+    // kind without an element is named in a warning.
     std::vector<std::string> warnings;
     for (const testsupport::CapturedLine& line : capture.lines()) {
         if (line.logger == "leveldata.RootElement") warnings.push_back(line.message);

@@ -59,12 +59,15 @@ public:
         if (token.size() == 1 && token[0] == 7) {
             locator->add(current.con, "f", facade);
             locator->add(current.con, "l", lobby);
+            bound = current.con;
         }
         cb->ice_response(GameContract::LobbyPrx());
     }
 
     std::string cleared;
     ServantLocatorIPtr locator;
+    // The server's side of the connection bound last.
+    Ice::ConnectionPtr bound;
     Ice::ObjectPtr facade;
     Ice::ObjectPtr lobby;
 };
@@ -208,6 +211,50 @@ TEST_F(LSInstanceTest, ConnectionsReachTheirOwnServantsOnly) {
     // Deactivating the locator forgets every connection.
     manager->locator->deactivate("");
     EXPECT_THROW(external(bound, "f")->ice_ping(), Ice::ConnectionLostException);
+}
+
+// The session of a connection ends while its client may still be sending (a step, a strike it
+// made before it heard of the end): the connection is released, not closed under the client. Its
+// requests find no servant; bound again it is served again; left idle it closes gracefully, and
+// the locator forgets it.
+TEST_F(LSInstanceTest, AConnectionWhoseSessionEndedIsReleasedAndClosesWhenIdle) {
+    eng::Handle<FakeManager> manager = new FakeManager();
+    manager->locator = new ServantLocatorI(1);
+    manager->facade = new LevelServant();
+    manager->lobby = LevelServer::makeLevelManagerTie(manager);
+    instance->getExternalLevelAdapter()->addServantLocator(manager->locator, "");
+    instance->getExternalLevelAdapter()->add(LevelServer::makeLobbyFactoryTie(manager),
+                                             Ice::stringToIdentity("factory"));
+    instance->getExternalLevelAdapter()->activate();
+
+    const Ice::CommunicatorPtr player = client();
+    GameContract::LobbyFactoryPrx factory = GameContract::LobbyFactoryPrx::uncheckedCast(external(player, "factory"));
+    GameContract::LobbyPrx member;
+    factory->create(Ice::ByteSeq(1, 7), member);
+    const Ice::ConnectionPtr connection = external(player, "f")->ice_getConnection();
+    const Ice::ConnectionPtr serverSide = manager->bound;
+    ASSERT_TRUE(serverSide);
+
+    manager->locator->remove(serverSide);
+    EXPECT_TRUE(manager->locator->knows(serverSide));
+    EXPECT_THROW(external(player, "f")->ice_ping(), Ice::ObjectNotExistException);
+    external(player, "f")->ice_oneway()->ice_ping();
+    EXPECT_THROW(external(player, "l")->ice_ping(), Ice::ObjectNotExistException);
+    EXPECT_EQ(connection, external(player, "f")->ice_getConnection()) << "the connection stays open";
+
+    // A new session on the same connection: served, and no longer closed when idle.
+    factory->create(Ice::ByteSeq(1, 7), member);
+    external(player, "f")->ice_ping();
+    IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2500));
+    EXPECT_EQ(connection, external(player, "f")->ice_getConnection()) << "a bound connection closed";
+    external(player, "f")->ice_ping();
+
+    // Released again and left idle: closed gracefully, and forgotten.
+    manager->locator->remove(serverSide);
+    for (int i = 0; i < 100 && manager->locator->knows(serverSide); ++i)
+        IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(100));
+    EXPECT_FALSE(manager->locator->knows(serverSide)) << "the idle released connection stays";
+    EXPECT_THROW(connection->throwException(), Ice::CloseConnectionException);
 }
 
 TEST(ServantLocator, EmptyNamesAndRemovedConnectionsResolveToNothing) {

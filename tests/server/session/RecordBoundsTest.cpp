@@ -127,6 +127,35 @@ TEST_F(RecordBoundsTest, AMergeTakesOnlyWhatTheGameHolds) {
     EXPECT_EQ(stored->getAchievements(), storedPlayer()->getAchievements());
 }
 
+// Values a client's document brings outside their range are held to it, as a stored record's are
+// at login: upgrades to 0..MAX_STAT_LEVEL, coins, chests and counts to 0 or more.
+TEST_F(RecordBoundsTest, AMergeHoldsValuesToTheirRange) {
+    logIn();
+    Database::PlayerHandle theirs = Database::Player::create();
+    Database::PlayerCharacter mage, knight;
+    mage.sgoId = "character.mage";
+    mage.healthUpgrade = 1000000; // the stored mage's upgrade grows to the highest level only
+    knight.sgoId = "character.knight";
+    knight.attackUpgrade = 4;
+    theirs->setCharacters({mage, knight});
+    theirs->setCurrencyCurrent(-50);
+    theirs->setCurrencyTotal(-7);
+    theirs->setChestOpened(-1);
+    theirs->setMonsterKills({{"monster.wolf", -3}});
+    merge(theirs);
+
+    const Database::PlayerHandle stored = storedPlayer();
+    const std::vector<Database::PlayerCharacter> characters = stored->getCharacters();
+    ASSERT_EQ(2u, characters.size());
+    EXPECT_EQ(LevelServer::MAX_STAT_LEVEL, characters[0].healthUpgrade);
+    EXPECT_EQ(4, characters[1].attackUpgrade);
+    EXPECT_EQ(0, stored->getCurrencyCurrent());
+    EXPECT_EQ(0, stored->getCurrencyTotal());
+    EXPECT_EQ(0, stored->getChestOpened());
+    EXPECT_EQ((Database::IntMap{{"monster.wolf", 0}}), stored->getMonsterKills());
+    EXPECT_TRUE(capture.contains("values out of their range (first: currencyTotal -7)"));
+}
+
 TEST_F(RecordBoundsTest, ASixtyThousandUnlockMergeIsAnsweredWellUnderASecond) {
     logIn();
     // Compact text, as a client can send it: 60,000 short ids stay under the message limit.

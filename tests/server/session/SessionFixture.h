@@ -302,7 +302,10 @@ public:
     void groupVoip(const std::string&, const Ice::ByteSeq&, const Ice::Current&) override {}
     void friendRequest(const GameContract::PlayerIdentity&, const Ice::Current&) override {}
     void friendAdded(const GameContract::PlayerIdentity&, const Ice::Current&) override {}
-    void globalChat(const std::string&, const std::string&, const std::string&, const Ice::Current&) override {}
+    void globalChat(const std::string& channel, const std::string& sender, const std::string& text,
+                    const Ice::Current&) override {
+        m_events->record("globalChat " + channel + " " + sender + ": " + text);
+    }
     void friendChat(const std::string&, const std::string&, const std::string&, const Ice::Current&) override {}
     void synchronize(const GameContract::IPadVariables& variables, const Ice::Current&) override {
         {

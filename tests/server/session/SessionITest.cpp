@@ -453,6 +453,15 @@ TEST_F(SessionTest, ALocalRevivalSpendsOneOfTheServersLives) {
     EXPECT_EQ(2, storedAccount()->document()["lives"].asInt());
     EXPECT_FALSE(client.session->reviveCharacter("character.mage.01")) << "alive already";
     EXPECT_EQ(2, storedAccount()->document()["lives"].asInt());
+    {
+        // An id of 1000 KiB: the session's line quotes 64 bytes of it and its size.
+        testsupport::ScopedLogLevel debug("com.corvane.server.session", eng::LEVEL_DEBUG);
+        const std::string huge(1000 * 1024, 'h');
+        EXPECT_FALSE(client.session->reviveCharacter(huge));
+        EXPECT_TRUE(capture.contains("Attempt to revive a live character: " + huge.substr(0, 64) + "... (1024"));
+        for (const std::string& line : capture.messages())
+            EXPECT_LT(line.size(), 400u);
+    }
 
     servant->adjustLives(-2);
     try {

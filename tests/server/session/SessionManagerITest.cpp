@@ -2,7 +2,9 @@
 // login's refusals and the reaper of idle sessions.
 #include "SessionFixture.h"
 
+#include "database/Connection.h"
 #include "database/Document.h"
+#include "database/RecordFile.h"
 #include "session/ServerDatabaseFolder.h"
 #include "util/ClientFailure.h"
 
@@ -14,6 +16,8 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -172,6 +176,8 @@ TEST_F(SessionManagerTest, ASuperuserGetsTheMissingCatalogueEntriesAtLogin) {
         const auto before = folderContents(dbFolder());
 
         ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << right;
+        // A right stored as text fails no request that reads it either.
+        ASSERT_NO_THROW(client.initialize()) << right;
         const Database::PlayerHandle player = connection->readPlayer("s:42");
         std::vector<std::string> characters;
         for (const Database::PlayerCharacter& character : player->getCharacters()) characters.push_back(character.sgoId);
@@ -278,6 +284,164 @@ TEST_F(SessionManagerTest, AMissingOrDamagedPlayerRecordGetsAFreshPlayerAtLogin)
         if (c.damaged) {
             EXPECT_EQ(garbage, dir.read("serverDB/ps42.damaged")) << c.name;
         }
+        // The player is told once, right after the login, when there was progress that is lost.
+        const std::string told = "globalChat " + GameContract::ServerNoticeChannel +
+                                 " : The saved progress could not be read, so the game starts afresh. The damaged file "
+                                 "was kept as " + dbFolder() + "/ps42.damaged.";
+        if (c.damaged) {
+            EXPECT_TRUE(client.events->received(told)) << c.name;
+        }
+        Client again(server.endpoint());
+        again.login("s:42", SessionServerFixture::secret());
+        again.initialize();
+        IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(300));
+        for (const std::string& event : again.events->getEvents())
+            EXPECT_EQ(std::string::npos, event.find("globalChat")) << c.name << ": told twice";
+        if (!c.damaged) {
+            for (const std::string& event : client.events->getEvents())
+                EXPECT_EQ(std::string::npos, event.find("globalChat")) << c.name << ": nothing was lost";
+        }
+    }
+}
+
+// A crash, a full disk or a flipped byte may leave the account file truncated, empty or garbled:
+// it is set aside and made anew around the player record, whose progress stays. Both ids stay as
+// they were, so that the two records name each other again.
+TEST_F(SessionManagerTest, ADamagedAccountIsSetAsideAndMadeAnewAroundThePlayer) {
+    std::string playerId, accountId;
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        client.login("s:42", SessionServerFixture::secret());
+        client.initialize();
+        const Database::PlayerHandle player = server.session()->getPlayer();
+        std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+        characters.at(1).healthUpgrade = 3;
+        player->setCharacters(characters);
+        player->setLastCharacterId("character.knight");
+        player->setLastAlternativeCharacterId("character.mage");
+        ASSERT_TRUE(server.connectionManager->getConnection()->write(Database::ObjectHandle(player.get())));
+        playerId = player->getId();
+        accountId = server.session()->getAccount()->getId();
+    }
+    const std::string stored = dir.read("serverDB/as42");
+    ASSERT_FALSE(stored.empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"truncated", stored.substr(0, stored.size() / 2)},
+                 {"empty", ""},
+                 {"garbage", std::string("\x7f\x01 not a record \xff", 19)}};
+    for (const auto& c : cases) {
+        dir.write("serverDB/as42", c.bytes);
+        capture.clear();
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << c.name;
+        ASSERT_NO_THROW(client.initialize()) << c.name;
+        EXPECT_TRUE(capture.contains("The account record of `s:42' cannot be read; it is set aside as damaged")) << c.name;
+        EXPECT_EQ(c.bytes, dir.read("serverDB/as42.damaged")) << c.name;
+
+        const Database::AccountHandle account = server.session()->getAccount();
+        EXPECT_EQ(accountId, account->getId()) << c.name;
+        EXPECT_EQ(playerId, account->document()["playerId"].asString()) << c.name;
+        EXPECT_EQ(3, account->document()["lives"].asInt()) << c.name;
+        const Database::PlayerHandle player = server.session()->getPlayer();
+        EXPECT_EQ(playerId, player->getId()) << c.name;
+        EXPECT_EQ(accountId, player->getAccountId()) << c.name;
+        // The progress stays: the upgraded knight, selected first.
+        ASSERT_EQ(2u, client.characters.size()) << c.name;
+        EXPECT_EQ("character.knight", client.characters[1].sgoId) << c.name;
+        EXPECT_EQ(3, client.characters[1].healthUpgrade) << c.name;
+        EXPECT_EQ("character.knight", player->getLastCharacterId()) << c.name;
+        // The account made anew is on disk and reads.
+        const Database::AccountHandle reread = server.connectionManager->getConnection()->readAccount("s:42");
+        ASSERT_TRUE(reread) << c.name;
+        EXPECT_EQ(accountId, reread->getId()) << c.name;
+    }
+}
+
+// A record that reads as JSON but holds what the session cannot use. One flipped byte turns the
+// knight's health upgrade 3 into 7, beyond what the game has: held to the highest level. Coins and
+// counts below 0 are held to 0. A member of a kind the record cannot read is dropped, the file as
+// it was is kept and the player told; a user id naming another user is put right, so that no
+// other user's file is written. The rest of the progress stays in each case.
+TEST_F(SessionManagerTest, AStoredPlayerRecordIsMendedAtLoginAndKeepsItsProgress) {
+    testsupport::ScopedLogLevel warn("com.corvane.server.session", eng::LEVEL_WARN);
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        client.login("s:42", SessionServerFixture::secret());
+    }
+    const eng::Handle<Database::Connection> connection = new Database::Connection(dbFolder());
+    // The stored record with the knight upgraded and a level completed, changed by `edit`.
+    const auto store = [&](const std::function<void(Json::Value&)>& edit) {
+        const Database::PlayerHandle player = connection->readPlayer("s:42");
+        std::vector<Database::PlayerCharacter> characters = player->getCharacters();
+        characters.at(1).healthUpgrade = 3;
+        player->setCharacters(characters);
+        player->setCompletedLevels({"meadow"});
+        player->setCurrencyCurrent(40);
+        Json::Value document;
+        ASSERT_TRUE(Database::parseDocument(player->toJSON(), document));
+        edit(document);
+        const std::vector<uint8_t> bytes = Database::encodeRecord(Database::styledText(document));
+        dir.write("serverDB/ps42", std::string(bytes.begin(), bytes.end()));
+        std::remove((dbFolder() + "/ps42.damaged").c_str());
+    };
+    const std::string partly = "globalChat " + GameContract::ServerNoticeChannel +
+                               " : Part of the saved progress could not be read and starts afresh. The damaged file "
+                               "was kept as " + dbFolder() + "/ps42.damaged.";
+    const struct {
+        const char* name;
+        std::function<void(Json::Value&)> edit;
+        int healthUpgrade;
+        int coins;
+        const char* logged;
+        bool told;
+    } cases[] = {
+        {"a flipped byte", [](Json::Value&) {}, 5, 40, "values out of their range (first: healthUpgrade of `character.knight' 7)",
+         false},
+        {"below 0", [](Json::Value& d) { d["currencyCurrent"] = -5; d["levelCounts"][0]["meadow"] = -2; }, 3, 0,
+         "values out of their range (first: levelCounts `meadow' -2)", false},
+        {"of another kind", [](Json::Value& d) { d["monsterKills"][0]["wolf"] = "many"; }, 3, 40,
+         "the player record's `monsterKills' could not be read; it is dropped", true},
+        {"another user", [](Json::Value& d) { d["userId"] = "s:43"; }, 3, 40,
+         "the player record names the user `s:43'; it is put right", false},
+    };
+    for (const auto& c : cases) {
+        store(c.edit);
+        if (std::string(c.name) == "a flipped byte") {
+            // The one byte of the stored file that holds the upgrade's digit, its bit 2 flipped: '3' is '7'.
+            std::string bytes = dir.read("serverDB/ps42");
+            const std::vector<uint8_t> scrambled(bytes.begin(), bytes.end());
+            const std::string text = Database::unscrambleText(scrambled, Database::Connection::defaultKey());
+            const size_t knight = text.find("\"character.knight\"");
+            const size_t upgrade = text.find("\"healthUpgrade\" : 3", text.rfind('{', knight));
+            ASSERT_NE(std::string::npos, upgrade);
+            bytes[upgrade + std::strlen("\"healthUpgrade\" : ")] ^= 0x04;
+            dir.write("serverDB/ps42", bytes);
+        }
+        capture.clear();
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << c.name;
+        ASSERT_NO_THROW(client.initialize()) << c.name;
+        EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+        ASSERT_EQ(2u, client.characters.size()) << c.name;
+        EXPECT_EQ(c.healthUpgrade, client.characters[1].healthUpgrade) << c.name;
+        EXPECT_EQ(c.coins, client.coins) << c.name;
+        // Mended on disk too, under the user's own name only.
+        const Database::PlayerHandle stored = connection->readPlayer("s:42");
+        EXPECT_EQ(Database::StringList{"meadow"}, stored->getCompletedLevels()) << c.name;
+        EXPECT_EQ("s:42", stored->getUserId()) << c.name;
+        EXPECT_EQ(c.healthUpgrade, stored->getCharacters().at(1).healthUpgrade) << c.name;
+        EXPECT_TRUE(stored->dropUnreadableMembers().empty()) << c.name;
+        EXPECT_FALSE(eng::fileExists(dbFolder() + "/ps43")) << c.name;
+        EXPECT_EQ(c.told, eng::fileExists(dbFolder() + "/ps42.damaged")) << c.name;
+        if (c.told) {
+            EXPECT_TRUE(client.events->received(partly)) << c.name;
+        }
     }
 }
 
@@ -329,8 +493,10 @@ TEST_F(SessionManagerTest, UnexpectedFailuresReachTheClientAsAPlainSentence) {
     }
     EXPECT_TRUE(capture.contains("getCharacterList failed unexpectedly"));
 
-    // A login over a damaged account file.
+    // A login over a damaged account file that cannot be set aside (a folder holds its
+    // ".damaged" name): its bytes are not written over.
     dir.write("serverDB/as42", "not a record");
+    dir.write("serverDB/as42.damaged/kept", "an earlier one");
     capture.clear();
     try {
         client.login("s:42", SessionServerFixture::secret());
@@ -339,6 +505,8 @@ TEST_F(SessionManagerTest, UnexpectedFailuresReachTheClientAsAPlainSentence) {
         EXPECT_EQ(LevelServer::UNEXPECTED_FAILURE, e.reason);
     }
     EXPECT_TRUE(capture.contains("Damaged database file: " + dbFolder() + "/as42"));
+    EXPECT_TRUE(capture.contains("Could not set aside database file: " + dbFolder() + "/as42"));
+    EXPECT_EQ("not a record", dir.read("serverDB/as42"));
 }
 
 TEST_F(SessionManagerTest, AnIdleSessionIsReapedAfterTwiceTheTimeout) {

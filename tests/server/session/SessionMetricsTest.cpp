@@ -120,15 +120,20 @@ TEST_F(SessionMetricsTest, AnAttributeTheTableLacksLeavesTheSessionOut) {
     EXPECT_TRUE(logger->errors().empty());
 }
 
-TEST_F(SessionMetricsTest, AFailingRecordIsLoggedAndCountsNothing) {
+// The rights read by the JSON truth rule and never fail; a member the grouping cannot read leaves
+// the session out of the map.
+TEST_F(SessionMetricsTest, AnUnreadableRecordCountsNothing) {
     start({{"IceMX.Metrics.V.Map.GameSession.GroupBy", "userName"}});
     const SessionManagerObserverPtr manager = SessionManagerObserver::install(communicator(), "thq");
-    // "admin" of a kind that is no flag: reading it throws.
-    EXPECT_FALSE(manager->getSessionObserver(player(R"(, "admin": "yes")")));
-    ASSERT_EQ(1u, logger->errors().size());
-    EXPECT_EQ(0u, logger->errors()[0].find("unexpected exception trying to obtain observer:\n"));
+    // "userName" of a kind that is no text: reading it for the grouping throws.
+    EXPECT_FALSE(manager->getSessionObserver(new Database::Player(R"({"id": "player-1", "userName": {"a": 1}})")));
     // The session was never counted, so no entry holds it.
     EXPECT_TRUE(entries("V").empty());
+    // A right stored as text counts.
+    const SessionObserverPtr admin = manager->getSessionObserver(player(R"(, "admin": "yes")"));
+    ASSERT_TRUE(admin);
+    EXPECT_TRUE(admin->isAdmin);
+    EXPECT_TRUE(logger->errors().empty());
 }
 
 TEST_F(SessionMetricsTest, NoRecordGroupsOnlyByTheParent) {

@@ -10,6 +10,7 @@
 #include "support/ZipSupport.h"
 
 #include <eng/Exception>
+#include <eng/File>
 #include <eng/Format>
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
@@ -242,8 +243,10 @@ TEST_F(AssetCacheTest, MissingOrBrokenArchiveLogsOnceAndFindsNothing) {
         SCOPED_TRACE(broken);
         testsupport::CaptureAppender capture;
         Handle<AssetCache> cache(new AssetCache(broken));
-        ASSERT_EQ(1u, capture.count("cannot open zip file"));
-        EXPECT_EQ(std::vector<std::string>{"cannot open zip file\n"}, capture.messages());
+        // At Error, naming the archive: a server without its content serves no level.
+        ASSERT_EQ(1u, capture.count("cannot open zip file `" + eng::simplifyPath(broken) + "': "));
+        ASSERT_EQ(1u, capture.lines().size());
+        EXPECT_EQ(eng::LEVEL_ERROR, capture.lines()[0].level);
         EXPECT_FALSE(locate(RESOURCE_SCRIPTS, "ai/brain.lua"));
         std::vector<Handle<ResourceSource> > list;
         eng::ResourceLocatorTool::locateAll(RESOURCE_SGO, list, "");

@@ -1,6 +1,6 @@
 // Writes the GUI skin image "DefaultSkin.png" (512 × 512, RGBA): every region and image of the
-// textured skin's layout a flat fill with a darker border, the disabled scroll buttons' colour down
-// the last column over their rows, and the palette blocks of rows 500 and 508 (SkinLayout.h).
+// textured skin's layout in the theme's look, the disabled scroll buttons' colour down the last
+// column over their rows, and the palette blocks of rows 500 and 508 (SkinLayout.h).
 // With "atlas", packs the UI sprite list into the pages and descriptions of every atlas it names
 // (AtlasLayout.h): PNG pages, DXT1 DDS pages for the ".compress" atlases.
 //
@@ -308,10 +308,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     SkinCanvas canvas;
-    for (const skintool::SkinArea& area : skintool::skinAreas()) {
-        canvas.fill(area.x, area.y, area.w, area.h, skintool::borderOf(area.fill));
-        canvas.fill(area.x + 1, area.y + 1, area.w - 2, area.h - 2, area.fill);
-    }
+    for (const skintool::SkinArea& area : skintool::skinAreas())
+        for (int py = 0; py < area.h; ++py)
+            for (int px = 0; px < area.w; ++px) canvas.fill(area.x + px, area.y + py, 1, 1, skintool::skinPixel(area, px, py));
     // Rows 272 to 335: the four disabled scroll buttons, 16 rows apart.
     canvas.fill(skintool::DISABLED_SCROLL_COLUMN, 272, 1, 64, skintool::disabledScrollButtonFill());
     for (int i = 0; i < 49; ++i) {

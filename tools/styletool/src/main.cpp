@@ -48,6 +48,20 @@ const StyleEntry STYLE_TABLE[] = {
     // The chat input field.
     {"ChatInput.Color", "255,255,255,230"},
     {"ChatInput.Padding", "4,2,4,2"},
+    // Labels on the skin's pale and gold cards take the ink colour; the skin's own label colour
+    // is the parchment of the dark panels. The client greys these labels where it means to
+    // (unselected tabs, empty slots), and the cards are pale enough for that grey as well.
+    // The main menu's tabs: paper when not chosen, gold when chosen.
+    {"Main.MenuTab.Label.Color", "#2b2118"},
+    // The party's player slots (gold for the leader, paper for the others).
+    {"Main.Play.PartyFrame.Content.PartyPlayerFrame.NameLabel.Color", "#2b2118"},
+    {"Main.Play.PartyFrame.Content.PartyPlayerFrame.LeaderLabel.Color", "#2b2118"},
+    // The lobby's member cards: the player's own (heroes, experience, relic slots) and the team's.
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.NameLabel.Color", "#2b2118"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.MoneyValueLabel.Color", "#5c4a1c"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint1Label.Color", "#4a4036"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint2Label.Color", "#4a4036"},
+    {"Main.Lobby.TeamFrame.Content.TeamPlayerPanel.NameLabel.Color", "#2b2118"},
 };
 
 bool endsWith(const std::string& text, const std::string& end) {

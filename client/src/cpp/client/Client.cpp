@@ -4,7 +4,9 @@
 #include "audio/AudioManager.h"
 #include "audio/AudioUtil.h"
 #include "cgo/CreditsCGO.h"
+#include "cgo/LevelCGO.h"
 #include "cgo/MaterialCGO.h"
+#include "cgo/fx/PromptCGO.h"
 
 #include "client/GWENRenderer.h"
 #include "client/GWENScene.h"
@@ -21,6 +23,7 @@
 #include "network/NetworkReply.h"
 #include "network/SessionFactoryHelper.h"
 #include "network/SessionHelper.h"
+#include "panels/Friends.h"
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
 #include "panels/MainMenu.h"
@@ -39,6 +42,7 @@
 #include "ui/BossPortrait.h"
 #include "ui/PlayerHUD.h"
 #include "ui/ResurrectMinigame.h"
+#include "ui/UIManager.h"
 #include "ui/UIIcon.h"
 #include "util/AssetCache.h"
 #include "util/Configuration.h"
@@ -48,18 +52,24 @@
 
 #include <eng/EngineInit>
 #include <eng/File>
+#include <eng/Format>
 #include <eng/IO>
 #include <eng/Logger>
 #include <eng/ResourceLocatorTool>
+#include <eng/StringUtil>
+
+#include <Gwen/Skins/TexturedBase.h>
 
 #include <Glacier2/Session.h>
 #include <Ice/Communicator.h>
 #include <Ice/Initialize.h>
+#include <Ice/LocalException.h>
 #include <Ice/ObjectAdapter.h>
 #include <Ice/Properties.h>
 #include <IceUtil/Time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -103,6 +113,9 @@ const int SHUTDOWN_WAIT = 10;
 const char* const AVATAR_PREFIX = "avatar.";
 
 const char* const COULD_NOT_CONNECT = "Could not connect to server!";
+// The in-process server's port (the one argument; "localPort", 4063 unless set) is taken.
+const char* const PORT_IN_USE =
+    "The local server cannot start: its port %d is in use.\nIs another copy of the game running?";
 const char* const NO_CERTIFICATE_AUTHORITY =
     "The server's certificate cannot be checked: \"prodca_cert.pem\" is missing. Please reinstall the game.";
 
@@ -297,6 +310,10 @@ void Client::build(int& argc, char* argv[]) {
     BossPortrait::createMaterialType();
     ResurrectProgress::createMaterialType();
     window->createGui();
+    // Without its image the skin draws every label in its default red: the player hears why once
+    // the login screen shows.
+    if (window->getSkin() && window->getSkin()->GetSkinTexture().failed)
+        startupCheck.skinImageFailed(DEFAULT_SKIN_TEXTURE, locateFile(ResourceLocation::Texture, DEFAULT_SKIN_TEXTURE));
 
     // Before the interface sounds: a sound opens only with its meta data.
     step("audioMetaData");
@@ -345,6 +362,11 @@ void Client::createResourceManager() {
     resourceServices.configuration = configuration;
     resourceServices.definitions = new ScriptingManager();
     resourceServices.precompileShaders = &MaterialCGO::precompileShaders;
+    resourceServices.fixedResources = [](ResourceLoaderBucket* bucket) {
+        if (!bucket) return;
+        UIManager::requestResources(*bucket);
+        PromptCGO::preload(bucket);
+    };
     resourceServices.fontLibrary = fontLibrary;
     resourceManager = new ResourceManager(resourceServices);
 }
@@ -368,6 +390,8 @@ void Client::fillPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) 
 
 void Client::processPreload(bool cancelled, const ResourceLoaderBucketPtr& bucket) {
     if (cancelled) return;
+    // The worker's preload has ended (it posted this task last).
+    startupCheck.unreadableHeroes(resourceManager->getUnreadableCharacters());
     bucket->process(false);
     if (!configuration->isPreload()) preloadBucket = nullptr;
 }
@@ -513,7 +537,11 @@ void Client::shutdown() {
         configuration->save();
         configuration = nullptr;
     }
-    // The UI style's shared resources are released here with the GUI.
+
+    step("shutdown.uiResources");
+    // The UI style's shared resources: the style table, the interface sounds and the menu music,
+    // whose context held the window's audio and music managers.
+    UIResources::unload();
 }
 
 void Client::setExpiry(const std::string& key, int64_t seconds) {
@@ -532,6 +560,15 @@ void Client::OnConnect(LoginAssistant* assistant) {
     if (sessionHelper) {
         sessionHelper->destroy();
         sessionHelper = nullptr;
+    }
+    // The session of the attempt before ends with it (a logout still under way when the login
+    // screen asks for the next attempt, as a platform join does from local play): its helper's
+    // end is now stale and would never drop it, and the in-process server's stop below must not
+    // wait for it.
+    if (session) {
+        session->destroy();
+        session = nullptr;
+        if (window) window->setSession(nullptr);
     }
     // A server started ahead for this press serves local play; any other goes first.
     if (!serverAhead || (assistant && assistant->isMultiplayer())) stopCollocatedServer();
@@ -599,6 +636,13 @@ bool Client::configureLocal() {
     sessionFactory->setSecure(false);
     sessionFactory->setHost(LOCAL_HOST);
 
+    // Found damaged when the login screen first showed: the server would start without a level to
+    // serve, and the login succeed into a game that cannot play.
+    if (!startupCheck.archiveProblem().empty()) {
+        stopCollocatedServer();
+        connectionFailed(startupCheck.archiveProblem());
+        return false;
+    }
     try {
         bool running = false;
         if (serverAhead) {
@@ -626,7 +670,16 @@ bool Client::configureLocal() {
             LevelServer::startCollocatedServer(data, data.logger, locateContentArchive(), options);
         }
     } catch (const std::exception& e) {
-        // The port taken, say: the player stays on the login screen, told so, and can retry.
+        // The player stays on the login screen, told so, and can retry.
+        const Ice::SocketException* socket = dynamic_cast<const Ice::SocketException*>(&e);
+        if (socket && socket->error == EADDRINUSE) {
+            // Most likely another copy of the game, whose own server holds the port.
+            const int port = configuration->getLocalPort();
+            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: port %d of 127.0.0.1 is in use", port);
+            stopCollocatedServer();
+            connectionFailed(eng::formatString(PORT_IN_USE, port));
+            return false;
+        }
         ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", e.what());
         stopCollocatedServer();
         connectionFailed(COULD_NOT_CONNECT);
@@ -665,7 +718,11 @@ std::string Client::locateContentArchive() const {
 }
 
 void Client::startServerAhead(bool cancelled) {
-    if (cancelled || collocatedServer || session || !platform || !sessionFactory) return;
+    if (cancelled) return;
+    reportStartupProblems();
+    // A server without its content has nothing to serve: the press says so again instead.
+    if (!startupCheck.archiveProblem().empty()) return;
+    if (collocatedServer || session || !platform || !sessionFactory) return;
     // The process has one in-process server: one that runs without this client having started it
     // (a host of this process serving online play) is not the client's to replace or stop.
     if (LevelServer::isCollocatedServerRunning()) return;
@@ -680,6 +737,13 @@ void Client::startServerAhead(bool cancelled) {
     serverStarting = std::async(std::launch::async, [data, options, archive]() mutable {
         LevelServer::startCollocatedServer(data, data.logger, archive, options);
     });
+}
+
+void Client::reportStartupProblems() {
+    if (startupCheck.isReported()) return;
+    startupCheck.checkContentArchive(CONTENT_ARCHIVE, locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE));
+    const std::string message = startupCheck.takeMessage();
+    if (!message.empty()) menuMessage("Error", message, std::string(), nullptr);
 }
 
 void Client::awaitServerAhead() {
@@ -819,6 +883,13 @@ void Client::disconnected(const SessionHelperPtr& helper) {
 }
 
 void Client::showLoginAgain() {
+    // A platform join still pending came back to the login screen: the login it started failed or
+    // ended. The dialog would take the join again at once and retry the same login for ever (at
+    // once, within this call, when the login fails before it starts): the join is given up.
+    if (platform && !platform->getPendingJoin().empty()) {
+        ENG_LOG_INFO(clientLogger, "The pending join is given up: its login did not go through");
+        platform->setPendingJoin(platform->getPendingJoinKind(), std::string());
+    }
     if (!services.loginMenus) {
         // The menus' own hub (the program's): the menu scene and the login dialog again.
         if (const eng::Handle<MenuPanel> hub = getMenu()) {
@@ -866,9 +937,18 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
 
 void Client::returnToMenus() {
     if (!session || !session->isLeavingLevel()) return;
-    LoginMenus* menus = loginMenus();
-    if (!session->isLoggingOut() && menus) menus->activateScene();
-    // The play menu leaves its lobby here (MenuPanel::leaveLobby) once the hub offers it.
+    // A logout ends the session, and with it the lobby at the server; the login screen follows.
+    if (session->isLoggingOut()) return;
+    const eng::Handle<MenuPanel> hub = getMenu();
+    if (!hub) return;
+    hub->activateScene();
+    // The lobby's leave answer brings the main menu back (Lobby::destroyReply); without a lobby
+    // to leave, it comes back at once.
+    if (hub->leaveLobby()) return;
+    if (MainMenu* main = hub->getMainMenu()) {
+        main->showHome(false);
+        hub->setCurrentPanel(main);
+    }
 }
 
 void Client::logout() {
@@ -888,7 +968,8 @@ void Client::menuMessage(const std::string& title, const std::string& message, c
         if (panelOnClose && hub) onClose = [hub, panelOnClose] { hub->setCurrentPanel(panelOnClose); };
         menus->showMessage(title, message, details, onClose);
     }
-    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", message, details);
+    // The texts may be a server's refusal: the message box shows them whole, the log a part.
+    ENG_LOG_ERROR(clientLogger, "menuMessage: message=`%s' details=`%s'", eng::quoted(message), eng::quoted(details));
 }
 
 void Client::showPurchaseRequiresNetwork() {
@@ -960,12 +1041,18 @@ void Client::removeVoicePeers() {
 }
 
 void Client::restoreResourceSnapshot() {
-    // The resource manager's start-up snapshot joins with the resource manager.
+    // Back to what the preload left: the level's models, textures, sounds and definitions go, and
+    // a later level's definition of one of its element ids is that level's own (the definition
+    // cache keeps the first entry of a name). Nothing with the preload setting off.
+    if (resourceManager) resourceManager->restoreToSnapshot();
 }
 
 std::string Client::getLevelTitle(const std::string& levelId) {
-    // The level definitions' "levelName (levelSubName)" joins with the definitions.
-    return levelId;
+    // Only a definition already loaded (the preload loads every level's): the look-up never loads.
+    const eng::Handle<LevelCGO> level =
+        resourceManager ? resourceManager->getCGO<LevelCGO>("level." + levelId) : eng::Handle<LevelCGO>();
+    if (!level) return levelId;
+    return eng::formatString("%s (%s)", level->levelName, level->levelSubName);
 }
 
 LevelPtr Client::makeLevel(Session* session) {
@@ -979,11 +1066,22 @@ std::vector<eng::Handle<Channel> > Client::getVoiceChannels() {
 }
 
 void Client::onJoinRequested() {
-    if (services.loginMenus) services.loginMenus->onJoinRequested();
+    if (LoginMenus* menus = loginMenus()) menus->onJoinRequested();
 }
 
-void Client::setFriends(const std::vector<FriendEntry>&) {
-    // The friends menu's list joins with the friends menu (FriendsFrame::setFriends).
+FriendsFrame* Client::getFriendsFrame() const {
+    const eng::Handle<MenuPanel> hub = getMenu();
+    return hub ? hub->getFriendsFrame() : nullptr;
+}
+
+void Client::setFriends(const std::vector<FriendEntry>& friends) {
+    // Before the first main menu there is no frame: the main menu asks for the list when it shows.
+    if (FriendsFrame* frame = getFriendsFrame()) frame->setFriends(friends);
+}
+
+FriendsList* Client::getFriendsList() {
+    FriendsFrame* frame = getFriendsFrame();
+    return frame ? frame->list : nullptr;
 }
 
 ClientMain::ClientMain(int argc, char* argv[]) : m_argc(argc), m_argv(argv), m_platform(new Platform::Service()) {}

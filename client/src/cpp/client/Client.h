@@ -21,6 +21,7 @@
 
 #include "client/ClientConstants.h"
 #include "client/SessionClient.h"
+#include "client/StartupCheck.h"
 #include "client/SteamWorks.h"
 #include "panels/MenuPanel.h"
 #include "ui/FontLibrary.h"
@@ -64,6 +65,7 @@ class AssetCache;
 class AudioMetaDB;
 class Configuration;
 class CreditsCGO;
+class FriendsFrame;
 class GameTaskExecutor;
 class GameWindow;
 class GWENScene;
@@ -177,7 +179,9 @@ public:
     // that failed to start is started again by the press, whose failure is reported). Nothing happens while a server or a
     // session exists or when the platform or the session factory is missing. OnConnect for online
     // play and every stop wait for the start to end first. The menus post it as a frame task,
-    // after whatever showed the login dialog has stopped the last login's server.
+    // after whatever showed the login dialog has stopped the last login's server. The first call
+    // tells the player of the game's files found missing or damaged (reportStartupProblems); with
+    // a content archive that cannot be opened no server starts, and the press says so again.
     void startServerAhead(bool cancelled = false);
     // True while the running in-process server was started ahead and no login has used it yet.
     bool isServerAhead() const { return serverAhead; }
@@ -232,7 +236,7 @@ public:
     void onJoinRequested() override;
     void setFriends(const std::vector<FriendEntry>& friends) override;
     Session* getPlatformSession() override { return session.get(); }
-    FriendsList* getFriendsList() override { return nullptr; }
+    FriendsList* getFriendsList() override;
 
 private:
     // The GUI scene's input listener: every mouse-button or gamepad input that reaches the menus
@@ -243,6 +247,8 @@ private:
     Client& operator=(const Client&) = delete;
 
     void build(int& argc, char* argv[]);
+    // The hub's friends frame; null before the first main menu and without a hub.
+    FriendsFrame* getFriendsFrame() const;
     void step(const char* name) const;
     // Takes the GUI scene off the window and drops the scene list (before the window goes).
     void dropScenes();
@@ -267,6 +273,9 @@ private:
     std::string locateContentArchive() const;
     // Waits for a start made ahead to end; its failure, if any, is kept in serverAheadFailure.
     void awaitServerAhead();
+    // Once, when the login dialog first shows: checks the content archive and tells the player
+    // in the message box of every damaged or missing file found since the start.
+    void reportStartupProblems();
     void loadAudioMetaData();
 
     ClientServices services;
@@ -310,6 +319,8 @@ private:
     bool stopAfterSession = false;
     // Kept until the session factory, which will hold it for every connection, exists.
     Ice::InitializationData initData;
+    // The game's own files found missing or damaged since the start.
+    StartupCheck startupCheck;
 };
 typedef eng::Handle<Client> ClientPtr;
 

@@ -8,6 +8,7 @@
 
 #include <Gwen/Anim.h>
 #include <Gwen/Controls/Canvas.h>
+#include <Gwen/Controls/MenuItem.h>
 #include <Gwen/Controls/Label.h>
 #include <Gwen/Tooltip.h>
 
@@ -49,6 +50,8 @@ void describeTree(Gwen::Controls::Base* control, const std::string& parentPath, 
         flags = "spinner";
         if (name.empty()) name = "BusyIndicator";
     }
+    // The entries of an open drop-down list, found by their text.
+    if (name.empty() && dynamic_cast<Gwen::Controls::MenuItem*>(control)) name = "MenuItem";
     if (auto* button = dynamic_cast<SkinnedButtonWithLabel*>(control)) {
         if (button->isPulsing()) flags += flags.empty() ? "pulsing" : ",pulsing";
     }
@@ -103,7 +106,7 @@ std::string ControlListing::describe(Gwen::Controls::Canvas* canvas, const std::
     describeCanvas(canvas, out);
     for (const ListedEntity& entity : entities)
         out += "#entity\t" + oneLine(entity.id) + '\t' + oneLine(entity.name) + '\t' + std::to_string(entity.x) + '\t' +
-               std::to_string(entity.y) + '\n';
+               std::to_string(entity.y) + (entity.hero.empty() ? std::string() : '\t' + oneLine(entity.hero)) + '\n';
     return out;
 }
 
@@ -111,7 +114,7 @@ std::vector<ListedEntity> ControlListing::locateEntities(LevelScene* scene, int 
     std::vector<ListedEntity> found;
     if (!scene || !scene->getCamera()) return found;
     const glm::mat4 viewProjection = scene->getCamera()->getViewProjectionMatrix();
-    auto add = [&](const std::string& id, SceneSpatial* node) {
+    auto add = [&](const std::string& id, SceneSpatial* node, const std::string& hero = std::string()) {
         if (!node || !node->getSpatial()) return;
         const glm::vec4 clip = viewProjection * glm::vec4(node->getWorldPosition(), 1.0f);
         // Behind the camera (or in its plane) a point has no place on screen.
@@ -124,9 +127,11 @@ std::vector<ListedEntity> ControlListing::locateEntities(LevelScene* scene, int 
         entity.name = node->getName();
         entity.x = static_cast<int>(std::lround((nx * 0.5 + 0.5) * width));
         entity.y = static_cast<int>(std::lround((0.5 - ny * 0.5) * height));
+        entity.hero = hero;
         found.push_back(entity);
     };
-    for (const auto& entry : scene->getCharacters()) add(entry.first, entry.second.get());
+    for (const auto& entry : scene->getCharacters())
+        if (entry.second) add(entry.first, entry.second.get(), entry.second->getCharacterName());
     for (const auto& entry : scene->getMonsters()) add(entry.first, entry.second.get());
     for (const auto& entry : scene->getProps()) add(entry.first, entry.second.get());
     for (const auto& entry : scene->getSceneObjects()) add(entry.first, entry.second.get());

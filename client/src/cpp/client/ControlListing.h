@@ -7,7 +7,7 @@
 //
 //     #settled\t<1 or 0>
 //     <name path>\t<text>\t<x>\t<y>\t<width>\t<height>\t<flags>
-//     #entity\t<entity id>\t<node name>\t<x>\t<y>
+//     #entity\t<entity id>\t<node name>\t<x>\t<y>[\t<hero>]
 //
 // Settled (1) means no animation of a visible control is on its way somewhere (no slide, fade
 // or page turn; spinners, pulses and carets do not count, see Gwen::Anim::Animation::Moving).
@@ -19,12 +19,15 @@
 // origin (canvas coordinates times the canvas's render scale). Flags: "-" or a comma list of
 // "spinner" (a busy indicator, which never stands still) and "pulsing" (a button whose highlight
 // blinks), the parts a screenshot comparison masks. A hidden control hides its whole subtree;
-// unnamed busy indicators are listed as "BusyIndicator". The tooltip that shows for the hovered
-// control follows the control's subtree as "<its path>/ToolTip" (with a text tooltip's text), its
-// own named controls below it, all where the tooltip is drawn.
+// unnamed busy indicators are listed as "BusyIndicator", and the unnamed entries of an open
+// drop-down list as "MenuItem". The tooltip that shows for the hovered control follows the
+// control's subtree as "<its path>/ToolTip" (with a text tooltip's text), its own named controls
+// below it, all where the tooltip is drawn.
 //
 // Entities are the level scene's characters, monsters, props and scene objects, by id, at the
-// window pixel (top-left origin) where their origin projects, those behind the camera left out.
+// window pixel (top-left origin) where their origin projects, those behind the camera left out. A
+// character's line ends with the hero it shows (its character definition, "character.knight.01"),
+// which a hero swap changes.
 // They are taken when the window's current panel changes and on request (setEntities), not
 // every frame, since they move all the time: a harness asks for fresh positions by creating
 // the file "<listing>.request", which the window answers by taking them, writing the listing
@@ -57,6 +60,8 @@ struct ListedEntity {
     std::string name;
     int x = 0;
     int y = 0;
+    // A character's definition; empty for the other entities.
+    std::string hero;
 };
 
 class ControlListing {

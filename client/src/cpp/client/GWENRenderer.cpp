@@ -462,6 +462,13 @@ void GWENRenderer::LoadTexture(Gwen::Texture* texture) {
         FreeTexture(texture);
         texture->data = nullptr;
     }
+    // An image panel given the empty name lets its picture go (the loading panel and the login
+    // screen do so whenever they hide): nothing is asked of the locators, which would refuse the
+    // name with a warning.
+    if (texture->name.empty()) {
+        texture->failed = true;
+        return;
+    }
     eng::Handle<eng::ResourceSource> source = eng::ResourceLocatorTool::locate(gwenTextureResourceType, texture->name);
     if (!source) {
         texture->failed = true;

@@ -90,6 +90,8 @@ public:
 
     // The window height in pixels (for flipping clip rectangles). Needs buildGwenMaterialType.
     explicit GWENRenderer(int viewportHeight);
+    // The window's new height, after its drawable was resized.
+    void setViewportHeight(int height) { viewportHeight = height; }
     ~GWENRenderer() override;
 
     GWENRenderer(const GWENRenderer&) = delete;

@@ -129,9 +129,19 @@ bool GameWindow::isMainThread() {
     return IceUtil::ThreadControl() == mainThread;
 }
 
+bool GameWindow::isFirstStart(const Configuration& config) {
+    const Ice::PropertiesPtr properties = config.getProperties();
+    if (properties->getPropertyAsIntWithDefault(Configuration::SCREEN_AUTO, 0) != 0) return false;
+    // A file that names the mode or the size itself holds the player's choice (the README tells
+    // a player to write exactly these keys for a window): nothing to take from the desktop.
+    for (const char* key : {Configuration::DISPLAY_MODE, Configuration::SCREEN_WIDTH, Configuration::SCREEN_HEIGHT})
+        if (!properties->getProperty(key).empty()) return false;
+    return true;
+}
+
 void GameWindow::open() {
     Configuration& config = *configuration;
-    if (config.getProperties()->getPropertyAsIntWithDefault(Configuration::SCREEN_AUTO, 0) == 0) {
+    if (isFirstStart(config)) {
         // First start: the desktop as it is, in full screen.
         config.setScreenHeight(getDesktopHeight());
         config.setScreenWidth(getDesktopWidth());
@@ -261,6 +271,37 @@ void GameWindow::resetLevelQueue() {
     eng::Handle<GameTaskQueue> old = levelQueue;
     old->destroy();
     levelQueue = new GameTaskQueue(clock);
+}
+
+void GameWindow::resizeDrawable(int32_t w, int32_t h) {
+    if (w < 1 || h < 1 || (w == width && h == height)) return;
+    ENG_LOG_INFO(gameWindowLogger, "the window's picture is %dx%d now (was %dx%d)", w, h, width, height);
+    applyPictureSize(w, h);
+}
+
+void GameWindow::applyPictureSize(int32_t w, int32_t h) {
+    if (w < 1 || h < 1) return;
+    width = w;
+    height = h;
+    eng::screenWidth = w;
+    eng::screenHeight = h;
+    // Before the GL context exists there is nothing to draw at any size yet.
+    if (canvasRenderer->renderer) canvasRenderer->setCanvas(eng::Canvas{w, h, false});
+    if (guiRenderer) guiRenderer->setViewportHeight(h);
+    if (canvas) {
+        canvas->SetSize(w, h);
+        canvas->Invalidate();
+        canvas->InvalidateChildren(true);
+    }
+    Level* level = session ? session->getLevel().get() : nullptr;
+    if (!level) return;
+    level->windowWidth = w;
+    level->windowHeight = h;
+    level->screenRect = Level::ScreenRect{0, 0, w, h};
+    if (level->uiManager && level->uiManager->getGwenHud())
+        if (Gwen::Controls::Canvas* hud = level->uiManager->getGwenHud()->getCanvas()) hud->SetSize(w, h);
+    // New post-effect frame buffers at the new size, then the HUD laid out over it.
+    if (level->scene) level->scene->resize(w, h);
 }
 
 eng::Handle<eng::ContextCapabilities> GameWindow::getRenderCapabilities() const {

@@ -136,12 +136,15 @@ public:
     GameWindow(Client* client, const GameWindowServices& services);
     ~GameWindow() override;
 
-    // Reads the display settings: on the first start ("screenauto" 0) the desktop's size becomes
+    // Reads the display settings: on the first start (isFirstStart) the desktop's size becomes
     // the configured size in full screen and is saved; then width, height and fullscreen are
     // taken from the configuration and handed to the engine. The platform window runs this
-    // before it creates its native window. Throws eng::IllegalArgumentException for a stored
-    // display mode that names none.
+    // before it creates its native window. Throws eng::IllegalArgumentException for a display
+    // mode that names none (loading the configuration drops such a value).
     virtual void open();
+    // "screenauto" is 0 and none of "displaymode", "screenwidth" and "screenheight" is set: the
+    // settings hold no choice of the player's yet.
+    static bool isFirstStart(const Configuration& config);
     // Confines the pointer to the window, or frees it. Here: no effect.
     virtual void setMouseCaptured(bool captured);
     virtual bool isGamepadConnected();
@@ -171,6 +174,14 @@ public:
     Viewport getScaledViewport() const;
     // Runs the old level queue's pending tasks as cancelled and starts a fresh one.
     void resetLevelQueue();
+    // The window's drawable measures `w` x `h` now (the window manager or the player resized the
+    // window, or a display-mode change did): the picture fills it. Width and height, the engine's
+    // screen size, the canvas renderer (viewport and camera), the GUI renderer's clip flip, the
+    // GUI canvas (laid out again; the mouse is mapped through the height) and a current level (its
+    // size, post effects' frame buffers, camera and HUD with its canvas) take the new size. The
+    // configured size and the GUI scale stay as they are: a size the player did not choose is not
+    // stored. Nothing for a size below one pixel or the size it has.
+    void resizeDrawable(int32_t w, int32_t h);
     // The time scale of the frame timer: 1 normal, 0 frozen.
     void setSimulationScale(float scale);
     // What the video hardware supports, as the canvas renderer's context found it; empty before
@@ -231,6 +242,9 @@ protected:
     // Takes fullscreen, width and height from the configuration and hands the size, the gamma
     // settings and the GUI scale to the engine.
     void readDisplaySettings();
+    // resizeDrawable's work without its test for an unchanged size: a display-mode change has
+    // set width and height already, and everything drawn still has to follow them.
+    void applyPictureSize(int32_t w, int32_t h);
 
     Client* client;
     // Atomic so that a signal handler may ask for the end as closing the window does.

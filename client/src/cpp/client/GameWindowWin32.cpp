@@ -55,6 +55,30 @@ std::vector<std::pair<int32_t, int32_t> > GameWindowWin32::filterDisplayModes(co
     return kept;
 }
 
+std::vector<std::pair<int32_t, int32_t> > GameWindowWin32::offeredDisplayModes(const std::vector<ModeInfo>& modes,
+                                                                               const ModeInfo& desktop) {
+    std::vector<std::pair<int32_t, int32_t> > offered = filterDisplayModes(modes);
+    if (desktop.width <= 0 || desktop.height <= 0 ||
+        static_cast<float>(desktop.width) / static_cast<float>(desktop.height) >= MIN_ASPECT)
+        return offered;
+    std::vector<ModeInfo> candidates = modes;
+    candidates.push_back(desktop);
+    for (const ModeInfo& mode : candidates) {
+        const int32_t bits = mode.bitsPerPixel == 24 ? 32 : mode.bitsPerPixel;
+        if (bits != 32 || mode.width < 1024 || mode.height < 720) continue;
+        // The desktop's shape: w / h == desktop w / desktop h, compared without rounding.
+        if (static_cast<int64_t>(mode.width) * desktop.height != static_cast<int64_t>(mode.height) * desktop.width)
+            continue;
+        const std::pair<int32_t, int32_t> size(mode.width, mode.height);
+        if (std::find(offered.begin(), offered.end(), size) == offered.end()) offered.push_back(size);
+    }
+    std::stable_sort(offered.begin(), offered.end(),
+                     [](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) {
+                         return static_cast<int64_t>(a.first) * a.second < static_cast<int64_t>(b.first) * b.second;
+                     });
+    return offered;
+}
+
 void GameWindowWin32::clampToLargestMode(Configuration& configuration,
                                          const std::vector<std::pair<int32_t, int32_t> >& modes) {
     if (modes.empty()) return;
@@ -99,7 +123,11 @@ GameWindowWin32::GameWindowWin32(Client* client, const GameWindowServices& servi
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
         modes.push_back(ModeInfo{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format))});
     }
-    displayModes = filterDisplayModes(modes);
+    SDL_DisplayMode desktop;
+    ModeInfo desktopMode = {0, 0, 0};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        desktopMode = ModeInfo{desktop.w, desktop.h, static_cast<int32_t>(SDL_BITSPERPIXEL(desktop.format))};
+    displayModes = offeredDisplayModes(modes, desktopMode);
 }
 
 GameWindowWin32::~GameWindowWin32() {
@@ -218,6 +246,11 @@ bool GameWindowWin32::changeDisplayMode(const char* failureMessage) {
     return true;
 }
 
+void GameWindowWin32::readDrawableSize(int& w, int& h) const {
+    if (!m_window) return;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+}
+
 int GameWindowWin32::readRefreshRate() {
     SDL_DisplayMode mode;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
@@ -253,8 +286,11 @@ void GameWindowWin32::applyDisplayMode(bool modeChanged, bool sizeChanged) {
         } else {
             SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
-        if (m_input) m_input->setWindowHeight(height);
-        canvasRenderer->setCanvas(eng::Canvas{width, height, false});
+        // What the window manager made of it; the size-change event that follows finds it done.
+        int w = width, h = height;
+        readDrawableSize(w, h);
+        if (m_input) m_input->setWindowHeight(h);
+        applyPictureSize(w, h);
         if (m_cursorClipped) applyConfinement();
     }
     m_refreshRate = readRefreshRate();
@@ -312,6 +348,15 @@ bool GameWindowWin32::handleEvent(const SDL_Event& event) {
             // Confinement ends with the focus; it comes back with it.
             if (m_cursorClipped) applyConfinement();
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // The window manager or the player resized the window: the picture follows. The input
+            // adapter below takes the new height for the mouse too.
+            int w = width, h = height;
+            readDrawableSize(w, h);
+            resizeDrawable(w, h);
+            if (m_cursorClipped) applyConfinement();
+            break;
+        }
         default:
             break;
         }

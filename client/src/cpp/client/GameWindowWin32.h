@@ -65,6 +65,12 @@ public:
     // The modes a player may choose: 32 bits (24 counted as 32), at least 1024 x 720, an aspect
     // of at least 1.3289037, each size once; ascending by pixel count.
     static std::vector<std::pair<int32_t, int32_t> > filterDisplayModes(const std::vector<ModeInfo>& modes);
+    // filterDisplayModes, and when the desktop's own shape is narrower than that filter lets pass
+    // (1280 x 1024 is 5:4), the modes of the desktop's shape too (32 bits, at least 1024 x 720),
+    // the desktop's own among them, so that such a desktop still offers a size to choose (the video
+    // options list them under "Other"). Ascending by pixel count.
+    static std::vector<std::pair<int32_t, int32_t> > offeredDisplayModes(const std::vector<ModeInfo>& modes,
+                                                                        const ModeInfo& desktop);
     // When the configured size exceeds the largest of `modes` in either direction, both
     // "screenwidth" and "screenheight" become the largest mode's. Nothing for an empty list.
     static void clampToLargestMode(Configuration& configuration,
@@ -91,6 +97,8 @@ private:
     void createNativeWindow();
     void createContext();
     void applySwapInterval();
+    // The drawable's size as SDL reports it now.
+    void readDrawableSize(int& w, int& h) const;
     // Confines the pointer to the window while m_cursorClipped, else frees it.
     void applyConfinement();
     // Switches the display to width x height at 32 bits; false (logged) when it cannot.

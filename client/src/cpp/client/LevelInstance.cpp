@@ -12,6 +12,7 @@
 #include "ui/PlayerHUD.h"
 #include "ui/SpawnMenu.h"
 #include "ui/UIManager.h"
+#include "panels/CharacterConfigurator.h"
 #include "panels/MenuPanel.h"
 #include "cgo/GoalCGO.h"
 #include "cgo/LevelCGO.h"
@@ -34,6 +35,7 @@
 #include <eng/InputTrigger>
 #include <eng/Logger>
 #include <eng/Node>
+#include <eng/StringUtil>
 
 #include <GameContract/Packing.h>
 
@@ -242,6 +244,13 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
 
     uiManager = new UIManager(this, session->hasExtraCommands());
     scene->uiManager = uiManager;
+    // The party's two heroes at their upgrade tier, as the server names them: the hero swap asks
+    // for the one that is not in play. Without the hero model's pair there is none to ask for.
+    const CharacterConfigModel* heroes = getCharacterConfigModel();
+    if (heroes && !heroes->primaryCharacterId.empty() && !heroes->secondaryCharacterId.empty())
+        partyCharacterIds = uiManager->getCharacterIds();
+    else
+        partyCharacterIds.clear();
     // The HUD's ability icons follow the player's abilities whenever the scene names the hero.
     if (abilityListModel) {
         abilityListModel->addListener(uiManager);
@@ -276,7 +285,7 @@ void Level::loadLevel() {
         source = location.locate(ResourceRequest{nullptr, &location, levelId, location.stripExtension(levelId), 1});
     }
     if (!source) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s', couldn't find level file", levelId);
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s', couldn't find level file", eng::quoted(levelId));
         session->logout();
         return;
     }
@@ -324,11 +333,11 @@ void Level::loadAssets(bool cancelled) {
     } catch (const std::exception& ex) {
         // Left alone, the flag would stay set and the teardown wait for ever: the main thread
         // clears it (through the first processAssets' counterpart) and logs the player out.
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", levelId, ex.what());
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", eng::quoted(levelId), ex.what());
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
             this, &Level::processAssets, ResourceLoaderBucketPtr()));
     } catch (...) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", levelId);
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", eng::quoted(levelId));
         levelQueue->enqueue(new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
             this, &Level::processAssets, ResourceLoaderBucketPtr()));
     }
@@ -352,7 +361,7 @@ void Level::processAssets(bool, const ResourceLoaderBucketPtr& bucket) {
     }
     try {
         if (bucket->process(false)) {
-            ENG_LOG_INFO(levelInstanceLogger, "assets for level `%s' loaded", levelId);
+            ENG_LOG_INFO(levelInstanceLogger, "assets for level `%s' loaded", eng::quoted(levelId));
             levelData->buildScene(scene);
             levelData.reset();
             facade->presubscribe();
@@ -364,10 +373,10 @@ void Level::processAssets(bool, const ResourceLoaderBucketPtr& bucket) {
             new GameTaskImplWithParam1<Level, Level, ResourceLoaderBucketPtr, const ResourceLoaderBucketPtr&>(
                 this, &Level::processAssets, bucket));
     } catch (const std::exception& ex) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", levelId, ex.what());
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': %s", eng::quoted(levelId), ex.what());
         loadFailed();
     } catch (...) {
-        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", levelId);
+        ENG_LOG_ERROR(levelInstanceLogger, "Error loading level `%s': unknown exception", eng::quoted(levelId));
         loadFailed();
     }
 }
@@ -501,10 +510,15 @@ void Level::destroy() {
     destroyed = true;
 }
 
+void Level::ended() {
+    endedByServer = true;
+    destroy();
+}
+
 void Level::cleanup() {
     if (facade) {
         if (!session->isReloading()) {
-            facade->destroy();
+            if (!endedByServer) facade->destroy();
             facade = nullptr;
             if (scene) scene->levelFacade = nullptr;
         }

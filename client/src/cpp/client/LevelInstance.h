@@ -90,6 +90,11 @@ public:
     virtual bool update(float dt);
     // Asks for the teardown, which the next update that finds no loading work pending carries out.
     virtual void destroy();
+    // The server has ended the level (its results, or the move to the next lobby): the teardown
+    // as destroy, but the facade goes without a destroy request. The server let the facade go with
+    // the level's lobby, and a request on a connection it has let go makes it close that
+    // connection at once.
+    void ended();
     virtual const LoadingTrackerPtr& getLoadingTracker() const { return loadingTracker; }
 
     // The level observer's word that the server has sent the level's initial state: input
@@ -253,6 +258,8 @@ protected:
 
     bool loading = true;
     bool destroyed = false;
+    // Set by ended: the server has no facade left to destroy.
+    bool endedByServer = false;
     // The start menu was opened (or the level activated by itself): once per level.
     bool startOffered = false;
     // True while loadAssets runs on the worker: the teardown waits for it to clear.

@@ -123,7 +123,9 @@ void Session::tick(float dt) {
         keepAliveTimer -= dt;
         if (keepAliveTimer < 0.0f) {
             try {
-                keepAliveProxy->begin_ice_ping(replyTo(&Session::keepAlivePinged, false));
+                // Its answer is posted to the main queue like every other reply: the handler reads
+                // keepAliveProxy, which this thread releases when the lobby or the level goes.
+                keepAliveProxy->begin_ice_ping(replyTo(&Session::keepAlivePinged));
             } catch (const IceUtil::Exception& ex) {
                 networkError(ex);
             }
@@ -145,7 +147,7 @@ void Session::tick(float dt) {
 }
 
 void Session::keepAlivePinged(const Ice::AsyncResultPtr& result) {
-    // A lobby left meanwhile no longer matters.
+    // A lobby left meanwhile no longer matters. Main thread, as the writers of keepAliveProxy.
     if (!keepAliveProxy) return;
     result->getProxy()->end_ice_ping(result);
 }

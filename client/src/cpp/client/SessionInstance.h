@@ -146,8 +146,10 @@ public:
     void purchaseReply(const Ice::AsyncResultPtr& result);
     void purchaseCoinsReply(const Ice::AsyncResultPtr& result);
     void reviveCharacterReply(const Ice::AsyncResultPtr& result);
-    // The join flow; these three run where Ice completes them, without a trip through the queue.
+    // The lobby's keep-alive ping, posted to the main queue like the replies above.
     void keepAlivePinged(const Ice::AsyncResultPtr& result);
+    // The join flow; these two run where Ice completes them, without a trip through the queue
+    // (the client's dispatcher delivers them on the main thread).
     void lobbyFactoryPinged(const Ice::AsyncResultPtr& result);
     void lobbyCreated(const Ice::AsyncResultPtr& result);
 

@@ -13,6 +13,7 @@
 #include <eng/Texture>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace GameClient {
@@ -145,8 +146,12 @@ bool SteamWorks::parseAccountId(const std::string& text, uint64_t& id) {
     id = 0;
     if (text.size() <= 2 || text.compare(0, 2, "s:") != 0) return false;
     uint64_t value = 0;
-    for (size_t i = 2; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    for (size_t i = 2; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        // A number beyond 64 bits is no player's id: wrapped round, it would name another one.
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
     id = value;
     return true;
 }

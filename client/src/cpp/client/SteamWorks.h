@@ -98,7 +98,8 @@ public:
 
     static std::string formatAccountId(uint64_t platformId);
     // True when the text is longer than "s:" and starts with it; platformId is then the decimal
-    // number that follows, read up to the first non-digit (0 when there is none).
+    // number that follows, read up to the first non-digit (0 when there is none). A number that
+    // does not fit in 64 bits is no account id: false, and platformId 0.
     static bool parseAccountId(const std::string& text, uint64_t& platformId);
 
     const std::string& getAccountId() const { return accountId; }

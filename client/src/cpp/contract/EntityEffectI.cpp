@@ -22,6 +22,7 @@
 #include <eng/Logger>
 #include <eng/Node>
 #include <eng/ResourceSource>
+#include <eng/StringUtil>
 
 #include <cmath>
 #include <memory>
@@ -123,7 +124,7 @@ void LevelEffectI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket
     if (!loadedCGO) {
         std::ostringstream text;
         describe(text);
-        ENG_LOG_WARN(entityEffectILogger, "creation of `%s' CGO failed (id = `%s')", text.str(), id);
+        ENG_LOG_WARN(entityEffectILogger, "creation of `%s' CGO failed (id = `%s')", text.str(), eng::quoted(id));
     }
 }
 
@@ -143,7 +144,7 @@ void LevelEffectI::buildAndDeploy() {
     const eng::Handle<FXContext> context(new SimpleTargetFXContext(node, node));
     const eng::Handle<FXController> controller = definition->build(scene, node, AttachmentType::worldRoot(), context);
     if (!controller) {
-        ENG_LOG_WARN(entityEffectILogger, "buildAndDeploy: id=`%s': no controller built", id);
+        ENG_LOG_WARN(entityEffectILogger, "buildAndDeploy: id=`%s': no controller built", eng::quoted(id));
         return;
     }
     if (!id.empty()) {
@@ -167,7 +168,10 @@ void LevelEffectI::buildAndDeploy() {
     }
 }
 
-std::ostream& LevelEffectI::describe(std::ostream& os) const { return os << "LevelEffectI: id=" << id << ", cgo=" << cgo; }
+// The id and the reference are the server's texts: a log line quotes a part of them.
+std::ostream& LevelEffectI::describe(std::ostream& os) const {
+    return os << "LevelEffectI: id=" << eng::quoted(id) << ", cgo=" << eng::quoted(cgo);
+}
 
 // ---- entity effects ----
 
@@ -203,55 +207,56 @@ THQ_LOAD_ENTITY_EFFECT(IncapacitateEffectI, IncapacitateCGO, std::string(), ENG_
 #undef THQ_LOAD_ENTITY_EFFECT
 
 std::ostream& EntityEffectI::describe(std::ostream& os) const {
-    return os << "EntityEffectI: id='" << id << "' effectId=" << id << ", cgo=" << cgo;
+    return os << "EntityEffectI: id='" << eng::quoted(id) << "' effectId=" << eng::quoted(id)
+              << ", cgo=" << eng::quoted(cgo);
 }
 
 std::ostream& DurationEffectI::describe(std::ostream& os) const {
-    os << "DurationEffectI: id=`" << id << "' duration=" << decodeEffectTime(duration) << ", cgo=";
+    os << "DurationEffectI: id=`" << eng::quoted(id) << "' duration=" << decodeEffectTime(duration) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& KnockBackEffectI::describe(std::ostream& os) const {
-    os << "KnockBackEffectI: id=`" << id << "' duration=" << decodeEffectTime(duration)
+    os << "KnockBackEffectI: id=`" << eng::quoted(id) << "' duration=" << decodeEffectTime(duration)
        << ", position=" << formatPosition(decodeEffectPosition(position)) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& SpringBoardEffectI::describe(std::ostream& os) const {
-    os << "SpringBoardEffectI: id=`" << id << "' travelTime=" << decodeEffectTime(travelTime)
+    os << "SpringBoardEffectI: id=`" << eng::quoted(id) << "' travelTime=" << decodeEffectTime(travelTime)
        << ", position=" << formatPosition(decodeEffectPosition(position)) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& PullInEffectI::describe(std::ostream& os) const {
-    os << "PullInEffectI: id=`" << id << "' position=" << formatPosition(decodeEffectPosition(position)) << ", cgo=";
+    os << "PullInEffectI: id=`" << eng::quoted(id) << "' position=" << formatPosition(decodeEffectPosition(position)) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& PushBackEffectI::describe(std::ostream& os) const {
-    os << "PushBackEffectI: id=`" << id << "' position=" << formatPosition(decodeEffectPosition(position)) << ", cgo=";
+    os << "PushBackEffectI: id=`" << eng::quoted(id) << "' position=" << formatPosition(decodeEffectPosition(position)) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& DamageOverTimeEffectI::describe(std::ostream& os) const {
-    os << "DamageOverTimeEffectI: id=`" << id << "' duration=" << decodeEffectTime(duration) << ", cgo=";
+    os << "DamageOverTimeEffectI: id=`" << eng::quoted(id) << "' duration=" << decodeEffectTime(duration) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& DelayedDamageEffectI::describe(std::ostream& os) const {
-    os << "DelayedDamageEffectI: id=" << id << ", cgo=";
+    os << "DelayedDamageEffectI: id=" << eng::quoted(id) << ", cgo=";
     printCGO(os);
     return os;
 }
 
 std::ostream& IncapacitateEffectI::describe(std::ostream& os) const {
-    os << "IncapacitateEffectI: id=`" << id << "' duration=" << decodeEffectTime(duration) << ", cgo=";
+    os << "IncapacitateEffectI: id=`" << eng::quoted(id) << "' duration=" << decodeEffectTime(duration) << ", cgo=";
     printCGO(os);
     return os;
 }

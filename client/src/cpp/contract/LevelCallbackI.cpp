@@ -15,6 +15,7 @@
 #include <eng/Logger>
 #include <eng/Format>
 #include <eng/TextTypes>
+#include <eng/StringUtil>
 
 #include <algorithm>
 #include <climits>
@@ -92,7 +93,7 @@ void LevelCallbackI::givePowerup(const std::string& powerupId, const Ice::Curren
     if (level && level->resourceManager && isDefinitionName(powerupId))
         definition = level->resourceManager->getCGO<PowerUpCGO>(powerupId);
     if (!definition) {
-        ENG_LOG_ERROR(levelCallbackILogger, "couldn't find PowerUpCGO `%s'", powerupId);
+        ENG_LOG_ERROR(levelCallbackILogger, "couldn't find PowerUpCGO `%s'", eng::quoted(powerupId));
         return;
     }
     if (definition->usageType != PropCGO::Inventory || definition->iconName.empty()) return;
@@ -211,6 +212,8 @@ void LevelCallbackI::addLives(Ice::Int delta, const Ice::Current&) {
     if (!level || !level->session || !level->session->getClient()) return;
     SessionClient* client = level->session->getClient();
     const int32_t lives = addClampedAtZero(client->getLives(), delta);
+    // The client shows the count nowhere in a level: the log says it.
+    ENG_LOG_DEBUG(levelCallbackILogger, "addLives: %d, lives now %d", static_cast<int>(delta), static_cast<int>(lives));
     client->setLives(lives);
     if (level->uiManager) level->uiManager->getMoneyCounter()->lives = lives;
 }

@@ -18,6 +18,7 @@
 
 #include <eng/EngMath>
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <glm/geometric.hpp>
 
@@ -58,7 +59,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAct
     const eng::Handle<AttackAbilityCGO> definition = actor->getAbilityCGO(action.abilityIndex);
     if (!definition) {
         ENG_LOG_ERROR(levelObserverLogger(), "couldn't find abilityCGO `%d' to perform action for `%s'",
-                      static_cast<int>(action.abilityIndex), action.actorId);
+                      static_cast<int>(action.abilityIndex), eng::quoted(action.actorId));
         return;
     }
     const glm::vec3 position = GameContract::unpackPosition(action.position);
@@ -87,7 +88,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAbi
     const eng::Handle<AttackAbilityCGO> definition = actor->getAbilityCGO(action.abilityIndex);
     if (!definition) {
         ENG_LOG_ERROR(levelObserverLogger(), "couldn't find abilityCGO `%d' to perform action for `%s'",
-                      static_cast<int>(action.abilityIndex), action.actorId);
+                      static_cast<int>(action.abilityIndex), eng::quoted(action.actorId));
         return;
     }
     const ActionResultIList results = prepareAbilityResults(getLevel(), levelResourceManager(), action.effects);

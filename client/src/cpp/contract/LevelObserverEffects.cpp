@@ -34,6 +34,7 @@
 #include <GameContract/Packing.h>
 
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <sstream>
 
@@ -110,7 +111,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAAdd
     ResourceManager* resources = levelResourceManager();
     for (const GameContract::EntityEffectPtr& effect : action.effects) {
         if (!effect) {
-            ENG_LOG_WARN(levelObserverLogger(), "addEntityEffects: a null effect on `%s' is skipped", action.entityId);
+            ENG_LOG_WARN(levelObserverLogger(), "addEntityEffects: a null effect on `%s' is skipped", eng::quoted(action.entityId));
             continue;
         }
         EntityNode* source = findEffectEntity(*scene, effect->source);
@@ -181,7 +182,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
         }
         // The agent has not come yet: when it comes it is not added.
         if (update.second->flag) scene->blockEffectAgentId(id);
-        ENG_LOG_WARN(levelObserverLogger(), "updateEffects: unknown effect agent: %s", id);
+        ENG_LOG_WARN(levelObserverLogger(), "updateEffects: unknown effect agent: %s", eng::quoted(id));
     }
     // The results may have changed the local player's health: the server hears the new value.
     if (!mainCharacter) return;
@@ -196,7 +197,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
         ENG_LOG_TRACE(levelObserverLogger(), "removeEffect: %s", id);
         const EffectAgentPtr agent = scene ? scene->findEffectAgent(id) : EffectAgentPtr();
         if (!agent) {
-            ENG_LOG_WARN(levelObserverLogger(), "removeEffects: unknown effect agent: `%s'", id);
+            ENG_LOG_WARN(levelObserverLogger(), "removeEffects: unknown effect agent: `%s'", eng::quoted(id));
             continue;
         }
         agent->withdraw(true);
@@ -277,7 +278,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASer
     const std::string& text = change->action.message;
     if (scene && scene->chatWindowModel) scene->chatWindowModel->addMessage(kServerMessageType, text);
     // The server's text is data, never a format.
-    ENG_LOG_WARN(levelObserverLogger(), "%s", text);
+    ENG_LOG_WARN(levelObserverLogger(), "%s", eng::quoted(text));
 }
 
 void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SADisplayGoal> >& change) {
@@ -296,7 +297,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAFai
         const eng::Handle<MessageCGO> message =
             resources && isDefinitionName(name) ? resources->getCGO<MessageCGO>(name) : eng::Handle<MessageCGO>();
         if (!message) {
-            ENG_LOG_ERROR(levelObserverLogger(), "couldn't find messageCGO `%s'", name);
+            ENG_LOG_ERROR(levelObserverLogger(), "couldn't find messageCGO `%s'", eng::quoted(name));
             return;
         }
         title = message->message;

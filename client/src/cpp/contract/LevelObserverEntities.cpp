@@ -27,6 +27,7 @@
 #include <GameContract/Packing.h>
 
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <IceUtil/Time.h>
 
@@ -57,7 +58,7 @@ public:
         BeingNode* monster = scene->findMonster(id);
         ENG_LOG_TRACE(levelObserverLogger(), "%s: removeMonster", id);
         if (!monster) {
-            ENG_LOG_WARN(levelObserverLogger(), "removeMonster: unknown monster `%s'", id);
+            ENG_LOG_WARN(levelObserverLogger(), "removeMonster: unknown monster `%s'", eng::quoted(id));
             return;
         }
         if (monster->isActive() && !monster->destroyPending) scene->destroyLater(eng::Handle<SceneSpatial>(monster));
@@ -88,7 +89,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
     ENG_LOG_TRACE(levelObserverLogger(), "%s: removeCharacter", action.id);
     CharacterNode* character = scene ? scene->findCharacter(action.id) : nullptr;
     if (!character) {
-        ENG_LOG_WARN(levelObserverLogger(), "removeCharacter: unknown character `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "removeCharacter: unknown character `%s'", eng::quoted(action.id));
         return;
     }
     scene->destroyLater(eng::Handle<SceneSpatial>(character));
@@ -119,7 +120,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     ENG_LOG_DEBUG(levelObserverLogger(), "SASetResurrectable");
     CharacterNode* character = scene ? scene->findCharacter(action.characterId) : nullptr;
     if (!character) {
-        ENG_LOG_WARN(levelObserverLogger(), "setResurrectable: unknown character `%s'", action.characterId);
+        ENG_LOG_WARN(levelObserverLogger(), "setResurrectable: unknown character `%s'", eng::quoted(action.characterId));
         return;
     }
     character->resurrectable = action.resurrectable;
@@ -134,7 +135,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
     const GameContract::SARemoveMonster& action = change->action;
     BeingNode* monster = scene ? scene->findMonster(action.id) : nullptr;
     if (!monster) {
-        ENG_LOG_WARN(levelObserverLogger(), "removeMonster: unknown monster `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "removeMonster: unknown monster `%s'", eng::quoted(action.id));
         return;
     }
     const float seconds = entityUpdateSeconds(action.time);
@@ -174,7 +175,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SARem
     if (scene->propIds.erase(action.id) > 0) return;
     PropNode* prop = scene->findProp(action.id);
     if (!prop) {
-        ENG_LOG_WARN(levelObserverLogger(), "%s: removeProp: unknown prop", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "%s: removeProp: unknown prop", eng::quoted(action.id));
         return;
     }
     CharacterNode* collector = scene->findCharacter(action.collectorId);
@@ -214,7 +215,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAUpd
     ENG_LOG_DEBUG(levelObserverLogger(), "%s: updateProp", action.id);
     PropNode* prop = scene ? scene->findProp(action.id) : nullptr;
     if (!prop) {
-        ENG_LOG_WARN(levelObserverLogger(), "updateProp: unknown prop '%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "updateProp: unknown prop '%s'", eng::quoted(action.id));
         return;
     }
     prop->usable = action.flag;

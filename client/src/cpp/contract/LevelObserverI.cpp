@@ -26,6 +26,7 @@
 #include <GameContract/Packing.h>
 
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <IceUtil/Time.h>
 
@@ -184,7 +185,7 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
                 builder->loadResources(*bucket);
                 builders.push_back(builder);
             } catch (const BuilderFailure& failure) {
-                ENG_LOG_WARN(levelObserverILogger, "couldn't build character `%s': %s", info.characterId, failure);
+                ENG_LOG_WARN(levelObserverILogger, "couldn't build character `%s': %s", eng::quoted(info.characterId), failure);
             }
         }
         for (const GameContract::MonsterInfo& info : monsters) {
@@ -196,7 +197,7 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
                 builder->loadResources(*bucket);
                 builders.push_back(builder);
             } catch (const BuilderFailure& failure) {
-                ENG_LOG_WARN(levelObserverILogger, "couldn't build monster `%s': %s", info.id, failure);
+                ENG_LOG_WARN(levelObserverILogger, "couldn't build monster `%s': %s", eng::quoted(info.id), failure);
             }
         }
         for (const GameContract::PropInfo& info : props) {
@@ -206,7 +207,7 @@ void LevelObserverI::init(const GameContract::LevelPlayerInfoSeq& characters, co
                 builder->loadResources(*bucket);
                 builders.push_back(builder);
             } catch (const BuilderFailure& failure) {
-                ENG_LOG_WARN(levelObserverILogger, "couldn't build level prop `%s': %s", info.id, failure);
+                ENG_LOG_WARN(levelObserverILogger, "couldn't build level prop `%s': %s", eng::quoted(info.id), failure);
             }
         }
         for (const GameContract::LevelEffectPtr& effect : levelEffects) {

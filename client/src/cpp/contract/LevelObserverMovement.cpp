@@ -16,6 +16,7 @@
 #include <GameContract/Packing.h>
 
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMov
     const GameContract::SAMoved& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     setRideObject(*scene, *being, action.rideObjectId);
@@ -67,7 +68,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SADas
     const GameContract::SADashed& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "dashed: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "dashed: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     setRideObject(*scene, *being, action.rideObjectId);
@@ -86,7 +87,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMon
     const GameContract::SAMonsterMoved& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     setRideObject(*scene, *being, action.rideObjectId);
@@ -99,7 +100,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAMon
     const GameContract::SAMonsterMovedDirect& action = change->action;
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "moved: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     being->setTrain(eng::Handle<SceneSpatial>());
@@ -116,7 +117,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASce
     const GameContract::SASceneObjectMoved& action = change->action;
     SceneObjectNode* object = scene ? scene->findSceneObject(action.id) : nullptr;
     if (!object) {
-        ENG_LOG_WARN(levelObserverLogger(), "scene object moved: unknown object `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "scene object moved: unknown object `%s'", eng::quoted(action.id));
         return;
     }
     // The byte is the speed of the move in units a second (0 stands at `from`).
@@ -130,7 +131,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     ENG_LOG_TRACE(levelObserverLogger(), "%s : setOrientation orientation=`%.2f'", action.id, angle);
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "setOrientation: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setOrientation: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     // Placed at the point, standing, then turned.
@@ -144,7 +145,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SATel
     ENG_LOG_TRACE(levelObserverLogger(), "%s : teleport", action.id);
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "teleport: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "teleport: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     // An airlock's teleport: the arrival shows on a character.
@@ -159,7 +160,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SAEmo
     ENG_LOG_TRACE(levelObserverLogger(), "%s: emote: name=`%s'", action.id, action.name);
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "emote: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "emote: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     being->playEmote(action.name);
@@ -171,7 +172,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
                   action.targetId, action.lockOn ? "true" : "false");
     BeingNode* being = scene ? scene->findBeing(action.id) : nullptr;
     if (!being) {
-        ENG_LOG_WARN(levelObserverLogger(), "setAggroTarget: unknown being `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setAggroTarget: unknown being `%s'", eng::quoted(action.id));
         return;
     }
     // Without the lock the old target stays; an unknown target clears it.
@@ -182,7 +183,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     const GameContract::SASetVulnerable& action = change->action;
     MonsterNode* monster = scene ? dynamic_cast<MonsterNode*>(scene->findMonster(action.id)) : nullptr;
     if (!monster) {
-        ENG_LOG_WARN(levelObserverLogger(), "setVulnerable: unknown monster `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setVulnerable: unknown monster `%s'", eng::quoted(action.id));
         return;
     }
     monster->vulnerable = action.vulnerable;
@@ -192,7 +193,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASet
     const GameContract::SASetAlignment& action = change->action;
     MonsterNode* monster = scene ? dynamic_cast<MonsterNode*>(scene->findMonster(action.id)) : nullptr;
     if (!monster) {
-        ENG_LOG_WARN(levelObserverLogger(), "setAlignment: unknown monster `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "setAlignment: unknown monster `%s'", eng::quoted(action.id));
         return;
     }
     monster->setAlignment(action.alignment ? 1 : 0);
@@ -221,7 +222,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASta
     const GameContract::SAStatus& action = change->action;
     CharacterNode* character = scene ? scene->findCharacter(action.characterId) : nullptr;
     if (!character) {
-        ENG_LOG_WARN(levelObserverLogger(), "SAStatus: unknown character `%s'", action.characterId);
+        ENG_LOG_WARN(levelObserverLogger(), "SAStatus: unknown character `%s'", eng::quoted(action.characterId));
         return;
     }
     character->setNameSuffix(action.status);
@@ -235,7 +236,7 @@ void LevelObserverImpl::update(const eng::Handle<StateChange<GameContract::SASce
                   static_cast<int>(action.dynamicEnabled));
     SceneObjectNode* object = scene ? scene->findSceneObject(action.id) : nullptr;
     if (!object) {
-        ENG_LOG_WARN(levelObserverLogger(), "sceneObjectStateChange: unknown scene object `%s'", action.id);
+        ENG_LOG_WARN(levelObserverLogger(), "sceneObjectStateChange: unknown scene object `%s'", eng::quoted(action.id));
         return;
     }
     object->setVisualState(action.state, action.canInteract, action.dynamicEnabled, action.locked, false);

@@ -12,6 +12,7 @@
 #include <eng/Format>
 #include <eng/Logger>
 #include <eng/Node>
+#include <eng/StringUtil>
 
 namespace GameClient {
 
@@ -22,7 +23,7 @@ const char* const kMutatedSuffix = "_mutated";
 
 void PositionEffectI::loadResources(const eng::Handle<ResourceLoaderBucket>& bucket) {
     loadedCGO = resolveCGO<EntityFXCGO>(bucket, id, cgo);
-    if (!loadedCGO) ENG_LOG_WARN(positionEffectILogger, "creation of `%s' CGO failed", cgo);
+    if (!loadedCGO) ENG_LOG_WARN(positionEffectILogger, "creation of `%s' CGO failed", eng::quoted(cgo));
 }
 
 eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachment,
@@ -70,7 +71,7 @@ eng::Handle<FXController> PositionEffectI::build(const AttachmentType& attachmen
 
 std::ostream& PositionEffectI::describe(std::ostream& os) const {
     const glm::vec3 p = decodeEffectPosition(position);
-    os << "PositionEffectI: id=`" << id << ", position=" << eng::formatString("%.2f %.2f %.2f", p.x, p.y, p.z)
+    os << "PositionEffectI: id=`" << eng::quoted(id) << ", position=" << eng::formatString("%.2f %.2f %.2f", p.x, p.y, p.z)
        << ", orientation=" << static_cast<float>(static_cast<uint8_t>(orientation)) / 255.0f * 6.2831855f << ", cgo=";
     printCGO(os);
     return os;

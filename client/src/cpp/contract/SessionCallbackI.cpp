@@ -17,6 +17,7 @@
 
 #include <eng/Exception>
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <exception>
 #include <map>
@@ -26,6 +27,9 @@ namespace GameClient {
 namespace {
 
 eng::Logger sessionCallbackILogger("com.corvane.client.contract.SessionCallbackI", __FILE__);
+
+// The message box's title over a notice of the server.
+const char* const SERVER_NOTICE_TITLE = "Notice";
 
 VOIP* sessionVoice() {
     SteamWorks* platform = SteamWorks::instance();
@@ -53,7 +57,7 @@ void SessionCallbackI::lobbyInvite(const GameContract::PlayerIdentity& inviter, 
 void SessionCallbackI::removeLobbyInvite(const std::string&, const Ice::Current&) {}
 
 void SessionCallbackI::moveToLobby(const std::string& lobbyId, const Ice::Current&) {
-    if (session && session->getLevel()) session->getLevel()->destroy();
+    if (session && session->getLevel()) session->getLevel()->ended();
     if (menu) menu->moveToLobby(lobbyId);
 }
 
@@ -87,7 +91,7 @@ void SessionCallbackI::endLevel(const std::string& nextLevel, const GameContract
             definition = level->resourceManager->getCGO<LevelCGO>("level." + level->levelId);
         const int coins = level->uiManager ? level->uiManager->getMoneyCounter()->amount : 0;
         if (menu) menu->endLevel(definition, stats, rewards, level->goals, nextLevel, coins);
-        level->destroy();
+        level->ended();
     } else if (menu) {
         menu->endLevel(eng::Handle<LevelCGO>(), stats, rewards, std::map<std::string, GoalPtr>(), nextLevel, 0);
     }
@@ -180,7 +184,14 @@ void SessionCallbackI::friendAdded(const GameContract::PlayerIdentity& newFriend
     if (menu) menu->friendAdded(newFriend);
 }
 
-void SessionCallbackI::globalChat(const std::string&, const std::string&, const std::string&, const Ice::Current&) {}
+void SessionCallbackI::globalChat(const std::string& channel, const std::string&, const std::string& text,
+                                  const Ice::Current&) {
+    // The only channel this client knows: the server's own notices for the player (saved
+    // progress that could not be read, say), shown over the menus.
+    if (channel != GameContract::ServerNoticeChannel || text.empty()) return;
+    ENG_LOG_INFO(sessionCallbackILogger, "notice from the server: %s", eng::quoted(text));
+    if (menu) menu->showMessage(SERVER_NOTICE_TITLE, text, std::string(), nullptr);
+}
 
 void SessionCallbackI::friendChat(const std::string& senderId, const std::string& senderName, const std::string& text,
                                   const Ice::Current&) {

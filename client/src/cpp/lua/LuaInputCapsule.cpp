@@ -84,8 +84,11 @@ bool LuaInputCapsule::multimapFields(const char*& valueField, const char*& keyFi
     return false;
 }
 
-void LuaInputCapsule::failedToLoad(const std::string& context) {
-    ENG_LOG_ERROR(luaInputCapsuleLogger, "failed to load CGO '%s'", context);
+void LuaInputCapsule::failedToLoad(const std::string& context, const std::string& loop) {
+    if (loop.empty())
+        ENG_LOG_ERROR(luaInputCapsuleLogger, "failed to load CGO '%s'", context);
+    else
+        ENG_LOG_ERROR(luaInputCapsuleLogger, "failed to load CGO '%s'\nlooping reference chain: %s", context, loop);
 }
 
 void LuaInputCapsule::elementFailed(const char* kind, const eng::Exception& e) {

@@ -86,21 +86,25 @@ public:
 
     // A definition named by the key's text (loaded through the bucket) or embedded as its table
     // (made through the type registry, named `context`, or "embedded[<type path>]" without one).
-    // Missing key: handle unchanged, false. A null result logs "failed to load CGO 'CONTEXT'".
+    // Missing key: handle unchanged, false. A null result logs "failed to load CGO 'CONTEXT'"; a
+    // name that leads back into a definition being loaded (a reference loop) is not loaded, and
+    // the line names the loop.
     template <class T>
     bool readCGO(const char* key, eng::Handle<T>& out, const std::string& context) {
         const LuaValue* entry = m_state.find(key);
         if (!entry) return false;
+        std::string loop;
         if (entry->kind == LuaValue::Literal) {
             const std::string name = entry->stringValue();
-            out = name.empty() || !m_bucket ? eng::Handle<T>() : m_bucket->loadCGO<T>(name);
+            if (!name.empty() && m_bucket) loop = m_bucket->referenceLoop(name);
+            out = name.empty() || !m_bucket || !loop.empty() ? eng::Handle<T>() : m_bucket->loadCGO<T>(name);
         } else {
             m_state.pushTable(key);
             LuaTableGuard guard(m_state);
             out = AbstractCGOFactoryRegistry::instance().create<T>(context, m_state, m_bucket, context);
         }
         if (out) return true;
-        failedToLoad(context);
+        failedToLoad(context, loop);
         return false;
     }
 
@@ -233,7 +237,8 @@ private:
     // The current element of a multimap: its value and key fields; logs and answers false when
     // it has not two fields or not the two known pairs.
     bool multimapFields(const char*& valueField, const char*& keyField);
-    void failedToLoad(const std::string& context);
+    // `loop`: the reference loop that refused the load, or empty.
+    void failedToLoad(const std::string& context, const std::string& loop);
     void elementFailed(const char* kind, const eng::Exception& e);
 
     LuaState& m_state;

@@ -846,7 +846,10 @@ void CountdownPanel::tick() {
         shownSeconds = n;
         label->SetText(eng::formatString("%d", n));
     }
-    if (shownSeconds < 1) running = false;
+    if (shownSeconds < 1) {
+        running = false;
+        onFinished.Call(this);
+    }
 }
 
 bool CountdownPanel::layoutContent(Gwen::Controls::Base* area) {
@@ -899,6 +902,7 @@ TeamFrame::TeamFrame(LobbyMenu* owner, FriendsFrame* friends, Gwen::Controls::Ba
     mainPanel->onUpgradeAlternateCharacter.AddInfoNoData(this, &TeamFrame::OnUpgradeRelay);
     mainPanel->onChooseRelic.AddInfoNoData(this, &TeamFrame::OnChooseRelicRelay);
     countdown = new CountdownPanel(lobby->getClient(), getMenuSkin(), content);
+    countdown->onFinished.AddVoid(this, &TeamFrame::OnCountdownFinished);
     enterButton = new LobbyCharForwardingButton(getMenuSkin(), content, true);
     enterButton->setText("Enter Level");
     enterButton->pressEvent.AddVoid(this, &TeamFrame::OnEnterLevel);
@@ -934,6 +938,13 @@ void TeamFrame::updateVoiceIndicators(float dt) {
 void TeamFrame::OnEnterLevel() {
     countdown->running = false;
     onEnterLevel.Call(this);
+}
+
+void TeamFrame::OnCountdownFinished() {
+    if (!lobby->IsVisible()) return;
+    const SessionPtr session = lobbySessionOf(lobby->getClient());
+    if (!session || !session->getLobby() || session->getLevel() || session->getLobby()->isLaunchRequested()) return;
+    OnEnterLevel();
 }
 
 void TeamFrame::OnLeaveLobby() {

@@ -353,6 +353,8 @@ public:
 
     // Cleared to stop: the animation ends at its next frame.
     bool running;
+    // Fired once the countdown has run down to 0 (not when it was stopped): the game starts.
+    Gwen::Event::HandlerList onFinished;
 
 private:
     Client* client;
@@ -368,6 +370,9 @@ public:
 
     void updateVoiceIndicators(float dt);
     void OnEnterLevel();
+    // The countdown has run down: the game starts, and a player still looking at the lobby goes
+    // in as "Enter Level" takes it, unless the level is entered or asked for already.
+    void OnCountdownFinished();
     // Alone: leaves at once; with other players: asks "Leave Lobby?" first.
     void OnLeaveLobby();
     void OnLeaveConfirmed();

@@ -825,7 +825,9 @@ void MenuPanel::setFriendsFrameParent(Gwen::Controls::Base* parent) {
 PlayMenu* MenuPanel::getPlayMenu() { return mainMenu ? mainMenu->getPlayScreen() : nullptr; }
 
 FriendsFrame* MenuPanel::getFriendsFrame() {
-    return mainMenu ? dynamic_cast<FriendsFrame*>(mainMenu->getFriendsFrame()) : nullptr;
+    // While a level runs the main menu is gone, but the frame it held stays (the level's game menu
+    // docks it): the platform's friends and the invitations still reach it.
+    return dynamic_cast<FriendsFrame*>(mainMenu ? mainMenu->getFriendsFrame() : friendsFrame);
 }
 
 LobbyMenu* MenuPanel::getLobbyMenu() { return mainMenu ? mainMenu->getLobbyScreen() : nullptr; }

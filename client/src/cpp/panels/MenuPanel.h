@@ -131,7 +131,9 @@ public:
     void loggedIn() override { showMainMenu(); }
     // Runs what the last showMessage asked to run on closing.
     void OnMessageClosed();
-    void onJoinRequested() override {}
+    // A friend asked through the platform to join: the pending join is carried out now, or once
+    // the main menu shows again after a running level.
+    void onJoinRequested() override { leaveToMainMenu(); }
     const std::string& getRejoinLevelId() const { return rejoinLevelId; }
     bool isRejoinOffered() const { return rejoinOffered; }
     // The session's initialise reply has been applied (cleared by OnLoggingIn).
@@ -288,7 +290,7 @@ public:
     // description and its players in order of arrival (a second add of an id replaces its record
     // in place; an unknown id to change or remove is a Warn). A chat line goes into the session's
     // in-level chat as "<name>: <text>" in white, the name being the sender's display name in the
-    // lobby list, or "Unknown". What the lobby menu shows of them joins with the menus.
+    // lobby list, or "Unknown". Each is passed on to the lobby menu while the main menu exists.
     virtual void lobbyInitialize(const GameContract::LobbyInfo& info, bool redisplay);
     virtual void lobbyAdd(const GameContract::PlayerInfo& player);
     virtual void lobbyInfoChanged(const GameContract::PlayerInfo& player);

@@ -761,7 +761,9 @@ void PartyPlayerFrame::setPlayer(const std::string& id, const std::string& text,
             portrait->setIcon(std::string(), std::string());
             portrait->setIconTexture(cached);
         } else {
-            portrait->setIcon(id, "unknown");
+            // An account id names no picture of the atlas: asking for it first only logged "No
+            // sub-texture" at Error before the fallback answered.
+            portrait->setIcon("unknown", std::string());
         }
     }
     menuArrow->SetHidden(id.empty());
@@ -1292,6 +1294,8 @@ void ChatInput::SetDisabled(bool disabled) {
     Redraw();
     entry->SetDisabled(disabled);
     entry->SetKeyboardInputEnabled(!disabled);
+    // A disabled line takes no click either: no caret is placed where nothing can be typed.
+    entry->SetMouseInputEnabled(!disabled);
     updateSendButton();
 }
 
@@ -1348,6 +1352,8 @@ void ChatFrame::addMessage(const std::string& senderId, const std::string& text,
 }
 
 void ChatFrame::focusInput(bool slash) {
+    // A chat that cannot be used (local play) takes nothing, not even the "/" of a command.
+    if (IsDisabled()) return;
     if (slash) input->getEntry()->SetText("/");
     input->getEntry()->Focus();
     input->getEntry()->MoveCaretToEnd();
@@ -1359,6 +1365,7 @@ void ChatFrame::clear() {
 }
 
 void ChatFrame::send() {
+    if (IsDisabled()) return;
     std::string text = input->getEntry()->GetText();
     trim(text);
     if (!text.empty()) fireWithPlayerText(onSend, this, text);

@@ -452,11 +452,13 @@ public:
 
     // Shows a line, scrolls to the bottom; onPlayerLine for a line with a sender.
     void addMessage(const std::string& senderId, const std::string& text, const Gwen::Color& colour);
-    // The entry takes the keyboard focus, holding only "/" first when asked.
+    // The entry takes the keyboard focus, holding only "/" first when asked; nothing while the
+    // chat is disabled.
     void focusInput(bool slash);
     // Empties the history and the entry.
     void clear();
-    // The return key and the send button: fires onSend with the trimmed text unless blank.
+    // The return key and the send button: fires onSend with the trimmed text unless blank or the
+    // chat is disabled.
     void send();
 
     void SetDisabled(bool disabled) override;

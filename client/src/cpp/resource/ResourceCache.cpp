@@ -123,6 +123,16 @@ void ResourceCache::restoreToSnapshot() {
                   static_cast<unsigned long long>(before >= after ? before - after : 0));
 }
 
+std::set<ResourceRequest> ResourceCache::getHeldRequests() {
+    Lock lock(*this);
+    std::set<ResourceRequest> held;
+    for (std::map<ResourceRequest, Source>::const_iterator it = sources.begin(); it != sources.end(); ++it)
+        held.insert(it->first);
+    for (std::map<ResourceRequest, Resource>::const_iterator it = loaded.begin(); it != loaded.end(); ++it)
+        held.insert(it->first);
+    return held;
+}
+
 void ResourceCache::requestDefault(ResourceLoaderBucket* bucket) {
     ResourceRequest request = makeRequest();
     if (request.location == &ResourceLocation::Unknown || !bucket) return;

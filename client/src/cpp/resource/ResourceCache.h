@@ -72,6 +72,9 @@ public:
     // that a level defines inline) go at the first restore after they came.
     void restoreToSnapshot();
 
+    // Every request the cache holds a located source or a resource for, as a snapshot compares them.
+    std::set<ResourceRequest> getHeldRequests();
+
     // Requests the substitute through the bucket, when the cache has one.
     void requestDefault(ResourceLoaderBucket* bucket);
     // Makes the loaded substitute the default that find answers for missing names (an empty one

@@ -113,6 +113,34 @@ private:
 
 typedef GameTaskImpl<ResourceLoaderBucket, ResourceLoaderBucket, bool> ProcessTask;
 
+// The requests this thread is loading, the outermost first. A key is recorded only once its load
+// has returned, so a load that asks for a key of this chain again (a definition that names itself,
+// directly or through others) would start one load inside the other without end. Kept per thread
+// and across buckets: two threads may load one key at once, and a loop is one whatever bucket
+// each step goes through.
+thread_local std::vector<const ResourceRequest*> loadingChain;
+
+// Takes a request onto the chain for the time of its load, also when the load throws.
+class LoadingChainEntry {
+public:
+    explicit LoadingChainEntry(const ResourceRequest& request) { loadingChain.push_back(&request); }
+    ~LoadingChainEntry() { loadingChain.pop_back(); }
+    LoadingChainEntry(const LoadingChainEntry&) = delete;
+    LoadingChainEntry& operator=(const LoadingChainEntry&) = delete;
+};
+
+// "a > b > a": the chain from the request's own load to the request again; empty when this
+// thread is not loading it.
+std::string loopOf(const ResourceRequest& request) {
+    for (size_t i = 0; i < loadingChain.size(); ++i) {
+        if (*loadingChain[i] != request) continue;
+        std::string text;
+        for (size_t k = i; k < loadingChain.size(); ++k) text += loadingChain[k]->baseName + " > ";
+        return text + request.baseName;
+    }
+    return std::string();
+}
+
 } // namespace
 
 ResourceLoaderBucket::ResourceLoaderBucket(ResourceManager* manager, bool startup)
@@ -138,8 +166,15 @@ eng::Handle<EngObject> ResourceLoaderBucket::request(const ResourceRequest& requ
         std::map<ResourceRequest, eng::Handle<EngObject> >::const_iterator it = m_resources.find(request);
         if (it != m_resources.end()) return it->second;
     }
+    // A key this thread is loading already is a loop: it is refused, and not recorded, so that
+    // the outer load records what it makes.
+    if (!loopOf(request).empty()) return eng::Handle<EngObject>();
     // Loaded without the lock: the load may request through this bucket itself.
-    eng::Handle<EngObject> resource = request.cache->getOrLoad(request, this);
+    eng::Handle<EngObject> resource;
+    {
+        LoadingChainEntry entry(request);
+        resource = request.cache->getOrLoad(request, this);
+    }
     std::lock_guard<std::mutex> lock(m_requestMutex);
     // Another thread may have recorded the key meanwhile; the first record stays, so the bucket
     // answers one resource per key.
@@ -228,6 +263,11 @@ eng::Handle<CGO> ResourceLoaderBucket::loadCGOBase(const std::string& name) {
     if (name.empty()) return eng::Handle<CGO>();
     return eng::dynamicHandleCast<CGO>(
         request(makeRequest(m_loader->getCache(ResourceLoader::CGO_CACHE), ResourceLocation::CGO, name, 1)));
+}
+
+std::string ResourceLoaderBucket::referenceLoop(const std::string& name) const {
+    if (name.empty()) return std::string();
+    return loopOf(makeRequest(m_loader->getCache(ResourceLoader::CGO_CACHE), ResourceLocation::CGO, name, 1));
 }
 
 eng::Handle<eng::MeshData> ResourceLoaderBucket::requestQuad(float width, float height, int32_t alignment,

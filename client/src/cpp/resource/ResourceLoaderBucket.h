@@ -73,7 +73,9 @@ public:
 
     // The get-or-load of every request: the result recorded for the key in this bucket (an
     // empty one included: a failed key is not tried again by this bucket), else the cache's.
-    // Throws ShutdownException after shutdown. Any thread.
+    // Throws ShutdownException after shutdown. Any thread. A key that this thread is loading
+    // already (a definition that refers back to itself, directly or through others) gives empty
+    // and is not recorded: the load in progress records its own result.
     eng::Handle<EngObject> request(const ResourceRequest& request);
 
     // Typed requests: a resource of another class gives empty, and so does an empty name, without
@@ -97,6 +99,9 @@ public:
         return eng::dynamicHandleCast<T>(loadCGOBase(name));
     }
     eng::Handle<CGO> loadCGOBase(const std::string& name);
+    // "a > b > a" when loading the definition of that name here would loop back into a load this
+    // thread has in progress (loadCGO then gives empty); else empty.
+    std::string referenceLoop(const std::string& name) const;
 
     // The shared mesh data of a quad; a new quad's upload is added to this bucket.
     eng::Handle<eng::MeshData> requestQuad(float width, float height, int32_t alignment, uint8_t flag);

@@ -105,6 +105,9 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
         m_relics.clear();
         m_consumables.clear();
         m_coinPacks.clear();
+        m_unreadableCharacters.clear();
+        // Where each hero definition was found, for the report of one that cannot be read.
+        std::map<std::string, std::string> characterFiles;
 
         std::vector<eng::Handle<eng::ResourceSource> > sources;
         eng::ResourceLocatorTool::locateAll(ResourceLocation::CGO.kind, sources, std::string());
@@ -114,7 +117,10 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
             if (eng::startsWith(name, "level.")) {
                 m_levels.insert(name);
             } else if (eng::startsWith(name, "character.")) {
-                if (!eng::startsWith(name, "character.survivor.male")) m_characters.insert(name);
+                if (!eng::startsWith(name, "character.survivor.male")) {
+                    m_characters.insert(name);
+                    characterFiles[name] = source->getName();
+                }
             } else if (eng::startsWith(name, "relic.")) {
                 m_relics.insert(name);
             } else if (eng::startsWith(name, "consumable.")) {
@@ -143,13 +149,17 @@ void ResourceManager::preload(const ResourceLoaderBucketPtr& bucket) {
             bucket->defer();
             if (m_services.precompileShaders) m_services.precompileShaders(bucket.get());
             for (const std::string& name : characters) {
-                if (!bucket->loadCGO<CharacterCGO>(name))
+                if (!bucket->loadCGO<CharacterCGO>(name)) {
                     ENG_LOG_WARN(resourceManagerLogger, "Failed to preload character \"%s\"", name);
+                    m_unreadableCharacters[name] = characterFiles[name];
+                }
             }
             bucket->finish();
         }
 
-        // The low-health overlay's and the prompt FX's fixed resources join here with their classes.
+        // Whatever the preload setting: the HUD's and the prompt FX's fixed resources, and the
+        // wedge marker's material.
+        if (m_services.fixedResources) m_services.fixedResources(bucket.get());
         bucket->loadCGO<CGO>("material.fx.galdimar.wedge.marker.01");
         ENG_LOG_DEBUG(resourceManagerLogger, "Preload complete.");
     } catch (const ShutdownException&) {

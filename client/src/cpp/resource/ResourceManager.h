@@ -21,6 +21,7 @@
 
 #include <functional>
 
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,6 +63,10 @@ struct ResourceServices {
     // Queues the shader precompile work on the preload bucket (the material definitions' own);
     // empty where nothing is precompiled.
     std::function<void(ResourceLoaderBucket*)> precompileShaders;
+    // Queues the fixed resources of the HUD (the low-health overlay's picture and warning sound,
+    // the cursors) and of the prompt FX on the preload bucket, from their classes' own lists;
+    // empty where there are none.
+    std::function<void(ResourceLoaderBucket*)> fixedResources;
 };
 
 class ResourceManager : public virtual EngObject {
@@ -111,6 +116,9 @@ public:
     // The coin packs' definition ids ("coins.*"), in ascending order.
     const std::set<std::string>& getCoinPacks() const { return m_coinPacks; }
     const eng::Handle<RenderingType>& getDefaultRenderingType() const { return m_defaultRenderingType; }
+    // The hero definitions the preload could not read, by id, with the file each was read from
+    // (empty for a definition made from another, such as an upgrade).
+    const std::map<std::string, std::string>& getUnreadableCharacters() const { return m_unreadableCharacters; }
 
 private:
     ResourceManager(const ResourceManager&) = delete;
@@ -128,6 +136,7 @@ private:
     std::set<std::string> m_relics;
     std::set<std::string> m_consumables;
     std::set<std::string> m_coinPacks;
+    std::map<std::string, std::string> m_unreadableCharacters;
     eng::Handle<RenderingType> m_defaultRenderingType;
 };
 typedef eng::Handle<ResourceManager> ResourceManagerPtr;

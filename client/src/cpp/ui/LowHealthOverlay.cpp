@@ -64,8 +64,9 @@ void LowHealthMainCharacterListener::mainCharacterChanged(const eng::Handle<Main
     overlay->setCharacter(node);
 }
 
-LowHealthOverlay::LowHealthOverlay(UIManager* manager, ResourceManager* resources, LevelScene* levelScene)
+LowHealthOverlay::LowHealthOverlay(UIManager* manager, ResourceManager* resourceManager, LevelScene* levelScene)
     : uiManager(manager),
+      resources(resourceManager),
       active(false),
       pulseTime(0.0f),
       fade(0.0f),
@@ -76,15 +77,8 @@ LowHealthOverlay::LowHealthOverlay(UIManager* manager, ResourceManager* resource
       scene(levelScene) {
     if (!uiManager) throw eng::NullHandleException(__FILE__, __LINE__);
     layout = nullptr;
-    const eng::Handle<eng::TextureKey> texture =
-        resources ? resources->getTexture(ResourceLocation::UIWidget, IMAGE) : eng::Handle<eng::TextureKey>();
-    if (texture) {
-        // Stretched over the whole overlay.
-        backdrop = new eng::ImageBackdrop("LowHealthOverlay", eng::Handle<eng::SubTex>(new eng::SubTex(texture)),
-                                          eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    } else {
-        ENG_LOG_WARN(lowHealthOverlayLogger, "Missing low-health image \"%s\"", IMAGE);
-    }
+    takePicture();
+    if (!picture) ENG_LOG_WARN(lowHealthOverlayLogger, "Missing low-health image \"%s\"", IMAGE);
     m_sceneHints.pickType = eng::PickType::NotPickable;
     setVisible(false);
     minimumWidth = minimumHeight = 0;
@@ -98,6 +92,16 @@ LowHealthOverlay::LowHealthOverlay(UIManager* manager, ResourceManager* resource
 }
 
 LowHealthOverlay::~LowHealthOverlay() {}
+
+void LowHealthOverlay::takePicture() {
+    const eng::Handle<eng::TextureKey> texture =
+        resources ? resources->getTexture(ResourceLocation::UIWidget, IMAGE) : eng::Handle<eng::TextureKey>();
+    if (!texture || texture == picture) return;
+    picture = texture;
+    // Stretched over the whole overlay.
+    backdrop = new eng::ImageBackdrop("LowHealthOverlay", eng::Handle<eng::SubTex>(new eng::SubTex(texture)),
+                                      eng::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+}
 
 void LowHealthOverlay::doLayout() {
     if (!uiManager) return;
@@ -122,6 +126,8 @@ void LowHealthOverlay::updateHealth() {
     }
     if (active) return;
     active = true;
+    // Built before the level had loaded, the overlay may hold the cache's placeholder.
+    takePicture();
     setVisible(true);
     pulseTime = 0.0f;
     const eng::Handle<EntityNode> self(character.get());
@@ -153,6 +159,7 @@ void LowHealthOverlay::teardown() {
         character = nullptr;
     }
     if (scene) scene->removeSceneListener(characterListener);
+    resources = nullptr;
     if (uiManager) {
         uiManager->removeUpdater(this);
         uiManager = nullptr;

@@ -7,7 +7,9 @@
 //
 // Two small listeners feed it: one on the character's stats, one on the level scene that moves
 // the first to the new character on every hero swap. The UI manager builds the overlay over its
-// viewport and calls teardown when the HUD goes. Main thread only.
+// viewport and calls teardown when the HUD goes. The HUD is built before the level's loading has
+// brought the image (the cache then answers its placeholder): the overlay takes the image again
+// each time it starts to show. Main thread only.
 #ifndef GAMECLIENT_UI_LOWHEALTHOVERLAY_H
 #define GAMECLIENT_UI_LOWHEALTHOVERLAY_H
 
@@ -77,8 +79,13 @@ private:
     friend class LowHealthStatListener;
     friend class LowHealthMainCharacterListener;
     void setCharacter(const eng::Handle<MainCharacterNode>& node);
+    // The image as the level's resources have it now, as the backdrop when it changed.
+    void takePicture();
 
     UIManager* uiManager;
+    // The level's; null after teardown.
+    ResourceManager* resources;
+    eng::Handle<eng::TextureKey> picture;
     eng::Handle<MainCharacterNode> character;
     bool active;
     float pulseTime;

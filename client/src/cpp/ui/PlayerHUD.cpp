@@ -7,6 +7,7 @@
 #include "audio/SoundConfig.h"
 #include "client/GameWindow.h"
 #include "client/LevelInstance.h"
+#include "client/PlayerControl.h"
 #include "resource/ResourceManager.h"
 #include "scene/node/MainCharacterNode.h"
 #include "ui/AbilityIconManager.h"
@@ -18,6 +19,7 @@
 #include "ui/TextureComponent.h"
 #include "ui/UIManager.h"
 #include "util/GameTask.h"
+#include "util/Utils.h"
 
 #include <eng/SubTex>
 #include <eng/UIBackdrop>
@@ -110,6 +112,12 @@ PlayerHUD::PlayerHUD(UIManager* uiManager, LevelScene* scene, ResourceManager* r
 
     Level* level = uiManager ? uiManager->getLevel() : nullptr;
     swapPanel = new SwapCharacterPanel(level ? &level->configuration : nullptr);
+    // Clicked, the square swaps the heroes as the swap key does. The HUD goes with its UI manager,
+    // which holds the level.
+    swapPanel->onClicked = [uiManager] {
+        Level* current = uiManager ? uiManager->getLevel() : nullptr;
+        if (current && current->playerControl) current->playerControl->swap();
+    };
     powerUpPanel = new PowerUpPanel(uiManager);
 
     // Behind everything else.
@@ -211,7 +219,10 @@ void PlayerHUD::setCharacter(MainCharacterNode* node) {
     updateSecondaryIndicator();
 }
 
-std::string PlayerHUD::boundId() const { return character ? character->getCharacterName() : std::string(); }
+// Without its tier, as the pair's ids are: an upgraded hero is still the same one of the pair.
+std::string PlayerHUD::boundId() const {
+    return character ? stripNumberSuffix(character->getCharacterName()) : std::string();
+}
 
 void PlayerHUD::onCharacterChanged(CharacterNode* node) {
     const std::string id = boundId();

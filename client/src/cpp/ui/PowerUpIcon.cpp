@@ -51,7 +51,14 @@ bool PowerUpIcon::update(float dt) {
         fadeOutElapsed += dt;
         if (iconOpacity > 0.0f) iconOpacity = 1.0f - powerUpClamp01(2.0f * fadeOutElapsed);
         if (iconOpacity <= 0.0f) {
-            if (!docked && uiManager && uiManager->getHud()) uiManager->getHud()->removeComponent(this, true);
+            // A faded icon leaves whatever holds it: a docked one its panel, where every power-up
+            // used in the level would otherwise pile up as an invisible child drawn each frame.
+            const PowerUpIconPtr self(this);
+            if (docked) {
+                if (slot) slot->removeIcon(self);
+            } else if (uiManager && uiManager->getHud()) {
+                uiManager->getHud()->removeComponent(self, true);
+            }
             return true;
         }
     }

@@ -30,7 +30,7 @@ public:
     void startFadeOut();
 
     void reset() override {}
-    // True once the fade-out has ended.
+    // True once the fade-out has ended; the icon has then left the HUD root or its panel.
     bool update(float dt) override;
 
     bool isDocked() const { return docked; }

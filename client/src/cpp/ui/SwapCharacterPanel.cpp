@@ -51,6 +51,15 @@ void SwapCharacterPanel::setCharacter(const std::string& baseName, bool alive) {
     portrait->backdrop = image;
 }
 
+bool SwapCharacterPanel::mouseClicked(int32_t button, const eng::Handle<eng::InputState>& state) {
+    // Button 1 is the left one, as the level's triggers number them.
+    if (button == 1 && onClicked) {
+        onClicked();
+        return true;
+    }
+    return eng::UIPanel::mouseClicked(button, state);
+}
+
 void SwapCharacterPanel::updateKeyLabel() {
     const Configuration* settings = configuration ? configuration->get() : nullptr;
     HudPanelParts::setLabelText(*keyLabel, HudPanelParts::keyCaption(settings, SWAP_ACTION));

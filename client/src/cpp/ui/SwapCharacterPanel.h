@@ -7,6 +7,7 @@
 #include <eng/Handle>
 #include <eng/UIContainer>
 
+#include <functional>
 #include <string>
 
 namespace eng {
@@ -29,6 +30,10 @@ public:
     virtual void setCharacter(const std::string& baseName, bool alive);
     // Reads the "SWAP" key again and centres its short name below the square.
     virtual void updateKeyLabel();
+
+    // A left click on the square (the HUD takes clicks on it) runs onClicked, the player's swap.
+    bool mouseClicked(int32_t button, const eng::Handle<eng::InputState>& state) override;
+    std::function<void()> onClicked;
 
     const eng::Handle<eng::UIComponent>& getPortrait() const { return portrait; }
     const eng::Handle<eng::UIComponent>& getFrame() const { return frame; }

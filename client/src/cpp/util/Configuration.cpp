@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <locale>
 #include <map>
@@ -102,6 +104,12 @@ const ActionDefaults& defaultsOf(PlayerAction action) {
 
 bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
+// The file's syntax drops blanks at a value's ends and escapes only the space among them: a value
+// with a tab at an end, like one with a line break, would read back as another value.
+bool fileCanHold(const std::string& value) {
+    return !holdsLineBreak(value) && (value.empty() || (value.front() != '\t' && value.back() != '\t'));
+}
+
 // Secrets never reach the file: IceSSL's passwords, any other password property, and the
 // per-run login secret, whatever prefix they were set under.
 bool isSecretKey(const std::string& key) {
@@ -141,29 +149,318 @@ std::string printable(const std::string& key) {
     return out;
 }
 
+// A value or line as a Warn shows it: one line, control bytes as '?', at most 80 bytes.
+std::string shown(const std::string& text) {
+    const std::size_t most = 80;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < most; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    if (text.size() > most) out += "...";
+    return out;
+}
+
+enum class LineKind { Nothing, Setting, Invalid };
+
+// One line in the Ice property-file syntax, as Ice's own reader takes it: '#' starts a comment;
+// the first unescaped '=' ends the key; blanks around key and value are dropped unless escaped;
+// "\\", "\#" and "\=" stand for the character, "\ " for a kept blank, and a backslash before
+// anything else stays as it is. A line with a key and no '=', or a '=' without a key, is invalid.
+LineKind parseLine(const std::string& line, std::string& key, std::string& value) {
+    key.clear();
+    value.clear();
+    bool inValue = false;
+    std::string whitespace;
+    std::string escapedSpace;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (c == '#') break;
+        if (!inValue) {
+            if (c == '\\') {
+                if (i + 1 < line.size()) {
+                    c = line[++i];
+                    if (c == '\\' || c == '#' || c == '=') {
+                        key += whitespace;
+                        whitespace.clear();
+                        key += c;
+                    } else if (c == ' ') {
+                        if (!key.empty()) whitespace += c;
+                    } else {
+                        key += whitespace;
+                        whitespace.clear();
+                        key += '\\';
+                        key += c;
+                    }
+                } else {
+                    key += whitespace;
+                    key += c;
+                }
+            } else if (blank) {
+                if (!key.empty()) whitespace += c;
+            } else if (c == '=') {
+                whitespace.clear();
+                inValue = true;
+            } else {
+                key += whitespace;
+                whitespace.clear();
+                key += c;
+            }
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 < line.size()) {
+                c = line[++i];
+                if (c == ' ') {
+                    whitespace += c;
+                    escapedSpace += c;
+                    continue;
+                }
+                value += value.empty() ? escapedSpace : whitespace;
+                whitespace.clear();
+                escapedSpace.clear();
+                if (c != '\\' && c != '#' && c != '=') value += '\\';
+                value += c;
+            } else {
+                value += value.empty() ? escapedSpace : whitespace;
+                value += c;
+            }
+        } else if (blank) {
+            if (!value.empty()) whitespace += c;
+        } else {
+            value += value.empty() ? escapedSpace : whitespace;
+            whitespace.clear();
+            escapedSpace.clear();
+            value += c;
+        }
+    }
+    value += escapedSpace;
+    if ((!inValue && !key.empty()) || (inValue && key.empty())) return LineKind::Invalid;
+    return key.empty() ? LineKind::Nothing : LineKind::Setting;
+}
+
+// A setting's name: printable ASCII without blanks. Anything else is no line the client (or Ice)
+// wrote, so it is not kept to be written back.
+bool isSettingName(const std::string& key) {
+    for (char c : key) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7f) return false;
+    }
+    return !key.empty();
+}
+
+// A whole number as Ice's property set reads one (getPropertyAsInt): the whole text, nothing after.
+bool readWhole(const std::string& text, long long& out) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    int value = 0;
+    if (!(in >> value) || !in.eof()) return false;
+    out = value;
+    return true;
+}
+
+// A decimal as getFloat reads one.
+bool readDecimal(const std::string& text, double& out) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    float value = 0.0f;
+    if (!(in >> value) || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+enum class Kind { Whole, Decimal, DisplayModeName, KeyName, GamepadNames };
+
+struct Rule {
+    const char* key;
+    Kind kind;
+    double least;
+    double most;
+    const char* expected; // for the Warn
+};
+
+const double ANY_WHOLE_LEAST = INT_MIN;
+const double ANY_WHOLE_MOST = INT_MAX;
+// Seconds whose milliseconds still fit an int.
+const double MOST_TIMEOUT_SECONDS = INT_MAX / 1000;
+
+const Rule settingRules[] = {
+    {"audio.mute", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"audio.disable", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"pushToTalk", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"screenauto", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"gammaCorrected", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"vsync", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"bloom", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"SSAO", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"FXAA", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"mouseCapture", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"Production", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"hardcore", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"firstLogin", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"runStatus", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"preload", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"NullHandleAbort", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
+    {"autolaunch", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number"},
+    {"audio.maxchannels", Kind::Whole, 1, 1024, "a whole number from 1 to 1024"},
+    // A window of no pixels cannot be made, and none is larger than a GL frame buffer may be.
+    {"screenwidth", Kind::Whole, 1, 16384, "a whole number of pixels from 1 to 16384"},
+    {"screenheight", Kind::Whole, 1, 16384, "a whole number of pixels from 1 to 16384"},
+    // The readers multiply seconds into int milliseconds; a timeout of 0 or less would end every
+    // session, level or login at once.
+    {"timeout.session", Kind::Whole, 1, MOST_TIMEOUT_SECONDS, "a whole number of seconds from 1 to 2147483"},
+    {"timeout.level", Kind::Whole, 1, MOST_TIMEOUT_SECONDS, "a whole number of seconds from 1 to 2147483"},
+    {"idleTimeout", Kind::Whole, 1, ANY_WHOLE_MOST, "a whole number of seconds above 0"},
+    // Local play's 0 lets the system pick a free port; a router always has a port of its own.
+    {"localPort", Kind::Whole, 0, 65535, "a port from 0 (a free one) to 65535"},
+    {"onlinePort", Kind::Whole, 1, 65535, "a port from 1 to 65535"},
+    // What the options' sliders can set.
+    {"audio.gain", Kind::Decimal, 0, 1, "a decimal from 0 to 1"},
+    {"audio.music.gain", Kind::Decimal, 0, 1, "a decimal from 0 to 1"},
+    {"audio.sound.gain", Kind::Decimal, 0, 1, "a decimal from 0 to 1"},
+    {"gamma", Kind::Decimal, 0.1, 10, "a decimal from 0.1 to 10"},
+    {"displaymode", Kind::DisplayModeName, 0, 0, "FULLSCREEN, WINDOWED or BORDERLESS_WINDOWED"},
+};
+
+bool isKeyName(const std::string& text) {
+    if (text == UNSET) return true;
+    try {
+        eng::Key::fromName(text);
+        return true;
+    } catch (const eng::IllegalArgumentException&) {
+        return false;
+    }
+}
+
+// As getControllerBinding splits and reads them.
+bool areGamepadNames(const std::string& text) {
+    if (text == Configuration::CONTROLLER_NONE) return true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t bar = text.find('|', start);
+        if (bar == std::string::npos) bar = text.size();
+        try {
+            eng::GamepadState::controlFromName(text.substr(start, bar - start));
+        } catch (const eng::IllegalArgumentException&) {
+            return false;
+        }
+        start = bar + 1;
+    }
+    return true;
+}
+
+bool satisfies(const Rule& rule, const std::string& value) {
+    switch (rule.kind) {
+    case Kind::Whole: {
+        long long n = 0;
+        return readWhole(value, n) && n >= rule.least && n <= rule.most;
+    }
+    case Kind::Decimal: {
+        double d = 0.0;
+        return readDecimal(value, d) && d >= rule.least && d <= rule.most;
+    }
+    case Kind::DisplayModeName: {
+        int mode = 0;
+        return eng::findEnumName(eng::enumNameTable<DisplayMode>(), value, mode);
+    }
+    case Kind::KeyName: return isKeyName(value);
+    case Kind::GamepadNames: return areGamepadNames(value);
+    }
+    return false;
+}
+
 } // namespace
 
-Configuration::Configuration(const Ice::PropertiesPtr& communicatorProperties)
-    : m_communicatorProperties(communicatorProperties), m_dirty(false) {
+Configuration::Configuration(const Ice::PropertiesPtr& communicatorProperties, bool configureLogging)
+    : m_communicatorProperties(communicatorProperties), m_dirty(false), m_configureLogging(configureLogging) {
     load();
+}
+
+bool Configuration::isSaved(const std::string& key) { return key != "Ice.NullHandleAbort" && !isSecretKey(key); }
+
+bool Configuration::readFile(const std::string& path, std::string& error, std::vector<std::string>& warnings) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in) {
+        error = eng::formatString("cannot open `%s': %s", path, std::strerror(errno));
+        return false;
+    }
+    std::string line, key, value;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        // A byte-order mark before the first line, as an editor may write.
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        const LineKind kind = parseLine(line, key, value);
+        if (kind == LineKind::Nothing) continue;
+        const char* why = nullptr;
+        if (kind == LineKind::Invalid)
+            why = "no key=value setting";
+        else if (!isSettingName(key))
+            why = "no setting's name";
+        else if (!fileCanHold(value))
+            why = "a value with a line break or a tab at an end";
+        if (!why) {
+            try {
+                m_properties->setProperty(key, value);
+                continue;
+            } catch (const Ice::LocalException&) {
+                why = "refused by the property set";
+            }
+        }
+        // The text only when it cannot be a secret's line.
+        const std::string lower = toLower(line);
+        const bool secret = lower.find("password") != std::string::npos || lower.find("secret") != std::string::npos;
+        warnings.push_back(eng::formatString("%s line %d dropped, %s: %s", FILE_NAME, number, why,
+                                             secret ? std::string("(not shown)") : shown(line)));
+    }
+    return true;
+}
+
+void Configuration::dropUnreadableSettings(std::vector<std::string>& warnings) {
+    std::vector<Rule> rules(std::begin(settingRules), std::end(settingRules));
+    std::vector<std::string> bindingKeys;
+    const eng::EnumNameTable& actions = eng::enumNameTable<PlayerAction>();
+    for (std::size_t i = 0; i < actions.size; ++i) {
+        bindingKeys.push_back(std::string(KEY_BINDING_PREFIX) + actions.names[i]);
+        bindingKeys.push_back(std::string(CONTROLLER_BINDING_PREFIX) + actions.names[i]);
+    }
+    for (std::size_t i = 0; i < bindingKeys.size(); ++i) {
+        const bool key = i % 2 == 0;
+        rules.push_back(Rule{bindingKeys[i].c_str(), key ? Kind::KeyName : Kind::GamepadNames, 0, 0,
+                             key ? "a key's name, or UNSET" : "gamepad controls' names joined with |, or NONE"});
+    }
+    for (const Rule& rule : rules) {
+        const std::string value = m_properties->getProperty(rule.key);
+        if (value.empty() || satisfies(rule, value)) continue;
+        warnings.push_back(eng::formatString("Setting %s=%s cannot be read (it should be %s); the default is used",
+                                             rule.key, shown(value), rule.expected));
+        m_properties->setProperty(rule.key, "");
+    }
 }
 
 void Configuration::load() {
     m_properties = m_communicatorProperties->clone();
+    std::string error;
+    // Logged once the file's logging settings are in force, so that they reach the log file.
+    std::vector<std::string> warnings;
     try {
         const std::string path = eng::simplifyPath(getUserDataPath()) + "/" + FILE_NAME;
-        m_properties->load(path);
-    } catch (const Ice::FileException& e) {
-        std::ostringstream text;
-        text << e;
-        std::cerr << "\nerror reading " << text.str() << std::endl;
-        ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, text.str());
+        readFile(path, error, warnings);
     } catch (const eng::Exception& e) {
         // No per-user folder: the settings are the copied ones.
-        std::cerr << "\nerror reading " << e.message() << std::endl;
-        ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, e.message());
+        error = e.message();
     }
+    if (!error.empty()) {
+        std::cerr << "\nerror reading " << error << std::endl;
+        ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, error);
+    }
+    dropUnreadableSettings(warnings);
+    if (m_configureLogging) configureLogging();
+    for (const std::string& warning : warnings) ENG_LOG_WARN(configurationLogger, "%s", warning);
+}
 
+void Configuration::configureLogging() {
     std::map<std::string, std::string> logging;
     const Ice::PropertyDict log4j = m_properties->getPropertiesForPrefix("log4j.");
     logging.insert(log4j.begin(), log4j.end());
@@ -177,8 +474,8 @@ std::string Configuration::fileText(std::vector<std::string>& skipped) const {
     const Ice::PropertyDict all = m_properties->getPropertiesForPrefix("");
     for (const auto& p : all) {
         const std::string& key = p.first;
-        if (key == "Ice.NullHandleAbort" || isSecretKey(key)) continue;
-        if (holdsLineBreak(key) || holdsLineBreak(p.second)) {
+        if (!isSaved(key)) continue;
+        if (holdsLineBreak(key) || !fileCanHold(p.second)) {
             skipped.push_back(key);
             continue;
         }
@@ -195,7 +492,9 @@ void Configuration::save() {
     std::vector<std::string> skipped;
     const std::string text = fileText(skipped);
     for (const std::string& key : skipped)
-        ENG_LOG_WARN(configurationLogger, "not saving property %s: its key or value holds a line break", printable(key));
+        ENG_LOG_WARN(configurationLogger,
+                     "not saving property %s: its key or value holds a line break (or its value a tab at an end)",
+                     printable(key));
 
     std::string folder;
     try {

@@ -11,6 +11,13 @@
 // key or value holding CR or LF (eng::IllegalArgumentException), so no value can add lines to the
 // file.
 //
+// No setting stops the game: loading checks every key the client reads against its type and
+// range (a display-mode name, key and gamepad names, whole numbers, decimals, timeouts above 0
+// whose milliseconds fit an int) and drops a value that fails, with a Warn that names the key and
+// the value, so that its reader gets the default. Lines of the file that are no setting (no
+// "key=value", a key of blanks, control or non-ASCII bytes, a value holding CR) are dropped with a
+// Warn too, and so are never written back.
+//
 // The file is written whole, sorted by key, "key=value" per line with "\n" line ends, in the Ice
 // property-file syntax ('\\', '#' and '=' escaped, blanks at a value's ends escaped), so that it
 // reads back to the same values. It never holds a secret: keys that name a password or a secret
@@ -115,12 +122,15 @@ public:
     // A gamepad binding stored as explicitly unbound.
     static constexpr const char* CONTROLLER_NONE = "NONE";
 
-    // Keeps `communicatorProperties` (never written to), then loads.
-    explicit Configuration(const Ice::PropertiesPtr& communicatorProperties);
+    // Keeps `communicatorProperties` (never written to), then loads. Without `configureLogging`
+    // loading leaves the process's logging and null-handle abort flag alone (the file's fuzz
+    // target, which must not create the appenders a mutated file names).
+    explicit Configuration(const Ice::PropertiesPtr& communicatorProperties, bool configureLogging = true);
 
-    // Rebuilds the property set from a clone of the communicator's properties and the file
-    // (dropping unsaved changes), then replaces the logging levels and appenders as a whole with
-    // the "log4j." keys, and sets the null-handle abort flag from "NullHandleAbort". A missing or
+    // Rebuilds the property set from a clone of the communicator's properties and the file, read
+    // in the Ice property-file syntax (dropping unsaved changes); drops what cannot be read (see
+    // the top of this file); then replaces the logging levels and appenders as a whole with the
+    // "log4j." keys, and sets the null-handle abort flag from "NullHandleAbort". A missing or
     // unreadable file (or no per-user folder) is reported on standard error and logged at Error;
     // the copied properties stay. The dirty flag is not changed.
     void load();
@@ -131,6 +141,8 @@ public:
     void save();
 
     Ice::PropertiesPtr getProperties() const { return m_properties; }
+    // Whether save writes the key: not "Ice.NullHandleAbort" and no password or secret.
+    static bool isSaved(const std::string& key);
     ConfigurationState saveState() const;
     // Puts a clone of the snapshot's properties in place and restores its dirty flag.
     void restoreState(const ConfigurationState& state);
@@ -230,10 +242,18 @@ private:
     bool getBool(const char* key, bool defaultValue) const;
     // The whole file as it is written; keys left out for a line break are added to `skipped`.
     std::string fileText(std::vector<std::string>& skipped) const;
+    // Reads the file's settings into m_properties, adding a warning for each line dropped; false
+    // (with `error`) when it cannot be opened.
+    bool readFile(const std::string& path, std::string& error, std::vector<std::string>& warnings);
+    // Drops each value of a key the client reads that its reader cannot use, adding a warning.
+    void dropUnreadableSettings(std::vector<std::string>& warnings);
+    // The logging levels and appenders of the "log4j." keys, and the null-handle abort flag.
+    void configureLogging();
 
     Ice::PropertiesPtr m_communicatorProperties;
     Ice::PropertiesPtr m_properties;
     bool m_dirty;
+    bool m_configureLogging;
 };
 
 } // namespace GameClient

@@ -60,12 +60,43 @@ Account::Account(const std::string& text) : m_stamp(0) {
     }
 }
 
-eng::Handle<Account> Account::create() {
+eng::Handle<Account> Account::create(const std::string& id) {
     Json::Value document(Json::objectValue);
-    document[ID] = IceUtil::generateUUID();
+    document[ID] = id.empty() ? IceUtil::generateUUID() : id;
     document[TYPE] = "account";
     document[CREATE_TIME] = static_cast<Json::Int64>(IceUtil::Time::now(IceUtil::Time::Realtime).toMilliSeconds());
     return new Account(styledText(document));
+}
+
+std::vector<std::string> Account::dropUnreadableMembers() {
+    // Each reader converts its member as the session does.
+    typedef void (*Reader)(const Account&, const char*);
+    const Reader text = [](const Account& a, const char* key) { getMemberString(a.m_document, key); };
+    const Reader number = [](const Account& a, const char* key) { getMember(a.m_document, key).asInt(); };
+    const Reader truth = [](const Account& a, const char* key) { getMember(a.m_document, key).asBool(); };
+    const Reader names = [](const Account& a, const char* key) { decodeVectorString(getMember(a.m_document, key)); };
+    const Reader identities = [](const Account& a, const char* key) { a.getIdentities(key); };
+    const Reader times = [](const Account& a, const char* key) { decodeMapStringTime(getMember(a.m_document, key)); };
+    const struct {
+        const char* key;
+        Reader read;
+    } members[] = {{USER_ID, text},           {"playerId", text},
+                   {"lives", number},         {"coins", number},
+                   {"rewardedCoins", number}, {"tutorialCompleted", truth},
+                   {FRIENDS, names},          {BLOCKED_BY, names},
+                   {FRIEND_REQUESTS, identities}, {FRIEND_INVITES, identities},
+                   {BLOCKED, identities},     {PURCHASED_RELICS, names},
+                   {PURCHASED_CHARACTERS, names}, {PURCHASED_CONSUMABLES, times}};
+    std::vector<std::string> dropped;
+    for (const auto& member : members) {
+        try {
+            member.read(*this, member.key);
+        } catch (const std::exception&) {
+            m_document.removeMember(member.key);
+            dropped.push_back(member.key);
+        }
+    }
+    return dropped;
 }
 
 std::string Account::toJSON() const {

@@ -39,9 +39,16 @@ public:
     // ("Account: bad json"); only its size is logged.
     explicit Account(const std::string& text);
 
-    // A new account whose document holds only "id" (a new UUID), "type"
-    // ("account") and "createTime" (wall-clock milliseconds).
-    static eng::Handle<Account> create();
+    // A new account whose document holds only "id" (`id`, or a new UUID when it is empty),
+    // "type" ("account") and "createTime" (wall-clock milliseconds).
+    static eng::Handle<Account> create(const std::string& id = std::string());
+
+    // Removes the members that the session reads ("userId", "playerId", "lives", "coins",
+    // "rewardedCoins", "tutorialCompleted", the friend, block and purchase lists) and that hold
+    // a kind their readers cannot convert, so that every later read succeeds: a damaged or
+    // hand-edited file must not fail every login. The names of the removed members, in that
+    // order; empty when all read.
+    std::vector<std::string> dropUnreadableMembers();
 
     // Object
     int64_t getStamp() const override { return m_stamp; }

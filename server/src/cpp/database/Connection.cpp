@@ -180,9 +180,13 @@ eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
     }
 }
 
+std::string Connection::damagedPath(char kind, const std::string& userId) const {
+    return pathOf(recordFileName(kind, userId)) + ".damaged";
+}
+
 bool Connection::setAside(char kind, const std::string& userId) {
     const std::string path = pathOf(recordFileName(kind, userId));
-    const std::string aside = path + ".damaged";
+    const std::string aside = damagedPath(kind, userId);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
         ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(errno));
         return false;

@@ -63,6 +63,8 @@ public:
     // whoever wants to look at them. False, logged at Error, when the file
     // cannot be renamed; eng::IllegalArgumentException as for the reads.
     bool setAside(char kind, const std::string& userId);
+    // The path that setAside gives the user's record file of `kind`.
+    std::string damagedPath(char kind, const std::string& userId) const;
 
     // The folder as it was given.
     const std::string& getFolder() const { return m_folder; }

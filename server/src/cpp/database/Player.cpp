@@ -5,6 +5,7 @@
 
 #include <eng/Exception>
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <GameServer/Level.h>
 #include <Ice/Communicator.h>
@@ -168,6 +169,100 @@ bool Player::getBool(const char* key) const {
     return lookup(key).asBool();
 }
 
+bool Player::getRight(const char* key) const {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    const Json::Value& right = lookup(key);
+    switch (right.type()) {
+    case Json::booleanValue:
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+        return right.asBool();
+    case Json::stringValue:
+        return !right.asString().empty();
+    case Json::arrayValue:
+    case Json::objectValue:
+        return !right.empty();
+    default:
+        return false;
+    }
+}
+
+std::vector<std::string> Player::dropUnreadableMembers() {
+    // Each reader converts its member as the accessors do; the rights have no kind to get wrong.
+    typedef void (*Reader)(const Player&, const char*);
+    const Reader text = [](const Player& p, const char* key) { p.getString(key); };
+    const Reader truth = [](const Player& p, const char* key) { p.getBool(key); };
+    const Reader number = [](const Player& p, const char* key) { p.getInt(key); };
+    const Reader names = [](const Player& p, const char* key) { p.getList(key); };
+    const Reader goals = [](const Player& p, const char* key) {
+        IceUtil::Mutex::Lock lock(p.m_mutex);
+        decodeMapStringVectorString(p.lookup(key));
+    };
+    const Reader strings = [](const Player& p, const char* key) {
+        IceUtil::Mutex::Lock lock(p.m_mutex);
+        decodeMapStringString(p.lookup(key));
+    };
+    const Reader counts = [](const Player& p, const char* key) {
+        IceUtil::Mutex::Lock lock(p.m_mutex);
+        decodeMapStringInt(p.lookup(key));
+    };
+    const Reader times = [](const Player& p, const char* key) {
+        IceUtil::Mutex::Lock lock(p.m_mutex);
+        decodeMapStringTime(p.lookup(key));
+    };
+    const Reader characters = [](const Player& p, const char*) { p.getCharacters(); };
+    const struct {
+        const char* key;
+        Reader read;
+    } members[] = {{USER_ID, text},
+                   {USER_NAME, text},
+                   {ACCOUNT_ID, text},
+                   {LAST_CHARACTER_ID, text},
+                   {LAST_ALTERNATIVE_CHARACTER_ID, text},
+                   {AVATAR, text},
+                   {RESTORE_HIGHEST_LEVEL, text},
+                   {CURRENT_LEVEL, text},
+                   {CURRENT_LOBBY, text},
+                   {CURRENT_LEVEL_MANAGER, text},
+                   {INITIALIZED, truth},
+                   {HARDCORE, truth},
+                   {IOS, truth},
+                   {TUTORIAL_COINS_AWARDED, truth},
+                   {CHEST_OPENED, number},
+                   {CURRENCY_CURRENT, number},
+                   {CURRENCY_TOTAL, number},
+                   {CURRENCY_AWARDED, number},
+                   {UNLOCKS, names},
+                   {COMPLETED_LEVELS, names},
+                   {TUTORIALIZED_POWERUPS, names},
+                   {ACHIEVEMENTS, names},
+                   {RELICS, names},
+                   {RESTORE_COMPLETED_LEVELS, names},
+                   {RESTORE_UNLOCKS, names},
+                   {GOALS, goals},
+                   {RESTORE_GOALS, goals},
+                   {VARIABLES, strings},
+                   {MONSTER_KILLS, counts},
+                   {CHARACTER_LOGINS, counts},
+                   {OBJECTS_USED, counts},
+                   {LEVEL_COUNTS, counts},
+                   {CONSUMABLES, times},
+                   {CHARACTERS, characters}};
+    std::vector<std::string> dropped;
+    for (const auto& member : members) {
+        try {
+            member.read(*this, member.key);
+        } catch (const std::exception&) {
+            IceUtil::Mutex::Lock lock(m_mutex);
+            m_document.removeMember(member.key);
+            m_dirty = true;
+            dropped.push_back(member.key);
+        }
+    }
+    return dropped;
+}
+
 void Player::setBool(const char* key, bool value) {
     setValue(key, Json::Value(value));
 }
@@ -213,8 +308,8 @@ void Player::setRestoreHighestLevel(const std::string& level) { setString(RESTOR
 
 bool Player::isInitialized() const { return getBool(INITIALIZED); }
 void Player::setInitialized() { setBool(INITIALIZED, true); }
-bool Player::isSuperuser() const { return getBool(SUPERUSER); }
-bool Player::isAdmin() const { return getBool(ADMIN); }
+bool Player::isSuperuser() const { return getRight(SUPERUSER); }
+bool Player::isAdmin() const { return getRight(ADMIN); }
 bool Player::isHardcore() const { return getBool(HARDCORE); }
 void Player::setHardcore(bool hardcore) { setBool(HARDCORE, hardcore); }
 bool Player::isIos() const { return getBool(IOS); }
@@ -362,8 +457,8 @@ void Player::getCurrentLevel(const Ice::CommunicatorPtr& communicator, std::stri
         } catch (const Ice::LocalException&) {
             // A record edited by hand or damaged: it names no level manager that can be reached.
             const Json::Value id = lookup(USER_ID);
-            ENG_LOG_WARN(playerLogger, "Player %s: the stored level manager is no proxy: %s", id.isString() ? id.asString() : "",
-                         text);
+            ENG_LOG_WARN(playerLogger, "Player %s: the stored level manager is no proxy: %s",
+                         id.isString() ? eng::quoted(id.asString()) : "", eng::quoted(text));
         }
         // A level manager stored with endpoints is called like any other server. One stored without
         // any lives on an adapter without endpoints in this process and is reachable only through

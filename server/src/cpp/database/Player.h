@@ -73,6 +73,13 @@ public:
     // false. On success the record is dirty and its stamp 0.
     bool parse(const std::string& text);
 
+    // Removes every member that an accessor reads and that holds a kind the accessor cannot
+    // convert (a text where a number belongs, an object where a list does), so that every
+    // getter reads the record: a damaged or hand-edited file must not fail every request of the
+    // player. The names of the removed members, in document order of the accessors; empty when
+    // all read. Marks the record dirty when it removed any.
+    std::vector<std::string> dropUnreadableMembers();
+
     // Object
     int64_t getStamp() const override { return m_stamp; }
     void setStamp(int64_t stamp) override { m_stamp = stamp; }
@@ -99,6 +106,9 @@ public:
 
     bool isInitialized() const;
     void setInitialized();
+    // The two rights read by the JSON truth rule, as they may have been set by hand: true, a
+    // number other than 0, or a non-empty text, array or object grant one; absent, null, false,
+    // 0 and empty values do not. A right stored as text is neither missed nor an error.
     bool isSuperuser() const;
     bool isAdmin() const;
     bool isHardcore() const;
@@ -171,6 +181,7 @@ private:
     std::string getString(const char* key) const;
     void setString(const char* key, const std::string& value);
     bool getBool(const char* key) const;
+    bool getRight(const char* key) const;
     void setBool(const char* key, bool value);
     int32_t getInt(const char* key) const;
     void setInt(const char* key, int32_t value);

@@ -481,6 +481,10 @@ void LevelManagerI::createLobby(const GameContract::AMD_LobbyFactory_createPtr& 
     const Ice::Identity id = current.id;
     const std::string facet = current.facet;
     const std::string operation = current.operation;
+    // The factory declares no refusal of its own: a lobby whose queue is gone (the server shuts
+    // down) is not there, as for a cancelled task below.
+    if (!session->getTaskQueue())
+        throw Ice::ObjectNotExistException(__FILE__, __LINE__, id, facet, operation);
     post(session->getTaskQueue(), [session, cb, connection, id, facet, operation](bool cancelled) {
         if (cancelled) {
             cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__, id, facet, operation));

@@ -369,7 +369,7 @@ void LevelSessionImpl::reviveCharacter(bool, const GameServer::AMD_LevelSession_
             found->dead = false;
             revived = true;
         } else {
-            logOutput(eng::formatString("%s: Attempt to revive a live character: %s", getUserId(), characterId));
+            logOutput(eng::formatString("%s: Attempt to revive a live character: %s", getUserId(), quoted(characterId)));
         }
         m_player->setCharacters(characters);
         if (m_facade)

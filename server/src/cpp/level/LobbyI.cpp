@@ -66,14 +66,12 @@ public:
                       const Ice::Current&) override {
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::invite, cb, m_session, playerId));
     }
-    // A selection is checked here, on the dispatch thread: the task could answer no one, and a
-    // stored id that no level can enter would fail every later lobby of the player.
+    // The contract declares no exception for a selection: the task refuses one the member may not
+    // make, and the member's client hears of the selection that stands (LobbyImpl::select).
     void selectCharacter(const std::string& characterId, const Ice::Current&) override {
-        m_lobby->checkSelectable(m_session, characterId);
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectCharacter, m_session, characterId));
     }
     void selectAlternateCharacter(const std::string& characterId, const Ice::Current&) override {
-        m_lobby->checkSelectable(m_session, characterId);
         m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::selectAlternateCharacter, m_session, characterId));
     }
     void swapCharacters(const Ice::Current&) override {
@@ -188,7 +186,7 @@ LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<Sessio
             unlockLevel();
     }
     m_maintenanceTask = makeGameTask(this, &LobbyImpl::maintain);
-    m_queue->scheduleRepeated(m_maintenanceTask, MAINTENANCE_PERIOD);
+    scheduleOwnTask(m_maintenanceTask, MAINTENANCE_PERIOD, true);
     m_lastMaintenance = m_createdAt;
     // A prepared lobby waits for its players to say they go on (setReady).
     if (m_open && !m_prepared)
@@ -196,6 +194,22 @@ LobbyImpl::LobbyImpl(const LobbyParameters& parameters, const eng::Handle<Sessio
 }
 
 LobbyImpl::~LobbyImpl() {}
+
+void LobbyImpl::scheduleOwnTask(GameTaskPtr& task, const IceUtil::Time& delay, bool repeated) {
+    // A fresh task with a fixed delay is refused only by a destroyed queue: the server stops while
+    // the lobby is being made (a level's end prepares the next one as the player quits). The lobby
+    // goes on without the task, and the level manager's shutdown abandons it. Were the refusal
+    // to leave the constructor, the level would keep a handle to a lobby already freed.
+    try {
+        if (repeated)
+            m_queue->scheduleRepeated(task, delay);
+        else
+            m_queue->schedule(task, delay);
+    } catch (const IceUtil::IllegalArgumentException& e) {
+        ENG_LOG_DEBUG(lobbyLogger, "%s: the queue refuses the lobby's task (%s)", m_id, e.reason());
+        task = nullptr;
+    }
+}
 
 IceUtil::Time LobbyImpl::now() const { return m_queue->clock()->now(); }
 
@@ -336,7 +350,7 @@ void LobbyImpl::startCountdown() {
     }
     ENG_LOG_DEBUG(lobbyLogger, "%s: countdown started", m_id);
     m_countdownTask = makeGameTask(this, &LobbyImpl::countdownEnded);
-    m_queue->schedule(m_countdownTask, COUNTDOWN);
+    scheduleOwnTask(m_countdownTask, COUNTDOWN, false);
     // The level tells the players who subscribe meanwhile how long they wait.
     if (m_level)
         m_level->setCountdownEnd(start + COUNTDOWN);
@@ -809,19 +823,17 @@ bool LobbyImpl::isSelectable(const eng::Handle<LevelSessionImpl>& session, const
     return scripting && scripting->isStartingCharacter(characterId);
 }
 
-void LobbyImpl::checkSelectable(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) const {
-    if (isSelectable(session, characterId))
-        return;
-    ENG_LOG_WARN(lobbyLogger, "%s: refusing the selection of `%s' by playerId=`%s'", m_id, quoted(characterId),
-                 session->getUserId());
-    throw contractFailure("No such character available");
-}
-
 bool LobbyImpl::select(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId,
                        bool alternative) {
-    // The servant checked; the member's characters may have changed since.
-    if (!isSelectable(session, characterId))
+    // A stored id that no level can enter would fail every later lobby of the player: nothing is
+    // stored, and the member alone is sent its info as it stands, so that its client shows the
+    // selection that holds.
+    if (!isSelectable(session, characterId)) {
+        ENG_LOG_WARN(lobbyLogger, "%s: refusing the selection of `%s' by playerId=`%s'", m_id, quoted(characterId),
+                     session->getUserId());
+        session->infoChanged(session->getPlayerInfo());
         return false;
+    }
     const eng::Handle<Database::Player>& player = session->getPlayer();
     std::vector<Database::PlayerCharacter> characters = player->getCharacters();
     const bool owned = std::any_of(characters.begin(), characters.end(), [&characterId](const Database::PlayerCharacter& c) {

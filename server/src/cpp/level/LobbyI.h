@@ -38,6 +38,7 @@
 #include "level/LevelManagerI.h"
 #include "level/LevelSessionI.h"
 #include "level/ManagedLobby.h"
+#include "util/ClientInput.h"
 #include "util/GameTaskQueue.h"
 
 #include <eng/Handle>
@@ -52,9 +53,6 @@
 #include <vector>
 
 namespace LevelServer {
-
-// The highest level of an upgradable stat.
-constexpr int MAX_STAT_LEVEL = 5;
 
 class LobbyImpl : public ManagedLobby {
 public:
@@ -123,12 +121,6 @@ public:
     // One pass of the maintenance at `time` on the queue's clock, due or not.
     void maintenancePass(const IceUtil::Time& time);
 
-    // Any thread: refuses, with GameContract::FailureException "No such character available", a
-    // character the member may not select: one longer than any id, or neither among the member's
-    // characters nor a starting character of the level's catalogue. The lobby servant asks before
-    // it posts the selection, so that the refusal reaches the client and nothing is stored.
-    void checkSelectable(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) const;
-
     // The tasks of a member's lobby servant.
     void invite(bool cancelled, GameContract::AMD_Lobby_invitePtr callback, eng::Handle<LevelSessionImpl> session,
                 std::string playerId);
@@ -184,9 +176,12 @@ private:
     // The member whose user id is the id, or null.
     eng::Handle<LevelSessionImpl> findMember(const std::string& userId) const;
     void broadcastInfoChanged(const GameContract::PlayerInfo& info);
+    // A character the member may select: an id no longer than any id, among the member's
+    // characters or a starting character of the level's catalogue.
     bool isSelectable(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId) const;
-    // Stores a selection that is still allowed (a starting character the member lacks joins its
-    // characters, so that the level can enter it); whether it did.
+    // Stores a selection that is allowed (a starting character the member lacks joins its
+    // characters, so that the level can enter it); whether it did. A refused one is logged at Warn
+    // (its id quoted) and the member alone is sent its unchanged info.
     bool select(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId, bool alternative);
     // When the character is one of the two the member plays, the others see the change.
     void broadcastIfSelected(const eng::Handle<LevelSessionImpl>& session, const std::string& characterId);
@@ -194,6 +189,8 @@ private:
     // Opens the level's start gate and tells its subscribers (SAUnlockLevel).
     void openLevel();
     void startCountdown();
+    // Puts one of the lobby's own tasks on its queue (repeated or once); see LobbyI.cpp.
+    void scheduleOwnTask(GameTaskPtr& task, const IceUtil::Time& delay, bool repeated);
     // Listed and offered to players without a place; the caller holds the mutex.
     bool isOffered() const;
     // LobbyInfo's countdown; the caller holds the mutex.

@@ -49,6 +49,10 @@ void RootElement::readChildren(const std::string& levelName, TiXmlElement* level
         // Scene elements register themselves in the child list while they are constructed.
         if (tag == "group") {
             continue;
+        } else if (tag == "tile" || tag == "levelFx") {
+            // What the client draws: one description serves both sides, and its tiles (with their
+            // models and ground projections) and level-wide FX hold nothing the server builds.
+            continue;
         } else if (tag == "accessPoint") {
             new AccessPointElement(levelName, self, child);
         } else if (tag == "monster") {

@@ -3,11 +3,13 @@
 #include "util/ClientInput.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 using LevelServer::MAX_FREE_ENTRIES;
 using LevelServer::MAX_NAME_BYTES;
+using LevelServer::MAX_STAT_LEVEL;
 using LevelServer::RELIC_SLOTS;
 
 namespace SessionServer {
@@ -23,6 +25,13 @@ std::unordered_set<std::string> asSet(const Database::StringList& list) {
 void RecordBounds::drop(const std::string& entry) {
     if (m_dropped++ == 0)
         m_firstDropped = LevelServer::quoted(entry);
+}
+
+int32_t RecordBounds::clamp(int32_t value, int32_t low, int32_t high, const std::string& what) {
+    const int32_t held = std::max(low, std::min(value, high));
+    if (held != value && m_clamped++ == 0)
+        m_firstClamped = what + " " + std::to_string(value);
+    return held;
 }
 
 void RecordBounds::appendUnlocks(Database::StringList& mine, const Database::StringList& theirs) {
@@ -84,7 +93,8 @@ void RecordBounds::mergeCounts(Database::IntMap& mine, const Database::IntMap& t
         if (found != mine.end()) {
             found->second = std::max(found->second, entry.second);
         } else if (LevelServer::isStorableName(entry.first) && mine.size() < MAX_FREE_ENTRIES) {
-            mine.insert(entry);
+            mine.insert(std::make_pair(
+                entry.first, clamp(entry.second, 0, std::numeric_limits<int32_t>::max(), "count of `" + entry.first + "'")));
         } else {
             drop(entry.first);
         }
@@ -93,6 +103,8 @@ void RecordBounds::mergeCounts(Database::IntMap& mine, const Database::IntMap& t
 
 Database::PlayerCharacter RecordBounds::boundedCharacter(const Database::PlayerCharacter& theirs) {
     Database::PlayerCharacter character = theirs;
+    character.healthUpgrade = clamp(theirs.healthUpgrade, 0, MAX_STAT_LEVEL, "healthUpgrade of `" + theirs.sgoId + "'");
+    character.attackUpgrade = clamp(theirs.attackUpgrade, 0, MAX_STAT_LEVEL, "attackUpgrade of `" + theirs.sgoId + "'");
     if (!character.skin.empty() && !LevelServer::isStorableName(character.skin)) {
         drop(character.skin);
         character.skin.clear();
@@ -123,8 +135,10 @@ void RecordBounds::mergeCharacters(std::vector<Database::PlayerCharacter>& mine,
         const auto found = index.find(character.sgoId);
         if (found != index.end()) {
             Database::PlayerCharacter& held = mine[found->second];
-            held.healthUpgrade = std::max(held.healthUpgrade, character.healthUpgrade);
-            held.attackUpgrade = std::max(held.attackUpgrade, character.attackUpgrade);
+            held.healthUpgrade = std::max(held.healthUpgrade, clamp(character.healthUpgrade, 0, MAX_STAT_LEVEL,
+                                                                    "healthUpgrade of `" + character.sgoId + "'"));
+            held.attackUpgrade = std::max(held.attackUpgrade, clamp(character.attackUpgrade, 0, MAX_STAT_LEVEL,
+                                                                    "attackUpgrade of `" + character.sgoId + "'"));
             continue;
         }
         index.insert(std::make_pair(character.sgoId, mine.size()));
@@ -235,6 +249,51 @@ void keepToBounds(Database::Player& player, RecordBounds& bounds) {
     Database::TimeMap keptConsumables;
     bounds.keepConsumables(keptConsumables, consumables);
     keep(consumables, keptConsumables, [&](const Database::TimeMap& v) { player.setConsumables(v); });
+}
+
+void keepValuesInRange(Database::Player& player, RecordBounds& bounds) {
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    std::vector<Database::PlayerCharacter> characters = player.getCharacters();
+    bool changed = false;
+    for (Database::PlayerCharacter& character : characters) {
+        const std::string of = " of `" + LevelServer::quoted(character.sgoId) + "'";
+        const int32_t health = bounds.clamp(character.healthUpgrade, 0, MAX_STAT_LEVEL, "healthUpgrade" + of);
+        const int32_t attack = bounds.clamp(character.attackUpgrade, 0, MAX_STAT_LEVEL, "attackUpgrade" + of);
+        changed = changed || health != character.healthUpgrade || attack != character.attackUpgrade;
+        character.healthUpgrade = health;
+        character.attackUpgrade = attack;
+    }
+    if (changed)
+        player.setCharacters(characters);
+
+    const auto counts = [&](const char* name, Database::IntMap (Database::Player::*get)() const,
+                            void (Database::Player::*set)(const Database::IntMap&)) {
+        Database::IntMap map = (player.*get)();
+        bool mended = false;
+        for (auto& entry : map) {
+            const int32_t held = bounds.clamp(entry.second, 0, most,
+                                              std::string(name) + " `" + LevelServer::quoted(entry.first) + "'");
+            mended = mended || held != entry.second;
+            entry.second = held;
+        }
+        if (mended)
+            (player.*set)(map);
+    };
+    counts("monsterKills", &Database::Player::getMonsterKills, &Database::Player::setMonsterKills);
+    counts("characterLogins", &Database::Player::getCharacterLogins, &Database::Player::setCharacterLogins);
+    counts("objectsUsed", &Database::Player::getObjectsUsed, &Database::Player::setObjectsUsed);
+    counts("levelCounts", &Database::Player::getLevelCounts, &Database::Player::setLevelCounts);
+
+    const auto single = [&](const char* name, int32_t (Database::Player::*get)() const,
+                            void (Database::Player::*set)(int32_t)) {
+        const int32_t value = (player.*get)();
+        const int32_t held = bounds.clamp(value, 0, most, name);
+        if (held != value)
+            (player.*set)(held);
+    };
+    single("currencyCurrent", &Database::Player::getCurrencyCurrent, &Database::Player::setCurrencyCurrent);
+    single("currencyTotal", &Database::Player::getCurrencyTotal, &Database::Player::setCurrencyTotal);
+    single("chestOpened", &Database::Player::getChestOpened, &Database::Player::setChestOpened);
 }
 
 std::string trimOversizedRecord(Database::Player& player, const GameMetadata& catalogue) {

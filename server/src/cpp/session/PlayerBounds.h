@@ -15,9 +15,15 @@
 // Entries outside them are left out, counted, and the caller logs one Warn line. Every step is
 // linear in what it reads: membership goes through hash sets, never a search per entry.
 //
-// Stored records stay as they are unless their text passes TRIM_RECORD_BYTES: only then, when it
-// is loaded at login, is a record kept to the bounds in memory (and written back with the next
-// write).
+// Values have ranges as well: a hero's upgrades run 0 to MAX_STAT_LEVEL, and the statistics
+// counts, coins (current and total) and opened chests are never negative. A value outside its
+// range is held to it (clamped) and counted apart from the entries left out. The coins awarded
+// have no range: spending lowers them below 0.
+//
+// Stored records keep their entries unless their text passes TRIM_RECORD_BYTES: only then, when
+// it is loaded at login, is a record kept to the bounds in memory (and written back with the next
+// write). Their values are held to their ranges at every login (keepValuesInRange): a flipped
+// byte in a record file that still reads as JSON shows as a value out of its range.
 #ifndef SESSIONSERVER_SESSION_PLAYERBOUNDS_H
 #define SESSIONSERVER_SESSION_PLAYERBOUNDS_H
 
@@ -45,6 +51,12 @@ public:
     // Entries left out so far, and the first of them (quoted), for the caller's log line.
     size_t dropped() const { return m_dropped; }
     const std::string& firstDropped() const { return m_firstDropped; }
+    // Values held to their range so far, and the first of them ("healthUpgrade 7 of `x'").
+    size_t clamped() const { return m_clamped; }
+    const std::string& firstClamped() const { return m_firstClamped; }
+
+    // `value` held to `low`..`high`; counted, as `what` and the value, when that changed it.
+    int32_t clamp(int32_t value, int32_t low, int32_t high, const std::string& what);
 
     // Each appends to `mine` the entries of `theirs` that are within the bounds and that `mine`
     // lacks, in their order, each once; `mine` itself is not checked.
@@ -54,11 +66,12 @@ public:
     void appendNames(Database::StringList& mine, const Database::StringList& theirs, size_t cap);
     // Levels of `theirs` that `mine` lacks are added, and goal ids appended as by appendNames.
     void mergeGoals(Database::StringListMap& mine, const Database::StringListMap& theirs);
-    // Counts keep the larger value; a name `mine` lacks is added while it has fewer than
-    // MAX_FREE_ENTRIES names.
+    // Counts keep the larger value (theirs held to 0 or more); a name `mine` lacks is added while
+    // it has fewer than MAX_FREE_ENTRIES names.
     void mergeCounts(Database::IntMap& mine, const Database::IntMap& theirs);
     // A character `mine` has keeps the larger upgrades (its skin, variables and death stay); one it
-    // lacks is appended with its skin and variables kept to the bounds.
+    // lacks is appended with its skin and variables kept to the bounds. Their upgrades are held to
+    // 0..MAX_STAT_LEVEL first.
     void mergeCharacters(std::vector<Database::PlayerCharacter>& mine,
                          const std::vector<Database::PlayerCharacter>& theirs);
     // The first RELIC_SLOTS slots of `theirs`, each kept when it names a relic in `unlocks`,
@@ -76,7 +89,14 @@ private:
     const GameMetadata& m_catalogue;
     size_t m_dropped = 0;
     std::string m_firstDropped;
+    size_t m_clamped = 0;
+    std::string m_firstClamped;
 };
+
+// Holds every value of `player` that has a range to it (see above); `bounds` counts what changed.
+// Members are stored only when a value in them changed. Linear in the record's characters and
+// statistics.
+void keepValuesInRange(Database::Player& player, RecordBounds& bounds);
 
 // Keeps every list of `player` that a client can grow to the bounds, and cuts a user name
 // longer than MAX_NAME_BYTES (at a character's start); entries are kept in their order, the first of each twice-named one.

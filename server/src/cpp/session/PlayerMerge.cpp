@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace SessionServer {
@@ -57,8 +58,11 @@ bool mergePlayerDocument(Database::Player& mine, const std::string& document, bo
     Database::IntMap logins = mine.getCharacterLogins();
     Database::IntMap used = mine.getObjectsUsed();
     Database::IntMap counts = mine.getLevelCounts();
-    const int32_t currencyTotal = std::max(mine.getCurrencyTotal(), other->currencyTotal);
-    const int32_t chestOpened = std::max(mine.getChestOpened(), other->chestOpened);
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    const int32_t currencyTotal =
+        std::max(mine.getCurrencyTotal(), bounds.clamp(other->currencyTotal, 0, most, "currencyTotal"));
+    const int32_t chestOpened = std::max(mine.getChestOpened(), bounds.clamp(other->chestOpened, 0, most, "chestOpened"));
+    const int32_t currencyCurrent = bounds.clamp(other->currencyCurrent, 0, most, "currencyCurrent");
 
     if (mergeAchievements) bounds.appendNames(achievements, other->achievements, LevelServer::MAX_FREE_ENTRIES);
     bounds.appendLevels(completed, other->completedLevels);
@@ -75,7 +79,7 @@ bool mergePlayerDocument(Database::Player& mine, const std::string& document, bo
     mine.setRelics(relics);
     mine.setCompletedLevels(completed);
     mine.setUnlocks(unlocks);
-    mine.setCurrencyCurrent(other->currencyCurrent);
+    mine.setCurrencyCurrent(currencyCurrent);
     mine.setCurrencyAwarded(0);
     mine.setCharacters(characters);
     mine.setGoals(goals);

@@ -5,7 +5,7 @@
 // stored ones, and the coins awarded on the stored record start again from 0. What the document
 // adds is kept to the bounds of session/PlayerBounds.h: ids the catalogue does not hold, names
 // that no record may keep, relic slots beyond the game's and entries beyond a list's room are left
-// out.
+// out, and values outside their range (upgrades, counts, coins) are held to it.
 #ifndef SESSIONSERVER_SESSION_PLAYERMERGE_H
 #define SESSIONSERVER_SESSION_PLAYERMERGE_H
 

@@ -147,6 +147,10 @@ public:
     // The monotonic time at which the session manager's create began (by default the
     // construction); initialize logs its answer's distance from it.
     void setCreateStarted(const IceUtil::Time& monotonic) { m_createStarted = monotonic; }
+    // What the player is told once, right after the answer of the session's first initialize:
+    // the session callback's globalChat on GameContract::ServerNoticeChannel, which the client
+    // shows in a message box. Empty: nothing.
+    void setLoginNotice(const std::string& notice);
     IceUtil::Time getLastActivity() const;
     // The session's own proxy, made by the session manager.
     const Ice::ObjectPrx& getProxy() const { return m_self; }
@@ -262,6 +266,7 @@ private:
     std::map<std::string, GameServer::LevelManagerPrx> m_listedLobbies;
     bool m_destroyed;
     bool m_localPlay = false;
+    std::string m_loginNotice;
 };
 
 typedef IceUtil::Handle<SessionI> SessionIPtr;

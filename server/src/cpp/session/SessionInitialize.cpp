@@ -42,6 +42,11 @@ struct InitialState {
     std::string userId;
     IceUtil::Time createStarted;
 
+    // The session's notice for the player, sent on the client's callback after the answer, so that
+    // the client has its menus when the notice comes.
+    std::string notice;
+    GameContract::SessionCallbackPrx callback;
+
     void answer(const GameContract::AMD_Session_initializePtr& cb, const GameContract::RejoinableLevel& rejoin) const {
         // How long the server took over a login, from the create request to this answer; a
         // client's own time from the player's press to its menu is measured against it. Logged
@@ -51,6 +56,14 @@ struct InitialState {
                      static_cast<double>(taken.toMicroSeconds()) / 1000.0);
         cb->ice_response(profile, characters, coins, levels, goals, unlockedRelics, relics, rejoin, achievements,
                          variables);
+        if (notice.empty() || !callback) return;
+        try {
+            // One-way and asynchronous: the answer never waits for the client.
+            callback->begin_globalChat(GameContract::ServerNoticeChannel, std::string(), notice);
+            ENG_LOG_INFO(sessionInitializeLogger, "%s: the player is told: %s", userId, notice);
+        } catch (const Ice::Exception& e) {
+            ENG_LOG_WARN(sessionInitializeLogger, "%s: the player could not be told: %s\n%s", userId, notice, e.what());
+        }
     }
 };
 
@@ -107,6 +120,11 @@ private:
 
 } // namespace
 
+void SessionI::setLoginNotice(const std::string& notice) {
+    Lock lock(m_mutex);
+    m_loginNotice = notice;
+}
+
 void SessionI::mergeOfflinePlayer(const std::string& document) {
     RecordBounds bounds(*m_instance->getMetadata());
     if (!mergePlayerDocument(*m_player, document, m_instance->getServerKind() != LevelServer::PS4Server, bounds)) {
@@ -117,6 +135,9 @@ void SessionI::mergeOfflinePlayer(const std::string& document) {
     if (bounds.dropped() != 0)
         ENG_LOG_WARN(sessionInitializeLogger, "%s: the client's player document held %d entries beyond what the game holds (first: `%s'); "
                      "they were not taken", who(), bounds.dropped(), bounds.firstDropped());
+    if (bounds.clamped() != 0)
+        ENG_LOG_WARN(sessionInitializeLogger, "%s: the client's player document held %d values out of their range (first: %s); "
+                     "they were held to it", who(), bounds.clamped(), bounds.firstClamped());
     savePlayer();
 }
 
@@ -242,6 +263,10 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
     m_bridgeProxy = GameServer::SessionCallbackBridgePrx::uncheckedCast(
         m_instance->getBridgeAdapter()->addWithUUID(bridgeServant));
     m_bridge = bridge;
+
+    // Told once: a second initialize of the session has nothing more to tell.
+    state.notice.swap(m_loginNotice);
+    state.callback = m_callback;
 
     if (kind == LevelServer::PS4Server) {
         clearRejoinableLevel(current);

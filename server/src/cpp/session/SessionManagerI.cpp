@@ -8,6 +8,7 @@
 #include "session/PlayerBounds.h"
 #include "session/SessionLog.h"
 #include "util/ClientFailure.h"
+#include "util/ClientInput.h"
 #include "util/ExpiryTable.h"
 #include "util/Password.h"
 
@@ -45,29 +46,6 @@ std::vector<std::string> giveStartingCharacters(Database::Player& player, const 
     return starting;
 }
 
-// The superuser right as the record stores it, by the JSON truth rule: true, a number other
-// than 0, or a non-empty text, array or object grant it; absent, null, false, 0 and empty values
-// do not. A right stored as text must neither be missed nor fail the login.
-bool hasSuperuserRight(const Database::Player& player) {
-    Json::Value document;
-    if (!Database::parseDocument(player.toJSON(), document)) return false;
-    const Json::Value& right = document["superuser"];
-    switch (right.type()) {
-    case Json::booleanValue:
-    case Json::intValue:
-    case Json::uintValue:
-    case Json::realValue:
-        return right.asBool();
-    case Json::stringValue:
-        return !right.asString().empty();
-    case Json::arrayValue:
-    case Json::objectValue:
-        return !right.empty();
-    default:
-        return false;
-    }
-}
-
 // The session's operations that declare FailureException answer it for a failure of the server's
 // own; the others get Ice's unknown exception with the same plain sentence.
 void refuseSessionRequest(const std::string& operation) {
@@ -77,6 +55,11 @@ void refuseSessionRequest(const std::string& operation) {
         "reviveCharacter"};
     for (const char* name : declaring)
         if (operation == name) throw GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE);
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // The account's "playerId", or empty when it holds none that reads as text.
@@ -146,27 +129,107 @@ SessionManagerImpl::SessionManagerImpl(const eng::Handle<SSInstance>& instance, 
 SessionManagerImpl::~SessionManagerImpl() {}
 
 Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userName, bool keepCase) {
-    std::string key = userName;
-    if (!keepCase) {
-        for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+    const std::string key = keepCase ? userName : lowerCase(userName);
+    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    Database::AccountHandle account;
+    try {
+        account = connection->readAccount(key);
+    } catch (const eng::IllegalArgumentException&) {
+        throw;
+    } catch (const eng::Exception& e) {
+        // A damaged or unreadable account must not keep the player out for good: the caller makes
+        // it anew around the player record, whose progress stays.
+        ENG_LOG_ERROR(sessionManagerILogger, "The account record of `%s' cannot be read; it is set aside as damaged\n%s", key,
+                      e.message());
+        const std::string aside = setAside('a', key);
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
+        return Database::AccountHandle();
     }
-    return m_instance->getConnectionManager()->getConnection()->readAccount(key);
+    if (!account) return account;
+
+    bool mended = false;
+    for (const std::string& member : account->dropUnreadableMembers()) {
+        ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record's `%s' could not be read; it is dropped", key, member);
+        mended = true;
+    }
+    // The account names its own file: one naming another user would be written over that user's.
+    const std::string stored = account->getUserId();
+    if (lowerCase(stored) != lowerCase(key)) {
+        ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record names the user `%s'; it is put right",
+                      key, LevelServer::quoted(stored));
+        Database::setMemberString(account->document(), "userId", userName);
+        mended = true;
+    }
+    if (mended) connection->write(Database::ObjectHandle(account.get()));
+    return account;
 }
 
-Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId) {
+std::string SessionManagerImpl::setAside(char kind, const std::string& userId) {
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    if (!connection->setAside(kind, userId))
+        throw Glacier2::CannotCreateSessionException(LevelServer::UNEXPECTED_FAILURE);
+    return connection->damagedPath(kind, userId);
+}
+
+std::string SessionManagerImpl::lostProgressNotice(bool whole, const std::string& damagedPath) {
+    return std::string(whole ? "The saved progress could not be read, so the game starts afresh."
+                             : "Part of the saved progress could not be read and starts afresh.") +
+           " The damaged file was kept as " + damagedPath + ".";
+}
+
+std::string SessionManagerImpl::takeNotice(const std::string& userId) {
+    IceUtil::Mutex::Lock lock(m_noticesMutex);
+    const std::map<std::string, std::string>::iterator found = m_notices.find(lowerCase(userId));
+    if (found == m_notices.end()) return std::string();
+    const std::string notice = found->second;
+    m_notices.erase(found);
+    return notice;
+}
+
+Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId, bool& mended) {
+    mended = false;
+    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    Database::PlayerHandle player;
     try {
-        return connection->readPlayer(userId);
+        player = connection->readPlayer(userId);
     } catch (const eng::IllegalArgumentException&) {
         throw;
     } catch (const eng::Exception& e) {
         // A damaged or unreadable file must not keep the player out for good: the caller starts a
-        // fresh player, and the old bytes are kept beside the records.
+        // fresh player, the old bytes are kept beside the records, and the player is told.
         ENG_LOG_ERROR(sessionManagerILogger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s", userId,
                       e.message());
-        connection->setAside('p', userId);
+        const std::string aside = setAside('p', userId);
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, aside);
+        IceUtil::Mutex::Lock lock(m_noticesMutex);
+        m_notices[lowerCase(userId)] = lostProgressNotice(true, aside);
         return Database::PlayerHandle();
     }
+    if (!player) return player;
+
+    const std::vector<std::string> dropped = player->dropUnreadableMembers();
+    for (const std::string& member : dropped)
+        ENG_LOG_ERROR(sessionManagerILogger, "%s: the player record's `%s' could not be read; it is dropped", userId,
+                      member);
+    // The record names its own file: one naming another user would be written over that user's.
+    const std::string stored = player->getUserId();
+    if (lowerCase(stored) != lowerCase(userId)) {
+        ENG_LOG_ERROR(sessionManagerILogger, "%s: the player record names the user `%s'; it is put right", userId,
+                      LevelServer::quoted(stored));
+        player->setUserId(userId);
+        mended = true;
+    }
+    if (!dropped.empty()) {
+        // The rest of the progress stays, written at once in place of the bytes as they were,
+        // which are kept for whoever wants them; the player is told.
+        const std::string aside = setAside('p', userId);
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, aside);
+        connection->write(Database::ObjectHandle(player.get()));
+        IceUtil::Mutex::Lock lock(m_noticesMutex);
+        m_notices[lowerCase(userId)] = lostProgressNotice(false, aside);
+        mended = true;
+    }
+    return player;
 }
 
 Database::PlayerHandle SessionManagerImpl::newPlayer(const std::string& id, const std::string& userName,
@@ -183,12 +246,21 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
                                                           const std::string& userName, bool markEnabled) {
     ENG_LOG_OUTPUT(sessionManagerILogger, "Creating new account for `%s'", userName);
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
-    const Database::AccountHandle account = Database::Account::create();
-    Database::PlayerHandle player = readPlayer(userName);
-    if (player)
+    bool mended = false;
+    Database::PlayerHandle player = readPlayer(userName, mended);
+    // An account made anew around a player that exists (a first login cut short between its two
+    // writes, or an account file set aside as damaged) takes the id that the player names, so that
+    // the two records name each other again.
+    std::string accountId = player ? player->getAccountId() : std::string();
+    if (!LevelServer::isStorableName(accountId)) accountId.clear();
+    const Database::AccountHandle account = Database::Account::create(accountId);
+    if (player) {
+        ENG_LOG_OUTPUT(sessionManagerILogger, "The account of `%s' is made around its player record `%s'", userName,
+                       LevelServer::quoted(player->getId()));
         player->setAccountId(account->getId());
-    else
+    } else {
         player = newPlayer(std::string(), userName, *account, *metadata);
+    }
 
     Json::Value& document = account->document();
     Database::setMemberString(document, "userId", userName);
@@ -225,7 +297,8 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
 
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
     const GameMetadataHandle& metadata = m_instance->getMetadata();
-    Database::PlayerHandle player = readPlayer(userId);
+    bool changed = false;
+    Database::PlayerHandle player = readPlayer(userId, changed);
     if (!player) {
         // A crash during a first login, or a file lost or damaged since: the account's player
         // starts afresh under the id the account names, and is initialised below.
@@ -235,7 +308,6 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
         player = newPlayer(playerId, userId, *account, *metadata);
     }
 
-    bool changed = false;
     if (!player->isInitialized()) {
         ENG_LOG_OUTPUT(sessionManagerILogger, "initializing account for `%s'", player->getUserId());
         player->setInitialized();
@@ -256,12 +328,19 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
             ENG_LOG_WARN(sessionManagerILogger, "%s: %s", userId, line);
             changed = true;
         }
+        RecordBounds bounds(*metadata);
+        keepValuesInRange(*player, bounds);
+        if (bounds.clamped() != 0) {
+            ENG_LOG_WARN(sessionManagerILogger, "%s: the stored record held %d values out of their range (first: %s); "
+                         "they are held to it", userId, bounds.clamped(), bounds.firstClamped());
+            changed = true;
+        }
     } catch (const std::exception& ex) {
-        // A member of a kind the record cannot read: the player logs in with it as it is.
+        // Whatever else the checks meet: the player logs in with the record as it is.
         ENG_LOG_WARN(sessionManagerILogger, "%s: the stored record could not be checked: %s", userId, ex.what());
     }
 
-    if (hasSuperuserRight(*player)) {
+    if (player->isSuperuser()) {
         // Super users hold everything the catalogue offers.
         std::vector<Database::PlayerCharacter> characters = player->getCharacters();
         Database::StringList unlocks = player->getUnlocks();
@@ -316,6 +395,7 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
                      account->getBlockedBy(), account, m_clock);
     session->setLocalPlay(localPlay);
     session->setCreateStarted(started);
+    session->setLoginNotice(takeNotice(userId));
     ENG_LOG_DEBUG(sessionManagerILogger, "created session: %s", session->describe());
     m_instance->addSession(session);
     adapter->add(new LevelServer::GuardedServant(session, sessionLogger(), refuseSessionRequest), id);
@@ -395,7 +475,8 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
     } catch (const Glacier2::CannotCreateSessionException&) {
         throw;
     } catch (const std::exception& e) {
-        // A damaged account file, say: the details are for the log, not for the client.
+        // A record file that can be neither read nor written, say: the details are for the log,
+        // not for the client.
         LevelServer::logUnexpected(sessionManagerILogger, "login of `" + userId + "'", e);
         throw Glacier2::CannotCreateSessionException(LevelServer::UNEXPECTED_FAILURE);
     }

@@ -10,7 +10,16 @@
 // The session manager finds the user's account (creating the account and, when needed, the
 // player on the first login), prepares the player record, builds the session servant,
 // registers it and has it reaped once it has been idle for more than twice the session
-// timeout. Reaping runs on the session-server instance's timer every session timeout; the
+// timeout.
+//
+// No stored record keeps the player out. A record file that cannot be read is set aside as
+// "<file>.damaged" (logged at Error) and made anew: an account around the player record that
+// exists, so that the progress stays; a player as a fresh one under the id its account names.
+// Members of a record that hold a kind the session cannot read are dropped (the file set aside
+// all the same), a "userId" naming another user is put right, and values outside their range are
+// held to it (session/PlayerBounds.h). When the player's progress was lost in whole or in part,
+// the player's next session tells the player once after its initialize (SessionI::setLoginNotice).
+// A damaged file that cannot be set aside fails the login rather than be written over. Reaping runs on the session-server instance's timer every session timeout; the
 // idle time is read from a clock that tests may set, and checkSessions runs what the timer
 // runs.
 #ifndef SESSIONSERVER_SESSION_SESSIONMANAGERI_H
@@ -96,6 +105,8 @@ public:
                                     const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false,
                                     const IceUtil::Time& requestStarted = IceUtil::Time());
 
+    // The account, or null when the user has none yet or its file could not be read (and was set
+    // aside). A read account is mended as above and then written back.
     Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
     // Writes the player (an existing one of that name, linked to the new account, or a new one)
     // before the account that names it; CannotCreateSessionException when either write fails.
@@ -110,10 +121,21 @@ public:
 
     const eng::Handle<eng::Clock>& getClock() const { return m_clock; }
 
+    // The text a player is told after its login when its progress could not be read (in whole
+    // or in part), with the path of the damaged file kept beside the records.
+    static std::string lostProgressNotice(bool whole, const std::string& damagedPath);
+
 private:
     // The user's player record; null when there is none or it cannot be read (logged at Error,
-    // and the file set aside).
-    Database::PlayerHandle readPlayer(const std::string& userId);
+    // the file set aside and the player's notice kept). `mended` tells that the record read was
+    // changed as above: the caller writes it.
+    Database::PlayerHandle readPlayer(const std::string& userId, bool& mended);
+    // Sets the user's record file of `kind` aside; Glacier2::CannotCreateSessionException with the
+    // plain sentence when it cannot be, so that nothing is written over the damaged bytes. The
+    // path of the file set aside.
+    std::string setAside(char kind, const std::string& userId);
+    // The notice kept for the user's next session, taken: empty when there is none.
+    std::string takeNotice(const std::string& userId);
     // A new player of the account with the game's starting characters: under `id`, or a fresh
     // id when it is empty. Not written.
     static Database::PlayerHandle newPlayer(const std::string& id, const std::string& userName,
@@ -124,6 +146,9 @@ private:
     const Metrics::SessionManagerObserverPtr m_observer;
     IceUtil::Mutex m_tasksMutex;
     std::map<CheckSessionTask*, CheckSessionTaskPtr> m_tasks;
+    // User id -> what the user's next session tells the player after its initialize.
+    IceUtil::Mutex m_noticesMutex;
+    std::map<std::string, std::string> m_notices;
 };
 
 class DirectSessionManagerI : public GameContract::SessionManager {

@@ -350,7 +350,7 @@ void SessionI::reviveStoredCharacter(const GameContract::AMD_Session_reviveChara
         cb->ice_response(true);
         return;
     }
-    ENG_LOG_DEBUG(sessionPurchasesLogger, "%s: Attempt to revive a live character: %s", who(), id);
+    ENG_LOG_DEBUG(sessionPurchasesLogger, "%s: Attempt to revive a live character: %s", who(), LevelServer::quoted(id));
     cb->ice_response(false);
 }
 

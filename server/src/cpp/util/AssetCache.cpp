@@ -144,10 +144,11 @@ std::string lowerCase(std::string text) {
 AssetCache::AssetCache(const std::string& archivePath) : m_path(eng::simplifyPath(archivePath)) {
     try {
         m_archive = ZipArchive::openFile(m_path);
-    } catch (const eng::IOException&) {
+    } catch (const eng::IOException& e) {
         // The server still starts: every lookup finds nothing, and the callers
-        // say which script or asset they missed.
-        ENG_LOG_WARN(assetCacheLogger, "cannot open zip file\n");
+        // say which script or asset they missed. Without its content it can
+        // serve no level, so the archive and libzip's reason are named.
+        ENG_LOG_ERROR(assetCacheLogger, "%s", e.message());
     }
     registerAssetLocator(RESOURCE_CGO, GameContract::CGO);
     registerAssetLocator(RESOURCE_SGO, GameContract::SGO);

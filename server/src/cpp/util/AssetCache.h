@@ -32,8 +32,9 @@ class ZipArchive;
 class AssetCache : public virtual EngObject {
 public:
     // Opens the archive and registers its ten locators. An archive that is
-    // missing or no zip file is logged ("cannot open zip file") and the
-    // locators are registered all the same: they find nothing.
+    // missing or no zip file is logged at Error ("cannot open zip file", the
+    // path and libzip's reason) and the locators are registered all the same:
+    // they find nothing.
     explicit AssetCache(const std::string& archivePath);
     // Removes the locators this cache registered.
     ~AssetCache() override;

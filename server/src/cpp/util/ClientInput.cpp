@@ -2,11 +2,7 @@
 
 namespace LevelServer {
 
-std::string quoted(const std::string& text) {
-    if (text.size() <= QUOTED_BYTES)
-        return text;
-    return text.substr(0, QUOTED_BYTES) + "... (" + std::to_string(text.size()) + " bytes)";
-}
+std::string quoted(const std::string& text) { return eng::quoted(text, QUOTED_BYTES); }
 
 bool isStorableName(const std::string& name) {
     if (name.empty() || name.size() > MAX_NAME_BYTES || name.find("..") != std::string::npos)

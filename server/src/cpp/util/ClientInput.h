@@ -7,6 +7,8 @@
 #ifndef LEVELSERVER_UTIL_CLIENTINPUT_H
 #define LEVELSERVER_UTIL_CLIENTINPUT_H
 
+#include <eng/StringUtil>
+
 #include <cstddef>
 #include <string>
 
@@ -16,11 +18,15 @@ namespace LevelServer {
 // consumable and statistics names, lobby and player ids. The game's own are far shorter.
 const size_t MAX_NAME_BYTES = 128;
 
-// How much of a client's text a log line or a refusal quotes.
-const size_t QUOTED_BYTES = 64;
+// How much of a client's text a log line or a refusal quotes (the engine's measure, which the
+// client keeps for a server's text).
+const size_t QUOTED_BYTES = eng::QUOTED_BYTES;
 
 // The relic slots of a hero.
 const size_t RELIC_SLOTS = 3;
+
+// The highest level of an upgradable stat (a hero's health and attack upgrades run 0 to this).
+const int MAX_STAT_LEVEL = 5;
 
 // Entries a client may bring to a list whose ids no catalogue names: achievements, the goals of
 // one level, each statistics map, consumables, a character's variables. Level scripts record

@@ -16,9 +16,11 @@
 // and its own "atlas" lines hold only inside it. Content that one hand keeps (the relics' pictures)
 // lives in a list of its own this way.
 //
-// Every cell of a cut sprite (each column band by each row band) gets a colour of its own, so a
-// test can tell which cut a drawn piece came from; "dark" halves those colours, for pieces behind
-// grey text (the menus' unselected tabs), which a fill of the text's brightness would hide. Sprites before the first "atlas" line belong
+// The theme (AtlasLook.h) paints the sprites it knows by name: the menu skin's frames, buttons and
+// tabs, check boxes, slider, spinner, framed icons' masks and shadows, player cards, rings, arrows
+// and the HUD's plates and bars, keeping their cuts. Every other sprite (the pictures) gets
+// colours of its own, every cell of a cut sprite (each column band by each row band) one, so a
+// test can tell which cut a drawn piece came from; "dark" halves those colours. Sprites before the first "atlas" line belong
 // to DEFAULT_ATLAS. Each atlas is packed on its own: sprites left to right in shelves, 2 pixels
 // apart, on square pages of PAGE_SIZE; the tool writes one description "<atlas>.<n>.xml" and one
 // page per page number, "<atlas>.<n>.png", or for an atlas whose name holds ".compress" a DXT1
@@ -28,9 +30,11 @@
 #ifndef THQ_TOOLS_SKINTOOL_ATLASLAYOUT_H
 #define THQ_TOOLS_SKINTOOL_ATLASLAYOUT_H
 
+#include <skintool/AtlasLook.h>
 #include <skintool/Shapes.h>
 #include <skintool/SkinLayout.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -62,11 +66,26 @@ struct AtlasSprite {
 };
 
 // The colour of cell (column, row) of the sprite at `index` in the list; a whole sprite is
-// cell (0, 0).
+// cell (0, 0). Muted hues a golden angle apart, at one of three brightnesses, so that pictures
+// and cells next to each other differ plainly without shouting.
 inline Rgba atlasCellColour(int index, int column, int row) {
     const int k = index * 11 + row * 4 + column + 1;
-    return Rgba{static_cast<unsigned char>(40 + (k * 67) % 200), static_cast<unsigned char>(40 + (k * 131 + 70) % 200),
-                static_cast<unsigned char>(40 + (k * 29 + 140) % 200), 255};
+    const double hue = std::fmod(k * 137.508, 360.0) / 60.0;
+    const double value = 0.5 + 0.1 * (k % 3), saturation = 0.42;
+    const double chroma = value * saturation;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(hue, 2.0) - 1.0));
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(hue)) {
+    case 0: r = chroma; g = x; break;
+    case 1: r = x; g = chroma; break;
+    case 2: g = chroma; b = x; break;
+    case 3: g = x; b = chroma; break;
+    case 4: r = x; b = chroma; break;
+    default: r = chroma; b = x; break;
+    }
+    const double m = value - chroma;
+    auto byte = [m](double c) { return static_cast<unsigned char>(std::lround((c + m) * 255.0)); };
+    return Rgba{byte(r), byte(g), byte(b), 255};
 }
 
 // Reads the list and the lists it includes; std::runtime_error names the line that is wrong.
@@ -221,14 +240,18 @@ inline int packSprites(std::vector<AtlasSprite>& sprites) {
     return most;
 }
 
-// The colour the tool paints at pixel (px, py) inside the sprite at `index`.
+// The colour the tool paints at pixel (px, py) inside the sprite at `index`: the theme's look
+// (AtlasLook.h) where it has one, else the atlas's own colours.
 inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int py) {
     if (sprite.clear) return Rgba{0, 0, 0, 0};
     if (sprite.arrow) {
+        // The relics page's golden arrow: the theme's gold, clear around it.
         if (!insideDownArrow(sprite.w, sprite.h, px, py)) return Rgba{0, 0, 0, 0};
-        const Rgba fill = atlasCellColour(index, 0, 0);
-        return onDownArrowOutline(sprite.w, sprite.h, px, py) ? borderOf(fill) : fill;
+        return onDownArrowOutline(sprite.w, sprite.h, px, py) ? borderOf(theme::GOLD) : theme::GOLD;
     }
+    Rgba looked;
+    if (atlasLook(sprite.name, sprite.w, sprite.h, sprite.columns, sprite.rows, sprite.ring, sprite.framed, px, py, looked))
+        return looked;
     if (sprite.ring > 0) {
         const bool inside = px >= sprite.ring && py >= sprite.ring && px < sprite.w - sprite.ring &&
                             py < sprite.h - sprite.ring;
@@ -251,6 +274,12 @@ inline Rgba atlasPixelColour(const AtlasSprite& sprite, int index, int px, int p
         colour.b = static_cast<unsigned char>(colour.b / 2);
     }
     return colour;
+}
+
+// What a probe sees of the sprite at `index`: the middle of a filled sprite, the band of a ring.
+inline Rgba spriteFill(const AtlasSprite& sprite, int index) {
+    if (sprite.ring > 0) return atlasPixelColour(sprite, index, sprite.ring / 2 + 1, sprite.h / 2);
+    return atlasPixelColour(sprite, index, sprite.w / 2, sprite.h / 2);
 }
 
 } // namespace skintool

@@ -47,7 +47,7 @@ eng::Handle<ResourceManager>& manager() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::silenceStandardStreams();
-    eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
+    eng::configureLogging(std::map<std::string, std::string>{{"log4j.logger", "OFF"}});
     shaders() = new MemoryShaders();
     eng::ResourceLocatorTool::prependLocator(ResourceLocation::Shader.kind, shaders());
     manager() = new ResourceManager(ResourceServices());

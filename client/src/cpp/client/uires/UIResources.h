@@ -71,6 +71,9 @@ void load(GameWindow* window);
 // "audio.gain" (1.0) and its mute from "audio.mute" (0). A context without an audio manager loads
 // no sounds.
 void load(const Context& context);
+// At shutdown, after the window has closed: lets go of the style table, the interface sounds,
+// the menu music and the context's managers (the next load starts afresh).
+void unload();
 // Makes a fresh, empty style table and, when the source is a file on disk, reads it with the
 // property set's load. Read errors are logged at Warn and leave what was read; never throws.
 void loadStyleTable(const eng::Handle<eng::ResourceSource>& source);

@@ -141,6 +141,21 @@ void load(const Context& context) {
     }
 }
 
+void unload() {
+    // The window's audio is closed by now: nothing is stopped, only let go.
+    currentMenuMusic.clear();
+    currentMenuMusicIndex = -1;
+    menuMusicTrack1.reset();
+    menuMusicTrack2.reset();
+    for (eng::Handle<Sound>* sound :
+         {&relicOffSound, &relicReadySound, &confirmSound, &navigationSound, &relicSelectSound, &levelCompleteSound,
+          &rewardPresentSound, &rewardDisplaySound, &coinPickUpSound, &levelStartSound, &challengeSound,
+          &goalProgressSound, &achievementSound, &goalFailSound, &menuMusic1, &menuMusic2})
+        *sound = nullptr;
+    uiContext = Context();
+    styles = nullptr;
+}
+
 eng::Handle<Sound> loadSound(const eng::Handle<AudioManager>& audioManager, const std::string& name) {
     const eng::Handle<eng::ResourceSource> source = ResourceLocation::Sound.open(name);
     if (!source)

@@ -1,7 +1,9 @@
 // Definition texts through the whole reader: the parser, every getter of the reader state on every
 // table it can reach, the type registry with each registered type path put in as the "script",
-// and the text read as "config.secondaryUpgrade" with the upgrades it makes loaded over a base
-// definition. Broken definitions are reported as LuaException or eng::IllegalArgumentException
+// the text read as "config.secondaryUpgrade" with the upgrades it makes loaded over a base
+// definition, and the text loaded through a loader bucket as the definition "fuzz" with the
+// definitions it names (among them "fuzz.back", an FX that names "fuzz": a reference loop is
+// refused where it closes, never loaded without end). Broken definitions are reported as LuaException or eng::IllegalArgumentException
 // (an unknown enumeration name); anything else, a table stack left off its root, or a memory
 // fault is a finding.
 #include "FuzzSupport.h"
@@ -17,7 +19,10 @@
 #include "lua/LuaReadable.h"
 #include "lua/LuaState.h"
 #include "lua/ScriptingManager.h"
+#include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceLocation.h"
+#include "resource/ResourceManager.h"
+#include "util/GameTask.h"
 
 #include <eng/Exception>
 #include <eng/Logger>
@@ -118,7 +123,7 @@ void checkRoot(const LuaState& state) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::silenceStandardStreams();
-    eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
+    eng::configureLogging(std::map<std::string, std::string>{{"log4j.logger", "OFF"}});
     definitions() = new MemoryDefinitions();
     eng::ResourceLocatorTool::prependLocator(ResourceLocation::CGO.kind, definitions());
     // The material definitions work on the shared material types, built from the project's
@@ -166,5 +171,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkRoot(*manager->loadCGOByName(name));
         });
     }
+
+    // The text as a definition that a level loads, with what it names. The bucket is open on the
+    // thread that made its manager, so each definition loads its dependencies and finishes at once.
+    texts.texts.clear();
+    texts.texts["fuzz"] = text;
+    texts.texts["fuzz.back"] = "{ script = \"cgo/fx/node\", parameters = { children = { [1] = { cgo = \"fuzz\", "
+                               "name = \"start\" } } } }";
+    ResourceServices services;
+    services.mainQueue = new GameTaskQueue;
+    services.definitions = manager;
+    {
+        const eng::Handle<ResourceManager> resources(new ResourceManager(services));
+        const ResourceLoaderBucketPtr bucket = resources->createBucket();
+        expectReaderFailureOnly([&] {
+            bucket->loadCGO<CGO>("fuzz");
+            bucket->loadCGO<CGO>("fuzz.back");
+        });
+    }
+    services.mainQueue->destroy();
     return 0;
 }

@@ -29,6 +29,19 @@ const char* const texts[] = {
     "0.1 } } }, x = { health = { }, energy = { } }, a = 5 } } }",
     "{ script = \"cgo/particleConfig\", parameters = { emitter = { Mesh = { meshName = \"hand\" } }, ramp = { [1] = "
     "{ offset = 0.5, hasSize = true, size = 2 } }, animation = { [1] = { offset = 0.5, frame = 1 } }, loop = false } }",
+    // Loaded as "fuzz" beside "fuzz.back", an FX that names "fuzz": references that loop back
+    // into a definition being loaded, by itself and through another, of several kinds.
+    "{ script = \"cgo/fx/node\", parameters = { children = { [1] = { cgo = \"fuzz\", name = \"start\" } } } }",
+    "{ script = \"cgo/fx/node\", parameters = { children = { [1] = { cgo = \"fuzz.back\", name = \"start\" }, "
+    "[2] = { cgo = { script = \"cgo/fx/node\", parameters = { children = { [1] = { cgo = \"fuzz\", name = \"x\" } } } }, "
+    "name = \"end\" } } } }",
+    "{ script = \"cgo/model/model\", parameters = { fxs = { [1] = { cgo = \"fuzz.back\", name = \"idle\" } }, "
+    "material = \"fuzz\" } }",
+    "{ script = \"cgo/damage\", parameters = { damageAnimation = { name = \"hit\", keyframes = { [1] = { cgo = "
+    "\"fuzz\", name = \"start\" } } }, blockAnimation = { keyframes = { [1] = { cgo = \"fuzz.back\", name = \"start\" "
+    "} } } } }",
+    "{ script = \"cgo/entityfx/buff\", parameters = { cgo = \"fuzz.back\", damageCgo = \"fuzz\" } }",
+    "{ script = \"cgo/ability/rangedAttack\", parameters = { projectile = \"fuzz\", damage = \"fuzz.back\" } }",
     "{ script = \"cgo/goal\", parameters = { conditions = { goldCollected = { quantity = 500 } }, "
     "updateText = \"%d of %d\", portrait = \"Ward\", goals = { [\"2\"] = \"b\", [\"1\"] = \"a\" } } }",
 };

@@ -72,7 +72,7 @@ void readAs(const GameClient::ResourceLocation& location, const eng::Handle<eng:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::silenceStandardStreams();
-    eng::configureLogging(std::map<std::string, std::string>{{"log4j.rootLogger", "OFF"}});
+    eng::configureLogging(std::map<std::string, std::string>{{"log4j.logger", "OFF"}});
     eng::initAssetReader(fuzzsupport::communicator());
     return 0;
 }

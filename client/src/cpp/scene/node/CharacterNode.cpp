@@ -285,8 +285,10 @@ void CharacterNode::startResurrection() {
         return;
     }
     try {
+        // The hero is the effect's source and its target too: every kind of entity effect plays
+        // its FX on the context's target, and with none it could not build, leaving the hero dead.
         const eng::Handle<EntityTargetFXContext> context(
-            new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(), eng::Handle<EntityNode>(this)));
+            new SimpleEntityTargetFXContext(eng::Handle<EntityNode>(this), eng::Handle<EntityNode>(this)));
         const eng::Handle<FXController> controller = builder->build(AttachmentType::DEFAULT, context);
         if (controller) controller->deploy();
     } catch (const BuilderFailure& failure) {

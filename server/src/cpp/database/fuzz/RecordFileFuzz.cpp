@@ -5,7 +5,9 @@
 // decodePlayerRecord and decodeAccountRecord document eng::ReadException only; anything else, and
 // any memory fault, is a finding. So is a record that, written back as the database writes it,
 // does not decode to the same document, or whose text a reader that refuses comments and other
-// leniencies does not take: the server writes plain JSON only.
+// leniencies does not take: the server writes plain JSON only. A decoded record, once its
+// unreadable members are dropped (as a login does), must answer every getter: one that still
+// throws is a finding.
 #include "database/Account.h"
 #include "database/Player.h"
 #include "database/RecordFile.h"
@@ -13,6 +15,8 @@
 #include "FuzzSupport.h"
 
 #include <eng/Exception>
+
+#include <GameContract/Session.h>
 
 #include <json/json_features.h>
 #include <json/reader.h>
@@ -29,6 +33,38 @@ void checkWritten(const std::string& text) {
     if (!strict.parse(text, value)) fuzzsupport::fail("a written record is not plain JSON: " + text);
 }
 
+// Every getter a login or a session reads, after the record dropped what they cannot convert.
+void readAll(Player& player) {
+    player.dropUnreadableMembers();
+    try {
+        player.getUserId(), player.getUserName(), player.getAccountId(), player.getLastCharacterId();
+        player.getLastAlternativeCharacterId(), player.getAvatar(), player.getRestoreHighestLevel();
+        player.isInitialized(), player.isSuperuser(), player.isAdmin(), player.isHardcore(), player.isIos();
+        player.getTutorialCoinsAwarded(), player.getChestOpened(), player.getCurrencyCurrent();
+        player.getCurrencyTotal(), player.getCurrencyAwarded(), player.getUnlocks(), player.getCompletedLevels();
+        player.getTutorializedPowerups(), player.getAchievements(), player.getRelics();
+        player.getRestoreCompletedLevels(), player.getRestoreUnlocks(), player.getGoals(), player.getRestoreGoals();
+        player.getVariables(), player.getMonsterKills(), player.getCharacterLogins(), player.getObjectsUsed();
+        player.getLevelCounts(), player.getConsumables(), player.getCharacters();
+    } catch (const std::exception& e) {
+        fuzzsupport::fail(std::string("a player getter throws after the unreadable members were dropped: ") + e.what());
+    }
+}
+
+void readAll(Account& account) {
+    account.dropUnreadableMembers();
+    try {
+        account.getUserId(), getMemberString(account.document(), "playerId");
+        account.document().get("lives", 0).asInt(), account.document().get("coins", 0).asInt();
+        account.document().get("rewardedCoins", 0).asInt(), account.document().get("tutorialCompleted", false).asBool();
+        account.getFriends(), account.getBlockedBy(), account.getFriendRequests(), account.getFriendInvites();
+        account.getBlocked(), account.getPurchasedRelics(), account.getPurchasedCharacters();
+        account.getPurchasedConsumables();
+    } catch (const std::exception& e) {
+        fuzzsupport::fail(std::string("an account getter throws after the unreadable members were dropped: ") + e.what());
+    }
+}
+
 template <typename Decode>
 void roundTrip(const std::vector<uint8_t>& bytes, Decode decode) {
     std::string text;
@@ -38,6 +74,7 @@ void roundTrip(const std::vector<uint8_t>& bytes, Decode decode) {
         return;
     }
     checkWritten(text);
+    readAll(*decode(bytes));
     std::string again;
     try {
         again = decode(encodeRecord(text))->toJSON();

@@ -1,0 +1,416 @@
+// The sample field's fight, through the real level server on its own task queue, with the sample
+// content the build packs: the wolf hunts a hero who comes near, bites it while it is in reach,
+// fells an idle one, gives up on a fallen one; the hero comes back at the entrance for a life, and
+// three strikes drive the wolf out.
+//
+// The headless client plays the hero's client: it reports where its hero stands, answers the
+// bites aimed at its hero as the game's client does (an idle hero is hit by every bite) and
+// strikes. The level runs on real time, which the test moves past the lobby's countdown: only
+// then does the level open and the wolf hunt.
+#include "HostFixture.h"
+#include "LocalClient.h"
+
+#include "support/CaptureAppender.h"
+
+#include <eng/Clock>
+#include <eng/Logger>
+
+#include <GameContract/Packing.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace fieldfighttest {
+
+using localclient::LocalClient;
+using localclient::Stream;
+using localclient::decode;
+
+namespace {
+
+// The server's log, shown when the test has failed.
+struct LogOnFailure {
+    ~LogOnFailure() {
+        if (!::testing::Test::HasFailure() && !std::uncaught_exceptions()) return;
+        for (const std::string& message : capture.messages()) std::cerr << message << "\n";
+    }
+    testsupport::CaptureAppender capture;
+};
+
+// Real time that a test moves ahead: the waits on it are told of each skip.
+class SkippingClock : public eng::Clock {
+public:
+    IceUtil::Time now() const override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return eng::monotonicClock()->now() + offset;
+    }
+    void skip(const IceUtil::Time& by) {
+        std::vector<eng::ClockObserver*> told;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            offset += by;
+            told = observers;
+        }
+        for (eng::ClockObserver* observer : told) observer->clockMoved();
+    }
+    void addObserver(eng::ClockObserver* observer) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        observers.push_back(observer);
+    }
+    void removeObserver(eng::ClockObserver* observer) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+    }
+
+private:
+    mutable std::mutex mutex;
+    IceUtil::Time offset;
+    std::vector<eng::ClockObserver*> observers;
+};
+
+GameContract::Vector packed(float x, float z) {
+    GameContract::Vector v;
+    v.x = GameContract::packCoordinate(x);
+    v.y = GameContract::packCoordinate(0.0f);
+    v.z = GameContract::packCoordinate(z);
+    return v;
+}
+
+float unpackedDistance(short ax, short az, short bx, short bz) {
+    const float dx = GameContract::unpackCoordinate(ax) - GameContract::unpackCoordinate(bx);
+    const float dz = GameContract::unpackCoordinate(az) - GameContract::unpackCoordinate(bz);
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// The optional members of a hit as the clients read them: an absent needHitConfirm is true.
+std::string resultIdOf(const GameContract::HitResultPtr& hit) { return hit->resultId ? *hit->resultId : std::string(); }
+bool diedOf(const GameContract::HitResultPtr& hit) { return hit->died && *hit->died; }
+bool needsConfirmation(const GameContract::HitResultPtr& hit) { return !hit->needHitConfirm || *hit->needHitConfirm; }
+
+// The bites of `wolfId`: its actions whose one result is a hit on `heroId`.
+std::vector<GameContract::HitResultPtr> bitesOn(const Stream& stream, const std::string& wolfId,
+                                                const std::string& heroId) {
+    std::vector<GameContract::HitResultPtr> bites;
+    for (const GameContract::SAActionPerformed& action : stream.actions) {
+        if (action.actorId != wolfId) continue;
+        for (const GameContract::ActionResultPtr& result : action.effects) {
+            const GameContract::HitResultPtr hit = GameContract::HitResultPtr::dynamicCast(result);
+            if (hit && hit->id == heroId) bites.push_back(hit);
+        }
+    }
+    return bites;
+}
+
+// A player of the field: logged in, in its lobby, in the level, its hero and the wolf known.
+class FieldFight : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.levelClock = clock;
+        client.reset(new LocalClient(host.start()));
+        client->login(hosttest::USER, hosttest::secret());
+        client->initialize("Ada");
+        GameContract::LobbyFactoryPrx factory;
+        Ice::ByteSeq token;
+        client->session->createLobby("field", false, false, false, factory, token);
+        client->redeem(factory, token);
+        ASSERT_TRUE(client->events->waitForPrefix("lobby "));
+        client->lobby->launch();
+        ASSERT_TRUE(client->events->waitForPrefix("launched"));
+        facade = client->facade();
+        facade->subscribe();
+        facade->activate();
+        facade->enterLevel();
+        Stream stream;
+        ASSERT_TRUE(localclient::eventually([&] {
+            stream = decode(*client);
+            return !stream.characters.empty() && !stream.monsters.empty();
+        })) << "no SAAddCharacter and SAAddMonster";
+        heroId = stream.characters[0].info.characterId;
+        wolfId = stream.monsters[0].info.id;
+        wolfAt = stream.monsters[0].info.position;
+    }
+
+    // The lobby's countdown runs out: the level opens. The client keeps its session alive on the
+    // way, as the game's client does, so that the lobby keeps the player.
+    void openTheLevel() {
+        for (int step = 0; step < 2; ++step) {
+            client->session->ice_ping();
+            IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(200));
+            clock->skip(IceUtil::Time::seconds(31));
+        }
+        ASSERT_TRUE(localclient::eventually([&] { return decode(*client).unlocks > 0; })) << "the level never opened";
+    }
+
+    // The hero stands at (x, z), as its client reports after a move. A request that follows a
+    // placement of the hero (its entry, or this one) is dropped, so the client says it twice.
+    void standAt(float x, float z) {
+        facade->stop(packed(x, z));
+        facade->stop(packed(x, z));
+    }
+
+    // Answers every bite on the hero not yet answered, as the client of an idle hero does: each
+    // lands, and the health it reports is what the bites have left.
+    void answerBites(int& health) {
+        for (const GameContract::HitResultPtr& bite : bitesOn(decode(*client), wolfId, heroId)) {
+            if (!answered.insert(resultIdOf(bite)).second) continue;
+            health -= bite->damage;
+            facade->confirmResultHit(resultIdOf(bite), true, std::max(health, 0));
+        }
+    }
+
+    void strikeTheWolf() {
+        GameContract::HitInfo hit;
+        hit.id = wolfId;
+        facade->perform(0, "overhead", GameContract::HitInfoSeq(1, hit), wolfAt, GameContract::VectorSeq(1, wolfAt),
+                        false);
+    }
+
+    LogOnFailure log;
+    testsupport::ScopedLogLevel serverLog{"com.corvane.server", eng::LEVEL_INFO};
+    testsupport::ScopedLogLevel lobbyLog{"com.corvane.server.lobby", eng::LEVEL_DEBUG};
+    eng::Handle<SkippingClock> clock{new SkippingClock()};
+    hosttest::Host host;
+    std::unique_ptr<LocalClient> client;
+    GameContract::LevelFacadePrx facade;
+    std::string heroId, wolfId;
+    GameContract::Vector wolfAt;
+    std::set<std::string> answered;
+};
+
+TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdle) {
+    // The hero walks up to 2.5 units of the wolf and stands there. While the lobby counts down the
+    // game waits for other players: the wolf leaves the hero alone.
+    const float heroX = GameContract::unpackCoordinate(wolfAt.x) - 1.8f;
+    const float heroZ = GameContract::unpackCoordinate(wolfAt.z) - 1.8f;
+    standAt(heroX, heroZ);
+    IceUtil::ThreadControl::sleep(IceUtil::Time::seconds(1));
+    EXPECT_TRUE(decode(*client).monsterMoved.empty()) << "the wolf hunted before the level opened";
+
+    // Once the level has opened, the wolf runs at the hero (steered moves, no longer its walk) and
+    // stops beside it.
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
+    Stream stream;
+    ASSERT_TRUE(localclient::eventually([&] {
+        stream = decode(*client);
+        return !stream.monsterMoved.empty();
+    })) << "the wolf never ran at the hero";
+    const GameContract::SAMonsterMoved& run = stream.monsterMoved.front();
+    EXPECT_EQ(wolfId, run.id);
+    EXPECT_LT(unpackedDistance(run.x, run.z, packed(heroX, heroZ).x, packed(heroX, heroZ).z), 2.6f);
+
+    // In reach it bites, a hit that the hero's client must confirm, and again after each pause;
+    // the hero's client answers each as an idle hero's does.
+    int health = 120;
+    std::vector<GameContract::HitResultPtr> bites;
+    ASSERT_TRUE(localclient::eventually(
+        [&] {
+            answerBites(health);
+            bites = bitesOn(decode(*client), wolfId, heroId);
+            return !bites.empty() && diedOf(bites.back());
+        },
+        20000))
+        << "no bite felled the hero; bites: " << bites.size();
+    answerBites(health);
+    // 120 health, 20 a bite: the sixth fells it; every bite is one to confirm, with its own id.
+    ASSERT_EQ(6u, bites.size());
+    std::set<std::string> ids;
+    for (size_t i = 0; i < bites.size(); ++i) {
+        EXPECT_EQ(20, bites[i]->damage) << i;
+        EXPECT_TRUE(needsConfirmation(bites[i])) << i;
+        EXPECT_FALSE(resultIdOf(bites[i]).empty()) << i;
+        ids.insert(resultIdOf(bites[i]));
+        EXPECT_EQ(i + 1 == bites.size(), diedOf(bites[i])) << i;
+    }
+    EXPECT_EQ(bites.size(), ids.size());
+    // Every other player hears each verdict.
+    ASSERT_TRUE(localclient::eventually([&] { return decode(*client).hitConfirms.size() == bites.size(); }));
+
+    // The fallen hero is bitten no more; the wolf stands over it a while, then walks home.
+    const size_t movesBefore = decode(*client).monsterMovedDirect.size();
+    ASSERT_TRUE(localclient::eventually([&] { return decode(*client).monsterMovedDirect.size() > movesBefore; },
+                                        10000))
+        << "the wolf never went home";
+    EXPECT_EQ(bites.size(), bitesOn(decode(*client), wolfId, heroId).size());
+
+    // Back to the checkpoint (the death menu's CHECKPOINT): the hero comes back at the entrance
+    // with full health, for one of the player's lives.
+    facade->loadLastCheckpoint();
+    ASSERT_TRUE(localclient::eventually([&] { return !decode(*client).resurrections.empty(); }))
+        << "the fallen hero never came back";
+    stream = decode(*client);
+    ASSERT_EQ(1u, stream.resurrections.size());
+    const GameContract::SAResurrectCharacter& back = stream.resurrections[0];
+    EXPECT_EQ(heroId, back.id);
+    EXPECT_EQ(100, back.healthPercent);
+    EXPECT_NEAR(2.0f, GameContract::unpackCoordinate(back.position.x), 0.05f);
+    EXPECT_NEAR(2.0f, GameContract::unpackCoordinate(back.position.z), 0.05f);
+    EXPECT_EQ(1, stream.fullRestores);
+    ASSERT_TRUE(client->events->waitForPrefix("addLives "));
+    EXPECT_EQ("addLives -1", client->events->find("addLives "));
+    // A second request finds nobody fallen and spends nothing.
+    facade->loadLastCheckpoint();
+    IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(300));
+    EXPECT_EQ(1u, decode(*client).resurrections.size());
+}
+
+// A swap brings the squire in with its own 90 health: the wolf's bites fell it at the fifth, as
+// they would the knight's 120 at the sixth.
+TEST_F(FieldFight, TheSwappedInSquireFallsToItsOwnHealth) {
+    facade->swap(packed(2.0f, 2.0f), 120, -1);
+    ASSERT_TRUE(localclient::eventually([&] { return !decode(*client).swaps.empty(); })) << "no SASwapCharacter";
+    ASSERT_EQ("character.squire.01", decode(*client).swaps[0].info.state.sgoId);
+    standAt(GameContract::unpackCoordinate(wolfAt.x) - 1.8f, GameContract::unpackCoordinate(wolfAt.z) - 1.8f);
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
+    int health = 90;
+    std::vector<GameContract::HitResultPtr> bites;
+    ASSERT_TRUE(localclient::eventually(
+        [&] {
+            answerBites(health);
+            bites = bitesOn(decode(*client), wolfId, heroId);
+            return !bites.empty() && diedOf(bites.back());
+        },
+        20000))
+        << "no bite felled the squire; bites: " << bites.size();
+    EXPECT_EQ(5u, bites.size());
+}
+
+TEST_F(FieldFight, AHeroThatDodgesEveryBiteStandsAndThreeStrikesDriveTheWolfOut) {
+    // The hero stands beside the wolf in the open level, and its client says every bite missed.
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
+    standAt(GameContract::unpackCoordinate(wolfAt.x) - 1.2f, GameContract::unpackCoordinate(wolfAt.z));
+    std::vector<GameContract::HitResultPtr> bites;
+    ASSERT_TRUE(localclient::eventually(
+        [&] {
+            for (const GameContract::HitResultPtr& bite : bitesOn(decode(*client), wolfId, heroId))
+                if (answered.insert(resultIdOf(bite)).second) facade->confirmResultHit(resultIdOf(bite), false, 120);
+            bites = bitesOn(decode(*client), wolfId, heroId);
+            return bites.size() >= 7;
+        },
+        20000))
+        << "the wolf stopped biting after " << bites.size();
+    for (const GameContract::HitResultPtr& bite : bites) EXPECT_FALSE(diedOf(bite));
+
+    // Two strikes wear the wolf down, the third drives it out: each shows its damage on the wolf,
+    // whose health every player sees fall.
+    for (int strike = 1; strike <= 3; ++strike) {
+        strikeTheWolf();
+        Stream stream;
+        ASSERT_TRUE(localclient::eventually([&] {
+            stream = decode(*client);
+            int mine = 0;
+            for (const GameContract::SAActionPerformed& a : stream.actions) mine += a.actorId == heroId;
+            return mine == strike;
+        })) << "strike " << strike;
+        const GameContract::SAActionPerformed* slash = nullptr;
+        for (const GameContract::SAActionPerformed& a : stream.actions)
+            if (a.actorId == heroId) slash = &a;
+        ASSERT_EQ(1u, slash->effects.size());
+        const GameContract::HitResultPtr hit = GameContract::HitResultPtr::dynamicCast(slash->effects[0]);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(wolfId, hit->id);
+        EXPECT_EQ(10, hit->damage);
+        EXPECT_EQ(strike == 3, diedOf(hit));
+        ASSERT_TRUE(localclient::eventually([&] {
+            stream = decode(*client);
+            return !stream.health.empty() && stream.health.back().health == 30 - 10 * strike;
+        })) << "strike " << strike;
+        EXPECT_EQ(wolfId, stream.health.back().id);
+        EXPECT_EQ(heroId, stream.health.back().sourceId);
+        if (strike < 3) {
+            EXPECT_FALSE(client->events->waitForPrefix("endLevel", 200)) << "strike " << strike;
+        }
+    }
+    // It falls, and the level ends won: the three hits, no death.
+    ASSERT_TRUE(localclient::eventually([&] { return !decode(*client).monsterDied.empty(); }));
+    EXPECT_EQ(wolfId, decode(*client).monsterDied[0].id);
+    ASSERT_TRUE(client->events->waitForPrefix("endLevel")) << "the field never ended";
+    EXPECT_EQ("endLevel field rewards=1", client->events->find("endLevel"));
+    std::lock_guard<std::mutex> lock(client->events->mutex);
+    ASSERT_TRUE(client->events->stats);
+    EXPECT_EQ((GameContract::IntSeqSeq{{3, 3, 0}}), client->events->stats->statValues);
+}
+
+// Two players in the field: one falls, and the other holds the use key over the fallen hero (the
+// resurrect minigame of its client): the server accepts, and the end of the minigame brings the
+// fallen hero back where it lies, without a life.
+TEST(FieldFightTogether, ATeamMateBringsAFallenHeroBackWithoutALife) {
+    LogOnFailure log;
+    const char* const BO = "s:7";
+    const std::string boSecret = SessionServer::LocalLogin::newSecret();
+    hosttest::Host host;
+    const int port = host.start(0, {{hosttest::USER, hosttest::secret()}, {BO, boSecret}});
+    LocalClient ada(port);
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, true, false, factory, token);
+    ada.redeem(factory, token);
+    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+    std::string lobbyId;
+    {
+        std::lock_guard<std::mutex> lock(ada.events->mutex);
+        lobbyId = ada.events->lobbies.at(0).id;
+    }
+    LocalClient bo(port);
+    bo.login(BO, boSecret);
+    bo.initialize("Bo");
+    // As a player does: the game is found in the list, then joined.
+    ASSERT_EQ(1u, bo.session->getActiveLevels().size());
+    try {
+        bo.session->joinLobby(lobbyId, factory, token);
+    } catch (const GameContract::FailureException& e) {
+        FAIL() << e.reason;
+    }
+    bo.redeem(factory, token);
+    ASSERT_TRUE(bo.events->waitForPrefix("lobby " + lobbyId));
+    for (LocalClient* client : {&ada, &bo}) {
+        client->lobby->launch();
+        ASSERT_TRUE(client->events->waitForPrefix("launched"));
+        const GameContract::LevelFacadePrx facade = client->facade();
+        facade->subscribe();
+        facade->activate();
+        facade->enterLevel();
+    }
+    // The second sees the first's hero in the init of its level, or added through the stream.
+    std::string adaHero;
+    ASSERT_TRUE(localclient::eventually([&] {
+        GameContract::LevelPlayerInfoSeq known;
+        {
+            std::lock_guard<std::mutex> lock(bo.events->mutex);
+            known = bo.events->players;
+        }
+        for (const GameContract::SAAddCharacter& c : decode(bo).characters) known.push_back(c.info);
+        for (const GameContract::LevelPlayerInfo& p : known)
+            if (p.playerId == hosttest::USER) adaHero = p.characterId;
+        return !adaHero.empty();
+    })) << "the second player never saw the first's hero";
+
+    // Before the fall there is nobody to bring back.
+    bo.facade()->startResurrect(adaHero);
+    ASSERT_TRUE(bo.events->waitForPrefix("resurrect "));
+    EXPECT_EQ("resurrect " + adaHero + " 0", bo.events->find("resurrect "));
+
+    ada.facade()->publishHealth(0, "");
+    ASSERT_TRUE(localclient::eventually([&] {
+        bo.facade()->startResurrect(adaHero);
+        return bo.events->waitForPrefix("resurrect " + adaHero + " 1", 200);
+    })) << "the fallen hero was never offered";
+    bo.facade()->endResurrect();
+    ASSERT_TRUE(localclient::eventually([&] { return !decode(ada).resurrections.empty(); }))
+        << "the fallen hero never came back";
+    const GameContract::SAResurrectCharacter back = decode(ada).resurrections[0];
+    EXPECT_EQ(adaHero, back.id);
+    EXPECT_EQ(100, back.healthPercent);
+    EXPECT_EQ("", ada.events->find("addLives "));
+}
+
+} // namespace
+
+} // namespace fieldfighttest

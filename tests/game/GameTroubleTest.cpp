@@ -1,0 +1,184 @@
+// Trouble as a player meets it, in the real executable: a run tree of the game's own with one file
+// gone or damaged (the GUI skin image, a hero definition, the server's content archive), and a
+// second copy of the game started while the first runs. Each says what is wrong in the menus'
+// message box before the first press, and logs an Error line naming the file; the second copy
+// says at SINGLE PLAYER that the local server's port is taken.
+#include "GamePlayer.h"
+#include "support/RouterProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gametroubletest {
+
+using gametest::Control;
+using gametest::GamePlayer;
+
+// The build's resources linked entry by entry into `tree`/resources, except `folder`, which is a
+// folder of its own whose entries are linked too, so that one file of it can be taken away or
+// replaced without touching the build.
+void linkEntries(const std::string& from, const std::string& to) {
+    ASSERT_EQ(0, ::mkdir(to.c_str(), 0700)) << to;
+    DIR* d = ::opendir(from.c_str());
+    ASSERT_TRUE(d) << from;
+    while (dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        EXPECT_EQ(0, ::symlink((from + "/" + entry).c_str(), (to + "/" + entry).c_str())) << entry;
+    }
+    ::closedir(d);
+}
+
+std::string runTreeWithOwn(const std::string& tree, const std::string& folder) {
+    const std::string built = std::string(THQ_EXECUTABLE_DIR) + "/resources";
+    const std::string resources = tree + "/resources";
+    EXPECT_EQ(0, ::mkdir(tree.c_str(), 0700));
+    linkEntries(built, resources);
+    EXPECT_EQ(0, ::unlink((resources + "/" + folder).c_str()));
+    linkEntries(built + "/" + folder, resources + "/" + folder);
+    return tree;
+}
+
+// The first `count` bytes of the build's file, in place of the link.
+void truncateTo(const std::string& tree, const std::string& file, std::streamsize count) {
+    const std::string path = tree + "/resources/" + file;
+    const std::string whole = GamePlayer::readFile(std::string(THQ_EXECUTABLE_DIR) + "/resources/" + file);
+    ASSERT_GT(static_cast<std::streamsize>(whole.size()), count) << file;
+    ASSERT_EQ(0, ::unlink(path.c_str()));
+    std::ofstream(path, std::ios::binary).write(whole.data(), count);
+}
+
+// Intro and story passed with keys until the login screen's buttons show.
+bool toTheLoginScreen(GamePlayer& player) {
+    for (int i = 0; i < 60; ++i) {
+        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
+        player.key("space");
+    }
+    return false;
+}
+
+// The message box with that text, once the screen holds still.
+bool messageShows(GamePlayer& player, const std::string& text, int seconds) {
+    return player.waitFor("MessageDialog/MessageLabel", text, seconds);
+}
+
+// Whether the log has that text within `seconds`.
+bool logShows(const GamePlayer& player, const std::string& text, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (player.log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// An Error line of the log that names `file`.
+bool errorNames(const std::string& log, const std::string& file) {
+    std::string::size_type at = 0;
+    while ((at = log.find(": Error: ", at)) != std::string::npos) {
+        const std::string::size_type end = log.find('\n', at);
+        if (log.substr(at, end == std::string::npos ? std::string::npos : end - at).find(file) != std::string::npos)
+            return true;
+        at += 9;
+    }
+    return false;
+}
+
+class GameTrouble : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display";
+    }
+    testsupport::TempDir home;
+};
+
+TEST_F(GameTrouble, AMissingOrDamagedFileOfTheGameIsToldAtTheLoginScreen) {
+    const struct {
+        const char* name;
+        const char* folder; // the folder of the run tree that gets its own entries
+        std::function<void(const std::string& tree)> damage;
+        const char* file; // as the message and the log name it
+        const char* message;
+    } cases[] = {
+        // Every label of the menus turned red, and nothing said why.
+        {"skin", "texture",
+         [](const std::string& tree) { ASSERT_EQ(0, ::unlink((tree + "/resources/texture/DefaultSkin.png").c_str())); },
+         "resources/texture/DefaultSkin.png", "The menus' skin image resources/texture/DefaultSkin.png is missing."},
+        // The lobby named the hero by its id, and the level started without a hero.
+        {"hero", "cgo", [](const std::string& tree) { truncateTo(tree, "cgo/character.knight.01", 300); },
+         "resources/cgo/character.knight.01", "The hero definition resources/cgo/character.knight.01 cannot be read."},
+        // Single player logged in, and START GAME found no level.
+        {"archive", "content", [](const std::string& tree) { truncateTo(tree, "content/00000000", 4000); },
+         "resources/content/00000000",
+         "The game's content archive resources/content/00000000 cannot be opened: single player cannot start."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tree = runTreeWithOwn(home.file(std::string(c.name) + "-tree"), c.folder);
+        ASSERT_NO_FATAL_FAILURE(c.damage(tree));
+        GamePlayer player(home.file(c.name));
+        player.setRunDirectory(tree);
+        player.start();
+        ASSERT_TRUE(player.findWindow(60)) << player.log();
+        ASSERT_TRUE(toTheLoginScreen(player)) << player.log();
+        EXPECT_TRUE(messageShows(player, c.message, 30)) << GamePlayer::readFile(player.listingPath());
+        EXPECT_TRUE(errorNames(player.log(), c.file)) << player.log();
+        ASSERT_TRUE(player.click("MessageDialog/StandardButton", "OK"));
+        ASSERT_TRUE(player.waitForGone("MessageDialog", 10));
+        if (std::string(c.name) == "archive") {
+            // SINGLE PLAYER says it again instead of logging in to a server without content.
+            ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+            EXPECT_TRUE(messageShows(player, c.message, 30)) << GamePlayer::readFile(player.listingPath());
+            EXPECT_EQ(std::string::npos, player.log().find("Creating session")) << player.log();
+            ASSERT_TRUE(player.click("MessageDialog/StandardButton", "OK"));
+            ASSERT_TRUE(player.waitForGone("MessageDialog", 10));
+        }
+        ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "EXIT"));
+        EXPECT_EQ(0, player.waitForExit(60)) << player.log();
+    }
+}
+
+// The first copy's server holds the port of local play from its login screen on; the second
+// copy's SINGLE PLAYER finds it taken. Both are set to a port the test found free ("localPort"),
+// so that a game played on the machine, which holds the default 4063, takes no part.
+TEST_F(GameTrouble, ASecondCopyOfTheGameSaysTheLocalServersPortIsInUse) {
+    const int port = testsupport::freeLoopbackPort();
+    ASSERT_NE(0, port);
+    const std::string own = "localPort=" + std::to_string(port) + "\n";
+    GamePlayer first(home.file("first"));
+    first.writeSettings(own);
+    first.start();
+    ASSERT_TRUE(first.findWindow(60)) << first.log();
+    ASSERT_TRUE(toTheLoginScreen(first)) << first.log();
+    ASSERT_TRUE(logShows(first, "Starting collocated server", 30)) << first.log();
+
+    GamePlayer second(home.file("second"));
+    second.writeSettings(own);
+    second.start();
+    ASSERT_TRUE(second.findWindow(60)) << second.log();
+    ASSERT_TRUE(toTheLoginScreen(second)) << second.log();
+    ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    EXPECT_TRUE(messageShows(second,
+                             "The local server cannot start: its port " + std::to_string(port) +
+                                 " is in use. Is another copy of the game running?",
+                             30))
+        << GamePlayer::readFile(second.listingPath());
+    EXPECT_TRUE(errorNames(second.log(), "port " + std::to_string(port))) << second.log();
+    ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
+    ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "EXIT"));
+    EXPECT_EQ(0, second.waitForExit(60)) << second.log();
+    // The first copy, still on its login screen, ends with the harness.
+}
+
+} // namespace gametroubletest

@@ -1,0 +1,59 @@
+// What the log of a normal run may hold: no Error or Fatal line, and no Warn line but the few
+// below, each honest news about the sample content with its reason. Anything else is a false
+// alarm that a maintainer would have to look up, or a fault.
+#ifndef THQ_TESTS_GAME_RUNLOG_H
+#define THQ_TESTS_GAME_RUNLOG_H
+
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gametest {
+
+struct AllowedWarning {
+    const char* text;   // the Warn line's message, or its start
+    const char* reason; // why the line is honest and stays
+};
+
+const AllowedWarning ALLOWED_WARNINGS[] = {
+    {"No exact font match for opensans-semibold-dropshadow/48, closest match found was opensans-semibold-dropshadow/32",
+     "the start countdown's figures are 32 px times the HUD's scale; the sample fonts render the drop-shadow face at 12 "
+     "to 32 px, and the nearest is drawn larger"},
+};
+
+// The Error, Fatal and unexplained Warn lines of a log, in order; empty for an honest log. A log
+// line starts with its time ("MM/DD/YY HH:MM:SS.mmm: "), then the logger, the source file where
+// there is one, and the level before the message; lines that go on a message (Ice's, stack
+// traces) start otherwise and are not looked at.
+inline std::vector<std::string> falseAlarms(const std::string& log) {
+    std::vector<std::string> alarms;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        std::string::size_type at = std::string::npos;
+        std::string level;
+        for (const char* tag : {": Error: ", ": Fatal: ", ": Warn: "}) {
+            const std::string::size_type found = line.find(tag);
+            if (found < at) {
+                at = found;
+                level = tag;
+            }
+        }
+        if (at == std::string::npos) continue;
+        if (level == ": Warn: ") {
+            const std::string message = line.substr(at + level.size());
+            bool allowed = false;
+            for (const AllowedWarning& warning : ALLOWED_WARNINGS)
+                allowed = allowed || message.compare(0, std::string(warning.text).size(), warning.text) == 0;
+            if (allowed) continue;
+        }
+        alarms.push_back(line);
+    }
+    return alarms;
+}
+
+} // namespace gametest
+
+#endif
