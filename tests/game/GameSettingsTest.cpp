@@ -129,7 +129,8 @@ TEST_F(GameSettings, EachUnreadableSettingIsWarnedOfAndTheGameStillReachesTheLog
         {"display-mode", "displaymode=windowed\n", "Setting displaymode=windowed cannot be read"},
         // "bad window size": status 1.
         {"width", "screenwidth=0\n", "Setting screenwidth=0 cannot be read"},
-        {"garbage", "\x01\x7f garbage\x01\n", "line 8 dropped"},
+        // After the harness's eight lines.
+        {"garbage", "\x01\x7f garbage\x01\n", "line 9 dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -196,7 +196,9 @@ TEST_F(ClientMenuFlow, ALocalServerThatCannotStartShowsTheErrorOverTheLoginAndTh
         << "the login screen never showed";
     click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
     ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 20)) << "no message";
-    EXPECT_EQ("ERROR|Could not connect to server!", message());
+    EXPECT_EQ("ERROR|The local server cannot start: its port " + std::to_string(port) +
+                  " is in use.\nIs another copy of the game running?",
+              message());
     EXPECT_TRUE(loginCurrent()) << "the login screen stays behind the message";
     EXPECT_FALSE(client->getSession());
 
