@@ -17,3 +17,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
     return "max_allocation_size_mb=1024:intercept_tls_get_addr=0";
 }
 #endif
+
+// The leak checker's suppressions of the same programs. libdbus: SDL opens the session bus for
+// the screen saver and input methods and the library keeps its connection's buffers for the
+// process, allocated in its own code; nothing of the project's holds them.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif

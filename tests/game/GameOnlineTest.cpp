@@ -1,7 +1,8 @@
 // Two players meet online, each in a real window of its own: the online server host (the
-// session and level servers behind glacier2router over SSL on 127.0.0.1:4064) runs as its own
-// program, and two `thornquill` processes log in through its router, one in production with its
-// production host set to 127.0.0.1, one with the typed host 127.0.0.1. Both trust the host's
+// session and level servers behind glacier2router over SSL on a free port of 127.0.0.1) runs as
+// its own program, and two `thornquill` processes log in through its router (their "onlinePort"
+// names the router's port), one in production with its production host set to 127.0.0.1, one
+// with the typed host 127.0.0.1. Both trust the host's
 // certificate authority through the file in their resources and check the certificate's name;
 // the host verifies their tickets through the ticket folder that the test names for every
 // process. The first starts a public game, the second finds it under JOIN and joins it; in the
@@ -112,7 +113,8 @@ protected:
     }
 
     std::unique_ptr<GamePlayer> player(const std::string& name, const std::string& settings) {
-        std::unique_ptr<GamePlayer> p(new GamePlayer(home.file(name), settings));
+        std::unique_ptr<GamePlayer> p(
+            new GamePlayer(home.file(name), settings + "onlinePort=" + std::to_string(host->port()) + "\n"));
         p->setRunDirectory(runTree(name + "-tree"));
         p->addEnvironment("THQ_TICKET_FOLDER=" + tickets);
         return p;

@@ -1,6 +1,7 @@
 // A scripted player of the real executable: it starts `thornquill` in the build's run tree (or
 // through scripts/play, which execs it under the same process id) with a per-user folder of its
-// own holding windowed 1024x768 settings, vsync 0, and the control listing's file; sound goes to
+// own holding windowed 1024x768 settings, vsync 0, a free port for local play ("localPort=0") and
+// the control listing's file; sound goes to
 // OpenAL's null driver. It plays with real X input (xdotool: pointer moves, clicks and keys into
 // the client's window), finds controls by their name paths and texts in the listing, and takes
 // screenshots with the window's own F12 writer once the screen has settled: the listing says so
@@ -75,6 +76,9 @@ public:
         wroteDefaults = true;
         settings << "screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n"
                  << "Test.ControlListing=" << listingPath() << "\n"
+                 // Local play on a port the system picks free, so that a game played on this
+                 // machine, or another run's, never holds it.
+                 << "localPort=0\n"
                  // The server's own time for a login, read from the log.
                  << "log4j.logger.com.corvane.server.session.SessionI=INFO\n";
     }

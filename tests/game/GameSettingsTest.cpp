@@ -102,10 +102,11 @@ std::vector<std::string> menuItems(const GamePlayer& player) {
 }
 
 // The settings file written whole, with nothing of the harness's usual window settings; the
-// control listing's key is a test hook, no display setting.
+// control listing's key is a test hook, no display setting, and the free port of local play keeps
+// the server the login screen starts off a game's.
 void writeOwnSettings(const GamePlayer& player, const std::string& text) {
     std::ofstream out(player.folder() + "/tqv.properties", std::ios::trunc);
-    out << text << "Test.ControlListing=" << player.listingPath() << "\n";
+    out << text << "Test.ControlListing=" << player.listingPath() << "\nlocalPort=0\n";
 }
 
 class GameSettings : public ::testing::Test {
@@ -128,7 +129,8 @@ TEST_F(GameSettings, EachUnreadableSettingIsWarnedOfAndTheGameStillReachesTheLog
         {"display-mode", "displaymode=windowed\n", "Setting displaymode=windowed cannot be read"},
         // "bad window size": status 1.
         {"width", "screenwidth=0\n", "Setting screenwidth=0 cannot be read"},
-        {"garbage", "\x01\x7f garbage\x01\n", "line 8 dropped"},
+        // After the harness's eight lines.
+        {"garbage", "\x01\x7f garbage\x01\n", "line 9 dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

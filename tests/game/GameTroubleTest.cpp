@@ -4,6 +4,7 @@
 // message box before the first press, and logs an Error line naming the file; the second copy
 // says at SINGLE PLAYER that the local server's port is taken.
 #include "GamePlayer.h"
+#include "support/RouterProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -148,26 +149,32 @@ TEST_F(GameTrouble, AMissingOrDamagedFileOfTheGameIsToldAtTheLoginScreen) {
     }
 }
 
-// The first copy's server holds port 4063 from its login screen on; the second copy's SINGLE
-// PLAYER finds it taken.
+// The first copy's server holds the port of local play from its login screen on; the second
+// copy's SINGLE PLAYER finds it taken. Both are set to a port the test found free ("localPort"),
+// so that a game played on the machine, which holds the default 4063, takes no part.
 TEST_F(GameTrouble, ASecondCopyOfTheGameSaysTheLocalServersPortIsInUse) {
+    const int port = testsupport::freeLoopbackPort();
+    ASSERT_NE(0, port);
+    const std::string own = "localPort=" + std::to_string(port) + "\n";
     GamePlayer first(home.file("first"));
+    first.writeSettings(own);
     first.start();
     ASSERT_TRUE(first.findWindow(60)) << first.log();
     ASSERT_TRUE(toTheLoginScreen(first)) << first.log();
     ASSERT_TRUE(logShows(first, "Starting collocated server", 30)) << first.log();
 
     GamePlayer second(home.file("second"));
+    second.writeSettings(own);
     second.start();
     ASSERT_TRUE(second.findWindow(60)) << second.log();
     ASSERT_TRUE(toTheLoginScreen(second)) << second.log();
     ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
     EXPECT_TRUE(messageShows(second,
-                             "The local server cannot start: its port 4063 is in use. Is another copy of the game "
-                             "running?",
+                             "The local server cannot start: its port " + std::to_string(port) +
+                                 " is in use. Is another copy of the game running?",
                              30))
         << GamePlayer::readFile(second.listingPath());
-    EXPECT_TRUE(errorNames(second.log(), "port 4063")) << second.log();
+    EXPECT_TRUE(errorNames(second.log(), "port " + std::to_string(port))) << second.log();
     ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
     ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "EXIT"));
     EXPECT_EQ(0, second.waitForExit(60)) << second.log();

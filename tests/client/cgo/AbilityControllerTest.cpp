@@ -123,7 +123,8 @@ protected:
     static void reach(const AbilityControllerPtr& controller, const std::string& name) {
         const eng::Handle<AnimationFXController>& perform = controller->getPerformController();
         while (!perform->getPendingKeyframes().empty() && perform->getPendingKeyframes().front() != name)
-            perform->keyframeHit(perform->getPendingKeyframes().front());
+            // A copy: the hit pops the front it names.
+            perform->keyframeHit(std::string(perform->getPendingKeyframes().front()));
         perform->keyframeHit(name);
     }
 

@@ -163,10 +163,12 @@ TEST(AttackAbilityCGO, TheKnightsSlashIsAMeleeAttackThatEmitsAtHit01) {
     std::ifstream file(std::string(THQ_SAMPLE_CGO_DIR) + "/ability.knight.slash");
     std::stringstream text;
     text << file.rdbuf();
-    const unsigned char* data = reinterpret_cast<const unsigned char*>(text.str().data());
+    // str() gives a copy each time: the one the bytes are read from stays.
+    const std::string bytes = text.str();
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     GameClient::LuaStatePtr state =
         GameClient::LuaParser(nullptr, "ability.knight.slash",
-                              eng::ByteBufferHandle(new eng::ByteBuffer(data, data + text.str().size())))
+                              eng::ByteBufferHandle(new eng::ByteBuffer(data, data + bytes.size())))
             .createState();
     const AttackAbilityCGOPtr slash = GameClient::AbstractCGOFactoryRegistry::instance().create<AttackAbilityCGO>(
         "ability.knight.slash", *state, nullptr, "ability.knight.slash");

@@ -69,7 +69,9 @@ TEST(ParticleSystemConfig, EmitterShapesMakeTheirEngineEmitters) {
     EXPECT_FLOAT_EQ(1.0f, shape->radius);
     EXPECT_TRUE(shape->relativeDirection);
     EXPECT_FALSE(shape->emitFromHemisphere || shape->emitFromShell);
-    auto* emitter = dynamic_cast<eng::SphereEmitter*>(systemOf(sphere)->emitter.get());
+    // The system held while its emitter is looked at: it owns the emitter.
+    const Handle<eng::ParticleSystem> sphereSystem = systemOf(sphere);
+    auto* emitter = dynamic_cast<eng::SphereEmitter*>(sphereSystem->emitter.get());
     ASSERT_TRUE(emitter);
     EXPECT_FLOAT_EQ(1.0f, emitter->sphere.radius);
     EXPECT_TRUE(emitter->relativeDirection);

@@ -28,13 +28,15 @@
 
 namespace clienttest {
 
-// The settings of a windowed client that tests can open under Xvfb.
+// The settings of a windowed client that tests can open under Xvfb. Local play takes a port the
+// system picks free, so that a game played on the machine, or another test, never holds it.
 const char* const WINDOWED_SETTINGS = "screenauto=1\n"
                                       "displaymode=WINDOWED\n"
                                       "screenwidth=1024\n"
                                       "screenheight=768\n"
                                       "vsync=0\n"
-                                      "runStatus=1\n";
+                                      "runStatus=1\n"
+                                      "localPort=0\n";
 
 inline bool haveDisplay() {
     const char* display = std::getenv("DISPLAY");
@@ -51,6 +53,24 @@ inline bool loopbackPortOpen(int port) {
     const bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return open;
+}
+
+// A socket listening on 127.0.0.1 at the port, as another program would hold it; -1 when the
+// port cannot be had.
+inline int holdPort(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // The earlier tests' connections may linger on the port; a listener still excludes the server.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A folder at `tree` whose entries link to those of the build's run tree: the client's resources,

@@ -121,7 +121,7 @@ protected:
     // The second player opens a public game of the field; the player finds it on the JOIN page and
     // clicks its "Join".
     void meetInTheSecondsGame() {
-        guest.reset(new LocalClient(4063));
+        guest.reset(new LocalClient(LevelServer::collocatedServerPort()));
         try {
             guest->login(GUEST, guestSecret());
             guest->initialize("Bo");
@@ -289,36 +289,52 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
     EXPECT_EQ("", guest->events->find("initTimer")) << "a countdown before anyone was ready";
 
     // "Next Level": the server starts the lobby's countdown and tells both.
+    const IceUtil::Time pressed = clock->now();
     click(results->getPopup().getRightButton());
     ASSERT_TRUE(guest->events->waitForPrefix("initTimer ", 10000)) << "the server never started the countdown";
     EXPECT_EQ("initTimer 60", guest->events->find("initTimer "));
     ASSERT_TRUE(runUntil([&] { return lobbyShown() && countdown()->running; }, 10)) << "no countdown at the player";
+    const IceUtil::Time seen = clock->now();
     EXPECT_EQ(60, countdown()->getShownSeconds());
     EXPECT_EQ("60", countdown()->getLabel()->GetText());
 
     // The test's clock moves a second at a time: the player's countdown follows it down to 0, and
-    // the server's ends with it, opening the level only then. The second pings its session as its
-    // client would, so that its place is kept while the clock runs. At 0 the game starts: the
-    // player, still looking at the lobby, goes in as "Enter Level" takes it, and the lobby screen
-    // goes with the main menu once the level is entered.
+    // the server's ends with it, opening the level only then. Both players ping their sessions as
+    // their clients would on this clock (the player's own keep-alive runs on real time), so that
+    // the lobby keeps their places while the clock runs: a place not pinged within the refresh
+    // timeout of 60 s is dropped by the lobby's next maintenance pass, and on a loaded machine
+    // that pass could come before the countdown's end. At 0 the game starts: the player, still
+    // looking at the lobby, goes in as "Enter Level" takes it, and the lobby screen goes with the
+    // main menu once the level is entered.
+    const Glacier2::SessionPrx playerSession = client->getSessionHelper()->session();
     CountdownEnd end;
     countdown()->onFinished.AddControl(&end, &CountdownEnd::onFinished);
     int shown = countdown()->getShownSeconds();
     for (int second = 1; second <= 60 && lobbyMenu(); ++second) {
         clock->step(IceUtil::Time::seconds(1));
-        if (second % 10 == 0) guest->session->ice_ping();
+        if (second % 10 == 0) {
+            guest->session->ice_ping();
+            playerSession->ice_ping();
+        }
         ticks(2);
         if (!lobbyMenu()) break;
         const int now = countdown()->getShownSeconds();
         EXPECT_LE(now, shown) << "the countdown went up at second " << second;
         shown = now;
         if (second == 30) {
-            EXPECT_NEAR(30, shown, 2);
+            // The clock also runs on between the steps, the more so on a loaded machine: the
+            // countdown started between the press and the moment it was seen running.
+            const double sincePressed = static_cast<double>((clock->now() - pressed).toMilliSeconds()) / 1000.0;
+            const double sinceSeen = static_cast<double>((clock->now() - seen).toMilliSeconds()) / 1000.0;
+            EXPECT_GE(shown, static_cast<int>(std::ceil(60.0 - sincePressed)) - 1) << sincePressed;
+            EXPECT_LE(shown, static_cast<int>(std::ceil(60.0 - sinceSeen)) + 1) << sinceSeen;
         }
-        if (second == 50) {
-            EXPECT_FALSE(capture.contains(next + ": level unlocked")) << "the server ended early";
+        // The server's countdown started after the press: its minute cannot have passed yet.
+        if (clock->now() - pressed < IceUtil::Time::seconds(59)) {
+            EXPECT_FALSE(capture.contains(next + ": level unlocked")) << "the server ended early, at second " << second;
         }
     }
+    EXPECT_FALSE(capture.contains(next + ": timeout/error")) << "a player's place was dropped while the clock ran";
     ASSERT_TRUE(runUntil([&] { return end.count > 0; }, 5)) << "the countdown never ended";
     EXPECT_EQ(1, end.count);
     EXPECT_EQ("0", end.text) << "it ends on 0";
@@ -336,6 +352,27 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
     EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": launch for"); }, 10000));
     ASSERT_TRUE(runUntil([&] { return bool(client->getSession()->getLevel()); }, 20)) << "the level never came";
     EXPECT_EQ("field", client->getSession()->getLevel()->levelId);
+}
+
+// LEAVE with another player in the lobby asks first; Yes ends the player's place at the server (the
+// second player sees the player go) and brings the main menu back.
+TEST_F(ClientLobby, LeavingWithAnotherPlayerAsksAndYesGoesBackToTheMainMenu) {
+    if (HasFatalFailure()) return;
+    meetInTheSecondsGame();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10));
+
+    click(lobbyMenu()->getTeamFrame()->getLeaveButton());
+    GameClient::ConfirmDialog* ask = question("LEAVE LOBBY?");
+    ASSERT_TRUE(ask) << "no question with another player in the lobby";
+    click(ask->okButton);
+    ASSERT_TRUE(runUntil([&] { return !client->getSession()->getLobby() && mainMenuCurrent() && !lobbyShown(); }, 20))
+        << "the main menu never came back";
+    EXPECT_TRUE(guest->events->waitForPrefix("remove " + ownId(), 10000)) << ::testing::PrintToString(guest->events->all());
+    EXPECT_TRUE(runUntil([&] { return !hub->getBusyDialog() || !hub->getBusyDialog()->IsVisible(); }, 10))
+        << "the busy dialog stayed";
+    EXPECT_TRUE(hub->getMainMenu()->getPlayPanel()->IsVisible());
+    EXPECT_TRUE(client->getSession()) << "leaving the lobby keeps the session";
 }
 
 // The player's own hero choices, through the lobby's hero chooser as the player clicks it: a new

@@ -15,12 +15,10 @@
 #include "panels/PlayMenus.h"
 
 #include "ClientFixture.h"
+#include "support/RouterProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,28 +104,14 @@ public:
     Log& log;
 };
 
-// A socket listening on 127.0.0.1 at the port, as another program would hold it; -1 when the
-// port cannot be had.
-int holdPort(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    // The earlier tests' connections may linger on the port; a listener still excludes the server.
-    const int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 class ClientLogin : public ClientFixture {
 protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
+        // A port known before the server listens on it: the tests look for the server there.
+        port = testsupport::freeLoopbackPort();
+        ASSERT_NE(0, port);
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "localPort=" + std::to_string(port) + "\n");
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
@@ -161,6 +145,7 @@ protected:
         int argc = 1;
     } line;
     std::vector<char*> argv{const_cast<char*>("thornquill"), nullptr};
+    int port = 0;
     Platform::Service platform;
     Log log;
     eng::Handle<RecordingHub> menu = new RecordingHub(log);
@@ -190,7 +175,8 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     EXPECT_EQ(" " + std::to_string(client->getCoinBalance()), answer.substr(answer.rfind(' '))) << answer;
     EXPECT_TRUE(log.has("playerName " + account));
     EXPECT_EQ("singlePlayer", platform.getFriendRichPresence(platform.getUserId(), "location"));
-    EXPECT_TRUE(clienttest::loopbackPortOpen(4063));
+    EXPECT_EQ(port, LevelServer::collocatedServerPort()) << "the configured port";
+    EXPECT_TRUE(clienttest::loopbackPortOpen(port));
 
     log.lines.clear();
     client->getSession()->getCharacterList();
@@ -201,7 +187,7 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     EXPECT_TRUE(LevelServer::isCollocatedServerRunning()) << "until the session's end has reached it";
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
-    EXPECT_FALSE(clienttest::loopbackPortOpen(4063));
+    EXPECT_FALSE(clienttest::loopbackPortOpen(port));
     const std::string written = ClientFixture::log();
     EXPECT_NE(std::string::npos, written.find("Stopping collocated server")) << written;
     EXPECT_EQ(std::string::npos, written.find("unexpected exception when destroying the session")) << written;
@@ -244,7 +230,7 @@ TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
 TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
     client->startServerAhead();
     EXPECT_TRUE(client->isServerAhead());
-    ASSERT_TRUE(runUntil([] { return clienttest::loopbackPortOpen(4063); }, 20)) << "listening before any press";
+    ASSERT_TRUE(runUntil([this] { return clienttest::loopbackPortOpen(port); }, 20)) << "listening before any press";
     Assistant local(false, "");
     client->OnConnect(&local);
     EXPECT_FALSE(client->isServerAhead()) << "the press took it";
@@ -257,22 +243,22 @@ TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     ASSERT_FALSE(LevelServer::isCollocatedServerRunning());
     client->startServerAhead();
-    ASSERT_TRUE(runUntil([] { return clienttest::loopbackPortOpen(4063); }, 20));
+    ASSERT_TRUE(runUntil([this] { return clienttest::loopbackPortOpen(port); }, 20));
     Assistant online(true, "127.0.0.1");
     platform.runCallbacks();
     client->OnConnect(&online);
     EXPECT_FALSE(client->isServerAhead());
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
-    EXPECT_FALSE(clienttest::loopbackPortOpen(4063));
+    EXPECT_FALSE(clienttest::loopbackPortOpen(port));
     EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked"));
 }
 
-// A server that cannot start (another program holds port 4063) is told at the press, whether it
+// A server that cannot start (another program holds its port) is told at the press, whether it
 // was started ahead or by the press, and the player stays on the login screen; the next press
 // tries again. The start's failure used to leave the press and end the program.
 TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTriesAgain) {
-    const int holder = holdPort(4063);
-    ASSERT_GE(holder, 0) << "port 4063 is taken already";
+    const int holder = clienttest::holdPort(port);
+    ASSERT_GE(holder, 0) << "port " << port << " is taken already";
     client->startServerAhead();
     Assistant local(false, "");
     for (const bool ahead : {true, false}) {
@@ -281,8 +267,8 @@ TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTri
         client->OnConnect(&local);
         // The player learns what holds the game back, not that the server could not be reached.
         EXPECT_EQ((std::vector<std::string>{"activateScene", "showLogin",
-                                            "message Error|The local server cannot start: its port 4063 is in use.\n"
-                                            "Is another copy of the game running?|"}),
+                                            "message Error|The local server cannot start: its port " +
+                                                std::to_string(port) + " is in use.\nIs another copy of the game running?|"}),
                   log.lines);
         EXPECT_FALSE(client->getSessionHelper());
         EXPECT_FALSE(LevelServer::isCollocatedServerRunning()) << "what the start made is stopped";

@@ -7,10 +7,12 @@
 #include "panels/CharactersPage.h"
 #include "panels/MenuInterface.h"
 #include "panels/OptionsDialog.h"
+#include "panels/PlayMenu.h"
 #include "panels/RelicSheet.h"
 #include "panels/RelicsPage.h"
 
 #include "MenuClientFixture.h"
+#include "support/RouterProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,12 @@ class ClientMenuFlow : public clienttest::MenuClientFixture {
 protected:
     ClientMenuFlow() : clienttest::MenuClientFixture(1, false) {}
     bool logsInAtSetUp() const override { return false; }
+    // A port known before the server listens on it: the test looks for the server started ahead.
+    void prepareClient() override {
+        port = testsupport::freeLoopbackPort();
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "localPort=" + std::to_string(port) + "\n");
+    }
+    int port = 0;
 
     // The position among the canvas's children (later is in front) of the child that holds the
     // control; -1 when it is not on the canvas.
@@ -63,7 +71,7 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
 
     // The in-process server starts while the login screen shows, so that the press finds it
     // running.
-    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && clienttest::loopbackPortOpen(4063); }, 20));
+    EXPECT_TRUE(runUntil([this] { return client->isServerAhead() && clienttest::loopbackPortOpen(port); }, 20));
 
     // SINGLE PLAYER: the busy text while the local login runs.
     click(firstLogin->buttonBox->singlePlayerButton);
@@ -167,6 +175,86 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
     ASSERT_TRUE(runUntil([this] { return !client->getSession() && loginCurrent(); }, 20))
         << "the logout never brought the login screen back";
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+}
+
+// SINGLE PLAYER while another program holds the port of local play: the error box over the login
+// screen, as the program's own hub shows it; once the port is free, the next press logs in. The
+// login screen starts the server ahead again while the port is still held: the press must not
+// report that start's failure but start the server itself (it used to, and the player had to
+// press twice).
+TEST_F(ClientMenuFlow, ALocalServerThatCannotStartShowsTheErrorOverTheLoginAndTheNextPressLogsIn) {
+    const int holder = clienttest::holdPort(port);
+    ASSERT_GE(holder, 0) << "port " << port << " is taken already";
+    focusWindow();
+    ASSERT_TRUE(runUntil(
+        [this] {
+            if (loginCurrent()) return true;
+            pressKey(SDL_SCANCODE_SPACE);
+            return false;
+        },
+        60))
+        << "the login screen never showed";
+    click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+    ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 20)) << "no message";
+    EXPECT_EQ("ERROR|The local server cannot start: its port " + std::to_string(port) +
+                  " is in use.\nIs another copy of the game running?",
+              message());
+    EXPECT_TRUE(loginCurrent()) << "the login screen stays behind the message";
+    EXPECT_FALSE(client->getSession());
+
+    click(hub->getMessageDialog()->okButton);
+    EXPECT_EQ("", message());
+    // The server started ahead for the login screen has failed before the port is free.
+    ticks(2);
+    runUntil([] { return false; }, 1);
+    ::close(holder);
+    ASSERT_TRUE(loginCurrent());
+    click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
+    ASSERT_TRUE(runUntil([this] { return mainMenuCurrent(); }, 30)) << "the second press never logged in: " << message();
+    EXPECT_EQ(port, LevelServer::collocatedServerPort());
+}
+
+// OPTIONS from the main menu through the program's own hub and window: a box the player ticks and
+// OK are kept in the settings file, and the main menu comes back. (The dialog's own tests record
+// on a test hub and a window without a platform.)
+class ClientOptions : public clienttest::MenuClientFixture {
+protected:
+    ClientOptions() : clienttest::MenuClientFixture(1, false) {}
+};
+
+TEST_F(ClientOptions, ABoxTickedOnTheVideoPageAndOkIsSavedAndTheMainMenuComesBack) {
+    click(hub->getMainMenu()->getTabBar()->optionsButton);
+    GameClient::OptionsDialog* options = hub->getOptionsDialog();
+    ASSERT_TRUE(options);
+    ASSERT_FALSE(options->videoPage->IsHidden()) << "the dialog opens on Video";
+    const Ice::PropertiesPtr properties = client->getConfiguration()->getProperties();
+    ASSERT_EQ(0, properties->getPropertyAsIntWithDefault("bloom", 0));
+    click(options->videoPage->bloomBox);
+    click(options->okButton);
+    ticks(2);
+    EXPECT_TRUE(mainMenuCurrent()) << "OK returns to the main menu";
+    EXPECT_EQ(1, properties->getPropertyAsIntWithDefault("bloom", 0));
+    EXPECT_NE(std::string::npos, settings().find("\nbloom=1\n")) << settings();
+}
+
+// The server gone under a logged-in player: the request of the player's next click fails, and the
+// program's own hub shows the networking error over the login screen. (The session's tests fail a
+// request of scripted servants and record the end on a test hub.)
+class ClientServerGone : public clienttest::MenuClientFixture {
+protected:
+    ClientServerGone() : clienttest::MenuClientFixture(1, false) {}
+};
+
+TEST_F(ClientServerGone, StartGameAfterTheServerStoppedShowsTheNetworkErrorOverTheLoginScreen) {
+    GameClient::PlayMenu* play = dynamic_cast<GameClient::PlayMenu*>(hub->getMainMenu()->getPlayMenu());
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(runUntil([&] { return play->IsVisible(); }, 10));
+    LevelServer::stopCollocatedServer();
+    click(play->getPartyFrame()->getStartButton());
+    ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 30)) << "no message";
+    EXPECT_EQ("DISCONNECTED|You experienced a networking error.", message());
+    EXPECT_TRUE(runUntil([this] { return !client->getSession() && loginCurrent(); }, 30))
+        << "the login screen never came back";
 }
 
 // A session idle for longer than "idleTimeout" ends; a player clicking about the menus is not idle.

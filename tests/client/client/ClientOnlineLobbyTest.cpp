@@ -54,8 +54,6 @@ protected:
     GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
-        // The multiplayer button logs in at the settings' host.
-        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "Production=0\nhost=127.0.0.1\n");
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
@@ -63,6 +61,9 @@ protected:
         options.ownUserFolder = false;
         host.reset(new testsupport::SecureRouterHost(platform, options));
         ASSERT_TRUE(host->ready()) << host->output();
+        // The multiplayer button logs in at the settings' host and port.
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "Production=0\nhost=127.0.0.1\nonlinePort=" +
+                      std::to_string(host->port()) + "\n");
         // The run tree as the client's resources, with the authority the client trusts beside it.
         const std::string tree = dir.path() + "/resources";
         ASSERT_NO_FATAL_FAILURE(clienttest::linkRunTree(tree));

@@ -12,6 +12,7 @@
 #include "panels/LoginMenus.h"
 #include "panels/MenuPanel.h"
 #include "panels/MainMenu.h"
+#include "panels/MessageDialog.h"
 #include "panels/PlayMenu.h"
 #include "panels/PlayMenus.h"
 #include "platform/PlatformService.h"
@@ -98,7 +99,6 @@ class ClientOnlineLogin : public ClientFixture {
 protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display";
-        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + loginSettings());
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
@@ -106,6 +106,8 @@ protected:
         options.ownUserFolder = false;
         host.reset(new testsupport::SecureRouterHost(verifyingPlatform(), options));
         ASSERT_TRUE(host->ready()) << host->output();
+        writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + loginSettings() + "onlinePort=" +
+                      std::to_string(host->port()) + "\n");
         // The run tree as the client's resources, with the authority the client trusts beside it.
         const std::string tree = dir.path() + "/resources";
         ASSERT_NO_FATAL_FAILURE(clienttest::linkRunTree(tree));
@@ -361,6 +363,48 @@ TEST_F(ClientOnlineMenus, OnlineTheEmptyPartySlotsArePublicAndTickingPrivateGame
     click(party->publicButton);
     ticks(2);
     EXPECT_EQ(std::vector<std::string>(3, "Public Slot"), emptySlotTexts());
+}
+
+// A refused ticket through the program's own hub: the player presses MULTIPLAYER and reads the
+// router's reason in the message box over the login screen, which stays. (The refusal's own test
+// above records on a test hub.)
+class ClientOnlineMenusRefused : public ClientOnlineMenus {
+protected:
+    Platform::Service& verifyingPlatform() override {
+        Platform::Settings settings;
+        settings.folder = strangerFolder.path();
+        stranger.start(settings);
+        return stranger;
+    }
+    testsupport::TempDir strangerFolder;
+    Platform::Service stranger;
+};
+
+TEST_F(ClientOnlineMenusRefused, ARefusedTicketShowsTheReasonOverTheLoginScreenThroughTheProgramsHub) {
+    host->writeAuthority(authority);
+    makeMenuClient();
+    if (HasFatalFailure()) return;
+    focusWindow();
+    ASSERT_TRUE(runUntil(
+        [this] {
+            if (loginCurrent()) return true;
+            pressKey(SDL_SCANCODE_SPACE);
+            return false;
+        },
+        60));
+    click(hub->getLoginDialog()->buttonBox->multiplayerButton);
+    const auto shown = [this] {
+        GameClient::MessageDialog* dialog = hub->getMessageDialog();
+        return dialog && dialog->IsVisible() ? dialog->messageLabel->GetText() : std::string();
+    };
+    ASSERT_TRUE(runUntil([&] { return !shown().empty(); }, 30)) << host->output();
+    EXPECT_NE(std::string::npos, shown().find("the login ticket is not valid")) << shown();
+    EXPECT_EQ(1u, host->refusals().size());
+    EXPECT_TRUE(loginCurrent()) << "the login screen stays behind the message";
+    EXPECT_FALSE(client->getSession());
+    click(hub->getMessageDialog()->okButton);
+    ticks(2);
+    EXPECT_TRUE(loginCurrent());
 }
 
 } // namespace clientonlinetest

@@ -81,7 +81,7 @@ protected:
 TEST_F(ClientOnlineMenu, ASecondPlayersPublicGameShowsInTheJoinListAndJoinEntersItsLobby) {
     if (HasFatalFailure()) return;
     // The second player opens a public game of the field.
-    LocalClient guest(4063);
+    LocalClient guest(LevelServer::collocatedServerPort());
     try {
         guest.login(GUEST, guestSecret());
     } catch (const GameContract::FailureException& ex) {

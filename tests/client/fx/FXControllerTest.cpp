@@ -92,6 +92,8 @@ TEST_F(FXControllerTest, EveryStateAnswersEveryOperationAsTheLifecycleSays) {
         const char* names[] = {"deploy", "reset", "redeploy", "withdraw", "destroy"};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(c.callbacks[i], controller->count(names[i])) << names[i];
         EXPECT_FLOAT_EQ(c.ttl, controller->getTimeToLive());
+        // The manager may end the controller after this case, when `fading` is gone.
+        controller->hooks.erase("withdraw");
     }
 }
 

@@ -151,7 +151,7 @@ protected:
         factory->setRouterIdentity(router);
         factory->setSecure(true);
         factory->setHost("127.0.0.1");
-        factory->setPort(4064);
+        factory->setPort(host->port());
         testsupport::setVerifiedSslProperties(factory->getInitializationData().properties, authority);
         SessionHelperPtr helper = factory->connect(user, hex(ticket));
         helpers.push_back(helper);

@@ -1,4 +1,4 @@
-// The online login: through glacier2router as "ProdGlacier2" over SSL on 127.0.0.1:4064, with the
+// The online login: through glacier2router as "ProdGlacier2" over SSL on 127.0.0.1, with the
 // local platform service's ticket, a verified router certificate and a 4-second session timeout.
 #include "NetworkFixture.h"
 
@@ -63,7 +63,7 @@ protected:
         factory->setRouterIdentity(router);
         factory->setSecure(true);
         factory->setHost("127.0.0.1");
-        factory->setPort(4064);
+        factory->setPort(s_host->port());
         testsupport::setVerifiedSslProperties(factory->getInitializationData().properties, authorityFile);
         return factory;
     }

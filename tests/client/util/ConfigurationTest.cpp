@@ -50,6 +50,8 @@ TEST_F(ConfigurationFixture, WithoutAFileEveryGetterGivesItsDefaultAndSaveWrites
     EXPECT_EQ("login.thornquill.net", config->getProductionHost());
     EXPECT_EQ("", config->getLastLevel());
     EXPECT_EQ(60000, config->getSessionTimeout());
+    EXPECT_EQ(4063, config->getLocalPort());
+    EXPECT_EQ(4064, config->getOnlinePort());
     EXPECT_EQ("HIGH", config->getLod());
     EXPECT_TRUE(config->isPreload());
     EXPECT_FALSE(config->isStaticCacheZip());
@@ -300,6 +302,27 @@ TEST_F(ConfigurationFixture, ReadersParseAndFallBackAsTheirKeysSay) {
     EXPECT_TRUE(eng::isEnumTableSorted(eng::enumNameTable<DisplayMode>()));
 }
 
+// A port setting that names no port reads as the default: 0 is a port only for local play,
+// where the system then picks a free one.
+TEST_F(ConfigurationFixture, PortsOutsideTheirRangeReadAsTheDefaults) {
+    struct Case {
+        const char* text;
+        int local, online;
+    };
+    const Case cases[] = {
+        {"0", 0, 4064},       {"1", 1, 1},         {"40123", 40123, 40123}, {"65535", 65535, 65535},
+        {"65536", 4063, 4064}, {"-1", 4063, 4064}, {"port", 4063, 4064},    {"", 4063, 4064},
+    };
+    eng::Handle<Configuration> config = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        config->getProperties()->setProperty(Configuration::LOCAL_PORT, c.text);
+        config->getProperties()->setProperty(Configuration::ONLINE_PORT, c.text);
+        EXPECT_EQ(c.local, config->getLocalPort());
+        EXPECT_EQ(c.online, config->getOnlinePort());
+    }
+}
+
 // A value that a key's reader cannot use is dropped at loading with a Warn naming the key and the
 // value, so the reader finds its default; the game never stops on a setting.
 TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheirDefaults) {
@@ -337,6 +360,10 @@ TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheir
         {"controller.USE", "NONE", true},
         {"controller.USE", "none", false},
         // Text settings are the player's to write.
+        {"localPort", "0", true}, // a port the system picks
+        {"localPort", "65536", false},
+        {"onlinePort", "0", false},
+        {"onlinePort", "65535", true},
         {"host", "any host at all", true},
         {"lod", "ULTRA", true},
     };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -182,36 +183,57 @@ void SecureRouterHost::start(Platform::Service& platform) {
         m_backend->adapter->add(new RouterSessionManager(m_options.maxPlayers), Ice::stringToIdentity("router/sessions"));
     m_backend->adapter->activate();
 
-    std::string config;
-    config += "Glacier2.InstanceName=" + m_options.instanceName + "\n";
-    config += "Glacier2.Client.Endpoints=ssl -h 127.0.0.1 -p " + std::to_string(m_options.port) + "\n";
-    config += "Glacier2.Server.Endpoints=tcp -h 127.0.0.1\n";
-    config += "Glacier2.PermissionsVerifier=" + quoted(m_backend->verifierProxy) + "\n";
-    config += "Glacier2.SessionManager=" + quoted(m_backend->sessionManagerProxy) + "\n";
-    config += "Glacier2.SessionTimeout=" + std::to_string(m_options.sessionTimeoutSeconds) + "\n";
-    config += "Ice.Plugin.IceSSL=IceSSL:createIceSSL\n";
-    config += "IceSSL.DefaultDir=" + m_dir.path() + "\n";
-    config += "IceSSL.CertFile=router_cert.pem\n";
-    config += "IceSSL.KeyFile=router_key.pem\n";
-    config += "IceSSL.CAs=authority.pem\n";
-    // Clients show no certificate of their own; they verify the router's.
-    config += "IceSSL.VerifyPeer=0\n";
-    config += "Ice.PrintAdapterReady=1\n";
-    config += "Ice.Warn.Connections=0\n";
-    if (!m_options.routerLogFile.empty()) {
-        config += "Ice.LogFile=" + m_options.routerLogFile + "\n";
-        config += "Glacier2.Trace.Session=1\n";
-        config += "Glacier2.Client.Trace.Request=1\n";
-        config += "Ice.Trace.Network=1\n";
+    startRouter();
+}
+
+void SecureRouterHost::startRouter() {
+    // A free port may be taken by another program before the router binds it: then another.
+    const int attempts = m_options.port == 0 ? 5 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        m_port = m_options.port != 0 ? m_options.port : freeLoopbackPort();
+        std::string config;
+        config += "Glacier2.InstanceName=" + m_options.instanceName + "\n";
+        config += "Glacier2.Client.Endpoints=ssl -h 127.0.0.1 -p " + std::to_string(m_port) + "\n";
+        config += "Glacier2.Server.Endpoints=tcp -h 127.0.0.1\n";
+        config += "Glacier2.PermissionsVerifier=" + quoted(m_backend->verifierProxy) + "\n";
+        config += "Glacier2.SessionManager=" + quoted(m_backend->sessionManagerProxy) + "\n";
+        config += "Glacier2.SessionTimeout=" + std::to_string(m_options.sessionTimeoutSeconds) + "\n";
+        config += "Ice.Plugin.IceSSL=IceSSL:createIceSSL\n";
+        config += "IceSSL.DefaultDir=" + m_dir.path() + "\n";
+        config += "IceSSL.CertFile=router_cert.pem\n";
+        config += "IceSSL.KeyFile=router_key.pem\n";
+        config += "IceSSL.CAs=authority.pem\n";
+        // Clients show no certificate of their own; they verify the router's.
+        config += "IceSSL.VerifyPeer=0\n";
+        config += "Ice.PrintAdapterReady=1\n";
+        config += "Ice.Warn.Connections=0\n";
+        if (!m_options.routerLogFile.empty()) {
+            config += "Ice.LogFile=" + m_options.routerLogFile + "\n";
+            config += "Glacier2.Trace.Session=1\n";
+            config += "Glacier2.Client.Trace.Request=1\n";
+            config += "Ice.Trace.Network=1\n";
+        }
+        const std::string path = m_dir.write("router.cfg", config);
+        m_router.reset();
+        m_router.reset(new RouterProcess(path, m_options.readyWithin));
+        if (m_router->ready() || !portTaken()) return;
     }
-    const std::string path = m_dir.write("router.cfg", config);
-    m_router.reset(new RouterProcess(path, m_options.readyWithin));
+}
+
+bool SecureRouterHost::portTaken() const {
+    // The router says so on its output, or in its log file when it has one.
+    std::string said = m_router ? m_router->output() : std::string();
+    if (!m_options.routerLogFile.empty()) {
+        std::ifstream log(m_options.routerLogFile, std::ios::binary);
+        said.append(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    }
+    return said.find("Address already in use") != std::string::npos;
 }
 
 bool SecureRouterHost::ready() const { return m_router && m_router->ready(); }
 
 std::string SecureRouterHost::output() const {
-    return std::string(glacier2RouterProgram()) + " on port " + std::to_string(m_options.port) + ":\n" +
+    return std::string(glacier2RouterProgram()) + " on port " + std::to_string(m_port) + ":\n" +
            (m_router ? m_router->output() : std::string());
 }
 

@@ -1,6 +1,6 @@
 // The online server host of the client's tests, as production stands: the in-process session and
 // level servers (started on a free port, admitting no direct login) behind Debian's glacier2router
-// as "ProdGlacier2" over SSL on 127.0.0.1:4064, whose permissions verifier asks the local platform
+// as "ProdGlacier2" over SSL on a free port of 127.0.0.1, whose permissions verifier asks the local platform
 // service to verify the login ticket ("s:<id>" with the ticket in hex) and whose session manager
 // creates sessions through the session server's own manager. The router's certificate names
 // "localhost" and 127.0.0.1 and is signed by a certificate authority made for the run; a second,
@@ -10,9 +10,10 @@
 //     testsupport::SecureRouterHost host(platform);
 //     ASSERT_TRUE(host.ready()) << host.output();
 //     host.writeAuthority("<resources>/prodca_cert.pem");      // the client's trusted authority
-//     ... client logs in at "127.0.0.1" (or "localhost"), port 4064, router "ProdGlacier2/router"
+//     ... client logs in at "127.0.0.1" (or "localhost"), port host.port(), router "ProdGlacier2/router"
 //
-// Tests that use it hold the fixed port: ctest's RESOURCE_LOCK port4064. The host starts the
+// The router takes a port the host finds free (another one when it was taken in the meantime),
+// so that hosts of several tests, or a game's own, never meet on one. The host starts the
 // in-process server (LevelServer::startCollocatedServer): nothing else in the test process may
 // run one while it lives. With `ownUserFolder` (the default) LOCALAPPDATA points to a temporary
 // folder of the host's own while it lives, so the server's database stays there; a test that
@@ -40,7 +41,8 @@ namespace testsupport {
 class SecureRouterHost {
 public:
     struct Options {
-        int port = 4064;
+        // The router's port; 0: a free one, chosen by the host.
+        int port = 0;
         std::string instanceName = "ProdGlacier2";
         int sessionTimeoutSeconds = 4;
         bool ownUserFolder = true;
@@ -61,6 +63,8 @@ public:
     SecureRouterHost& operator=(const SecureRouterHost&) = delete;
 
     bool ready() const;
+    // The port the router listens on (once ready).
+    int port() const { return m_port; }
     // What the router printed, for a failed start's message.
     std::string output() const;
     const Options& options() const { return m_options; }
@@ -79,6 +83,8 @@ private:
     struct Backend;
 
     void start(Platform::Service& platform);
+    void startRouter();
+    bool portTaken() const;
 
     const Options m_options;
     TempDir m_dir;
@@ -89,6 +95,7 @@ private:
     std::string m_otherAuthorityFile;
     std::unique_ptr<Backend> m_backend;
     std::unique_ptr<RouterProcess> m_router;
+    int m_port = 0;
 };
 
 // The client-side IceSSL settings of a verified login that trusts `authorityFile`: the plug-in,

@@ -101,8 +101,6 @@ const char* const ICE_SETTINGS[][2] = {
 const char* const ROUTER_NAME = "router";
 const char* const PRODUCTION_ROUTER_CATEGORY = "ProdGlacier2";
 const char* const LOCAL_ROUTER_CATEGORY = "Game.Glacier2";
-const int SECURE_PORT = 4064;
-const int LOCAL_PORT = 4063;
 const char* const LOCAL_HOST = "localhost";
 // The certificate authority that an online login verifies its server with.
 const char* const CA_FILE = "prodca_cert.pem";
@@ -115,7 +113,7 @@ const int SHUTDOWN_WAIT = 10;
 const char* const AVATAR_PREFIX = "avatar.";
 
 const char* const COULD_NOT_CONNECT = "Could not connect to server!";
-// The in-process server's fixed port (the one argument) is taken.
+// The in-process server's port (the one argument; "localPort", 4063 unless set) is taken.
 const char* const PORT_IN_USE =
     "The local server cannot start: its port %d is in use.\nIs another copy of the game running?";
 const char* const NO_CERTIFICATE_AUTHORITY =
@@ -625,7 +623,7 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     router.category = PRODUCTION_ROUTER_CATEGORY;
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(true);
-    sessionFactory->setPort(SECURE_PORT);
+    sessionFactory->setPort(configuration->getOnlinePort());
     sessionFactory->setHost(production || !assistant ? configuration->getProductionHost() : assistant->getHost());
     return true;
 }
@@ -637,7 +635,6 @@ bool Client::configureLocal() {
     sessionFactory->setRouterIdentity(router);
     sessionFactory->setSecure(false);
     sessionFactory->setHost(LOCAL_HOST);
-    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort : LOCAL_PORT);
 
     // Found damaged when the login screen first showed: the server would start without a level to
     // serve, and the login succeed into a game that cannot play.
@@ -647,16 +644,26 @@ bool Client::configureLocal() {
         return false;
     }
     try {
+        bool running = false;
         if (serverAhead) {
             // Started while the login dialog showed: usually running by now.
             serverAhead = false;
             awaitServerAhead();
+            running = !serverAheadFailure;
             if (serverAheadFailure) {
-                const std::exception_ptr failure = serverAheadFailure;
-                serverAheadFailure = nullptr;
-                std::rethrow_exception(failure);
+                // It could not start then (its port held by another program, say), which need
+                // not hold any more: the press starts it again.
+                try {
+                    std::rethrow_exception(serverAheadFailure);
+                } catch (const std::exception& e) {
+                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start: %s", e.what());
+                } catch (...) {
+                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start");
+                }
+                stopCollocatedServer();
             }
-        } else {
+        }
+        if (!running) {
             Ice::InitializationData data = localServerData();
             const LevelServer::CollocatedServerOptions options = localServerOptions();
             collocatedServer = new GameServer::CollocatedServer();
@@ -667,10 +674,10 @@ bool Client::configureLocal() {
         const Ice::SocketException* socket = dynamic_cast<const Ice::SocketException*>(&e);
         if (socket && socket->error == EADDRINUSE) {
             // Most likely another copy of the game, whose own server holds the port.
-            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: port %d of 127.0.0.1 is in use",
-                          LevelServer::COLLOCATED_SERVER_PORT);
+            const int port = configuration->getLocalPort();
+            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: port %d of 127.0.0.1 is in use", port);
             stopCollocatedServer();
-            connectionFailed(eng::formatString(PORT_IN_USE, LevelServer::COLLOCATED_SERVER_PORT));
+            connectionFailed(eng::formatString(PORT_IN_USE, port));
             return false;
         }
         ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", e.what());
@@ -678,6 +685,9 @@ bool Client::configureLocal() {
         connectionFailed(COULD_NOT_CONNECT);
         return false;
     }
+    // Where the server listens: the configured port, or the one the system chose for "0".
+    sessionFactory->setPort(services.localSessionPort > 0 ? services.localSessionPort
+                                                          : LevelServer::collocatedServerPort());
     return true;
 }
 
@@ -695,6 +705,7 @@ LevelServer::CollocatedServerOptions Client::localServerOptions() {
     options.login.allow(platform->getAccountId(), localSecret);
     for (const auto& guest : services.guestLogins) options.login.allow(guest.first, guest.second);
     options.levelClock = services.serverClock;
+    options.port = configuration->getLocalPort();
     return options;
 }
 

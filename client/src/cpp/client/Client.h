@@ -167,15 +167,16 @@ public:
     // loss of the connection and logout. Main thread.
     //
     // Starts a connection attempt, ending the one before: local play starts the in-process
-    // server allowing the platform account with a secret made for this run, and logs in with it
-    // at "localhost" 4063; online play logs in through the router over SSL with a verified peer
-    // on port 4064, with the platform's ticket; without the certificate authority
+    // server allowing the platform account with a secret made for this run on the configured
+    // "localPort" (4063) and logs in with it at "localhost" there; online play logs in through
+    // the router over SSL with a verified peer on "onlinePort" (4064), with the platform's
+    // ticket; without the certificate authority
     // "prodca_cert.pem" an online login is refused before a ticket is asked for. A server that
     // cannot start gives the "Error" box and the login dialog.
     void OnConnect(LoginAssistant* assistant);
     // Starts the in-process server on a thread of its own while the login dialog shows, so that
-    // a SINGLE PLAYER press finds it running and logs in at once; the press then takes it (or its
-    // failure, reported as a start at the press would be). Nothing happens while a server or a
+    // a SINGLE PLAYER press finds it running and logs in at once; the press then takes it (one
+    // that failed to start is started again by the press, whose failure is reported). Nothing happens while a server or a
     // session exists or when the platform or the session factory is missing. OnConnect for online
     // play and every stop wait for the start to end first. The menus post it as a frame task,
     // after whatever showed the login dialog has stopped the last login's server. The first call

@@ -52,7 +52,8 @@ eng::EngTransform gwenTransformAt(float x, float y) {
 }
 
 // Commands of one kind come from and return to the kind's pool, so that a steady GUI makes no new
-// command objects. The pools live for the process.
+// command objects. The pools live for the process: never destroyed, so that the commands stay
+// reachable to the end (a pool destroyed at exit would leave them behind as leaks).
 template <class Command>
 class PooledGwenDraw : public GWENDraw {
 public:
@@ -71,7 +72,7 @@ protected:
 class GWENDrawMesh : public PooledGwenDraw<GWENDrawMesh> {
 public:
     static std::vector<GWENDrawMesh*>& pool() {
-        static std::vector<GWENDrawMesh*> commands;
+        static std::vector<GWENDrawMesh*>& commands = *new std::vector<GWENDrawMesh*>;
         return commands;
     }
     void execute(eng::Renderer& renderer) override {
@@ -86,7 +87,7 @@ public:
 class GWENDrawMeshAt : public PooledGwenDraw<GWENDrawMeshAt> {
 public:
     static std::vector<GWENDrawMeshAt*>& pool() {
-        static std::vector<GWENDrawMeshAt*> commands;
+        static std::vector<GWENDrawMeshAt*>& commands = *new std::vector<GWENDrawMeshAt*>;
         return commands;
     }
     void execute(eng::Renderer& renderer) override {
@@ -106,7 +107,7 @@ public:
 class GWENDrawText : public PooledGwenDraw<GWENDrawText> {
 public:
     static std::vector<GWENDrawText*>& pool() {
-        static std::vector<GWENDrawText*> commands;
+        static std::vector<GWENDrawText*>& commands = *new std::vector<GWENDrawText*>;
         return commands;
     }
     void execute(eng::Renderer& renderer) override {
@@ -124,7 +125,7 @@ public:
 class GWENDrawStartClip : public PooledGwenDraw<GWENDrawStartClip> {
 public:
     static std::vector<GWENDrawStartClip*>& pool() {
-        static std::vector<GWENDrawStartClip*> commands;
+        static std::vector<GWENDrawStartClip*>& commands = *new std::vector<GWENDrawStartClip*>;
         return commands;
     }
     void execute(eng::Renderer&) override {
@@ -138,7 +139,7 @@ public:
 class GWENDrawEndClip : public PooledGwenDraw<GWENDrawEndClip> {
 public:
     static std::vector<GWENDrawEndClip*>& pool() {
-        static std::vector<GWENDrawEndClip*> commands;
+        static std::vector<GWENDrawEndClip*>& commands = *new std::vector<GWENDrawEndClip*>;
         return commands;
     }
     void execute(eng::Renderer&) override {

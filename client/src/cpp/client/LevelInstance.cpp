@@ -553,8 +553,9 @@ void Level::cleanup() {
     }
     tearDownScene();
     if (playerControl) playerControl->destroy();
-    playerControl = nullptr;
+    // The input goes first: its actions unregister through the player control they act for.
     playerInput = nullptr;
+    playerControl = nullptr;
     if (abilityListModel) abilityListModel->clear();
     if (cameraControl) cameraControl->destroy();
     cameraControl = nullptr;

@@ -127,9 +127,12 @@ void AnimationFXController::stopIfPlaying() {
     FXControllerManager* manager = getManager();
     if (manager && manager->isShuttingDown()) return;
     // The keyframes the animation did not reach are hit now, in order; each hit takes the front.
+    // The hit gets a copy of the name: the front it takes is freed while the hit (and an
+    // override's code after it) still reads the name.
     while (!pendingKeyframes.empty()) {
         const std::size_t before = pendingKeyframes.size();
-        keyframeHit(pendingKeyframes.front());
+        const std::string keyframe = pendingKeyframes.front();
+        keyframeHit(keyframe);
         // A subclass's keyframeHit that does not take the name must not keep this loop going.
         if (pendingKeyframes.size() == before) pendingKeyframes.pop_front();
     }

@@ -71,8 +71,7 @@ void DispatcherCallWait::run() {
 }
 
 void DispatcherCallWait::release() {
-    if (m_counted) return;
-    m_counted = true;
+    if (m_counted.exchange(true)) return;
     m_latch->countDown();
 }
 

@@ -10,6 +10,7 @@
 #include <IceUtil/Exception.h>
 #include <IceUtil/Monitor.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -93,7 +94,9 @@ private:
 
     const CountDownLatchPtr m_latch;
     const Ice::DispatcherCallPtr m_call;
-    bool m_counted;
+    // Set by the first way out: the run on the dispatching thread, or the release of the last
+    // handle, which may come on another thread.
+    std::atomic<bool> m_counted;
 };
 
 } // namespace GameClient

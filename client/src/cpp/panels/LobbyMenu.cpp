@@ -364,19 +364,21 @@ MainCharacterDataPanel::MainCharacterDataPanel(LobbyMenu* owner, Gwen::Controls:
     reviveButton->setText("REVIVE");
     reviveButton->pressEvent.AddVoid(this, &MainCharacterDataPanel::OnRevive);
     reviveButton->Hide();
-    if (const eng::Handle<CharacterConfigModel>& model = lobby->getModel()) {
-        model->addCharacterListener(this);
-        model->addUpgradeListener(this);
-        model->addCurrencyListener(this);
-        currencyChanged(model->getExperience());
+    listenedModel = lobby->getModel();
+    if (listenedModel) {
+        listenedModel->addCharacterListener(this);
+        listenedModel->addUpgradeListener(this);
+        listenedModel->addCurrencyListener(this);
+        currencyChanged(listenedModel->getExperience());
     }
 }
 
 MainCharacterDataPanel::~MainCharacterDataPanel() {
-    if (const eng::Handle<CharacterConfigModel>& model = lobby->getModel()) {
-        model->removeCharacterListener(this);
-        model->removeUpgradeListener(this);
-        model->removeCurrencyListener(this);
+    // Not through the lobby: a panel goes with the lobby's children, after the lobby's own members.
+    if (listenedModel) {
+        listenedModel->removeCharacterListener(this);
+        listenedModel->removeUpgradeListener(this);
+        listenedModel->removeCurrencyListener(this);
     }
 }
 
@@ -499,18 +501,20 @@ MainPlayerPanel::MainPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
                 TextureAtlas::getTexture("frame.player.gray", ""), TextureAtlas::getTexture("frame.player.mask", ""), 8,
                 8);
     SetPadding(Gwen::Padding(7, 7, 7, 7));
-    if (const eng::Handle<CharacterConfigModel>& model = lobby->getModel()) {
-        model->addRelicListener(this);
-        setRelics(model->getRelics());
-        model->addCurrencyListener(this);
-        currencyChanged(model->getExperience());
+    listenedModel = lobby->getModel();
+    if (listenedModel) {
+        listenedModel->addRelicListener(this);
+        setRelics(listenedModel->getRelics());
+        listenedModel->addCurrencyListener(this);
+        currencyChanged(listenedModel->getExperience());
     }
 }
 
 MainPlayerPanel::~MainPlayerPanel() {
-    if (const eng::Handle<CharacterConfigModel>& model = lobby->getModel()) {
-        model->removeRelicListener(this);
-        model->removeCurrencyListener(this);
+    // Not through the lobby: a panel goes with the lobby's children, after the lobby's own members.
+    if (listenedModel) {
+        listenedModel->removeRelicListener(this);
+        listenedModel->removeCurrencyListener(this);
     }
 }
 
@@ -616,14 +620,16 @@ TeamPlayerPanel::TeamPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
     voiceIndicator->Hide();
     for (int i = 0; i < 4; ++i) voiceImages[i] = TextureAtlas::getTexture(eng::formatString("interact.sound.%d", i), "");
     nameListener = new PersonaNameChange<TeamPlayerPanel>(this, &TeamPlayerPanel::OnNameChanged);
-    if (PersonaRegistry* registry = lobbyRegistryOf(lobby->getClient())) registry->addListener(nameListener);
+    nameRegistry = lobbyRegistryOf(lobby->getClient());
+    if (nameRegistry) nameRegistry->addListener(nameListener);
     SetMouseInputEnabled(true);
     SetPadding(Gwen::Padding(7, 7, 7, 7));
     setEmpty();
 }
 
 TeamPlayerPanel::~TeamPlayerPanel() {
-    if (PersonaRegistry* registry = lobbyRegistryOf(lobby->getClient())) registry->removeListener(nameListener);
+    // Not through the lobby: a panel goes with the lobby's children, after the lobby's own members.
+    if (nameRegistry) nameRegistry->removeListener(nameListener);
     delete nameListener;
     if (openMenu) openMenu->destroyedEvent.Remove(this);
 }

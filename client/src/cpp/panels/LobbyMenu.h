@@ -146,6 +146,7 @@ class LevelTitle;
 class LobbyMenu;
 class MenuPanel;
 class MinimalButton;
+class PersonaRegistry;
 class PictureButton;
 class RelicButton;
 class RelicConfigurator;
@@ -216,6 +217,8 @@ private:
     MinimalButton* changeButton;
     MinimalButton* upgradeButton;
     MinimalButton* reviveButton;
+    // The model this panel listens to, taken from the lobby at construction.
+    eng::Handle<CharacterConfigModel> listenedModel;
 };
 
 // The local player's panel in the lobby: short name, experience balance, the main and the
@@ -257,6 +260,8 @@ private:
     void OnRelicPressed(Gwen::Controls::Base* button);
 
     LobbyMenu* lobby;
+    // The model this panel listens to, taken from the lobby at construction.
+    eng::Handle<CharacterConfigModel> listenedModel;
     Gwen::Controls::Label* nameLabel;
     Gwen::Controls::Label* moneyLabel;
     MainCharacterDataPanel* mainBox;
@@ -322,6 +327,8 @@ private:
     void OnMenuDestroyed();
 
     LobbyMenu* lobby;
+    // The registry the name listener was added to, taken at construction.
+    PersonaRegistry* nameRegistry = nullptr;
     Gwen::Controls::Label* nameLabel;
     FramedCharacterPortrait* portraits[2];
     CharacterUpgradeTip* tips[2];

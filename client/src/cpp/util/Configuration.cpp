@@ -9,6 +9,8 @@
 #include <eng/Key>
 #include <eng/Logger>
 
+#include <GameContract/SessionLogin.h>
+
 #include <Ice/LocalException.h>
 
 #include <cerrno>
@@ -310,6 +312,9 @@ const Rule settingRules[] = {
     {"timeout.session", Kind::Whole, 1, MOST_TIMEOUT_SECONDS, "a whole number of seconds from 1 to 2147483"},
     {"timeout.level", Kind::Whole, 1, MOST_TIMEOUT_SECONDS, "a whole number of seconds from 1 to 2147483"},
     {"idleTimeout", Kind::Whole, 1, ANY_WHOLE_MOST, "a whole number of seconds above 0"},
+    // Local play's 0 lets the system pick a free port; a router always has a port of its own.
+    {"localPort", Kind::Whole, 0, 65535, "a port from 0 (a free one) to 65535"},
+    {"onlinePort", Kind::Whole, 1, 65535, "a port from 1 to 65535"},
     // What the options' sliders can set.
     {"audio.gain", Kind::Decimal, 0, 1, "a decimal from 0 to 1"},
     {"audio.music.gain", Kind::Decimal, 0, 1, "a decimal from 0 to 1"},
@@ -641,6 +646,16 @@ bool Configuration::isProduction() const { return getBool(PRODUCTION, true); }
 std::string Configuration::getProductionHost() const {
     const std::string host = m_properties->getProperty(PRODUCTION_HOST);
     return host.empty() ? std::string(DEFAULT_PRODUCTION_HOST) : host;
+}
+
+int Configuration::getLocalPort() const {
+    const int port = m_properties->getPropertyAsIntWithDefault(LOCAL_PORT, GameContract::LocalSessionPort);
+    return port >= 0 && port <= 65535 ? port : GameContract::LocalSessionPort;
+}
+
+int Configuration::getOnlinePort() const {
+    const int port = m_properties->getPropertyAsIntWithDefault(ONLINE_PORT, GameContract::SecureSessionPort);
+    return port > 0 && port <= 65535 ? port : GameContract::SecureSessionPort;
 }
 
 std::string Configuration::getLastLevel() const { return m_properties->getProperty(LAST_LEVEL); }

@@ -103,6 +103,8 @@ public:
     static constexpr const char* PRODUCTION = "Production";               // bool, 1
     static constexpr const char* PRODUCTION_HOST = "productionHost";      // text, DEFAULT_PRODUCTION_HOST
     static constexpr const char* DEFAULT_PRODUCTION_HOST = "login.thornquill.net";
+    static constexpr const char* LOCAL_PORT = "localPort";                // int, 4063; 0: a free port
+    static constexpr const char* ONLINE_PORT = "onlinePort";              // int, 4064
     static constexpr const char* LAST_LEVEL = "lastLevel";                // text, empty
     static constexpr const char* HARDCORE = "hardcore";                   // bool, 0
     static constexpr const char* FIRST_LOGIN = "firstLogin";              // bool, 1
@@ -192,6 +194,12 @@ public:
     bool isProduction() const;
     // The production router's host; the default when the property is absent or empty.
     std::string getProductionHost() const;
+    // The port of local play, where the in-process server listens on 127.0.0.1; 0 lets the
+    // system pick a free one. The default (4063) when absent or no port.
+    int getLocalPort() const;
+    // The online router's port, for the production host and a typed host alike; the default
+    // (4064) when absent or no port.
+    int getOnlinePort() const;
     std::string getLastLevel() const;
     void setLastLevel(const std::string& level);
     bool getHardcore() const;

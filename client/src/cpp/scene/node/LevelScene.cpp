@@ -641,8 +641,10 @@ void LevelScene::addMonster(const eng::Handle<BeingNode>& node) {
     for (const auto& listener : listeners) listener->monsterAdded(node);
 }
 
-void LevelScene::removeMonster(const eng::Handle<BeingNode>& node) {
+void LevelScene::removeMonster(const eng::Handle<BeingNode>& given) {
     if (destroying) return;
+    // Held here: the caller may hand the map's own entry, which the erase below releases.
+    const eng::Handle<BeingNode> node = given;
     node->getSpatial()->removeFromParent();
     const MonsterNode* monster = dynamic_cast<const MonsterNode*>(node.get());
     if (monster && monster->collisionVolume) monster->collisionVolume->removeFromParent();
