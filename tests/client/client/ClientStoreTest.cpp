@@ -282,25 +282,28 @@ TEST_F(ClientStoreScripted, ResultsReachTheStoreThroughTheHubAsTheSessionsReplie
     click(store->getCategories()->getButtons()[1]); // ALL
     int purchases = 0;
 
-    // A booster bought, running out at 12:00:30 on 1 January 2030 (its duration counts from the
-    // reply's arrival, so the test asks for what is left until then).
+    // A booster bought, running out at 12:00:30 on 1 January 2030. Its duration counts from the
+    // reply's arrival in whole seconds of the wall clock, so the test asks for what is left until
+    // then and finds the expiry later by the seconds the purchase took to cross: none in most
+    // runs, one or more in a slow one (a sanitizer's). The labels below hold for any delay under
+    // half a minute.
     const int64_t noon = 1893499200;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        GameContract::ConsumablePurchaseResultPtr speed = new GameContract::ConsumablePurchaseResult();
-        speed->consumable = "consumable.speed";
-        speed->coins = 980;
-        speed->duration = noon + 30 - IceUtil::Time::now(IceUtil::Time::Realtime).toSeconds();
-        replyWith(speed);
-        ASSERT_TRUE(buy("purchase.speed", ++purchases));
-        if (client->getExpiries().count("consumable.speed") && client->getExpiries().at("consumable.speed") == noon + 30)
-            break;
-    }
+    const int64_t asked = IceUtil::Time::now(IceUtil::Time::Realtime).toSeconds();
+    GameContract::ConsumablePurchaseResultPtr speed = new GameContract::ConsumablePurchaseResult();
+    speed->consumable = "consumable.speed";
+    speed->coins = 980;
+    speed->duration = noon + 30 - asked;
+    replyWith(speed);
+    ASSERT_TRUE(buy("purchase.speed", ++purchases));
+    const int64_t replied = IceUtil::Time::now(IceUtil::Time::Realtime).toSeconds();
     GameContract::IPadVariables variables;
     std::string bought;
     ASSERT_TRUE(scripted().session->read("purchase", variables, bought));
     EXPECT_EQ("purchase.speed", bought);
     ASSERT_EQ(1u, client->getExpiries().count("consumable.speed"));
-    ASSERT_EQ(noon + 30, client->getExpiries().at("consumable.speed"));
+    const int64_t expiry = client->getExpiries().at("consumable.speed");
+    ASSERT_GE(expiry, noon + 30);
+    ASSERT_LE(expiry, noon + 30 + (replied - asked));
     GameClient::ConsumableLabel* label = store->getConsumableLabels()[4];
     EXPECT_NE("EXPIRED", label->getDetails()->GetText());
     // The labels follow the wall clock's minute: at 11:59:30 one minute is left, still so at

@@ -354,7 +354,9 @@ TEST_F(EndGameTest, AnXPRewardCountsDownWhileTheLocalTotalCountsUpByTheSameSteps
         ASSERT_TRUE(runUntil([&] { return money->value->IsVisible(); }, 1.0));
         EXPECT_EQ(c.first, money->value->GetText());
 
-        // While it counts, what is left on screen and the popup's total always add up.
+        // While it counts, what is left on screen and the popup's total always add up. The amount is
+        // kept: the presentation is deleted when the next one takes its place, which ends the run.
+        const int amount = money->amount;
         int countingFrames = 0;
         std::string shown;
         runUntil(
@@ -372,7 +374,7 @@ TEST_F(EndGameTest, AnXPRewardCountsDownWhileTheLocalTotalCountsUpByTheSameSteps
             },
             8.0);
         EXPECT_EQ(c.last, shown);
-        EXPECT_NEAR(money->amount / 1000.0 / 0.05, countingFrames, 2) << "1000 a second";
+        EXPECT_NEAR(amount / 1000.0 / 0.05, countingFrames, 2) << "1000 a second";
         EXPECT_EQ(c.totalAfter, area->xpTotal);
         EXPECT_EQ(c.totalAfter, xp->getValue());
         delete panel;

@@ -45,13 +45,18 @@ void expectFrameLines(const std::string& trace) {
     }
 }
 
-// The first frame of a trace that belongs to the program. AddressSanitizer intercepts
-// backtrace(), and its interceptor's own frame, in the sanitizer's run-time library, is recorded
-// before the caller's; the plain library leaves its own frame out.
+// The first frame of a trace that belongs to the program. The sanitizers intercept backtrace(),
+// and the interceptor's own frame, in the sanitizer's run-time library, is recorded before the
+// caller's; the plain library leaves its own frame out. AddressSanitizer's frame names its
+// library; ThreadSanitizer's carries the intercepted function's name.
 std::size_t firstOwnFrame(const std::vector<std::string>& lines) {
     std::size_t first = 0;
 #if defined(__SANITIZE_ADDRESS__)
     while (first + 1 < lines.size() && lines[first].find("libasan") != std::string::npos) ++first;
+#elif defined(__SANITIZE_THREAD__)
+    while (first + 1 < lines.size() && (lines[first].find(" : backtrace : ") != std::string::npos ||
+                                        lines[first].find("libtsan") != std::string::npos))
+        ++first;
 #endif
     return first;
 }

@@ -1101,6 +1101,16 @@ void RewardsPanel::detach(bool forgetOwner) {
         currentReward = nullptr;
         currentMoney = nullptr;
         owner = nullptr;
+        // A goal still fading out is no longer the current one, yet asks this strip for the next
+        // goal when it ends: it forgets the strip too.
+        if (Gwen::Controls::Canvas* canvas = GetCanvas()) {
+            for (Gwen::Controls::Base* child : canvas->GetChildren()) {
+                GoalPresentation* goal = dynamic_cast<GoalPresentation*>(child);
+                if (!goal || goal->owner != this) continue;
+                goal->state = GoalPresentation::FINAL_STATE;
+                goal->owner = nullptr;
+            }
+        }
     }
     clearItems();
     payouts.clear();

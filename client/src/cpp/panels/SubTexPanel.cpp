@@ -473,9 +473,10 @@ void FramedCharacterPortrait::setCharacter(const std::string& id) {
 }
 
 int relicButtonHeightForWidth(int w) {
-    // An atlas without the frame is a broken install: the null handle fails here.
-    eng::SubTex& frame = *TextureAtlas::getTexture("button.relic.normal", "");
-    return static_cast<int>(static_cast<double>(w) * frame.height / frame.width);
+    // An atlas without the frame is a broken install: the null handle fails here. Held, since the
+    // lookup may hand back a picture no one else keeps.
+    const eng::Handle<eng::SubTex> frame = TextureAtlas::getTexture("button.relic.normal", "");
+    return static_cast<int>(static_cast<double>(w) * frame->height / frame->width);
 }
 
 // Image buttons

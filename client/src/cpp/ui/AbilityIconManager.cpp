@@ -163,6 +163,8 @@ void AbilityIconManager::deployPulse(bool cancelled) {
 }
 
 void AbilityIconManager::detach() {
+    // Once is enough: a second call may come after the UI manager it names is gone.
+    if (detached) return;
     detached = true;
     if (GameTaskQueue* queue = mainQueue(uiManager)) {
         for (const GameTaskPtr& task : pulseTasks) queue->cancel(task);
