@@ -185,15 +185,8 @@ TEST_F(ClientMenuFlow, IntroStoryLoginMainMenuOptionsAndLogout) {
 TEST_F(ClientMenuFlow, ALocalServerThatCannotStartShowsTheErrorOverTheLoginAndTheNextPressLogsIn) {
     const int holder = clienttest::holdPort(port);
     ASSERT_GE(holder, 0) << "port " << port << " is taken already";
-    focusWindow();
-    ASSERT_TRUE(runUntil(
-        [this] {
-            if (loginCurrent()) return true;
-            pressKey(SDL_SCANCODE_SPACE);
-            return false;
-        },
-        60))
-        << "the login screen never showed";
+    reachLoginScreen();
+    if (HasFatalFailure()) return;
     click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
     ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 20)) << "no message";
     EXPECT_EQ("ERROR|The local server cannot start: its port " + std::to_string(port) +

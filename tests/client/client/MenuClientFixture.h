@@ -86,9 +86,9 @@ protected:
     // What ends the login at SetUp.
     virtual bool loggedIn() const { return mainMenuCurrent(); }
 
-    // Through the intro (which loads the definitions) and the story to the login screen, then
-    // SINGLE PLAYER.
-    void logIn() {
+    // Through the intro (which loads the definitions) and the story to the login screen, with the
+    // keys a player presses to skip them.
+    void reachLoginScreen() {
         focusWindow();
         ASSERT_TRUE(runUntil(
             [this] {
@@ -96,7 +96,14 @@ protected:
                 pressKey(SDL_SCANCODE_SPACE);
                 return false;
             },
-            60));
+            60))
+            << "the login screen never showed";
+    }
+
+    // The login screen, then SINGLE PLAYER.
+    void logIn() {
+        reachLoginScreen();
+        if (::testing::Test::HasFatalFailure()) return;
         click(hub->getLoginDialog()->buttonBox->singlePlayerButton);
         ASSERT_TRUE(runUntil([this] { return loggedIn(); }, 30)) << "the login never completed";
     }
