@@ -210,6 +210,11 @@ protected:
             level = nullptr;
         }
         executor->destroy();
+        // What the workers posted before they stopped runs while the resource manager it belongs
+        // to still lives; the base fixture runs the main queue again after this fixture's members
+        // are gone.
+        window->getMainQueue()->run();
+        resources = nullptr;
         eng::ResourceLocatorTool::removeLocator(19, levels);
     }
 
