@@ -17,20 +17,9 @@ namespace gamemenustest {
 
 using gametest::Control;
 using gametest::GamePlayer;
+using gametest::haveDisplay;
+using gametest::passIntroAndStory;
 using gametest::ScreenImage;
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-bool passIntroAndStory(GamePlayer& player) {
-    for (int i = 0; i < 60; ++i) {
-        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
-        player.key("space");
-    }
-    return false;
-}
 
 std::vector<Control> named(const std::vector<Control>& all, const std::string& path, const std::string& text = "") {
     std::vector<Control> found;

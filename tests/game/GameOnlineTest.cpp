@@ -77,8 +77,7 @@ private:
 class GameOnline : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display";
+        if (!gametest::haveDisplay()) GTEST_SKIP() << "no display";
         tickets = home.file("tickets");
         ASSERT_EQ(0, ::mkdir(tickets.c_str(), 0700));
         ASSERT_EQ(0, ::setenv("THQ_TICKET_FOLDER", tickets.c_str(), 1));

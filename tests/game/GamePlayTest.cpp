@@ -19,21 +19,9 @@ namespace gameplaytest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-// Intro and opening story: a key once the preload is done ends the intro, and each key turns a
-// page of the story, until the login screen's buttons show.
-bool passIntroAndStory(GamePlayer& player) {
-    for (int i = 0; i < 60; ++i) {
-        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
-        player.key("space");
-    }
-    return false;
-}
+using gametest::haveDisplay;
+using gametest::passIntroAndStory;
+using gametest::waitForLog;
 
 // From the main menu: LOGOUT, confirmed, then EXIT on the login screen.
 void logoutAndExit(GamePlayer& player) {
@@ -110,16 +98,6 @@ void chooseMainHero(GamePlayer& player, const std::string& heroId) {
 bool shown(const GamePlayer& player, const std::string& path, const std::string& text) {
     for (const Control& c : player.controls())
         if (GamePlayer::endsWith(c.path, path) && c.text == text) return true;
-    return false;
-}
-
-// Whether the log has that text within `seconds` (from the position `from` on).
-bool waitForLog(const GamePlayer& player, const std::string& text, int seconds, std::string::size_type from = 0) {
-    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    while (GamePlayer::clock::now() < deadline) {
-        if (player.log().find(text, from) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
     return false;
 }
 

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <algorithm>
@@ -521,6 +522,33 @@ private:
     pid_t pid = -1;
     int exitCode = -1;
 };
+
+// Whether the harness has a display to open the game's window on.
+inline bool haveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// Intro and opening story: a key once the preload is done ends the intro, and each key turns a
+// page of the story, until the login screen's buttons show.
+inline bool passIntroAndStory(GamePlayer& player) {
+    for (int i = 0; i < 60; ++i) {
+        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
+        player.key("space");
+    }
+    return false;
+}
+
+// Whether the program's log has that text within `seconds` (from the position `from` on).
+inline bool waitForLog(const GamePlayer& player, const std::string& text, int seconds,
+                       std::string::size_type from = 0) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (player.log().find(text, from) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
 
 } // namespace gametest
 

@@ -18,19 +18,8 @@ namespace gamerecordstest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-bool passIntroAndStory(GamePlayer& player) {
-    for (int i = 0; i < 60; ++i) {
-        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
-        player.key("space");
-    }
-    return false;
-}
+using gametest::haveDisplay;
+using gametest::passIntroAndStory;
 
 // Started over the folder, through the intro to SINGLE PLAYER, pressed.
 void startAndLogIn(GamePlayer& player) {

@@ -21,29 +21,10 @@ namespace gamesettingstest {
 
 using gametest::Control;
 using gametest::GamePlayer;
+using gametest::haveDisplay;
+using gametest::passIntroAndStory;
+using gametest::waitForLog;
 using gametest::ScreenImage;
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-bool passIntroAndStory(GamePlayer& player) {
-    for (int i = 0; i < 60; ++i) {
-        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
-        player.key("space");
-    }
-    return false;
-}
-
-bool waitForLog(const GamePlayer& player, const std::string& text, int seconds) {
-    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    while (GamePlayer::clock::now() < deadline) {
-        if (player.log().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
 
 std::vector<std::string> screenshotsIn(const std::string& folder) {
     std::vector<std::string> files;

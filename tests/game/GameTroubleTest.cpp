@@ -23,6 +23,8 @@ namespace gametroubletest {
 
 using gametest::Control;
 using gametest::GamePlayer;
+using gametest::passIntroAndStory;
+using gametest::waitForLog;
 
 // The build's resources linked entry by entry into `tree`/resources, except `folder`, which is a
 // folder of its own whose entries are linked too, so that one file of it can be taken away or
@@ -58,28 +60,9 @@ void truncateTo(const std::string& tree, const std::string& file, std::streamsiz
     std::ofstream(path, std::ios::binary).write(whole.data(), count);
 }
 
-// Intro and story passed with keys until the login screen's buttons show.
-bool toTheLoginScreen(GamePlayer& player) {
-    for (int i = 0; i < 60; ++i) {
-        if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
-        player.key("space");
-    }
-    return false;
-}
-
 // The message box with that text, once the screen holds still.
 bool messageShows(GamePlayer& player, const std::string& text, int seconds) {
     return player.waitFor("MessageDialog/MessageLabel", text, seconds);
-}
-
-// Whether the log has that text within `seconds`.
-bool logShows(const GamePlayer& player, const std::string& text, int seconds) {
-    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    while (GamePlayer::clock::now() < deadline) {
-        if (player.log().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
 }
 
 // An Error line of the log that names `file`.
@@ -97,8 +80,7 @@ bool errorNames(const std::string& log, const std::string& file) {
 class GameTrouble : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display";
+        if (!gametest::haveDisplay()) GTEST_SKIP() << "no display";
     }
     testsupport::TempDir home;
 };
@@ -131,7 +113,7 @@ TEST_F(GameTrouble, AMissingOrDamagedFileOfTheGameIsToldAtTheLoginScreen) {
         player.setRunDirectory(tree);
         player.start();
         ASSERT_TRUE(player.findWindow(60)) << player.log();
-        ASSERT_TRUE(toTheLoginScreen(player)) << player.log();
+        ASSERT_TRUE(passIntroAndStory(player)) << player.log();
         EXPECT_TRUE(messageShows(player, c.message, 30)) << GamePlayer::readFile(player.listingPath());
         EXPECT_TRUE(errorNames(player.log(), c.file)) << player.log();
         ASSERT_TRUE(player.click("MessageDialog/StandardButton", "OK"));
@@ -160,14 +142,14 @@ TEST_F(GameTrouble, ASecondCopyOfTheGameSaysTheLocalServersPortIsInUse) {
     first.writeSettings(own);
     first.start();
     ASSERT_TRUE(first.findWindow(60)) << first.log();
-    ASSERT_TRUE(toTheLoginScreen(first)) << first.log();
-    ASSERT_TRUE(logShows(first, "Starting collocated server", 30)) << first.log();
+    ASSERT_TRUE(passIntroAndStory(first)) << first.log();
+    ASSERT_TRUE(waitForLog(first, "Starting collocated server", 30)) << first.log();
 
     GamePlayer second(home.file("second"));
     second.writeSettings(own);
     second.start();
     ASSERT_TRUE(second.findWindow(60)) << second.log();
-    ASSERT_TRUE(toTheLoginScreen(second)) << second.log();
+    ASSERT_TRUE(passIntroAndStory(second)) << second.log();
     ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
     EXPECT_TRUE(messageShows(second,
                              "The local server cannot start: its port " + std::to_string(port) +

@@ -142,16 +142,8 @@ TEST_F(CollocatedServerTest, ALobbysCountdownRunsOnTheGivenClock) {
     LocalClient ada(port);
     ada.login(hosttest::USER, hosttest::secret());
     ada.initialize("Ada");
-    GameContract::LobbyFactoryPrx factory;
-    Ice::ByteSeq token;
-    ada.session->createLobby("field", false, true, false, factory, token);
-    ada.redeem(factory, token);
-    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
-    GameContract::LobbyInfo first;
-    {
-        std::lock_guard<std::mutex> lock(ada.events->mutex);
-        first = ada.events->lobbies.at(0);
-    }
+    const GameContract::LobbyInfo first = ada.openPublicLobby("field");
+    ASSERT_FALSE(first.id.empty());
     EXPECT_TRUE(first.hasTimer);
     EXPECT_EQ(60, first.timer);
 
@@ -161,6 +153,8 @@ TEST_F(CollocatedServerTest, ALobbysCountdownRunsOnTheGivenClock) {
     bo.initialize("Bo");
     // As a player does: the game is found in the list, then joined.
     ASSERT_EQ(1u, bo.session->getActiveLevels().size());
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
     try {
         bo.session->joinLobby(first.id, factory, token);
     } catch (const GameContract::FailureException& e) {

@@ -246,16 +246,8 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
     LocalClient ada(port);
     ada.login(hosttest::USER, hosttest::secret());
     ada.initialize("Ada");
-    GameContract::LobbyFactoryPrx factory;
-    Ice::ByteSeq token;
-    ada.session->createLobby("field", false, true, false, factory, token);
-    ada.redeem(factory, token);
-    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
-    std::string lobbyId;
-    {
-        std::lock_guard<std::mutex> lock(ada.events->mutex);
-        lobbyId = ada.events->lobbies.at(0).id;
-    }
+    const std::string lobbyId = ada.openPublicLobby("field").id;
+    ASSERT_FALSE(lobbyId.empty());
 
     // The second player finds the public lobby, joins it through its own session and sees the
     // first in it.

@@ -348,21 +348,15 @@ TEST(FieldFightTogether, ATeamMateBringsAFallenHeroBackWithoutALife) {
     LocalClient ada(port);
     ada.login(hosttest::USER, hosttest::secret());
     ada.initialize("Ada");
-    GameContract::LobbyFactoryPrx factory;
-    Ice::ByteSeq token;
-    ada.session->createLobby("field", false, true, false, factory, token);
-    ada.redeem(factory, token);
-    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
-    std::string lobbyId;
-    {
-        std::lock_guard<std::mutex> lock(ada.events->mutex);
-        lobbyId = ada.events->lobbies.at(0).id;
-    }
+    const std::string lobbyId = ada.openPublicLobby("field").id;
+    ASSERT_FALSE(lobbyId.empty());
     LocalClient bo(port);
     bo.login(BO, boSecret);
     bo.initialize("Bo");
     // As a player does: the game is found in the list, then joined.
     ASSERT_EQ(1u, bo.session->getActiveLevels().size());
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
     try {
         bo.session->joinLobby(lobbyId, factory, token);
     } catch (const GameContract::FailureException& e) {

@@ -322,6 +322,18 @@ public:
         return lobby;
     }
 
+    // Opens a public lobby of `level` as CREATE does and joins it: the lobby's description as its
+    // observer heard it, or one without an id when none came.
+    GameContract::LobbyInfo openPublicLobby(const std::string& level) {
+        GameContract::LobbyFactoryPrx factory;
+        Ice::ByteSeq token;
+        session->createLobby(level, false, true, false, factory, token);
+        redeem(factory, token);
+        if (!events->waitForPrefix("lobby ")) return GameContract::LobbyInfo();
+        std::lock_guard<std::mutex> lock(events->mutex);
+        return events->lobbies.at(0);
+    }
+
     GameContract::SessionCallbackPrx callback() const {
         return GameContract::SessionCallbackPrx::uncheckedCast(adapter->createProxy(Ice::stringToIdentity("s")));
     }
