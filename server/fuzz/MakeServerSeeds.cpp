@@ -217,7 +217,8 @@ int records(const std::string& out) {
     const Bytes accountFile = encodeRecord(account->toJSON());
     write(out, "account-truncated", Bytes(accountFile.begin(), accountFile.begin() + accountFile.size() / 2));
     write(out, "record-empty", Bytes());
-    writeText(out, "record-garbage", std::string("\x7f\x01 not a record \xff", 19));
+    const char garbage[] = "\x7f\x01 not a record \xff";
+    writeText(out, "record-garbage", std::string(garbage, sizeof garbage - 1));
     PlayerCharacter knight;
     knight.sgoId = "character.knight";
     knight.healthUpgrade = 3;
