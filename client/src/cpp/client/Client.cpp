@@ -675,9 +675,9 @@ bool Client::configureLocal() {
         }
     } catch (const std::exception& e) {
         // The player stays on the login screen, told so, and can retry.
-        if (dynamic_cast<const Database::FolderInUseException*>(&e)) {
+        if (const auto* inUse = dynamic_cast<const Database::FolderInUseException*>(&e)) {
             // Two servers over one player's records would each write back what the other saved.
-            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", e.what());
+            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", inUse->message());
             stopCollocatedServer();
             connectionFailed(RECORDS_IN_USE);
             return false;
