@@ -18,7 +18,8 @@
 // when it starts (an Info line each).
 //
 // The connection takes no lock: different files may be read and written at
-// once; callers write one record from one thread at a time.
+// once; callers write one record from one thread at a time. That only one
+// server runs over a folder is its host's to hold (database/FolderLock.h).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
