@@ -15,8 +15,9 @@
 // from the session, in memory, and a record that could not be written stays with
 // the connection's retries. A full disk must not hold the players in the results.
 //
-// Lock order: the batch's mutex, then a record's. Callbacks run after the
-// batch's mutex is released, so they may call add or remove.
+// Lock order: the batch's mutex, then the connection's write lock, then a
+// record's. Callbacks run after the batch's mutex is released, so they may call
+// add or remove.
 #ifndef SERVER_DATABASE_DATABASEBATCH_H
 #define SERVER_DATABASE_DATABASEBATCH_H
 
