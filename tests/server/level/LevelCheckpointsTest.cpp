@@ -199,6 +199,7 @@ TEST_F(LevelEndTest, PlayersMoveOnWhenTheRecordsCannotBeWritten) {
     const eng::Handle<Database::Connection> connection = instance->getConnectionManager()->getConnection();
     ASSERT_EQ(0, std::rename(folder.c_str(), away.c_str()));
     endLevel("level.next");
+    EXPECT_THAT(managerCalls(), ElementsAre("prepare [s:1 s:2] level.next master private normal [come along]"));
     instance->getDatabaseBatch()->update(); // the records' last write fails
     EXPECT_EQ(2u, connection->unsavedCount());
     services.answerPrepare("lobby-2");
