@@ -116,8 +116,11 @@ const char* const COULD_NOT_CONNECT = "Could not connect to server!";
 // The in-process server's port (the one argument; "localPort", 4063 unless set) is taken.
 const char* const PORT_IN_USE =
     "The local server cannot start: its port %d is in use.\nIs another copy of the game running?";
+// No build ships a production authority: the file is there only where someone set an online host
+// up for this copy (README, "Playing online"), so the message says that rather than "reinstall".
 const char* const NO_CERTIFICATE_AUTHORITY =
-    "The server's certificate cannot be checked: \"prodca_cert.pem\" is missing. Please reinstall the game.";
+    "No online server is set up for this copy of the game: it has no \"prodca_cert.pem\" to check one "
+    "with. SINGLE PLAYER plays without one.";
 
 const char* const LOG_FILE_KEY = "log4j.appender.A.File";
 const char* const LOG_FILE_NAME = "tqv.log";
