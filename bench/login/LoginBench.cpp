@@ -8,12 +8,13 @@
 //                            Then SINGLE PLAYER's action runs as the button runs it, where a frame
 //                            handles a click, and frames tick until one has drawn the main menu:
 //                            the login is the frames from the press's own to that one, and the
-//                            time from the press to the end of that frame. Once the main menu's opening has run out, the same window
-//                            ticks idle frames of the main menu, whose median is the frame the
-//                            login is measured against. A second login after a logout, on the
-//                            same client (nothing drawn for the first time any more), is measured
-//                            the same way. Making the client, the intro, the logouts and the
-//                            shutdown are not timed (the iteration's time is the first login's).
+//                            time from the press to the end of that frame. Once the main menu's
+//                            opening has run out, the same window ticks idle frames of the main
+//                            menu, whose median is the frame the login is measured against. A
+//                            second login after a logout, on the same client (nothing drawn for
+//                            the first time any more), is measured the same way. Making the
+//                            client, the intro, the idle frames, the logouts and the shutdown are
+//                            not timed (the iteration's time is the first login's).
 //   Counters of the first login of a client, the player's once per program start: frames, the
 //   frames from the press to the first that drew the main menu (goal: at most 4); client_ms, its
 //   time; idle_frame_ms, the idle frame of the same client in the same window; ratio, the login's
