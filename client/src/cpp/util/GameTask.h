@@ -60,8 +60,8 @@ void runGameTask(const eng::Logger& logger, const GameTaskPtr& task, bool cancel
 //
 // One run does, in this order: every task enqueued before it began, in arrival order, then
 // every scheduled task due at its start, by due time and, for equal times, by the task's
-// address. Work added during a run waits for the next one (runOrEnqueue aside). A repeating task's next due time
-// counts from the end of its run, so missed periods are not caught up.
+// address. Work added during a run waits for the next one (runOrEnqueue aside). A repeating
+// task's next due time counts from the end of its run, so missed periods are not caught up.
 //
 // Any thread may enqueue, schedule and cancel; only the owner calls run and destroy. Tasks run
 // without the queue's lock, so they may use the queue themselves. Due times are read from the
