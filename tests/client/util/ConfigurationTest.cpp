@@ -341,6 +341,12 @@ TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheir
         {"timeout.session", "0", false},
         {"timeout.session", "99999999999", false},
         {"screenwidth", "0", false},
+        // Below 800 x 600 the menus do not fit the window.
+        {"screenwidth", "1", false},
+        {"screenwidth", "799", false},
+        {"screenwidth", "800", true},
+        {"screenheight", "1", false},
+        {"screenheight", "599", false},
         {"screenheight", "16385", false},
         {"screenheight", "600", true},
         {"vsync", "yes", false},
@@ -393,6 +399,43 @@ TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheir
     communicator->setProperty(Configuration::IDLE_TIMEOUT, "0");
     writeFile("");
     EXPECT_EQ("", make()->getProperties()->getProperty(Configuration::IDLE_TIMEOUT));
+}
+
+// A number with anything after it is no number, for decimal keys as for whole-number keys: the
+// value is dropped with a Warn, its reader gets the default and the file never gets it back.
+TEST_F(ConfigurationFixture, NumbersFollowedByOtherBytesAreRefusedAlikeAndNotWrittenBack) {
+    const char* const keys[][2] = {
+        {"audio.gain", "0.5"},  {"audio.music.gain", "0.25"}, {"audio.sound.gain", "0.75"}, {"gamma", "2.2"},
+        {"screenwidth", "1024"}, {"audio.maxchannels", "32"},  {"vsync", "0"},           {"timeout.level", "10"},
+    };
+    const std::string tails[] = {"abc", std::string(1, '\0'), ".", " 5", "\x7f"};
+    for (const auto& key : keys) {
+        for (const std::string& tail : tails) {
+            const std::string value = key[1] + tail;
+            SCOPED_TRACE(std::string(key[0]) + "=" + key[1] + " and " + std::to_string(tail.size()) + " more bytes");
+            writeFile(std::string(key[0]) + "=" + value + "\nlog4j.logger=WARN\n");
+            testsupport::CaptureAppender capture;
+            eng::Handle<Configuration> config = make();
+            EXPECT_EQ("", config->getProperties()->getProperty(key[0]));
+            // The Warn shows a control byte as '?'.
+            std::string shown = value;
+            for (char& c : shown)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+            EXPECT_TRUE(capture.contains(std::string("Setting ") + key[0] + "=" + shown + " cannot be read"));
+            config->setHardcore(true);
+            config->save();
+            EXPECT_EQ(std::string::npos, readFile().find(std::string(key[0]) + "=")) << readFile();
+        }
+        // The number alone stands.
+        writeFile(std::string(key[0]) + "=" + key[1] + "\n");
+        EXPECT_EQ(key[1], make()->getProperties()->getProperty(key[0]));
+    }
+    // getFloat reads the same way whatever put the text there.
+    eng::Handle<Configuration> config = make();
+    config->getProperties()->setProperty(Configuration::GAMMA, "2.5abc");
+    EXPECT_FLOAT_EQ(1.0f, config->getFloat(Configuration::GAMMA, 1.0f));
+    config->getProperties()->setProperty(Configuration::GAMMA, "2.5");
+    EXPECT_FLOAT_EQ(2.5f, config->getFloat(Configuration::GAMMA, 1.0f));
 }
 
 // Lines that are no setting are dropped with a Warn naming the line, and so never written back;

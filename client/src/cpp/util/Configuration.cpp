@@ -260,12 +260,20 @@ bool readWhole(const std::string& text, long long& out) {
     return true;
 }
 
-// A decimal as getFloat reads one.
-bool readDecimal(const std::string& text, double& out) {
+// A decimal as getFloat reads one: the whole text, nothing after, as readWhole reads a whole
+// number ("0.5abc" and "0.5" followed by a zero byte are no decimal).
+bool readFloat(const std::string& text, float& out) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     float value = 0.0f;
-    if (!(in >> value) || !std::isfinite(value)) return false;
+    if (!(in >> value) || !in.eof() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+bool readDecimal(const std::string& text, double& out) {
+    float value = 0.0f;
+    if (!readFloat(text, value)) return false;
     out = value;
     return true;
 }
@@ -304,9 +312,12 @@ const Rule settingRules[] = {
     {"NullHandleAbort", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
     {"autolaunch", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number"},
     {"audio.maxchannels", Kind::Whole, 1, 1024, "a whole number from 1 to 1024"},
-    // A window of no pixels cannot be made, and none is larger than a GL frame buffer may be.
-    {"screenwidth", Kind::Whole, 1, 16384, "a whole number of pixels from 1 to 16384"},
-    {"screenheight", Kind::Whole, 1, 16384, "a whole number of pixels from 1 to 16384"},
+    // The menus scale with the window's height, and below 800 x 600 they no longer fit: at
+    // 720 x 540 the video options' last rows run into each other, at 640 x 480 the login buttons
+    // clip their labels too, and far below nothing can be read or clicked. No window is larger
+    // than a GL frame buffer may be.
+    {"screenwidth", Kind::Whole, 800, 16384, "a whole number of pixels from 800 to 16384"},
+    {"screenheight", Kind::Whole, 600, 16384, "a whole number of pixels from 600 to 16384"},
     // The readers multiply seconds into int milliseconds; a timeout of 0 or less would end every
     // session, level or login at once.
     {"timeout.session", Kind::Whole, 1, MOST_TIMEOUT_SECONDS, "a whole number of seconds from 1 to 2147483"},
@@ -544,14 +555,8 @@ void Configuration::setFloat(const std::string& key, float value) { store(key, e
 void Configuration::resetProperty(const std::string& key) { store(key, std::string()); }
 
 float Configuration::getFloat(const std::string& key, float defaultValue) const {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << defaultValue;
-    std::istringstream in(m_properties->getPropertyWithDefault(key, out.str()));
-    in.imbue(std::locale::classic());
     float value = 0.0f;
-    if (!(in >> value)) return defaultValue;
-    return value;
+    return readFloat(m_properties->getProperty(key), value) ? value : defaultValue;
 }
 
 bool Configuration::getBool(const char* key, bool defaultValue) const {
