@@ -438,6 +438,56 @@ TEST_F(ConfigurationFixture, NumbersFollowedByOtherBytesAreRefusedAlikeAndNotWri
     EXPECT_FLOAT_EQ(2.5f, config->getFloat(Configuration::GAMMA, 1.0f));
 }
 
+// The log's file is a name in the per-user folder, never an absolute path: a profile copied or
+// moved elsewhere must not log into, and rotate, the old folder's log. The absolute path that
+// earlier versions wrote is not obeyed, and the file does not get it back.
+TEST_F(ConfigurationFixture, TheLogFileIsANameInTheFolderAndAnAbsolutePathIsNotObeyed) {
+    const std::string here = dir.file(folder());
+    // As the client's properties name it.
+    communicator->setProperty("log4j.appender.A", "FileAppender");
+    communicator->setProperty("log4j.appender.A.File", here + "/tqv.log");
+    // The folder the profile was copied from, with a log of its own that must stay as it is.
+    testsupport::TempDir old;
+    const std::string oldLog = old.write("Brindlemoor/Thornquill/tqv.log", "the old folder's own lines\n");
+    struct Case {
+        const char* why;
+        std::string value; // empty: no line
+        std::string log;   // the file logged into
+        bool warned;
+        std::string saved; // the line written back, empty: none
+    } cases[] = {
+        {"no line", "", here + "/tqv.log", false, ""},
+        {"this folder's log by its absolute path", here + "/tqv.log", here + "/tqv.log", false, ""},
+        {"the old folder's log", oldLog, here + "/tqv.log", true, ""},
+        {"a name in the folder", "game.log", here + "/game.log", false, "log4j.appender.A.File=game.log\n"},
+        {"a name out of the folder", "../escaped.log", here + "/tqv.log", true, ""},
+        {"an environment variable's path", "%HOME%/home.log", here + "/tqv.log", true, ""},
+    };
+    static eng::Logger probe("com.corvane.client.util.LogFileProbe", __FILE__);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        writeFile((c.value.empty() ? std::string() : "log4j.appender.A.File=" + c.value + "\n") +
+                  "log4j.logger=WARN\n");
+        testsupport::CaptureAppender capture;
+        eng::Handle<Configuration> config = make();
+        EXPECT_EQ(c.log, config->getLogFile());
+        ENG_LOG_ERROR(probe, "a line of %s", c.why);
+        EXPECT_NE(std::string::npos, readText(c.log).find(std::string("a line of ") + c.why));
+        EXPECT_EQ(c.warned, capture.contains("Setting log4j.appender.A.File=") && capture.contains("is not obeyed"));
+        config->setHardcore(true);
+        config->save();
+        const std::string saved = readFile();
+        if (c.saved.empty())
+            EXPECT_EQ(std::string::npos, saved.find("log4j.appender.A.File")) << saved;
+        else
+            EXPECT_NE(std::string::npos, saved.find(c.saved)) << saved;
+        EXPECT_EQ(here + "/tqv.log", communicator->getProperty("log4j.appender.A.File"));
+    }
+    eng::configureLogging(std::map<std::string, std::string>());
+    EXPECT_EQ("the old folder's own lines\n", readText(oldLog));
+    EXPECT_FALSE(eng::fileExists(oldLog + ".1"));
+}
+
 // Lines that are no setting are dropped with a Warn naming the line, and so never written back;
 // the file's settings around them stay.
 TEST_F(ConfigurationFixture, LinesThatAreNoSettingAreDroppedWithAWarnAndNotWrittenBack) {

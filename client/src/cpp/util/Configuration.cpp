@@ -452,12 +452,18 @@ void Configuration::dropUnreadableSettings(std::vector<std::string>& warnings) {
 
 void Configuration::load() {
     m_properties = m_communicatorProperties->clone();
+    // The communicator's log file is the default: it names this folder's log by its absolute
+    // path, which must never reach the file (a profile copied elsewhere would log into the old
+    // folder). Only the file's own value, relative to the folder, stays in the set.
+    m_defaultLogFile = m_properties->getProperty(LOG_FILE);
+    m_properties->setProperty(LOG_FILE, "");
+    m_folder.clear();
     std::string error;
     // Logged once the file's logging settings are in force, so that they reach the log file.
     std::vector<std::string> warnings;
     try {
-        const std::string path = eng::simplifyPath(getUserDataPath()) + "/" + FILE_NAME;
-        readFile(path, error, warnings);
+        m_folder = eng::simplifyPath(getUserDataPath());
+        readFile(m_folder + "/" + FILE_NAME, error, warnings);
     } catch (const eng::Exception& e) {
         // No per-user folder: the settings are the copied ones.
         error = e.message();
@@ -467,14 +473,37 @@ void Configuration::load() {
         ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, error);
     }
     dropUnreadableSettings(warnings);
+    mendLogFile(warnings);
     if (m_configureLogging) configureLogging();
     for (const std::string& warning : warnings) ENG_LOG_WARN(configurationLogger, "%s", warning);
+}
+
+void Configuration::mendLogFile(std::vector<std::string>& warnings) {
+    const std::string value = m_properties->getProperty(LOG_FILE);
+    if (value.empty()) return;
+    // A name below the folder; '%' would bring in an environment variable's path.
+    if (!m_folder.empty() && eng::isSafeRelativePath(value) && value.find('%') == std::string::npos) return;
+    m_properties->setProperty(LOG_FILE, "");
+    // Earlier versions wrote this folder's own log by its absolute path: that is the default.
+    if (!m_defaultLogFile.empty() && eng::simplifyPath(value) == m_defaultLogFile) return;
+    warnings.push_back(eng::formatString("Setting %s=%s is not obeyed (it should be a file name in the folder of %s, "
+                                         "which a copied or moved profile keeps); the log is %s",
+                                         LOG_FILE, shown(value), FILE_NAME,
+                                         m_defaultLogFile.empty() ? std::string("the default") : m_defaultLogFile));
+}
+
+std::string Configuration::getLogFile() const {
+    const std::string value = m_properties->getProperty(LOG_FILE);
+    if (value.empty() || m_folder.empty()) return m_defaultLogFile;
+    return m_folder + "/" + value;
 }
 
 void Configuration::configureLogging() {
     std::map<std::string, std::string> logging;
     const Ice::PropertyDict log4j = m_properties->getPropertiesForPrefix("log4j.");
     logging.insert(log4j.begin(), log4j.end());
+    const std::string logFile = getLogFile();
+    if (!logFile.empty()) logging[LOG_FILE] = logFile;
     const std::string abortFlag = m_properties->getProperty(NULL_HANDLE_ABORT);
     if (!abortFlag.empty()) logging[NULL_HANDLE_ABORT] = abortFlag;
     eng::configureLogging(logging);
