@@ -64,4 +64,8 @@ void GuiPlatform::SetCursor(unsigned char kind) {
         SDL_SetCursor(cursor);
 }
 
+bool showErrorMessage(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 } // namespace Platform

@@ -1,4 +1,5 @@
-// The GUI toolkit's platform services on SDL: the clipboard's text and the ten mouse cursor kinds.
+// The GUI toolkit's platform services on SDL: the clipboard's text and the ten mouse cursor kinds;
+// and the error message of a start that failed.
 //
 //     SDL_InitSubSystem(SDL_INIT_VIDEO);            // the window does this
 //     Platform::GuiPlatform gui;                    // makes the ten system cursors once
@@ -42,6 +43,11 @@ public:
 private:
     SDL_Cursor* m_cursors[CURSOR_KINDS];
 };
+
+// A modal error message in a window of its own, which needs neither a game window nor SDL's video
+// subsystem (a start that failed before either exists); returns once the player closes it. False
+// when none can be shown (no display to open it on). Main thread.
+bool showErrorMessage(const std::string& title, const std::string& text);
 
 } // namespace Platform
 
