@@ -16,6 +16,7 @@
 
 #include <Gwen/Platform.h>
 
+#include <cstddef>
 #include <string>
 
 struct SDL_Cursor;
@@ -47,7 +48,13 @@ private:
 // A modal error message in a window of its own, which needs neither a game window nor SDL's video
 // subsystem (a start that failed before either exists); returns once the player closes it. False
 // when none can be shown (no display to open it on). Main thread.
+// The text is broken at blanks into lines of at most 72 characters where it can be (a longer
+// word stands alone on its line), since the box does not wrap.
 bool showErrorMessage(const std::string& title, const std::string& text);
+
+// The text broken at blanks into lines of at most `width` characters; its own line breaks stay,
+// a word longer than `width` stands alone on its line, blanks at the breaks go.
+std::string wrapLines(const std::string& text, size_t width);
 
 } // namespace Platform
 
