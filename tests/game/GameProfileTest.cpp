@@ -3,6 +3,7 @@
 // why in one plain line on standard error and in a message box, whose title the harness finds on
 // the display and closes.
 #include "GamePlayer.h"
+#include "support/StartFailureMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,45 +26,6 @@ namespace gameprofiletest {
 using gametest::GamePlayer;
 using gametest::haveDisplay;
 using gametest::passIntroAndStory;
-
-const char* const FAILURE_TITLE = "Thornquill cannot start";
-
-// What a shell command printed; only fixed words and numbers reach the shell.
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-// The failed start's message box, found on the display by its title and closed with Return as a
-// player closes it; false when none showed within `seconds`. Its title is UTF-8, which xdotool's
-// name search does not read: the window tree lists it.
-bool closeFailureMessage(int seconds) {
-    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    const std::string title = std::string(" \"") + FAILURE_TITLE + "\":";
-    while (GamePlayer::clock::now() < deadline) {
-        std::istringstream tree(shell("xwininfo -root -tree 2>/dev/null"));
-        std::string line;
-        while (std::getline(tree, line)) {
-            const std::string::size_type at = line.find(title);
-            if (at == std::string::npos) continue;
-            const std::string::size_type id = line.find("0x");
-            if (id == std::string::npos || id > at) continue;
-            const std::string window = line.substr(id, line.find(' ', id) - id);
-            // Only hexadecimal digits reach the shell.
-            if (window.find_first_not_of("0123456789abcdefx") != std::string::npos) return false;
-            shell("xdotool key --window " + window + " Return");
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
 
 // A script that runs `command` (its last words: the executable) with standard error into `file`,
 // under the same process id, as GamePlayer::start runs a script.
@@ -174,17 +136,18 @@ TEST_F(GameProfile, AnIdLineThatNoRecordsTakeBackStopsTheStartWithTheReason) {
         const std::string before = GamePlayer::readFile(folder + "/tqv.properties");
         const std::string standardError = own.path() + "/stderr.txt";
         player.start(wrapper(own.path(), std::string("'") + THQ_EXECUTABLE + "'", standardError));
-        ASSERT_TRUE(closeFailureMessage(60)) << GamePlayer::readFile(standardError);
+        ASSERT_TRUE(testsupport::closeStartFailureMessage(60)) << GamePlayer::readFile(standardError);
         ASSERT_EQ(1, player.waitForExit(30)) << GamePlayer::readFile(standardError);
         const std::string error = GamePlayer::readFile(standardError);
-        const std::string line = std::string(FAILURE_TITLE) + ": platform.userId in " + folder + "/tqv.properties";
+        const std::string title = testsupport::START_FAILURE_TITLE;
+        const std::string line = title + ": platform.userId in " + folder + "/tqv.properties";
         const std::string::size_type at = error.rfind(line);
         ASSERT_NE(std::string::npos, at) << error;
         const std::string last = error.substr(at);
         EXPECT_NE(std::string::npos, last.find(c.reason)) << last;
         EXPECT_EQ(last.size() - 1, last.find('\n')) << "one line, and the last:\n" << error;
         EXPECT_EQ(std::string::npos, error.find("StartException")) << error;
-        const std::string reason = last.substr(strlen(FAILURE_TITLE) + 2, last.size() - strlen(FAILURE_TITLE) - 3);
+        const std::string reason = last.substr(title.size() + 2, last.size() - title.size() - 3);
         EXPECT_NE(std::string::npos, player.log().find("The game cannot start: " + reason)) << player.log();
         EXPECT_EQ(before, GamePlayer::readFile(folder + "/tqv.properties"));
     }
@@ -203,10 +166,10 @@ TEST_F(GameProfile, ABrandNewProfileOnAFullDiskSaysWhyItCannotStart) {
                     "dd if=/dev/zero of=\"$LOCALAPPDATA/filler\" bs=4k 2>/dev/null; exec \"$0\"' '") +
         THQ_EXECUTABLE + "'";
     player.start(wrapper(home.path(), command, standardError));
-    ASSERT_TRUE(closeFailureMessage(60)) << GamePlayer::readFile(standardError);
+    ASSERT_TRUE(testsupport::closeStartFailureMessage(60)) << GamePlayer::readFile(standardError);
     ASSERT_EQ(1, player.waitForExit(30)) << GamePlayer::readFile(standardError);
     const std::string error = GamePlayer::readFile(standardError);
-    const std::string line = std::string(FAILURE_TITLE) + ": ";
+    const std::string line = std::string(testsupport::START_FAILURE_TITLE) + ": ";
     const std::string::size_type at = error.rfind(line);
     ASSERT_NE(std::string::npos, at) << error;
     const std::string last = error.substr(at);
