@@ -38,12 +38,13 @@ std::string wrapper(const std::string& folder, const std::string& command, const
     return path;
 }
 
+// The records in the folder's "serverDB"; dot-files (the running server's lock among them) are none.
 std::set<std::string> recordFiles(const std::string& folder) {
     std::set<std::string> names;
     if (DIR* d = opendir((folder + "/serverDB").c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
+            if (name[0] != '.') names.insert(name);
         }
         closedir(d);
     }
