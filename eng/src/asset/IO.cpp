@@ -195,17 +195,25 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
     // The arrays decoded from a payload lent for the first time may be views of it.
     std::unique_ptr<PayloadLoanScope> loan;
     if (bytes.limit() > 0 && bytes.lend()) loan.reset(new PayloadLoanScope(payload, bytes.data(), bytes.limit()));
+    detail::DecodedNodes decoded;
     try {
-        Ice::InputStream in(communicator, std::make_pair(first, first + bytes.limit()));
-        in.startEncapsulation();
-        in.read(root);
-        in.endEncapsulation();
-        in.readPendingValues();
-    } catch (const std::length_error&) {
-        // Ice 3.7.8 keeps the bytes of a class slice it skips (an unknown type) without checking
-        // that the slice's announced size leaves room for the end marker of its optional members;
-        // it then fails with std::length_error before copying anything. Malformed data like any other.
-        throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");
+        try {
+            Ice::InputStream in(communicator, std::make_pair(first, first + bytes.limit()));
+            in.startEncapsulation();
+            in.read(root);
+            in.endEncapsulation();
+            in.readPendingValues();
+        } catch (const std::length_error&) {
+            // Ice 3.7.8 keeps the bytes of a class slice it skips (an unknown type) without checking
+            // that the slice's announced size leaves room for the end marker of its optional members;
+            // it then fails with std::length_error before copying anything. Malformed data like any other.
+            throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");
+        }
+    } catch (...) {
+        // The stream is gone with its references; nodes that name each other would stay.
+        root = nullptr;
+        decoded.breakCycles();
+        throw;
     }
     loan.reset();
 

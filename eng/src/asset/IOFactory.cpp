@@ -67,7 +67,11 @@ public:
     // Never throws: an id it does not know yields null, and the run time falls back to the
     // generated classes.
     Ice::ObjectPtr create(const std::string& typeId) override {
-        if (typeId == IO::Node::ice_staticId()) return new NodeI;
+        if (typeId == IO::Node::ice_staticId()) {
+            const Ice::ObjectPtr node = new NodeI;
+            detail::keepDecodedNode(node);
+            return node;
+        }
         if (typeId == IO::Mesh::ice_staticId()) return new MeshI;
         if (typeId == IO::OldSkinnedMesh::ice_staticId()) return new OldSkinnedMeshI;
         if (typeId == IO::SkinnedMesh::ice_staticId()) return new SkinnedMeshI;
@@ -97,6 +101,29 @@ Handle<Spatial> buildFromIO(const IO::SpatialPtr& asset) {
 }
 
 Ice::ValueFactoryPtr createAssetObjectFactory() { return new RepObjectFactoryI; }
+
+namespace detail {
+
+namespace {
+thread_local DecodedNodes* t_decodedNodes = nullptr;
+}
+
+DecodedNodes::DecodedNodes() : m_previous(t_decodedNodes) { t_decodedNodes = this; }
+
+DecodedNodes::~DecodedNodes() { t_decodedNodes = m_previous; }
+
+void DecodedNodes::breakCycles() {
+    for (const Ice::ObjectPtr& object : m_nodes) {
+        if (IO::Node* node = dynamic_cast<IO::Node*>(object.get())) node->children.clear();
+    }
+    m_nodes.clear();
+}
+
+void keepDecodedNode(const Ice::ObjectPtr& node) {
+    if (t_decodedNodes) t_decodedNodes->m_nodes.push_back(node);
+}
+
+} // namespace detail
 
 const std::vector<std::string>& assetBuilderTypeIds() {
     static const std::vector<std::string> ids = {

@@ -1,5 +1,6 @@
 // The real executable in its run tree under the virtual display, as a player starts it.
 #include "ClientFixture.h"
+#include "support/StartFailureMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,16 @@ TEST_F(ClientSmoke, StartsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(std::string::npos, text.find("cannot find meta data")) << text;
 }
 
+// The game's window cannot be made, but the failed start's message box opens on the display all the
+// same: the player closes it and the program ends with 1.
 TEST_F(ClientSmoke, AWindowThatCannotBeMadeExitsOne) {
     writeSettings("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
     testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
     start();
+    EXPECT_TRUE(testsupport::closeStartFailureMessage(60)) << log();
     EXPECT_EQ(1, waitForExit(60));
     EXPECT_NE(std::string::npos, log().find("Exception during creation of window: ")) << log();
+    EXPECT_NE(std::string::npos, log().find("The game cannot start: ")) << log();
 }
 
 // A misspelled display mode used to end every start this way; it is dropped with a Warn that

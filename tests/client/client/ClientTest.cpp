@@ -68,12 +68,33 @@ TEST_F(ClientProperties, TheClientsSettingsWinOverTheCommandLine) {
     EXPECT_STREQ("--other", line.argv()[1]);
 }
 
-// main over a client whose construction or shutdown is made to fail at a named step.
+// main over a client whose construction or shutdown is made to fail at a named step. What a
+// failed start shows the player besides standard error is recorded, not shown.
 class MainGuards : public ClientFixture {
 protected:
+    MainGuards() {
+        main.showStartFailure = [this](const std::string& reason) { shown.push_back(reason); };
+    }
+    // run, with what it wrote on standard error.
+    int runCapturingStandardError(std::string& standardError) {
+        ::testing::internal::CaptureStderr();
+        const int code = main.run();
+        standardError = ::testing::internal::GetCapturedStderr();
+        return code;
+    }
+    // The plain line of a failed start: the reason alone, no source file or stack.
+    static void expectPlainLine(const std::string& standardError, const std::string& reason) {
+        const std::string line = "Thornquill cannot start: " + reason + "\n";
+        const std::string::size_type at = standardError.find(line);
+        ASSERT_NE(std::string::npos, at) << standardError;
+        EXPECT_EQ(standardError.size(), at + line.size()) << "the plain line comes last:\n" << standardError;
+        EXPECT_EQ(std::string::npos, line.find(".cpp")) << line;
+    }
+
     CommandLine line{{"thornquill"}};
     GameClient::ClientMain main{line.argc, line.argv()};
     std::vector<std::string> steps;
+    std::vector<std::string> shown;
     Ice::CommunicatorPtr assetCommunicator;
 
     void failAt(const std::string& failing) {
@@ -98,15 +119,33 @@ protected:
 
 TEST_F(MainGuards, ConstructorFailingBeforeTheWindowExitsOneWithoutShutdown) {
     failAt("assetCache");
-    EXPECT_EQ(1, main.run());
+    std::string standardError;
+    EXPECT_EQ(1, runCapturingStandardError(standardError));
     EXPECT_FALSE(sawShutdown());
     EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "window"));
     expectTornDown();
     const std::string text = log();
     EXPECT_NE(std::string::npos, text.find("Client starting up"));
     EXPECT_NE(std::string::npos, text.find("made to fail at assetCache"));
+    EXPECT_NE(std::string::npos, text.find("The game cannot start: made to fail at assetCache"));
     EXPECT_NE(std::string::npos, text.find("Client starting shutting down"));
     EXPECT_NE(std::string::npos, settings().find("runStatus=1")) << "no shutdown cleared it";
+    expectPlainLine(standardError, "made to fail at assetCache");
+    EXPECT_EQ(std::vector<std::string>{"made to fail at assetCache"}, shown);
+}
+
+// Before the client's configuration the settings' logging does not apply yet: the failure still
+// reaches "tqv.log", and standard error gets the plain line rather than a stack.
+TEST_F(MainGuards, ConstructorFailingBeforeTheConfigurationStillLogsIntoTheLogFile) {
+    failAt("personaRegistry");
+    std::string standardError;
+    EXPECT_EQ(1, runCapturingStandardError(standardError));
+    EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "configuration"));
+    const std::string text = log();
+    EXPECT_NE(std::string::npos, text.find("The game cannot start: made to fail at personaRegistry")) << text;
+    expectPlainLine(standardError, "made to fail at personaRegistry");
+    EXPECT_EQ(std::string::npos, standardError.find("Exception")) << standardError;
+    EXPECT_EQ(std::vector<std::string>{"made to fail at personaRegistry"}, shown);
 }
 
 TEST_F(MainGuards, FailingShutdownStillDestroysTheCommunicatorAndStopsThePlatform) {
@@ -124,9 +163,35 @@ TEST_F(MainGuards, PlatformServiceThatCannotStartEndsMainWithOne) {
     // The per-user folder lies below a file: the platform service cannot make its files there.
     testsupport::ScopedEnv below("LOCALAPPDATA", dir.write("plain", "not a folder"));
     failAt("none");
-    EXPECT_EQ(1, main.run());
+    std::string standardError;
+    EXPECT_EQ(1, runCapturingStandardError(standardError));
     EXPECT_TRUE(steps.empty()) << "no client is made";
     EXPECT_FALSE(main.platform().isStarted());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_NE(std::string::npos, shown[0].find(dir.file("plain"))) << shown[0];
+    expectPlainLine(standardError, shown[0]);
+    EXPECT_EQ(std::string::npos, standardError.find("StartException")) << standardError;
+}
+
+// A damaged id whose player cannot be told from the records stops the start with the reason in
+// "tqv.log" as well as on standard error; the file is left as it was.
+TEST_F(MainGuards, ADamagedIdThatCannotBeTakenBackStopsTheStartWithTheReasonInTheLog) {
+    writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "platform.userId 95250\n");
+    const std::string before = settings();
+    dir.write(folder() + "/serverDB/ps7", "{}");
+    dir.write(folder() + "/serverDB/ps8", "{}");
+    failAt("none");
+    std::string standardError;
+    EXPECT_EQ(1, runCapturingStandardError(standardError));
+    EXPECT_TRUE(steps.empty()) << "no client is made";
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_NE(std::string::npos, shown[0].find("holds the records of 2 players (7, 8)")) << shown[0];
+    expectPlainLine(standardError, shown[0]);
+    const std::string text = log();
+    EXPECT_NE(std::string::npos, text.find("The game cannot start: " + shown[0])) << text;
+    // The settings' own reading names the damaged line too.
+    EXPECT_NE(std::string::npos, text.find("platform.userId 95250")) << text;
+    EXPECT_EQ(before, settings());
 }
 
 // A real client under Xvfb.

@@ -117,3 +117,28 @@ TEST_F(GuiPlatformTest, ShuttingDownFreesTheCursorsAndLeavesTheToolkit) {
 }
 
 } // namespace guiplatformtest
+
+namespace guiplatformtest {
+
+// The failed start's message box does not wrap: its text is broken at blanks, a path standing
+// alone where it is longer than a line.
+TEST(GuiPlatformErrorMessage, TextIsBrokenAtBlanksIntoLinesOfTheWidth) {
+    struct Case {
+        const char* text;
+        size_t width;
+        const char* lines;
+    } cases[] = {
+        {"", 10, ""},
+        {"fits in one", 11, "fits in one"},
+        {"one word over", 10, "one word\nover"},
+        {"cannot write /a/rather/long/path: full", 10, "cannot\nwrite\n/a/rather/long/path:\nfull"},
+        {"its own\nbreaks stay", 20, "its own\nbreaks stay"},
+        {"  blanks   between  ", 8, "blanks\nbetween"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.lines, Platform::wrapLines(c.text, c.width));
+    }
+}
+
+} // namespace guiplatformtest

@@ -177,6 +177,94 @@ TEST_F(PlatformServiceTest, AStartThatCannotHappenThrowsAndLeavesTheServiceStopp
     EXPECT_TRUE(service.isStarted());
 }
 
+// The id line damaged (or lost) between two runs, beside the in-process server's records: the
+// id comes back when the records are one player's, and the start stops rather than make a new
+// player in every other case except a first start.
+TEST_F(PlatformServiceTest, ADamagedOrLostIdIsTakenBackFromOnePlayersRecords) {
+    struct Case {
+        const char* why;
+        std::string properties;
+        std::vector<std::string> records; // files in serverDB; a name ending in '/' is a folder
+        UserId taken;                     // 0: the start stops; 1: a new id
+        const char* said;                 // in the warning, or in the reason of the stop
+        std::string written;              // the file after a start with an id taken back
+    };
+    const std::string persona = "platform.personaName=Player\n";
+    const Case cases[] = {
+        {"no '='", "screenwidth=800\nplatform.userId 95250\nvsync=0\n", {"as95250", "ps95250"}, 95250,
+         "line 2: \"platform.userId 95250\"", "screenwidth=800\nvsync=0\nplatform.userId=95250\n" + persona},
+        {"empty value", "platform.userId=\r\n", {"ps42"}, 42, "is taken back", "platform.userId=42\n" + persona},
+        {"letters", persona + "platform.userId=42x", {"as42"}, 42, "is taken back", persona + "platform.userId=42\n"},
+        {"line lost", "screenwidth=800\n", {"ps18446744073709551615"}, 18446744073709551615ull,
+         "has no platform.userId line", "screenwidth=800\nplatform.userId=18446744073709551615\n" + persona},
+        {"first start", "", {}, 1, "", ""},
+        {"no records", "platform.userId 95250\n", {}, 0, "remove the line to start as a new player", ""},
+        {"two players", "platform.userId=\n", {"ps7", "as8"}, 0, "holds the records of 2 players (7, 8)", ""},
+        {"line lost, two players", "", {"ps7", "ps8", "as8"}, 0, "holds the records of 2 players", ""},
+        // None of these is a player's record.
+        {"no records among these", "platform.userId=\n",
+         {"ps42.damaged", ".ps42.a1b2c3", "ps042", "ps0", "pz42", "ps18446744073709551616", "ps9/", "ps"}, 0,
+         "no player records", ""},
+        {"first start beside what is no record", "", {"ps42.damaged", "ps9/"}, 1, "", ""},
+        // A readable id stands, whoever else has records.
+        {"readable id", "platform.userId=5\n", {"ps6"}, 5, "", "platform.userId=5\n" + persona},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir folder;
+        folder.write("tqv.properties", c.properties);
+        for (const std::string& name : c.records) {
+            if (name.back() == '/')
+                ASSERT_EQ(0, ::mkdir(folder.file("serverDB/" + name).c_str(), 0700)) << name;
+            else
+                folder.write("serverDB/" + name, "{}");
+        }
+        warnings.clear();
+        Platform::Service player;
+        player.setWarningHook([this](int severity, const std::string& text) {
+            if (severity != 0) warnings.push_back(text);
+        });
+        Platform::Settings settings;
+        settings.folder = folder.path();
+        settings.recordsFolder = folder.file("serverDB");
+        if (c.taken == 0) {
+            try {
+                player.start(settings);
+                ADD_FAILURE() << "started as " << player.getUserId();
+            } catch (const Platform::StartException& e) {
+                EXPECT_NE(std::string::npos, e.message().find(c.said)) << e.message();
+                EXPECT_NE(std::string::npos, e.message().find(folder.file("tqv.properties"))) << e.message();
+            }
+            EXPECT_FALSE(player.isStarted());
+            EXPECT_EQ(c.properties, folder.read("tqv.properties"));
+            continue;
+        }
+        ASSERT_NO_THROW(player.start(settings));
+        if (c.taken == 1) {
+            EXPECT_EQ(c.properties + "platform.userId=" + std::to_string(player.getUserId()) + "\n" + persona,
+                      folder.read("tqv.properties"));
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        EXPECT_EQ(c.taken, player.getUserId());
+        // The damaged line is replaced; every other line stays as it was.
+        EXPECT_EQ(c.written, folder.read("tqv.properties"));
+        if (*c.said) {
+            ASSERT_EQ(1u, warnings.size());
+            EXPECT_NE(std::string::npos, warnings[0].find(c.said)) << warnings[0];
+            EXPECT_NE(std::string::npos, warnings[0].find("user " + std::to_string(c.taken))) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        }
+        // The next start reads the mended file without a word.
+        player.shutdown();
+        warnings.clear();
+        player.start(settings);
+        EXPECT_EQ(c.taken, player.getUserId());
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
+}
+
 TEST_F(PlatformServiceTest, ATicketVerifiesUntilCancelled) {
     start();
     uint32_t first = 0;

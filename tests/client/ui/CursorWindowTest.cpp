@@ -41,7 +41,7 @@ protected:
         eng::ResourceLocatorTool::addLocator(0, samples);
         GameClient::GameWindowServices services;
         services.configuration =
-            configure("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=640\nscreenheight=480\n");
+            configure("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=800\nscreenheight=600\n");
         window = new GameClient::GameWindowWin32(nullptr, services);
         window->open();
         for (int i = 0; i < 3; ++i) window->tick();

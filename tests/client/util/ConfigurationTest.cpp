@@ -341,6 +341,12 @@ TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheir
         {"timeout.session", "0", false},
         {"timeout.session", "99999999999", false},
         {"screenwidth", "0", false},
+        // Below 800 x 600 the menus do not fit the window.
+        {"screenwidth", "1", false},
+        {"screenwidth", "799", false},
+        {"screenwidth", "800", true},
+        {"screenheight", "1", false},
+        {"screenheight", "599", false},
         {"screenheight", "16385", false},
         {"screenheight", "600", true},
         {"vsync", "yes", false},
@@ -393,6 +399,93 @@ TEST_F(ConfigurationFixture, UnreadableSettingsAreDroppedWithAWarnAndReadAsTheir
     communicator->setProperty(Configuration::IDLE_TIMEOUT, "0");
     writeFile("");
     EXPECT_EQ("", make()->getProperties()->getProperty(Configuration::IDLE_TIMEOUT));
+}
+
+// A number with anything after it is no number, for decimal keys as for whole-number keys: the
+// value is dropped with a Warn, its reader gets the default and the file never gets it back.
+TEST_F(ConfigurationFixture, NumbersFollowedByOtherBytesAreRefusedAlikeAndNotWrittenBack) {
+    const char* const keys[][2] = {
+        {"audio.gain", "0.5"},  {"audio.music.gain", "0.25"}, {"audio.sound.gain", "0.75"}, {"gamma", "2.2"},
+        {"screenwidth", "1024"}, {"audio.maxchannels", "32"},  {"vsync", "0"},           {"timeout.level", "10"},
+    };
+    const std::string tails[] = {"abc", std::string(1, '\0'), ".", " 5", "\x7f"};
+    for (const auto& key : keys) {
+        for (const std::string& tail : tails) {
+            const std::string value = key[1] + tail;
+            SCOPED_TRACE(std::string(key[0]) + "=" + key[1] + " and " + std::to_string(tail.size()) + " more bytes");
+            writeFile(std::string(key[0]) + "=" + value + "\nlog4j.logger=WARN\n");
+            testsupport::CaptureAppender capture;
+            eng::Handle<Configuration> config = make();
+            EXPECT_EQ("", config->getProperties()->getProperty(key[0]));
+            // The Warn shows a control byte as '?'.
+            std::string shown = value;
+            for (char& c : shown)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+            EXPECT_TRUE(capture.contains(std::string("Setting ") + key[0] + "=" + shown + " cannot be read"));
+            config->setHardcore(true);
+            config->save();
+            EXPECT_EQ(std::string::npos, readFile().find(std::string(key[0]) + "=")) << readFile();
+        }
+        // The number alone stands.
+        writeFile(std::string(key[0]) + "=" + key[1] + "\n");
+        EXPECT_EQ(key[1], make()->getProperties()->getProperty(key[0]));
+    }
+    // getFloat reads the same way whatever put the text there.
+    eng::Handle<Configuration> config = make();
+    config->getProperties()->setProperty(Configuration::GAMMA, "2.5abc");
+    EXPECT_FLOAT_EQ(1.0f, config->getFloat(Configuration::GAMMA, 1.0f));
+    config->getProperties()->setProperty(Configuration::GAMMA, "2.5");
+    EXPECT_FLOAT_EQ(2.5f, config->getFloat(Configuration::GAMMA, 1.0f));
+}
+
+// The log's file is a name in the per-user folder, never an absolute path: a profile copied or
+// moved elsewhere must not log into, and rotate, the old folder's log. The absolute path that
+// earlier versions wrote is not obeyed, and the file does not get it back.
+TEST_F(ConfigurationFixture, TheLogFileIsANameInTheFolderAndAnAbsolutePathIsNotObeyed) {
+    const std::string here = dir.file(folder());
+    // As the client's properties name it.
+    communicator->setProperty("log4j.appender.A", "FileAppender");
+    communicator->setProperty("log4j.appender.A.File", here + "/tqv.log");
+    // The folder the profile was copied from, with a log of its own that must stay as it is.
+    testsupport::TempDir old;
+    const std::string oldLog = old.write("Brindlemoor/Thornquill/tqv.log", "the old folder's own lines\n");
+    struct Case {
+        const char* why;
+        std::string value; // empty: no line
+        std::string log;   // the file logged into
+        bool warned;
+        std::string saved; // the line written back, empty: none
+    } cases[] = {
+        {"no line", "", here + "/tqv.log", false, ""},
+        {"this folder's log by its absolute path", here + "/tqv.log", here + "/tqv.log", false, ""},
+        {"the old folder's log", oldLog, here + "/tqv.log", true, ""},
+        {"a name in the folder", "game.log", here + "/game.log", false, "log4j.appender.A.File=game.log\n"},
+        {"a name out of the folder", "../escaped.log", here + "/tqv.log", true, ""},
+        {"an environment variable's path", "%HOME%/home.log", here + "/tqv.log", true, ""},
+    };
+    static eng::Logger probe("com.corvane.client.util.LogFileProbe", __FILE__);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        writeFile((c.value.empty() ? std::string() : "log4j.appender.A.File=" + c.value + "\n") +
+                  "log4j.logger=WARN\n");
+        testsupport::CaptureAppender capture;
+        eng::Handle<Configuration> config = make();
+        EXPECT_EQ(c.log, config->getLogFile());
+        ENG_LOG_ERROR(probe, "a line of %s", c.why);
+        EXPECT_NE(std::string::npos, readText(c.log).find(std::string("a line of ") + c.why));
+        EXPECT_EQ(c.warned, capture.contains("Setting log4j.appender.A.File=") && capture.contains("is not obeyed"));
+        config->setHardcore(true);
+        config->save();
+        const std::string saved = readFile();
+        if (c.saved.empty())
+            EXPECT_EQ(std::string::npos, saved.find("log4j.appender.A.File")) << saved;
+        else
+            EXPECT_NE(std::string::npos, saved.find(c.saved)) << saved;
+        EXPECT_EQ(here + "/tqv.log", communicator->getProperty("log4j.appender.A.File"));
+    }
+    eng::configureLogging(std::map<std::string, std::string>());
+    EXPECT_EQ("the old folder's own lines\n", readText(oldLog));
+    EXPECT_FALSE(eng::fileExists(oldLog + ".1"));
 }
 
 // Lines that are no setting are dropped with a Warn naming the line, and so never written back;

@@ -32,6 +32,7 @@
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
 #include "panels/SubTexPanel.h"
+#include "platform/GuiPlatform.h"
 #include "platform/PlatformService.h"
 #include "lua/ScriptingManager.h"
 #include "resource/RenderingType.h"
@@ -40,6 +41,7 @@
 #include "resource/ResourceLocation.h"
 #include "resource/ResourceManager.h"
 #include "server/CollocatedServer.h"
+#include "session/ServerDatabaseFolder.h"
 #include "ui/BossPortrait.h"
 #include "ui/PlayerHUD.h"
 #include "ui/ResurrectMinigame.h"
@@ -71,9 +73,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 
 namespace GameClient {
 
@@ -126,28 +130,60 @@ const char* const NO_CERTIFICATE_AUTHORITY =
     "No online server is set up for this copy of the game: it has no \"prodca_cert.pem\" to check one "
     "with. SINGLE PLAYER plays without one.";
 
+// The title of the message that a failed start shows.
+const char* const START_FAILURE_TITLE = "Thornquill cannot start";
+
 const char* const LOG_FILE_KEY = "log4j.appender.A.File";
 const char* const LOG_FILE_NAME = "tqv.log";
 const char* const AUDIO_META_DATA_NAME = "audio.xml";
 
-// Runs one guarded step of main; what escapes it is logged and makes the exit code 1.
+// An exception's reason as one plain line for the player: the message without the source
+// position and the stack that the log keeps.
+std::string plainReason(const eng::Exception& e) {
+    std::string reason = e.message();
+    if (const eng::IOException* io = dynamic_cast<const eng::IOException*>(&e)) {
+        if (io->errorNumber() != -1) reason += std::string(reason.empty() ? "" : ": ") + std::strerror(io->errorNumber());
+    }
+    if (reason.empty()) reason = e.typeName();
+    return reason;
+}
+
+std::string startFailureLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// Runs one guarded step of main; what escapes it is logged and makes the exit code 1. `reason`,
+// when given, receives a plain line saying what failed.
 template <class Step>
-void guarded(int& exitCode, Step step) {
+void guarded(int& exitCode, Step step, std::string* reason = nullptr) {
+    std::string why;
     try {
         step();
-    } catch (const WindowCreationException&) {
+        return;
+    } catch (const WindowCreationException& e) {
         // Logged where the window failed; the program ends without a shutdown.
-        exitCode = 1;
+        why = e.message();
     } catch (const eng::Exception& e) {
         ENG_LOG_ERROR(clientLogger, "Exception\n%s", e);
-        exitCode = 1;
+        why = plainReason(e);
     } catch (const std::exception& e) {
         ENG_LOG_ERROR(clientLogger, "Exception\n%s", e.what());
-        exitCode = 1;
+        why = e.what();
     } catch (...) {
         ENG_LOG_ERROR(clientLogger, "Unknown exception");
-        exitCode = 1;
+        why = "an unknown error";
     }
+    exitCode = 1;
+    if (reason) *reason = startFailureLine(why);
 }
 
 // One session-helper event for the main-thread queue. The cancelled flag is ignored, so an event
@@ -239,6 +275,29 @@ Ice::InitializationData makeClientInitializationData(int& argc, char* argv[]) {
     return data;
 }
 
+void applyLoggingSettings() {
+    try {
+        const std::string folder = eng::simplifyPath(getUserDataPath());
+        // Without the folder no log file can be made: the lines stay on standard error.
+        if (!eng::directoryExists(folder)) return;
+        int argc = 0;
+        char* noArguments[] = {nullptr};
+        const Ice::PropertiesPtr properties = makeClientInitializationData(argc, noArguments).properties;
+        if (eng::fileExists(folder + "/" + Configuration::FILE_NAME)) {
+            // Reads the file as the client does, its warnings about dropped lines included.
+            const eng::Handle<Configuration> applied = new Configuration(properties);
+            return;
+        }
+        // A brand-new profile: the defaults alone, without a complaint about the missing file.
+        std::map<std::string, std::string> logging;
+        const Ice::PropertyDict log4j = properties->getPropertiesForPrefix("log4j.");
+        logging.insert(log4j.begin(), log4j.end());
+        eng::configureLogging(logging);
+    } catch (const std::exception&) {
+        // Logging stays where it was.
+    }
+}
+
 // Holds the client without owning it: the GUI scene that keeps this callback goes before the
 // client does (dropScenes).
 class Client::TouchCallbackI : public TouchCallback {
@@ -260,6 +319,9 @@ Client::Client(int& argc, char* argv[], const ClientServices& clientServices)
         // No destructor runs for a client that was never made: a worker thread already started
         // must not outlive it.
         if (executor) executor->destroy();
+        // Before the configuration the settings' logging did not apply yet: without this the
+        // failure would be told on standard error only, never in "tqv.log".
+        if (!configuration) applyLoggingSettings();
         throw;
     }
 }
@@ -279,6 +341,7 @@ void Client::build(int& argc, char* argv[]) {
 
     step("configuration");
     configuration = new Configuration(initData.properties);
+    for (const std::string& warning : services.startWarnings) ENG_LOG_WARN(clientLogger, "%s", warning);
     // Empty until "audio.xml" is read below, once the resource locations exist; the window's audio
     // manager holds it from its start.
     audioMetaDB = new AudioMetaDB();
@@ -1104,27 +1167,47 @@ ClientMain::ClientMain(int argc, char* argv[]) : m_argc(argc), m_argv(argv), m_p
 
 ClientMain::~ClientMain() {}
 
-bool ClientMain::startPlatform() {
-    // The platform's own warnings, in its words: information at Debug, the rest at Warn.
-    m_platform->setWarningHook([](int severity, const std::string& text) {
-        if (severity == 0)
+bool ClientMain::startPlatform(std::string& reason) {
+    // The platform's own warnings, in its words: information at Debug, the rest at Warn. Those of
+    // the start come before the settings' logging applies: the client logs them again then.
+    m_platform->setWarningHook([this](int severity, const std::string& text) {
+        if (severity == 0) {
             ENG_LOG_DEBUG(clientLogger, "%s", text);
-        else
-            ENG_LOG_WARN(clientLogger, "%s", text);
+            return;
+        }
+        ENG_LOG_WARN(clientLogger, "%s", text);
+        if (m_platformStarting) clientServices.startWarnings.push_back(text);
     });
+    m_platformStarting = true;
     try {
         Platform::Settings settings;
         settings.folder = getUserDataPath();
+        settings.recordsFolder = SessionServer::serverDatabaseFolder();
         // A machine's server processes verify this service's tickets through a folder they share.
         if (const char* tickets = std::getenv(TICKET_FOLDER_VARIABLE)) settings.ticketFolder = tickets;
         m_platform->start(settings);
+        m_platformStarting = false;
         return true;
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(clientLogger, "The platform service could not start:\n%s", e);
+        reason = startFailureLine(plainReason(e));
     } catch (const std::exception& e) {
-        ENG_LOG_ERROR(clientLogger, "The platform service could not start: %s", e.what());
+        reason = startFailureLine(e.what());
     }
+    m_platformStarting = false;
     return false;
+}
+
+void ClientMain::reportStartFailure(const std::string& reason) {
+    ENG_LOG_ERROR(clientLogger, "The game cannot start: %s", reason);
+    // A plain line, whatever the log holds: this may be all that a player starting the game from
+    // a terminal sees.
+    const std::string line = "Thornquill cannot start: " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    if (showStartFailure)
+        showStartFailure(reason);
+    else
+        Platform::showErrorMessage(START_FAILURE_TITLE, reason);
 }
 
 int ClientMain::run() {
@@ -1132,7 +1215,12 @@ int ClientMain::run() {
     // Until the configuration sets up logging, lines go to standard error.
     eng::createAppenders();
 
-    if (!startPlatform()) return 1;
+    std::string reason;
+    if (!startPlatform(reason)) {
+        applyLoggingSettings();
+        reportStartFailure(reason);
+        return 1;
+    }
 
     int exitCode = 0;
     // Default initialisation data: this communicator only reads assets.
@@ -1149,10 +1237,11 @@ int ClientMain::run() {
         });
     }
     ClientPtr client;
-    guarded(exitCode, [&] {
-        client = new Client(m_argc, m_argv, clientServices);
-        client->run();
-    });
+    guarded(exitCode, [&] { client = new Client(m_argc, m_argv, clientServices); }, &reason);
+    if (client)
+        guarded(exitCode, [&] { client->run(); });
+    else
+        reportStartFailure(reason);
     if (client) guarded(exitCode, [&] { client->shutdown(); });
     client = nullptr;
     if (ownMenus) GWENScene::setMenuHubFactory(GWENScene::MenuHubFactory());

@@ -113,6 +113,10 @@ struct ClientServices {
     // What the in-process server's levels and lobbies measure time on (a lobby's countdown among
     // them); empty: the monotonic clock.
     eng::Handle<eng::Clock> serverClock;
+    // Warnings of the program's start that came before the settings' logging applied, so that
+    // they reached standard error only (a player id taken back from the records, say): the
+    // client logs them again once it applies, so that "tqv.log" holds them too.
+    std::vector<std::string> startWarnings;
 };
 
 class Client : public virtual EngObject, public SessionClient, public SteamWorksHost {
@@ -329,6 +333,12 @@ typedef eng::Handle<Client> ClientPtr;
 // argc/argv) with the client's Ice and logging settings written over them; the log file is
 // "tqv.log" in the per-user folder. eng::IOException when there is no per-user folder at all.
 Ice::InitializationData makeClientInitializationData(int& argc, char* argv[]);
+
+// Applies the logging of the client's settings (its defaults above with the logging keys of
+// "tqv.properties" over them) without making a client, for a start that fails before the client's
+// configuration applied it: what is logged then reaches "tqv.log" rather than standard error only.
+// Does nothing when the per-user folder does not exist; never throws.
+void applyLoggingSettings();
 
 } // namespace GameClient
 

@@ -64,4 +64,45 @@ void GuiPlatform::SetCursor(unsigned char kind) {
         SDL_SetCursor(cursor);
 }
 
+std::string wrapLines(const std::string& text, size_t width) {
+    std::string wrapped;
+    size_t lineLength = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        if (text[start] == '\n') {
+            wrapped += '\n';
+            lineLength = 0;
+            ++start;
+            continue;
+        }
+        if (text[start] == ' ') {
+            ++start;
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        const size_t wordLength = end - start;
+        if (lineLength > 0) {
+            if (lineLength + 1 + wordLength > width) {
+                wrapped += '\n';
+                lineLength = 0;
+            } else {
+                wrapped += ' ';
+                ++lineLength;
+            }
+        }
+        wrapped.append(text, start, wordLength);
+        lineLength += wordLength;
+        start = end;
+    }
+    return wrapped;
+}
+
+bool showErrorMessage(const std::string& title, const std::string& text) {
+    // SDL's message box is as wide as its longest line: a reason naming a path would run off the
+    // screen unbroken.
+    const std::string lines = wrapLines(text, 72);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), lines.c_str(), nullptr) == 0;
+}
+
 } // namespace Platform

@@ -1,4 +1,5 @@
-// The GUI toolkit's platform services on SDL: the clipboard's text and the ten mouse cursor kinds.
+// The GUI toolkit's platform services on SDL: the clipboard's text and the ten mouse cursor kinds;
+// and the error message of a start that failed.
 //
 //     SDL_InitSubSystem(SDL_INIT_VIDEO);            // the window does this
 //     Platform::GuiPlatform gui;                    // makes the ten system cursors once
@@ -15,6 +16,7 @@
 
 #include <Gwen/Platform.h>
 
+#include <cstddef>
 #include <string>
 
 struct SDL_Cursor;
@@ -42,6 +44,17 @@ public:
 private:
     SDL_Cursor* m_cursors[CURSOR_KINDS];
 };
+
+// A modal error message in a window of its own, which needs neither a game window nor SDL's video
+// subsystem (a start that failed before either exists); returns once the player closes it. False
+// when none can be shown (no display to open it on). Main thread.
+// The text is broken at blanks into lines of at most 72 characters where it can be (a longer
+// word stands alone on its line), since the box does not wrap.
+bool showErrorMessage(const std::string& title, const std::string& text);
+
+// The text broken at blanks into lines of at most `width` characters; its own line breaks stay,
+// a word longer than `width` stands alone on its line, blanks at the breaks go.
+std::string wrapLines(const std::string& text, size_t width);
 
 } // namespace Platform
 

@@ -409,7 +409,86 @@ void writeFileAtomically(const std::string& path, const std::string& contents) {
                                error);
 }
 
-Identity loadIdentity(const std::string& path) {
+namespace {
+
+// A line of the properties file as a message quotes it: one line, control bytes as '?', at most
+// 64 bytes.
+std::string quotedLine(const std::string& line) {
+    const size_t most = 64;
+    std::string out;
+    for (size_t i = 0; i < line.size() && i < most; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    if (line.size() > most) out += "...";
+    return out;
+}
+
+bool isKeyCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+}
+
+// The lines of the properties file that are meant for the id: after any blanks, the key and then
+// anything but a further character of a key ("platform.userId 95250" lost its '=').
+struct IdLines {
+    std::vector<std::pair<size_t, size_t> > spans; // [start, end) of each line, its line break included
+    int firstNumber = 0;
+    std::string firstText;
+};
+
+IdLines findIdLines(const std::string& text) {
+    IdLines found;
+    const std::string key = USER_ID_KEY;
+    size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        ++number;
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.compare(first, key.size(), key) == 0 &&
+            (first + key.size() == line.size() || !isKeyCharacter(line[first + key.size()]))) {
+            if (found.spans.empty()) {
+                found.firstNumber = number;
+                found.firstText = quotedLine(line);
+            }
+            found.spans.push_back(std::make_pair(start, end));
+        }
+        start = end;
+    }
+    return found;
+}
+
+std::string listedIds(const std::vector<UserId>& ids) {
+    const size_t most = 5;
+    std::string out;
+    for (size_t i = 0; i < ids.size() && i < most; ++i) out += eng::formatString(i ? ", %llu" : "%llu", ids[i]);
+    if (ids.size() > most) out += ", ...";
+    return out;
+}
+
+} // namespace
+
+std::vector<UserId> recordedUsers(const std::string& folder) {
+    std::set<UserId> ids;
+    if (!eng::directoryExists(folder)) return std::vector<UserId>();
+    for (const std::string& entry : eng::listDirectory(folder)) {
+        const size_t slash = entry.rfind('/');
+        const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+        if (name.size() < 3 || (name[0] != 'a' && name[0] != 'p') || name[1] != 's' || name[2] == '0') continue;
+        UserId id = 0;
+        if (!parseUserId(name.substr(2), id)) continue;
+        struct stat info;
+        if (::stat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        ids.insert(id);
+    }
+    return std::vector<UserId>(ids.begin(), ids.end());
+}
+
+Identity loadIdentity(const std::string& path, const std::string& recordsFolder) {
     std::string text;
     Ice::PropertiesPtr properties = Ice::createProperties();
     try {
@@ -421,13 +500,52 @@ Identity loadIdentity(const std::string& path) {
     Identity identity;
     std::string appended;
     const std::string storedId = properties->getProperty(USER_ID_KEY);
-    if (storedId.empty()) {
-        identity.userId = newUserId();
+    const IdLines idLines = findIdLines(text);
+    if (storedId.empty() || !parseUserId(storedId, identity.userId)) {
+        identity.userId = 0;
+        // Which player this is cannot be read from the file: the records on disk may say.
+        std::vector<UserId> recorded;
+        std::string unreadable;
+        if (!recordsFolder.empty()) {
+            try {
+                recorded = recordedUsers(recordsFolder);
+            } catch (const eng::Exception& e) {
+                unreadable = e.message();
+            }
+        }
+        const bool damaged = !idLines.spans.empty();
+        const std::string damage =
+            damaged ? eng::formatString("%s in %s is damaged (line %d: \"%s\")", USER_ID_KEY, path,
+                                        idLines.firstNumber, idLines.firstText)
+                    : eng::formatString("%s has no %s line", path, USER_ID_KEY);
+        if (!unreadable.empty()) {
+            throw StartException(__FILE__, __LINE__,
+                                 eng::formatString("%s, and the player records that would tell which player this is "
+                                                   "cannot be read: %s",
+                                                   damage, unreadable));
+        }
+        if (recorded.size() == 1) {
+            identity.userId = recorded[0];
+            identity.recovery = eng::formatString("%s; user %llu, the one player with records in %s, is taken back",
+                                                  damage, identity.userId, recordsFolder);
+        } else if (!recorded.empty()) {
+            throw StartException(__FILE__, __LINE__,
+                                 eng::formatString("%s, and %s holds the records of %d players (%s): write the id of "
+                                                   "this player there as %s=<digits>",
+                                                   damage, recordsFolder, recorded.size(), listedIds(recorded),
+                                                   USER_ID_KEY));
+        } else if (damaged) {
+            // Nothing on disk names the player, but the id may be known elsewhere (online): a
+            // new one is made only when the player removes the line.
+            throw StartException(__FILE__, __LINE__,
+                                 eng::formatString("%s, and no player records name the player: write the player's id "
+                                                   "there as %s=<digits>, or remove the line to start as a new "
+                                                   "player",
+                                                   damage, USER_ID_KEY));
+        } else {
+            identity.userId = newUserId();
+        }
         appended += eng::formatString("%s=%llu\n", USER_ID_KEY, identity.userId);
-    } else if (!parseUserId(storedId, identity.userId)) {
-        // Making a new one would silently change who the player is.
-        throw StartException(__FILE__, __LINE__,
-                             eng::formatString("%s in %s is not a user id (1 to 20 digits, not 0)", USER_ID_KEY, path));
     }
     identity.personaName = properties->getProperty(PERSONA_NAME_KEY);
     if (identity.personaName.empty()) {
@@ -436,10 +554,22 @@ Identity loadIdentity(const std::string& path) {
     }
     if (appended.empty()) return identity;
 
-    // Added at the end, so that every line of the client's configuration stays as it is.
-    if (!text.empty() && text.back() != '\n') text += '\n';
+    // The damaged id lines go; the new lines are added at the end, so that every line of the
+    // client's configuration stays as it is.
+    std::string kept;
+    if (identity.recovery.empty()) {
+        kept = text;
+    } else {
+        size_t from = 0;
+        for (const auto& span : idLines.spans) {
+            kept.append(text, from, span.first - from);
+            from = span.second;
+        }
+        kept.append(text, from, std::string::npos);
+    }
+    if (!kept.empty() && kept.back() != '\n') kept += '\n';
     try {
-        writeFileAtomically(path, text + appended);
+        writeFileAtomically(path, kept + appended);
     } catch (const eng::Exception& e) {
         throw StartException(__FILE__, __LINE__, e.message());
     }

@@ -101,15 +101,33 @@ bool readFile(const std::string& path, std::string& contents);
 // file's permissions. eng::IOException on failure; the old file is then untouched.
 void writeFileAtomically(const std::string& path, const std::string& contents);
 
+// The players whose records the in-process server keeps in `folder`: the ids of the files named
+// "as<digits>" (an account) or "ps<digits>" (a player), the server's names for user
+// "s:<digits>", ascending and each once. Set-aside copies ("<name>.damaged"), temporary files
+// (a leading '.') and digits that are no user id, or not as an id is written (a leading zero),
+// are no records. Empty when the folder does not exist; eng::IOException when it cannot be read.
+std::vector<UserId> recordedUsers(const std::string& folder);
+
 struct Identity {
     UserId userId = 0;
     std::string personaName;
+    // Said in the log when the id was damaged or lost and taken back from the records; empty
+    // otherwise.
+    std::string recovery;
 };
 // Reads the two keys from the properties file at path (with the syntax of the client's
-// configuration) and adds the absent ones: a new random id, the default persona name. Every
-// other line stays as it was. StartException when the file cannot be read or written, the stored
-// id is malformed or no random bytes could be had.
-Identity loadIdentity(const std::string& path);
+// configuration) and adds the absent ones: the default persona name and, on a first start, a
+// new random id. Every other line stays as it was.
+//
+// A new id is a new player, so it is made only when the file has no id line at all and
+// `recordsFolder` holds no player's records. An id line that gives no id (no '=', an empty
+// value, not 1 to 20 digits or 0) is damage, and a missing line with records on disk is the same
+// damage: when the records are of exactly one player, that player's id is written in place of
+// the damaged line (`recovery` says so); otherwise the file is left as it is and the start stops.
+//
+// StartException, with a reason a player can act on, when the file cannot be read or written,
+// the id cannot be taken back, or no random bytes could be had.
+Identity loadIdentity(const std::string& path, const std::string& recordsFolder = std::string());
 
 } // namespace files
 } // namespace Platform

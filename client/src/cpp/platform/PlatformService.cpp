@@ -251,7 +251,9 @@ void Service::start(const Settings& settings) {
     } catch (const eng::Exception& e) {
         throw StartException(__FILE__, __LINE__, e.message());
     }
-    const files::Identity identity = files::loadIdentity(folder + "/" + files::PROPERTIES_FILE);
+    const files::Identity identity =
+        files::loadIdentity(folder + "/" + files::PROPERTIES_FILE, settings.recordsFolder);
+    if (!identity.recovery.empty()) d.warn(1, identity.recovery);
     const std::string ticketFolder =
         settings.ticketFolder.empty() ? std::string() : eng::simplifyPath(settings.ticketFolder);
     if (!ticketFolder.empty()) prepareTicketFolder(ticketFolder);

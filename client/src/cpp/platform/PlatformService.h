@@ -12,7 +12,9 @@
 //
 // Identity: "platform.userId" (a random 64-bit id, made once) and "platform.personaName" in the
 // folder's "tqv.properties"; the service only adds them when absent, keeps every other line as
-// it is, and writes the file through a temporary file renamed over it.
+// it is, and writes the file through a temporary file renamed over it. A damaged or lost id is
+// taken back from the player records when they are one player's, with a warning through the
+// hook; otherwise start stops (files::loadIdentity).
 //
 // Files of the folder's "platform" sub-folder, read at start and by reloadFiles (one entry per
 // line, fields separated by one tab, lines starting with '#' ignored):
@@ -143,6 +145,9 @@ struct Settings {
     uint16_t peerPort = 0;
     // Where the hashes of live tickets are shared with other processes; empty: nowhere.
     std::string ticketFolder;
+    // The in-process server's player records ("serverDB" in the per-user folder), which tell
+    // whose a damaged or lost "platform.userId" was (files::loadIdentity); empty: none.
+    std::string recordsFolder;
 };
 
 // The service could not start; main reports it and ends.

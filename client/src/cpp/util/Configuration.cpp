@@ -260,12 +260,20 @@ bool readWhole(const std::string& text, long long& out) {
     return true;
 }
 
-// A decimal as getFloat reads one.
-bool readDecimal(const std::string& text, double& out) {
+// A decimal as getFloat reads one: the whole text, nothing after, as readWhole reads a whole
+// number ("0.5abc" and "0.5" followed by a zero byte are no decimal).
+bool readFloat(const std::string& text, float& out) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     float value = 0.0f;
-    if (!(in >> value) || !std::isfinite(value)) return false;
+    if (!(in >> value) || !in.eof() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+bool readDecimal(const std::string& text, double& out) {
+    float value = 0.0f;
+    if (!readFloat(text, value)) return false;
     out = value;
     return true;
 }
@@ -304,9 +312,12 @@ const Rule settingRules[] = {
     {"NullHandleAbort", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number (0 for off)"},
     {"autolaunch", Kind::Whole, ANY_WHOLE_LEAST, ANY_WHOLE_MOST, "a whole number"},
     {"audio.maxchannels", Kind::Whole, 1, 1024, "a whole number from 1 to 1024"},
-    // A window of no pixels cannot be made, and none is larger than a GL frame buffer may be.
-    {"screenwidth", Kind::Whole, 1, 16384, "a whole number of pixels from 1 to 16384"},
-    {"screenheight", Kind::Whole, 1, 16384, "a whole number of pixels from 1 to 16384"},
+    // The menus scale with the window's height, and below 800 x 600 they no longer fit: at
+    // 720 x 540 the video options' last rows run into each other, at 640 x 480 the login buttons
+    // clip their labels too, and far below nothing can be read or clicked. No window is larger
+    // than a GL frame buffer may be.
+    {"screenwidth", Kind::Whole, 800, 16384, "a whole number of pixels from 800 to 16384"},
+    {"screenheight", Kind::Whole, 600, 16384, "a whole number of pixels from 600 to 16384"},
     // The readers multiply seconds into int milliseconds; a timeout of 0 or less would end every
     // session, level or login at once.
     {"timeout.session", Kind::Whole, 1, MOST_TIMEOUT_SECONDS, "a whole number of seconds from 1 to 2147483"},
@@ -441,12 +452,18 @@ void Configuration::dropUnreadableSettings(std::vector<std::string>& warnings) {
 
 void Configuration::load() {
     m_properties = m_communicatorProperties->clone();
+    // The communicator's log file is the default: it names this folder's log by its absolute
+    // path, which must never reach the file (a profile copied elsewhere would log into the old
+    // folder). Only the file's own value, relative to the folder, stays in the set.
+    m_defaultLogFile = m_properties->getProperty(LOG_FILE);
+    m_properties->setProperty(LOG_FILE, "");
+    m_folder.clear();
     std::string error;
     // Logged once the file's logging settings are in force, so that they reach the log file.
     std::vector<std::string> warnings;
     try {
-        const std::string path = eng::simplifyPath(getUserDataPath()) + "/" + FILE_NAME;
-        readFile(path, error, warnings);
+        m_folder = eng::simplifyPath(getUserDataPath());
+        readFile(m_folder + "/" + FILE_NAME, error, warnings);
     } catch (const eng::Exception& e) {
         // No per-user folder: the settings are the copied ones.
         error = e.message();
@@ -456,14 +473,37 @@ void Configuration::load() {
         ENG_LOG_ERROR(configurationLogger, "error reading %s: %s", FILE_NAME, error);
     }
     dropUnreadableSettings(warnings);
+    mendLogFile(warnings);
     if (m_configureLogging) configureLogging();
     for (const std::string& warning : warnings) ENG_LOG_WARN(configurationLogger, "%s", warning);
+}
+
+void Configuration::mendLogFile(std::vector<std::string>& warnings) {
+    const std::string value = m_properties->getProperty(LOG_FILE);
+    if (value.empty()) return;
+    // A name below the folder; '%' would bring in an environment variable's path.
+    if (!m_folder.empty() && eng::isSafeRelativePath(value) && value.find('%') == std::string::npos) return;
+    m_properties->setProperty(LOG_FILE, "");
+    // Earlier versions wrote this folder's own log by its absolute path: that is the default.
+    if (!m_defaultLogFile.empty() && eng::simplifyPath(value) == m_defaultLogFile) return;
+    warnings.push_back(eng::formatString("Setting %s=%s is not obeyed (it should be a file name in the folder of %s, "
+                                         "which a copied or moved profile keeps); the log is %s",
+                                         LOG_FILE, shown(value), FILE_NAME,
+                                         m_defaultLogFile.empty() ? std::string("the default") : m_defaultLogFile));
+}
+
+std::string Configuration::getLogFile() const {
+    const std::string value = m_properties->getProperty(LOG_FILE);
+    if (value.empty() || m_folder.empty()) return m_defaultLogFile;
+    return m_folder + "/" + value;
 }
 
 void Configuration::configureLogging() {
     std::map<std::string, std::string> logging;
     const Ice::PropertyDict log4j = m_properties->getPropertiesForPrefix("log4j.");
     logging.insert(log4j.begin(), log4j.end());
+    const std::string logFile = getLogFile();
+    if (!logFile.empty()) logging[LOG_FILE] = logFile;
     const std::string abortFlag = m_properties->getProperty(NULL_HANDLE_ABORT);
     if (!abortFlag.empty()) logging[NULL_HANDLE_ABORT] = abortFlag;
     eng::configureLogging(logging);
@@ -544,14 +584,8 @@ void Configuration::setFloat(const std::string& key, float value) { store(key, e
 void Configuration::resetProperty(const std::string& key) { store(key, std::string()); }
 
 float Configuration::getFloat(const std::string& key, float defaultValue) const {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << defaultValue;
-    std::istringstream in(m_properties->getPropertyWithDefault(key, out.str()));
-    in.imbue(std::locale::classic());
     float value = 0.0f;
-    if (!(in >> value)) return defaultValue;
-    return value;
+    return readFloat(m_properties->getProperty(key), value) ? value : defaultValue;
 }
 
 bool Configuration::getBool(const char* key, bool defaultValue) const {

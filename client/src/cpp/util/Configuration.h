@@ -117,6 +117,9 @@ public:
     static constexpr const char* PRELOAD = "preload";                     // bool, 1
     static constexpr const char* STATIC_CACHE = "staticCache";            // text, empty
     static constexpr const char* NULL_HANDLE_ABORT = "NullHandleAbort";   // bool, the flag as it is
+    // The log's file, relative to the per-user folder; absent: the communicator's (the client's
+    // "tqv.log" in the folder). Anything else (an absolute path, "..") is dropped at load.
+    static constexpr const char* LOG_FILE = "log4j.appender.A.File";
     static constexpr const char* KEY_BINDING_PREFIX = "bind.";            // + action name: key name
     static constexpr const char* CONTROLLER_BINDING_PREFIX = "controller."; // + action name
     // A gamepad binding stored as explicitly unbound.
@@ -155,6 +158,9 @@ public:
     void resetProperty(const std::string& key);
     // The key parsed as a float; the default when absent or not a number.
     float getFloat(const std::string& key, float defaultValue) const;
+    // The log file that loading applied: the file's LOG_FILE below the per-user folder, or the
+    // communicator's; empty when neither names one.
+    std::string getLogFile() const;
 
     std::string getAudioDevice() const;
     void setAudioDevice(const std::string& device);
@@ -247,11 +253,17 @@ private:
     bool readFile(const std::string& path, std::string& error, std::vector<std::string>& warnings);
     // Drops each value of a key the client reads that its reader cannot use, adding a warning.
     void dropUnreadableSettings(std::vector<std::string>& warnings);
+    // Drops a LOG_FILE value that is no name below the per-user folder, adding a warning unless
+    // it is this folder's default log written by its absolute path (as earlier versions did).
+    void mendLogFile(std::vector<std::string>& warnings);
     // The logging levels and appenders of the "log4j." keys, and the null-handle abort flag.
     void configureLogging();
 
     Ice::PropertiesPtr m_communicatorProperties;
     Ice::PropertiesPtr m_properties;
+    // The per-user folder as loading found it (empty: none), and the communicator's log file.
+    std::string m_folder;
+    std::string m_defaultLogFile;
     bool m_dirty;
     bool m_configureLogging;
 };

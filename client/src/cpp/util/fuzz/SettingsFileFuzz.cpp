@@ -22,7 +22,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <sstream>
+#include <utility>
 #include <string>
 
 #include <unistd.h>
@@ -80,9 +82,19 @@ void checkReadable(const Configuration& config) {
         if (seconds < 1 || seconds > 2147483) fuzzsupport::fail(std::string(key) + " left at " + std::to_string(seconds));
     }
     if (p->getPropertyAsIntWithDefault("idleTimeout", 300) < 1) fuzzsupport::fail("idleTimeout left below 1");
-    for (const char* key : {"screenwidth", "screenheight"}) {
-        const int pixels = p->getPropertyAsIntWithDefault(key, 1024);
-        if (pixels < 1 || pixels > 16384) fuzzsupport::fail(std::string(key) + " left at " + std::to_string(pixels));
+    // The smallest window the menus fit.
+    for (const auto& size : {std::make_pair("screenwidth", 800), std::make_pair("screenheight", 600)}) {
+        const int pixels = p->getPropertyAsIntWithDefault(size.first, 1024);
+        if (pixels < size.second || pixels > 16384)
+            fuzzsupport::fail(std::string(size.first) + " left at " + std::to_string(pixels));
+    }
+    // A decimal is read whole, as a whole number is: nothing may follow the number.
+    for (const char* key : {"audio.gain", "audio.music.gain", "audio.sound.gain", "gamma"}) {
+        const std::string value = p->getProperty(key);
+        std::istringstream in(value);
+        in.imbue(std::locale::classic());
+        float number = 0.0f;
+        if (!value.empty() && (!(in >> number) || !in.eof())) fuzzsupport::fail(std::string(key) + " left at " + value);
     }
     if (config.getSessionTimeout() < 1000) fuzzsupport::fail("a session timeout below a second");
 }

@@ -1,0 +1,51 @@
+// The message box that a failed start of the real executable shows (SDL's, titled "Thornquill
+// cannot start"), as a player meets it on the display: found in the X window tree and closed with
+// Return. Its title is UTF-8, which xdotool's name search does not read; xwininfo lists it.
+#ifndef THQ_TEST_SUPPORT_STARTFAILUREMESSAGE_H
+#define THQ_TEST_SUPPORT_STARTFAILUREMESSAGE_H
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+const char* const START_FAILURE_TITLE = "Thornquill cannot start";
+
+// Closes the box once it shows; false when none showed within `seconds`. Only the window's id,
+// checked to be hexadecimal, reaches the shell.
+inline bool closeStartFailureMessage(int seconds) {
+    auto shell = [](const std::string& command) {
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buffer[256];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const std::string title = std::string(" \"") + START_FAILURE_TITLE + "\":";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream tree(shell("xwininfo -root -tree 2>/dev/null"));
+        std::string line;
+        while (std::getline(tree, line)) {
+            const std::string::size_type at = line.find(title);
+            const std::string::size_type id = line.find("0x");
+            if (at == std::string::npos || id == std::string::npos || id > at) continue;
+            const std::string window = line.substr(id, line.find(' ', id) - id);
+            if (window.find_first_not_of("0123456789abcdefx") != std::string::npos) return false;
+            shell("xdotool key --window " + window + " Return");
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+} // namespace testsupport
+
+#endif
