@@ -32,7 +32,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger characterConfiguratorLogger("com.corvane.client.panels.CharacterConfigurator", "..\\src\\cpp\\panels\\CharacterConfigurator.cpp");
+eng::Logger characterConfiguratorLogger("com.corvane.client.panels.CharacterConfigurator", __FILE__);
 
 const std::size_t relicSlots = 3;
 

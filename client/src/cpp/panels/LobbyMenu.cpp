@@ -46,7 +46,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger lobbyMenuLogger("com.corvane.client.panels.LobbyMenu", "..\\src\\cpp\\panels\\LobbyMenu.cpp");
+eng::Logger lobbyMenuLogger("com.corvane.client.panels.LobbyMenu", __FILE__);
 
 std::string upgradeImageName(const char* format, const std::string& stat) {
     char name[256];

@@ -7,7 +7,7 @@
 
 namespace {
 
-eng::Logger menuPanelLogger("com.corvane.client.panels.MenuPanel", "..\\src\\cpp\\panels\\MenuPanel.cpp");
+eng::Logger menuPanelLogger("com.corvane.client.panels.MenuPanel", __FILE__);
 
 // The story shown once after the intro.
 const std::string menuPanelIntroNarrative("narrative.gameIntro");
