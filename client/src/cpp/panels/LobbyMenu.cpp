@@ -605,7 +605,10 @@ TeamPlayerPanel::TeamPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
     nameLabel = new Gwen::Controls::Label(this, "NameLabel");
     UIResources::applyStyle(nameLabel);
     for (int i = 0; i < 2; ++i) {
+        // In the portrait frame, whose mask shapes the hero's picture: without one the picture
+        // would ask the atlas for a mask of no name.
         portraits[i] = new FramedCharacterPortrait(this);
+        portraits[i]->initPortraitFrame();
         tips[i] = nullptr;
     }
     for (int i = 0; i < 3; ++i) {
