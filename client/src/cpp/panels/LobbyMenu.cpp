@@ -1136,7 +1136,7 @@ void LobbyMenu::addEntryLine(const char* format, const std::string& playerId) {
                                             eng::formatString(format, escapeMarkup(lobbyNameOf(client, playerId))));
 }
 
-void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby) {
+void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby, bool announce) {
     info = lobby;
     levelFrame->setLevel(lobby.level);
     CountdownPanel* countdown = teamFrame->getCountdown();
@@ -1158,7 +1158,7 @@ void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby) {
             ownRecord = player;
         else
             others.push_back(player);
-        addEntryLine("%s has entered the lobby", player.userId);
+        if (announce) addEntryLine("%s has entered the lobby", player.userId);
     }
     updateCharacters();
     updateTeam(true);

@@ -518,7 +518,7 @@ void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool redisp
     LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr;
     if (lobby) {
         lobby->setLocalPlayerId(session->getUserName());
-        lobby->initialize(lobbyInfo);
+        lobby->initialize(lobbyInfo, !redisplay);
         session->getCharacterList();
         session->getUnlockedRelics();
         if (!redisplay) {
