@@ -324,22 +324,28 @@ long residentAnonymousKiB(pid_t pid) {
     return -1;
 }
 
-// The resident anonymous memory once it has held within 512 KiB for three seconds (what a level
-// left behind for a while, sounds kept after their last use among it, has gone by then); -1 when
-// it did not settle within `seconds`.
+// The resident anonymous memory once it has settled: the medians of two successive three-second
+// windows of readings within 512 KiB of each other (blocks of a streamed sound come and go between
+// readings; what a level left behind for a while, sounds kept after their last use among it, has
+// gone by then). -1 when it did not settle within `seconds`; the readings are printed then.
 long settledMemoryKiB(const GamePlayer& player, int seconds) {
     const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    const std::size_t window = 12; // readings 250 ms apart
     std::vector<long> readings;
+    long previous = -1;
     while (GamePlayer::clock::now() < deadline) {
         readings.push_back(residentAnonymousKiB(player.processId()));
         if (readings.back() < 0) return -1;
-        if (readings.size() >= 7) {
-            const auto last = readings.end() - 7;
-            const auto range = std::minmax_element(last, readings.end());
-            if (*range.second - *range.first <= 512) return readings.back();
+        if (readings.size() % window == 0) {
+            std::vector<long> last(readings.end() - window, readings.end());
+            std::nth_element(last.begin(), last.begin() + window / 2, last.end());
+            const long median = last[window / 2];
+            if (previous >= 0 && std::abs(median - previous) <= 512) return median;
+            previous = median;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    std::cout << "memory readings (KiB): " << ::testing::PrintToString(readings) << std::endl;
     return -1;
 }
 
@@ -441,7 +447,7 @@ TEST_F(Game, LevelAfterLevelEachLobbyIsAnnouncedOnceAndTheMemoryStaysFlat) {
 
         ASSERT_TRUE(winTheField(player, 180)) << player.log();
         ASSERT_TRUE(resultsToMainMenu(player, 60)) << player.log();
-        memory.push_back(settledMemoryKiB(player, 60));
+        memory.push_back(settledMemoryKiB(player, 90));
         ASSERT_GT(memory.back(), 0) << "the memory never settled";
         std::cout << "level " << level << ": " << memory.back() << " KiB resident anonymous memory in the main menu"
                   << std::endl;
