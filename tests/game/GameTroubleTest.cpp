@@ -201,7 +201,7 @@ TEST_F(GameTrouble, ASecondCopyOverTheSamePlayersRecordsIsRefusedAtSinglePlayer)
                              "Play on in that copy, or close it and press SINGLE PLAYER again.",
                              30))
         << GamePlayer::readFile(second.listingPath());
-    EXPECT_TRUE(errorNames(second.log(), linked)) << second.log();
+    EXPECT_GE(errorsNaming(second.log(), linked), 1) << second.log();
     EXPECT_EQ(std::string::npos, second.log().find("Creating session")) << second.log();
     ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
     ASSERT_TRUE(second.waitForGone("MessageDialog", 10));
