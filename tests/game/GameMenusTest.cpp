@@ -3,6 +3,7 @@
 // pointed at, its arrows leave the bonus boxes' names readable, and the hero chooser's tiles name
 // their heroes when pointed at.
 #include "GamePlayer.h"
+#include "RunLog.h"
 
 #include <skintool/AtlasLayout.h>
 
@@ -128,6 +129,17 @@ TEST_F(GameMenus, ANewPlayersRelicCellsAndHeroTilesSayWhatTheyAreWhenPointedAt) 
     }
     ASSERT_TRUE(player.click("CharacterConfigurator/StandardButton", "CANCEL"));
     ASSERT_TRUE(player.waitForGone("CharacterConfigurator", 10));
+
+    // CHOOSE RELIC on the first of the three empty slots: the relic choice opens on a new
+    // player's empty slots, and Cancel closes it.
+    ASSERT_TRUE(player.click("MainPlayerPanel/RelicButton/Hint1Label", "CHOOSE", 10));
+    ASSERT_TRUE(player.waitFor("RelicConfigurator/TitleLabel", "RELIC 1", 10))
+        << GamePlayer::readFile(player.listingPath());
+    ASSERT_TRUE(player.click("RelicConfigurator/StandardButton", "CANCEL"))
+        << GamePlayer::readFile(player.listingPath());
+    ASSERT_TRUE(player.waitForGone("RelicConfigurator", 10));
+    // The menus and both choosers said nothing that looks like trouble without being trouble.
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
 }
 
 } // namespace gamemenustest

@@ -11,6 +11,7 @@
 // window's scene holds both heroes, its screenshot compared with its reference. The second
 // player has a virtual display of its own.
 #include "GamePlayer.h"
+#include "RunLog.h"
 
 #include "support/secure/HostProcess.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -239,6 +241,10 @@ TEST_F(GameOnline, TwoPlayersMeetInAPublicGamesLobbyAndEnterTheLevelTogether) {
     const std::vector<ScreenRect> moving{{740, 60, 284, 80}, {370, 740, 110, 28}};
     first->screenshot("online-first-level", "", moving);
     second->screenshot("online-second-level", "", moving);
+    // Meeting, chatting and entering together: nothing in either log that looks like trouble
+    // without being trouble.
+    for (GamePlayer* p : {first.get(), second.get()})
+        EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(p->log())) << (p == first.get() ? "first" : "second");
     first.reset();
     second.reset();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,6 +231,95 @@ void expectTheFightInTheResults(const GamePlayer& player) {
     EXPECT_EQ("1", figures[2]) << "deaths";
 }
 
+// The lines of the level's chat window, as the listing shows them while it is open, that hold
+// `text`.
+int chatLinesWith(const GamePlayer& player, const std::string& text) {
+    int lines = 0;
+    for (const Control& c : player.controls())
+        if (c.path.find("ChatWindow/") != std::string::npos && GamePlayer::endsWith(c.path, "FeedMessage") &&
+            c.text.find(text) != std::string::npos)
+            ++lines;
+    return lines;
+}
+
+// How often the log holds `text`.
+int occurrences(const std::string& log, const std::string& text) {
+    int count = 0;
+    for (std::string::size_type at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+// The process's resident anonymous memory in KiB (its heap and its own mappings, not the pages of
+// the libraries' code that it happens to touch), from /proc/<pid>/status; -1 when unreadable.
+long residentAnonymousKiB(pid_t pid) {
+    std::istringstream status(GamePlayer::readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 8, "RssAnon:") == 0) return std::atol(line.c_str() + 8);
+    return -1;
+}
+
+// The resident anonymous memory once it has settled: the medians of two successive three-second
+// windows of readings within 512 KiB of each other (blocks of a streamed sound come and go between
+// readings; what a level left behind for a while, sounds kept after their last use among it, has
+// gone by then). -1 when it did not settle within `seconds`; the readings are printed then.
+long settledMemoryKiB(const GamePlayer& player, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    const std::size_t window = 12; // readings 250 ms apart
+    std::vector<long> readings;
+    long previous = -1;
+    while (GamePlayer::clock::now() < deadline) {
+        readings.push_back(residentAnonymousKiB(player.processId()));
+        if (readings.back() < 0) return -1;
+        if (readings.size() % window == 0) {
+            std::vector<long> last(readings.end() - window, readings.end());
+            std::nth_element(last.begin(), last.begin() + window / 2, last.end());
+            const long median = last[window / 2];
+            if (previous >= 0 && std::abs(median - previous) <= 512) return median;
+            previous = median;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::cout << "memory readings (KiB): " << ::testing::PrintToString(readings) << std::endl;
+    return -1;
+}
+
+// From the main menu: CREATE and START GAME open a lobby of the field, ENTER LEVEL, LAUNCH and START
+// put the hero in it.
+void enterTheField(GamePlayer& player) {
+    ASSERT_TRUE(player.click("Main/MenuTab", "CREATE"));
+    ASSERT_TRUE(player.click("PartyFrame/Content/SpecialButton", "START GAME"));
+    ASSERT_TRUE(player.click("Lobby/TeamFrame/Content/SpecialButton", "ENTER LEVEL", 30)) << player.log();
+    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 90)) << player.log();
+    ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
+    ASSERT_TRUE(player.waitForGone("GameMenu", 10));
+}
+
+// The wolf driven out, the hero got up at the checkpoint whenever the wolf felled it meanwhile.
+bool winTheField(GamePlayer& player, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (driveTheWolfOut(player, 15)) return true;
+        Control checkpoint;
+        if (shown(player, "GameMenu/TitleLabel", "YOU ARE DEAD") &&
+            player.waitFor("GameMenu/StandardButton", "CHECKPOINT", 5, &checkpoint, 0))
+            player.click(checkpoint);
+    }
+    return false;
+}
+
+// The results' Main Menu, pressed until the main menu shows: the button waits for the server to
+// name the next lobby and for the presentations to end.
+bool resultsToMainMenu(GamePlayer& player, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        if (!player.click("EndGamePanel/StandardButton", "Main Menu", 10)) continue;
+        if (player.waitFor("Main/MenuTab", "CREATE", 5)) return true;
+    }
+    return false;
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -249,6 +339,59 @@ TEST_F(Game, ThePlayCommandReachesTheMainMenuAndExitsZero) {
     ASSERT_TRUE(passIntroAndStory(player)) << player.log();
     ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
     ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
+    logoutAndExit(player);
+    EXPECT_EQ(0, player.waitForExit(60)) << player.log();
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
+}
+
+// Level after level: each lobby entered (the one START GAME opens, and the next one that the
+// results join unseen) is announced once in the chat that every level's chat window shows, and
+// the memory the process holds in the main menu stays flat from the second level on.
+TEST_F(Game, LevelAfterLevelEachLobbyIsAnnouncedOnceAndTheMemoryStaysFlat) {
+    GamePlayer player(home.path());
+    // glibc keeps the large blocks a level freed resident for later use and by default raises its
+    // threshold for giving such blocks back with every one freed, which moves the resident
+    // memory by megabytes between equal levels; with the threshold fixed, what a level freed goes
+    // back to the system, and the resident memory follows what the process holds.
+    player.addEnvironment("GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072");
+    player.start();
+    ASSERT_TRUE(player.findWindow(60)) << player.log();
+    ASSERT_TRUE(passIntroAndStory(player)) << player.log();
+    ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
+
+    const int levels = 4;
+    // What a level may leave in the menus beyond the second level's: new shader variants that a
+    // fight happens to need, caches of bounded size (rendered texts, sounds) filling up.
+    const long toleranceKiB = 6 * 1024;
+    std::vector<long> memory;
+    for (int level = 1; level <= levels; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        ASSERT_NO_FATAL_FAILURE(enterTheField(player));
+        // The in-process server's line for each lobby the player has entered; the chat, opened
+        // with Enter, has one entry line for each.
+        const int lobbies = occurrences(player.log(), ": connected to level server\n");
+        EXPECT_EQ(2 * level - 1, lobbies) << "a lobby from START GAME each time, and one joined after each win";
+        player.key("Return");
+        int lines = -1;
+        const auto until = GamePlayer::clock::now() + std::chrono::seconds(10);
+        while (GamePlayer::clock::now() < until && (lines = chatLinesWith(player, "has entered the lobby")) != lobbies)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(lobbies, lines) << GamePlayer::readFile(player.listingPath());
+        player.key("Escape");
+        ASSERT_TRUE(player.waitForGone("ChatTextBox", 10)) << GamePlayer::readFile(player.listingPath());
+
+        ASSERT_TRUE(winTheField(player, 180)) << player.log();
+        ASSERT_TRUE(resultsToMainMenu(player, 60)) << player.log();
+        memory.push_back(settledMemoryKiB(player, 90));
+        ASSERT_GT(memory.back(), 0) << "the memory never settled";
+        std::cout << "level " << level << ": " << memory.back() << " KiB resident anonymous memory in the main menu"
+                  << std::endl;
+    }
+    for (int level = 3; level <= levels; ++level)
+        EXPECT_LE(memory[level - 1], memory[1] + toleranceKiB)
+            << "level " << level << " left " << memory[level - 1] - memory[1] << " KiB more than the second";
+
     logoutAndExit(player);
     EXPECT_EQ(0, player.waitForExit(60)) << player.log();
     EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));

@@ -424,6 +424,10 @@ public:
         return true;
     }
 
+    // The program's process id while it runs (scripts/play execs it under the same id); -1 once
+    // it has exited.
+    pid_t processId() const { return pid; }
+
     bool exited() {
         if (pid <= 0) return true;
         int status = 0;

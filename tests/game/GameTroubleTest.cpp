@@ -67,16 +67,17 @@ bool messageShows(GamePlayer& player, const std::string& text, int seconds) {
     return player.waitFor("MessageDialog/MessageLabel", text, seconds);
 }
 
-// An Error line of the log that names `file`.
-bool errorNames(const std::string& log, const std::string& file) {
+// The Error lines of the log that name `file`.
+int errorsNaming(const std::string& log, const std::string& file) {
+    int count = 0;
     std::string::size_type at = 0;
     while ((at = log.find(": Error: ", at)) != std::string::npos) {
         const std::string::size_type end = log.find('\n', at);
         if (log.substr(at, end == std::string::npos ? std::string::npos : end - at).find(file) != std::string::npos)
-            return true;
+            ++count;
         at += 9;
     }
-    return false;
+    return count;
 }
 
 class GameTrouble : public ::testing::Test {
@@ -117,7 +118,8 @@ TEST_F(GameTrouble, AMissingOrDamagedFileOfTheGameIsToldAtTheLoginScreen) {
         ASSERT_TRUE(player.findWindow(60)) << player.log();
         ASSERT_TRUE(passIntroAndStory(player)) << player.log();
         EXPECT_TRUE(messageShows(player, c.message, 30)) << GamePlayer::readFile(player.listingPath());
-        EXPECT_TRUE(errorNames(player.log(), c.file)) << player.log();
+        // Once: the message box does not log the problem a second time.
+        EXPECT_EQ(1, errorsNaming(player.log(), c.file)) << player.log();
         ASSERT_TRUE(player.click("MessageDialog/StandardButton", "OK"));
         ASSERT_TRUE(player.waitForGone("MessageDialog", 10));
         if (std::string(c.name) == "archive") {
@@ -158,7 +160,7 @@ TEST_F(GameTrouble, ASecondCopyOfTheGameSaysTheLocalServersPortIsInUse) {
                                  " is in use. Is another copy of the game running?",
                              30))
         << GamePlayer::readFile(second.listingPath());
-    EXPECT_TRUE(errorNames(second.log(), "port " + std::to_string(port))) << second.log();
+    EXPECT_GE(errorsNaming(second.log(), "port " + std::to_string(port)), 1) << second.log();
     ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
     ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "EXIT"));
     EXPECT_EQ(0, second.waitForExit(60)) << second.log();
@@ -199,7 +201,7 @@ TEST_F(GameTrouble, ASecondCopyOverTheSamePlayersRecordsIsRefusedAtSinglePlayer)
                              "Play on in that copy, or close it and press SINGLE PLAYER again.",
                              30))
         << GamePlayer::readFile(second.listingPath());
-    EXPECT_TRUE(errorNames(second.log(), linked)) << second.log();
+    EXPECT_GE(errorsNaming(second.log(), linked), 1) << second.log();
     EXPECT_EQ(std::string::npos, second.log().find("Creating session")) << second.log();
     ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
     ASSERT_TRUE(second.waitForGone("MessageDialog", 10));

@@ -25,11 +25,25 @@ const AllowedWarning ALLOWED_WARNINGS[] = {
      "50 ms is the machine's news, not the game's"},
 };
 
-// The Error, Fatal and unexplained Warn lines of a log, in order; empty for an honest log. A log
-// line starts with its time ("MM/DD/YY HH:MM:SS.mmm: "), then the logger, the source file where
-// there is one, and the level before the message; lines that go on a message (Ice's, stack
-// traces) start otherwise: they are kept with the alarm they go on, so that a failure shows the
-// exception and not only its heading.
+// Whether the line names its source file with a backslash ("panels\Menu.cpp"): a logger given a
+// path of another platform's form, which no one can open as written here. The source file is the
+// field after the logger's name, a path without blanks.
+inline bool namesSourceWithBackslash(const std::string& line) {
+    const std::string::size_type logger = line.find(": ");
+    if (logger == std::string::npos) return false;
+    const std::string::size_type source = line.find(": ", logger + 2);
+    if (source == std::string::npos) return false;
+    const std::string::size_type end = line.find(": ", source + 2);
+    if (end == std::string::npos) return false;
+    const std::string field = line.substr(source + 2, end - source - 2);
+    return field.find('\\') != std::string::npos && field.find(' ') == std::string::npos;
+}
+
+// The Error, Fatal and unexplained Warn lines of a log, in order, and the lines whose source file
+// is written with a backslash; empty for an honest log. A log line starts with its time
+// ("MM/DD/YY HH:MM:SS.mmm: "), then the logger, the source file where there is one, and the level
+// before the message; lines that go on a message (Ice's, stack traces) start otherwise: they are
+// kept with the alarm they go on, so that a failure shows the exception and not only its heading.
 inline std::vector<std::string> falseAlarms(const std::string& log) {
     std::vector<std::string> alarms;
     std::istringstream lines(log);
@@ -41,6 +55,11 @@ inline std::vector<std::string> falseAlarms(const std::string& log) {
             continue;
         }
         continuing = false;
+        if (namesSourceWithBackslash(line)) {
+            alarms.push_back(line);
+            continuing = true;
+            continue;
+        }
         std::string::size_type at = std::string::npos;
         std::string level;
         for (const char* tag : {": Error: ", ": Fatal: ", ": Warn: "}) {

@@ -55,6 +55,8 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     ASSERT_NO_FATAL_FAILURE(enterTheFieldAsKnightBesideSquire(session, guest));
     const GameClient::LevelPtr level = session->getLevel();
     const eng::Handle<GameClient::LevelScene> scene = level->getLevelScene();
+    const eng::Handle<GameClient::LevelFacade> facade = level->getFacade();
+    ASSERT_TRUE(facade);
     ASSERT_TRUE(runUntil([&] { return scene->getMainCharacter() && !scene->getMonsters().empty(); }, 20));
 
     // The guest's squire wears the wolf down; the player walks the knight up to the wolf and
@@ -106,6 +108,11 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     EXPECT_FALSE(capture.contains("Received a reward")) << "the goal's reward was known";
     EXPECT_EQ(xpStart + 500, popup.getXPLabel()->getValue());
     ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->isInLobby(); }, 20)) << "the next lobby joined";
+    // The level the server ended is torn down, and its facade goes with it: nothing but this test
+    // holds it once the requests under way have completed.
+    ASSERT_TRUE(runUntil([&] { return !session->getLevel(); }, 20)) << "the level was never torn down";
+    EXPECT_TRUE(runUntil([&] { return facade->getRefCount() == 1; }, 10))
+        << "the facade outlived its level, held " << facade->getRefCount() << " times";
     // The server let the level's facade go with its lobby: the client tore its level down without
     // a word on that lobby's connection, which the server would have closed under it at once.
     EXPECT_FALSE(capture.contains("connection exception")) << ::testing::PrintToString(capture.messages());

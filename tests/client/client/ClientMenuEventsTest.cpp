@@ -17,6 +17,7 @@
 #include "panels/Notification.h"
 #include "panels/PlayMenu.h"
 #include "resource/ResourceManager.h"
+#include "ui/ChatWindowModel.h"
 
 #include "MenuClientFixture.h"
 #include "support/CaptureAppender.h"
@@ -244,6 +245,32 @@ TEST_F(ClientMenuEvents, TheLobbyListKeepsItsOrderAndWarnsOnlyOfWhatItDoesNotHol
     }
     EXPECT_EQ((std::vector<std::string>{"s:1", "s:3"}), hub->getFriendsFrame()->list->partyMembers)
         << "the friends list knows the lobby's players";
+}
+
+// A level's UI takes the canvas and the main menu goes; when the level has gone the main menu is
+// made again and shows the stored lobby, which was announced in the chat when it was entered and
+// is not announced again.
+TEST_F(ClientMenuEvents, TheMenusMadeAgainAfterALevelShowTheLobbyWithoutAnnouncingItAgain) {
+    const std::string self = client->getSession()->getUserName();
+    GameContract::LobbyInfo info;
+    info.id = "lobby-1";
+    info.level = "field";
+    info.players = {lobbyPlayer(self, "Tester"), lobbyPlayer("s:7", "Bo")};
+    const auto entries = [&] {
+        int count = 0;
+        for (const GameClient::MessagePtr& message : client->getSession()->getChatModel()->getMessages())
+            if (message->text.find("has entered the lobby") != std::string::npos) ++count;
+        return count;
+    };
+    hub->lobbyInitialize(info, false);
+    EXPECT_EQ(2, entries()) << "one line for each player in the lobby entered";
+
+    hub->setNotificationParent(hub->getCanvas());
+    ASSERT_EQ(nullptr, hub->getMainMenu());
+    hub->setNotificationParent(nullptr);
+    ASSERT_TRUE(hub->getMainMenu());
+    EXPECT_EQ(2u, hub->getMainMenu()->getLobbyScreen()->getLobbyInfo().players.size()) << "the lobby is shown again";
+    EXPECT_EQ(2, entries()) << "nobody entered the lobby again";
 }
 
 TEST_F(ClientMenuEvents, TheEndOfALevelShowsItsClosingStoryBeforeTheResults) {

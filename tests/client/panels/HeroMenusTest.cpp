@@ -610,9 +610,12 @@ protected:
 };
 
 TEST_F(RelicDialogTest, OpeningASlotLoadsTheModelsRelicsAndMarksTheOthersTaken) {
+    testsupport::ScopedLogLevel warnings("com.corvane.client.panels.RelicScrollControl", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
     dialog->openSlot(1);
     dialog->Show();
     settle();
+    EXPECT_FALSE(capture.contains("No RelicCGO")) << "the empty third slot is no relic to look for";
     EXPECT_EQ("RELIC 2", dialog->titleLabel->GetText());
     EXPECT_EQ((std::vector<std::string>{"relic.test.lantern", "relic.test.seal", ""}), dialog->getRelics());
     EXPECT_EQ("relic.test.seal", dialog->relicList->getSheet()->getSelectedId());

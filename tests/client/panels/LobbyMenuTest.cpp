@@ -423,6 +423,7 @@ TEST_F(LobbyMenuTest, TheFrameFollowsTheMembersStateAndAFreeSlotReadsInGrey) {
         {GameContract::LobbyPlayerStateDisconnected, "frame.player.red", "frame.lobby.player.red.background"},
     };
     TeamPlayerPanel* slot = panel(0);
+    testsupport::CaptureAppender errors;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
         slot->setPlayer(member("s:2", "character.knight.01", "character.squire.01", c.state));
@@ -431,8 +432,12 @@ TEST_F(LobbyMenuTest, TheFrameFollowsTheMembersStateAndAFreeSlotReadsInGrey) {
         EXPECT_TRUE(sameColour(Gwen::Color(0, 0, 0, 0), overrideOf(slot->getNameLabel())));
         EXPECT_FALSE(slot->getMenuArrow()->IsHidden());
         EXPECT_EQ("character.knight.01", slot->getMainPortrait()->getCharacter());
+        // The heroes' pictures in the portrait frame, their mask its own.
+        EXPECT_TRUE(sameImage(TextureAtlas::getTexture("frame.portrait.mask", ""),
+                              slot->getMainPortrait()->getIconLayer()->getMask()));
         EXPECT_NE(nullptr, slot->getUpgradeTip(0));
     }
+    EXPECT_FALSE(errors.contains("No sub-texture")) << "a picture asked the atlas for a mask of no name";
     slot->setEmpty();
     // Headless there is no client: the slot reads as offline.
     EXPECT_EQ("Offline", slot->getNameLabel()->GetText());

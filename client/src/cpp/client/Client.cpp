@@ -822,7 +822,10 @@ void Client::reportStartupProblems() {
     if (startupCheck.isReported()) return;
     startupCheck.checkContentArchive(CONTENT_ARCHIVE, locateFile(ResourceLocation::ContentZip, CONTENT_ARCHIVE));
     const std::string message = startupCheck.takeMessage();
-    if (!message.empty()) menuMessage("Error", message, std::string(), nullptr);
+    // Each problem is in the log already, whole, at Error (the check's own lines): the message
+    // box only shows it, where menuMessage would log it a second time, cut short.
+    LoginMenus* menus = loginMenus();
+    if (!message.empty() && menus) menus->showMessage("Error", message, std::string(), nullptr);
 }
 
 void Client::awaitServerAhead() {

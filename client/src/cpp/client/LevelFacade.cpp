@@ -128,6 +128,10 @@ void LevelFacade::destroy() {
             onewayProxy->begin_destroy();
         }
     });
+    release();
+}
+
+void LevelFacade::release() {
     // The shared reply holds the facade: letting it go ends the cycle, and requests still under
     // way keep it alive through Ice until they complete.
     sharedReply = nullptr;

@@ -58,6 +58,9 @@ public:
     // Sent by the level's teardown; afterwards the shared reply is released, which ends the cycle
     // between it and the facade.
     virtual void destroy();
+    // The teardown of a level that sends no destroy (the server ended the level, or a checkpoint
+    // reload keeps it going): only the shared reply is released, so that the facade can go.
+    void release();
     virtual void getGoalState();
     // A speed of at most 0.01 sends stop at the position instead; the node is not sent.
     virtual void move(float angle, float speed, const glm::vec3& position, eng::Node* node, const std::string& trainId);

@@ -517,8 +517,13 @@ void Level::ended() {
 
 void Level::cleanup() {
     if (facade) {
+        // Either way the facade lets its shared reply go: the two hold each other, and a facade
+        // that only the level let go of would stay with every level played.
+        if (!session->isReloading() && !endedByServer)
+            facade->destroy();
+        else
+            facade->release();
         if (!session->isReloading()) {
-            if (!endedByServer) facade->destroy();
             facade = nullptr;
             if (scene) scene->levelFacade = nullptr;
         }

@@ -16,7 +16,7 @@
 namespace {
 
 // Registered before main under the name the logging configuration knows.
-eng::Logger avatarLogger("com.corvane.client.panels.Avatar", "..\\src\\cpp\\panels\\Avatar.cpp");
+eng::Logger avatarLogger("com.corvane.client.panels.Avatar", __FILE__);
 
 const std::string avatarPrefix("avatar.");
 

@@ -32,7 +32,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger characterConfiguratorLogger("com.corvane.client.panels.CharacterConfigurator", "..\\src\\cpp\\panels\\CharacterConfigurator.cpp");
+eng::Logger characterConfiguratorLogger("com.corvane.client.panels.CharacterConfigurator", __FILE__);
 
 const std::size_t relicSlots = 3;
 
@@ -1255,6 +1255,8 @@ void RelicConfigurator::openSlot(int index) {
         const std::string& id = relics[k];
         setSlotRelic(k, id);
         slotButtons[k]->SetToggleState(k == index);
+        // An empty slot has no relic in the sheet to mark, as in OnSlotPressed.
+        if (id.empty()) continue;
         sheet->setRelicSlotText(id, std::to_string(k + 1));
         if (k == index)
             sheet->selectRelic(id);

@@ -22,7 +22,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger charactersPageLogger("com.corvane.client.panels.CharactersPage", "..\\src\\cpp\\panels\\CharactersPage.cpp");
+eng::Logger charactersPageLogger("com.corvane.client.panels.CharactersPage", __FILE__);
 
 int pageScaled(float value, float scale) { return static_cast<int>(value * scale); }
 

@@ -18,7 +18,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows; the dialog itself logs
 // nothing.
-eng::Logger confirmDialogLogger("com.corvane.client.panels.ConfirmDialog", "..\\src\\cpp\\panels\\ConfirmDialog.cpp");
+eng::Logger confirmDialogLogger("com.corvane.client.panels.ConfirmDialog", __FILE__);
 
 } // namespace
 

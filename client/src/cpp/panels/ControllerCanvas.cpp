@@ -13,7 +13,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger controllerCanvasLogger("com.corvane.client.panels.ControllerCanvas", "..\\src\\cpp\\panels\\ControllerCanvas.cpp");
+eng::Logger controllerCanvasLogger("com.corvane.client.panels.ControllerCanvas", __FILE__);
 
 } // namespace
 

@@ -4,7 +4,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger endGamePanelLogger("com.corvane.client.panels.EndGamePanel", "..\\src\\cpp\\panels\\EndGamePanel.cpp");
+eng::Logger endGamePanelLogger("com.corvane.client.panels.EndGamePanel", __FILE__);
 
 } // namespace
 

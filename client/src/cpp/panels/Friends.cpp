@@ -4,7 +4,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger friendsLogger("com.corvane.client.panels.FriendsFrame", "..\\src\\cpp\\panels\\Friends.cpp");
+eng::Logger friendsLogger("com.corvane.client.panels.FriendsFrame", __FILE__);
 
 } // namespace
 

@@ -29,7 +29,7 @@
 
 namespace {
 
-eng::Logger introMenuLogger("com.corvane.client.panels.IntroMenu", "..\\src\\cpp\\panels\\IntroMenu.cpp");
+eng::Logger introMenuLogger("com.corvane.client.panels.IntroMenu", __FILE__);
 
 // The intro's logo picture and sound, and the "never" of its timers.
 const std::string introLogoImage("brindlemoor.logo");

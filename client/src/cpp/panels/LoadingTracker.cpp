@@ -17,7 +17,7 @@
 
 namespace GameClient {
 
-eng::Logger loadingPanelLogger("com.corvane.client.panels.LoadingPanel", "..\\src\\cpp\\panels\\LoadingPanel.cpp");
+eng::Logger loadingPanelLogger("com.corvane.client.panels.LoadingPanel", __FILE__);
 
 namespace {
 

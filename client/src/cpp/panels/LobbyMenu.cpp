@@ -46,7 +46,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger lobbyMenuLogger("com.corvane.client.panels.LobbyMenu", "..\\src\\cpp\\panels\\LobbyMenu.cpp");
+eng::Logger lobbyMenuLogger("com.corvane.client.panels.LobbyMenu", __FILE__);
 
 std::string upgradeImageName(const char* format, const std::string& stat) {
     char name[256];
@@ -605,7 +605,10 @@ TeamPlayerPanel::TeamPlayerPanel(LobbyMenu* owner, Gwen::Controls::Base* parent)
     nameLabel = new Gwen::Controls::Label(this, "NameLabel");
     UIResources::applyStyle(nameLabel);
     for (int i = 0; i < 2; ++i) {
+        // In the portrait frame, whose mask shapes the hero's picture: without one the picture
+        // would ask the atlas for a mask of no name.
         portraits[i] = new FramedCharacterPortrait(this);
+        portraits[i]->initPortraitFrame();
         tips[i] = nullptr;
     }
     for (int i = 0; i < 3; ++i) {
@@ -1133,7 +1136,7 @@ void LobbyMenu::addEntryLine(const char* format, const std::string& playerId) {
                                             eng::formatString(format, escapeMarkup(lobbyNameOf(client, playerId))));
 }
 
-void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby) {
+void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby, bool announce) {
     info = lobby;
     levelFrame->setLevel(lobby.level);
     CountdownPanel* countdown = teamFrame->getCountdown();
@@ -1155,7 +1158,7 @@ void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby) {
             ownRecord = player;
         else
             others.push_back(player);
-        addEntryLine("%s has entered the lobby", player.userId);
+        if (announce) addEntryLine("%s has entered the lobby", player.userId);
     }
     updateCharacters();
     updateTeam(true);

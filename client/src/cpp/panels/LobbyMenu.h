@@ -459,8 +459,10 @@ public:
 
     // The local player's account id; the hub sets it before initialize.
     void setLocalPlayerId(const std::string& id) { ownRecord.userId = id; }
-    // The lobby has been entered or described again: everything is rebuilt.
-    virtual void initialize(const GameContract::LobbyInfo& info);
+    // The lobby has been entered or described again: everything is rebuilt. Entering tells the
+    // session's chat who is in the lobby; a lobby described again (the menus rebuilt after a
+    // level) has been announced already, and `announce` false leaves the chat alone.
+    virtual void initialize(const GameContract::LobbyInfo& info, bool announce = true);
     // A repeated id is refused (logged).
     virtual void addPlayer(const GameContract::PlayerInfo& player);
     virtual void updatePlayer(const GameContract::PlayerInfo& player);

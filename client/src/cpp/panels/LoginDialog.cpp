@@ -18,7 +18,7 @@
 namespace {
 
 // Registered before main under the name the logging configuration knows.
-eng::Logger loginDialogLogger("com.corvane.client.panels.LoginDialog", "..\\src\\cpp\\panels\\LoginDialog.cpp");
+eng::Logger loginDialogLogger("com.corvane.client.panels.LoginDialog", __FILE__);
 
 // "s:" and 1 to 20 digits, as account ids are written.
 bool isAccountIdForm(const std::string& id) {

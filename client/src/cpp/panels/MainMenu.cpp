@@ -4,7 +4,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", "..\\src\\cpp\\panels\\MainMenu.cpp");
+eng::Logger mainMenuLogger("com.corvane.client.panels.MainMenu", __FILE__);
 
 } // namespace
 

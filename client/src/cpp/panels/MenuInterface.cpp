@@ -18,7 +18,7 @@
 
 namespace {
 
-eng::Logger menuInterfaceLogger("com.corvane.client.panels.MenuInterface", "..\\src\\cpp\\panels\\MenuInterface.cpp");
+eng::Logger menuInterfaceLogger("com.corvane.client.panels.MenuInterface", __FILE__);
 
 // The grey of a disabled control's text, and the colour that removes a text colour override.
 const Gwen::Color menuDisabledTextColour(110, 110, 110, 255);

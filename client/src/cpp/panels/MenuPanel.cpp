@@ -7,7 +7,7 @@
 
 namespace {
 
-eng::Logger menuPanelLogger("com.corvane.client.panels.MenuPanel", "..\\src\\cpp\\panels\\MenuPanel.cpp");
+eng::Logger menuPanelLogger("com.corvane.client.panels.MenuPanel", __FILE__);
 
 // The story shown once after the intro.
 const std::string menuPanelIntroNarrative("narrative.gameIntro");
@@ -534,7 +534,7 @@ void MenuPanel::lobbyInitialize(const GameContract::LobbyInfo& info, bool redisp
     LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr;
     if (lobby) {
         lobby->setLocalPlayerId(session->getUserName());
-        lobby->initialize(lobbyInfo);
+        lobby->initialize(lobbyInfo, !redisplay);
         session->getCharacterList();
         session->getUnlockedRelics();
         if (!redisplay) {

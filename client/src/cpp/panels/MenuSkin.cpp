@@ -15,7 +15,7 @@
 
 namespace {
 
-eng::Logger menuSkinLogger("com.corvane.client.panels.MenuSkin", "..\\src\\cpp\\panels\\MenuSkin.cpp");
+eng::Logger menuSkinLogger("com.corvane.client.panels.MenuSkin", __FILE__);
 
 } // namespace
 

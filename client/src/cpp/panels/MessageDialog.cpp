@@ -16,7 +16,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows; the dialog itself logs
 // nothing.
-eng::Logger messageDialogLogger("com.corvane.client.panels.MessageDialog", "..\\src\\cpp\\panels\\MessageDialog.cpp");
+eng::Logger messageDialogLogger("com.corvane.client.panels.MessageDialog", __FILE__);
 
 } // namespace
 

@@ -23,7 +23,7 @@
 namespace {
 
 // Registered before main under the name the logging configuration knows.
-eng::Logger narrativePanelLogger("com.corvane.client.panels.NarrativePanel", "..\\src\\cpp\\panels\\NarrativePanel.cpp");
+eng::Logger narrativePanelLogger("com.corvane.client.panels.NarrativePanel", __FILE__);
 
 const char* const narrativeStateLines[] = {"Moved to FADE_IN state.", "Moved to PRESENTATION state.",
                                            "Moved to FADE_OUT state.", "Moved to NEXT state.",

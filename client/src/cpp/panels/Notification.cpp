@@ -34,7 +34,7 @@
 namespace {
 
 // Registered before main under the name the logging configuration knows.
-eng::Logger notificationLogger("com.corvane.client.panels.Notification", "..\\src\\cpp\\panels\\Notification.cpp");
+eng::Logger notificationLogger("com.corvane.client.panels.Notification", __FILE__);
 
 const float NOTIFICATION_PRESENT_SECONDS = 4.0f;
 

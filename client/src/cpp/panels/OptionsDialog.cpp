@@ -4,7 +4,7 @@
 
 namespace {
 
-eng::Logger optionsDialogLogger("com.corvane.client.panels.OptionsDialog", "..\\src\\cpp\\panels\\OptionsDialog.cpp");
+eng::Logger optionsDialogLogger("com.corvane.client.panels.OptionsDialog", __FILE__);
 
 // The video page's aspect-ratio and display-mode choices and the audio page's default device.
 const char* const optionsAspectRatioNames[] = {"4:3", "16:9", "16:10", "Other"};

@@ -22,7 +22,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger relicSheetLogger("com.corvane.client.panels.RelicScrollControl", "..\\src\\cpp\\panels\\RelicSheet.cpp");
+eng::Logger relicSheetLogger("com.corvane.client.panels.RelicScrollControl", __FILE__);
 
 const char* const NO_RELIC = "No RelicCGO found for \"%s\"";
 const char* const UNKNOWN_RELIC = "Unknown Relic";

@@ -18,7 +18,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger relicsPageLogger("com.corvane.client.panels.RelicsPage", "..\\src\\cpp\\panels\\RelicsPage.cpp");
+eng::Logger relicsPageLogger("com.corvane.client.panels.RelicsPage", __FILE__);
 
 struct CollectionKind {
     const char* title;

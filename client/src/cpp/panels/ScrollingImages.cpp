@@ -4,6 +4,6 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger scrollingImagesLogger("com.corvane.client.ui.ScrollingImages", "..\\src\\cpp\\panels\\ScrollingImages.cpp");
+eng::Logger scrollingImagesLogger("com.corvane.client.ui.ScrollingImages", __FILE__);
 
 } // namespace

@@ -4,7 +4,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger socialMenuLogger("com.corvane.client.panels.SocialMenu", "..\\src\\cpp\\panels\\SocialMenu.cpp");
+eng::Logger socialMenuLogger("com.corvane.client.panels.SocialMenu", __FILE__);
 
 } // namespace
 

@@ -34,7 +34,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger subTexPanelLogger("com.corvane.client.panels.SubTexPanel", "..\\src\\cpp\\panels\\SubTexPanel.cpp");
+eng::Logger subTexPanelLogger("com.corvane.client.panels.SubTexPanel", __FILE__);
 
 } // namespace
 

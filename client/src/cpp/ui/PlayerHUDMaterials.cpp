@@ -9,7 +9,7 @@
 
 namespace {
 
-eng::Logger playerHUDLogger("com.corvane.client.ui.PlayerHUD", "..\\src\\cpp\\ui\\PlayerHUDMaterials.cpp");
+eng::Logger playerHUDLogger("com.corvane.client.ui.PlayerHUD", __FILE__);
 
 } // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-eng::Logger resurrectMinigameLogger("com.corvane.client.ui.ResurrectMinigame", "..\\src\\cpp\\ui\\ResurrectMinigame.cpp");
+eng::Logger resurrectMinigameLogger("com.corvane.client.ui.ResurrectMinigame", __FILE__);
 
 const eng::Handle<eng::MaterialUniformName> resurrectPercentName(new eng::MaterialUniformName("percent"));
 const eng::Handle<eng::MaterialUniformName> resurrectBackgroundName(new eng::MaterialUniformName("background"));

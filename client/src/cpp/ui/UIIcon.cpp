@@ -12,7 +12,7 @@
 
 namespace {
 
-eng::Logger uiIconLogger("com.corvane.client.ui.UIIcon", "..\\src\\cpp\\ui\\UIIcon.cpp");
+eng::Logger uiIconLogger("com.corvane.client.ui.UIIcon", __FILE__);
 
 const eng::Handle<eng::MaterialUniformName> texUVsName(new eng::MaterialUniformName("texUVs"));
 const eng::Handle<eng::MaterialUniformName> atlasName(new eng::MaterialUniformName("atlas"));

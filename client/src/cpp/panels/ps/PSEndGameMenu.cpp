@@ -4,6 +4,6 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger psEndGameMenuLogger("com.corvane.client.panels.ps.PSEndGameMenu", "..\\src\\cpp\\panels\\ps\\PSEndGameMenu.cpp");
+eng::Logger psEndGameMenuLogger("com.corvane.client.panels.ps.PSEndGameMenu", __FILE__);
 
 } // namespace

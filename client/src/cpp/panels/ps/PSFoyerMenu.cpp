@@ -4,6 +4,6 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger psFoyerMenuLogger("com.corvane.client.panels.ps.PSFoyerMenu", "..\\src\\cpp\\panels\\ps\\PSFoyerMenu.cpp");
+eng::Logger psFoyerMenuLogger("com.corvane.client.panels.ps.PSFoyerMenu", __FILE__);
 
 } // namespace

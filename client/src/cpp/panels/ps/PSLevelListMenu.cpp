@@ -4,6 +4,6 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger psLevelListMenuLogger("com.corvane.client.panels.ps.PSLevelListMenu", "..\\src\\cpp\\panels\\ps\\PSLevelListMenu.cpp");
+eng::Logger psLevelListMenuLogger("com.corvane.client.panels.ps.PSLevelListMenu", __FILE__);
 
 } // namespace

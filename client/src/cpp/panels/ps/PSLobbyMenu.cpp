@@ -4,6 +4,6 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger psLobbyMenuLogger("com.corvane.client.panels.ps.PSLobbyMenu", "..\\src\\cpp\\panels\\ps\\PSLobbyMenu.cpp");
+eng::Logger psLobbyMenuLogger("com.corvane.client.panels.ps.PSLobbyMenu", __FILE__);
 
 } // namespace

@@ -4,6 +4,6 @@ namespace {
 
 // Registered before main under the name the logging configuration knows, whether or not the
 // file logs yet.
-eng::Logger psMenuBarLogger("com.corvane.client.panels.ps.PSMenuBar", "..\\src\\cpp\\panels\\ps\\PSMenuBar.cpp");
+eng::Logger psMenuBarLogger("com.corvane.client.panels.ps.PSMenuBar", __FILE__);
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 
 // Registered before main under the name the logging configuration knows; the controller hints
 // log through it.
-eng::Logger psMenuManagerLogger("com.corvane.client.panels.ps.PSMenuManager", "..\\src\\cpp\\panels\\ps\\PSMenuManager.cpp");
+eng::Logger psMenuManagerLogger("com.corvane.client.panels.ps.PSMenuManager", __FILE__);
 
 } // namespace
 
