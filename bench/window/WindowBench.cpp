@@ -17,7 +17,8 @@
 //                                thread alone, for the tick and the bare frame (tick_cpu_ms,
 //                                bare_cpu_ms, tick_main_cpu_ms, bare_main_cpu_ms) and their ratio
 //                                (cpu_ratio): what each frame costs the machine, which a loaded
-//                                machine stretches into wall time.
+//                                machine stretches into wall time; and the GL calls and draw calls
+//                                of one more tick (gl_calls, draw_calls).
 #include "MenuClient.h"
 
 #include "BenchMedian.h"
@@ -32,6 +33,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -45,6 +47,27 @@ double cpuMilliseconds(clockid_t clock) {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Forwards every GL call to the context's own entry points and counts the calls and the draws.
+class CountingGL : public eng::GLApi {
+public:
+#define THQ_BENCH_COUNTING_GL_METHOD(ret, method, entry, params, args) \
+    ret method params override {                                       \
+        ++calls;                                                        \
+        tally(#method);                                                 \
+        return eng::glewGLApi().method args;                            \
+    }
+    ENG_GL_FUNCTIONS(THQ_BENCH_COUNTING_GL_METHOD)
+#undef THQ_BENCH_COUNTING_GL_METHOD
+
+    long calls = 0;
+    long draws = 0;
+
+private:
+    void tally(const char* method) {
+        if (std::strncmp(method, "draw", 4) == 0) ++draws;
+    }
+};
+
 // Wall, process and main-thread time of a kind of frame, per frame.
 struct FrameTimes {
     std::vector<double> wall, cpu, mainCpu;
@@ -57,6 +80,7 @@ void BM_IdleFrameAgainstBareSwap(benchmark::State& state) {
     }
     enum { TICK, BARE, DRAW, KINDS };
     FrameTimes times[KINDS];
+    CountingGL counted;
     try {
         benchclient::MenuClient menus(benchclient::home());
         menus.pressSinglePlayer();
@@ -101,6 +125,9 @@ void BM_IdleFrameAgainstBareSwap(benchmark::State& state) {
             state.SkipWithError("the main menu did not stay");
             return;
         }
+        // One more tick, its GL calls counted.
+        eng::ScopedGLApi counting(&counted);
+        window->tick();
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -117,6 +144,8 @@ void BM_IdleFrameAgainstBareSwap(benchmark::State& state) {
     state.counters["bare_cpu_ms"] = bareCpu;
     state.counters["cpu_ratio"] = tickCpu / bareCpu;
     state.counters["tick_main_cpu_ms"] = median(times[TICK].mainCpu);
+    state.counters["gl_calls"] = static_cast<double>(counted.calls);
+    state.counters["draw_calls"] = static_cast<double>(counted.draws);
     state.counters["bare_main_cpu_ms"] = median(times[BARE].mainCpu);
 }
 BENCHMARK(BM_IdleFrameAgainstBareSwap)->Iterations(20)->Unit(benchmark::kMillisecond);
