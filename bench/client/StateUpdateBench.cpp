@@ -6,8 +6,8 @@
 //                             while its monsters pursue (short ids as its id generator makes them,
 //                             no ride object): readStateUpdateBatch against the unpacker, each
 //                             handing every decoded move to a visitor that sums its fields.
-//                             Counters: the median time of a batch of each and their ratio
-//                             (goal: at most 3).
+//                             Counters: the median processor time of a batch of each and their
+//                             ratio (goal: at most 3).
 //   BM_ObserverAgainstUnpacker  a 60-entry batch as the level server writes it for one tick of a busy
 //                             fight: 40 moves of characters and monsters, 16 health changes, two
 //                             performed actions of three hit results each (with a knockback
@@ -17,12 +17,15 @@
 //                             readStateUpdateBatch decoding them for a visitor that counts is timed
 //                             beside both. Both run on a communicator with the client's effect
 //                             factory installed.
-//                             Counters: the median time of a batch of each; `ratio` is `u` over
-//                             the unpacker, `reader_ratio` the reader over the unpacker and
-//                             `over_reader` `u` over the reader (goal: at most 1.3).
+//                             Counters: the median processor time of a batch of each; `ratio`
+//                             is `u` over the unpacker, `reader_ratio` the reader over the
+//                             unpacker and `over_reader` `u` over the reader (goal: at most 1.3).
 //
 // Before timing, each benchmark checks that the unpacker and the reader decode the batch to the
-// same values, so that the baseline does all the work the reader does.
+// same values, so that the baseline does all the work the reader does. Every decoder here runs on
+// the benchmark's thread alone, so each is timed by that thread's processor time: a machine whose
+// other work takes the core away mid-turn then stretches neither side, where wall time put a
+// turn's preemption into one side only.
 #include "contract/LevelObserverI.h"
 #include "contract/ObjectFactoryI.h"
 
@@ -46,10 +49,25 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 using namespace GameContract;
-typedef std::chrono::steady_clock Clock;
+
+// The calling thread's processor time, as a clock.
+struct Clock {
+    typedef std::chrono::nanoseconds duration;
+    typedef duration::rep rep;
+    typedef duration::period period;
+    typedef std::chrono::time_point<Clock> time_point;
+    static const bool is_steady = true;
+    static time_point now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<rep>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
 
 // Keeps every record, as the level's handlers may.
 class KeepingImpl : public GameClient::LevelObserverImpl {
