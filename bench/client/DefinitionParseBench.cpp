@@ -4,10 +4,16 @@
 //                                    parameters, lists, maps of FX tables, quoted ids, numbers and
 //                                    words); in each iteration the client's LuaParser parses it,
 //                                    and LuaJIT's luaL_loadbuffer compiles "return " and the text
-//                                    as a chunk on a fresh state (never run), in turn, so that load
-//                                    on the machine falls on both alike. Only the parse and the
-//                                    compile are timed. Counters: the median time of each and
-//                                    their ratio (goal: at most 1).
+//                                    as a chunk (never run), in turn, so that load on the machine
+//                                    falls on both alike. Only the parse and the compile are timed.
+//                                    Counters: the median time of each and their ratio (goal: at
+//                                    most 1).
+//
+// LuaJIT compiles on one state, warmed by a compile before the timing, whose compiled chunk is
+// dropped and collected after each turn, outside the time. A fresh state for every compile would
+// time the state's memory being faulted in (its allocator maps new pages for every state, dozens
+// of page faults a compile, which a virtual machine can make cost several times the compile
+// itself) rather than the compile; the parser, for its part, works on the process's warm heap.
 #include "lua/LuaParser.h"
 
 #include <eng/Buffer>
@@ -51,6 +57,14 @@ void BM_DefinitionParseAgainstLuaJIT(benchmark::State& state) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
     eng::ByteBufferHandle buffer(new eng::ByteBuffer(bytes, bytes + text.size()));
     std::vector<double> parseSeconds, compileSeconds;
+    lua_State* lua = luaL_newstate();
+    if (luaL_loadbuffer(lua, chunk.data(), chunk.size(), "character.knight") != 0) {
+        lua_close(lua);
+        state.SkipWithError("LuaJIT did not compile the text");
+        return;
+    }
+    lua_settop(lua, 0);
+    lua_gc(lua, LUA_GCCOLLECT, 0);
     bool parseFirst = true;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
@@ -60,16 +74,17 @@ void BM_DefinitionParseAgainstLuaJIT(benchmark::State& state) {
                 parseSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
                 if (parser.errorCount() != 0 || parser.getEntries().size() != 3) state.SkipWithError("the parse failed");
             } else {
-                lua_State* lua = luaL_newstate();
                 const Clock::time_point start = Clock::now();
                 const int result = luaL_loadbuffer(lua, chunk.data(), chunk.size(), "character.knight");
                 compileSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-                lua_close(lua);
+                lua_settop(lua, 0);
+                lua_gc(lua, LUA_GCCOLLECT, 0);
                 if (result != 0) state.SkipWithError("LuaJIT did not compile the text");
             }
         }
         parseFirst = !parseFirst;
     }
+    lua_close(lua);
     const double parse = median(parseSeconds);
     const double compile = median(compileSeconds);
     state.counters["parse_us"] = parse * 1e6;

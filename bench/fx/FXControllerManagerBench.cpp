@@ -23,6 +23,8 @@
 #include "fx/FXControllerManager.h"
 #include "scene/node/LevelScene.h"
 
+#include <eng/Camera>
+
 #include "BenchMedian.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +54,8 @@ public:
 // A level holding `total` deployed controllers, the first `timed` of them on the timed list.
 struct FXLevel {
     FXLevel(int total, int timed) : level(new BenchLevel) {
-        level->scene = new GameClient::LevelScene(level.get(), eng::Handle<eng::Camera>());
+        // A level scene needs a camera; without a renderer the level has none of its own.
+        level->scene = new GameClient::LevelScene(level.get(), eng::Handle<eng::Camera>(new eng::Camera(1280, 720)));
         for (int i = 0; i < total; ++i) {
             eng::Handle<GameClient::FXController> controller(
                 new GameClient::FXController(level->scene, "fx", GameClient::WithdrawType::external()));

@@ -15,6 +15,9 @@
 //                        (its reach, its path and the obstruction test) as a walking client's moves
 //                        make it. Counters: the mean time of a request of each batch and their
 //                        ratio (goal: a move costs at most twice a ping).
+//                        The player's session is kept alive as the game's client keeps it (a ping
+//                        every half of the session timeout), so that the facade outlives any
+//                        number of repetitions.
 //   BM_CreateToFirstBatch  a fresh client: from the session manager's `create` through
 //                        initialize, createLobby, redeeming the token, launch, subscribe,
 //                        activate and enterLevel, to the first `u` batch decoded (manual time;
@@ -23,6 +26,7 @@
 #include "client/server/LocalClient.h"
 
 #include <GameContract/Packing.h>
+#include <GameContract/SessionLogin.h>
 #include <GameContract/StateUpdateBatch.h>
 
 #include <benchmark/benchmark.h>
@@ -30,14 +34,55 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
 
+// Pings a session at the period the game's client uses, until it goes: the server ends a session,
+// and with it the player's level session and facade, that shows no sign of life within its timeout.
+class KeepAlive {
+public:
+    KeepAlive(const GameContract::SessionPrx& session, int periodSeconds)
+        : m_session(session), m_period(periodSeconds), m_thread([this] { run(); }) {}
+    ~KeepAlive() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, m_period, [this] { return m_done; })) {
+            lock.unlock();
+            try {
+                m_session->ice_ping();
+            } catch (const Ice::Exception&) {
+                // The benchmark's next request to the facade reports a session that is gone.
+            }
+            lock.lock();
+        }
+    }
+
+    const GameContract::SessionPrx m_session;
+    const std::chrono::seconds m_period;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread; // last: starts once the rest is made
+};
+
 // A player's client; enter() takes it from the login into the field, its facade subscribed and
-// its character in.
+// its character in, and keeps its session alive from then on.
 struct Player {
     explicit Player(int port) : client(port) {}
 
@@ -54,6 +99,9 @@ struct Player {
         facade->subscribe();
         facade->activate();
         facade->enterLevel();
+        if (!client.manager) throw std::runtime_error("the login went through a router, which the local server has not");
+        const int period = GameContract::keepAlivePeriodSeconds(client.manager->getSessionTimeout());
+        if (period > 0) keepAlive.reset(new KeepAlive(client.session, period));
     }
 
     // Waits for the first `u` batch and decodes it; false when none came.
@@ -72,6 +120,7 @@ struct Player {
 
     localclient::LocalClient client;
     GameContract::LevelFacadePrx facade;
+    std::unique_ptr<KeepAlive> keepAlive; // before the client's communicator goes
 };
 
 // The server of the whole run, and the player whose facade the round trips go to; made on first

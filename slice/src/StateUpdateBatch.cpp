@@ -4,6 +4,8 @@
 
 #include <Ice/LocalException.h>
 
+#include <algorithm>
+
 static eng::Logger logger("com.corvane.contract.StateUpdateBatch", __FILE__);
 
 namespace GameContract {
@@ -48,6 +50,30 @@ bool StateUpdateBatchReader::next(StateActionCode& code) {
     ++m_read;
     return true;
 }
+
+namespace detail {
+
+StateUpdateArena::~StateUpdateArena() {
+    while (m_blocks) {
+        Block* previous = m_blocks->previous;
+        ::operator delete(m_blocks);
+        m_blocks = previous;
+    }
+}
+
+void StateUpdateArena::grow(std::size_t size) {
+    // The block's link takes the first aligned slot; what follows is the entries'.
+    const std::size_t wanted = size + kAlignment;
+    const std::size_t bytes = std::max(m_nextBlock, wanted);
+    Block* block = static_cast<Block*>(::operator new(bytes));
+    block->previous = m_blocks;
+    m_blocks = block;
+    m_at = reinterpret_cast<unsigned char*>(block) + kAlignment;
+    m_end = reinterpret_cast<unsigned char*>(block) + bytes;
+    m_nextBlock = std::min<std::size_t>(bytes * 2, 1 << 20);
+}
+
+} // namespace detail
 
 void StateUpdateBatchReader::throwShortSlice() {
     throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");

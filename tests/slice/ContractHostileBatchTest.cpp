@@ -67,6 +67,26 @@ struct Collect {
     std::vector<SAAddEntityEffects> entityEffects;
 };
 
+// Every code in order, the moves' ids and the added effects; codes without a structure too.
+struct CollectAll {
+    void operator()(StateActionCode code, const SAAddEntityEffects& a) {
+        codes.push_back(code);
+        entityEffects.push_back(a);
+    }
+    void operator()(StateActionCode code, const SAMonsterMoved& m) {
+        codes.push_back(code);
+        moved.push_back(m.id);
+    }
+    template <class T>
+    void operator()(StateActionCode code, const T&) {
+        codes.push_back(code);
+    }
+    void operator()(StateActionCode code) { codes.push_back(code); }
+    std::vector<int> codes;
+    std::vector<SAAddEntityEffects> entityEffects;
+    std::vector<std::string> moved;
+};
+
 // ADD_ENTITY_EFFECTS for "" whose one effect is instance 1 (reference index 2), not carried here.
 const Ice::ByteSeq kForwardReference = {ADD_ENTITY_EFFECTS, 0x00, 0x01, 0x02};
 
@@ -96,6 +116,56 @@ TEST_F(HostileBatch, ReferenceToAnInstanceOfALaterEntry) {
     ASSERT_EQ(1u, dangling.entityEffects.size());
     ASSERT_EQ(1u, dangling.entityEffects[0].effects.size());
     EXPECT_FALSE(dangling.entityEffects[0].effects[0]);
+}
+
+// A long batch, whose entries take far more room than a busy tick's: the first entry names the
+// instance that the last one carries, with hundreds of moves and entries without a structure
+// between them. The reference is still resolved into the first entry; cut short at its very end,
+// the same batch is refused before anything of it is visited.
+TEST_F(HostileBatch, LongBatchResolvesAForwardReferenceOrIsRefusedWhole) {
+    // Codes without a structure travel alone, which the writer never sends: they go in between
+    // the writer's runs of moves.
+    const int moves = 600, run = 50;
+    std::vector<int> expected = {ADD_ENTITY_EFFECTS};
+    Ice::ByteSeq entries = kForwardReference;
+    for (int first = 0; first < moves; first += run) {
+        StateUpdateBatchWriter writer(communicator);
+        for (int i = first; i < first + run; ++i) {
+            SAMonsterMoved m;
+            m.id = "monster.wolf." + std::to_string(i);
+            m.rideObjectId = i % 3 ? "" : "raft.with.a.name.longer.than.a.short.string." + std::to_string(i);
+            writer.add(m);
+            expected.push_back(MONSTER_MOVED);
+        }
+        Ice::ByteSeq written;
+        writer.finish(written);
+        entries.insert(entries.end(), written.begin() + 4, written.end());
+        entries.push_back(SET_RELICS);
+        expected.push_back(SET_RELICS);
+    }
+    const Ice::ByteSeq last = effectEntry();
+    entries.insert(entries.end(), last.begin(), last.end());
+    expected.push_back(ADD_ENTITY_EFFECTS);
+    const Ice::Int count = static_cast<Ice::Int>(expected.size());
+    Ice::ByteSeq bytes(reinterpret_cast<const Ice::Byte*>(&count), reinterpret_cast<const Ice::Byte*>(&count) + 4);
+    bytes.insert(bytes.end(), entries.begin(), entries.end());
+
+    CollectAll read;
+    readStateUpdateBatch(communicator, range(bytes), read);
+    ASSERT_EQ(expected, read.codes);
+    ASSERT_EQ(static_cast<size_t>(moves), read.moved.size());
+    EXPECT_EQ("monster.wolf.599", read.moved.back());
+    ASSERT_EQ(2u, read.entityEffects.size());
+    ASSERT_EQ(1u, read.entityEffects[0].effects.size());
+    DurationEffectPtr forward = DurationEffectPtr::dynamicCast(read.entityEffects[0].effects[0]);
+    ASSERT_TRUE(forward) << "the first entry's reference was not filled in";
+    EXPECT_EQ(30, forward->duration);
+    EXPECT_EQ(forward.get(), read.entityEffects[1].effects[0].get());
+
+    CollectAll refused;
+    const Ice::ByteSeq cut(bytes.begin(), bytes.end() - 1);
+    EXPECT_THROW(readStateUpdateBatch(communicator, range(cut), refused), Ice::UnmarshalOutOfBoundsException);
+    EXPECT_TRUE(refused.codes.empty()) << "nothing of a refused batch is visited";
 }
 
 TEST_F(HostileBatch, ReferenceBackToAnInstanceAlreadyRead) {

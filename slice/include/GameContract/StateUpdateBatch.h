@@ -19,10 +19,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace GameContract {
 
@@ -80,7 +80,7 @@ public:
     // The structure of the entry whose code `next` just gave. Ice fills a class reference in
     // only when the instance it names has been read, which may be in a later entry of a crafted
     // batch, so `action` must stay where it is until `next` has returned false (that call reads
-    // the pending instances); readStateUpdateBatch keeps every entry alive that long.
+    // the pending instances); readStateUpdateBatch keeps every entry in place that long.
     template <class T>
     void read(T& action) {
         try {
@@ -109,13 +109,49 @@ private:
 
 namespace detail {
 
+// Storage for the entries of one batch: the first few kilobytes inside the object itself (a
+// batch of a busy tick fits there), then blocks of doubling size. What is placed never moves and
+// lives until the arena goes, which is what a pending class reference needs; nothing is freed
+// piecemeal.
+class StateUpdateArena {
+public:
+    static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+
+    StateUpdateArena() : m_at(m_inline), m_end(m_inline + sizeof m_inline), m_blocks(nullptr), m_nextBlock(8192) {}
+    ~StateUpdateArena();
+
+    // Uninitialised room for `size` bytes, aligned to kAlignment.
+    void* allocate(std::size_t size) {
+        size = (size + kAlignment - 1) & ~(kAlignment - 1);
+        if (static_cast<std::size_t>(m_end - m_at) < size) grow(size);
+        void* at = m_at;
+        m_at += size;
+        return at;
+    }
+
+private:
+    StateUpdateArena(const StateUpdateArena&);
+    StateUpdateArena& operator=(const StateUpdateArena&);
+    void grow(std::size_t size);
+
+    struct Block {
+        Block* previous;
+    };
+    alignas(kAlignment) unsigned char m_inline[4096];
+    unsigned char* m_at;
+    unsigned char* m_end;
+    Block* m_blocks;
+    std::size_t m_nextBlock;
+};
+
 // One decoded entry, kept at a fixed address until the whole batch is read.
 template <class Visitor>
 struct StateUpdateEntry {
-    explicit StateUpdateEntry(StateActionCode c) : code(c) {}
+    explicit StateUpdateEntry(StateActionCode c) : code(c), next(nullptr) {}
     virtual ~StateUpdateEntry() {}
     virtual void deliver(Visitor& visitor) const = 0;
     const StateActionCode code;
+    StateUpdateEntry* next;
 };
 
 template <class Visitor, class T>
@@ -131,6 +167,47 @@ struct StateUpdateCodeEntry : StateUpdateEntry<Visitor> {
     void deliver(Visitor& visitor) const override { visitor(this->code); }
 };
 
+// The entries of one batch in batch order, built in place in an arena of their own; all are
+// destroyed together, in order, when the list goes.
+template <class Visitor>
+class StateUpdateEntries {
+public:
+    typedef StateUpdateEntry<Visitor> Entry;
+
+    StateUpdateEntries() : m_first(nullptr), m_last(&m_first) {}
+    ~StateUpdateEntries() {
+        for (Entry* entry = m_first; entry;) {
+            Entry* next = entry->next;
+            entry->~Entry();
+            entry = next;
+        }
+    }
+
+    // A new entry of type E (a StateUpdateEntry), appended before anything is read into it so
+    // that it is destroyed whatever the reading throws.
+    template <class E>
+    E* add(StateActionCode code) {
+        static_assert(alignof(E) <= StateUpdateArena::kAlignment, "an entry the arena cannot align");
+        E* entry = new (m_arena.allocate(sizeof(E))) E(code);
+        *m_last = entry;
+        m_last = &entry->next;
+        return entry;
+    }
+
+    void deliver(Visitor& visitor) const {
+        for (const Entry* entry = m_first; entry; entry = entry->next)
+            entry->deliver(visitor);
+    }
+
+private:
+    StateUpdateEntries(const StateUpdateEntries&);
+    StateUpdateEntries& operator=(const StateUpdateEntries&);
+
+    StateUpdateArena m_arena; // declared first: outlives the entries' destructors
+    Entry* m_first;
+    Entry** m_last;
+};
+
 } // namespace detail
 
 // Decodes a whole batch, then calls visitor(code, structure) for each entry with a structure,
@@ -140,33 +217,29 @@ struct StateUpdateCodeEntry : StateUpdateEntry<Visitor> {
 // class instances are resolved; only then is the visitor called. A reference may thus name an
 // instance that a later entry carries (the writer never does this, but a crafted batch can)
 // without Ice writing through a destroyed entry. A malformed batch throws before any entry is
-// visited, so a visitor sees all of a batch or none of it.
+// visited, so a visitor sees all of a batch or none of it. The entries share one arena per batch
+// rather than a heap block each: a batch of a busy tick costs no allocation beyond what its
+// strings and class instances need.
 template <class Visitor>
 void readStateUpdateBatch(const Ice::CommunicatorPtr& communicator,
                           const std::pair<const Ice::Byte*, const Ice::Byte*>& bytes, Visitor&& visitor) {
     typedef typename std::remove_reference<Visitor>::type V;
-    typedef std::unique_ptr<detail::StateUpdateEntry<V> > Entry;
-    std::vector<Entry> entries; // declared first: outlives the reader and its pending references
+    detail::StateUpdateEntries<V> entries; // declared first: outlives the reader and its pending references
     StateUpdateBatchReader reader(communicator, bytes);
-    entries.reserve(static_cast<std::size_t>(reader.count())); // bounded by the batch's bytes
     StateActionCode code;
     while (reader.next(code)) {
         const bool known = visitStateAction(code, [&](auto tag) {
             typedef typename decltype(tag)::type T;
-            // Kept before it is read, so that it outlives the reader whatever the reading throws.
-            detail::StateUpdateEntryOf<V, T>* entry = new detail::StateUpdateEntryOf<V, T>(code);
-            entries.push_back(Entry(entry));
-            reader.read(entry->action);
+            reader.read(entries.template add<detail::StateUpdateEntryOf<V, T> >(code)->action);
         });
         if constexpr (std::is_invocable<V&, StateActionCode>::value) {
             if (!known)
-                entries.push_back(Entry(new detail::StateUpdateCodeEntry<V>(code)));
+                entries.template add<detail::StateUpdateCodeEntry<V> >(code);
         } else {
             (void)known;
         }
     }
-    for (const Entry& entry : entries)
-        entry->deliver(visitor);
+    entries.deliver(visitor);
 }
 
 } // namespace GameContract
