@@ -275,8 +275,9 @@ void waitOutTheLobbyIntoTheField(GamePlayer& player) {
     Control seconds;
     ASSERT_TRUE(player.waitFor("TeamFrame/Content/CountdownPanel/CountdownLabel", "", 30, &seconds)) << player.log();
     EXPECT_GT(std::atoi(seconds.text.c_str()), 0);
-    ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 90)) << player.log();
-    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 10));
+    Control launch;
+    ASSERT_TRUE(gametest::waitForLaunch(player, 90, &launch)) << player.log();
+    player.click(launch);
     ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
     ASSERT_TRUE(player.waitForGone("GameMenu", 10));
 }
@@ -381,13 +382,13 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_GE(loadedMs, 0) << player.log();
         // The panel waits for LAUNCH, so a picture taken while something still moved is taken again.
         Control launch;
+        ASSERT_TRUE(gametest::waitForLaunch(player, 60, &launch)) << player.log();
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
             ASSERT_TRUE(player.waitForSettled("LoadingPanel/SpecialButton", "LAUNCH", 30, &launch));
             caught = player.screenshot("loading", "LoadingPanel");
         }
         EXPECT_TRUE(caught) << "the loading panel never held still for its picture";
-        ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 10, &launch));
         const GamePlayer::clock::time_point launched = GamePlayer::clock::now();
         player.click(launch);
         const long firstFrameMs = player.millisecondsUntil("GameMenu/StandardButton", "START", 60, launched);

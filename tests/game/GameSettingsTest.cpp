@@ -8,14 +8,11 @@
 #include <skintool/SkinTheme.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <dirent.h>
 
 namespace gamesettingstest {
 
@@ -26,37 +23,11 @@ using gametest::passIntroAndStory;
 using gametest::waitForLog;
 using gametest::ScreenImage;
 
-std::vector<std::string> screenshotsIn(const std::string& folder) {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.rfind("screenshot (", 0) == 0) files.push_back(name);
-        }
-        closedir(d);
-    }
-    return files;
-}
-
 // The window's own picture (F12), kept as <build>/game-screens/settings-<name>.png. These pictures
 // are measured, not compared with references.
 bool picture(GamePlayer& player, const std::string& name, ScreenImage& image) {
-    const std::string run = THQ_EXECUTABLE_DIR;
-    const std::vector<std::string> before = screenshotsIn(run);
-    player.key("F12");
-    std::string made;
-    for (int i = 0; i < 100 && made.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const std::string& file : screenshotsIn(run))
-            if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
-    }
-    if (made.empty()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
-    const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
-    mkdir(screens.c_str(), 0755);
-    const std::string kept = screens + "/settings-" + name + ".png";
-    if (std::rename((run + "/" + made).c_str(), kept.c_str()) != 0) return false;
-    return gametest::readScreen(kept, image);
+    std::vector<Control> shown;
+    return player.capture("settings-" + name, image, shown);
 }
 
 // The part of a rectangle of the picture (top-left origin) that is not black.
@@ -204,9 +175,8 @@ TEST_F(GameSettings, AResizedWindowsPictureFillsIt) {
     player.click(enter);
     // LAUNCH rises into place (and is enabled) over a few of the loading's slow frames.
     Control launch;
-    ASSERT_TRUE(player.waitForSettled("LoadingPanel/SpecialButton", "LAUNCH", 60, &launch)) << player.log();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 10));
+    ASSERT_TRUE(gametest::waitForLaunch(player, 60, &launch)) << player.log();
+    player.click(launch);
     ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << GamePlayer::readFile(player.listingPath());
     ASSERT_TRUE(player.waitForGone("GameMenu", 10));
 
