@@ -37,42 +37,8 @@ namespace gameonlinetest {
 
 using gametest::Control;
 using gametest::GamePlayer;
+using gametest::OwnDisplay;
 using gametest::ScreenRect;
-
-// A virtual display of its own for the second player: the pointer clicks whatever window is on
-// top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
-// number and writes it to the pipe.
-class OwnDisplay {
-public:
-    OwnDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~OwnDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string name;
-
-private:
-    pid_t pid = -1;
-};
 
 class GameOnline : public ::testing::Test {
 protected:

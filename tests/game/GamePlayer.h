@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -544,6 +545,41 @@ private:
     std::string window;
     pid_t pid = -1;
     int exitCode = -1;
+};
+
+// A virtual display of its own for a second player: the pointer clicks whatever window is on
+// top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
+// number and writes it to the pipe.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~OwnDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string name;
+
+private:
+    pid_t pid = -1;
 };
 
 // Whether the harness has a display to open the game's window on.

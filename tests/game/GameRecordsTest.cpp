@@ -166,4 +166,45 @@ TEST_F(GameRecords, ADamagedPlayerIsToldInAMessageBoxAfterTheLogin) {
     EXPECT_EQ(garbage, GamePlayer::readFile(file + ".damaged"));
 }
 
+// Two damages in a row keep two copies. The player file cut to half is set aside as ps….damaged,
+// which the notice names; the fresh record that took its place, emptied between the next two runs,
+// is set aside as ps….damaged.2, which the second notice names, and the half record is still there.
+TEST_F(GameRecords, TwoDamagesInARowKeepACopyEach) {
+    {
+        GamePlayer player(home.path());
+        ASSERT_NO_FATAL_FAILURE(startAndLogIn(player));
+        ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
+        ASSERT_NO_FATAL_FAILURE(logOutAndExit(player));
+    }
+    const std::string file = recordFile(home.path(), 'p');
+    ASSERT_FALSE(file.empty());
+    const std::string stored = GamePlayer::readFile(file);
+    const std::string half = stored.substr(0, stored.size() / 2);
+    const struct {
+        std::string bytes;
+        std::string kept;
+    } damages[] = {{half, file + ".damaged"}, {"", file + ".damaged.2"}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.kept);
+        replaceFile(file, damage.bytes);
+        GamePlayer again(home.path());
+        ASSERT_NO_FATAL_FAILURE(startAndLogIn(again));
+        Control message;
+        ASSERT_TRUE(again.waitFor("MessageDialog/TitleLabel", "NOTICE", 60)) << again.log();
+        ASSERT_TRUE(again.waitFor("MessageDialog/MessageLabel", "", 5, &message));
+        EXPECT_NE(std::string::npos, message.text.find("The saved progress could not be read")) << message.text;
+        // The name of this damage's copy ends the message (the first's is a prefix of the second's).
+        const std::string named = "kept as " + damage.kept + ".";
+        ASSERT_GE(message.text.size(), named.size()) << message.text;
+        EXPECT_EQ(named, message.text.substr(message.text.size() - named.size())) << message.text;
+        ASSERT_TRUE(again.click("MessageDialog/StandardButton", ""));
+        ASSERT_TRUE(again.waitForGone("MessageDialog/TitleLabel", 10));
+        ASSERT_TRUE(again.waitFor("Main/MenuTab", "CREATE", 30)) << again.log();
+        ASSERT_NO_FATAL_FAILURE(logOutAndExit(again));
+    }
+    EXPECT_EQ(half, GamePlayer::readFile(file + ".damaged"));
+    EXPECT_EQ(0, access((file + ".damaged.2").c_str(), F_OK));
+    EXPECT_EQ("", GamePlayer::readFile(file + ".damaged.2"));
+}
+
 } // namespace gamerecordstest

@@ -2,7 +2,8 @@
 // gone or damaged (the GUI skin image, a hero definition, the server's content archive), and a
 // second copy of the game started while the first runs. Each says what is wrong in the menus'
 // message box before the first press, and logs an Error line naming the file; the second copy
-// says at SINGLE PLAYER that the local server's port is taken.
+// says at SINGLE PLAYER that the local server's port is taken, or, over the same player's records,
+// that another copy is using them.
 #include "GamePlayer.h"
 #include "support/RouterProcess.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -161,6 +163,67 @@ TEST_F(GameTrouble, ASecondCopyOfTheGameSaysTheLocalServersPortIsInUse) {
     ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "EXIT"));
     EXPECT_EQ(0, second.waitForExit(60)) << second.log();
     // The first copy, still on its login screen, ends with the harness.
+}
+
+// Two copies of the game over one player's records would each write back what the other saved.
+// The copy that took them first plays on; the second one's SINGLE PLAYER says that another copy is
+// using this player's saved progress and stays on the login screen; a copy of another player, with
+// a per-user folder of its own, logs in beside them. Once the first copy is gone (killed, as a crash
+// ends it), the second one's next SINGLE PLAYER logs in. The second copy is the same player (the
+// same id) over the same records (its "serverDB" a link to the first's), with its own settings, log
+// and control listing, which the harness reads apart.
+TEST_F(GameTrouble, ASecondCopyOverTheSamePlayersRecordsIsRefusedAtSinglePlayer) {
+    const std::string samePlayer = "platform.userId=4242\n";
+    std::unique_ptr<GamePlayer> first(new GamePlayer(home.file("first"), samePlayer));
+    const std::string records = first->folder() + "/serverDB";
+    ASSERT_EQ(0, ::mkdir(records.c_str(), 0700));
+    first->start();
+    ASSERT_TRUE(first->findWindow(60)) << first->log();
+    ASSERT_TRUE(passIntroAndStory(*first)) << first->log();
+    ASSERT_TRUE(first->click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    ASSERT_TRUE(first->waitFor("Main/MenuTab", "CREATE", 60)) << first->log();
+
+    // Each copy on a display of its own, so that no window lies over another one's.
+    gametest::OwnDisplay secondDisplay, otherDisplay;
+    ASSERT_FALSE(secondDisplay.name.empty() || otherDisplay.name.empty()) << "Xvfb did not start";
+    GamePlayer second(home.file("second"), samePlayer);
+    second.setDisplay(secondDisplay.name);
+    const std::string linked = second.folder() + "/serverDB";
+    ASSERT_EQ(0, ::symlink(records.c_str(), linked.c_str()));
+    second.start();
+    ASSERT_TRUE(second.findWindow(60)) << second.log();
+    ASSERT_TRUE(passIntroAndStory(second)) << second.log();
+    ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    EXPECT_TRUE(messageShows(second,
+                             "Another copy of the game is using this player's saved progress. "
+                             "Play on in that copy, or close it and press SINGLE PLAYER again.",
+                             30))
+        << GamePlayer::readFile(second.listingPath());
+    EXPECT_TRUE(errorNames(second.log(), linked)) << second.log();
+    EXPECT_EQ(std::string::npos, second.log().find("Creating session")) << second.log();
+    ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
+    ASSERT_TRUE(second.waitForGone("MessageDialog", 10));
+    ASSERT_TRUE(second.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 10));
+
+    // The first copy plays on: its lobby opens, and leaving it stores the record.
+    ASSERT_TRUE(first->click("Main/MenuTab", "CREATE"));
+    ASSERT_TRUE(first->click("PartyFrame/Content/SpecialButton", "START GAME"));
+    ASSERT_TRUE(first->waitFor("Lobby/TeamFrame/Content/SpecialButton", "ENTER LEVEL", 30))
+        << first->log() << GamePlayer::readFile(first->listingPath());
+    ASSERT_TRUE(first->click("Lobby/TeamFrame/Content/SpecialButton", "LEAVE LOBBY"));
+    ASSERT_TRUE(first->waitFor("Main/MenuTab", "CREATE", 30)) << first->log();
+
+    GamePlayer other(home.file("other"));
+    other.setDisplay(otherDisplay.name);
+    other.start();
+    ASSERT_TRUE(other.findWindow(60)) << other.log();
+    ASSERT_TRUE(passIntroAndStory(other)) << other.log();
+    ASSERT_TRUE(other.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    ASSERT_TRUE(other.waitFor("Main/MenuTab", "CREATE", 60)) << other.log();
+
+    first.reset();
+    ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    ASSERT_TRUE(second.waitFor("Main/MenuTab", "CREATE", 60)) << second.log();
 }
 
 } // namespace gametroubletest

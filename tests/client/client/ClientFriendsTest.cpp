@@ -170,7 +170,7 @@ TEST_F(ClientFriends, AFriendsJoinRequestInLocalPlayLogsOutAndTheLoginTakesItOnl
     ASSERT_FALSE(client->isOnline());
     platform.simulateJoinRequest(21, "-join=21");
     ASSERT_TRUE(runUntil([&] { return !client->getSession(); }, 10)) << "the session stayed";
-    ASSERT_TRUE(runUntil([&] { return message().find("certificate") != std::string::npos; }, 10))
+    ASSERT_TRUE(runUntil([&] { return message().find("No online server is set up") != std::string::npos; }, 10))
         << "no online login followed: " << message();
     EXPECT_EQ(0u, message().find("ERROR|")) << message();
     EXPECT_EQ("", client->getPlatformServices()->getPendingJoin());

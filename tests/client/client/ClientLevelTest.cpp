@@ -446,12 +446,14 @@ TEST_F(ClientLevel, TheGameOpensOnTheIntroThenTheStoryThenTheLogin) {
     GameClient::NarrativePanel* story = hub->getNarrativePanel();
     EXPECT_EQ(story, hub->getCurrentPanel());
     EXPECT_FALSE(hub->getIntroMenu());
-    // The sample story's three pages, each with its picture and narration, in page order.
+    // The sample story's three pages, each with its picture and narration (as long as its line
+    // takes to read, content/sounds.txt), in page order.
     ASSERT_EQ(3u, story->getPages().size());
+    const float narration[] = {4.5f, 5.5f, 4.0f};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(i + 1, story->getPages()[i].pageNumber);
         EXPECT_FALSE(story->getPages()[i].picture->FailedToLoad());
-        EXPECT_NEAR(1.0f, story->getPages()[i].duration, 0.01f);
+        EXPECT_NEAR(narration[i], story->getPages()[i].duration, 0.01f);
     }
     // Each key released turns a page; after the last the login screen follows.
     for (int page = 1; page <= 3; ++page) {

@@ -199,7 +199,7 @@ TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeAT
     client->OnConnect(&online);
     EXPECT_FALSE(client->getSessionHelper());
     ASSERT_EQ(1, log.count("showLogin"));
-    EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked"));
+    EXPECT_TRUE(log.hasPrefix("message Error|No online server is set up for this copy of the game"));
     for (const std::string& call : platform.calls()) EXPECT_NE(0u, call.find("getAuthSessionTicket")) << call;
 
     // A second failure before the next login brings the login dialog no second time.
@@ -250,7 +250,7 @@ TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
     EXPECT_FALSE(client->isServerAhead());
     EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
     EXPECT_FALSE(clienttest::loopbackPortOpen(port));
-    EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked"));
+    EXPECT_TRUE(log.hasPrefix("message Error|No online server is set up for this copy of the game"));
 }
 
 // A server that cannot start (another program holds its port) is told at the press, whether it

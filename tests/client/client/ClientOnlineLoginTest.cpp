@@ -256,7 +256,7 @@ TEST_F(ClientOnlineLogin, WithoutTheAuthorityFileTheLoginIsRefusedBeforeConnecti
     Multiplayer multiplayer;
     client->OnConnect(&multiplayer);
     ASSERT_TRUE(runUntil([this] { return log.hasPrefix("message"); }, 5));
-    EXPECT_TRUE(log.hasPrefix("message Error|The server's certificate cannot be checked: \"prodca_cert.pem\" is missing."))
+    EXPECT_TRUE(log.hasPrefix("message Error|No online server is set up for this copy of the game: it has no \"prodca_cert.pem\""))
         << ::testing::PrintToString(log.lines);
     EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "showLogin"));
     EXPECT_FALSE(client->getSessionHelper()) << "nothing was connected";

@@ -26,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace NarrativePanelTest {
 
@@ -74,7 +77,7 @@ protected:
         p.fadeOut = fade;
         return p;
     }
-    // The game's introduction as the content has it: pages numbered 3, 1, 2, a second each.
+    // The game's introduction as the content has it: pages numbered 3, 1, 2.
     static eng::Handle<GameClient::NarrativeCGO> gameIntro() {
         eng::Handle<GameClient::NarrativeCGO> story(new GameClient::NarrativeCGO());
         for (int number : {3, 1, 2})
@@ -120,9 +123,9 @@ TEST_F(NarrativePanelTest, PagesPlayInPageNumberOrderEachWhileItsSoundLasts) {
     tick();
     EXPECT_TRUE(pages[0].picture->IsVisible());
     EXPECT_TRUE(pages[0].sound->isPlaying()) << "the sound starts with the fade-in";
-    // 0.5 s in, a second of sound, 0.5 s out, then the next page.
+    // 0.5 s in, as long as its sound, 0.5 s out, then the next page.
     const float first = timeOnPage(0);
-    EXPECT_NEAR(2.0f, first, 0.5f);
+    EXPECT_NEAR(0.5f + pages[0].duration + 0.5f, first, 0.5f);
     EXPECT_EQ(1, panel->getPageIndex());
     EXPECT_FALSE(pages[0].picture->IsVisible());
     timeOnPage(1);
@@ -140,6 +143,35 @@ TEST_F(NarrativePanelTest, APageWithOneSecondFadesAndAFiveSecondSoundStaysAboutS
     tick();
     const float seconds = 0.25f + timeOnPage(0);
     EXPECT_NEAR(7.0f, seconds, 0.6f);
+}
+
+// The story's lines as the title tool writes them on its pages ("01 <line>"), with their words.
+std::vector<int> storyLineWords() {
+    std::ifstream in(THQ_STORY_LINES);
+    std::vector<int> words;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 4 || line[0] == '#') continue;
+        std::istringstream text(line.substr(3));
+        int count = 0;
+        for (std::string word; text >> word;) ++count;
+        words.push_back(count);
+    }
+    return words;
+}
+
+TEST_F(NarrativePanelTest, EachPageOfTheStoryStaysLongEnoughToReadItsLine) {
+    // Nobody reads a line faster than at 120 words a minute while also looking at the picture.
+    const std::vector<int> words = storyLineWords();
+    ASSERT_EQ(3u, words.size()) << THQ_STORY_LINES;
+    play(gameIntro());
+    tick();
+    for (int index = 0; index < 3; ++index) {
+        const float readingTime = words[static_cast<size_t>(index)] * 60.0f / 120.0f;
+        const float shown = timeOnPage(index);
+        EXPECT_GE(shown, readingTime) << "page " << index + 1 << " with " << words[static_cast<size_t>(index)]
+                                      << " words";
+        if (index < 2) EXPECT_EQ(index + 1, panel->getPageIndex());
+    }
 }
 
 TEST_F(NarrativePanelTest, AKeyReleaseSkipsAPageAndOnTheLastPageEndsWithEverySoundStopped) {

@@ -389,6 +389,22 @@ TEST_F(OptionsDialogTest, ResolutionsFollowTheAspectRatioTheDisplayModeAndTheDis
     }
 }
 
+TEST_F(OptionsDialogTest, AWindowResizedFromOutsideShowsAndKeepsTheStoredSize) {
+    // A 5:4 desktop, whose window manager made the 1024 x 768 window fill it.
+    start("displaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\naspectratio=4:3\n", false,
+          {{1024, 768}, {1280, 1024}});
+    window->resizeDrawable(1280, 1024);
+    ASSERT_EQ(1280, window->getWidth());
+    show();
+    VideoOptionsPage* video = dialog->videoPage;
+    EXPECT_EQ("4:3", video->aspectRatioBox->selectedText());
+    EXPECT_EQ("1024x768", video->resolutionBox->selectedText());
+    click(dialog->okButton);
+    EXPECT_FALSE(hub->getMessageDialog() && hub->getMessageDialog()->IsVisible()) << "nothing to restart for";
+    EXPECT_EQ((std::vector<std::string>{"screenwidth=1024"}), storedLines("screenwidth="));
+    EXPECT_EQ((std::vector<std::string>{"screenheight=768"}), storedLines("screenheight="));
+}
+
 TEST_F(OptionsDialogTest, VsyncAsksForARestartWhileBloomAloneRebuildsTheScenesRendering) {
     start("displaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\naspectratio=4:3\n");
     eng::Handle<RecordingScene> recording = new RecordingScene;

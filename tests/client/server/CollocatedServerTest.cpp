@@ -3,6 +3,7 @@
 #include "HostFixture.h"
 #include "LocalClient.h"
 
+#include "database/FolderLock.h"
 #include "support/CaptureAppender.h"
 
 #include <eng/Clock>
@@ -17,6 +18,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,29 @@ TEST_F(CollocatedServerTest, AFailedStartIsUndoneByTheStop) {
 
     LocalClient client(host.start());
     EXPECT_NO_THROW(client.login(hosttest::USER, hosttest::secret()));
+}
+
+// One server at a time over a player's records. While another holds them (a second copy of the
+// game over the same per-user folder), a start is refused before anything is made; the running
+// server holds them until its stop, and the next start takes them again.
+TEST_F(CollocatedServerTest, RecordsHeldByAnotherServerRefuseTheStartUntilReleased) {
+    Host host;
+    std::unique_ptr<Database::FolderLock> other(new Database::FolderLock(LevelServer::serverDatabaseFolder()));
+    try {
+        host.start();
+        ADD_FAILURE() << "started over records another server holds";
+    } catch (const Database::FolderInUseException& e) {
+        EXPECT_EQ("the player database " + host.databaseFolder() + " is in use by another process", e.message());
+    }
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    host.stop();
+
+    other.reset();
+    LocalClient client(host.start());
+    EXPECT_NO_THROW(client.login(hosttest::USER, hosttest::secret()));
+    EXPECT_THROW(Database::FolderLock{host.databaseFolder()}, Database::FolderInUseException);
+    host.stop();
+    EXPECT_TRUE(Database::FolderLock(host.databaseFolder()).isHeld());
 }
 
 TEST_F(CollocatedServerTest, AMissingPropertySetIsRefused) {

@@ -156,6 +156,12 @@ TEST_F(GameMenuTest, TheColumnReservesSixRowsAHiddenButtonLeavesNoGapAndButtonsA
         EXPECT_EQ(HEIGHT - 6 * step - 10 - m->getTitleHeader()->Height(), m->getTitleHeader()->Y());
         EXPECT_EQ(0, m->getTitleHeader()->X());
         EXPECT_EQ(300, m->getTitleHeader()->Width());
+        // Both banners' texts start 10 pixels in, and each banner is as tall as its text.
+        for (GameMenu::Header* header : {m->getTitleHeader(), m->getGoalsHeader()}) {
+            EXPECT_EQ(10, header->getLabel()->TextX()) << header->getLabel()->GetText();
+            EXPECT_EQ(0, header->getLabel()->TextY()) << header->getLabel()->GetText();
+            EXPECT_EQ(header->getLabel()->TextHeight(), header->Height()) << header->getLabel()->GetText();
+        }
         int expectedY = m->getTitleHeader()->Bottom() + 10;
         for (StandardButton* b : m->getButtons()) {
             if (b->IsHidden()) continue;

@@ -164,14 +164,15 @@ inline eng::Handle<eng::UIFont> uiFont(int lineHeight, const std::vector<std::ve
     return eng::Handle<eng::UIFont>(new eng::UIFont(texture, map, lineHeight, lineHeight));
 }
 
-// Serves UI fonts by exact (name, size), scale 1; records the requests.
+// Serves UI fonts by exact (name, size), at `servedScale` (1 unless a test draws a font smaller or
+// larger than its render); records the requests.
 class FixedProvider : public eng::FontProvider {
 public:
     void add(const std::string& name, int size, const eng::Handle<eng::UIFont>& font) { fonts[{name, size}] = font; }
 
     eng::Handle<eng::UIFont> getUIFont(const eng::FontStyle& style, float& scale) override {
         requests.push_back(style);
-        scale = 1.0f;
+        scale = servedScale;
         auto it = fonts.find({style.name, style.size});
         return it == fonts.end() ? eng::Handle<eng::UIFont>() : it->second;
     }
@@ -180,6 +181,7 @@ public:
 
     std::map<std::pair<std::string, int>, eng::Handle<eng::UIFont> > fonts;
     std::vector<eng::FontStyle> requests;
+    float servedScale = 1.0f;
 };
 
 } // namespace textfixtures

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace textlayouttest {
 
@@ -174,6 +175,42 @@ TEST_F(TextLayoutTest, YUpAndYDownMirror) {
     }
     // The first line's 'a' in y-down: offset 2 from the top, 12 high.
     EXPECT_EQ(std::make_pair(2.0f, 14.0f), d[0]);
+}
+
+TEST_F(TextLayoutTest, ThinGlyphsDrawnSmallerThanTheirFontKeepAPixel) {
+    // The 16-pixel render's small glyphs (width, advance, x offset, y offset; height below) drawn
+    // at 12 pixels, as the menus' default font is: hyphen, underscore, period, comma, apostrophe.
+    // The hyphen's edges 10 and 11 scale to 7.5 and 8.25, which round to the same row.
+    struct Case {
+        char c;
+        int width, yoffset, height;
+    } cases[] = {{'-', 5, 10, 1}, {'_', 10, 18, 1}, {'.', 3, 13, 2}, {',', 3, 13, 4}, {'\'', 2, 3, 4}};
+    eng::UIFont::GlyphMap map;
+    for (const Case& c : cases) {
+        eng::UIFont::Glyph glyph;
+        glyph.width = c.width;
+        glyph.xadvance = c.width + 1;
+        glyph.yoffset = c.yoffset;
+        glyph.height = c.height;
+        map[c.c] = glyph;
+    }
+    provider->add("arial", 16, Handle<eng::UIFont>(new eng::UIFont(Handle<eng::TextureKey>(), map, 19, 16)));
+    provider->servedScale = 0.75f;
+    for (bool yDown : {true, false}) {
+        SCOPED_TRACE(yDown ? "y down" : "y up");
+        const std::vector<std::pair<float, float> > spans = glyphSpans(*render("-_.,'", 0, false, yDown));
+        ASSERT_EQ(5u, spans.size());
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const float expected = std::max(1.0f, std::floor(cases[i].height * 0.75f + 0.5f));
+            EXPECT_NEAR(expected, spans[i].second - spans[i].first, 1.0f) << cases[i].c;
+            EXPECT_GE(spans[i].second - spans[i].first, 1.0f) << cases[i].c;
+        }
+        // A collapsed glyph takes the row of its middle: the hyphen's [7.5, 8.25] row 7, the
+        // underscore's [13.5, 14.25] row 13, the last of the 14 rows of the line.
+        const std::pair<float, float> hyphen(7.0f, 8.0f), underscore(13.0f, 14.0f);
+        EXPECT_EQ(yDown ? hyphen : std::make_pair(14.0f - hyphen.second, 14.0f - hyphen.first), spans[0]);
+        EXPECT_EQ(yDown ? underscore : std::make_pair(14.0f - underscore.second, 14.0f - underscore.first), spans[1]);
+    }
 }
 
 TEST(Alignment, FactorsAndBadValues) {

@@ -61,6 +61,45 @@ TEST(AccountRecord, UnreadableMembersAreDropped) {
     EXPECT_TRUE(account.dropUnreadableMembers().empty());
 }
 
+// What an account made anew keeps of a damaged one. Wherever the file is cut, what it gives is
+// what was stored (a number missing its last digits is not taken), more the later the cut.
+TEST(AccountRecord, ADamagedAccountGivesWhatReadsBeforeTheDamage) {
+    const eng::Handle<Account> stored = newAccount("s:7", "p1", false);
+    Json::Value& document = stored->document();
+    setMemberInt(document, "lives", 12);
+    setMemberInt(document, "coins", 250);
+    document["friends"] = json(R"(["s:8", "a \"quoted\", {braced} [name]"])");
+    document["blocked"] = json(R"([{"userId": "s:9", "userName": "Bo", "avatar": "avatar.2"}])");
+    stored->setPurchasedCharacters({"character.squire"});
+    const std::string text = stored->toJSON();
+    const Json::Value whole = Account::readableMembers(text);
+    EXPECT_EQ((std::vector<std::string>{"blocked", "coins", "friends", "lives", "purchasedCharacters"}),
+              memberNames(whole));
+    Json::ArrayIndex before = 0;
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        const Json::Value kept = Account::readableMembers(text.substr(0, cut));
+        for (const std::string& name : kept.getMemberNames()) EXPECT_EQ(whole[name], kept[name]) << cut;
+        EXPECT_LE(before, kept.size()) << cut;
+        before = kept.size();
+    }
+
+    const struct {
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {R"({"lives": 2, "coins": 1x3, "rewardedCoins": 4})", R"({"lives": 2})"},
+        {R"({"lives": "two", "coins": 5, "rewardedCoins": 99999999999, "tutorialCompleted": true})",
+         R"({"coins": 5, "tutorialCompleted": true})"},
+        {R"({"userId": "s:7", "playerId": "p", "id": 4, "lives": 2,)", R"({"lives": 2})"},
+        {R"({"lives": 2, /* kept */ "coins": 3})", R"({"lives": 2})"},
+        {R"({"lives": 2, "lives": 5, "coins")", R"({"lives": 5})"},
+        {R"({"friends": ["s:1", "s:2"]], "lives": 2})", R"({})"},
+        {R"([{"lives": 2}])", R"({})"},
+        {"", "{}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json(c.kept), Account::readableMembers(c.text)) << c.text;
+}
+
 TEST(AccountRecord, NewAccountHoldsTheEmptyPasswordBlock) {
     eng::Handle<Account> account = newAccount("s:12", "player-1", false);
     Json::Value document = json(account->toJSON());

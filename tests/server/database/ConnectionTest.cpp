@@ -270,6 +270,39 @@ TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
     EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
 }
 
+// A damaged file is set aside under a name no earlier copy holds: a second damage keeps the first
+// copy's bytes, and whatever holds a name (a folder, say) is passed over, never replaced. With every
+// name taken, or no file to move, nothing moves and the Error says why.
+TEST_F(ConnectionTest, EveryDamagedCopyKeepsANameOfItsOwn) {
+    Connection connection(folder);
+    CaptureAppender capture;
+    temp.write("serverDB/ps8", "first");
+    EXPECT_EQ(folder + "/ps8.damaged", connection.setAside('p', "s:8"));
+    temp.write("serverDB/ps8", "second");
+    EXPECT_EQ(folder + "/ps8.damaged.2", connection.setAside('p', "s:8"));
+    eng::createDirectory(folder + "/ps8.damaged.3");
+    temp.write("serverDB/ps8", "third");
+    EXPECT_EQ(folder + "/ps8.damaged.4", connection.setAside('p', "s:8"));
+    EXPECT_EQ("first", temp.read("serverDB/ps8.damaged"));
+    EXPECT_EQ("second", temp.read("serverDB/ps8.damaged.2"));
+    EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
+    EXPECT_FALSE(eng::fileExists(folder + "/ps8"));
+    EXPECT_EQ(0u, capture.size());
+
+    EXPECT_EQ("", connection.setAside('p', "s:8"));
+    EXPECT_TRUE(capture.contains("Could not set aside database file: " + folder + "/ps8\n"));
+    EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
+
+    temp.write("serverDB/as8", "last");
+    temp.write("serverDB/as8.damaged", "");
+    for (int copy = 2; copy <= Connection::MAX_DAMAGED_COPIES; ++copy)
+        temp.write("serverDB/as8.damaged." + std::to_string(copy), "");
+    capture.clear();
+    EXPECT_EQ("", connection.setAside('a', "s:8"));
+    EXPECT_TRUE(capture.contains("all of its 1000 names for damaged copies are taken"));
+    EXPECT_EQ("last", temp.read("serverDB/as8"));
+}
+
 // What is read is what is written back, and what is written reads back: comments are read and
 // dropped, never written, and bytes the writer could not write faithfully (not UTF-8, or a zero
 // byte in a member name) become U+FFFD. The texts are fuzz findings; documents that a client sends

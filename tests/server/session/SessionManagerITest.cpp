@@ -305,8 +305,9 @@ TEST_F(SessionManagerTest, AMissingOrDamagedPlayerRecordGetsAFreshPlayerAtLogin)
 }
 
 // A crash, a full disk or a flipped byte may leave the account file truncated, empty or garbled:
-// it is set aside and made anew around the player record, whose progress stays. Both ids stay as
-// they were, so that the two records name each other again.
+// it is set aside and made anew around the player record, whose progress stays, keeping the lives
+// when they still read. Both ids stay as they were, so that the two records name each other again.
+// Each damage keeps its own copy.
 TEST_F(SessionManagerTest, ADamagedAccountIsSetAsideAndMadeAnewAroundThePlayer) {
     std::string playerId, accountId;
     {
@@ -321,17 +322,27 @@ TEST_F(SessionManagerTest, ADamagedAccountIsSetAsideAndMadeAnewAroundThePlayer) 
         player->setLastCharacterId("character.knight");
         player->setLastAlternativeCharacterId("character.mage");
         ASSERT_TRUE(server.connectionManager->getConnection()->write(Database::ObjectHandle(player.get())));
+        const Database::AccountHandle account = server.session()->getAccount();
+        Database::setMemberInt(account->document(), "lives", 1);
+        ASSERT_TRUE(server.connectionManager->getConnection()->write(Database::ObjectHandle(account.get())));
         playerId = player->getId();
-        accountId = server.session()->getAccount()->getId();
+        accountId = account->getId();
     }
     const std::string stored = dir.read("serverDB/as42");
     ASSERT_FALSE(stored.empty());
+    // The record's text lies byte for byte under the scrambling: a cut of the file is a cut of the text.
+    const std::string text = Database::unscrambleText(std::vector<uint8_t>(stored.begin(), stored.end()));
+    const size_t afterLives = text.find('\n', text.find("\"lives\" : 1,")) + 1;
+    ASSERT_LT(afterLives, stored.size() / 2) << text;
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"truncated", stored.substr(0, stored.size() / 2)},
-                 {"empty", ""},
-                 {"garbage", std::string("\x7f\x01 not a record \xff", 19)}};
+        int lives;
+    } cases[] = {{"truncated", stored.substr(0, stored.size() / 2), 1},
+                 {"cut after the lives' digit", stored.substr(0, afterLives - 2), 3},
+                 {"empty", "", 3},
+                 {"garbage", std::string("\x7f\x01 not a record \xff", 19), 3}};
+    int copy = 1;
     for (const auto& c : cases) {
         dir.write("serverDB/as42", c.bytes);
         capture.clear();
@@ -340,12 +351,15 @@ TEST_F(SessionManagerTest, ADamagedAccountIsSetAsideAndMadeAnewAroundThePlayer) 
         ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << c.name;
         ASSERT_NO_THROW(client.initialize()) << c.name;
         EXPECT_TRUE(capture.contains("The account record of `s:42' cannot be read; it is set aside as damaged")) << c.name;
-        EXPECT_EQ(c.bytes, dir.read("serverDB/as42.damaged")) << c.name;
+        const std::string kept = "serverDB/as42.damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        ++copy;
+        EXPECT_EQ(c.bytes, dir.read(kept)) << c.name;
 
         const Database::AccountHandle account = server.session()->getAccount();
         EXPECT_EQ(accountId, account->getId()) << c.name;
         EXPECT_EQ(playerId, account->document()["playerId"].asString()) << c.name;
-        EXPECT_EQ(3, account->document()["lives"].asInt()) << c.name;
+        EXPECT_EQ(c.lives, account->document()["lives"].asInt()) << c.name;
+        EXPECT_EQ(c.lives, client.currentVariables.lives) << c.name;
         const Database::PlayerHandle player = server.session()->getPlayer();
         EXPECT_EQ(playerId, player->getId()) << c.name;
         EXPECT_EQ(accountId, player->getAccountId()) << c.name;
@@ -445,6 +459,81 @@ TEST_F(SessionManagerTest, AStoredPlayerRecordIsMendedAtLoginAndKeepsItsProgress
     }
 }
 
+// An account member of a kind the session cannot read (a count beyond 32 bits, say) is dropped as
+// a player's is: the file as it was is kept, the rest written back, and the player told once,
+// naming every copy kept. Lives that could not be read start again at the starting count.
+TEST_F(SessionManagerTest, AnAccountMemberOfAnotherKindIsDroppedKeptAsideAndTold) {
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        client.login("s:42", SessionServerFixture::secret());
+    }
+    const eng::Handle<Database::Connection> connection = new Database::Connection(dbFolder());
+    const Database::AccountHandle original = connection->readAccount("s:42");
+    const Database::PlayerHandle player = connection->readPlayer("s:42");
+    const auto notice = [&](const std::string& text) {
+        return "globalChat " + GameContract::ServerNoticeChannel + " : Part of the saved progress could not be read "
+               "and starts afresh. " + text;
+    };
+    const struct {
+        const char* name;
+        Json::Value lives;
+        Json::Value rewardedCoins;
+        bool playerDamaged;
+        const char* dropped;
+        int livesAfter;
+        std::string told;
+    } cases[] = {
+        {"lives", Json::Value(Json::Int64(99999999999)), Json::Value(0), false, "lives", 3,
+         notice("The damaged file was kept as " + dbFolder() + "/as42.damaged.")},
+        {"rewardedCoins", Json::Value(2), Json::Value(1e300), false, "rewardedCoins", 2,
+         notice("The damaged file was kept as " + dbFolder() + "/as42.damaged.")},
+        {"and the player", Json::Value(2), Json::Value(1e300), true, "rewardedCoins", 2,
+         notice("The damaged files were kept as " + dbFolder() + "/as42.damaged and " + dbFolder() +
+                "/ps42.damaged.")},
+    };
+    for (const auto& c : cases) {
+        Json::Value document = original->document();
+        document["lives"] = c.lives;
+        document["rewardedCoins"] = c.rewardedCoins;
+        const std::vector<uint8_t> bytes = Database::encodeRecord(Database::styledText(document));
+        const std::string damaged(bytes.begin(), bytes.end());
+        dir.write("serverDB/as42", damaged);
+        ASSERT_TRUE(connection->write(Database::ObjectHandle(player.get())));
+        if (c.playerDamaged) {
+            Json::Value playerDocument;
+            ASSERT_TRUE(Database::parseDocument(player->toJSON(), playerDocument));
+            playerDocument["monsterKills"][0]["wolf"] = "many";
+            const std::vector<uint8_t> playerBytes = Database::encodeRecord(Database::styledText(playerDocument));
+            dir.write("serverDB/ps42", std::string(playerBytes.begin(), playerBytes.end()));
+        }
+        std::remove((dbFolder() + "/as42.damaged").c_str());
+        std::remove((dbFolder() + "/ps42.damaged").c_str());
+
+        capture.clear();
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret())) << c.name;
+        ASSERT_NO_THROW(client.initialize()) << c.name;
+        EXPECT_TRUE(capture.contains(std::string("the account record's `") + c.dropped +
+                                     "' could not be read; it is dropped")) << c.name;
+        EXPECT_EQ(damaged, dir.read("serverDB/as42.damaged")) << c.name;
+        EXPECT_TRUE(client.events->received(c.told)) << c.name;
+        EXPECT_EQ(c.livesAfter, client.currentVariables.lives) << c.name;
+        const Database::AccountHandle stored = connection->readAccount("s:42");
+        ASSERT_TRUE(stored) << c.name;
+        EXPECT_TRUE(stored->dropUnreadableMembers().empty()) << c.name;
+        EXPECT_EQ(c.livesAfter, stored->document()["lives"].asInt()) << c.name;
+        EXPECT_EQ(original->getId(), stored->getId()) << c.name;
+        EXPECT_EQ(player->getId(), stored->document()["playerId"].asString()) << c.name;
+
+        // What was written back reads whole: the next login keeps nothing more aside.
+        Client again(server.endpoint());
+        again.login("s:42", SessionServerFixture::secret());
+        EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2")) << c.name;
+    }
+}
+
 TEST_F(SessionManagerTest, AFirstLoginWritesThePlayerBeforeTheAccount) {
     // A folder where the account file should go makes its write fail, as a crash at that point
     // would leave it: the player is stored already.
@@ -493,10 +582,12 @@ TEST_F(SessionManagerTest, UnexpectedFailuresReachTheClientAsAPlainSentence) {
     }
     EXPECT_TRUE(capture.contains("getCharacterList failed unexpectedly"));
 
-    // A login over a damaged account file that cannot be set aside (a folder holds its
-    // ".damaged" name): its bytes are not written over.
+    // A login over a damaged account file that cannot be set aside (every name for a damaged copy
+    // is taken): its bytes are not written over.
     dir.write("serverDB/as42", "not a record");
     dir.write("serverDB/as42.damaged/kept", "an earlier one");
+    for (int copy = 2; copy <= Database::Connection::MAX_DAMAGED_COPIES; ++copy)
+        dir.write("serverDB/as42.damaged." + std::to_string(copy), "");
     capture.clear();
     try {
         client.login("s:42", SessionServerFixture::secret());

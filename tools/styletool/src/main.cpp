@@ -59,8 +59,17 @@ const StyleEntry STYLE_TABLE[] = {
     // The lobby's member cards: the player's own (heroes, experience, relic slots) and the team's.
     {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.NameLabel.Color", "#2b2118"},
     {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.MoneyValueLabel.Color", "#5c4a1c"},
+    // An empty relic slot's "CHOOSE" over "RELIC": the menus' 12-pixel text is wider than the
+    // slot's inside (69 of the 16-pixel render's pixels for "CHOOSE", 52 at 12), so the two words
+    // take 10 pixels; the slot's layout sets "RELIC" 5 pixels into the line above, more than
+    // DejaVu's line leaves free, so "RELIC" starts 2 pixels lower inside its label.
     {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint1Label.Color", "#4a4036"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint1Label.Font.Name", "opensans-semibold"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint1Label.Font.Size", "10"},
     {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint2Label.Color", "#4a4036"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint2Label.Font.Name", "opensans-semibold"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint2Label.Font.Size", "10"},
+    {"Main.Lobby.TeamFrame.Content.MainPlayerPanel.RelicButton.Hint2Label.Padding", "0,2,0,0"},
     {"Main.Lobby.TeamFrame.Content.TeamPlayerPanel.NameLabel.Color", "#2b2118"},
 };
 

@@ -20,6 +20,7 @@
 #include "client/SessionInstance.h"
 #include "client/post/PostEffectRenderer.h"
 #include "client/uires/UIResources.h"
+#include "database/FolderLock.h"
 #include "network/NetworkReply.h"
 #include "network/SessionFactoryHelper.h"
 #include "network/SessionHelper.h"
@@ -116,8 +117,14 @@ const char* const COULD_NOT_CONNECT = "Could not connect to server!";
 // The in-process server's port (the one argument; "localPort", 4063 unless set) is taken.
 const char* const PORT_IN_USE =
     "The local server cannot start: its port %d is in use.\nIs another copy of the game running?";
+// Another copy of the game runs a server over this player's records (database/FolderLock.h).
+const char* const RECORDS_IN_USE = "Another copy of the game is using this player's saved progress.\n"
+                                   "Play on in that copy, or close it and press SINGLE PLAYER again.";
+// No build ships a production authority: the file is there only where someone set an online host
+// up for this copy (README, "Playing online"), so the message says that rather than "reinstall".
 const char* const NO_CERTIFICATE_AUTHORITY =
-    "The server's certificate cannot be checked: \"prodca_cert.pem\" is missing. Please reinstall the game.";
+    "No online server is set up for this copy of the game: it has no \"prodca_cert.pem\" to check one "
+    "with. SINGLE PLAYER plays without one.";
 
 const char* const LOG_FILE_KEY = "log4j.appender.A.File";
 const char* const LOG_FILE_NAME = "tqv.log";
@@ -671,6 +678,13 @@ bool Client::configureLocal() {
         }
     } catch (const std::exception& e) {
         // The player stays on the login screen, told so, and can retry.
+        if (const auto* inUse = dynamic_cast<const Database::FolderInUseException*>(&e)) {
+            // Two servers over one player's records would each write back what the other saved.
+            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", inUse->message());
+            stopCollocatedServer();
+            connectionFailed(RECORDS_IN_USE);
+            return false;
+        }
         const Ice::SocketException* socket = dynamic_cast<const Ice::SocketException*>(&e);
         if (socket && socket->error == EADDRINUSE) {
             // Most likely another copy of the game, whose own server holds the port.

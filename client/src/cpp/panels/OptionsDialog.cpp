@@ -630,8 +630,13 @@ void VideoOptionsPage::rebuildResolutions() {
 
 void VideoOptionsPage::load() {
     const eng::Handle<Configuration>& configuration = window->getConfiguration();
+    // The size the player chose (or the first start took from the desktop), as `apply` compares
+    // it: the window's own size follows the window manager, which may have resized it from
+    // outside, and showing that size would offer to store a size nobody chose.
+    const Size stored(configuration->getProperties()->getPropertyAsIntWithDefault(Configuration::SCREEN_WIDTH, 1024),
+                      configuration->getScreenHeight());
     aspectRatioBox->selectByText(configuration->getAspectRatio());
-    selectAspectForSize(window->getWidth(), window->getHeight());
+    selectAspectForSize(stored.first, stored.second);
     DisplayMode mode = DisplayMode::FULLSCREEN;
     try {
         mode = configuration->getDisplayMode();
@@ -640,9 +645,8 @@ void VideoOptionsPage::load() {
     }
     displayModeBox->selectByText(displayModeText(mode));
     rebuildResolutions();
-    const Size current(window->getWidth(), window->getHeight());
-    if (std::find(shownResolutions.begin(), shownResolutions.end(), current) != shownResolutions.end())
-        resolutionBox->selectByText(eng::formatString("%dx%d", current.first, current.second));
+    if (std::find(shownResolutions.begin(), shownResolutions.end(), stored) != shownResolutions.end())
+        resolutionBox->selectByText(eng::formatString("%dx%d", stored.first, stored.second));
 
     const Ice::PropertiesPtr properties = configuration->getProperties();
     vsyncBox->SetToggleState(flagOf(properties, Configuration::VSYNC, 1));

@@ -1,6 +1,7 @@
 #include "server/CollocatedServer.h"
 
 #include "database/Connection.h"
+#include "database/FolderLock.h"
 #include "database/Player.h"
 #include "level/LevelBuilder.h"
 #include "level/LevelFacadeI.h"
@@ -25,6 +26,7 @@
 #include <IceUtil/Timer.h>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 static eng::Logger collocatedServerLogger("com.corvane.server.level.Server", "client/src/cpp/server/CollocatedServer");
@@ -35,6 +37,9 @@ namespace {
 
 // The running server. Released at exit in the reverse order of declaration, without any of the
 // stop's destroy calls.
+// The player database's lock: first in, last out, so that nothing of the server writes a record
+// once another copy of the game may hold the folder.
+std::unique_ptr<Database::FolderLock> serverDatabaseLock;
 Ice::CommunicatorPtr serverCommunicator;
 IceUtil::TimerPtr serverTimer;
 eng::Handle<LSInstance> levelServerInstance;
@@ -62,7 +67,11 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     data.logger = serverLogger;
 
     const Ice::PropertiesPtr& properties = data.properties;
-    properties->setProperty("VQM.ServerDB", serverDatabaseFolder());
+    const std::string databaseFolder = serverDatabaseFolder();
+    // Before anything else is made: a second copy of the game over the same records stops here,
+    // and the copy that holds them plays on.
+    serverDatabaseLock.reset(new Database::FolderLock(databaseFolder));
+    properties->setProperty("VQM.ServerDB", databaseFolder);
     properties->setProperty("LevelAdapter.Endpoints", eng::formatString("tcp -h 127.0.0.1 -p %d", options.port));
     properties->setProperty("LevelAdapter.ThreadPool.Size", "5");
     properties->setProperty("LevelAdapter.ThreadPool.SizeMax", "20");
@@ -142,6 +151,8 @@ void stopCollocatedServer() {
         }
         serverCommunicator = 0;
     }
+    // Last: the level server's final writes of dirty records are done.
+    serverDatabaseLock.reset();
 }
 
 bool isCollocatedServerRunning() { return serverCommunicator != 0; }

@@ -64,9 +64,12 @@ struct CollocatedServerOptions {
 // Starts the server. `init.properties` is written into (the settings of the server, among them
 // "VQM.ServerDB" with serverDatabaseFolder(), and "Ice.ACM.Server.Timeout" 0 unless set) and becomes the server communicator's property set;
 // `logger` is what the server's Ice runtime logs through. `archivePath` is the server content
-// archive; one that cannot be opened is logged and the server starts without content. Any failure
-// passes out; what was made by then stays until stopCollocatedServer. A missing property set
-// raises IceUtil::NullHandleException.
+// archive; one that cannot be opened is logged and the server starts without content. The start
+// first takes the database folder's lock (database/FolderLock.h), which the stop releases last:
+// Database::FolderInUseException when another process's server (another copy of the game over the
+// same per-user folder) holds it, before anything else is made. Any failure passes out; what was
+// made by then stays until stopCollocatedServer. A missing property set raises
+// IceUtil::NullHandleException.
 void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& logger, const std::string& archivePath,
                            const CollocatedServerOptions& options);
 

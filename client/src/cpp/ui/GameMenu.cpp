@@ -76,7 +76,8 @@ GameMenu::Header::Header(Gwen::Controls::Base* parent, const std::string& text, 
     label->SetText(text);
     UIResources::applyStyle(label);
     label->SetDock(Gwen::Pos::Fill);
-    label->SetPadding(Gwen::Padding(10, 0, 0, 0));
+    // Ten pixels on the left only (the toolkit's padding lists top, bottom, left, right).
+    label->SetPadding(Gwen::Padding(0, 0, 10, 0));
     label->SizeToContents();
     SetHeight(label->Height());
 }

@@ -49,6 +49,60 @@ const char* const IDENTITY_AVATAR = "avatar";
     throw eng::ReadException(__FILE__, __LINE__, "Account: " + what);
 }
 
+// The entries of a list of player identities; a member that is not an array, and elements that
+// are not objects, give nothing.
+std::vector<GameContract::PlayerIdentity> identitiesOf(const Json::Value& list) {
+    std::vector<GameContract::PlayerIdentity> result;
+    if (!list.isArray()) return result;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& element = list[i];
+        if (!element.isObject()) continue;
+        GameContract::PlayerIdentity identity;
+        identity.userId = getMemberString(element, IDENTITY_USER_ID);
+        identity.userName = getMemberString(element, IDENTITY_USER_NAME);
+        identity.avatar = getMemberString(element, IDENTITY_AVATAR);
+        result.push_back(identity);
+    }
+    return result;
+}
+
+// The members the session reads, each with a reader that converts it as the session does and
+// throws where the session would.
+typedef void (*MemberReader)(const Json::Value& document, const char* key);
+struct ReadMember {
+    const char* key;
+    MemberReader read;
+    // "userId" and "playerId": which user and player the account is, not what the player has.
+    bool identity;
+};
+
+const std::vector<ReadMember>& readMembers() {
+    const MemberReader text = [](const Json::Value& d, const char* key) { getMemberString(d, key); };
+    const MemberReader number = [](const Json::Value& d, const char* key) { getMember(d, key).asInt(); };
+    const MemberReader truth = [](const Json::Value& d, const char* key) { getMember(d, key).asBool(); };
+    const MemberReader names = [](const Json::Value& d, const char* key) { decodeVectorString(getMember(d, key)); };
+    const MemberReader identities = [](const Json::Value& d, const char* key) { identitiesOf(getMember(d, key)); };
+    const MemberReader times = [](const Json::Value& d, const char* key) { decodeMapStringTime(getMember(d, key)); };
+    static const std::vector<ReadMember> members = {
+        {USER_ID, text, true},           {"playerId", text, true},
+        {"lives", number, false},        {"coins", number, false},
+        {"rewardedCoins", number, false}, {"tutorialCompleted", truth, false},
+        {FRIENDS, names, false},         {BLOCKED_BY, names, false},
+        {FRIEND_REQUESTS, identities, false}, {FRIEND_INVITES, identities, false},
+        {BLOCKED, identities, false},    {PURCHASED_RELICS, names, false},
+        {PURCHASED_CHARACTERS, names, false}, {PURCHASED_CONSUMABLES, times, false}};
+    return members;
+}
+
+bool reads(const ReadMember& member, const Json::Value& document) {
+    try {
+        member.read(document, member.key);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 Account::Account(const std::string& text) : m_stamp(0) {
@@ -69,34 +123,22 @@ eng::Handle<Account> Account::create(const std::string& id) {
 }
 
 std::vector<std::string> Account::dropUnreadableMembers() {
-    // Each reader converts its member as the session does.
-    typedef void (*Reader)(const Account&, const char*);
-    const Reader text = [](const Account& a, const char* key) { getMemberString(a.m_document, key); };
-    const Reader number = [](const Account& a, const char* key) { getMember(a.m_document, key).asInt(); };
-    const Reader truth = [](const Account& a, const char* key) { getMember(a.m_document, key).asBool(); };
-    const Reader names = [](const Account& a, const char* key) { decodeVectorString(getMember(a.m_document, key)); };
-    const Reader identities = [](const Account& a, const char* key) { a.getIdentities(key); };
-    const Reader times = [](const Account& a, const char* key) { decodeMapStringTime(getMember(a.m_document, key)); };
-    const struct {
-        const char* key;
-        Reader read;
-    } members[] = {{USER_ID, text},           {"playerId", text},
-                   {"lives", number},         {"coins", number},
-                   {"rewardedCoins", number}, {"tutorialCompleted", truth},
-                   {FRIENDS, names},          {BLOCKED_BY, names},
-                   {FRIEND_REQUESTS, identities}, {FRIEND_INVITES, identities},
-                   {BLOCKED, identities},     {PURCHASED_RELICS, names},
-                   {PURCHASED_CHARACTERS, names}, {PURCHASED_CONSUMABLES, times}};
     std::vector<std::string> dropped;
-    for (const auto& member : members) {
-        try {
-            member.read(*this, member.key);
-        } catch (const std::exception&) {
-            m_document.removeMember(member.key);
-            dropped.push_back(member.key);
-        }
+    for (const ReadMember& member : readMembers()) {
+        if (reads(member, m_document)) continue;
+        m_document.removeMember(member.key);
+        dropped.push_back(member.key);
     }
     return dropped;
+}
+
+Json::Value Account::readableMembers(const std::string& text) {
+    const Json::Value before = readMembersBeforeDamage(text);
+    Json::Value kept(Json::objectValue);
+    for (const ReadMember& member : readMembers())
+        if (!member.identity && before.isMember(member.key) && reads(member, before))
+            kept[member.key] = before[member.key];
+    return kept;
 }
 
 std::string Account::toJSON() const {
@@ -128,19 +170,7 @@ std::vector<GameContract::PlayerIdentity> Account::getFriendInvites() const { re
 std::vector<GameContract::PlayerIdentity> Account::getBlocked() const { return getIdentities(BLOCKED); }
 
 std::vector<GameContract::PlayerIdentity> Account::getIdentities(const char* key) const {
-    std::vector<GameContract::PlayerIdentity> result;
-    Json::Value list = getMember(m_document, key);
-    if (!list.isArray()) return result;
-    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-        const Json::Value& element = list[i];
-        if (!element.isObject()) continue;
-        GameContract::PlayerIdentity identity;
-        identity.userId = getMemberString(element, IDENTITY_USER_ID);
-        identity.userName = getMemberString(element, IDENTITY_USER_NAME);
-        identity.avatar = getMemberString(element, IDENTITY_AVATAR);
-        result.push_back(identity);
-    }
-    return result;
+    return identitiesOf(getMember(m_document, key));
 }
 
 StringList Account::getPurchasedRelics() const {

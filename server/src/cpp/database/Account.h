@@ -50,6 +50,12 @@ public:
     // order; empty when all read.
     std::vector<std::string> dropUnreadableMembers();
 
+    // What an account made anew keeps of a damaged one: of the members above, those that are not
+    // "userId" or "playerId" (the account made anew names its user and player itself), stand whole
+    // in `text` before the first damage (Document.h, readMembersBeforeDamage) and read as their
+    // readers convert them. An object, empty when nothing reads.
+    static Json::Value readableMembers(const std::string& text);
+
     // Object
     int64_t getStamp() const override { return m_stamp; }
     void setStamp(int64_t stamp) override { m_stamp = stamp; }

@@ -55,6 +55,22 @@ std::string recordOfTemporary(const std::string& name) {
     return isSafeRecordName(record) ? record : "";
 }
 
+// Renames `from` to `to` unless `to` exists: 0, or the errno (EEXIST when `to` exists). An earlier
+// copy set aside must never be replaced by a later one.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename without replacing: a second name, which cannot replace
+    // either, then the first name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
 bool olderThan(const struct stat& a, const struct stat& b) {
     if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
     return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
@@ -180,19 +196,30 @@ eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
     }
 }
 
-std::string Connection::damagedPath(char kind, const std::string& userId) const {
-    return pathOf(recordFileName(kind, userId)) + ".damaged";
+bool Connection::readText(char kind, const std::string& userId, std::string& text) {
+    std::vector<uint8_t> bytes;
+    if (!readFile(recordFileName(kind, userId), bytes)) return false;
+    text = unscrambleText(bytes, m_key);
+    return true;
 }
 
-bool Connection::setAside(char kind, const std::string& userId) {
+std::string Connection::setAside(char kind, const std::string& userId) {
     const std::string path = pathOf(recordFileName(kind, userId));
-    const std::string aside = damagedPath(kind, userId);
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(errno));
-        return false;
+    int error = EEXIST;
+    for (int copy = 1; copy <= MAX_DAMAGED_COPIES && error == EEXIST; ++copy) {
+        const std::string aside = path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        error = renameWithoutReplacing(path, aside);
+        if (error == 0) {
+            syncFolder(eng::simplifyPath(m_folder));
+            return aside;
+        }
     }
-    syncFolder(eng::simplifyPath(m_folder));
-    return true;
+    if (error == EEXIST)
+        ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\nall of its %d names for damaged "
+                      "copies are taken", path, MAX_DAMAGED_COPIES);
+    else
+        ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(error));
+    return std::string();
 }
 
 ConnectionManager::ConnectionManager(const Ice::PropertiesPtr& properties) {

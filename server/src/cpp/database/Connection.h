@@ -18,7 +18,8 @@
 // when it starts (an Info line each).
 //
 // The connection takes no lock: different files may be read and written at
-// once; callers write one record from one thread at a time.
+// once; callers write one record from one thread at a time. That only one
+// server runs over a folder is its host's to hold (database/FolderLock.h).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
@@ -56,15 +57,21 @@ public:
     // eng::ReadException when it holds no record.
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
+    // The unscrambled text of the user's record file of `kind` ('a' account, 'p'
+    // player), whatever it holds: for what can still be read of a file that makes
+    // no record. False when there is no file; exceptions as for the reads.
+    bool readText(char kind, const std::string& userId, std::string& text);
 
-    // Renames the user's record file of `kind` ('a' account, 'p' player) to its
-    // name + ".damaged" (over an earlier one), for a file that cannot be read,
-    // so that a fresh record can take its place while the old bytes stay for
-    // whoever wants to look at them. False, logged at Error, when the file
-    // cannot be renamed; eng::IllegalArgumentException as for the reads.
-    bool setAside(char kind, const std::string& userId);
-    // The path that setAside gives the user's record file of `kind`.
-    std::string damagedPath(char kind, const std::string& userId) const;
+    // Renames the user's record file of `kind` ('a' account, 'p' player), for a
+    // file that cannot be read, so that a fresh record can take its place while
+    // the old bytes stay for whoever wants to look at them. Every copy set aside
+    // keeps a name of its own: the file's name + ".damaged", or when that is
+    // taken ".damaged.2", ".damaged.3" and so on up to MAX_DAMAGED_COPIES; a
+    // rename never replaces an existing file. The path the file now has; empty,
+    // logged at Error, when it cannot be renamed (no free name among those, or
+    // the system refuses); eng::IllegalArgumentException as for the reads.
+    std::string setAside(char kind, const std::string& userId);
+    static constexpr int MAX_DAMAGED_COPIES = 1000;
 
     // The folder as it was given.
     const std::string& getFolder() const { return m_folder; }

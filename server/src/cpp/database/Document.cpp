@@ -111,7 +111,77 @@ void makeWritable(Json::Value& value) {
         for (Json::Value::iterator it = value.begin(); it != value.end(); ++it) makeWritable(*it);
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+size_t skipBlanks(const std::string& text, size_t i) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+    return i;
+}
+
+// Past the closing quote of the string that opens at text[i]; npos when it does not close.
+size_t stringEnd(const std::string& text, size_t i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
+// Past the value that starts at text[i]: a string, an array or object up to the bracket that
+// closes it (strings inside skipped; whether the brackets match is the parse's to find), or a
+// bare word (a number, true, false, null). npos when it does not end within the text.
+size_t valueEnd(const std::string& text, size_t i) {
+    if (i >= text.size()) return std::string::npos;
+    if (text[i] == '"') return stringEnd(text, i);
+    if (text[i] == '{' || text[i] == '[') {
+        size_t depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = stringEnd(text, i);
+                if (i == std::string::npos) return i;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0) return i + 1;
+            }
+            ++i;
+        }
+        return std::string::npos;
+    }
+    size_t end = i;
+    while (end < text.size() && !isBlank(text[end]) && text[end] != ',' && text[end] != '}' && text[end] != ']') ++end;
+    return end == i ? std::string::npos : end;
+}
+
 } // namespace
+
+Json::Value readMembersBeforeDamage(const std::string& text) {
+    Json::Value members(Json::objectValue);
+    size_t i = skipBlanks(text, 0);
+    if (i >= text.size() || text[i] != '{') return members;
+    ++i;
+    for (;;) {
+        const size_t name = skipBlanks(text, i);
+        if (name >= text.size() || text[name] != '"') break;
+        const size_t colon = skipBlanks(text, stringEnd(text, name));
+        if (colon >= text.size() || text[colon] != ':') break;
+        const size_t end = valueEnd(text, skipBlanks(text, colon + 1));
+        if (end == std::string::npos) break;
+        const size_t next = skipBlanks(text, end);
+        if (next >= text.size() || (text[next] != ',' && text[next] != '}')) break;
+        Json::Value member;
+        if (!parseDocument("{" + text.substr(name, end - name) + "}", member) || member.size() != 1) break;
+        members[member.begin().name()] = *member.begin();
+        if (text[next] == '}') break;
+        i = next + 1;
+    }
+    return members;
+}
 
 bool parseDocument(const std::string& text, Json::Value& document) {
     Json::Value parsed;

@@ -21,6 +21,15 @@ namespace Database {
 // its root is not an object.
 bool parseDocument(const std::string& text, Json::Value& document);
 
+// The members of the object that `text` begins with, each parsed on its own as parseDocument
+// parses, from the first up to the first that does not read whole: of a document cut short or
+// damaged part way, what came before the damage. A member counts once its value is followed by ','
+// or the object's closing '}', so a value cut short (a number missing its last digits, say) is
+// never taken. A name given twice keeps its last value, as the reader keeps it. Anything between
+// members other than blanks (a comment, say) ends the reading. An object, empty when not even the
+// opening '{' reads; never throws for any text.
+Json::Value readMembersBeforeDamage(const std::string& text);
+
 // The document as the styled writer writes it: indentation 3, right margin 74.
 std::string styledText(const Json::Value& document);
 

@@ -22,6 +22,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cctype>
 
 static eng::Logger sessionManagerILogger("com.corvane.server.session.SessionManagerI", "server/src/cpp/session/SessionManagerI");
@@ -57,8 +58,18 @@ void refuseSessionRequest(const std::string& operation) {
         if (operation == name) throw GameContract::FailureException(LevelServer::UNEXPECTED_FAILURE);
 }
 
+// The lives of a new account, and of one whose count could not be read.
+const int STARTING_LIVES = 3;
+
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "a, b, c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
     return text;
 }
 
@@ -138,18 +149,40 @@ Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userN
         throw;
     } catch (const eng::Exception& e) {
         // A damaged or unreadable account must not keep the player out for good: the caller makes
-        // it anew around the player record, whose progress stays.
+        // it anew around the player record, whose progress stays, with what still reads of this one.
         ENG_LOG_ERROR(sessionManagerILogger, "The account record of `%s' cannot be read; it is set aside as damaged\n%s", key,
                       e.message());
+        Json::Value readable(Json::objectValue);
+        try {
+            std::string text;
+            if (connection->readText('a', key, text)) readable = Database::Account::readableMembers(text);
+        } catch (const eng::Exception&) {
+            // A file that cannot be read at all has nothing more to give.
+        }
         const std::string aside = setAside('a', key);
         ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
+        if (!readable.empty()) {
+            ENG_LOG_WARN(sessionManagerILogger, "%s: the account made anew keeps what still reads of the damaged one: %s", key,
+                         listed(readable.getMemberNames()));
+            IceUtil::Mutex::Lock lock(m_noticesMutex);
+            m_readableAccounts[lowerCase(key)] = readable;
+        }
         return Database::AccountHandle();
     }
     if (!account) return account;
 
     bool mended = false;
-    for (const std::string& member : account->dropUnreadableMembers()) {
+    const std::vector<std::string> dropped = account->dropUnreadableMembers();
+    for (const std::string& member : dropped)
         ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record's `%s' could not be read; it is dropped", key, member);
+    if (!dropped.empty()) {
+        // As for the player record: the file as it was is kept for whoever wants it, the rest of the
+        // account is written at once in its place, and the player is told.
+        const std::string aside = setAside('a', key);
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
+        if (std::find(dropped.begin(), dropped.end(), "lives") != dropped.end())
+            Database::setMemberInt(account->document(), "lives", STARTING_LIVES);
+        tell(key, false, aside);
         mended = true;
     }
     // The account names its own file: one naming another user would be written over that user's.
@@ -166,24 +199,47 @@ Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userN
 
 std::string SessionManagerImpl::setAside(char kind, const std::string& userId) {
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
-    if (!connection->setAside(kind, userId))
-        throw Glacier2::CannotCreateSessionException(LevelServer::UNEXPECTED_FAILURE);
-    return connection->damagedPath(kind, userId);
+    const std::string aside = connection->setAside(kind, userId);
+    if (aside.empty()) throw Glacier2::CannotCreateSessionException(LevelServer::UNEXPECTED_FAILURE);
+    return aside;
 }
 
-std::string SessionManagerImpl::lostProgressNotice(bool whole, const std::string& damagedPath) {
-    return std::string(whole ? "The saved progress could not be read, so the game starts afresh."
-                             : "Part of the saved progress could not be read and starts afresh.") +
-           " The damaged file was kept as " + damagedPath + ".";
+std::string SessionManagerImpl::lostProgressNotice(bool whole, const std::vector<std::string>& damagedPaths) {
+    std::string notice = whole ? "The saved progress could not be read, so the game starts afresh."
+                               : "Part of the saved progress could not be read and starts afresh.";
+    if (damagedPaths.size() == 1) return notice + " The damaged file was kept as " + damagedPaths[0] + ".";
+    notice += " The damaged files were kept as ";
+    for (size_t i = 0; i < damagedPaths.size(); ++i) {
+        if (i > 0) notice += i + 1 == damagedPaths.size() ? " and " : ", ";
+        notice += damagedPaths[i];
+    }
+    return notice + ".";
+}
+
+void SessionManagerImpl::tell(const std::string& userId, bool whole, const std::string& damagedPath) {
+    IceUtil::Mutex::Lock lock(m_noticesMutex);
+    LostProgress& lost = m_notices[lowerCase(userId)];
+    lost.whole = lost.whole || whole;
+    lost.damagedPaths.push_back(damagedPath);
 }
 
 std::string SessionManagerImpl::takeNotice(const std::string& userId) {
     IceUtil::Mutex::Lock lock(m_noticesMutex);
-    const std::map<std::string, std::string>::iterator found = m_notices.find(lowerCase(userId));
+    const std::map<std::string, LostProgress>::iterator found = m_notices.find(lowerCase(userId));
     if (found == m_notices.end()) return std::string();
-    const std::string notice = found->second;
+    const std::string notice = lostProgressNotice(found->second.whole, found->second.damagedPaths);
     m_notices.erase(found);
     return notice;
+}
+
+Json::Value SessionManagerImpl::takeReadableAccount(const std::string& userId) {
+    IceUtil::Mutex::Lock lock(m_noticesMutex);
+    const std::map<std::string, Json::Value>::iterator found = m_readableAccounts.find(lowerCase(userId));
+    if (found == m_readableAccounts.end()) return Json::Value(Json::objectValue);
+    Json::Value readable;
+    readable.swap(found->second);
+    m_readableAccounts.erase(found);
+    return readable;
 }
 
 Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId, bool& mended) {
@@ -201,8 +257,7 @@ Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId,
                       e.message());
         const std::string aside = setAside('p', userId);
         ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, aside);
-        IceUtil::Mutex::Lock lock(m_noticesMutex);
-        m_notices[lowerCase(userId)] = lostProgressNotice(true, aside);
+        tell(userId, true, aside);
         return Database::PlayerHandle();
     }
     if (!player) return player;
@@ -225,8 +280,7 @@ Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId,
         const std::string aside = setAside('p', userId);
         ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, aside);
         connection->write(Database::ObjectHandle(player.get()));
-        IceUtil::Mutex::Lock lock(m_noticesMutex);
-        m_notices[lowerCase(userId)] = lostProgressNotice(false, aside);
+        tell(userId, false, aside);
         mended = true;
     }
     return player;
@@ -263,10 +317,13 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
     }
 
     Json::Value& document = account->document();
+    // An account made anew in place of a damaged one keeps what still read of it.
+    const Json::Value readable = takeReadableAccount(userName);
+    for (Json::Value::const_iterator it = readable.begin(); it != readable.end(); ++it) document[it.name()] = *it;
     Database::setMemberString(document, "userId", userName);
     Database::setMemberString(document, "playerId", player->getId());
     account->setPassword(LevelServer::PasswordHash());
-    Database::setMemberInt(document, "lives", 3);
+    if (!document.isMember("lives")) Database::setMemberInt(document, "lives", STARTING_LIVES);
     if (markEnabled) Database::setMemberBool(document, "enabled", true);
 
     // The account names the player, so the player goes first: a crash between the two writes

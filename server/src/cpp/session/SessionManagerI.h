@@ -13,15 +13,18 @@
 // timeout.
 //
 // No stored record keeps the player out. A record file that cannot be read is set aside as
-// "<file>.damaged" (logged at Error) and made anew: an account around the player record that
-// exists, so that the progress stays; a player as a fresh one under the id its account names.
-// Members of a record that hold a kind the session cannot read are dropped (the file set aside
-// all the same), a "userId" naming another user is put right, and values outside their range are
-// held to it (session/PlayerBounds.h). When the player's progress was lost in whole or in part,
-// the player's next session tells the player once after its initialize (SessionI::setLoginNotice).
-// A damaged file that cannot be set aside fails the login rather than be written over. Reaping runs on the session-server instance's timer every session timeout; the
-// idle time is read from a clock that tests may set, and checkSessions runs what the timer
-// runs.
+// "<file>.damaged" (or ".damaged.2" and so on, never over an earlier copy; logged at Error) and
+// made anew: an account around the player record that exists, so that the progress stays, keeping
+// what still reads of the damaged account (its lives, purchases and friends, where readable); a
+// player as a fresh one under the id its account names. Members of a record that hold a kind the
+// session cannot read are dropped (the file set aside all the same; a dropped "lives" starts again
+// at the starting count), a "userId" naming another user is put right, and values outside their
+// range are held to it (session/PlayerBounds.h). When the player's progress was lost in whole or
+// in part, the player's next session tells the player once after its initialize, naming every
+// copy kept (SessionI::setLoginNotice). A damaged file that cannot be set aside fails the login
+// rather than be written over. Reaping runs on the session-server instance's timer every session
+// timeout; the idle time is read from a clock that tests may set, and checkSessions runs what the
+// timer runs.
 #ifndef SESSIONSERVER_SESSION_SESSIONMANAGERI_H
 #define SESSIONSERVER_SESSION_SESSIONMANAGERI_H
 
@@ -106,7 +109,8 @@ public:
                                     const IceUtil::Time& requestStarted = IceUtil::Time());
 
     // The account, or null when the user has none yet or its file could not be read (and was set
-    // aside). A read account is mended as above and then written back.
+    // aside; what still reads of it is kept for createAccount). A read account is mended as above
+    // and then written back.
     Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
     // Writes the player (an existing one of that name, linked to the new account, or a new one)
     // before the account that names it; CannotCreateSessionException when either write fails.
@@ -122,8 +126,8 @@ public:
     const eng::Handle<eng::Clock>& getClock() const { return m_clock; }
 
     // The text a player is told after its login when its progress could not be read (in whole
-    // or in part), with the path of the damaged file kept beside the records.
-    static std::string lostProgressNotice(bool whole, const std::string& damagedPath);
+    // or in part), with the paths of the damaged files kept beside the records.
+    static std::string lostProgressNotice(bool whole, const std::vector<std::string>& damagedPaths);
 
 private:
     // The user's player record; null when there is none or it cannot be read (logged at Error,
@@ -134,8 +138,14 @@ private:
     // plain sentence when it cannot be, so that nothing is written over the damaged bytes. The
     // path of the file set aside.
     std::string setAside(char kind, const std::string& userId);
+    // Keeps for the user's next session that progress was lost (`whole`: all of it) and where
+    // the damaged file was kept.
+    void tell(const std::string& userId, bool whole, const std::string& damagedPath);
     // The notice kept for the user's next session, taken: empty when there is none.
     std::string takeNotice(const std::string& userId);
+    // What still read of the user's account file that findAccount set aside, taken: an empty
+    // object when there is none.
+    Json::Value takeReadableAccount(const std::string& userId);
     // A new player of the account with the game's starting characters: under `id`, or a fresh
     // id when it is empty. Not written.
     static Database::PlayerHandle newPlayer(const std::string& id, const std::string& userName,
@@ -146,9 +156,16 @@ private:
     const Metrics::SessionManagerObserverPtr m_observer;
     IceUtil::Mutex m_tasksMutex;
     std::map<CheckSessionTask*, CheckSessionTaskPtr> m_tasks;
-    // User id -> what the user's next session tells the player after its initialize.
+    // User id (lower case) -> what the user's next session tells the player after its initialize.
+    struct LostProgress {
+        bool whole = false;
+        std::vector<std::string> damagedPaths;
+    };
     IceUtil::Mutex m_noticesMutex;
-    std::map<std::string, std::string> m_notices;
+    std::map<std::string, LostProgress> m_notices;
+    // User id (lower case) -> the members of its damaged account that still read, from findAccount
+    // to the createAccount that follows it; under m_noticesMutex.
+    std::map<std::string, Json::Value> m_readableAccounts;
 };
 
 class DirectSessionManagerI : public GameContract::SessionManager {

@@ -7,8 +7,11 @@
 // does not decode to the same document, or whose text a reader that refuses comments and other
 // leniencies does not take: the server writes plain JSON only. A decoded record, once its
 // unreadable members are dropped (as a login does), must answer every getter: one that still
-// throws is a finding.
+// throws is a finding. What an account made anew keeps of a damaged file (Account::readableMembers)
+// must read with every getter too, and of a text that reads whole it must keep only what the
+// record holds, as the record holds it.
 #include "database/Account.h"
+#include "database/Document.h"
 #include "database/Player.h"
 #include "database/RecordFile.h"
 
@@ -65,6 +68,21 @@ void readAll(Account& account) {
     }
 }
 
+// What an account made anew keeps of the text: readable, and nothing the text does not say.
+void checkReadable(const std::string& text) {
+    const Json::Value kept = Account::readableMembers(text);
+    Json::Value document = kept;
+    document["id"] = "fuzz";
+    Account account(styledText(document));
+    if (!account.dropUnreadableMembers().empty()) fuzzsupport::fail("a kept member of a damaged account does not read");
+    readAll(account);
+    Json::Value whole;
+    if (!parseDocument(text, whole)) return;
+    for (const std::string& name : kept.getMemberNames())
+        if (!whole.isMember(name) || whole[name] != kept[name])
+            fuzzsupport::fail("a member kept of a damaged account is not the record's: " + name);
+}
+
 template <typename Decode>
 void roundTrip(const std::vector<uint8_t>& bytes, Decode decode) {
     std::string text;
@@ -96,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
     roundTrip(bytes, [](const std::vector<uint8_t>& b) { return decodePlayerRecord(b); });
     roundTrip(bytes, [](const std::vector<uint8_t>& b) { return decodeAccountRecord(b); });
+    checkReadable(unscrambleText(bytes));
+    checkReadable(std::string(bytes.begin(), bytes.end()));
     const std::vector<uint8_t> file = encodeRecord(std::string(bytes.begin(), bytes.end()));
     roundTrip(file, [](const std::vector<uint8_t>& b) { return decodePlayerRecord(b); });
     roundTrip(file, [](const std::vector<uint8_t>& b) { return decodeAccountRecord(b); });
