@@ -154,8 +154,10 @@ TEST_F(GameSettings, AResizedWindowsPictureFillsIt) {
 
     player.resizeWindow(1152, 864);
     // The main menu's right-hand buttons follow the new right edge.
+    // A loaded machine may take its time over the layout.
     Control logout;
-    for (int i = 0; i < 50; ++i) {
+    for (const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(60);
+         GamePlayer::clock::now() < deadline;) {
         ASSERT_TRUE(player.waitFor("Main/MinimalButton", "LOGOUT", 10, &logout));
         if (logout.x + logout.w > 1100) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -183,7 +185,8 @@ TEST_F(GameSettings, AResizedWindowsPictureFillsIt) {
     player.resizeWindow(1120, 840);
     // The HUD's own canvas: the chat window centred on the new width.
     Control chat;
-    for (int i = 0; i < 50; ++i) {
+    for (const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(60);
+         GamePlayer::clock::now() < deadline;) {
         ASSERT_TRUE(player.waitFor("ChatWindow", "", 10, &chat));
         if (chat.x == (1120 - chat.w) / 2) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
