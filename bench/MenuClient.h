@@ -28,6 +28,7 @@
 #include "panels/MessageDialog.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
+#include "util/GameTask.h"
 #include "util/Utils.h"
 
 #include <eng/IO>
@@ -145,6 +146,18 @@ private:
     Ice::CommunicatorPtr communicator;
 };
 
+// A press run from the main queue, as a click's handler runs inside the frame.
+class Press : public GameClient::GameTask {
+public:
+    explicit Press(std::function<void()> action) : action(std::move(action)) {}
+    void run(bool cancelled) override {
+        if (!cancelled) action();
+    }
+
+private:
+    const std::function<void()> action;
+};
+
 // One client, made and brought to its login screen by the constructor, shut down by the
 // destructor. Each step raises std::runtime_error when it does not come within its bound.
 class MenuClient {
@@ -195,9 +208,11 @@ public:
     }
 
     // SINGLE PLAYER's action, as the button runs it on a click (its sound, then the login
-    // dialog's login event: the busy dialog and the client's OnConnect), then frames until one has
-    // drawn the main menu. Answers the milliseconds from the press to the end of that frame (its
-    // buffer swap); frameTimes gets each frame's.
+    // dialog's login event: the busy dialog and the client's OnConnect), at the point of a frame
+    // where a click is handled (the menu scene's update, which runs the main queue right after
+    // its input), then frames until one has drawn the main menu. Answers the milliseconds from the
+    // press to the end of that frame (its buffer swap); frameTimes gets each frame's, the press's
+    // own first.
     double pressSinglePlayer(std::vector<double>* frameTimes = nullptr) {
         home.serverTime->take();
         const bool trace = std::getenv("THQ_BENCH_FRAMES") != nullptr;
@@ -209,16 +224,23 @@ public:
         const bool profiled = logins++ == 0;
         if (profiled) profiler("enable");
         const std::size_t programsBefore = eng::ShaderManager::programCount();
-        const Clock::time_point pressed = Clock::now();
-        button->OnPress();
-        home.serverTime->note("-- the press returned");
-        while (!mainMenuCurrent()) {
+        Clock::time_point pressed;
+        bool press = false;
+        window().getMainQueue()->enqueue(new Press([&] {
+            pressed = Clock::now();
+            press = true;
+            button->OnPress();
+            home.serverTime->note("-- the press returned");
+        }));
+        const Clock::time_point start = Clock::now();
+        while (!press || !mainMenuCurrent()) {
             const Clock::time_point frame = Clock::now();
             window().tick();
             if (window().isQuit()) throw std::runtime_error("the window was asked to quit");
+            if (!press) throw std::runtime_error("the frame did not run its main queue");
             if (frameTimes) frameTimes->push_back(millisecondsSince(frame));
             home.serverTime->note("-- frame ended");
-            if (millisecondsSince(pressed) > 30000.0) throw std::runtime_error("the main menu never showed");
+            if (millisecondsSince(start) > 30000.0) throw std::runtime_error("the main menu never showed");
             if (hub->getMessageDialog() && hub->getMessageDialog()->IsVisible())
                 throw std::runtime_error("the login failed with a message");
         }

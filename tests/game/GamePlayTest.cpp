@@ -1,5 +1,6 @@
 // The game as a player plays it: the real executable under the virtual display, driven with X
 // input only, its screens compared with their references.
+#include "FieldPlay.h"
 #include "GamePlayer.h"
 #include "RunLog.h"
 
@@ -20,7 +21,11 @@ namespace gameplaytest {
 using gametest::Control;
 using gametest::GamePlayer;
 using gametest::haveDisplay;
+using gametest::chooseMainHero;
+using gametest::driveTheWolfOut;
 using gametest::passIntroAndStory;
+using gametest::shown;
+using gametest::waitOutTheLobbyIntoTheField;
 using gametest::waitForLog;
 
 // From the main menu: LOGOUT, confirmed, then EXIT on the login screen.
@@ -86,37 +91,6 @@ bool waitForHeroes(const GamePlayer& player, const std::string& main, const std:
     return false;
 }
 
-// CHANGE HERO of the main hero's box, the hero's button in the chooser (named after the hero),
-// and OK.
-void chooseMainHero(GamePlayer& player, const std::string& heroId) {
-    ASSERT_TRUE(player.click("MainPlayerPanel/MinimalButton", "CHANGE HERO"));
-    ASSERT_TRUE(player.click(heroId, "", 10)) << heroId << " is not offered";
-    ASSERT_TRUE(player.click("CharacterConfigurator/StandardButton", "OK"));
-    ASSERT_TRUE(player.waitForGone("CharacterConfigurator", 10));
-}
-
-bool shown(const GamePlayer& player, const std::string& path, const std::string& text) {
-    for (const Control& c : player.controls())
-        if (GamePlayer::endsWith(c.path, path) && c.text == text) return true;
-    return false;
-}
-
-// The player's hero and the wolf where the window last listed them; false while either is missing.
-bool heroAndWolf(GamePlayer& player, gametest::Entity& hero, gametest::Entity& wolf) {
-    if (!player.requestEntities(5)) return false;
-    bool haveHero = false, haveWolf = false;
-    for (const gametest::Entity& e : player.entities()) {
-        if (e.name == "wolf") {
-            wolf = e;
-            haveWolf = true;
-        } else if (!haveHero) {
-            hero = e; // the characters come first: the player's hero
-            haveHero = true;
-        }
-    }
-    return haveHero && haveWolf;
-}
-
 // The hero waits at the entrance as an idle player does. Once the level has opened, the wolf
 // sees it from the near end of its walk, runs at it and bites it down (the low-health overlay
 // shows on the way) until it falls and the death menu says so; `fell` is when it did.
@@ -146,30 +120,6 @@ void reviveAtTheCheckpoint(GamePlayer& player, GamePlayer::clock::time_point fel
     if (player.waitFor("GameMenu/StandardButton", "CHECKPOINT", 1, &checkpoint, 0)) player.click(checkpoint);
     ASSERT_TRUE(player.waitForGone("GameMenu", 20)) << player.log();
     ASSERT_TRUE(waitForLog(player, "addLives: -1, lives now 2", 10)) << player.log();
-}
-
-// The hero walks up or down the screen (W or S, in short steps) while the wolf is out of a
-// slash's reach, and the player presses on the wolf a little above its feet while it is within
-// it, until three strikes have driven the wolf out and the results show. Both places are asked
-// for afresh before each step: the wolf runs at the hero and about it.
-bool driveTheWolfOut(GamePlayer& player, int seconds) {
-    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    while (GamePlayer::clock::now() < deadline) {
-        if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return true;
-        gametest::Entity hero, wolf;
-        if (!heroAndWolf(player, hero, wolf)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
-        }
-        const int dx = wolf.x - hero.x, dy = wolf.y - hero.y;
-        if (dx * dx + dy * dy > 60 * 60) {
-            player.hold(dy > 0 ? "s" : "w", 150);
-        } else {
-            player.press(wolf.x, wolf.y - 30);
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        }
-    }
-    return shown(player, "EndGamePanel/TitleLabel", "YOU WIN!");
 }
 
 // The player's hero within the middle 40 % of the window (1024 x 768, as the harness sets it) each
@@ -265,21 +215,6 @@ void quitLevelToMainMenu(GamePlayer& player) {
     ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
     ASSERT_TRUE(player.waitForSettled("Main/MenuTab", "CREATE", 10));
     EXPECT_TRUE(player.screenshot("main-after-quit", "CREATE")) << "the main menu moved under the picture";
-}
-
-// START GAME opens a new lobby of the field, and the player waits its countdown out instead of
-// pressing ENTER LEVEL: at 0 the game starts, and the loading panel comes by itself. LAUNCH and
-// START then bring the hero into the field, which the countdown's end has opened.
-void waitOutTheLobbyIntoTheField(GamePlayer& player) {
-    ASSERT_TRUE(player.click("PartyFrame/Content/SpecialButton", "START GAME"));
-    Control seconds;
-    ASSERT_TRUE(player.waitFor("TeamFrame/Content/CountdownPanel/CountdownLabel", "", 30, &seconds)) << player.log();
-    EXPECT_GT(std::atoi(seconds.text.c_str()), 0);
-    Control launch;
-    ASSERT_TRUE(gametest::waitForLaunch(player, 90, &launch)) << player.log();
-    player.click(launch);
-    ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
-    ASSERT_TRUE(player.waitForGone("GameMenu", 10));
 }
 
 // The player's figures in the results, as the statistics table lists them: strikes, hits and

@@ -37,6 +37,14 @@ void logOutAndExit(GamePlayer& player) {
     ASSERT_EQ(0, player.waitForExit(60)) << player.log();
 }
 
+// A whole run over `home`: logged in to the main menu, logged out and ended; the records are on disk.
+void playToTheMenuAndExit(const std::string& home) {
+    GamePlayer player(home);
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(player));
+    ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
+    ASSERT_NO_FATAL_FAILURE(logOutAndExit(player));
+}
+
 // The names in the player's own lobby panel: the player's, the main hero's and the alternate's.
 std::vector<std::string> ownPanelNames(const GamePlayer& player) {
     std::vector<std::string> names;
@@ -136,12 +144,7 @@ TEST_F(GameRecords, ADamagedAccountKeepsTheProgressOfThePlayer) {
 // message box that says the saved progress could not be read and where the damaged file was kept;
 // OK closes it, and the fresh player's lobby shows the default heroes.
 TEST_F(GameRecords, ADamagedPlayerIsToldInAMessageBoxAfterTheLogin) {
-    {
-        GamePlayer player(home.path());
-        ASSERT_NO_FATAL_FAILURE(startAndLogIn(player));
-        ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
-        ASSERT_NO_FATAL_FAILURE(logOutAndExit(player));
-    }
+    ASSERT_NO_FATAL_FAILURE(playToTheMenuAndExit(home.path()));
     const std::string file = recordFile(home.path(), 'p');
     ASSERT_FALSE(file.empty());
     const std::string garbage("\x7f\x01 not a record \xff", 19);
@@ -170,12 +173,7 @@ TEST_F(GameRecords, ADamagedPlayerIsToldInAMessageBoxAfterTheLogin) {
 // which the notice names; the fresh record that took its place, emptied between the next two runs,
 // is set aside as ps….damaged.2, which the second notice names, and the half record is still there.
 TEST_F(GameRecords, TwoDamagesInARowKeepACopyEach) {
-    {
-        GamePlayer player(home.path());
-        ASSERT_NO_FATAL_FAILURE(startAndLogIn(player));
-        ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
-        ASSERT_NO_FATAL_FAILURE(logOutAndExit(player));
-    }
+    ASSERT_NO_FATAL_FAILURE(playToTheMenuAndExit(home.path()));
     const std::string file = recordFile(home.path(), 'p');
     ASSERT_FALSE(file.empty());
     const std::string stored = GamePlayer::readFile(file);

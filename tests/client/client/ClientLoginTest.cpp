@@ -2,6 +2,7 @@
 // starts the in-process server and fills the menus, logout stops it; what the connection control
 // shows when a login cannot go on.
 #include "client/Client.h"
+#include "client/ClientConstants.h"
 #include "client/GameWindow.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
@@ -15,6 +16,7 @@
 #include "panels/PlayMenus.h"
 
 #include "ClientFixture.h"
+#include "support/CaptureAppender.h"
 #include "support/RouterProcess.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace clientlogintest {
@@ -102,6 +106,14 @@ public:
     void loggedIn() override { log.add("loggedIn"); }
     void onJoinRequested() override { log.add("joinRequested"); }
     Log& log;
+};
+
+// A task of the main queue that runs a function.
+class Task : public GameClient::GameTask {
+public:
+    explicit Task(std::function<void()> body) : body(std::move(body)) {}
+    void run(bool) override { body(); }
+    const std::function<void()> body;
 };
 
 class ClientLogin : public ClientFixture {
@@ -223,6 +235,38 @@ TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
     ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(1, log.count("loggedIn"));
     EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+}
+
+// The client handles its session helper's events on the main thread only. One that the main
+// queue brings (the client's Ice dispatcher runs the helper's notifications from it) is handled
+// at once, before what the queue has still to run; one delivered on another thread waits for
+// the queue's next run.
+TEST_F(ClientLogin, HelperEventsAreHandledOnTheMainThreadAtOnceWhenTheMainQueueBringsThem) {
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    const eng::Handle<GameClient::SessionHelperCallback> events = client->getSessionHelper()->getCallback();
+    // An attempt that a newer one replaced: its events only leave a line in the log.
+    const eng::Handle<GameClient::SessionHelper> earlier =
+        new GameClient::SessionHelper(events, Ice::InitializationData(), GameClient::ConnectSettings());
+    testsupport::ScopedLogLevel debug(GameClient::LoggerNames::Client, eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
+    const std::string handled = "ignore disconnected as the session helper is not the same";
+    const GameClient::GameTaskQueuePtr queue = client->getWindow()->getMainQueue();
+
+    std::thread([&] { events->disconnected(earlier); }).join();
+    EXPECT_FALSE(capture.contains(handled)) << "handled on the connection's thread";
+    queue->run();
+    EXPECT_EQ(1u, capture.count(handled));
+
+    std::vector<std::string> order;
+    queue->enqueue(new Task([&] {
+        events->disconnected(earlier);
+        order.push_back(capture.count(handled) == 2 ? "handled" : "not yet");
+    }));
+    queue->enqueue(new Task([&] { order.push_back("queued after it"); }));
+    queue->run();
+    EXPECT_EQ((std::vector<std::string>{"handled", "queued after it"}), order);
 }
 
 // The server started while the login screen shows is the one the SINGLE PLAYER press logs in

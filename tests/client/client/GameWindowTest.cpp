@@ -3,6 +3,7 @@
 // simulation scale and closing. GL calls go to the engine's null API.
 #include "client/GameWindow.h"
 #include "client/GameWindowWin32.h"
+#include "client/uires/UIResources.h"
 
 #include "audio/AudioManager.h"
 #include "audio/Sound.h"
@@ -12,6 +13,7 @@
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
+#include <algorithm>
 #include <eng/BuiltInMaterials>
 #include <eng/CanvasRenderer>
 #include <eng/ColorRGBA>
@@ -213,6 +215,8 @@ TEST_F(GameWindowTest, OpenTakesTheDesktopOnTheFirstStartAndTheStoredSettingsAft
         {"displaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\n", 1024, 768, false},
         {"displaymode=BORDERLESS_WINDOWED\n", 1024, 768, false},
         {"screenwidth=1280\nscreenheight=720\n", 1280, 720, true},
+        // Narrower than 4:3: the menus are scaled by the width, or they would overflow its sides.
+        {"screenwidth=1280\nscreenheight=1024\ndisplaymode=WINDOWED\n", 1280, 1024, false},
         // Later starts keep what is stored.
         {"screenauto=1\nscreenwidth=1024\nscreenheight=768\ndisplaymode=WINDOWED\n", 1024, 768, false},
         {"screenauto=1\ndisplaymode=BORDERLESS_WINDOWED\n", 1024, 768, false},
@@ -227,7 +231,8 @@ TEST_F(GameWindowTest, OpenTakesTheDesktopOnTheFirstStartAndTheStoredSettingsAft
         EXPECT_EQ(c.fullscreen, window->isFullscreen());
         EXPECT_EQ(c.width, eng::screenWidth);
         EXPECT_EQ(c.height, eng::screenHeight);
-        EXPECT_FLOAT_EQ(c.height / 768.0f, eng::guiScaleFactor);
+        EXPECT_FLOAT_EQ(std::min(c.height / 768.0f, c.width / 1024.0f), eng::guiScaleFactor);
+        EXPECT_FLOAT_EQ(eng::guiScaleFactor, GameClient::UIResources::uiScale);
     }
 }
 

@@ -1,9 +1,10 @@
 // Network replies: what a reply keeps alive while it waits in the main queue, that it runs even
-// when the queue goes, and how it prints.
+// when the queue goes, that one the main queue brings runs at once, and how it prints.
 #include "SessionFixture.h"
 
 #include "network/NetworkReply.h"
 
+#include "../util/TaskFixtures.h"
 #include "support/CaptureAppender.h"
 
 #include <chrono>
@@ -53,6 +54,42 @@ private:
 
 class NetworkReplyTest : public SessionFixture {};
 
+// The client's dispatcher, counting the calls it has put on the main queue.
+class CountingMainDispatcher : public GameClient::DispatcherI {
+public:
+    explicit CountingMainDispatcher(const GameClient::GameTaskQueuePtr& queue) : DispatcherI(queue) {}
+    void dispatch(const Ice::DispatcherCallPtr& call, const Ice::ConnectionPtr& connection) override {
+        DispatcherI::dispatch(call, connection);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++count;
+        }
+        changed.notify_all();
+    }
+    int dispatched() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return count;
+    }
+    bool waitFor(int n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return count >= n; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+class NetworkReplyThroughTheDispatcher : public SessionFixture {
+protected:
+    Ice::DispatcherPtr makeDispatcher() override {
+        dispatcher = new CountingMainDispatcher(window->getMainQueue());
+        return dispatcher;
+    }
+    IceUtil::Handle<CountingMainDispatcher> dispatcher;
+};
+
 TEST_F(NetworkReplyTest, AQueuedReplyKeepsItsOwnerAndSessionAliveAndRunsWhenTheQueueGoes) {
     login();
     testsupport::CaptureAppender capture;
@@ -81,6 +118,23 @@ TEST_F(NetworkReplyTest, AQueuedReplyKeepsItsOwnerAndSessionAliveAndRunsWhenTheQ
     EXPECT_EQ(1, log.count("pinged"));
     EXPECT_FALSE(ownerGone) << "the reply still holds its owner";
     EXPECT_FALSE(capture.contains("~Session"));
+}
+
+// A completion that the client's dispatcher brings is the main thread's already: its handler
+// runs in the queue run that runs the completion, before what was queued after it arrived.
+TEST_F(NetworkReplyThroughTheDispatcher, ACompletionTheQueueBringsRunsItsHandlerInThatRunInItsOrder) {
+    login();
+    bool ownerGone = false;
+    const eng::Handle<Owner> owner = new Owner(log, ownerGone);
+    const int before = dispatcher->dispatched();
+    const GameClient::NetworkReplyPtr reply =
+        new GameClient::NetworkReplyImpl<Owner>(session.get(), owner, &Owner::pinged);
+    helper->session()->begin_ice_ping(reply->getCallback());
+    ASSERT_TRUE(dispatcher->waitFor(before + 1)) << "the completion never came through the dispatcher";
+    window->getMainQueue()->enqueue(clientutiltest::task([&](bool) { log.add("queued after the completion"); }));
+
+    window->getMainQueue()->run();
+    EXPECT_EQ((std::vector<std::string>{"pinged", "queued after the completion"}), log.lines);
 }
 
 TEST_F(NetworkReplyTest, PrintsItsTypeAddressAndItsOwner) {

@@ -98,6 +98,15 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, within, [&] { return m_calls.size() >= count; });
     }
+    // Runs the calls queued so far, as one run of a main queue would.
+    void runPending() {
+        std::deque<Ice::DispatcherCallPtr> calls;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            calls.swap(m_calls);
+        }
+        for (const Ice::DispatcherCallPtr& call : calls) call->run();
+    }
     // Runs the queued calls, and those that arrive meanwhile, until `done` holds.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds within = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + within;

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace sessionhelpertest {
 
@@ -67,6 +70,13 @@ public:
     Ice::Long getSessionTimeout(const Ice::Current&) override { return m_timeout; }
     GameContract::SessionPrx create(const std::string& userId, const std::string&,
                                     const Ice::Current& current) override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_waiting;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_held; });
+            --m_waiting;
+        }
         ConnectionRecordingSessionPtr session = new ConnectionRecordingSession();
         GameContract::SessionPrx proxy = GameContract::SessionPrx::uncheckedCast(current.adapter->addWithUUID(session));
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,10 +92,30 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_last;
     }
+    // Holds the answers of the logins until open: a login still under way.
+    void hold() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = true;
+    }
+    void open() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+    // True once a login waits for its answer.
+    bool waitingLogin() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waiting > 0;
+    }
 
 private:
     const Ice::Long m_timeout;
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    int m_waiting = 0;
     std::vector<std::string> m_userIds;
     ConnectionRecordingSessionPtr m_last;
 };
@@ -100,6 +130,8 @@ protected:
         factory = new SessionFactoryHelper(quietInit(), callback);
         useLocalPlay(server.port());
     }
+    // A login held at the server must not keep the server from ending.
+    void TearDown() override { manager->open(); }
 
     void useLocalPlay(int port) {
         Ice::Identity router;
@@ -231,10 +263,18 @@ TEST_F(DirectLogin, DestroyDuringTheLoginGivesNoConnectedThenDisconnected) {
     factory = new SessionFactoryHelper(init, callback);
     useLocalPlay(server.port());
 
+    manager->hold();
     SessionHelperPtr helper = factory->connect("s:5", "secret");
-    // The connect thread waits for createdCommunicator to have run: destroy comes first.
-    ASSERT_TRUE(dispatcher->waitForPending(1));
+    // The notifications and the connection's establishment run as a main thread would run them,
+    // until the login waits for the server's answer: destroy comes then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!manager->waitingLogin()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the login never reached the server";
+        dispatcher->runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     helper->destroy();
+    manager->open();
     ASSERT_TRUE(dispatcher->runUntil([&] {
         Names names = callback->names();
         return !names.empty() && names.back() == "disconnected";
@@ -300,37 +340,42 @@ TEST_F(DirectLogin, AClientWhoseSessionVanishedWhileSettingUpGetsDisconnected) {
     EXPECT_EQ(Names({"createdCommunicator", "connected", "disconnected"}), callback->names());
 }
 
-// A notification that fails or is dropped on the way never leaves the connect thread waiting.
-TEST(SessionHelperDispatch, TheWaitEndsOnEveryWayOut) {
-    class Failing : public Ice::DispatcherCall {
-    public:
-        void run() override { throw std::runtime_error("handler failed"); }
-    };
-    // Runs the call on a thread of its own and swallows what it throws.
-    class ThreadDispatcher : public Ice::Dispatcher {
+// The login goes on while the client has still to handle createdCommunicator: the client's main
+// thread hands it over a frame later at the soonest, and nothing needs it done first.
+TEST_F(DirectLogin, TheLoginDoesNotWaitForTheClientToHandleItsNewCommunicator) {
+    // Keeps createdCommunicator back and runs every other call at once, on the thread that hands
+    // it over.
+    class HoldingDispatcher : public Ice::Dispatcher {
     public:
         void dispatch(const Ice::DispatcherCallPtr& call, const Ice::ConnectionPtr&) override {
-            std::thread([call] {
-                try {
-                    call->run();
-                } catch (const std::exception&) {
-                }
-            }).detach();
+            if (dynamic_cast<CreatedCommunicator*>(call.get())) {
+                std::lock_guard<std::mutex> lock(mutex);
+                held.push_back(call);
+                return;
+            }
+            call->run();
         }
+        std::mutex mutex;
+        std::vector<Ice::DispatcherCallPtr> held;
     };
-    // Forgets the call without running it.
-    class DroppingDispatcher : public Ice::Dispatcher {
-    public:
-        void dispatch(const Ice::DispatcherCallPtr&, const Ice::ConnectionPtr&) override {}
-    };
-    const Ice::DispatcherPtr dispatchers[] = {new ThreadDispatcher(), new DroppingDispatcher()};
-    for (const Ice::DispatcherPtr& dispatcher : dispatchers) {
-        Ice::InitializationData init;
-        init.dispatcher = dispatcher;
-        SessionHelperPtr helper = new SessionHelper(new RecordingCallback(), init, ConnectSettings());
-        auto waited = std::async(std::launch::async, [&] { helper->dispatchCallbackAndWait(new Failing(), 0); });
-        EXPECT_EQ(std::future_status::ready, waited.wait_for(std::chrono::seconds(5)));
+    IceUtil::Handle<HoldingDispatcher> dispatcher = new HoldingDispatcher();
+    Ice::InitializationData init = quietInit();
+    init.dispatcher = dispatcher;
+    factory = new SessionFactoryHelper(init, callback);
+    useLocalPlay(server.port());
+
+    SessionHelperPtr helper = factory->connect("s:5", "secret");
+    ASSERT_TRUE(callback->waitFor("connected"));
+    EXPECT_EQ(Names({"connected"}), callback->names());
+    std::vector<Ice::DispatcherCallPtr> held;
+    {
+        std::lock_guard<std::mutex> lock(dispatcher->mutex);
+        held.swap(dispatcher->held);
     }
+    ASSERT_EQ(1u, held.size());
+    held[0]->run();
+    helper->destroy();
+    ASSERT_TRUE(callback->waitFor("disconnected"));
 }
 
 } // namespace sessionhelpertest

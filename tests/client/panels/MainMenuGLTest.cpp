@@ -147,6 +147,34 @@ TEST_F(MainMenuGLTest, TabsAreAsWideAsTheWidestAndTheRowSkipsHiddenTabs) {
     EXPECT_EQ(bar->createTab, bar->getSelectedTab());
 }
 
+// The pages keep the 1024 x 768 proportions: centred across a wide window, and in a window narrower
+// than that (5:4) as wide as the panel and centred down, never past its sides.
+TEST_F(MainMenuGLTest, ThePagesKeepTheirProportionsAndStayInsideWideAndNarrowWindows) {
+    menu->Show();
+    Gwen::Controls::Canvas* canvas = window->getCanvas();
+    double aspect = 0;
+    for (const Gwen::Point& size : {Gwen::Point(1024, 768), Gwen::Point(1920, 1080), Gwen::Point(1280, 1024)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        canvas->SetSize(size.x, size.y);
+        canvas->DoThink();
+        canvas->DoThink();
+        Gwen::Controls::Base* panel = menu->getPlayPanel();
+        ASSERT_FALSE(panel->GetChildren().empty());
+        Gwen::Controls::Base* page = panel->GetChildren().front();
+        const Gwen::Point at = page->LocalPosToCanvas(Gwen::Point(0, 0));
+        EXPECT_GE(at.x, 0);
+        EXPECT_LE(at.x + page->Width(), size.x);
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.y + page->Height(), size.y);
+        const double shape = static_cast<double>(page->Width()) / page->Height();
+        if (aspect == 0) aspect = shape;
+        EXPECT_NEAR(aspect, shape, 0.01) << "the 1024 x 768 screen's proportions";
+        // Centred across: as much room on either side, give or take the panel's padding.
+        const int left = page->X(), right = panel->Width() - page->Right();
+        EXPECT_NEAR(left, right, 12);
+    }
+}
+
 TEST_F(MainMenuGLTest, JoinRefreshesAtOnceAndKeepsOneRefreshTaskUntilAnotherTabOrTheMenuHides) {
     LevelsList* list = menu->getOnlineMenu()->getLevelsList();
     menu->Show();

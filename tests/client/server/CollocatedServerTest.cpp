@@ -284,6 +284,22 @@ TEST_F(LocalPlayerRecordTest, AStoredRecordHasNoAwardedCurrency) {
     EXPECT_EQ(0, loaded.lives) << "only the record travels";
 }
 
+// Online, the record's mirror is written only while no other copy of the game plays over the
+// same folder: that copy's saves would be overwritten by it.
+TEST_F(LocalPlayerRecordTest, ARecordIsNotStoredOverRecordsAnotherCopyHolds) {
+    GameContract::IPadVariables variables;
+    variables.playerData = R"({"id": "p1", "userId": "s:42", "userName": "Ada", "currency": 70})";
+    const std::string record = dir.file("Brindlemoor/Thornquill/serverDB/ps42");
+    {
+        Database::FolderLock other(LevelServer::serverDatabaseFolder());
+        EXPECT_THROW(LevelServer::storeLocalPlayerRecord(variables), Database::FolderInUseException);
+        EXPECT_FALSE(eng::fileExists(record));
+    }
+    LevelServer::storeLocalPlayerRecord(variables);
+    EXPECT_TRUE(eng::fileExists(record));
+    EXPECT_TRUE(Database::FolderLock(LevelServer::serverDatabaseFolder()).isHeld()) << "the write let go of the lock";
+}
+
 TEST_F(LocalPlayerRecordTest, ARecordThatNamesNoPlayerIsNotTakenForStored) {
     const std::string folder = dir.file("Brindlemoor/Thornquill/serverDB");
     GameContract::IPadVariables variables;
@@ -293,7 +309,8 @@ TEST_F(LocalPlayerRecordTest, ARecordThatNamesNoPlayerIsNotTakenForStored) {
         variables.playerData = text;
         EXPECT_THROW(LevelServer::storeLocalPlayerRecord(variables), eng::IOException) << text;
     }
-    EXPECT_TRUE(eng::listDirectory(folder).empty());
+    for (const std::string& name : eng::listDirectory(folder))
+        EXPECT_EQ(eng::baseName(Database::FolderLock::lockPath(folder)), eng::baseName(name)) << "only the folder's lock";
 }
 
 } // namespace

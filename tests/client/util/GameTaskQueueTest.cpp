@@ -278,6 +278,45 @@ TEST_F(GameTaskQueueTest, DestroyRunsEachPendingTaskOnceCancelledAndRefusesLater
     EXPECT_EQ(1u, capture.count("scheduleRepeated: called after destroy"));
 }
 
+TEST_F(GameTaskQueueTest, RunOrEnqueueRunsAContinuationInPlaceOnlyInsideTheQueuesOwnPass) {
+    testsupport::CaptureAppender capture;
+    queue->runOrEnqueue(named(journal, "from outside a run"));
+    GameTaskQueuePtr other(new GameTaskQueue(clock));
+    other->enqueue(task([&](bool) { queue->runOrEnqueue(named(journal, "from another queue's run")); }));
+    other->run();
+    EXPECT_TRUE(journal.empty());
+
+    queue->enqueue(task([&](bool) {
+        journal.push_back("a");
+        queue->runOrEnqueue(task([&](bool cancelled) {
+            journal.push_back(cancelled ? "continuation of a!" : "continuation of a");
+            // Handed over by a task that itself runs in place: the next run's.
+            queue->runOrEnqueue(named(journal, "handed over in place"));
+            throw std::runtime_error("the continuation failed");
+        }));
+        journal.push_back("a goes on");
+    }));
+    queue->enqueue(named(journal, "b"));
+    queue->run();
+    EXPECT_EQ((Journal{"from outside a run", "from another queue's run", "a", "continuation of a", "a goes on", "b"}),
+              journal);
+    EXPECT_TRUE(capture.contains("uncaught exception:\nthe continuation failed"));
+    journal.clear();
+    queue->run();
+    EXPECT_EQ((Journal{"handed over in place"}), journal);
+
+    // While destroy runs the pending tasks cancelled, a continuation runs cancelled with them
+    // instead of being refused.
+    journal.clear();
+    queue->enqueue(task([&](bool cancelled) {
+        journal.push_back(cancelled ? "c!" : "c");
+        queue->runOrEnqueue(named(journal, "continuation of c"));
+    }));
+    queue->destroy();
+    EXPECT_EQ((Journal{"c!", "continuation of c!"}), journal);
+    EXPECT_FALSE(capture.contains("enqueue: called after destroy"));
+}
+
 // Tells the journal when the queue lets go of it.
 class Released : public GameTask {
 public:

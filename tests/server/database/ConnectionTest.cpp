@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -258,6 +259,115 @@ TEST_F(ConnectionTest, WritingIntoAVanishedFolderFailsAndIsLogged) {
     CaptureAppender capture;
     EXPECT_FALSE(connection.write(playerFor("s:5")));
     EXPECT_TRUE(capture.contains("Could not open database file: " + folder + "/ps5"));
+}
+
+// What the connection's save observer heard, in order.
+class RecordingObserver : public SaveObserver {
+public:
+    void savingFailed(SaveFailure failure, int error, const std::string& folder) override {
+        heard.push_back("failed " + std::to_string(static_cast<int>(failure)) + " " + std::to_string(error) + " " +
+                        folder);
+    }
+    void savingResumed() override { heard.push_back("resumed"); }
+    void folderSetAside(const std::string& path, const std::string& aside) override {
+        heard.push_back("set aside " + path + " as " + aside);
+    }
+    std::vector<std::string> heard;
+};
+
+std::string failed(SaveFailure failure, int error, const std::string& folder) {
+    return "failed " + std::to_string(static_cast<int>(failure)) + " " + std::to_string(error) + " " + folder;
+}
+
+TEST(SaveFailure, TheCausesAPlayerCanActOnAreToldApart) {
+    const struct {
+        int error;
+        SaveFailure failure;
+    } cases[] = {{ENOSPC, SaveFailure::DiskFull},   {EDQUOT, SaveFailure::DiskFull},
+                 {EROFS, SaveFailure::NotWritable}, {EACCES, SaveFailure::NotWritable},
+                 {EPERM, SaveFailure::NotWritable}, {ENOENT, SaveFailure::Other},
+                 {EIO, SaveFailure::Other},         {EISDIR, SaveFailure::Other}};
+    for (const auto& c : cases) EXPECT_EQ(c.failure, saveFailureOf(c.error)) << c.error;
+}
+
+// A write that fails is kept and written again by retryUnsaved until it is on disk, with what the
+// record holds by then; the observer hears the first failure of a cause once, and hears when every
+// kept record is on disk. A repeated failure is not logged at Error again.
+TEST_F(ConnectionTest, AFailedWriteIsRetriedUntilOnDiskAndToldOncePerCause) {
+    Connection connection(folder);
+    eng::Handle<RecordingObserver> observer = new RecordingObserver;
+    connection.setSaveObserver(observer);
+    const eng::Handle<Player> first = playerFor("s:5"), second = playerFor("s:6");
+    ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
+    {
+        testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_DEBUG);
+        CaptureAppender capture;
+        EXPECT_FALSE(connection.write(first));
+        EXPECT_FALSE(connection.write(second));
+        EXPECT_EQ(2u, connection.retryUnsaved());
+        size_t errors = 0;
+        for (const testsupport::CapturedLine& line : capture.lines())
+            if (line.level == eng::LEVEL_ERROR) ++errors;
+        EXPECT_EQ(2u, errors);
+        EXPECT_EQ(4u, capture.count("Could not open database file"));
+    }
+    EXPECT_EQ((std::vector<std::string>{failed(SaveFailure::Other, ENOENT, folder)}), observer->heard);
+
+    ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
+    first->setCurrencyCurrent(55);
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(first->toJSON(), connection.readPlayer("s:5")->toJSON());
+    EXPECT_TRUE(connection.readPlayer("s:6"));
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ((std::vector<std::string>{failed(SaveFailure::Other, ENOENT, folder), "resumed"}), observer->heard);
+
+    // After that, a failure of the same cause is told again.
+    ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
+    EXPECT_FALSE(connection.write(first));
+    EXPECT_EQ(3u, observer->heard.size());
+}
+
+// Only the last record given for a file is kept: a retry never puts an older copy back over a
+// newer one, whether the newer one's own write failed or succeeded.
+TEST_F(ConnectionTest, TheLastRecordGivenForAFileIsTheOneRetried) {
+    Connection connection(folder);
+    const eng::Handle<Player> older = playerFor("s:7", ", \"status\": \"older\"");
+    const eng::Handle<Player> newer = playerFor("s:7", ", \"status\": \"newer\"");
+    ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
+    CaptureAppender capture;
+    EXPECT_FALSE(connection.write(older));
+    EXPECT_FALSE(connection.write(newer));
+    EXPECT_EQ(1u, connection.unsavedCount());
+    ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+
+    ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
+    EXPECT_FALSE(connection.write(older));
+    ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
+    EXPECT_TRUE(connection.write(newer));
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+}
+
+// A folder where a record file goes holds no record and takes none: reading it fails like reading a
+// damaged file, and a write sets it aside, with what it holds, and writes the record.
+TEST_F(ConnectionTest, AFolderInPlaceOfARecordIsReadAsDamagedAndSetAsideByAWrite) {
+    Connection connection(folder);
+    eng::Handle<RecordingObserver> observer = new RecordingObserver;
+    connection.setSaveObserver(observer);
+    temp.write("serverDB/ps8/inside", "kept");
+    EXPECT_THROW(connection.readPlayer("s:8"), eng::IOException);
+
+    CaptureAppender capture;
+    const eng::Handle<Player> player = playerFor("s:8");
+    EXPECT_TRUE(connection.write(player));
+    EXPECT_EQ(player->toJSON(), connection.readPlayer("s:8")->toJSON());
+    const std::string aside = folder + "/ps8.damaged";
+    EXPECT_EQ("kept", temp.read("serverDB/" + eng::baseName(aside) + "/inside"));
+    EXPECT_TRUE(capture.contains("A folder stood in place of database file " + folder + "/ps8; it is kept as " + aside));
+    EXPECT_EQ((std::vector<std::string>{"set aside " + folder + "/ps8 as " + aside}), observer->heard);
+    EXPECT_EQ(0u, connection.unsavedCount());
 }
 
 TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {

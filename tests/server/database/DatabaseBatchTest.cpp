@@ -56,6 +56,13 @@ protected:
 
     size_t writesOf(const eng::Handle<Player>& p) const { return capture.count("write: id=`" + p->getId() + "'"); }
 
+    size_t errorsWith(const std::string& text) const {
+        size_t n = 0;
+        for (const testsupport::CapturedLine& line : capture.lines())
+            if (line.level == eng::LEVEL_ERROR && line.message.find(text) != std::string::npos) ++n;
+        return n;
+    }
+
     std::string stored(int n) const { return unscrambleText(bytesOf(temp.read("db/ps" + std::to_string(n)))); }
 
     static std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -167,7 +174,10 @@ TEST_F(BatchTest, CloseWritesTheDirtyRecordsOnlyAndConfirmsNothing) {
     EXPECT_EQ(0u, capture.count("write: id="));
 }
 
-TEST_F(BatchTest, FailedWriteStaysDirtyUnconfirmedAndIsRetried) {
+// A write that fails does not hold up what waits for the remove (the players' move to the next
+// lobby): the callback comes after the attempt. The records stay dirty, and the connection writes
+// them once it can, at the batch's next run, without logging the same failure at every run.
+TEST_F(BatchTest, FailedWriteIsConfirmedStaysDirtyAndIsRetriedUntilOnDisk) {
     const std::string folder = temp.file("db"), away = temp.file("away");
     eng::Handle<Player> removed = player(10);
     eng::Handle<Player> kept = player(11);
@@ -182,34 +192,35 @@ TEST_F(BatchTest, FailedWriteStaysDirtyUnconfirmedAndIsRetried) {
     ASSERT_EQ(0, std::rename(folder.c_str(), away.c_str()));
     runAfter(65);
     EXPECT_EQ(2u, capture.count("Could not open database file"));
-    EXPECT_EQ(0, callback->count);
+    EXPECT_EQ(1, callback->count);
     EXPECT_TRUE(removed->isDirty());
     EXPECT_TRUE(kept->isDirty());
+    EXPECT_EQ(2u, connection->unsavedCount());
 
     runAfter(5);
-    EXPECT_EQ(4u, capture.count("Could not open database file"));
-    EXPECT_EQ(0, callback->count);
+    runAfter(5);
+    EXPECT_EQ(2u, connection->unsavedCount());
+    EXPECT_EQ(2u, errorsWith("Could not open database file"));
+    removed->setCurrencyCurrent(12); // what the retry writes is the record as it is then
 
     ASSERT_EQ(0, std::rename(away.c_str(), folder.c_str()));
     runAfter(5);
-    EXPECT_EQ(1, callback->count);
-    EXPECT_FALSE(removed->isDirty());
-    EXPECT_FALSE(kept->isDirty());
+    EXPECT_EQ(0u, connection->unsavedCount());
     EXPECT_EQ(removed->toJSON(), stored(10));
     EXPECT_EQ(kept->toJSON(), stored(11));
-
-    runAfter(5);
     EXPECT_EQ(1, callback->count);
-    EXPECT_EQ(3u, writesOf(removed));
+    // Only the batch's own writes count: the removed record left the batch at its first.
+    EXPECT_EQ(1u, writesOf(removed));
 }
 
-TEST_F(BatchTest, CallbackWaitsForAllOfItsRecordsAndMayUseTheBatch) {
+TEST_F(BatchTest, CallbackComesAfterItsWritesFailedOrNotAndMayUseTheBatch) {
     eng::Handle<Player> good = player(12);
     eng::Handle<Player> refused = player(13);
-    refused->setUserId("s:1:3"); // names no file, so its write keeps failing
+    refused->setUserId("s:1:3"); // names no file: its write fails, and no retry could mend it
     batch->add(good);
     batch->add(refused);
     good->setCurrencyCurrent(1);
+    refused->setCurrencyCurrent(1);
 
     struct Readd : ConfirmRemoveCallback {
         DatabaseBatch* batch;
@@ -228,8 +239,9 @@ TEST_F(BatchTest, CallbackWaitsForAllOfItsRecordsAndMayUseTheBatch) {
     EXPECT_FALSE(batch->remove({refused}, callback));
     runAfter(5);
     EXPECT_EQ(1, readd->count);
-    EXPECT_EQ(0, callback->count);
+    EXPECT_EQ(1, callback->count);
     EXPECT_EQ(good->toJSON(), stored(12));
+    EXPECT_EQ(0u, connection->unsavedCount());
     // Back in the batch, so a new change waits for a full pass.
     good->setCurrencyCurrent(2);
     EXPECT_FALSE(batch->remove({good}, nullptr));

@@ -3,12 +3,14 @@
 // lobby, and the end-of-level task with its move of the players to the next level's lobby.
 #include "LevelInstanceFixture.h"
 
+#include "database/Connection.h"
 #include "level/PrepareCallback.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace LevelServer;
@@ -187,6 +189,29 @@ TEST_F(LevelEndTest, PlayersMoveToTheNextLobbyOnceTheRecordsAreWrittenAndThenThe
                 UnorderedElementsAre("b1 endLevel level.next", "b2 endLevel level.next"));
     EXPECT_THAT(std::vector<std::string>(lines.begin() + 2, lines.end()),
                 UnorderedElementsAre("b1 moveToLobby lobby-2", "b2 moveToLobby lobby-2"));
+}
+
+// A folder that takes no record does not keep the players in the results: the records' last
+// write fails and stays with the connection's retries, and the players move on once the prepare
+// answers; the retry writes the records once the folder is back.
+TEST_F(LevelEndTest, PlayersMoveOnWhenTheRecordsCannotBeWritten) {
+    const std::string folder = m_temp.file("db"), away = m_temp.file("away");
+    const eng::Handle<Database::Connection> connection = instance->getConnectionManager()->getConnection();
+    ASSERT_EQ(0, std::rename(folder.c_str(), away.c_str()));
+    endLevel("level.next");
+    EXPECT_THAT(managerCalls(), ElementsAre("prepare [s:1 s:2] level.next master private normal [come along]"));
+    instance->getDatabaseBatch()->update(); // the records' last write fails
+    EXPECT_EQ(2u, connection->unsavedCount());
+    services.answerPrepare("lobby-2");
+    for (int i = 0; i < 500 && moves() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(2u, moves());
+
+    ASSERT_EQ(0, std::rename(away.c_str(), folder.c_str()));
+    instance->getDatabaseBatch()->update();
+    EXPECT_EQ(0u, connection->unsavedCount());
+    for (const eng::Handle<Database::Player>& record : records)
+        EXPECT_EQ(record->toJSON(), connection->readPlayer(record->getUserId())->toJSON());
 }
 
 TEST_F(LevelCheckpointsTest, TheMembersMoveWhenTheSecondCompletionComesInWhicheverItIs) {

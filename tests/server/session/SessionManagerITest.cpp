@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -534,25 +535,35 @@ TEST_F(SessionManagerTest, AnAccountMemberOfAnotherKindIsDroppedKeptAsideAndTold
     }
 }
 
+// A first login whose writes fail comes in all the same; the retries write the player before the
+// account that names it, so that an account never names a player that is not on disk.
 TEST_F(SessionManagerTest, AFirstLoginWritesThePlayerBeforeTheAccount) {
-    // A folder where the account file should go makes its write fail, as a crash at that point
-    // would leave it: the player is stored already.
-    eng::createDirectories(dbFolder() + "/as42");
     std::string playerId;
     {
         SessionServerFixture server(dbFolder());
+        const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+        const std::string away = dir.file("away");
+        ASSERT_EQ(0, std::rename(dbFolder().c_str(), away.c_str()));
         Client client(server.endpoint());
-        try {
-            client.login("s:42", SessionServerFixture::secret());
-            ADD_FAILURE() << "logged in without an account";
-        } catch (const Glacier2::CannotCreateSessionException& e) {
-            EXPECT_EQ("The account could not be stored", e.reason);
-        }
-        const Database::PlayerHandle player = server.connectionManager->getConnection()->readPlayer("s:42");
+        ASSERT_NO_THROW(client.login("s:42", SessionServerFixture::secret()));
+        playerId = server.session()->getPlayer()->getId();
+        EXPECT_EQ(2u, connection->unsavedCount());
+        // Back, with a folder where the account file goes whose every ".damaged" name is taken, so
+        // that the account's retry fails where the player's, tried first, succeeds.
+        ASSERT_EQ(0, std::rename(away.c_str(), dbFolder().c_str()));
+        dir.write("serverDB/as42/inside", "");
+        dir.write("serverDB/as42.damaged/inside", "");
+        for (int copy = 2; copy <= Database::Connection::MAX_DAMAGED_COPIES; ++copy)
+            std::filesystem::create_directory(dbFolder() + "/as42.damaged." + std::to_string(copy));
+        EXPECT_EQ(1u, connection->retryUnsaved());
+        const Database::PlayerHandle player = connection->readPlayer("s:42");
         ASSERT_TRUE(player);
-        playerId = player->getId();
+        EXPECT_EQ(playerId, player->getId());
     }
-    ASSERT_EQ(0, ::rmdir((dbFolder() + "/as42").c_str()));
+    std::filesystem::remove_all(dbFolder() + "/as42");
+    std::filesystem::remove_all(dbFolder() + "/as42.damaged");
+    for (int copy = 2; copy <= Database::Connection::MAX_DAMAGED_COPIES; ++copy)
+        std::filesystem::remove(dbFolder() + "/as42.damaged." + std::to_string(copy));
     // The next login makes the account and links the player it finds.
     SessionServerFixture server(dbFolder());
     Client client(server.endpoint());

@@ -150,9 +150,8 @@ void guarded(int& exitCode, Step step) {
     }
 }
 
-// One session-helper event, run by the main-thread queue on a later run than the dispatch that
-// brought it: the client's handlers never run inside the Ice dispatcher's call. The cancelled
-// flag is ignored, so an event still queued when the queue goes is handled all the same.
+// One session-helper event for the main-thread queue. The cancelled flag is ignored, so an event
+// still queued when the queue goes is handled all the same.
 class HelperEventTask : public GameTask {
 public:
     typedef void (Client::*Handler)(const SessionHelperPtr&);
@@ -187,7 +186,10 @@ private:
     const std::string message;
 };
 
-// Moves every session-helper event onto the window's mainQueue. The client outlives it.
+// Moves every session-helper event onto the window's mainQueue. The helper delivers them through
+// the client's Ice dispatcher, which runs them from that queue already: such an event is handled
+// at once, in the order the helper sent it, rather than a frame later. One that comes another
+// way (no dispatcher, another thread) waits for the queue's next run. The client outlives it.
 class SessionCallbackImpl : public SessionHelperCallback {
 public:
     explicit SessionCallbackImpl(Client* client) : client(client) {}
@@ -209,7 +211,7 @@ public:
 private:
     void post(const GameTaskPtr& task) {
         const eng::Handle<GameWindow>& window = client->getWindow();
-        if (window) window->getMainQueue()->enqueue(task);
+        if (window) window->getMainQueue()->runOrEnqueue(task);
     }
 
     Client* const client;

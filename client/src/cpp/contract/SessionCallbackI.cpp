@@ -12,6 +12,7 @@
 #include "panels/PlayMenus.h"
 #include "resource/ResourceManager.h"
 #include "server/CollocatedServer.h"
+#include "ui/ChatWindowModel.h"
 
 #include <Gwen/Controls/Button.h>
 
@@ -190,7 +191,10 @@ void SessionCallbackI::globalChat(const std::string& channel, const std::string&
     // progress that could not be read, say), shown over the menus.
     if (channel != GameContract::ServerNoticeChannel || text.empty()) return;
     ENG_LOG_INFO(sessionCallbackILogger, "notice from the server: %s", eng::quoted(text));
-    if (menu) menu->showMessage(SERVER_NOTICE_TITLE, text, std::string(), nullptr);
+    if (!menu || menu->showNotice(SERVER_NOTICE_TITLE, text)) return;
+    // A level has the screen (a save that fails in the middle of a fight, say): its chat shows the
+    // notice at once, and the message box follows when the menus come back.
+    if (session && session->getChatModel()) session->getChatModel()->addMessage(MessageType::Grey, text);
 }
 
 void SessionCallbackI::friendChat(const std::string& senderId, const std::string& senderName, const std::string& text,

@@ -55,8 +55,9 @@ public:
     void groupVoip(const std::string& senderId, const Ice::ByteSeq& data, const Ice::Current& current) override;
     void friendRequest(const GameContract::PlayerIdentity& requester, const Ice::Current& current) override;
     void friendAdded(const GameContract::PlayerIdentity& newFriend, const Ice::Current& current) override;
-    // Shows the text of GameContract::ServerNoticeChannel in the menus' message box; ignores every
-    // other channel.
+    // Shows the text of GameContract::ServerNoticeChannel in the menus' message box (while a level
+    // has the screen, in the level's chat at once and in the box when the menus are back); ignores
+    // every other channel.
     void globalChat(const std::string& channel, const std::string& senderName, const std::string& text,
                     const Ice::Current& current) override;
     void friendChat(const std::string& senderId, const std::string& senderName, const std::string& text,

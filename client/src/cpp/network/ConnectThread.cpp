@@ -46,7 +46,9 @@ void ConnectThread::run() {
 }
 
 void ConnectThread::login() {
-    m_helper->dispatchCallbackAndWait(new CreatedCommunicator(m_callback, m_helper), 0);
+    // Not waited for: the client's handler needs nothing before the login goes on, and the
+    // notifications that follow go through the same dispatcher behind it, so it still comes first.
+    m_helper->dispatchCallback(new CreatedCommunicator(m_callback, m_helper), 0);
 
     // Probe: an object that is no router, or none at all (the in-process server of local play
     // registers none), sends the login to the session manager at the same endpoint.

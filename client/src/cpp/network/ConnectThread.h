@@ -1,12 +1,12 @@
 // The thread that carries one login, and the one way of logging in the client has. Private to
 // the connection layer.
 //
-// The thread waits until the client has handled createdCommunicator, then probes the router
-// identity at the endpoint; when no object is there, or the object is no router, it logs in
-// through "Game/SessionManager" at the same endpoint instead. A refusal passes the server's
-// reason on; every other failure (nothing listening, a peer whose certificate does not verify, a
-// host that could not stand in an endpoint) says "Could not connect to server!". After any
-// failure the communicator is destroyed before connectFailed is delivered.
+// The thread delivers createdCommunicator without waiting for the client to handle it, then
+// probes the router identity at the endpoint; when no object is there, or the object is no
+// router, it logs in through "Game/SessionManager" at the same endpoint instead. A refusal passes
+// the server's reason on; every other failure (nothing listening, a peer whose certificate does
+// not verify, a host that could not stand in an endpoint) says "Could not connect to server!".
+// After any failure the communicator is destroyed before connectFailed is delivered.
 #ifndef GAMECLIENT_NETWORK_CONNECTTHREAD_H
 #define GAMECLIENT_NETWORK_CONNECTTHREAD_H
 

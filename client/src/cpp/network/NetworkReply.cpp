@@ -41,7 +41,10 @@ void NetworkReply::response(const Ice::AsyncResultPtr& completion) {
         result = completion;
     }
     if (postToMainThread) {
-        session->getClient()->getWindow()->getMainQueue()->enqueue(this);
+        // Ice hands the client's completions to the main queue itself (its dispatcher): one that
+        // arrives that way is already the main thread's, in Ice's order, and runs at once rather
+        // than a frame later. One delivered on an Ice thread is posted.
+        session->getClient()->getWindow()->getMainQueue()->runOrEnqueue(this);
         return;
     }
     run(false);

@@ -1,6 +1,8 @@
 // The reply of one asynchronous request of the client: it keeps the object that sent the request
-// alive, receives Ice's completion on whatever thread delivers it, normally posts itself onto the
-// window's mainQueue and there calls the sender's handler with the asynchronous result.
+// alive, receives Ice's completion on whatever thread delivers it, normally hands itself to the
+// window's mainQueue and there calls the sender's handler with the asynchronous result: at once
+// when the completion came through the queue (the client's Ice dispatcher), else on the queue's
+// next run.
 //
 // Sending one request:
 //     NetworkReplyPtr reply = new NetworkReplyImpl<Session>(session, this, &Session::getLevelsReply);
@@ -41,8 +43,9 @@ public:
     // A new Ice callback for one begin_ call; each call makes a new one over this reply.
     Ice::CallbackPtr getCallback();
 
-    // The completion, on the thread that delivers it: stores the result, then posts this reply to
-    // the window's mainQueue, or runs it at once when built without the post flag.
+    // The completion, on the thread that delivers it: stores the result, then hands this reply
+    // to the window's mainQueue (GameTaskQueue::runOrEnqueue), or runs it at once when built
+    // without the post flag.
     void response(const Ice::AsyncResultPtr& result);
 
     // Calls the handler with the stored result (the cancelled flag is not consulted: a reply

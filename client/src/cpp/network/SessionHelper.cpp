@@ -48,33 +48,6 @@ void Connected::run() {
     }
 }
 
-void CountDownLatch::countDown() {
-    IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
-    if (m_count > 0 && --m_count == 0) m_monitor.notifyAll();
-}
-
-void CountDownLatch::wait() {
-    IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
-    while (m_count != 0) m_monitor.wait();
-}
-
-DispatcherCallWait::~DispatcherCallWait() { release(); }
-
-void DispatcherCallWait::run() {
-    try {
-        m_call->run();
-    } catch (...) {
-        release();
-        throw;
-    }
-    release();
-}
-
-void DispatcherCallWait::release() {
-    if (m_counted.exchange(true)) return;
-    m_latch->countDown();
-}
-
 // ---- the helper ----
 
 SessionHelper::SessionHelper(const SessionHelperCallbackPtr& callback, const Ice::InitializationData& init,
@@ -220,18 +193,6 @@ void SessionHelper::dispatchCallback(const Ice::DispatcherCallPtr& call, const I
     } else {
         call->run();
     }
-}
-
-void SessionHelper::dispatchCallbackAndWait(const Ice::DispatcherCallPtr& call, const Ice::ConnectionPtr& connection) {
-    if (!m_init.dispatcher) {
-        call->run();
-        return;
-    }
-    CountDownLatchPtr latch = new CountDownLatch(1);
-    // A dispatch that throws releases the wrapper unrun, which counts the latch down: the wait
-    // below is then not reached at all.
-    m_init.dispatcher->dispatch(new DispatcherCallWait(latch, call), connection);
-    latch->wait();
 }
 
 } // namespace GameClient

@@ -93,11 +93,9 @@ public:
     void connected(const GameContract::SessionManagerPrx& manager, const Glacier2::SessionPrx& session);
     // Ends the connection, then delivers `disconnected` (destroy thread).
     void destroyInternal(const SessionConnectionPtr& connection, const Ice::DispatcherCallPtr& disconnected);
-    // Deliver a notification through the dispatcher, or at once without one. The waiting form
-    // returns once the call has run (or has been dropped unrun, or has thrown); it must never be
-    // called on the dispatcher's own thread.
+    // Delivers a notification through the dispatcher, or at once without one. Never waits for
+    // it: the client's dispatcher runs the notifications of one thread in the order sent.
     void dispatchCallback(const Ice::DispatcherCallPtr& call, const Ice::ConnectionPtr& connection);
-    void dispatchCallbackAndWait(const Ice::DispatcherCallPtr& call, const Ice::ConnectionPtr& connection);
 
     const SessionHelperCallbackPtr& getCallback() const { return m_callback; }
 

@@ -22,7 +22,7 @@ class SessionHelper;
 
 class SessionHelperCallback : public virtual EngObject {
 public:
-    // The helper's communicator exists; its connect thread waits until this has returned.
+    // The helper's communicator exists; its connect thread goes on with the login meanwhile.
     virtual void createdCommunicator(const eng::Handle<SessionHelper>& helper) = 0;
     // The login succeeded and the helper holds its connection.
     virtual void connected(const eng::Handle<SessionHelper>& helper) = 0;

@@ -8,9 +8,7 @@
 
 #include <Ice/Dispatcher.h>
 #include <IceUtil/Exception.h>
-#include <IceUtil/Monitor.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -64,39 +62,6 @@ private:
     const SessionHelperPtr m_helper;
     const std::unique_ptr<IceUtil::Exception> m_exception;
     const std::string m_message;
-};
-
-// A count-down latch: wait blocks until the count has reached 0.
-class CountDownLatch : public IceUtil::Shared {
-public:
-    explicit CountDownLatch(int count) : m_count(count) {}
-    void countDown();
-    void wait();
-
-private:
-    IceUtil::Monitor<IceUtil::Mutex> m_monitor;
-    int m_count;
-};
-typedef IceUtil::Handle<CountDownLatch> CountDownLatchPtr;
-
-// Runs the wrapped call, then counts the latch down. It counts down on every way out: when the
-// call throws, and when the wrapper is released without ever having run (a dispatcher that
-// drops it), so the waiting thread is never left waiting for ever.
-class DispatcherCallWait : public Ice::DispatcherCall {
-public:
-    DispatcherCallWait(const CountDownLatchPtr& latch, const Ice::DispatcherCallPtr& call)
-        : m_latch(latch), m_call(call), m_counted(false) {}
-    ~DispatcherCallWait() override;
-    void run() override;
-
-private:
-    void release();
-
-    const CountDownLatchPtr m_latch;
-    const Ice::DispatcherCallPtr m_call;
-    // Set by the first way out: the run on the dispatching thread, or the release of the last
-    // handle, which may come on another thread.
-    std::atomic<bool> m_counted;
 };
 
 } // namespace GameClient

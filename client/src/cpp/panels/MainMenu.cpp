@@ -42,7 +42,8 @@ namespace {
 const Gwen::Color mainMenuGrey(110, 110, 110, 255);
 
 // A page holder: its pages keep the proportions of a 1024 x 768 screen below the 60-pixel tab bar
-// (less the padding) and are centred across.
+// (less the padding) and are centred across. In a window narrower than that (5:4, say) a page as
+// high as the panel would overflow both sides: there it is as wide as the panel, and centred down.
 class PlayPanel : public Gwen::Controls::Base {
 public:
     explicit PlayPanel(Gwen::Controls::Base* parent) : Base(parent, "") {
@@ -52,9 +53,13 @@ public:
     void Layout(Gwen::Skin::Base*) override {
         const Gwen::Rect bounds = UIResources::getPaddedBounds(this);
         const Gwen::Padding& pad = GetPadding();
-        const int width = static_cast<int>(static_cast<double>(bounds.h) * (1024 - pad.left - pad.right) /
-                                           (768 - pad.top - pad.bottom - 60));
-        const Gwen::Rect page(bounds.x + (bounds.w - width) / 2, bounds.y, width, bounds.h);
+        const double aspect = static_cast<double>(1024 - pad.left - pad.right) / (768 - pad.top - pad.bottom - 60);
+        const int width = static_cast<int>(static_cast<double>(bounds.h) * aspect);
+        Gwen::Rect page(bounds.x + (bounds.w - width) / 2, bounds.y, width, bounds.h);
+        if (width > bounds.w) {
+            const int height = static_cast<int>(static_cast<double>(bounds.w) / aspect);
+            page = Gwen::Rect(bounds.x, bounds.y + (bounds.h - height) / 2, bounds.w, height);
+        }
         for (Gwen::Controls::Base* child : GetChildren()) child->SetBounds(page);
     }
 };

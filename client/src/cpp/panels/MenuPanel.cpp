@@ -236,6 +236,11 @@ void MenuPanel::activateScene() {
     if (!scene || !window) return;
     scene->getInputLayer()->resynchronize();
     window->setScene(scene);
+    if (!pendingNotice.first.empty()) {
+        std::pair<std::string, std::string> notice;
+        notice.swap(pendingNotice);
+        showMessage(notice.first, notice.second, std::string(), nullptr);
+    }
 }
 
 void MenuPanel::showIntro() {
@@ -473,6 +478,17 @@ void MenuPanel::showMessage(const std::string& title, const std::string& message
     createDialogs();
     messageClosed = onClose;
     messageDialog->show(title, message, details, nullptr);
+}
+
+bool MenuPanel::showNotice(const std::string& title, const std::string& text) {
+    // A box shown on the menus' canvas while a level has the window would take the keyboard
+    // focus from the level's own controls, unseen.
+    if (window && scene && window->getCurrentScene() != scene) {
+        pendingNotice = std::make_pair(title, text);
+        return false;
+    }
+    showMessage(title, text, std::string(), nullptr);
+    return true;
 }
 
 void MenuPanel::OnMessageClosed() {

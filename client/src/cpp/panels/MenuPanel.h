@@ -25,6 +25,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace Gwen {
 namespace Controls {
@@ -131,6 +132,10 @@ public:
     void loggedIn() override { showMainMenu(); }
     // Runs what the last showMessage asked to run on closing.
     void OnMessageClosed();
+    // A notice for the player in the message box: at once while the menus are the window's scene;
+    // over a running level, whose screen the menus do not draw, when activateScene brings them
+    // back (the last notice of the level then). True when it shows now.
+    bool showNotice(const std::string& title, const std::string& text);
     // A friend asked through the platform to join: the pending join is carried out now, or once
     // the main menu shows again after a running level.
     void onJoinRequested() override { leaveToMainMenu(); }
@@ -386,6 +391,8 @@ protected:
     std::string rejoinTarget;
     // What closing the message shown by showMessage runs, once.
     std::function<void()> messageClosed;
+    // The notice that waits for the menus to come back (title, text); empty title: none.
+    std::pair<std::string, std::string> pendingNotice;
     eng::Handle<CharacterConfigModel> model;
     // Open popups (they delete themselves when hidden).
     PurchaseCoinsPopup* coinsPopup = nullptr;

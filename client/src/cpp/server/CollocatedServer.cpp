@@ -185,6 +185,11 @@ GameContract::IPadVariables loadLocalPlayerRecord(const std::string& playerId) {
 }
 
 void storeLocalPlayerRecord(const GameContract::IPadVariables& variables) {
+    // Online, this copy runs no server of its own; another copy playing locally may hold the
+    // same records, and its next save would be overwritten by this mirror (or overwrite it).
+    // Written only under the folder's lock: when another copy holds it, FolderInUseException says so.
+    std::unique_ptr<Database::FolderLock> lock;
+    if (!serverDatabaseLock) lock.reset(new Database::FolderLock(serverDatabaseFolder()));
     const eng::Handle<Database::ConnectionManager> database = openDatabase();
     const eng::Handle<Database::Player> player(new Database::Player(variables.playerData));
     player->setCurrencyAwarded(0);

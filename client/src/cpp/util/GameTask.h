@@ -60,8 +60,8 @@ void runGameTask(const eng::Logger& logger, const GameTaskPtr& task, bool cancel
 //
 // One run does, in this order: every task enqueued before it began, in arrival order, then
 // every scheduled task due at its start, by due time and, for equal times, by the task's
-// address. Work added during a run waits for the next one. A repeating task's next due time
-// counts from the end of its run, so missed periods are not caught up.
+// address. Work added during a run waits for the next one (runOrEnqueue aside). A repeating
+// task's next due time counts from the end of its run, so missed periods are not caught up.
 //
 // Any thread may enqueue, schedule and cancel; only the owner calls run and destroy. Tasks run
 // without the queue's lock, so they may use the queue themselves. Due times are read from the
@@ -75,6 +75,14 @@ public:
 
     // Runs the task at the next run, before any scheduled task.
     void enqueue(const GameTaskPtr& task);
+    // For the continuation of the task this thread is running from this queue (a completion
+    // that an Ice call brought, say): runs the task at once, with that pass's cancelled flag,
+    // when called from inside the queue's own run or destroy, else enqueues it. So it keeps its
+    // place in the order the queue's work came in, instead of waiting a whole run behind work
+    // that came after it; it does run ahead of the tasks the pass has still to run. What it
+    // throws is logged as the queue logs it. A task run this way that hands over another one
+    // makes that one wait for the next run, so that nothing recurses without end.
+    void runOrEnqueue(const GameTaskPtr& task);
     // Runs the task once, `delay` from now; zero or negative means at the next run.
     void schedule(const GameTaskPtr& task, const IceUtil::Time& delay);
     // Runs the task `interval` from now, then `interval` after the end of each run; an interval

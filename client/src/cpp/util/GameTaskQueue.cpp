@@ -33,6 +33,32 @@ IceUtil::Time addSaturated(const IceUtil::Time& t, const IceUtil::Time& d) {
     return IceUtil::Time::microSeconds(a + b);
 }
 
+// The pass this thread is in: the queue it runs (or destroys), the flag it runs its tasks with,
+// and whether the task running is one that runOrEnqueue ran in place.
+struct Pass {
+    const GameTaskQueue* queue;
+    bool cancelled;
+    bool inPlace;
+};
+thread_local Pass currentPass = {nullptr, false, false};
+
+// Marks this thread as working a pass of a queue off, for as long as it lives; a pass of another
+// queue inside it is marked in turn and the outer one restored after it.
+class PassMark {
+public:
+    PassMark(const GameTaskQueue* queue, bool cancelled, bool inPlace) : outer(currentPass) {
+        currentPass.queue = queue;
+        currentPass.cancelled = cancelled;
+        currentPass.inPlace = inPlace;
+    }
+    ~PassMark() { currentPass = outer; }
+
+private:
+    PassMark(const PassMark&) = delete;
+    PassMark& operator=(const PassMark&) = delete;
+    const Pass outer;
+};
+
 } // namespace
 
 GameTaskQueue::GameTaskQueue(const eng::Handle<eng::Clock>& clock)
@@ -49,6 +75,15 @@ void GameTaskQueue::enqueue(const GameTaskPtr& task) {
         return;
     }
     m_immediate.push_back(task);
+}
+
+void GameTaskQueue::runOrEnqueue(const GameTaskPtr& task) {
+    if (currentPass.queue != this || currentPass.inPlace) {
+        enqueue(task);
+        return;
+    }
+    const PassMark mark(this, currentPass.cancelled, true);
+    runGameTask(gameTaskQueueLogger, task, currentPass.cancelled);
 }
 
 void GameTaskQueue::schedule(const GameTaskPtr& task, const IceUtil::Time& delay) {
@@ -118,15 +153,18 @@ void GameTaskQueue::run() {
         }
     }
 
-    for (std::vector<GameTaskPtr>::const_iterator it = immediate.begin(); it != immediate.end(); ++it) {
-        runGameTask(gameTaskQueueLogger, *it, false);
-    }
-    // Released here, without the lock: a task's destructor may call the queue.
-    immediate.clear();
     bool repeating = false;
-    for (std::vector<ScheduleEntry>::const_iterator it = due.begin(); it != due.end(); ++it) {
-        runGameTask(gameTaskQueueLogger, it->task, false);
-        repeating = repeating || it->interval != ZERO;
+    {
+        const PassMark mark(this, false, false);
+        for (std::vector<GameTaskPtr>::const_iterator it = immediate.begin(); it != immediate.end(); ++it) {
+            runGameTask(gameTaskQueueLogger, *it, false);
+        }
+        // Released here, without the lock: a task's destructor may call the queue.
+        immediate.clear();
+        for (std::vector<ScheduleEntry>::const_iterator it = due.begin(); it != due.end(); ++it) {
+            runGameTask(gameTaskQueueLogger, it->task, false);
+            repeating = repeating || it->interval != ZERO;
+        }
     }
     if (repeating) rearm(due);
     // Only the owner's run touches m_spare, so it needs no lock to be put back.
@@ -159,6 +197,7 @@ void GameTaskQueue::destroy() {
     Lock lock(m_mutex);
     if (m_destroyed) return;
     m_destroyed = true;
+    const PassMark mark(this, true, false);
     for (std::vector<GameTaskPtr>::const_iterator it = m_immediate.begin(); it != m_immediate.end(); ++it) {
         runGameTask(gameTaskQueueLogger, *it, true);
     }

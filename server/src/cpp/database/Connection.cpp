@@ -10,6 +10,7 @@
 
 #include <Ice/Properties.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,34 @@ bool olderThan(const struct stat& a, const struct stat& b) {
     return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
 }
 
+// One key per cause the player is told of: the two named causes whatever their error number,
+// any other failure by its own.
+int causeOf(int error) {
+    switch (saveFailureOf(error)) {
+    case SaveFailure::DiskFull: return ENOSPC;
+    case SaveFailure::NotWritable: return EROFS;
+    case SaveFailure::Other: break;
+    }
+    return error;
+}
+
+// The user id a record file is named after ("ps12" -> "s:12"), for setAside.
+std::string userIdOfRecordFile(const std::string& fileName) {
+    return fileName.size() > 2 && fileName[1] == 's' ? "s:" + fileName.substr(2) : std::string();
+}
+
 } // namespace
+
+SaveFailure saveFailureOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return SaveFailure::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM: return SaveFailure::NotWritable;
+    default: return SaveFailure::Other;
+    }
+}
 
 Connection::Connection(const std::string& folder, const std::string& key) : m_folder(folder), m_key(key) {
     if (!isValidScrambleKey(m_key))
@@ -125,7 +153,8 @@ std::string Connection::pathOf(const std::string& fileName) const {
 }
 
 bool Connection::write(const eng::Handle<Object>& record) {
-    std::string text = record->toJSON();
+    // A null record is refused before anything is locked (NullHandleException).
+    record->getId();
     std::string fileName;
     try {
         fileName = record->getFileName();
@@ -137,28 +166,110 @@ bool Connection::write(const eng::Handle<Object>& record) {
         ENG_LOG_ERROR(connectionLogger, "Refused database file name of record `%s'", record->getId());
         return false;
     }
-    std::vector<uint8_t> bytes = encodeRecord(text, m_key);
-    std::string folder = eng::simplifyPath(m_folder);
-    std::string path = folder + "/" + fileName;
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    return writeLocked(record, fileName, false);
+}
 
+bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry) {
+    const uint64_t attempt = ++m_attempts;
+    const std::string path = pathOf(fileName);
+    // The text is taken now: a retry writes what the record holds by then.
+    const std::vector<uint8_t> bytes = encodeRecord(record->toJSON(), m_key);
+    // A failure that a retry meets again was logged when it first happened.
+    const std::map<std::string, Unsaved>::iterator kept = m_unsaved.find(fileName);
+    int error = writeBytes(path, bytes, retry && kept != m_unsaved.end());
+
+    if (error == EISDIR && eng::directoryExists(path)) {
+        // No record can ever be renamed over a folder: it goes aside like a damaged record,
+        // and the record takes its place.
+        const std::string userId = userIdOfRecordFile(fileName);
+        const std::string aside = userId.empty() ? std::string() : setAside(fileName[0], userId);
+        if (!aside.empty()) {
+            ENG_LOG_ERROR(connectionLogger, "A folder stood in place of database file %s; it is kept as %s", path,
+                          aside);
+            if (m_observer) m_observer->folderSetAside(path, aside);
+            error = writeBytes(path, bytes, false);
+        }
+    }
+
+    if (error == 0) {
+        if (kept != m_unsaved.end()) {
+            ENG_LOG_INFO(connectionLogger, "Wrote database file %s after an earlier failure", path);
+            m_unsaved.erase(kept);
+        }
+        if (m_unsaved.empty() && !m_toldCauses.empty()) {
+            m_toldCauses.clear();
+            if (m_observer) m_observer->savingResumed();
+        }
+        return true;
+    }
+    // Kept for the next retry; a copy kept before is older and goes, but the file keeps its place
+    // in the order of retries, the order in which the writes first failed.
+    if (kept != m_unsaved.end())
+        kept->second.record = record;
+    else
+        m_unsaved[fileName] = Unsaved{record, attempt};
+    if (m_toldCauses.insert(causeOf(error)).second && m_observer)
+        m_observer->savingFailed(saveFailureOf(error), error, eng::simplifyPath(m_folder));
+    return false;
+}
+
+int Connection::writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool quiet) {
     // The temporary file (".<name>.XXXXXX") begins with '.', so it can never be taken for a
     // record; one left by a crash is removed at the next start.
     bool opened = false;
     const int error = eng::replaceFileContents(path, bytes.data(), bytes.size(), &opened);
-    if (!opened) {
-        ENG_LOG_ERROR(connectionLogger, "Could not open database file: %s\n%s", path, systemError(error));
-        return false;
+    if (error == 0) return 0;
+    const eng::LogLevel level = quiet ? eng::LEVEL_DEBUG : eng::LEVEL_ERROR;
+    if (!opened)
+        ENG_LOG(connectionLogger, level, "Could not open database file: %s\n%s", path, systemError(error));
+    else
+        ENG_LOG(connectionLogger, level, "Could not write database file: %s\n%s", path, systemError(error));
+    return error;
+}
+
+size_t Connection::retryUnsaved() {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    std::vector<std::pair<uint64_t, std::string> > order;
+    for (const auto& entry : m_unsaved) order.push_back(std::make_pair(entry.second.attempt, entry.first));
+    std::sort(order.begin(), order.end());
+    for (const auto& next : order) {
+        const std::map<std::string, Unsaved>::const_iterator found = m_unsaved.find(next.second);
+        if (found == m_unsaved.end()) continue;
+        const eng::Handle<Object> record = found->second.record;
+        writeLocked(record, next.second, true);
     }
-    if (error != 0) {
-        ENG_LOG_ERROR(connectionLogger, "Could not write database file: %s\n%s", path, systemError(error));
-        return false;
-    }
-    return true;
+    return m_unsaved.size();
+}
+
+size_t Connection::unsavedCount() const {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    return m_unsaved.size();
+}
+
+void Connection::setSaveObserver(const eng::Handle<SaveObserver>& observer) {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    m_observer = observer;
+}
+
+eng::Handle<SaveObserver> Connection::getSaveObserver() const {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    return m_observer;
 }
 
 bool Connection::readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const {
     std::string path = pathOf(fileName);
-    if (!eng::fileExists(path)) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT) return false;
+        throw eng::IOException(__FILE__, __LINE__,
+                               "Could not read database file: " + path + "\n" + systemError(error), error);
+    }
+    // A folder (or anything else) in the record's place holds no record, and no record could
+    // ever be written over it: it is as damaged as a file of garbage.
+    if (!S_ISREG(st.st_mode))
+        throw eng::IOException(__FILE__, __LINE__, "Could not read database file: " + path + "\nit is not a file");
     std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
     if (!in) {
         int error = errno;

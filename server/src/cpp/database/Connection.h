@@ -17,9 +17,18 @@
 // temporary file behind: the connection removes those older than their record
 // when it starts (an Info line each).
 //
-// The connection takes no lock: different files may be read and written at
-// once; callers write one record from one thread at a time. That only one
-// server runs over a folder is its host's to hold (database/FolderLock.h).
+// A write that fails for want of room or of permission (or any other reason of
+// the file system) is not the end of that record: the connection keeps the
+// record, by file name, and writes it again at every retryUnsaved (the database
+// batch's periodic task calls it), until it is on disk. Only the last record
+// given for a file is kept, so a retry never puts back an older copy over one
+// written since. The connection's save observer hears of the first failure of
+// each cause, and of the moment every kept record is on disk again.
+//
+// Reads take no lock: different files may be read at once. Writes, retries and
+// the list of records to retry are serialised by the connection's write lock.
+// That only one server runs over a folder is its host's to hold
+// (database/FolderLock.h).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
@@ -28,8 +37,11 @@
 #include <eng/Handle>
 
 #include <Ice/PropertiesF.h>
+#include <IceUtil/Mutex.h>
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +49,29 @@ namespace Database {
 
 class Account;
 class Player;
+
+// Why a record could not be written, as far as the player can do something about it.
+enum class SaveFailure {
+    DiskFull,    // ENOSPC, EDQUOT
+    NotWritable, // EROFS, EACCES, EPERM
+    Other,
+};
+SaveFailure saveFailureOf(int error);
+
+// Hears how the connection's writes fare. Called on the writing thread with the
+// connection's write lock held (and maybe the batch's or a session's lock): an
+// observer passes the news on without waiting for anything and never writes.
+class SaveObserver : public virtual EngObject {
+public:
+    // A write failed, for a cause not told since every record was last on disk:
+    // `error` is the system's error number, `folder` the database folder.
+    virtual void savingFailed(SaveFailure failure, int error, const std::string& folder) = 0;
+    // Every record whose write had failed is on disk now.
+    virtual void savingResumed() = 0;
+    // A folder stood where the record file `path` goes: it was set aside as
+    // `aside`, and the record was written in its place.
+    virtual void folderSetAside(const std::string& path, const std::string& aside) = 0;
+};
 
 class Connection : public virtual EngObject {
 public:
@@ -48,13 +83,29 @@ public:
 
     // Writes the record's file. False, with the reason logged at Error, when the
     // record's user id or file name is refused or the file cannot be written
-    // whole; the old file then stays as it was. Does not look at the dirty flag.
+    // whole; the old file then stays as it was. A file that cannot be written is
+    // tried again by retryUnsaved (a refused name is not: no retry can mend it).
+    // A folder in the record file's place is set aside (setAside) and the record
+    // written. Does not look at the dirty flag.
     bool write(const eng::Handle<Object>& record);
+
+    // Writes every kept record again, in the order in which their files' writes
+    // first failed (so a player goes before the account written after it); a
+    // failure that repeats is logged at Debug only. Returns how many are still
+    // not on disk.
+    size_t retryUnsaved();
+    // How many records wait for a retry.
+    size_t unsavedCount() const;
+
+    // The one observer of the writes; null for none.
+    void setSaveObserver(const eng::Handle<SaveObserver>& observer);
+    eng::Handle<SaveObserver> getSaveObserver() const;
 
     // The record of the user, or null when the user has no file yet. Throws
     // eng::IllegalArgumentException for a user id that names no file (see
-    // RecordFile.h), eng::IOException when the file cannot be read and
-    // eng::ReadException when it holds no record.
+    // RecordFile.h), eng::IOException when the file cannot be read (something
+    // other than a file in its place among them) and eng::ReadException when it
+    // holds no record.
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
     // The unscrambled text of the user's record file of `kind` ('a' account, 'p'
@@ -81,11 +132,26 @@ public:
     static const std::string& defaultKey();
 
 private:
+    struct Unsaved {
+        eng::Handle<Object> record;
+        uint64_t attempt; // the number of the file's first failed attempt, for the order of retries
+    };
+
     void removeStaleTemporaryFiles() const;
     bool readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const;
+    // The write of a named record; the caller holds m_writeMutex.
+    bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
+    // The record's bytes written to `path`: 0, or the system's error number (logged).
+    int writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool quiet);
 
     std::string m_folder;
     std::string m_key;
+
+    mutable IceUtil::Mutex m_writeMutex;
+    std::map<std::string, Unsaved> m_unsaved; // by file name
+    uint64_t m_attempts = 0;
+    std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
+    eng::Handle<SaveObserver> m_observer;
 };
 
 class ConnectionManager : public virtual EngObject {

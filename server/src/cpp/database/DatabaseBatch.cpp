@@ -4,7 +4,6 @@
 
 #include <eng/Logger>
 
-#include <algorithm>
 #include <exception>
 
 namespace Database {
@@ -38,7 +37,7 @@ const IceUtil::Time DatabaseBatch::FULL_PASS_INTERVAL = IceUtil::Time::seconds(6
 DatabaseBatch::DatabaseBatch(const eng::Handle<Connection>& connection, const IceUtil::TimerPtr& timer,
                              const eng::Handle<eng::Clock>& clock)
     : m_connection(connection), m_timer(timer), m_clock(clock), m_lastFullPass(clock->now()),
-      m_retryFullPass(false), m_closed(false) {
+      m_closed(false) {
     if (m_timer) {
         m_task = new UpdateTask(this);
         m_timer->scheduleRepeated(m_task, TASK_PERIOD);
@@ -65,19 +64,19 @@ void DatabaseBatch::add(const eng::Handle<Object>& record) {
 bool DatabaseBatch::remove(const std::vector<eng::Handle<Object>>& records,
                            const eng::Handle<ConfirmRemoveCallback>& callback) {
     IceUtil::Mutex::Lock lock(m_mutex);
-    std::vector<eng::Handle<Object>> unwritten;
+    bool unwritten = false;
     for (const eng::Handle<Object>& record : records) {
         std::set<eng::Handle<Object>>::iterator it = m_records.find(record);
         if (it == m_records.end()) continue;
         ENG_LOG_DEBUG(databaseBatchLogger, "remove: id=`%s'", record->getId());
         if (record->isDirty()) {
             m_pending.push_back(record);
-            unwritten.push_back(record);
+            unwritten = true;
         }
         m_records.erase(it);
     }
-    if (unwritten.empty()) return true;
-    if (callback) m_callbacks.push_back(Waiting{callback, unwritten});
+    if (!unwritten) return true;
+    if (callback) m_callbacks.push_back(callback);
     return false;
 }
 
@@ -91,45 +90,27 @@ bool DatabaseBatch::writeRecord(const eng::Handle<Object>& record) {
     return false;
 }
 
-bool DatabaseBatch::isPending(const eng::Handle<Object>& record) const {
-    for (const eng::Handle<Object>& p : m_pending)
-        if (p.get() == record.get()) return true;
-    return false;
-}
-
 void DatabaseBatch::update() {
     IceUtil::Time now = m_clock->now();
     std::vector<eng::Handle<ConfirmRemoveCallback>> confirmed;
     {
         IceUtil::Mutex::Lock lock(m_mutex);
         if (m_closed) return;
-        bool fullPass = m_retryFullPass || now - m_lastFullPass > FULL_PASS_INTERVAL;
+        // First what failed before: a record written below then replaces an older copy.
+        m_connection->retryUnsaved();
+        bool fullPass = now - m_lastFullPass > FULL_PASS_INTERVAL;
         if (m_pending.empty() && !fullPass) return;
-        if (fullPass) {
-            m_lastFullPass = now;
-            m_retryFullPass = false;
-        }
+        if (fullPass) m_lastFullPass = now;
 
-        std::vector<eng::Handle<Object>> failed;
-        for (const eng::Handle<Object>& record : m_pending)
-            if (!writeRecord(record)) failed.push_back(record);
-        m_pending.swap(failed);
+        // A removed record whose write fails is the connection's to retry from now on.
+        for (const eng::Handle<Object>& record : m_pending) writeRecord(record);
+        m_pending.clear();
 
         if (fullPass) {
             for (const eng::Handle<Object>& record : m_records)
-                if (record->isDirty() && !writeRecord(record)) m_retryFullPass = true;
+                if (record->isDirty()) writeRecord(record);
         }
-
-        std::vector<Waiting> waiting;
-        for (Waiting& w : m_callbacks) {
-            bool done = std::none_of(w.records.begin(), w.records.end(),
-                                     [this](const eng::Handle<Object>& r) { return isPending(r); });
-            if (done)
-                confirmed.push_back(w.callback);
-            else
-                waiting.push_back(w);
-        }
-        m_callbacks.swap(waiting);
+        confirmed.swap(m_callbacks);
     }
     for (const eng::Handle<ConfirmRemoveCallback>& callback : confirmed) {
         try {
@@ -150,6 +131,10 @@ void DatabaseBatch::close() {
     for (const eng::Handle<Object>& record : m_pending)
         if (record->isDirty()) m_connection->write(record);
     m_pending.clear();
+    const size_t unsaved = m_connection->retryUnsaved();
+    if (unsaved != 0)
+        ENG_LOG_ERROR(databaseBatchLogger, "%d records could not be saved before the server stopped; their changes are lost",
+                      unsaved);
 }
 
 } // namespace Database

@@ -1,15 +1,23 @@
 // Writes the changed player records of the level server from a periodic task,
 // away from the threads that change them.
 //
-// Every 5 seconds the task writes the records removed (while dirty) since its
-// last run, and, when more than 60 seconds have passed since its last full pass,
-// every dirty record still in the batch. A record is cleared only by a write
-// that succeeded: a failed write is logged by the connection, leaves the record
-// dirty and is tried again at the next run. The callback of a remove is
-// confirmed once all of that remove's dirty records are on disk.
+// Every 5 seconds the task has the connection retry the writes that failed
+// before, then writes the records removed (while dirty) since its last run, and,
+// when more than 60 seconds have passed since its last full pass, every dirty
+// record still in the batch. A record is cleared only by a write that succeeded:
+// a failed write is logged by the connection, leaves the record dirty, and the
+// connection keeps it and tries it again at every run (see Connection.h).
 //
-// Lock order: the batch's mutex, then a record's. Callbacks run after the
-// batch's mutex is released, so they may call add or remove.
+// The callback of a remove is confirmed at the run that wrote that remove's dirty
+// records, whether their writes succeeded or not. What waits for it (the move of
+// an ended level's players to the next lobby) needs the record's last state to
+// have been handed over, not the disk: the next lobby takes each player's record
+// from the session, in memory, and a record that could not be written stays with
+// the connection's retries. A full disk must not hold the players in the results.
+//
+// Lock order: the batch's mutex, then the connection's write lock, then a
+// record's. Callbacks run after the batch's mutex is released, so they may call
+// add or remove.
 #ifndef SERVER_DATABASE_DATABASEBATCH_H
 #define SERVER_DATABASE_DATABASEBATCH_H
 
@@ -68,7 +76,7 @@ public:
 
     // Takes the records out of the batch. True when none of them had unwritten
     // changes; false when some did: they are written at the next run, and the
-    // callback (which may be null) is confirmed once they are all on disk.
+    // callback (which may be null) is confirmed after those writes, failed or not.
     // Records that are not in the batch are skipped.
     bool remove(const std::vector<eng::Handle<Object>>& records, const eng::Handle<ConfirmRemoveCallback>& callback);
 
@@ -76,21 +84,16 @@ public:
     void update();
 
     // Stops the task and writes every dirty record of the batch once more (their
-    // dirty flags stay set); then the batch is empty. Queued callbacks are not
-    // confirmed.
+    // dirty flags stay set), and has the connection retry its failed writes a last
+    // time; what is still not on disk then is lost, which an Error line says.
+    // Then the batch is empty. Queued callbacks are not confirmed.
     void close();
 
 private:
     DatabaseBatch(const DatabaseBatch&) = delete;
     DatabaseBatch& operator=(const DatabaseBatch&) = delete;
 
-    struct Waiting {
-        eng::Handle<ConfirmRemoveCallback> callback;
-        std::vector<eng::Handle<Object>> records; // confirmed when none is pending any more
-    };
-
     bool writeRecord(const eng::Handle<Object>& record); // caller holds the mutex
-    bool isPending(const eng::Handle<Object>& record) const;
     void cancelTask();
 
     eng::Handle<Connection> m_connection;
@@ -102,9 +105,8 @@ private:
     std::set<eng::Handle<Object>> m_records; // ordered by object address
     std::vector<eng::Handle<Object>> m_pending;
     IceUtil::Time m_lastFullPass;
-    bool m_retryFullPass; // a write of the last full pass failed
     bool m_closed;
-    std::vector<Waiting> m_callbacks;
+    std::vector<eng::Handle<ConfirmRemoveCallback>> m_callbacks; // in the order they were queued
 };
 
 } // namespace Database

@@ -1,6 +1,8 @@
 // Moves the members of an ended level to the lobby of the next level, once both the level
-// manager has prepared that lobby and the database has confirmed the last write of the players'
-// records.
+// manager has prepared that lobby and the database batch has made the last write of the players'
+// records. A write that failed counts too (the batch confirms it all the same): the next lobby
+// takes the records from the sessions' memory, the connection retries the write, and the players
+// are told their progress is not saved, rather than kept waiting in the results.
 //
 // The two completions arrive on different threads (the answer of `prepare` on an Ice client
 // thread, the confirmation on the database batch's thread or on the level's own), in either
@@ -31,7 +33,7 @@ public:
     void prepared(const std::string& lobbyId);
     // The failure of `prepare`.
     void prepareFailed(const Ice::Exception& exception);
-    // The database has written the records (or had nothing left to write).
+    // The database batch has written the records, or tried to (or had nothing left to write).
     void confirm();
 
     // The completion binders: the database batch's callback and the `prepare` callback.

@@ -60,9 +60,18 @@ SSInstance::SSInstance(const std::string& name, const Ice::ObjectAdapterPtr& ada
       m_adapter(adapter), m_bridgeAdapter(bridgeAdapter), m_connectionManager(connectionManager),
       m_metadata(loadMetadata()), m_levelManager(levelManager),
       m_sessionManager(GameServer::SessionManagerPrx::uncheckedCast(adapter->createProxy(sessionManagerId))),
-      m_levelManagers(levelManagers), m_serverKind(LevelServer::SteamServer) {}
+      m_levelManagers(levelManagers), m_serverKind(LevelServer::SteamServer), m_saveNotices(new SaveNotices()) {
+    if (m_connectionManager && m_connectionManager->getConnection())
+        m_connectionManager->getConnection()->setSaveObserver(m_saveNotices);
+}
 
-SSInstance::~SSInstance() {}
+SSInstance::~SSInstance() {
+    // The connection may outlive the instance (the level server holds it too): its writes tell
+    // nobody from now on, unless another instance has taken over.
+    if (!m_connectionManager || !m_connectionManager->getConnection()) return;
+    const eng::Handle<Database::Connection>& connection = m_connectionManager->getConnection();
+    if (connection->getSaveObserver() == m_saveNotices) connection->setSaveObserver(nullptr);
+}
 
 IceUtil::Time SSInstance::getSessionTimeout() const { return sessionTimeout; }
 

@@ -15,6 +15,7 @@
 #include "database/Connection.h"
 #include "server/ServerKind.h"
 #include "session/Metadata.h"
+#include "session/SaveNotices.h"
 #include "session/SessionI.h"
 
 #include <eng/Handle>
@@ -75,6 +76,9 @@ public:
     const GameServer::SessionManagerPrx& getSessionManager() const { return m_sessionManager; }
     const std::vector<GameServer::LevelManagerPrx>& getLevelManagers() const { return m_levelManagers; }
     LevelServer::ServerKind getServerKind() const { return m_serverKind; }
+    // The players' notices of saves that fail, installed as the database connection's save
+    // observer for the instance's life.
+    const eng::Handle<SaveNotices>& getSaveNotices() const { return m_saveNotices; }
     // 60 seconds.
     IceUtil::Time getSessionTimeout() const;
 
@@ -97,6 +101,7 @@ private:
     const GameServer::SessionManagerPrx m_sessionManager;
     const std::vector<GameServer::LevelManagerPrx> m_levelManagers;
     const LevelServer::ServerKind m_serverKind;
+    const eng::Handle<SaveNotices> m_saveNotices;
     mutable IceUtil::Mutex m_mutex;
     std::set<SessionIPtr> m_sessions;
 };

@@ -600,6 +600,7 @@ void SessionI::destroy(const Ice::Current& current) {
     }
     removeForwarder(Ice::ObjectAdapterPtr());
     removeBridge();
+    m_instance->getSaveNotices()->stopListening(this);
     if (m_levelSession) {
         try {
             m_levelSession->begin_destroy(true);

@@ -13,7 +13,9 @@
 // is never taken while this one is held. No operation waits for another server while it
 // holds the mutex: every call to the level server is asynchronous.
 //
-// Records are written at once whenever the session changes them; destroy writes nothing.
+// Records are written at once whenever the session changes them; destroy writes nothing. A write
+// that fails is the database connection's to retry, and the player is told through the instance's
+// save notices, which the session's callback hears from its initialize to its destroy.
 #ifndef SESSIONSERVER_SESSION_SESSIONI_H
 #define SESSIONSERVER_SESSION_SESSIONI_H
 

@@ -267,6 +267,10 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
     // Told once: a second initialize of the session has nothing more to tell.
     state.notice.swap(m_loginNotice);
     state.callback = m_callback;
+    // Saves that fail are told to the session's callback from now on; a failure already told
+    // to the others (the login's own writes, say) is told with the answer.
+    const std::string saveWarning = m_instance->getSaveNotices()->listen(this, m_callback);
+    if (!saveWarning.empty()) state.notice += (state.notice.empty() ? "" : " ") + saveWarning;
 
     if (kind == LevelServer::PS4Server) {
         clearRejoinableLevel(current);

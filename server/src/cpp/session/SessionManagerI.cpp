@@ -328,11 +328,11 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
 
     // The account names the player, so the player goes first: a crash between the two writes
     // leaves a player without an account, which the next login links to a new one, never an
-    // account without its player.
-    if (!connection->write(Database::ObjectHandle(player.get())))
-        throw Glacier2::CannotCreateSessionException("The player could not be stored");
-    if (!connection->write(Database::ObjectHandle(account.get())))
-        throw Glacier2::CannotCreateSessionException("The account could not be stored");
+    // account without its player. A write that fails does not stop the login: the connection
+    // retries it (the player first, as written here), and the player is told after the login
+    // that the progress is not saved yet.
+    connection->write(Database::ObjectHandle(player.get()));
+    connection->write(Database::ObjectHandle(account.get()));
     return account;
 }
 
