@@ -77,8 +77,9 @@ inline void waitOutTheLobbyIntoTheField(GamePlayer& player) {
     Control seconds;
     ASSERT_TRUE(player.waitFor("TeamFrame/Content/CountdownPanel/CountdownLabel", "", 30, &seconds)) << player.log();
     EXPECT_GT(std::atoi(seconds.text.c_str()), 0);
-    ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 90)) << player.log();
-    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 10));
+    Control launch;
+    ASSERT_TRUE(waitForLaunch(player, 90, &launch)) << player.log();
+    player.click(launch);
     ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
     ASSERT_TRUE(player.waitForGone("GameMenu", 10));
 }

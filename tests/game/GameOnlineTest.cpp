@@ -223,7 +223,9 @@ TEST_F(GameOnline, TwoPlayersMeetInAPublicGamesLobbyAndEnterTheLevelTogether) {
     ASSERT_TRUE(first->click("TeamFrame/Content/SpecialButton", "ENTER LEVEL"));
     ASSERT_TRUE(second->click("TeamFrame/Content/SpecialButton", "ENTER LEVEL"));
     for (GamePlayer* p : {first.get(), second.get()}) {
-        ASSERT_TRUE(p->click("LoadingPanel/SpecialButton", "LAUNCH", 60)) << p->log();
+        Control launch;
+        ASSERT_TRUE(gametest::waitForLaunch(*p, 60, &launch)) << p->log();
+        p->click(launch);
     }
     for (GamePlayer* p : {first.get(), second.get()}) {
         ASSERT_TRUE(p->waitForGone("LoadingPanel", 60)) << p->log();

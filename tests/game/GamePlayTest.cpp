@@ -460,13 +460,13 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_GE(loadedMs, 0) << player.log();
         // The panel waits for LAUNCH, so a picture taken while something still moved is taken again.
         Control launch;
+        ASSERT_TRUE(gametest::waitForLaunch(player, 60, &launch)) << player.log();
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
             ASSERT_TRUE(player.waitForSettled("LoadingPanel/SpecialButton", "LAUNCH", 30, &launch));
             caught = player.screenshot("loading", "LoadingPanel");
         }
         EXPECT_TRUE(caught) << "the loading panel never held still for its picture";
-        ASSERT_TRUE(player.waitFor("LoadingPanel/SpecialButton", "LAUNCH", 10, &launch));
         const GamePlayer::clock::time_point launched = GamePlayer::clock::now();
         player.click(launch);
         const long firstFrameMs = player.millisecondsUntil("GameMenu/StandardButton", "START", 60, launched);

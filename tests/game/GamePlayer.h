@@ -3,7 +3,9 @@
 // own holding windowed 1024x768 settings, vsync 0, a free port for local play ("localPort=0") and
 // the control listing's file; sound goes to
 // OpenAL's null driver. It plays with real X input (xdotool: pointer moves, clicks and keys into
-// the client's window), finds controls by their name paths and texts in the listing, and takes
+// the client's window), each input followed by two of the window's frames, so that what is read
+// next shows the input's effect however slowly the machine runs the frames; it finds controls by
+// their name paths and texts in the listing, and takes
 // screenshots with the window's own F12 writer once the screen has settled: the listing says so
 // ("#settled\t1": no slide, fade or page turn running), or it has not changed for a while. The
 // listing the window writes with each screenshot ("<listing>.screenshot") tells what the picture
@@ -270,8 +272,9 @@ public:
         const std::string x = std::to_string(c.x + c.w / 2), y = std::to_string(c.y + c.h / 2);
         // The pointer moves onto the control (from a pixel beside it, should it stand there
         // already), so that the window sees it arrive before the click.
-        run("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string(c.x + c.w / 2 + 1) +
-            " " + y + " sleep 0.05 mousemove --window " + window + " " + x + " " + y + " sleep 0.05 click 1");
+        input("xdotool windowraise " + window + " mousemove --window " + window + " " +
+              std::to_string(c.x + c.w / 2 + 1) + " " + y + " sleep 0.05 mousemove --window " + window + " " + x + " " +
+              y + " sleep 0.05 click 1");
     }
     // Finds and clicks; false when the control did not show.
     bool click(const std::string& path, const std::string& text, int seconds = 30) {
@@ -283,15 +286,15 @@ public:
     // The pointer brought onto a window pixel (from the pixel beside it, so that the window sees
     // it arrive) and left there, as a player points at something.
     void hover(int x, int y) {
-        run("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string(x + 1) + " " +
-            std::to_string(y) + " sleep 0.05 mousemove --window " + window + " " + std::to_string(x) + " " +
-            std::to_string(y));
+        input("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string(x + 1) + " " +
+              std::to_string(y) + " sleep 0.05 mousemove --window " + window + " " + std::to_string(x) + " " +
+              std::to_string(y));
     }
     void hover(const Control& c) { hover(c.x + c.w / 2, c.y + c.h / 2); }
-    void key(const std::string& name) { run("xdotool key --window " + window + " " + name); }
+    void key(const std::string& name) { input("xdotool key --window " + window + " " + name); }
     // The window given another size from outside, as a window manager or a player gives it.
     void resizeWindow(int w, int h) {
-        run("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
+        input("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
     }
     // Types letters, digits and spaces into the window (nothing else reaches the shell).
     void type(const std::string& text) {
@@ -300,7 +303,7 @@ public:
                 ADD_FAILURE() << "cannot type " << text;
                 return;
             }
-        run("xdotool type --window " + window + " --delay 30 '" + text + "'");
+        input("xdotool type --window " + window + " --delay 30 '" + text + "'");
     }
     // Asks the window for fresh entity positions ("<listing>.request") and waits until it has
     // answered by removing the request; false after `seconds`.
@@ -334,19 +337,23 @@ public:
         }
         return all;
     }
-    // A key held down for `milliseconds` (a letter or a key name, as `key` takes it).
+    // A key held down for `milliseconds`, and for two of the window's frames at least (a letter or
+    // a key name, as `key` takes it).
     void hold(const std::string& name, int milliseconds) {
-        char seconds[16];
-        std::snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
-        run("xdotool keydown --window " + window + " " + name + " sleep " + seconds + " keyup --window " + window +
-            " " + name);
+        const clock::time_point until = clock::now() + std::chrono::milliseconds(milliseconds);
+        input("xdotool keydown --window " + window + " " + name);
+        std::this_thread::sleep_until(until);
+        input("xdotool keyup --window " + window + " " + name);
     }
-    // The primary button pressed at a window pixel and held for a tenth of a second, as a player
-    // holds it, so that the frames in between see it down (a game action reads the button's
-    // state, where a menu button takes the click).
+    // The primary button pressed at a window pixel and held for a tenth of a second, and for two
+    // of the window's frames at least, as a player holds it, so that the frames in between see it
+    // down (a game action reads the button's state, where a menu button takes the click).
     void press(int x, int y) {
-        run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-            " sleep 0.05 mousedown 1 sleep 0.1 mouseup 1");
+        input("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+              " sleep 0.05 mousedown 1");
+        const clock::time_point until = clock::now() + std::chrono::milliseconds(100);
+        std::this_thread::sleep_until(until);
+        input("xdotool mouseup 1");
     }
 
     // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
@@ -469,10 +476,13 @@ private:
         const std::vector<std::string> before = screenshotsInRunTree();
         std::remove((listingPath() + ".screenshot").c_str());
         key("F12");
+        // The window writes the picture under another name and renames it once whole, so the
+        // picture's name is the sign that it is there to read. A loaded machine may take a while
+        // to run the frame that takes it.
         std::string made;
-        const auto deadline = clock::now() + std::chrono::seconds(10);
-        while (made.empty() && clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto deadline = clock::now() + std::chrono::seconds(60);
+        while (made.empty() && clock::now() < deadline && !exited()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             for (const std::string& file : screenshotsInRunTree())
                 if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
         }
@@ -480,7 +490,6 @@ private:
             ADD_FAILURE() << "no screenshot for " << name;
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
         const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
         mkdir(screens.c_str(), 0755);
         taken = screens + "/" + name + ".png";
@@ -491,6 +500,20 @@ private:
         // What the picture shows, as the window listed it at that moment.
         listing = readFile(listingPath() + ".screenshot");
         return true;
+    }
+
+    // X input to the window (`command` for xdotool), then two of the window's frames, each one
+    // answering a request (see requestEntities): the second one began after the input was sent,
+    // so it has read it, and the listing shows what it changed. On a loaded machine a frame may
+    // take longer than any fixed pause, and a listing read before it would still show the screen
+    // from before the input.
+    void input(const std::string& command) {
+        run(command);
+        for (int frame = 0; frame < 2; ++frame)
+            if (!requestEntities(60)) {
+                if (!exited()) ADD_FAILURE() << "the window ran no frame for a minute after: " << command;
+                return;
+            }
     }
 
     // Only fixed words and numbers reach the shell, never text read from the game.
@@ -575,6 +598,24 @@ inline bool passIntroAndStory(GamePlayer& player) {
     for (int i = 0; i < 60; ++i) {
         if (player.waitFor("Login/ButtonBox/SpecialButton", "SINGLE PLAYER", 1)) return true;
         player.key("space");
+    }
+    return false;
+}
+
+// The loading panel's LAUNCH once the level has loaded: the button has then risen into place,
+// enabled, and pulses from then on. While the level loads it waits disabled below the window's
+// edge, yet listed, where a click would miss it. False after `seconds`.
+inline bool waitForLaunch(GamePlayer& player, int seconds, Control* found = nullptr) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    while (GamePlayer::clock::now() < deadline) {
+        for (const Control& c : player.controls())
+            if (GamePlayer::endsWith(c.path, "LoadingPanel/SpecialButton") && c.text == "LAUNCH" &&
+                c.flags.find("pulsing") != std::string::npos) {
+                if (found) *found = c;
+                return true;
+            }
+        if (player.exited()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }

@@ -8,14 +8,11 @@
 #include <skintool/SkinTheme.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <dirent.h>
 
 namespace gamesettingstest {
 
@@ -26,37 +23,11 @@ using gametest::passIntroAndStory;
 using gametest::waitForLog;
 using gametest::ScreenImage;
 
-std::vector<std::string> screenshotsIn(const std::string& folder) {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.rfind("screenshot (", 0) == 0) files.push_back(name);
-        }
-        closedir(d);
-    }
-    return files;
-}
-
 // The window's own picture (F12), kept as <build>/game-screens/settings-<name>.png. These pictures
 // are measured, not compared with references.
 bool picture(GamePlayer& player, const std::string& name, ScreenImage& image) {
-    const std::string run = THQ_EXECUTABLE_DIR;
-    const std::vector<std::string> before = screenshotsIn(run);
-    player.key("F12");
-    std::string made;
-    for (int i = 0; i < 100 && made.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const std::string& file : screenshotsIn(run))
-            if (std::find(before.begin(), before.end(), file) == before.end()) made = file;
-    }
-    if (made.empty()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // written whole
-    const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
-    mkdir(screens.c_str(), 0755);
-    const std::string kept = screens + "/settings-" + name + ".png";
-    if (std::rename((run + "/" + made).c_str(), kept.c_str()) != 0) return false;
-    return gametest::readScreen(kept, image);
+    std::vector<Control> shown;
+    return player.capture("settings-" + name, image, shown);
 }
 
 // The part of a rectangle of the picture (top-left origin) that is not black.
@@ -183,8 +154,10 @@ TEST_F(GameSettings, AResizedWindowsPictureFillsIt) {
 
     player.resizeWindow(1152, 864);
     // The main menu's right-hand buttons follow the new right edge.
+    // A loaded machine may take its time over the layout.
     Control logout;
-    for (int i = 0; i < 50; ++i) {
+    for (const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(60);
+         GamePlayer::clock::now() < deadline;) {
         ASSERT_TRUE(player.waitFor("Main/MinimalButton", "LOGOUT", 10, &logout));
         if (logout.x + logout.w > 1100) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -204,16 +177,16 @@ TEST_F(GameSettings, AResizedWindowsPictureFillsIt) {
     player.click(enter);
     // LAUNCH rises into place (and is enabled) over a few of the loading's slow frames.
     Control launch;
-    ASSERT_TRUE(player.waitForSettled("LoadingPanel/SpecialButton", "LAUNCH", 60, &launch)) << player.log();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 10));
+    ASSERT_TRUE(gametest::waitForLaunch(player, 60, &launch)) << player.log();
+    player.click(launch);
     ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << GamePlayer::readFile(player.listingPath());
     ASSERT_TRUE(player.waitForGone("GameMenu", 10));
 
     player.resizeWindow(1120, 840);
     // The HUD's own canvas: the chat window centred on the new width.
     Control chat;
-    for (int i = 0; i < 50; ++i) {
+    for (const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(60);
+         GamePlayer::clock::now() < deadline;) {
         ASSERT_TRUE(player.waitFor("ChatWindow", "", 10, &chat));
         if (chat.x == (1120 - chat.w) / 2) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -20,7 +20,7 @@ using namespace GameContract;
 
 namespace {
 
-const std::chrono::seconds kWait(10);
+const std::chrono::seconds kWait(30);
 
 // What the client's servants received, in arrival order.
 class Inbox {

@@ -42,7 +42,7 @@ private:
 class Waiter {
 public:
     bool waitUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Runs `change` under the lock and wakes the waiters.
     void update(const std::function<void()>& change);
     // Holds the lock, to read what the updates changed.

@@ -151,7 +151,12 @@ void createDirectories(const std::string& path) {
     if (!directoryExists(path)) createDirectory(path);
 }
 
-int replaceFileContents(const std::string& path, const void* data, std::size_t size, bool* tempCreated) {
+namespace {
+
+// The temporary file and the rename of both writers below; `sync` adds the file's and the
+// folder's syncs, which a reader in the running system does not need and which may hold the
+// calling thread for as long as the disk is busy with others' writes.
+int writeAndRename(const std::string& path, const void* data, std::size_t size, bool* tempCreated, bool sync) {
     const std::string folder = simplifiedDirName(path);
     const std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + baseName(path) + ".XXXXXX";
     std::vector<char> tempName(temp.begin(), temp.end());
@@ -175,19 +180,30 @@ int replaceFileContents(const std::string& path, const void* data, std::size_t s
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0 && sync && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(tempName.data(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(tempName.data());
         return error;
     }
+    if (!sync) return 0;
 
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return errno;
     if (::fsync(dir) != 0 && errno != EINVAL) error = errno; // some file systems cannot sync folders
     ::close(dir);
     return error;
+}
+
+} // namespace
+
+int replaceFileContents(const std::string& path, const void* data, std::size_t size, bool* tempCreated) {
+    return writeAndRename(path, data, size, tempCreated, true);
+}
+
+int publishFileContents(const std::string& path, const void* data, std::size_t size) {
+    return writeAndRename(path, data, size, nullptr, false);
 }
 
 } // namespace eng

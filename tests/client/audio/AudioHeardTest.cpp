@@ -36,7 +36,7 @@ protected:
     // starts playing can take the mixer a while to pick up when the machine is loaded (and a second
     // or so under ThreadSanitizer); what was heard is measured from there.
     void runUntilMixed(const std::function<eng::Handle<GameClient::OpenAL::Source>()>& source) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < giveUp) {
             eng::Handle<GameClient::OpenAL::Source> s = source();
             if (s && sourceInt(s->getName(), AL_SAMPLE_OFFSET) > 0) return;

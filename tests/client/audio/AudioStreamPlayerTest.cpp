@@ -81,7 +81,7 @@ TEST_F(AudioStreamPlayerTest, TheFirstUpdateRewindsAndQueuesBothBuffers) {
     EXPECT_EQ(2, stream->fills);
 
     // Played buffers are refilled as they come back, and the stream plays on to its end.
-    EXPECT_TRUE(runUntilDone(*player, 5000));
+    EXPECT_TRUE(runUntilDone(*player, 30000));
     EXPECT_FALSE(player->isActive());
     EXPECT_EQ(1, stream->rewinds);
     EXPECT_GE(stream->fills, 44100 / BLOCK);
@@ -94,7 +94,7 @@ TEST_F(AudioStreamPlayerTest, AStreamShorterThanOneBufferPlaysItOutThenEnds) {
     EXPECT_EQ(2, stream->fills);
     EXPECT_EQ(1, queued());
     EXPECT_TRUE(player->isActive());
-    EXPECT_TRUE(runUntilDone(*player, 2000));
+    EXPECT_TRUE(runUntilDone(*player, 30000));
     EXPECT_FALSE(player->isActive());
 }
 

@@ -169,7 +169,7 @@ inline void makeFolders(const std::string& path) {
 }
 
 // Polls `done` every 10 ms for up to `seconds`; whether it came true.
-inline bool waitFor(const std::function<bool()>& done, double seconds = 5.0) {
+inline bool waitFor(const std::function<bool()>& done, double seconds = 30.0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

@@ -179,7 +179,7 @@ TEST_F(ClientLobby, EachSeesTheOtherTheSecondsSwapShowsAndAChatLineReachesTheSec
     // second.
     ASSERT_TRUE(runUntil([&] { return teamPanel(0)->getPlayerId() == GUEST; }, 10))
         << "the second player never showed in a team panel";
-    EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId(), 10000));
+    EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId()));
     // Local play is not online: the free slots say so.
     for (int i : {1, 2}) {
         EXPECT_TRUE(teamPanel(i)->isEmptySlot()) << i;
@@ -208,7 +208,7 @@ TEST_F(ClientLobby, EachSeesTheOtherTheSecondsSwapShowsAndAChatLineReachesTheSec
     typeText("ready when you are");
     EXPECT_EQ("ready when you are", chatFrame()->getInput()->getEntry()->GetText());
     pressKey(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(guest->events->waitForPrefix("chat " + ownId() + ": ready when you are", 10000))
+    EXPECT_TRUE(guest->events->waitForPrefix("chat " + ownId() + ": ready when you are"))
         << ::testing::PrintToString(guest->events->all());
     ASSERT_TRUE(runUntil([&] { return chatHas("ready when you are"); }, 10)) << "the own line never came back";
     EXPECT_TRUE(fromPlayers.senders.empty()) << fromPlayers.senders[0];
@@ -268,7 +268,7 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
 
     // Both hear the end and are named the next field's lobby; the player's results offer "Next
     // Level" once that lobby is joined.
-    ASSERT_TRUE(guest->events->waitForPrefix("moveToLobby ", 20000)) << "no next lobby";
+    ASSERT_TRUE(guest->events->waitForPrefix("moveToLobby ")) << "no next lobby";
     const std::string next = guest->events->find("moveToLobby ").substr(12);
     GameContract::LobbyFactoryPrx factory;
     Ice::ByteSeq token;
@@ -285,13 +285,13 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
         },
         30))
         << "the player never joined the next lobby";
-    EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId(), 10000)) << "the second never saw the player arrive";
+    EXPECT_TRUE(guest->events->waitForPrefix("add " + ownId())) << "the second never saw the player arrive";
     EXPECT_EQ("", guest->events->find("initTimer")) << "a countdown before anyone was ready";
 
     // "Next Level": the server starts the lobby's countdown and tells both.
     const IceUtil::Time pressed = clock->now();
     click(results->getPopup().getRightButton());
-    ASSERT_TRUE(guest->events->waitForPrefix("initTimer ", 10000)) << "the server never started the countdown";
+    ASSERT_TRUE(guest->events->waitForPrefix("initTimer ")) << "the server never started the countdown";
     EXPECT_EQ("initTimer 60", guest->events->find("initTimer "));
     ASSERT_TRUE(runUntil([&] { return lobbyShown() && countdown()->running; }, 10)) << "no countdown at the player";
     const IceUtil::Time seen = clock->now();
@@ -340,7 +340,7 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
     EXPECT_EQ("0", end.text) << "it ends on 0";
     EXPECT_FALSE(end.running);
     EXPECT_NEAR(0.0f, client->getSession()->getLobbyTimer(), 0.001f);
-    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": level unlocked"); }, 10000))
+    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": level unlocked"); }))
         << "the server's countdown never ended";
     EXPECT_EQ(1u, capture.count(next + ": countdown started"));
 
@@ -349,7 +349,7 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
     ASSERT_TRUE(runUntil([&] { return hub->getCurrentPanel() == hub->getLoadingPanel(); }, 10))
         << "the lobby stayed at 0";
     EXPECT_TRUE(hub->getLoadingPanel()->IsVisible());
-    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": launch for"); }, 10000));
+    EXPECT_TRUE(localclient::eventually([&] { return capture.contains(next + ": launch for"); }));
     ASSERT_TRUE(runUntil([&] { return bool(client->getSession()->getLevel()); }, 20)) << "the level never came";
     EXPECT_EQ("field", client->getSession()->getLevel()->levelId);
 }
@@ -368,7 +368,7 @@ TEST_F(ClientLobby, LeavingWithAnotherPlayerAsksAndYesGoesBackToTheMainMenu) {
     click(ask->okButton);
     ASSERT_TRUE(runUntil([&] { return !client->getSession()->getLobby() && mainMenuCurrent() && !lobbyShown(); }, 20))
         << "the main menu never came back";
-    EXPECT_TRUE(guest->events->waitForPrefix("remove " + ownId(), 10000)) << ::testing::PrintToString(guest->events->all());
+    EXPECT_TRUE(guest->events->waitForPrefix("remove " + ownId())) << ::testing::PrintToString(guest->events->all());
     EXPECT_TRUE(runUntil([&] { return !hub->getBusyDialog() || !hub->getBusyDialog()->IsVisible(); }, 10))
         << "the busy dialog stayed";
     EXPECT_TRUE(hub->getMainMenu()->getPlayPanel()->IsVisible());

@@ -39,6 +39,7 @@
 #include <dirent.h>
 #include <regex>
 #include <string>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +237,10 @@ TEST_F(GameWindowWin32Test, F12SavesTheFrameAsAnRgbPngNamedAfterTheLocalTime) {
     window->tick();
     window->tick();
     const std::time_t before = std::time(nullptr);
+    // What a player's file watcher sees of the folder meanwhile.
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_LE(0, watcher);
+    ASSERT_LE(0, inotify_add_watch(watcher, ".", IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO));
     // Also while the window is in the background.
     push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12));
@@ -243,12 +248,29 @@ TEST_F(GameWindowWin32Test, F12SavesTheFrameAsAnRgbPngNamedAfterTheLocalTime) {
     std::vector<std::string> names;
     if (DIR* folder = opendir(".")) {
         while (dirent* entry = readdir(folder)) {
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
         }
         closedir(folder);
     }
     ASSERT_EQ(0, chdir(previous));
-    ASSERT_EQ(1u, names.size());
+    // The picture alone: nothing of its writing is left beside it.
+    ASSERT_EQ(1u, names.size()) << ::testing::PrintToString(names);
+
+    // A watcher of "*.png" never meets a half-written picture: the picture's name only arrives
+    // with the rename of the whole file.
+    std::vector<std::string> pngEvents;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = read(watcher, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + n;) {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (name == names[0]) pngEvents.push_back(event->mask & IN_MOVED_TO ? "moved in" : "written");
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watcher);
+    EXPECT_EQ(std::vector<std::string>{"moved in"}, pngEvents);
 
     std::tm local = std::tm();
     localtime_r(&before, &local);

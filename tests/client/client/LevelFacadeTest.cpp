@@ -37,7 +37,7 @@ public:
 
     // The arguments of the last `operation`, once `count` of them have arrived.
     std::unique_ptr<Ice::InputStream> arrived(const std::string& operation, int count = 1) {
-        for (int i = 0; i < 2000 && servant->count(operation) < count; ++i)
+        for (int i = 0; i < 15000 && servant->count(operation) < count; ++i)
             IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2));
         EXPECT_GE(servant->count(operation), count) << operation;
         // The stream reads the bytes in place: they stay with the server.

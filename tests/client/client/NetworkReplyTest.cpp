@@ -29,6 +29,29 @@ public:
     bool& gone;
 };
 
+// Ice marks a call complete before it runs the call's callback on its own thread. This callback
+// runs the reply's own and then says so: from then on the reply waits in the main queue.
+class Delivery : public IceUtil::Shared {
+public:
+    explicit Delivery(const Ice::CallbackPtr& reply) : reply(reply) {}
+    void completed(const Ice::AsyncResultPtr& result) {
+        reply->completed(result);
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+    bool waitForDelivery() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [this] { return done; });
+    }
+
+private:
+    const Ice::CallbackPtr reply;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
 class NetworkReplyTest : public SessionFixture {};
 
 // The client's dispatcher, counting the calls it has put on the main queue.
@@ -78,9 +101,9 @@ TEST_F(NetworkReplyTest, AQueuedReplyKeepsItsOwnerAndSessionAliveAndRunsWhenTheQ
     // the main queue, which nobody runs yet.
     const GameClient::NetworkReplyPtr reply =
         new GameClient::NetworkReplyImpl<Owner>(session.get(), owner, &Owner::pinged);
-    const Ice::AsyncResultPtr result = servers.sessionProxy->begin_ice_ping(reply->getCallback());
-    result->waitForCompleted();
-    IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(100));
+    const IceUtil::Handle<Delivery> delivery = new Delivery(reply->getCallback());
+    servers.sessionProxy->begin_ice_ping(Ice::newCallback(delivery, &Delivery::completed));
+    ASSERT_TRUE(delivery->waitForDelivery());
 
     // Everyone else lets go: the client drops its session as when the connection was lost.
     owner = nullptr;

@@ -57,13 +57,26 @@ struct Talker {
                            Platform::SendType::UnreliableNoDelay, 0);
     }
 
-    // Frames of 0.2 s (each reads) until the channel has `count` chunks or a second has passed.
+    // Frames of 0.2 s (each reads) until the channel has `count` chunks or half a minute has
+    // passed (loopback delivery is quick, but not on a loaded machine).
     void hear(RecordingChannel& channel, size_t count) {
-        for (int i = 0; i < 200 && channel.chunks.size() < count; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (channel.chunks.size() < count && std::chrono::steady_clock::now() < deadline) {
             service.runCallbacks();
             voice->update(0.2f);
             if (channel.chunks.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+    // Runs the callbacks (where the voice chat accepts a peer's session) until a packet waits to
+    // be read, without reading it; false after half a minute.
+    bool awaitPacket() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            service.runCallbacks();
+            if (service.isPacketAvailable(nullptr, 0)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
     testsupport::TempDir dir;
@@ -167,12 +180,10 @@ TEST(VoiceChat, AMutedPeerIsNotPlayedAndKeepsItsLastVoiceTime) {
     pair.b.voice->mute(pair.a.id());
     EXPECT_TRUE(pair.b.voice->isMuted(pair.a.id()));
     pair.a.send(pair.b, voicePacket(0, 32, pcm));
-    // Let the packet arrive and be read.
-    for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pair.b.service.runCallbacks();
-        pair.b.voice->update(0.2f);
-    }
+    // The packet arrives and is read, and nothing is played.
+    ASSERT_TRUE(pair.b.awaitPacket());
+    pair.b.voice->update(0.2f);
+    EXPECT_FALSE(pair.b.service.isPacketAvailable(nullptr, 0)) << "the muted peer's packet was not read";
     EXPECT_EQ(1u, heard.chunks.size());
     float after = 0.0f;
     pair.b.voice->getPeerState(pair.a.id(), after, muted);
@@ -184,18 +195,15 @@ TEST(VoiceChat, PacketsAreReadOnlyOnceMoreThanATenthOfASecondHasPassed) {
     Pair pair;
     RecordingChannel& heard = *pair.b.channels[0];
     pair.a.send(pair.b, voicePacket(0, 16, tone(16, 2)));
-    // Let it arrive and be accepted as the peer's session.
-    for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pair.b.service.runCallbacks();
-    }
+    // It arrives and is accepted as the peer's session.
+    ASSERT_TRUE(pair.b.awaitPacket());
     pair.b.voice->update(0.1f);
     EXPECT_TRUE(heard.chunks.empty()) << "exactly 0.1 s reads nothing yet";
     pair.b.voice->update(0.001f);
     EXPECT_EQ(1u, heard.chunks.size());
 
     pair.a.send(pair.b, voicePacket(0, 16, tone(16, 4)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pair.b.awaitPacket());
     pair.b.voice->update(0.06f);
     EXPECT_EQ(1u, heard.chunks.size()) << "0.06 s after a read";
     pair.b.voice->update(0.06f);

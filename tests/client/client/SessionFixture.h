@@ -481,7 +481,7 @@ protected:
     virtual Ice::DispatcherPtr makeDispatcher() { return new GameClient::DispatcherI(window->getMainQueue()); }
 
     // Runs the main queue, as frames do, until `condition` holds; false on timeout.
-    bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+    bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;

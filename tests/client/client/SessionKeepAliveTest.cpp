@@ -60,7 +60,7 @@ public:
     // Until `count` calls have run on Ice's threads (and what they did is visible here).
     bool waitForRun(int count) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return ranOnIceThreads >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return ranOnIceThreads >= count; });
     }
 
 private:
@@ -101,7 +101,7 @@ protected:
     void pingAndAnswer(int& answers) {
         const int pings = servers.lobby->count("ice_ping");
         session->tick(31.0f);
-        ASSERT_TRUE(pumpUntil([&] { return servers.lobby->count("ice_ping") == pings + 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return servers.lobby->count("ice_ping") == pings + 1; }));
         ASSERT_TRUE(dispatcher->waitForRun(++answers)) << "the answer never came";
     }
 

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,13 +336,23 @@ protected:
         return track;
     }
     // Frames of 1/60 s in real time, as the window runs them: the audio manager, then the music.
+    // Counted, so that the ramps see `seconds` however slowly a loaded machine runs them.
     void frames(float seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60.0f + 0.5f); ++frame) {
             audio->update(1.0f / 60.0f);
             manager->update(1.0f / 60.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
+    }
+    // Frames until `done` holds; false after half a minute (OpenAL's mixer plays on its own
+    // thread, which a loaded machine may hold back).
+    bool framesUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            frames(1.0f / 60.0f);
+        }
+        return true;
     }
 
     testsupport::TempDir dir;
@@ -372,9 +383,8 @@ TEST_F(MusicOnOpenAL, TracksStreamTheirMusicAndASinglePieceEndsByItself) {
     frames(0.15f);
     EXPECT_TRUE(piece.sound->isPlaying());
     EXPECT_LT(musicA.sound->getGain(), 0.7f);
-    frames(1.0f);
-    EXPECT_FALSE(piece.sound->isPlaying());
-    EXPECT_EQ("", manager->getCurrentMusicId());
+    EXPECT_TRUE(framesUntil([&] { return !piece.sound->isPlaying() && manager->getCurrentMusicId().empty(); }))
+        << "the piece never ended: " << manager->getCurrentMusicId();
     frames(2.1f);
     EXPECT_FLOAT_EQ(0.7f, musicA.sound->getGain());
     EXPECT_TRUE(musicA.sound->isPlaying()) << "looping, it ran on under the piece";

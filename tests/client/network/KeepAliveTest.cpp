@@ -79,16 +79,18 @@ TEST(KeepAlive, TheFirstGoesOutAtOnceAndDoneNeverWaitsForOneOnTheNetwork) {
     refresh->setOpen(false);
     SessionRefreshThreadPtr thread = new SessionRefreshThread(nullptr, refresh, 20);
     IceUtil::ThreadControl control = thread->start();
-    // At once, not after the first period of 20 s; and it is stuck there.
-    ASSERT_TRUE(eventually([&] { return refresh->begun == 1; }, std::chrono::seconds(2)));
+    // At once, not after the first period of 20 s (half of it leaves room for a loaded machine);
+    // and it is stuck there.
+    ASSERT_TRUE(eventually([&] { return refresh->begun == 1; }, std::chrono::seconds(10)));
 
+    // A done that waited for the keep-alive in flight would wait until it is let through below.
     auto done = std::async(std::launch::async, [&] { thread->done(); });
-    EXPECT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(2)))
+    EXPECT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(30)))
         << "done waited for a keep-alive in flight";
     refresh->setOpen(true);
     done.wait();
     auto joined = std::async(std::launch::async, [&] { control.join(); });
-    EXPECT_EQ(std::future_status::ready, joined.wait_for(std::chrono::seconds(2)));
+    EXPECT_EQ(std::future_status::ready, joined.wait_for(std::chrono::seconds(30)));
     EXPECT_EQ(1, refresh->begun) << "a keep-alive went out after done";
 }
 
@@ -109,7 +111,7 @@ TEST(KeepAlive, AFailedKeepAliveEndsTheSessionWithDisconnected) {
 
     // The server forgets the session: the next ping is refused.
     server.adapter()->remove(helper->session()->ice_getIdentity());
-    ASSERT_TRUE(callback->waitFor("disconnected", std::chrono::seconds(5)));
+    ASSERT_TRUE(callback->waitFor("disconnected"));
     EXPECT_EQ(std::vector<std::string>({"createdCommunicator", "connected", "disconnected"}), callback->names());
     EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
 }

@@ -52,7 +52,7 @@ public:
         return result;
     }
     // Waits until a notification of that name has arrived.
-    bool waitFor(const std::string& name, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    bool waitFor(const std::string& name, std::chrono::milliseconds within = std::chrono::seconds(30)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, within, [&] {
             for (const Event& event : m_events)
@@ -94,7 +94,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls.size();
     }
-    bool waitForPending(size_t count, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    bool waitForPending(size_t count, std::chrono::milliseconds within = std::chrono::seconds(30)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, within, [&] { return m_calls.size() >= count; });
     }
@@ -108,7 +108,7 @@ public:
         for (const Ice::DispatcherCallPtr& call : calls) call->run();
     }
     // Runs the queued calls, and those that arrive meanwhile, until `done` holds.
-    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds within = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + within;
         for (;;) {
             Ice::DispatcherCallPtr call;

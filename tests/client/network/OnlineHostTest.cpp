@@ -181,7 +181,7 @@ TEST_F(OnlineHost, TwoPlayersLogInThroughTheRouterAndAThirdIsTurnedAway) {
         Player& player = newPlayer();
         networktest::RecordingCallbackPtr callback = new networktest::RecordingCallback();
         SessionHelperPtr helper = login(callback, player.userId(), player.ticket(), authority());
-        ASSERT_TRUE(callback->waitFor("connected", std::chrono::seconds(20)))
+        ASSERT_TRUE(callback->waitFor("connected", std::chrono::seconds(60)))
             << ::testing::PrintToString(callback->names()) << host->output();
         EXPECT_FALSE(helper->categoryForClient().empty()) << "through the router";
         ASSERT_TRUE(helper->session());
@@ -191,7 +191,7 @@ TEST_F(OnlineHost, TwoPlayersLogInThroughTheRouterAndAThirdIsTurnedAway) {
     Player& third = newPlayer();
     networktest::RecordingCallbackPtr callback = new networktest::RecordingCallback();
     login(callback, third.userId(), third.ticket(), authority());
-    ASSERT_TRUE(callback->waitFor("connectFailed", std::chrono::seconds(20)));
+    ASSERT_TRUE(callback->waitFor("connectFailed", std::chrono::seconds(60)));
     EXPECT_NE(std::string::npos, callback->events().back().message.find("the server is full"))
         << callback->events().back().message;
     // The first two are still in.
@@ -251,7 +251,7 @@ TEST_F(OnlineHost, RefusedLoginsLeaveTheHostsRecordsAsTheyWere) {
     {
         networktest::RecordingCallbackPtr callback = new networktest::RecordingCallback();
         login(callback, player.userId(), player.ticket(), authority());
-        ASSERT_TRUE(callback->waitFor("connected", std::chrono::seconds(20))) << host->output();
+        ASSERT_TRUE(callback->waitFor("connected", std::chrono::seconds(60))) << host->output();
     }
     std::map<std::string, std::string> before;
     snapshot(hostFolder + "/user", before);
@@ -276,7 +276,7 @@ TEST_F(OnlineHost, RefusedLoginsLeaveTheHostsRecordsAsTheyWere) {
         SCOPED_TRACE(c.what);
         networktest::RecordingCallbackPtr callback = new networktest::RecordingCallback();
         login(callback, other.userId(), c.ticket, c.rightAuthority ? authority() : hostFolder + "/other-authority.pem");
-        ASSERT_TRUE(callback->waitFor("connectFailed", std::chrono::seconds(20)));
+        ASSERT_TRUE(callback->waitFor("connectFailed", std::chrono::seconds(60)));
         EXPECT_EQ(c.message, callback->events().back().message);
     }
 

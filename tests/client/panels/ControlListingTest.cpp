@@ -186,6 +186,32 @@ TEST_F(ControlListingTest, TheScreenIsSettledOnlyWhileNoVisibleControlIsOnItsWay
     EXPECT_EQ(0u, ControlListing::describe(canvas).find("#settled\t1\n")) << "the slide has ended";
 }
 
+// The level scene's fade to or from grey (its start menu, a hero's death) unsettles the screen
+// until the fade has reached its end, whichever way it goes.
+TEST_F(ControlListingTest, TheScreenIsNotSettledWhileTheLevelFadesToOrFromGrey) {
+    testsupport::SceneKit kit;
+    GameClient::LevelScene& scene = *kit.scene;
+    const struct {
+        bool target;
+        float fade;
+        const char* settled;
+    } cases[] = {
+        {false, 0.0f, "#settled\t1\n"}, {false, 0.4f, "#settled\t0\n"}, {true, 0.4f, "#settled\t0\n"},
+        {true, 1.0f, "#settled\t1\n"},  {true, 0.0f, "#settled\t0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " " << c.fade);
+        scene.greyscaleTarget = c.target;
+        scene.greyscaleFade = c.fade;
+        EXPECT_EQ(0u, ControlListing::describe(canvas, std::vector<ListedEntity>(), nullptr, &scene).find(c.settled));
+    }
+    // On the way back to colour the frames bring it to rest.
+    scene.greyscaleTarget = false;
+    scene.greyscaleFade = 1.0f;
+    for (int i = 0; i < 30 && scene.isGreyscaleFading(); ++i) kit.step(0.05f);
+    EXPECT_EQ(0u, ControlListing::describe(canvas, std::vector<ListedEntity>(), nullptr, &scene).find("#settled\t1\n"));
+}
+
 // Entities where their origins project in a window of the given size, those behind the camera
 // left out; taken only when asked, so that the file does not churn with every step they take.
 TEST_F(ControlListingTest, ListsTheSceneEntitiesWhereTheyShowWhenAsked) {

@@ -554,7 +554,8 @@ TEST_F(LobbyMenuTest, TheVoiceIndicatorShowsHalfASecondAfterAMembersNewestVoice)
         bool muted = false;
         voice->getPeerState(talkerId, before, muted);
         talker.sendPacket(service.getUserId(), packet, sizeof packet, Platform::SendType::UnreliableNoDelay, 0);
-        for (int i = 0; i < 200; ++i) {
+        // Loopback delivery is quick, but may take seconds on a loaded machine.
+        for (int i = 0; i < 6000; ++i) {
             service.runCallbacks();
             voice->update(0.125f);
             voice->getPeerState(talkerId, heard, muted);

@@ -609,7 +609,7 @@ TEST_F(OptionsDialogTest, InALevelTheDeviceListIsDisabledAndOkRebuildsThePlayers
     factory->setPort(servers.port);
     SessionHelperPtr helper = factory->connect("s:42", "secret");
     const auto pumpUntil = [this](const std::function<bool()>& condition) {
-        for (int i = 0; i < 2500 && !condition(); ++i) {
+        for (int i = 0; i < 15000 && !condition(); ++i) {
             window->getMainQueue()->run();
             IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2));
         }

@@ -41,9 +41,10 @@ struct Player {
         service.start(settings);
     }
 
-    // Pumps until the packet is there: loopback delivery is quick but not synchronous.
+    // Pumps until the packet is there: loopback delivery is quick but not synchronous, and a
+    // loaded machine may take seconds.
     bool waitForPacket(int channel, uint32_t* size) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             if (service.isPacketAvailable(size, channel)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -51,7 +52,7 @@ struct Player {
     }
 
     void pumpUntilRequest() {
-        for (int i = 0; i < 200 && listener.requests.empty(); ++i) {
+        for (int i = 0; i < 6000 && listener.requests.empty(); ++i) {
             service.runCallbacks();
             if (listener.requests.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

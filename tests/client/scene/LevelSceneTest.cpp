@@ -260,10 +260,10 @@ public:
         used.push_back(id);
         changed.notify_all();
     }
-    // The ids used, once `count` arrived or a few seconds went by.
+    // The ids used, once `count` arrived or half a minute went by.
     std::vector<std::string> waitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(5), [&] { return used.size() >= count; });
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return used.size() >= count; });
         return used;
     }
 

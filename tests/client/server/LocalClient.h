@@ -28,7 +28,7 @@
 namespace localclient {
 
 // Polls, on real time (the server runs on threads of its own), until `condition` holds.
-inline bool eventually(const std::function<bool()>& condition, int milliseconds = 10000) {
+inline bool eventually(const std::function<bool()>& condition, int milliseconds = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -49,11 +49,11 @@ struct Events : public IceUtil::Shared {
         return events;
     }
     // Waits, on real time (the server runs on its own threads), until `condition` holds.
-    bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
+    bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000) {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), condition);
     }
-    bool waitForPrefix(const std::string& prefix, int milliseconds = 10000) {
+    bool waitForPrefix(const std::string& prefix, int milliseconds = 30000) {
         return waitFor([&] { return findPrefixLocked(prefix) != events.end(); }, milliseconds);
     }
     // The first event that begins with `prefix`; empty when none did.

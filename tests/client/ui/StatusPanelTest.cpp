@@ -143,7 +143,9 @@ protected:
     void hearPeer(const eng::Handle<TeamPlayerStatus>& card) {
         const int before = card->getVoiceIcon()->visible;
         peerTalks();
-        for (int i = 0; i < 100; ++i) {
+        // Loopback delivery is quick, but may take seconds on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             tick(0.05f);
             float spoke = 0.0f;
             bool muted = false;

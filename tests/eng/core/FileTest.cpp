@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string BS = "\\";
@@ -152,6 +154,44 @@ TEST(CreateDirectory, FailureNamesPathAndSystemError) {
     // A file in the way of a parent: the first level that cannot be made fails.
     std::string blocked = tmp.write("file", "x") + "/sub/dir";
     EXPECT_THROW(eng::createDirectories(blocked), eng::IOException);
+}
+
+// Both writers put the new bytes in place whole, with the old file's permissions, and leave nothing
+// else in the folder; where the file cannot be written they return the system's error and leave
+// the folder as it was.
+TEST(ReplaceFileContents, BothWritersReplaceWholeOrNotAtAll) {
+    typedef int (*Writer)(const std::string&, const void*, std::size_t);
+    const struct {
+        const char* name;
+        Writer write;
+    } writers[] = {
+        {"replaceFileContents",
+         [](const std::string& path, const void* data, std::size_t size) {
+             return eng::replaceFileContents(path, data, size);
+         }},
+        {"publishFileContents", &eng::publishFileContents},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        testsupport::TempDir tmp;
+        const std::string path = tmp.write("listing.txt", "an older and longer text");
+        ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+        const std::string text = "new";
+        EXPECT_EQ(0, writer.write(path, text.data(), text.size()));
+        EXPECT_EQ(text, tmp.read("listing.txt"));
+        struct stat st;
+        ASSERT_EQ(0, ::stat(path.c_str(), &st));
+        EXPECT_EQ(0640u, st.st_mode & 07777u);
+        EXPECT_EQ(std::vector<std::string>{path}, eng::listDirectory(tmp.path()));
+
+        EXPECT_EQ(ENOENT, writer.write(tmp.file("missing/listing.txt"), text.data(), text.size()));
+        // A folder in the way: the temporary file was written, and goes again.
+        tmp.write("taken/inside", "x");
+        EXPECT_EQ(EISDIR, writer.write(tmp.file("taken"), text.data(), text.size()));
+        std::vector<std::string> left = eng::listDirectory(tmp.path());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ((std::vector<std::string>{path, tmp.file("taken")}), left);
+    }
 }
 
 } // namespace

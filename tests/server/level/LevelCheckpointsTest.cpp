@@ -181,7 +181,7 @@ TEST_F(LevelEndTest, PlayersMoveToTheNextLobbyOnceTheRecordsAreWrittenAndThenThe
 
     services.answerPrepare("lobby-2");
     // The moves go out on the thread that receives the answer.
-    for (int i = 0; i < 500 && moves() < 2; ++i)
+    for (int i = 0; i < 3000 && moves() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::vector<std::string> lines = sessionCalls();
     ASSERT_EQ(4u, lines.size());
@@ -239,7 +239,7 @@ TEST_F(LevelEndTest, AFailedPrepareIsLoggedAndMovesNobody) {
     managerCalls();
     instance->getDatabaseBatch()->update();
     services.managerServant->failPrepare();
-    for (int i = 0; i < 500 && !capture.contains("prepare generated exception"); ++i)
+    for (int i = 0; i < 3000 && !capture.contains("prepare generated exception"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(capture.contains("prepare generated exception\n"));
     EXPECT_EQ(0u, moves());

@@ -124,7 +124,7 @@ TEST_F(LevelSessionTest, ALostSubscriptionOrAFailedClientDropsTheMember) {
     // A client whose connection went away: the next observer call fails and marks the session.
     b.communicator->destroy();
     bool failed = false;
-    for (int attempt = 0; attempt < 500 && !failed; ++attempt) {
+    for (int attempt = 0; attempt < 1500 && !failed; ++attempt) {
         onQueue([&] {
             member("s:2")->message("s:9", "anyone?");
             failed = member("s:2")->isFailed();

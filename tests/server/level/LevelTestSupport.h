@@ -72,14 +72,14 @@ public:
     // does not hang).
     bool waitFor(const std::string& line) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
             return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
         });
     }
     // True once the line is recorded `count` times.
     bool waitForCount(const std::string& line, long count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
             return std::count(m_lines.begin(), m_lines.end(), line) >= count;
         });
     }

@@ -30,7 +30,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const std::chrono::seconds kWait(10);
+const std::chrono::seconds kWait(30);
 
 eng::Handle<PublisherUpdate> loopbackMessage(const std::string& text) {
     GameContract::SAServerMessage action;

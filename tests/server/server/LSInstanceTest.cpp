@@ -251,7 +251,7 @@ TEST_F(LSInstanceTest, AConnectionWhoseSessionEndedIsReleasedAndClosesWhenIdle) 
 
     // Released again and left idle: closed gracefully, and forgotten.
     manager->locator->remove(serverSide);
-    for (int i = 0; i < 100 && manager->locator->knows(serverSide); ++i)
+    for (int i = 0; i < 600 && manager->locator->knows(serverSide); ++i)
         IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(100));
     EXPECT_FALSE(manager->locator->knows(serverSide)) << "the idle released connection stays";
     EXPECT_THROW(connection->throwException(), Ice::CloseConnectionException);

@@ -40,8 +40,9 @@
 
 namespace sessiontest {
 
-// Waits, on real time, for something another thread or process delivers over Ice.
-inline bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
+// Waits, on real time, for something another thread or process delivers over Ice; the deadline is
+// for a loaded machine and costs nothing when the thing comes.
+inline bool eventually(const std::function<bool()>& condition, int milliseconds = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;

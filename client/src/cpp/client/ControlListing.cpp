@@ -98,10 +98,11 @@ void describeCanvas(Gwen::Controls::Canvas* canvas, std::string& out) {
 } // namespace
 
 std::string ControlListing::describe(Gwen::Controls::Canvas* canvas, const std::vector<ListedEntity>& entities,
-                                     Gwen::Controls::Canvas* hud) {
+                                     Gwen::Controls::Canvas* hud, const LevelScene* scene) {
     std::string out;
     if (!canvas) return out;
-    out += Gwen::Anim::AnyMoving() ? "#settled\t0\n" : "#settled\t1\n";
+    const bool moving = Gwen::Anim::AnyMoving() || (scene && scene->isGreyscaleFading());
+    out += moving ? "#settled\t0\n" : "#settled\t1\n";
     describeCanvas(hud, out);
     describeCanvas(canvas, out);
     for (const ListedEntity& entity : entities)
@@ -141,7 +142,7 @@ std::vector<ListedEntity> ControlListing::locateEntities(LevelScene* scene, int 
 bool ControlListing::writeScreenshotCopy() {
     if (path.empty() || !haveWritten) return false;
     const std::string copy = path + ".screenshot";
-    const int error = eng::replaceFileContents(copy, written.data(), written.size());
+    const int error = eng::publishFileContents(copy, written.data(), written.size());
     if (error != 0) {
         ENG_LOG_ERROR(controlListingLogger, "Cannot write the control listing %s: %s", copy, std::strerror(error));
         return false;
@@ -156,11 +157,12 @@ bool ControlListing::takeRequest() {
     return ::unlink(request.c_str()) == 0;
 }
 
-bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force, Gwen::Controls::Canvas* hud) {
+bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force, Gwen::Controls::Canvas* hud,
+                            const LevelScene* scene) {
     if (path.empty()) return false;
-    std::string text = describe(canvas, entities, hud);
+    std::string text = describe(canvas, entities, hud, scene);
     if (!force && haveWritten && text == written) return false;
-    const int error = eng::replaceFileContents(path, text.data(), text.size());
+    const int error = eng::publishFileContents(path, text.data(), text.size());
     if (error != 0) {
         ENG_LOG_ERROR(controlListingLogger, "Cannot write the control listing %s: %s", path, std::strerror(error));
         return false;

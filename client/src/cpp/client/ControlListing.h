@@ -10,7 +10,9 @@
 //     #entity\t<entity id>\t<node name>\t<x>\t<y>[\t<hero>]
 //
 // Settled (1) means no animation of a visible control is on its way somewhere (no slide, fade
-// or page turn; spinners, pulses and carets do not count, see Gwen::Anim::Animation::Moving).
+// or page turn; spinners, pulses and carets do not count, see Gwen::Anim::Animation::Moving),
+// and the level scene shown, if any, is not fading to or from grey (its start menu and a hero's
+// death grey it): a picture of a settled screen does not depend on when it was taken.
 // A level's HUD has a canvas of its own, drawn under the window's: its controls come first, by
 // the same rules (a START button of the level's start menu is as findable as a menu's).
 // The name path joins the names of the control and its named ancestors with '/' (unnamed
@@ -34,8 +36,10 @@
 // and removing the request, or by F12.
 //
 // The file is replaced whole (temporary file and rename), only when its text changed, so that a
-// reader never sees half of it. With every F12 screenshot the window also writes the listing of
-// that moment to "<listing>.screenshot", which later frames leave alone: what the picture shows.
+// reader never sees half of it; it is not synced, since only a reader of the running game needs
+// it and a sync would hold the frame while the disk is busy with others' writes. With every F12
+// screenshot the window also writes the listing of that moment to "<listing>.screenshot", which
+// later frames leave alone: what the picture shows.
 //
 // Main thread only (it walks the GUI).
 #ifndef GAMECLIENT_CLIENT_CONTROLLISTING_H
@@ -72,14 +76,15 @@ public:
     explicit ControlListing(const std::string& path) : path(path) {}
 
     // The listing of the canvas's visible tree as text, with these entities; a level's HUD canvas
-    // (may be null) is listed before it.
+    // (may be null) is listed before it. `scene` is the level scene shown, if any.
     static std::string describe(Gwen::Controls::Canvas* canvas,
                                 const std::vector<ListedEntity>& entities = std::vector<ListedEntity>(),
-                                Gwen::Controls::Canvas* hud = nullptr);
+                                Gwen::Controls::Canvas* hud = nullptr, const LevelScene* scene = nullptr);
 
     // Writes the canvas's listing when it differs from the last one written (or `force`).
     // Answers whether the file was written; a failed write is logged and tried again next time.
-    bool update(Gwen::Controls::Canvas* canvas, bool force = false, Gwen::Controls::Canvas* hud = nullptr);
+    bool update(Gwen::Controls::Canvas* canvas, bool force = false, Gwen::Controls::Canvas* hud = nullptr,
+                const LevelScene* scene = nullptr);
 
     const std::string& getPath() const { return path; }
 

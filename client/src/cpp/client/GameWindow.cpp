@@ -225,9 +225,9 @@ void GameWindow::tick() {
 void GameWindow::updateControlListing(bool requested) {
     MenuPanel* hub = getMenuHub();
     const void* panel = hub ? hub->getCurrentPanel() : nullptr;
+    LevelScene* level = dynamic_cast<LevelScene*>(canvasRenderer->scene.get());
     if (requested || panel != listedPanel) {
         listedPanel = panel;
-        LevelScene* level = dynamic_cast<LevelScene*>(canvasRenderer->scene.get());
         controlListing->setEntities(ControlListing::locateEntities(level, width, height));
     }
     // The level's HUD, with the start menu and the hero's bars, is a canvas of the level's own.
@@ -235,7 +235,7 @@ void GameWindow::updateControlListing(bool requested) {
     if (session && session->getLevel() && session->getLevel()->uiManager &&
         session->getLevel()->uiManager->getGwenHud())
         hud = session->getLevel()->uiManager->getGwenHud()->getCanvas();
-    controlListing->update(canvas, requested, hud);
+    controlListing->update(canvas, requested, hud, level);
 }
 
 void GameWindow::runTaskQueues() {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -394,8 +395,16 @@ std::string GameWindowWin32::saveScreenshot() {
     localtime_r(&seconds, &local);
     const std::string name = screenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                             local.tm_min, local.tm_sec, millisecond);
-    // A failed write is not reported: the game goes on.
-    return eng::ImageUtils::writePNG(name, width, height, pixels.data()) ? name : std::string();
+    // Written under a name that no "*.png" matches and renamed once closed, so that whoever
+    // watches the folder (a player's file watcher, a test harness) finds each picture whole or not
+    // at all. A failed write is not reported: the game goes on, and leaves no part behind.
+    const std::string part = name + ".part";
+    if (!eng::ImageUtils::writePNG(part, width, height, pixels.data())) return std::string();
+    if (std::rename(part.c_str(), name.c_str()) != 0) {
+        std::remove(part.c_str());
+        return std::string();
+    }
+    return name;
 }
 
 } // namespace GameClient

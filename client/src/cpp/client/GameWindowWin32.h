@@ -81,7 +81,8 @@ public:
                                       int millisecond);
 
     // Reads the whole client area and writes it as an 8-bit RGB PNG named after the local time
-    // into the working directory; the name, or empty when the write failed.
+    // into the working directory, under "<name>.part" until it is whole; the name, or empty when
+    // the write failed.
     std::string saveScreenshot();
 
     // Handles one event as the pump does; false when it was not the window's or input's.

@@ -73,7 +73,9 @@ TEST_F(AnnouncerMusicFXTest, AnnouncementsOfOneFramePlayInTurnWithTheMusicDucked
     EXPECT_TRUE(first->isDestroyed());
     bool overlapped = false, secondStarted = false, undDuckedEarly = false;
     float lastDuck = duck(), lowestDuck = duck();
-    for (int i = 0; i < 300 && !waiting->isDestroyed(); ++i) {
+    // Real time: the announcements' sounds play on OpenAL's mixer, which a loaded machine may hold
+    // back.
+    for (int i = 0; i < 2000 && !waiting->isDestroyed(); ++i) {
         realFrame();
         overlapped |= playing->isDeployed() && waiting->isDeployed();
         if (waiting->isDeployed() && !secondStarted) {

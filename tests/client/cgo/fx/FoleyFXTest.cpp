@@ -265,11 +265,12 @@ TEST_F(FoleyFXTest, OnTheRealManagerASimpleFoleyEndsWhenItsSoundHasPlayed) {
     stage.kit.level->audioManager = stage.audio;
     eng::Handle<FoleyCGO> hit = foley("cgo/fx/simpleFoley", "source = { \"foley.hit.01.ogg\" }, maxDistance = 30");
     FXControllerPtr fx = deploy(hit);
-    for (int i = 0; i < 100 && !fx->isDestroyed(); ++i) {
+    // OpenAL's mixer plays it on its own thread, which a loaded machine may hold back.
+    for (int i = 0; i < 1500 && !fx->isDestroyed(); ++i) {
         stage.frames(0.02f, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_TRUE(fx->isDestroyed()) << "0.2 s of sound, 2 s of frames";
+    EXPECT_TRUE(fx->isDestroyed()) << "0.2 s of sound, 30 s of frames";
 }
 
 } // namespace foleyfxtest

@@ -293,6 +293,8 @@ public:
     // character): 0.5 a second toward grey, 2 a second back.
     float greyscaleFade = 0.0f;
     bool greyscaleTarget = false;
+    // Whether the fade has still some way to go toward its target.
+    bool isGreyscaleFading() const { return greyscaleTarget ? greyscaleFade < 1.0f : greyscaleFade > 0.0f; }
     // The clear colour of the last update: the fog's, gamma-corrected, greyed by the fade.
     glm::vec4 backgroundColour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     // While above 0, adding or swapping a character skips the intro check.
