@@ -445,8 +445,12 @@ TEST_F(LobbyMenuTest, TheFrameFollowsTheMembersStateAndAFreeSlotReadsInGrey) {
     EXPECT_TRUE(sameImage(TextureAtlas::getTexture("frame.player.gray", ""), slot->getFrame()));
     EXPECT_TRUE(slot->getMenuArrow()->IsHidden());
     EXPECT_EQ("", slot->getMainPortrait()->getCharacter());
+    EXPECT_TRUE(slot->getMainPortrait()->IsHidden()) << "no empty frames in a free slot";
     EXPECT_EQ(nullptr, slot->getUpgradeTip(0));
     EXPECT_TRUE(touchMenu(slot).empty()) << "a free slot opens no menu";
+    // A member again: the portraits show.
+    slot->setPlayer(member("s:2", "character.knight.01", "character.squire.01", GameContract::LobbyPlayerStateDisconnected));
+    EXPECT_FALSE(slot->getMainPortrait()->IsHidden());
 }
 
 TEST_F(LobbyMenuTest, TheRelicIconsTakeTheRelicsIconNameAndClearWithTheirDetails) {

@@ -649,6 +649,7 @@ void TeamPlayerPanel::setFrameState(int newState) {
 
 void TeamPlayerPanel::setHero(int i, const std::string& heroId, int attack, int health) {
     FramedCharacterPortrait* portrait = portraits[i];
+    portrait->Show();
     portrait->setCharacter(heroId);
     portrait->getIconLayer()->setColor(Gwen::Color(248, 215, 31, 255));
     if (!tips[i]) {
@@ -680,6 +681,9 @@ void TeamPlayerPanel::setEmpty() {
     for (int i = 0; i < 2; ++i) {
         portraits[i]->setCharacter(std::string());
         portraits[i]->getIconLayer()->setColor(Gwen::Color(0, 0, 0, 255));
+        // No hero, no frame: without a picture the two frames are square, and in a slot this
+        // narrow they would stand empty and over each other.
+        portraits[i]->Hide();
         if (tips[i]) {
             portraits[i]->SetToolTip(static_cast<Gwen::Controls::Base*>(nullptr));
             tips[i]->DelayedDelete();
