@@ -7,6 +7,8 @@
 
 #include <skintool/AtlasLayout.h>
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +64,7 @@ int pixelsOf(const ScreenImage& image, const Control& rect, const skintool::Rgba
 class GameMenus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     testsupport::TempDir home;
 };

@@ -13,6 +13,7 @@
 #include "GamePlayer.h"
 #include "RunLog.h"
 
+#include "support/MachineLacks.h"
 #include "support/secure/HostProcess.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ using gametest::ScreenRect;
 class GameOnline : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gametest::haveDisplay()) GTEST_SKIP() << "no display";
+        if (!gametest::haveDisplay()) THQ_MACHINE_LACKS("no display");
         tickets = home.file("tickets");
         ASSERT_EQ(0, ::mkdir(tickets.c_str(), 0700));
         ASSERT_EQ(0, ::setenv("THQ_TICKET_FOLDER", tickets.c_str(), 1));

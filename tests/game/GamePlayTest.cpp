@@ -4,6 +4,8 @@
 #include "GamePlayer.h"
 #include "RunLog.h"
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,7 +325,7 @@ bool resultsToMainMenu(GamePlayer& player, int seconds) {
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     testsupport::TempDir home;
 };

@@ -3,6 +3,7 @@
 // why in one plain line on standard error and in a message box, whose title the harness finds on
 // the display and closes.
 #include "GamePlayer.h"
+#include "support/MachineLacks.h"
 #include "support/StartFailureMessage.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 class GameProfile : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     testsupport::TempDir home;
 };
@@ -157,6 +158,7 @@ TEST_F(GameProfile, AnIdLineThatNoRecordsTakeBackStopsTheStartWithTheReason) {
 // A brand-new profile on a full disk: the identity cannot be written, and the start says so in one
 // plain line and in the message box (a file system of its own, filled, in a mount namespace).
 TEST_F(GameProfile, ABrandNewProfileOnAFullDiskSaysWhyItCannotStart) {
+    if (std::system("unshare --version >/dev/null 2>&1") != 0) THQ_MACHINE_LACKS("unshare is not installed");
     if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "mount namespaces are refused here";
     GamePlayer player(home.path());
     const std::string standardError = home.path() + "/stderr.txt";

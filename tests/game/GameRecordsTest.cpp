@@ -4,6 +4,8 @@
 // message box.
 #include "GamePlayer.h"
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,7 +102,7 @@ void replaceFile(const std::string& path, const std::string& bytes) {
 class GameRecords : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     testsupport::TempDir home;
 };

@@ -15,6 +15,8 @@
 #include "database/Player.h"
 #include "database/RecordFile.h"
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,11 +44,12 @@ using gametest::waitForLog;
 // Why this machine cannot give the game a disk of its own in a namespace; empty when it can.
 std::string namespaceRefusal(const std::string& scratch) {
     mkdir(scratch.c_str(), 0700);
+    if (std::system("unshare --version >/dev/null 2>&1") != 0) return "unshare is not installed";
+    if (std::system("nsenter --version >/dev/null 2>&1") != 0) return "nsenter is not installed";
     const std::string probe = "unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs " + scratch +
                               " && mount -o remount,ro " + scratch + "' >/dev/null 2>&1";
     if (std::system(probe.c_str()) != 0)
         return "this machine refuses a user and mount namespace with a tmpfs of its own (unshare -rm)";
-    if (std::system("nsenter --version >/dev/null 2>&1") != 0) return "nsenter is not installed";
     return std::string();
 }
 
@@ -191,8 +194,11 @@ void logOutAndExit(GamePlayer& player) {
 class GameSaving : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         const std::string refusal = namespaceRefusal(home.file("probe"));
+        // A program missing is a package missing; a kernel that refuses the namespace is the
+        // machine's own setting, which no package changes.
+        if (refusal.find("not installed") != std::string::npos) THQ_MACHINE_LACKS(refusal);
         if (!refusal.empty()) GTEST_SKIP() << refusal;
     }
 

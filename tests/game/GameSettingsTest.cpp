@@ -4,6 +4,8 @@
 // outside, and the video options on a desktop whose own shape the mode filter drops.
 #include "GamePlayer.h"
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 #include <skintool/SkinTheme.h>
 
@@ -64,7 +66,7 @@ void writeOwnSettings(const GamePlayer& player, const std::string& text) {
 class GameSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     testsupport::TempDir home;
 };

@@ -5,6 +5,7 @@
 // says at SINGLE PLAYER that the local server's port is taken, or, over the same player's records,
 // that another copy is using them.
 #include "GamePlayer.h"
+#include "support/MachineLacks.h"
 #include "support/RouterProcess.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ int errorsNaming(const std::string& log, const std::string& file) {
 class GameTrouble : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gametest::haveDisplay()) GTEST_SKIP() << "no display";
+        if (!gametest::haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     testsupport::TempDir home;
 };

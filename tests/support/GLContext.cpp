@@ -1,4 +1,5 @@
 #include "support/GLContext.h"
+#include "support/MachineLacks.h"
 
 #include <SDL.h>
 
@@ -43,7 +44,7 @@ void GLContext::makeCurrent() {
 
 void GLContextTest::SetUp() {
     GLContext& context = GLContext::shared();
-    if (!context.ok()) GTEST_SKIP() << context.error();
+    if (!context.ok()) THQ_MACHINE_LACKS(context.error());
     context.makeCurrent();
     m_api.reset(new eng::ScopedGLApi(&eng::glewGLApi()));
 }

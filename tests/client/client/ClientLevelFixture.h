@@ -27,6 +27,7 @@
 #include "scene/node/MonsterNode.h"
 
 #include "client/server/LocalClient.h"
+#include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
 #include "ClientFixture.h"
 #include "WindowDriver.h"
@@ -112,7 +113,7 @@ protected:
     ClientLevel() : clienttest::WindowDriver(2) {}
     GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);

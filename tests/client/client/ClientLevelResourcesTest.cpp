@@ -19,6 +19,8 @@
 
 #include <eng/ShaderManager>
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,7 +43,7 @@ struct Held {
 class ClientLevelResources : public ClientLevel {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         // The run tree as the client's resources, but with a level description of the test's own.
         tree = dir.path() + "/resources";
         ASSERT_NO_FATAL_FAILURE(clienttest::linkRunTree(tree));

@@ -32,6 +32,7 @@
 #include "util/Utils.h"
 
 #include "client/server/LocalClient.h"
+#include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
 #include "support/CaptureAppender.h"
 #include "MenuClientFixture.h"
@@ -504,7 +505,7 @@ class ClientLobbyWithRecord : public ClientLobby {
 protected:
     static constexpr int EXPERIENCE = 1000;
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         {
             // The platform service keeps the player's id in the per-user folder: the client's
             // own start reads the same one.

@@ -16,6 +16,7 @@
 #include "panels/PlayMenus.h"
 
 #include "ClientFixture.h"
+#include "support/MachineLacks.h"
 #include "support/CaptureAppender.h"
 #include "support/RouterProcess.h"
 
@@ -119,7 +120,7 @@ public:
 class ClientLogin : public ClientFixture {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         // A port known before the server listens on it: the tests look for the server there.
         port = testsupport::freeLoopbackPort();
         ASSERT_NE(0, port);

@@ -16,6 +16,7 @@
 #include "platform/PlatformService.h"
 #include "util/Utils.h"
 
+#include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
 #include "support/secure/SecureRouter.h"
 #include "ClientFixture.h"
@@ -53,7 +54,7 @@ protected:
     ClientOnlineLobby() : clienttest::WindowDriver(1) {}
     GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);

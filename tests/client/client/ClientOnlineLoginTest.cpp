@@ -18,6 +18,7 @@
 #include "platform/PlatformService.h"
 #include "util/Utils.h"
 
+#include "support/MachineLacks.h"
 #include "support/CaptureAppender.h"
 #include "support/secure/SecureRouter.h"
 
@@ -98,7 +99,7 @@ public:
 class ClientOnlineLogin : public ClientFixture {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);

@@ -1,5 +1,6 @@
 // The real executable in its run tree under the virtual display, as a player starts it.
 #include "ClientFixture.h"
+#include "support/MachineLacks.h"
 #include "support/StartFailureMessage.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ using clienttest::haveDisplay;
 class ClientSmoke : public ClientFixture {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     void TearDown() override {
         if (pid > 0) {

@@ -15,6 +15,7 @@
 #include <Ice/Ice.h>
 
 #include "ClientFixture.h"
+#include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(MainGuards, ConstructorFailingBeforeTheConfigurationStillLogsIntoTheLogFi
 }
 
 TEST_F(MainGuards, FailingShutdownStillDestroysTheCommunicatorAndStopsThePlatform) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     failAt("shutdown.configuration");
     // Ask to quit before the loop starts: run returns at once.
     GameClient::requestQuit();
@@ -198,7 +199,7 @@ TEST_F(MainGuards, ADamagedIdThatCannotBeTakenBackStopsTheStartWithTheReasonInTh
 class ClientUnderDisplay : public ClientFixture {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         client = new GameClient::Client(line.argc, line.argv());
     }
     void TearDown() override {

@@ -24,6 +24,7 @@
 #include <eng/Scene>
 
 #include "WindowFixture.h"
+#include "support/MachineLacks.h"
 #include "support/CaptureAppender.h"
 #include "support/TempDir.h"
 
@@ -99,7 +100,7 @@ class GameWindowWin32Test : public windowtest::WindowFixture {
 protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display";
+        if (!display || !*display) THQ_MACHINE_LACKS("no display");
     }
     void TearDown() override { window = nullptr; }
 

@@ -29,6 +29,8 @@
 
 #include <SDL.h>
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,7 +47,7 @@ protected:
     GameClient::GameWindow* drivenWindow() override { return client->getWindow().get(); }
 
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
         Platform::Settings settings;
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,7 +43,7 @@ protected:
     void SetUp() override {
         std::string error;
         if (!videoStarted(&error))
-            GTEST_SKIP() << "no display: " << error;
+            THQ_MACHINE_LACKS("no display: " + error);
         platform.reset(new Platform::GuiPlatform);
         previous = Gwen::Platform::SetBackend(platform.get());
     }

@@ -13,6 +13,7 @@
 #include <eng/ResourceLocatorTool>
 
 #include "client/client/WindowFixture.h"
+#include "support/MachineLacks.h"
 #include "support/PngSupport.h"
 #include "support/TempDir.h"
 
@@ -34,7 +35,7 @@ class CursorWindowTest : public windowtest::WindowFixture {
 protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display";
+        if (!display || !*display) THQ_MACHINE_LACKS("no display");
         scratch = new eng::DirectoryResourceLocator(images.path());
         samples = new eng::DirectoryResourceLocator(THQ_TEXTURE_DIR);
         eng::ResourceLocatorTool::addLocator(0, scratch);
