@@ -5,6 +5,7 @@
 
 #include "DatabaseTestUtil.h"
 #include "support/CaptureAppender.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "util/Password.h"
 
@@ -63,6 +64,10 @@ eng::Handle<Player> playerFor(const std::string& userId, const std::string& extr
     eng::Handle<Player> player = new Player("{\"id\": \"player-" + userId + "\"" + extra + "}");
     player->setUserId(userId);
     return player;
+}
+
+eng::Handle<Account> accountFor(const std::string& userId, const std::string& extra = "") {
+    return new Account("{\"id\": \"account-" + userId + "\", \"userId\": \"" + userId + "\"" + extra + "}");
 }
 
 class ConnectionTest : public ::testing::Test {
@@ -348,6 +353,44 @@ TEST_F(ConnectionTest, TheLastRecordGivenForAFileIsTheOneRetried) {
     EXPECT_TRUE(connection.write(newer));
     EXPECT_EQ(0u, connection.retryUnsaved());
     EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+}
+
+// While the write of a file is kept for a retry (the disk is full), the file still holds the record
+// that write is to replace: a read of the record (a login) reads the kept one, so that what the
+// player changes next is written over neither. The copy read is a record of its own. Other files
+// are read from the disk.
+TEST_F(ConnectionTest, AReadOfARecordWhoseWriteIsKeptReadsTheKeptRecord) {
+    Connection connection(folder);
+    const eng::Handle<Player> player = playerFor("s:5");
+    const eng::Handle<Account> account = accountFor("s:5");
+    setMemberInt(account->document(), "coins", 10);
+    player->setCurrencyCurrent(10);
+    ASSERT_TRUE(connection.write(player));
+    ASSERT_TRUE(connection.write(account));
+    ASSERT_TRUE(connection.write(playerFor("s:6", ", \"currencyCurrent\": 6")));
+    {
+        testsupport::NoFileGrowth full;
+        CaptureAppender capture;
+        player->setCurrencyCurrent(55);
+        setMemberInt(account->document(), "coins", 7);
+        EXPECT_FALSE(connection.write(player));
+        EXPECT_FALSE(connection.write(account));
+    }
+    EXPECT_EQ(10, decodePlayerRecord(bytesOf(temp.read("serverDB/ps5")))->getCurrencyCurrent()) << "not on disk yet";
+
+    const eng::Handle<Player> read = connection.readPlayer("s:5");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(player->toJSON(), read->toJSON());
+    EXPECT_NE(player.get(), read.get());
+    EXPECT_EQ(account->toJSON(), connection.readAccount("s:5")->toJSON());
+    std::string text;
+    ASSERT_TRUE(connection.readText('a', "s:5", text));
+    EXPECT_EQ(account->toJSON(), text);
+    EXPECT_EQ(6, connection.readPlayer("s:6")->getCurrencyCurrent());
+
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(55, decodePlayerRecord(bytesOf(temp.read("serverDB/ps5")))->getCurrencyCurrent());
+    EXPECT_EQ(7, connection.readAccount("s:5")->document()["coins"].asInt());
 }
 
 // A folder where a record file goes holds no record and takes none: reading it fails like reading a

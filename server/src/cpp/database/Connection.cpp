@@ -285,10 +285,21 @@ bool Connection::readFile(const std::string& fileName, std::vector<uint8_t>& byt
     return true;
 }
 
+bool Connection::readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    // Under the write lock: a write of the file under way either succeeds first or is kept first.
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    const std::map<std::string, Unsaved>::const_iterator kept = m_unsaved.find(fileName);
+    if (kept == m_unsaved.end()) return readFile(fileName, bytes);
+    // The file still holds what the kept write is to replace (the disk was full, say); read from
+    // it, a record would be changed and written back over the kept one, which would be lost.
+    bytes = encodeRecord(kept->second.record->toJSON(), m_key);
+    return true;
+}
+
 eng::Handle<Account> Connection::readAccount(const std::string& userId) {
     std::string fileName = recordFileName('a', userId);
     std::vector<uint8_t> bytes;
-    if (!readFile(fileName, bytes)) return nullptr;
+    if (!readRecordBytes(fileName, bytes)) return nullptr;
     try {
         return decodeAccountRecord(bytes, m_key);
     } catch (const eng::ReadException& e) {
@@ -299,7 +310,7 @@ eng::Handle<Account> Connection::readAccount(const std::string& userId) {
 eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
     std::string fileName = recordFileName('p', userId);
     std::vector<uint8_t> bytes;
-    if (!readFile(fileName, bytes)) return nullptr;
+    if (!readRecordBytes(fileName, bytes)) return nullptr;
     try {
         return decodePlayerRecord(bytes, m_key);
     } catch (const eng::ReadException& e) {
@@ -309,7 +320,7 @@ eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
 
 bool Connection::readText(char kind, const std::string& userId, std::string& text) {
     std::vector<uint8_t> bytes;
-    if (!readFile(recordFileName(kind, userId), bytes)) return false;
+    if (!readRecordBytes(recordFileName(kind, userId), bytes)) return false;
     text = unscrambleText(bytes, m_key);
     return true;
 }

@@ -22,13 +22,14 @@
 // record, by file name, and writes it again at every retryUnsaved (the database
 // batch's periodic task calls it), until it is on disk. Only the last record
 // given for a file is kept, so a retry never puts back an older copy over one
-// written since. The connection's save observer hears of the first failure of
-// each cause, and of the moment every kept record is on disk again.
+// written since. A read of a file whose write is kept reads the kept record,
+// not the file, which still holds what the write is to replace. The
+// connection's save observer hears of the first failure of each cause, and of
+// the moment every kept record is on disk again.
 //
-// Reads take no lock: different files may be read at once. Writes, retries and
-// the list of records to retry are serialised by the connection's write lock.
-// That only one server runs over a folder is its host's to hold
-// (database/FolderLock.h).
+// Reads, writes, retries and the list of records to retry are serialised by the
+// connection's write lock. That only one server runs over a folder is its
+// host's to hold (database/FolderLock.h).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
@@ -101,7 +102,8 @@ public:
     void setSaveObserver(const eng::Handle<SaveObserver>& observer);
     eng::Handle<SaveObserver> getSaveObserver() const;
 
-    // The record of the user, or null when the user has no file yet. Throws
+    // The record of the user, or null when the user has no file yet; while a
+    // write of the file is kept for a retry, a copy of the kept record. Throws
     // eng::IllegalArgumentException for a user id that names no file (see
     // RecordFile.h), eng::IOException when the file cannot be read (something
     // other than a file in its place among them) and eng::ReadException when it
@@ -109,8 +111,9 @@ public:
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
     // The unscrambled text of the user's record file of `kind` ('a' account, 'p'
-    // player), whatever it holds: for what can still be read of a file that makes
-    // no record. False when there is no file; exceptions as for the reads.
+    // player), whatever it holds (the kept record's, as for the reads): for what
+    // can still be read of a file that makes no record. False when there is no
+    // file; exceptions as for the reads.
     bool readText(char kind, const std::string& userId, std::string& text);
 
     // Renames the user's record file of `kind` ('a' account, 'p' player), for a
@@ -139,6 +142,8 @@ private:
 
     void removeStaleTemporaryFiles() const;
     bool readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const;
+    // The kept record's bytes, or else readFile's.
+    bool readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
     // The write of a named record; the caller holds m_writeMutex.
     bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
     // The record's bytes written to `path`: 0, or the system's error number (logged).
