@@ -423,25 +423,43 @@ TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
     EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
 }
 
-// A damaged file is set aside under a name no earlier copy holds: a second damage keeps the first
-// copy's bytes, and whatever holds a name (a folder, say) is passed over, never replaced. With every
-// name taken, or no file to move, nothing moves and the Error says why.
+// A damaged file is kept under a name no earlier copy holds, and keeps its own name until a record
+// is written over it: a write of the record made anew that never reaches the disk (the disk is
+// full and the game closes), or a crash before it, leaves the damaged file where the next read
+// meets it again, never a missing record. The copy stays as it was when a record replaces the
+// file. A second damage keeps the first copy's bytes, and whatever holds a name (a folder, say) is
+// passed over, never replaced. A folder in the record's place moves aside. With every name taken,
+// or no file there, nothing changes and the Error says why.
 TEST_F(ConnectionTest, EveryDamagedCopyKeepsANameOfItsOwn) {
     Connection connection(folder);
     CaptureAppender capture;
+    // What a write does: a file renamed over the record.
+    const auto replace = [&](const std::string& name, const std::string& text) {
+        temp.write("serverDB/.replacement", text);
+        ASSERT_EQ(0, std::rename(temp.file("serverDB/.replacement").c_str(), temp.file("serverDB/" + name).c_str()));
+    };
     temp.write("serverDB/ps8", "first");
     EXPECT_EQ(folder + "/ps8.damaged", connection.setAside('p', "s:8"));
-    temp.write("serverDB/ps8", "second");
+    EXPECT_EQ("first", temp.read("serverDB/ps8")) << "the file keeps its place until a record replaces it";
+    replace("ps8", "second");
     EXPECT_EQ(folder + "/ps8.damaged.2", connection.setAside('p', "s:8"));
     eng::createDirectory(folder + "/ps8.damaged.3");
-    temp.write("serverDB/ps8", "third");
+    replace("ps8", "third");
     EXPECT_EQ(folder + "/ps8.damaged.4", connection.setAside('p', "s:8"));
     EXPECT_EQ("first", temp.read("serverDB/ps8.damaged"));
     EXPECT_EQ("second", temp.read("serverDB/ps8.damaged.2"));
     EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
-    EXPECT_FALSE(eng::fileExists(folder + "/ps8"));
+    EXPECT_EQ("third", temp.read("serverDB/ps8"));
     EXPECT_EQ(0u, capture.size());
+    ASSERT_TRUE(connection.write(playerFor("s:8")));
+    EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
 
+    eng::createDirectory(folder + "/ps9");
+    EXPECT_EQ(folder + "/ps9.damaged", connection.setAside('p', "s:9"));
+    EXPECT_TRUE(eng::directoryExists(folder + "/ps9.damaged"));
+    EXPECT_FALSE(eng::fileExists(folder + "/ps9") || eng::directoryExists(folder + "/ps9"));
+
+    ASSERT_EQ(0, std::remove((folder + "/ps8").c_str()));
     EXPECT_EQ("", connection.setAside('p', "s:8"));
     EXPECT_TRUE(capture.contains("Could not set aside database file: " + folder + "/ps8\n"));
     EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
@@ -454,6 +472,7 @@ TEST_F(ConnectionTest, EveryDamagedCopyKeepsANameOfItsOwn) {
     EXPECT_EQ("", connection.setAside('a', "s:8"));
     EXPECT_TRUE(capture.contains("all of its 1000 names for damaged copies are taken"));
     EXPECT_EQ("last", temp.read("serverDB/as8"));
+    for (const std::string& name : folderEntries(folder)) EXPECT_NE('.', name[0]) << "a copy left behind: " << name;
 }
 
 // What is read is what is written back, and what is written reads back: comments are read and

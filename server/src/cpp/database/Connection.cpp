@@ -72,6 +72,44 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     return 0;
 }
 
+// A copy of the regular file `path` under a temporary name of the folder's own kind (see
+// recordOfTemporary), synced: its path, or empty with the error number in `error`.
+std::string copyToTemporary(const std::string& path, int& error) {
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    if (!in) {
+        error = errno;
+        return std::string();
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = errno;
+        return std::string();
+    }
+    const std::string pattern = eng::dirName(path) + "/." + eng::baseName(path) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = errno;
+        return std::string();
+    }
+    error = 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0)
+            done += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(name.data());
+        return std::string();
+    }
+    return name.data();
+}
+
 bool olderThan(const struct stat& a, const struct stat& b) {
     if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
     return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
@@ -183,7 +221,7 @@ bool Connection::writeLocked(const eng::Handle<Object>& record, const std::strin
         // No record can ever be renamed over a folder: it goes aside like a damaged record,
         // and the record takes its place.
         const std::string userId = userIdOfRecordFile(fileName);
-        const std::string aside = userId.empty() ? std::string() : setAside(fileName[0], userId);
+        const std::string aside = userId.empty() ? std::string() : setAsideLocked(fileName[0], userId);
         if (!aside.empty()) {
             ENG_LOG_ERROR(connectionLogger, "A folder stood in place of database file %s; it is kept as %s", path,
                           aside);
@@ -326,16 +364,45 @@ bool Connection::readText(char kind, const std::string& userId, std::string& tex
 }
 
 std::string Connection::setAside(char kind, const std::string& userId) {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    return setAsideLocked(kind, userId);
+}
+
+std::string Connection::setAsideLocked(char kind, const std::string& userId) {
     const std::string path = pathOf(recordFileName(kind, userId));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(errno));
+        return std::string();
+    }
+    // A file keeps its name as well until a record is renamed over it, so that a crash, or a write
+    // of its replacement that never gets on disk, leaves it where the next read finds it again:
+    // the copy is a second name of it (a copy of its bytes where the file system has no such
+    // names), which nothing changes, since record files are only ever replaced by a rename.
+    // Anything else in a record's place (a folder) holds no record and takes none: it moves.
+    const bool file = S_ISREG(st.st_mode);
+    std::string copy;
     int error = EEXIST;
-    for (int copy = 1; copy <= MAX_DAMAGED_COPIES && error == EEXIST; ++copy) {
-        const std::string aside = path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
-        error = renameWithoutReplacing(path, aside);
+    for (int n = 1; n <= MAX_DAMAGED_COPIES && error == EEXIST; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (!file) {
+            error = renameWithoutReplacing(path, aside);
+        } else if (copy.empty()) {
+            // A link never replaces an existing name either.
+            error = ::link(path.c_str(), aside.c_str()) == 0 ? 0 : errno;
+            if (error != 0 && error != EEXIST) {
+                copy = copyToTemporary(path, error);
+                if (!copy.empty()) error = renameWithoutReplacing(copy, aside);
+            }
+        } else {
+            error = renameWithoutReplacing(copy, aside);
+        }
         if (error == 0) {
             syncFolder(eng::simplifyPath(m_folder));
             return aside;
         }
     }
+    if (!copy.empty()) ::unlink(copy.c_str());
     if (error == EEXIST)
         ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\nall of its %d names for damaged "
                       "copies are taken", path, MAX_DAMAGED_COPIES);

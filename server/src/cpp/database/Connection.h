@@ -116,14 +116,17 @@ public:
     // file; exceptions as for the reads.
     bool readText(char kind, const std::string& userId, std::string& text);
 
-    // Renames the user's record file of `kind` ('a' account, 'p' player), for a
-    // file that cannot be read, so that a fresh record can take its place while
-    // the old bytes stay for whoever wants to look at them. Every copy set aside
-    // keeps a name of its own: the file's name + ".damaged", or when that is
-    // taken ".damaged.2", ".damaged.3" and so on up to MAX_DAMAGED_COPIES; a
-    // rename never replaces an existing file. The path the file now has; empty,
-    // logged at Error, when it cannot be renamed (no free name among those, or
-    // the system refuses); eng::IllegalArgumentException as for the reads.
+    // Keeps the user's record file of `kind` ('a' account, 'p' player), for a
+    // file that cannot be read, under a name of its own, so that the old bytes
+    // stay for whoever wants to look at them: the file's name + ".damaged", or
+    // when that is taken ".damaged.2", ".damaged.3" and so on up to
+    // MAX_DAMAGED_COPIES; no existing file is ever replaced. A file gets that
+    // name beside its own (a hard link, or a copy where there are none), and
+    // keeps its place until a fresh record is written over it: if that write
+    // never reaches the disk, the next read meets the damaged file again. A
+    // folder in the record's place is renamed. The path of the copy; empty,
+    // logged at Error, when none can be made (no free name among those, or the
+    // system refuses); eng::IllegalArgumentException as for the reads.
     std::string setAside(char kind, const std::string& userId);
     static constexpr int MAX_DAMAGED_COPIES = 1000;
 
@@ -144,6 +147,8 @@ private:
     bool readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const;
     // The kept record's bytes, or else readFile's.
     bool readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
+    // setAside; the caller holds m_writeMutex.
+    std::string setAsideLocked(char kind, const std::string& userId);
     // The write of a named record; the caller holds m_writeMutex.
     bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
     // The record's bytes written to `path`: 0, or the system's error number (logged).
