@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace Database;
@@ -228,6 +229,7 @@ public:
     std::string getFileName() const override { return m_name; }
     bool isDirty() const override { return false; }
     void setDirty(bool) override {}
+    uint64_t getRevision() const override { return 0; }
 
 private:
     std::string m_name;
@@ -332,12 +334,13 @@ TEST_F(ConnectionTest, AFailedWriteIsRetriedUntilOnDiskAndToldOncePerCause) {
     EXPECT_EQ(3u, observer->heard.size());
 }
 
-// Only the last record given for a file is kept: a retry never puts an older copy back over a
-// newer one, whether the newer one's own write failed or succeeded.
+// Of records that keep no revision (accounts), only the last one given for a file is kept: a retry
+// never puts an earlier copy back over a later one, whether the later one's own write failed or
+// succeeded.
 TEST_F(ConnectionTest, TheLastRecordGivenForAFileIsTheOneRetried) {
     Connection connection(folder);
-    const eng::Handle<Player> older = playerFor("s:7", ", \"status\": \"older\"");
-    const eng::Handle<Player> newer = playerFor("s:7", ", \"status\": \"newer\"");
+    const eng::Handle<Account> older = accountFor("s:7", ", \"status\": \"older\"");
+    const eng::Handle<Account> newer = accountFor("s:7", ", \"status\": \"newer\"");
     ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
     CaptureAppender capture;
     EXPECT_FALSE(connection.write(older));
@@ -345,14 +348,52 @@ TEST_F(ConnectionTest, TheLastRecordGivenForAFileIsTheOneRetried) {
     EXPECT_EQ(1u, connection.unsavedCount());
     ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
     EXPECT_EQ(0u, connection.retryUnsaved());
-    EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+    EXPECT_EQ(newer->toJSON(), connection.readAccount("s:7")->toJSON());
 
     ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
     EXPECT_FALSE(connection.write(older));
     ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
     EXPECT_TRUE(connection.write(newer));
     EXPECT_EQ(0u, connection.retryUnsaved());
-    EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+    EXPECT_EQ(newer->toJSON(), connection.readAccount("s:7")->toJSON());
+}
+
+// Two copies of one player: the session's, and the one a level builds from its text, which the
+// level changes and hands back when the player leaves, and which the database batch writes up to
+// 5 s after the session wrote its own, changed since (a purchase in the menus). The copy changed
+// last is the newest, whichever reaches the connection last: an older copy given after it is
+// passed over, while writes fail (it is not the one kept and retried) as while they succeed.
+TEST_F(ConnectionTest, TheNewestCopyOfAPlayerIsTheOneKeptAndWritten) {
+    Connection connection(folder);
+    const eng::Handle<Player> session = playerFor("s:7");
+    const eng::Handle<Player> level = new Player(session->toJSON());
+    level->setCompletedLevels({"field"});
+    session->parse(level->toJSON());
+    session->setCurrencyCurrent(40);
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "while writes fail" : "while writes succeed");
+        std::unique_ptr<testsupport::NoFileGrowth> full(failing ? new testsupport::NoFileGrowth : nullptr);
+        CaptureAppender capture;
+        EXPECT_EQ(!failing, connection.write(session));
+        EXPECT_TRUE(connection.write(level)) << "an older copy is passed over, not kept";
+        EXPECT_EQ(failing ? 1u : 0u, connection.unsavedCount());
+        if (full) full->lift();
+        EXPECT_EQ(0u, connection.retryUnsaved());
+        EXPECT_EQ(session->toJSON(), decodePlayerRecord(bytesOf(temp.read("serverDB/ps7")))->toJSON());
+    }
+
+    // Changed after the other, the level's copy is the newer one and replaces the kept one.
+    {
+        testsupport::NoFileGrowth full;
+        CaptureAppender capture;
+        EXPECT_FALSE(connection.write(session));
+        level->setCurrencyCurrent(41);
+        EXPECT_FALSE(connection.write(level));
+        EXPECT_TRUE(connection.write(session)) << "the session's copy is the older one now: passed over";
+        EXPECT_EQ(1u, connection.unsavedCount());
+    }
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(level->toJSON(), decodePlayerRecord(bytesOf(temp.read("serverDB/ps7")))->toJSON());
 }
 
 // While the write of a file is kept for a retry (the disk is full), the file still holds the record

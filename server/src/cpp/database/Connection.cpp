@@ -209,13 +209,28 @@ bool Connection::write(const eng::Handle<Object>& record) {
 }
 
 bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry) {
-    const uint64_t attempt = ++m_attempts;
     const std::string path = pathOf(fileName);
+    // A copy older than one given before for the file (a level's copy of a player, written by the
+    // batch after the session wrote its own, newer one) would put back what the newer one
+    // replaced, on disk or among the kept writes: it is passed over, and it is not lost, since the
+    // newer copy holds its content and more.
+    const uint64_t revision = record->getRevision();
+    if (revision != 0) {
+        uint64_t& newest = m_newestRevisions[fileName];
+        if (revision < newest) {
+            ENG_LOG_DEBUG(connectionLogger, "Passed over an older copy of database file %s: a newer one was given "
+                          "before", path);
+            return true;
+        }
+        newest = revision;
+    }
+    const uint64_t attempt = ++m_attempts;
     // The text is taken now: a retry writes what the record holds by then.
     const std::vector<uint8_t> bytes = encodeRecord(record->toJSON(), m_key);
     // A failure that a retry meets again was logged when it first happened.
     const std::map<std::string, Unsaved>::iterator kept = m_unsaved.find(fileName);
-    int error = writeBytes(path, bytes, retry && kept != m_unsaved.end());
+    const bool quiet = retry && kept != m_unsaved.end();
+    int error = writeBytes(path, bytes, quiet);
 
     if (error == EISDIR && eng::directoryExists(path)) {
         // No record can ever be renamed over a folder: it goes aside like a damaged record,

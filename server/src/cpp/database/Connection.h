@@ -20,9 +20,13 @@
 // A write that fails for want of room or of permission (or any other reason of
 // the file system) is not the end of that record: the connection keeps the
 // record, by file name, and writes it again at every retryUnsaved (the database
-// batch's periodic task calls it), until it is on disk. Only the last record
+// batch's periodic task calls it), until it is on disk. Only the newest record
 // given for a file is kept, so a retry never puts back an older copy over one
-// written since. A read of a file whose write is kept reads the kept record,
+// written since. Which copy is newest: of two copies of one player (the
+// session's and the one a level built from its text), the one changed last
+// (Object::getRevision), whatever the order in which they reach the connection;
+// an older copy is passed over, on disk as among the kept writes. Otherwise the
+// last record given. A read of a file whose write is kept reads the kept record,
 // not the file, which still holds what the write is to replace. The
 // connection's save observer hears of the first failure of each cause, and of
 // the moment every kept record is on disk again.
@@ -87,7 +91,8 @@ public:
     // whole; the old file then stays as it was. A file that cannot be written is
     // tried again by retryUnsaved (a refused name is not: no retry can mend it).
     // A folder in the record file's place is set aside (setAside) and the record
-    // written. Does not look at the dirty flag.
+    // written. A record older than one given before for its file is passed over:
+    // true, nothing written. Does not look at the dirty flag.
     bool write(const eng::Handle<Object>& record);
 
     // Writes every kept record again, in the order in which their files' writes
@@ -159,6 +164,7 @@ private:
 
     mutable IceUtil::Mutex m_writeMutex;
     std::map<std::string, Unsaved> m_unsaved; // by file name
+    std::map<std::string, uint64_t> m_newestRevisions; // by file name: the newest revision given
     uint64_t m_attempts = 0;
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
     eng::Handle<SaveObserver> m_observer;
