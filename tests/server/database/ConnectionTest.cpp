@@ -292,8 +292,9 @@ TEST(SaveFailure, TheCausesAPlayerCanActOnAreToldApart) {
         SaveFailure failure;
     } cases[] = {{ENOSPC, SaveFailure::DiskFull},   {EDQUOT, SaveFailure::DiskFull},
                  {EROFS, SaveFailure::NotWritable}, {EACCES, SaveFailure::NotWritable},
-                 {EPERM, SaveFailure::NotWritable}, {ENOENT, SaveFailure::Other},
-                 {EIO, SaveFailure::Other},         {EISDIR, SaveFailure::Other}};
+                 {EPERM, SaveFailure::NotWritable}, {EWOULDBLOCK, SaveFailure::InUse},
+                 {ENOENT, SaveFailure::Other},      {EIO, SaveFailure::Other},
+                 {EISDIR, SaveFailure::Other}};
     for (const auto& c : cases) EXPECT_EQ(c.failure, saveFailureOf(c.error)) << c.error;
 }
 

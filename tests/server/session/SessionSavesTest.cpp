@@ -45,6 +45,8 @@ TEST_F(SessionSavesTest, TheTextSaysWhyAndWhere) {
                   .find("cannot be saved: the disk that holds /home/p/serverDB is full."));
     EXPECT_NE(std::string::npos, SessionServer::SaveNotices::failureText(SaveFailure::NotWritable, EROFS, folder)
                                      .find("cannot be saved: /home/p/serverDB cannot be written to."));
+    EXPECT_NE(std::string::npos, SessionServer::SaveNotices::failureText(SaveFailure::InUse, EWOULDBLOCK, folder)
+                                     .find("cannot be saved: another copy of the game is using /home/p/serverDB."));
     EXPECT_NE(std::string::npos, SessionServer::SaveNotices::failureText(SaveFailure::Other, EIO, folder)
                                      .find("cannot be saved: Input/output error (/home/p/serverDB)."));
 }

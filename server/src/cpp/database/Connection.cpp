@@ -1,6 +1,7 @@
 #include "database/Connection.h"
 
 #include "database/Account.h"
+#include "database/FolderLock.h"
 #include "database/Player.h"
 #include "database/RecordFile.h"
 
@@ -121,6 +122,7 @@ int causeOf(int error) {
     switch (saveFailureOf(error)) {
     case SaveFailure::DiskFull: return ENOSPC;
     case SaveFailure::NotWritable: return EROFS;
+    case SaveFailure::InUse: return EWOULDBLOCK;
     case SaveFailure::Other: break;
     }
     return error;
@@ -140,6 +142,8 @@ SaveFailure saveFailureOf(int error) {
     case EROFS:
     case EACCES:
     case EPERM: return SaveFailure::NotWritable;
+    // The folder's lock (Connection::setFolderLock); a write of a regular file never meets it.
+    case EWOULDBLOCK: return SaveFailure::InUse;
     default: return SaveFailure::Other;
     }
 }
@@ -230,7 +234,15 @@ bool Connection::writeLocked(const eng::Handle<Object>& record, const std::strin
     // A failure that a retry meets again was logged when it first happened.
     const std::map<std::string, Unsaved>::iterator kept = m_unsaved.find(fileName);
     const bool quiet = retry && kept != m_unsaved.end();
-    int error = writeBytes(path, bytes, quiet);
+    // A server that started over a folder it could not write takes the folder's lock before it
+    // writes into it, and writes nothing while another server holds it.
+    int error = m_folderLock ? m_folderLock->takeBeforeWrite() : 0;
+    if (error != 0)
+        ENG_LOG(connectionLogger, quiet ? eng::LEVEL_DEBUG : eng::LEVEL_ERROR,
+                "Could not write database file: %s\nthe folder's lock cannot be taken: %s", path,
+                error == EWOULDBLOCK ? std::string("another process holds it") : systemError(error));
+    else
+        error = writeBytes(path, bytes, quiet);
 
     if (error == EISDIR && eng::directoryExists(path)) {
         // No record can ever be renamed over a folder: it goes aside like a damaged record,
@@ -424,6 +436,11 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
     else
         ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(error));
     return std::string();
+}
+
+void Connection::setFolderLock(const std::shared_ptr<FolderLock>& lock) {
+    IceUtil::Mutex::Lock guard(m_writeMutex);
+    m_folderLock = lock;
 }
 
 ConnectionManager::ConnectionManager(const Ice::PropertiesPtr& properties) {

@@ -33,7 +33,9 @@
 //
 // Reads, writes, retries and the list of records to retry are serialised by the
 // connection's write lock. That only one server runs over a folder is its
-// host's to hold (database/FolderLock.h).
+// host's to hold (database/FolderLock.h); a server that started over a folder it
+// could not write hands its lock to the connection, which takes it before it
+// writes (setFolderLock).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
@@ -46,6 +48,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,12 +56,14 @@
 namespace Database {
 
 class Account;
+class FolderLock;
 class Player;
 
 // Why a record could not be written, as far as the player can do something about it.
 enum class SaveFailure {
     DiskFull,    // ENOSPC, EDQUOT
     NotWritable, // EROFS, EACCES, EPERM
+    InUse,       // EWOULDBLOCK: another server holds the folder's lock
     Other,
 };
 SaveFailure saveFailureOf(int error);
@@ -135,6 +140,13 @@ public:
     std::string setAside(char kind, const std::string& userId);
     static constexpr int MAX_DAMAGED_COPIES = 1000;
 
+    // The lock of the folder, for a server that could not take it when it
+    // started (the folder could not be written): every write first has it take
+    // the lock (FolderLock::takeBeforeWrite), and fails while another server
+    // holds it (SaveFailure::InUse) or it cannot be taken, kept for a retry.
+    // Null for none.
+    void setFolderLock(const std::shared_ptr<FolderLock>& lock);
+
     // The folder as it was given.
     const std::string& getFolder() const { return m_folder; }
     // Folder (normalised) + "/" + name, for a name that isSafeRecordName accepts.
@@ -168,6 +180,7 @@ private:
     uint64_t m_attempts = 0;
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
     eng::Handle<SaveObserver> m_observer;
+    std::shared_ptr<FolderLock> m_folderLock;
 };
 
 class ConnectionManager : public virtual EngObject {
