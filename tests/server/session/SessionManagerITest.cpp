@@ -574,7 +574,8 @@ TEST_F(SessionManagerTest, ADamagedRecordKeepsItsPlaceUntilTheRecordMadeAnewIsOn
     dir.write("serverDB/ps42", damagedPlayer);
 
     const std::string told = "globalChat " + GameContract::ServerNoticeChannel + " : Part of the saved progress "
-                             "could not be read and starts afresh. The damaged file was kept as " + dbFolder() + "/ps42.damaged";
+                             "could not be read and starts afresh. The damaged file was kept as " +
+                             dbFolder() + "/ps42.damaged";
     for (const bool full : {true, false}) {
         SCOPED_TRACE(full ? "the disk full" : "the disk with room again");
         std::unique_ptr<testsupport::NoFileGrowth> noRoom(full ? new testsupport::NoFileGrowth : nullptr);

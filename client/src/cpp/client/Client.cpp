@@ -759,7 +759,7 @@ bool Client::configureLocal() {
             ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", unlockable->message());
             stopCollocatedServer();
             connectionFailed(eng::formatString(RECORDS_NOT_LOCKABLE, std::strerror(unlockable->errorNumber()),
-                                               Database::FolderLock::lockPath(LevelServer::serverDatabaseFolder())));
+                                               unlockable->lockFile()));
             return false;
         }
         const Ice::SocketException* socket = dynamic_cast<const Ice::SocketException*>(&e);

@@ -64,12 +64,12 @@ std::string FolderLock::lockPath(const std::string& folder) {
 FolderLock::FolderLock(const std::string& folder) : m_folder(eng::simplifyPath(folder)), m_fd(-1) {
     const int error = lockFile(lockPath(m_folder), m_fd);
     if (error == 0) return;
+    const std::string database = "the player database " + m_folder;
     if (error == EWOULDBLOCK)
-        throw FolderInUseException(__FILE__, __LINE__, "the player database " + m_folder + " is in use by another process");
+        throw FolderInUseException(__FILE__, __LINE__, database + " is in use by another process");
     if (!folderTakesNoFiles(m_folder, error))
-        throw FolderLockFailedException(__FILE__, __LINE__,
-                                        "the player database " + m_folder + " cannot be locked: " + std::strerror(error),
-                                        error);
+        throw FolderLockFailedException(__FILE__, __LINE__, database + " cannot be locked: " + std::strerror(error),
+                                        error, lockPath(m_folder));
     ENG_LOG_WARN(folderLockLogger, "The player database %s cannot be written, so it cannot be locked (%s): it is "
                  "served as it is, and locked before its first write", m_folder, std::strerror(error));
 }

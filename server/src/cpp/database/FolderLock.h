@@ -35,12 +35,17 @@ public:
 };
 
 // The lock of a folder that can be written cannot be taken, for the system's reason
-// (errorNumber).
+// (errorNumber); lockFile is the lock file's path.
 class FolderLockFailedException : public eng::IOException {
 public:
-    FolderLockFailedException(const char* sourceFile, int line, const std::string& message, int errorNumber)
-        : eng::IOException(sourceFile, line, message, errorNumber) {}
+    FolderLockFailedException(const char* sourceFile, int line, const std::string& message, int errorNumber,
+                              const std::string& lockFile)
+        : eng::IOException(sourceFile, line, message, errorNumber), m_lockFile(lockFile) {}
     std::string typeName() const override;
+    const std::string& lockFile() const { return m_lockFile; }
+
+private:
+    std::string m_lockFile;
 };
 
 class FolderLock {
