@@ -3,7 +3,7 @@
 // second copy of the game started while the first runs. Each says what is wrong in the menus'
 // message box before the first press, and logs an Error line naming the file; the second copy
 // says at SINGLE PLAYER that the local server's port is taken, or, over the same player's records,
-// that another copy is using them.
+// that another copy is using them; records whose lock cannot be taken are said at SINGLE PLAYER too.
 #include "GamePlayer.h"
 #include "support/MachineLacks.h"
 #include "support/RouterProcess.h"
@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +228,47 @@ TEST_F(GameTrouble, ASecondCopyOverTheSamePlayersRecordsIsRefusedAtSinglePlayer)
     first.reset();
     ASSERT_TRUE(second.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
     ASSERT_TRUE(second.waitFor("Main/MenuTab", "CREATE", 60)) << second.log();
+}
+
+// A lock file of the records left by a copy of the game run as another user, which only that user
+// may open, in a folder this user writes: served without the lock, the records could be written
+// over by a second copy. SINGLE PLAYER says the saved progress cannot be locked and why, logs an
+// Error naming the folder, and stays on the login screen. Root opens any file: as root, the game
+// runs in a user namespace of its own, where the lock file's owner is nobody it knows.
+TEST_F(GameTrouble, RecordsWhoseLockCannotBeTakenAreSaidAtSinglePlayer) {
+    GamePlayer player(home.file("player"));
+    const std::string records = player.folder() + "/serverDB";
+    ASSERT_EQ(0, ::mkdir(records.c_str(), 0700));
+    const std::string lock = records + "/.lock";
+    ASSERT_EQ(0, ::close(::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)));
+    std::string script;
+    if (::geteuid() == 0) {
+        if (std::system("unshare -r true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "this machine refuses a user namespace (unshare -r)";
+        ASSERT_EQ(0, ::chown(lock.c_str(), 65534, 65534));
+        script = home.file("in-namespace.sh");
+        std::ofstream(script) << "#!/bin/sh\nexec unshare -r \"$THQ_GAME\"\n";
+        ASSERT_EQ(0, ::chmod(script.c_str(), 0755));
+        player.addEnvironment(std::string("THQ_GAME=") + THQ_EXECUTABLE);
+    } else {
+        ASSERT_EQ(0, ::chmod(lock.c_str(), 0));
+    }
+    player.start(script);
+    ASSERT_TRUE(player.findWindow(60)) << player.log();
+    ASSERT_TRUE(passIntroAndStory(player)) << player.log();
+    ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    EXPECT_TRUE(messageShows(player,
+                             "This player's saved progress cannot be locked: Permission denied (" + lock +
+                                 "). Unlocked, another copy of the game could overwrite its saves. Press SINGLE "
+                                 "PLAYER again once that is mended.",
+                             30))
+        << GamePlayer::readFile(player.listingPath());
+    EXPECT_GE(errorsNaming(player.log(), records), 1) << player.log();
+    EXPECT_EQ(std::string::npos, player.log().find("Creating session")) << player.log();
+    ASSERT_TRUE(player.click("MessageDialog/StandardButton", "OK"));
+    ASSERT_TRUE(player.waitForGone("MessageDialog", 10));
+    ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "EXIT"));
+    EXPECT_EQ(0, player.waitForExit(60)) << player.log();
 }
 
 } // namespace gametroubletest

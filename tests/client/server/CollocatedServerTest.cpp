@@ -3,8 +3,12 @@
 #include "HostFixture.h"
 #include "LocalClient.h"
 
+#include "database/Connection.h"
 #include "database/FolderLock.h"
+#include "database/Player.h"
+#include "server/SSInstance.h"
 #include "support/CaptureAppender.h"
+#include "support/FileSizeLimit.h"
 
 #include <eng/Clock>
 #include <eng/Exception>
@@ -238,6 +242,43 @@ TEST_F(CollocatedServerTest, RecordsHeldByAnotherServerRefuseTheStartUntilReleas
     EXPECT_THROW(Database::FolderLock{host.databaseFolder()}, Database::FolderInUseException);
     host.stop();
     EXPECT_TRUE(Database::FolderLock(host.databaseFolder()).isHeld());
+}
+
+// A player leaves a lobby: the level hands its copy of the record back to the session, which
+// writes it at once, and the database batch writes the level's copy up to 5 s later. A purchase
+// in the menus meanwhile changes the session's copy, the newest. With the disk full, that copy is
+// the one kept and retried, never the level's older one written after it: once the disk takes
+// files again, the purchase is on disk.
+TEST_F(CollocatedServerTest, AfterALevelTheSessionsNewerRecordIsTheOneSaved) {
+    testsupport::ScopedLogLevel batchLog("com.corvane.server.database.DatabaseBatch", eng::LEVEL_DEBUG);
+    Host host;
+    LocalClient ada(host.start());
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    const eng::Handle<Database::Player> stored =
+        new Database::Player(LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData);
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    ada.session->createLobby("field", false, false, false, factory, token);
+    ada.redeem(factory, token);
+    ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+    const eng::Handle<Database::Connection> connection =
+        LevelServer::collocatedSessionServer()->getConnectionManager()->getConnection();
+    {
+        testsupport::NoFileGrowth full;
+        ada.lobby->destroy();
+        // The session has taken the level's copy back once the client is told to synchronise.
+        ASSERT_TRUE(ada.events->waitForPrefix("synchronize"));
+        capture.clear();
+        ada.session->processPurchase(new GameContract::ConsumablePurchaseResult(0, "consumable.speed", 3600), false);
+        ASSERT_TRUE(localclient::eventually(
+            [&] { return capture.contains("write: id=`" + stored->getId() + "'"); }, 60000))
+            << "the batch never wrote the level's copy";
+    }
+    ASSERT_TRUE(localclient::eventually([&] { return connection->unsavedCount() == 0; }, 60000));
+    const eng::Handle<Database::Player> saved =
+        new Database::Player(LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData);
+    EXPECT_EQ(1u, saved->getConsumables().count("consumable.speed")) << saved->toJSON();
 }
 
 TEST_F(CollocatedServerTest, AMissingPropertySetIsRefused) {

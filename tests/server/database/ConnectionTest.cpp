@@ -5,6 +5,7 @@
 
 #include "DatabaseTestUtil.h"
 #include "support/CaptureAppender.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "util/Password.h"
 
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace Database;
@@ -63,6 +65,10 @@ eng::Handle<Player> playerFor(const std::string& userId, const std::string& extr
     eng::Handle<Player> player = new Player("{\"id\": \"player-" + userId + "\"" + extra + "}");
     player->setUserId(userId);
     return player;
+}
+
+eng::Handle<Account> accountFor(const std::string& userId, const std::string& extra = "") {
+    return new Account("{\"id\": \"account-" + userId + "\", \"userId\": \"" + userId + "\"" + extra + "}");
 }
 
 class ConnectionTest : public ::testing::Test {
@@ -223,6 +229,7 @@ public:
     std::string getFileName() const override { return m_name; }
     bool isDirty() const override { return false; }
     void setDirty(bool) override {}
+    uint64_t getRevision() const override { return 0; }
 
 private:
     std::string m_name;
@@ -285,8 +292,9 @@ TEST(SaveFailure, TheCausesAPlayerCanActOnAreToldApart) {
         SaveFailure failure;
     } cases[] = {{ENOSPC, SaveFailure::DiskFull},   {EDQUOT, SaveFailure::DiskFull},
                  {EROFS, SaveFailure::NotWritable}, {EACCES, SaveFailure::NotWritable},
-                 {EPERM, SaveFailure::NotWritable}, {ENOENT, SaveFailure::Other},
-                 {EIO, SaveFailure::Other},         {EISDIR, SaveFailure::Other}};
+                 {EPERM, SaveFailure::NotWritable}, {EWOULDBLOCK, SaveFailure::InUse},
+                 {ENOENT, SaveFailure::Other},      {EIO, SaveFailure::Other},
+                 {EISDIR, SaveFailure::Other}};
     for (const auto& c : cases) EXPECT_EQ(c.failure, saveFailureOf(c.error)) << c.error;
 }
 
@@ -327,12 +335,13 @@ TEST_F(ConnectionTest, AFailedWriteIsRetriedUntilOnDiskAndToldOncePerCause) {
     EXPECT_EQ(3u, observer->heard.size());
 }
 
-// Only the last record given for a file is kept: a retry never puts an older copy back over a
-// newer one, whether the newer one's own write failed or succeeded.
+// Of records that keep no revision (accounts), only the last one given for a file is kept: a retry
+// never puts an earlier copy back over a later one, whether the later one's own write failed or
+// succeeded.
 TEST_F(ConnectionTest, TheLastRecordGivenForAFileIsTheOneRetried) {
     Connection connection(folder);
-    const eng::Handle<Player> older = playerFor("s:7", ", \"status\": \"older\"");
-    const eng::Handle<Player> newer = playerFor("s:7", ", \"status\": \"newer\"");
+    const eng::Handle<Account> older = accountFor("s:7", ", \"status\": \"older\"");
+    const eng::Handle<Account> newer = accountFor("s:7", ", \"status\": \"newer\"");
     ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
     CaptureAppender capture;
     EXPECT_FALSE(connection.write(older));
@@ -340,14 +349,90 @@ TEST_F(ConnectionTest, TheLastRecordGivenForAFileIsTheOneRetried) {
     EXPECT_EQ(1u, connection.unsavedCount());
     ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
     EXPECT_EQ(0u, connection.retryUnsaved());
-    EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+    EXPECT_EQ(newer->toJSON(), connection.readAccount("s:7")->toJSON());
 
     ASSERT_EQ(0, std::rename(folder.c_str(), temp.file("moved").c_str()));
     EXPECT_FALSE(connection.write(older));
     ASSERT_EQ(0, std::rename(temp.file("moved").c_str(), folder.c_str()));
     EXPECT_TRUE(connection.write(newer));
     EXPECT_EQ(0u, connection.retryUnsaved());
-    EXPECT_EQ(newer->toJSON(), connection.readPlayer("s:7")->toJSON());
+    EXPECT_EQ(newer->toJSON(), connection.readAccount("s:7")->toJSON());
+}
+
+// Two copies of one player: the session's, and the one a level builds from its text, which the
+// level changes and hands back when the player leaves, and which the database batch writes up to
+// 5 s after the session wrote its own, changed since (a purchase in the menus). The copy changed
+// last is the newest, whichever reaches the connection last: an older copy given after it is
+// passed over, while writes fail (it is not the one kept and retried) as while they succeed.
+TEST_F(ConnectionTest, TheNewestCopyOfAPlayerIsTheOneKeptAndWritten) {
+    Connection connection(folder);
+    const eng::Handle<Player> session = playerFor("s:7");
+    const eng::Handle<Player> level = new Player(session->toJSON());
+    level->setCompletedLevels({"field"});
+    session->parse(level->toJSON());
+    session->setCurrencyCurrent(40);
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "while writes fail" : "while writes succeed");
+        std::unique_ptr<testsupport::NoFileGrowth> full(failing ? new testsupport::NoFileGrowth : nullptr);
+        CaptureAppender capture;
+        EXPECT_EQ(!failing, connection.write(session));
+        EXPECT_TRUE(connection.write(level)) << "an older copy is passed over, not kept";
+        EXPECT_EQ(failing ? 1u : 0u, connection.unsavedCount());
+        if (full) full->lift();
+        EXPECT_EQ(0u, connection.retryUnsaved());
+        EXPECT_EQ(session->toJSON(), decodePlayerRecord(bytesOf(temp.read("serverDB/ps7")))->toJSON());
+    }
+
+    // Changed after the other, the level's copy is the newer one and replaces the kept one.
+    {
+        testsupport::NoFileGrowth full;
+        CaptureAppender capture;
+        EXPECT_FALSE(connection.write(session));
+        level->setCurrencyCurrent(41);
+        EXPECT_FALSE(connection.write(level));
+        EXPECT_TRUE(connection.write(session)) << "the session's copy is the older one now: passed over";
+        EXPECT_EQ(1u, connection.unsavedCount());
+    }
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(level->toJSON(), decodePlayerRecord(bytesOf(temp.read("serverDB/ps7")))->toJSON());
+}
+
+// While the write of a file is kept for a retry (the disk is full), the file still holds the record
+// that write is to replace: a read of the record (a login) reads the kept one, so that what the
+// player changes next is written over neither. The copy read is a record of its own. Other files
+// are read from the disk.
+TEST_F(ConnectionTest, AReadOfARecordWhoseWriteIsKeptReadsTheKeptRecord) {
+    Connection connection(folder);
+    const eng::Handle<Player> player = playerFor("s:5");
+    const eng::Handle<Account> account = accountFor("s:5");
+    setMemberInt(account->document(), "coins", 10);
+    player->setCurrencyCurrent(10);
+    ASSERT_TRUE(connection.write(player));
+    ASSERT_TRUE(connection.write(account));
+    ASSERT_TRUE(connection.write(playerFor("s:6", ", \"currencyCurrent\": 6")));
+    {
+        testsupport::NoFileGrowth full;
+        CaptureAppender capture;
+        player->setCurrencyCurrent(55);
+        setMemberInt(account->document(), "coins", 7);
+        EXPECT_FALSE(connection.write(player));
+        EXPECT_FALSE(connection.write(account));
+    }
+    EXPECT_EQ(10, decodePlayerRecord(bytesOf(temp.read("serverDB/ps5")))->getCurrencyCurrent()) << "not on disk yet";
+
+    const eng::Handle<Player> read = connection.readPlayer("s:5");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(player->toJSON(), read->toJSON());
+    EXPECT_NE(player.get(), read.get());
+    EXPECT_EQ(account->toJSON(), connection.readAccount("s:5")->toJSON());
+    std::string text;
+    ASSERT_TRUE(connection.readText('a', "s:5", text));
+    EXPECT_EQ(account->toJSON(), text);
+    EXPECT_EQ(6, connection.readPlayer("s:6")->getCurrencyCurrent());
+
+    EXPECT_EQ(0u, connection.retryUnsaved());
+    EXPECT_EQ(55, decodePlayerRecord(bytesOf(temp.read("serverDB/ps5")))->getCurrencyCurrent());
+    EXPECT_EQ(7, connection.readAccount("s:5")->document()["coins"].asInt());
 }
 
 // A folder where a record file goes holds no record and takes none: reading it fails like reading a
@@ -380,25 +465,43 @@ TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
     EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
 }
 
-// A damaged file is set aside under a name no earlier copy holds: a second damage keeps the first
-// copy's bytes, and whatever holds a name (a folder, say) is passed over, never replaced. With every
-// name taken, or no file to move, nothing moves and the Error says why.
+// A damaged file is kept under a name no earlier copy holds, and keeps its own name until a record
+// is written over it: a write of the record made anew that never reaches the disk (the disk is
+// full and the game closes), or a crash before it, leaves the damaged file where the next read
+// meets it again, never a missing record. The copy stays as it was when a record replaces the
+// file. A second damage keeps the first copy's bytes, and whatever holds a name (a folder, say) is
+// passed over, never replaced. A folder in the record's place moves aside. With every name taken,
+// or no file there, nothing changes and the Error says why.
 TEST_F(ConnectionTest, EveryDamagedCopyKeepsANameOfItsOwn) {
     Connection connection(folder);
     CaptureAppender capture;
+    // What a write does: a file renamed over the record.
+    const auto replace = [&](const std::string& name, const std::string& text) {
+        temp.write("serverDB/.replacement", text);
+        ASSERT_EQ(0, std::rename(temp.file("serverDB/.replacement").c_str(), temp.file("serverDB/" + name).c_str()));
+    };
     temp.write("serverDB/ps8", "first");
     EXPECT_EQ(folder + "/ps8.damaged", connection.setAside('p', "s:8"));
-    temp.write("serverDB/ps8", "second");
+    EXPECT_EQ("first", temp.read("serverDB/ps8")) << "the file keeps its place until a record replaces it";
+    replace("ps8", "second");
     EXPECT_EQ(folder + "/ps8.damaged.2", connection.setAside('p', "s:8"));
     eng::createDirectory(folder + "/ps8.damaged.3");
-    temp.write("serverDB/ps8", "third");
+    replace("ps8", "third");
     EXPECT_EQ(folder + "/ps8.damaged.4", connection.setAside('p', "s:8"));
     EXPECT_EQ("first", temp.read("serverDB/ps8.damaged"));
     EXPECT_EQ("second", temp.read("serverDB/ps8.damaged.2"));
     EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
-    EXPECT_FALSE(eng::fileExists(folder + "/ps8"));
+    EXPECT_EQ("third", temp.read("serverDB/ps8"));
     EXPECT_EQ(0u, capture.size());
+    ASSERT_TRUE(connection.write(playerFor("s:8")));
+    EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
 
+    eng::createDirectory(folder + "/ps9");
+    EXPECT_EQ(folder + "/ps9.damaged", connection.setAside('p', "s:9"));
+    EXPECT_TRUE(eng::directoryExists(folder + "/ps9.damaged"));
+    EXPECT_FALSE(eng::fileExists(folder + "/ps9") || eng::directoryExists(folder + "/ps9"));
+
+    ASSERT_EQ(0, std::remove((folder + "/ps8").c_str()));
     EXPECT_EQ("", connection.setAside('p', "s:8"));
     EXPECT_TRUE(capture.contains("Could not set aside database file: " + folder + "/ps8\n"));
     EXPECT_EQ("third", temp.read("serverDB/ps8.damaged.4"));
@@ -411,6 +514,7 @@ TEST_F(ConnectionTest, EveryDamagedCopyKeepsANameOfItsOwn) {
     EXPECT_EQ("", connection.setAside('a', "s:8"));
     EXPECT_TRUE(capture.contains("all of its 1000 names for damaged copies are taken"));
     EXPECT_EQ("last", temp.read("serverDB/as8"));
+    for (const std::string& name : folderEntries(folder)) EXPECT_NE('.', name[0]) << "a copy left behind: " << name;
 }
 
 // What is read is what is written back, and what is written reads back: comments are read and

@@ -4,6 +4,7 @@
 #include "database/RecordFile.h"
 
 #include "support/CaptureAppender.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <eng/Clock>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 using namespace Database;
 using testsupport::CaptureAppender;
@@ -211,6 +213,46 @@ TEST_F(BatchTest, FailedWriteIsConfirmedStaysDirtyAndIsRetriedUntilOnDisk) {
     EXPECT_EQ(1, callback->count);
     // Only the batch's own writes count: the removed record left the batch at its first.
     EXPECT_EQ(1u, writesOf(removed));
+}
+
+// The copies of one player: the session's, and the ones levels build from its text. A level's copy
+// removed while dirty is written at the batch's next run, after the session took it back and wrote
+// its own copy, changed since (a purchase in the menus); at close, a copy removed from one level is
+// written after the copy of the next level, built from the session's since. The older copy, written
+// last, ends neither on disk nor among the kept writes, while writes fail as while they succeed.
+TEST_F(BatchTest, AnOlderCopyWrittenLastNeverReplacesTheNewerOne) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "while writes fail" : "while writes succeed");
+        const int n = failing ? 21 : 20;
+        const eng::Handle<Player> session = player(n);
+        const eng::Handle<Player> level = new Player(session->toJSON());
+        batch->add(level);
+        level->setCompletedLevels({"field"});
+        EXPECT_FALSE(batch->remove({level}, nullptr));
+        session->parse(level->toJSON());
+        session->setCurrencyCurrent(40);
+        {
+            std::unique_ptr<testsupport::NoFileGrowth> full(failing ? new testsupport::NoFileGrowth : nullptr);
+            EXPECT_EQ(!failing, connection->write(session));
+            runAfter(5);
+            EXPECT_EQ(1u, writesOf(level));
+        }
+        runAfter(5);
+        EXPECT_EQ(0u, connection->unsavedCount());
+        EXPECT_EQ(session->toJSON(), stored(n));
+    }
+
+    const eng::Handle<Player> session = player(22);
+    const eng::Handle<Player> left = new Player(session->toJSON());
+    batch->add(left);
+    left->setCompletedLevels({"field"});
+    EXPECT_FALSE(batch->remove({left}, nullptr));
+    session->parse(left->toJSON());
+    const eng::Handle<Player> next = new Player(session->toJSON());
+    batch->add(next);
+    next->setCurrencyCurrent(5);
+    batch->close();
+    EXPECT_EQ(next->toJSON(), stored(22));
 }
 
 TEST_F(BatchTest, CallbackComesAfterItsWritesFailedOrNotAndMayUseTheBatch) {

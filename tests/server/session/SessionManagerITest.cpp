@@ -8,6 +8,7 @@
 #include "session/ServerDatabaseFolder.h"
 #include "util/ClientFailure.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <eng/Exception>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -533,6 +535,87 @@ TEST_F(SessionManagerTest, AnAccountMemberOfAnotherKindIsDroppedKeptAsideAndTold
         again.login("s:42", SessionServerFixture::secret());
         EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2")) << c.name;
     }
+}
+
+// A damaged record keeps its place until the record made anew is on disk. With the disk full, a
+// login comes in on mended records that are only kept for a retry; when the game closes before
+// the disk takes them, the next login meets the same damage, keeps another copy of it, tells the
+// player again and keeps what still reads (an account's lives and coins, a player's progress),
+// never a silent fresh start.
+TEST_F(SessionManagerTest, ADamagedRecordKeepsItsPlaceUntilTheRecordMadeAnewIsOnDisk) {
+    const std::string& secret = SessionServerFixture::secret();
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        client.login("s:42", secret);
+        client.initialize();
+        const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+        const Database::AccountHandle account = server.session()->getAccount();
+        Database::setMemberInt(account->document(), "coins", 12);
+        Database::setMemberInt(account->document(), "lives", 1);
+        ASSERT_TRUE(connection->write(Database::ObjectHandle(account.get())));
+        const Database::PlayerHandle player = server.session()->getPlayer();
+        player->setCompletedLevels({"meadow"});
+        ASSERT_TRUE(connection->write(Database::ObjectHandle(player.get())));
+    }
+    // The account cut after its lives (its coins come before them), the player with a member the
+    // record cannot read.
+    const std::string storedAccount = dir.read("serverDB/as42");
+    const std::string text = Database::unscrambleText(std::vector<uint8_t>(storedAccount.begin(), storedAccount.end()));
+    const std::string damagedAccount = storedAccount.substr(0, text.find('\n', text.find("\"lives\" : 1,")) + 1);
+    dir.write("serverDB/as42", damagedAccount);
+    const std::string storedPlayer = dir.read("serverDB/ps42");
+    Json::Value playerDocument;
+    ASSERT_TRUE(Database::parseDocument(
+        Database::unscrambleText(std::vector<uint8_t>(storedPlayer.begin(), storedPlayer.end())), playerDocument));
+    playerDocument["monsterKills"][0]["wolf"] = "many";
+    const std::vector<uint8_t> playerBytes = Database::encodeRecord(Database::styledText(playerDocument));
+    const std::string damagedPlayer(playerBytes.begin(), playerBytes.end());
+    dir.write("serverDB/ps42", damagedPlayer);
+
+    const std::string told = "globalChat " + GameContract::ServerNoticeChannel + " : Part of the saved progress "
+                             "could not be read and starts afresh. The damaged file was kept as " +
+                             dbFolder() + "/ps42.damaged";
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the disk full" : "the disk with room again");
+        std::unique_ptr<testsupport::NoFileGrowth> noRoom(full ? new testsupport::NoFileGrowth : nullptr);
+        capture.clear();
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        ASSERT_NO_THROW(client.login("s:42", secret));
+        ASSERT_NO_THROW(client.initialize());
+        EXPECT_TRUE(capture.contains("The account record of `s:42' cannot be read; it is set aside as damaged"));
+        // With the disk full, the notice of the saves that fail follows in the same message.
+        const std::string notice = told + (full ? "." : ".2.");
+        EXPECT_TRUE(eventually([&] {
+            for (const std::string& event : client.events->getEvents())
+                if (event.compare(0, notice.size(), notice) == 0) return true;
+            return false;
+        })) << ::testing::PrintToString(client.events->getEvents());
+        const Database::AccountHandle account = server.session()->getAccount();
+        EXPECT_EQ(12, account->document()["coins"].asInt());
+        EXPECT_EQ(1, account->document()["lives"].asInt());
+        EXPECT_EQ(Database::StringList{"meadow"}, server.session()->getPlayer()->getCompletedLevels());
+        EXPECT_EQ(damagedAccount, dir.read(full ? "serverDB/as42.damaged" : "serverDB/as42.damaged.2"));
+        EXPECT_EQ(damagedPlayer, dir.read(full ? "serverDB/ps42.damaged" : "serverDB/ps42.damaged.2"));
+        if (full) {
+            EXPECT_EQ(2u, server.connectionManager->getConnection()->unsavedCount());
+            // The game closes before the disk takes them: the mended records are lost, the damaged
+            // files are where they were.
+            continue;
+        }
+        EXPECT_EQ(0u, server.connectionManager->getConnection()->unsavedCount());
+    }
+    EXPECT_EQ(damagedAccount, dir.read("serverDB/as42.damaged"));
+    const eng::Handle<Database::Connection> connection = new Database::Connection(dbFolder());
+    const Database::AccountHandle account = connection->readAccount("s:42");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(12, account->document()["coins"].asInt());
+    EXPECT_EQ(1, account->document()["lives"].asInt());
+    const Database::PlayerHandle player = connection->readPlayer("s:42");
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->dropUnreadableMembers().empty());
+    EXPECT_EQ(Database::StringList{"meadow"}, player->getCompletedLevels());
 }
 
 // A first login whose writes fail comes in all the same; the retries write the player before the

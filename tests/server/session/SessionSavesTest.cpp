@@ -7,6 +7,7 @@
 #include "database/Connection.h"
 #include "session/SaveNotices.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -44,6 +45,8 @@ TEST_F(SessionSavesTest, TheTextSaysWhyAndWhere) {
                   .find("cannot be saved: the disk that holds /home/p/serverDB is full."));
     EXPECT_NE(std::string::npos, SessionServer::SaveNotices::failureText(SaveFailure::NotWritable, EROFS, folder)
                                      .find("cannot be saved: /home/p/serverDB cannot be written to."));
+    EXPECT_NE(std::string::npos, SessionServer::SaveNotices::failureText(SaveFailure::InUse, EWOULDBLOCK, folder)
+                                     .find("cannot be saved: another copy of the game is using /home/p/serverDB."));
     EXPECT_NE(std::string::npos, SessionServer::SaveNotices::failureText(SaveFailure::Other, EIO, folder)
                                      .find("cannot be saved: Input/output error (/home/p/serverDB)."));
 }
@@ -88,6 +91,47 @@ TEST_F(SessionSavesTest, AFailedSaveIsToldToEveryPlayerOnceAndItsEndToo) {
     EXPECT_EQ(2, account->document()["lives"].asInt());
     EXPECT_TRUE(connection->readPlayer("s:43"));
     EXPECT_TRUE(connection->readAccount("s:43"));
+}
+
+// The online host runs for days: the disk fills, a player wins (the level hands the record back)
+// and gets coins, and both saves are kept for a retry; the player logs out and in again. The login
+// loads the progress that is not on disk yet, not the older records the disk still holds, so that
+// the next save keeps the win; once the disk takes files again, all of it is there.
+TEST_F(SessionSavesTest, ALoginWhileSavesFailLoadsTheProgressNotOnDiskYet) {
+    const std::string& secret = SessionServerFixture::secret();
+    SessionServerFixture server(dbFolder());
+    const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+    {
+        Client client(server.endpoint());
+        client.login("s:42", secret);
+        client.initialize();
+    }
+    testsupport::NoFileGrowth full;
+    {
+        Client client(server.endpoint());
+        client.login("s:42", secret);
+        client.initialize();
+        const Database::PlayerHandle won = new Database::Player(server.session()->getPlayer()->toJSON());
+        won->setCompletedLevels({"field"});
+        server.session()->storePlayerEncoding(won->toJSON());
+        server.session()->addCoins(5);
+        ASSERT_EQ(2u, connection->unsavedCount());
+        client.session->destroy();
+    }
+    Client client(server.endpoint());
+    client.login("s:42", secret);
+    client.initialize();
+    EXPECT_EQ(Database::StringList{"field"}, server.session()->getPlayer()->getCompletedLevels());
+    EXPECT_EQ(5, server.session()->getAccount()->document()["coins"].asInt());
+    server.session()->addCoins(2);
+    server.session()->adjustLives(-1);
+
+    full.lift();
+    EXPECT_EQ(0u, connection->retryUnsaved());
+    const Database::AccountHandle account = connection->readAccount("s:42");
+    EXPECT_EQ(7, account->document()["coins"].asInt());
+    EXPECT_EQ(2, account->document()["lives"].asInt());
+    EXPECT_EQ(Database::StringList{"field"}, connection->readPlayer("s:42")->getCompletedLevels());
 }
 
 TEST_F(SessionSavesTest, APlayerRecordThatIsAFolderIsSetAsideAndTold) {

@@ -124,6 +124,11 @@ const char* const PORT_IN_USE =
 // Another copy of the game runs a server over this player's records (database/FolderLock.h).
 const char* const RECORDS_IN_USE = "Another copy of the game is using this player's saved progress.\n"
                                    "Play on in that copy, or close it and press SINGLE PLAYER again.";
+// The records' lock cannot be taken although the folder can be written (the system's reason, the
+// lock file): served without it, a second copy of the game could overwrite this one's saves.
+const char* const RECORDS_NOT_LOCKABLE = "This player's saved progress cannot be locked: %s (%s).\n"
+                                         "Unlocked, another copy of the game could overwrite its saves. "
+                                         "Press SINGLE PLAYER again once that is mended.";
 // No build ships a production authority: the file is there only where someone set an online host
 // up for this copy (README, "Playing online"), so the message says that rather than "reinstall".
 const char* const NO_CERTIFICATE_AUTHORITY =
@@ -748,6 +753,13 @@ bool Client::configureLocal() {
             ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", inUse->message());
             stopCollocatedServer();
             connectionFailed(RECORDS_IN_USE);
+            return false;
+        }
+        if (const auto* unlockable = dynamic_cast<const Database::FolderLockFailedException*>(&e)) {
+            ENG_LOG_ERROR(clientLogger, "The in-process server could not start: %s", unlockable->message());
+            stopCollocatedServer();
+            connectionFailed(eng::formatString(RECORDS_NOT_LOCKABLE, std::strerror(unlockable->errorNumber()),
+                                               unlockable->lockFile()));
             return false;
         }
         const Ice::SocketException* socket = dynamic_cast<const Ice::SocketException*>(&e);

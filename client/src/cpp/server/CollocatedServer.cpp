@@ -39,7 +39,7 @@ namespace {
 // stop's destroy calls.
 // The player database's lock: first in, last out, so that nothing of the server writes a record
 // once another copy of the game may hold the folder.
-std::unique_ptr<Database::FolderLock> serverDatabaseLock;
+std::shared_ptr<Database::FolderLock> serverDatabaseLock;
 Ice::CommunicatorPtr serverCommunicator;
 IceUtil::TimerPtr serverTimer;
 eng::Handle<LSInstance> levelServerInstance;
@@ -92,6 +92,8 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     serverAssetCache = new AssetCache(archivePath);
     serverTimer = new IceUtil::Timer();
     const eng::Handle<Database::ConnectionManager> connectionManager(new Database::ConnectionManager(properties));
+    // A folder that could not be written at the start is locked before the first write into it.
+    if (!serverDatabaseLock->isHeld()) connectionManager->getConnection()->setFolderLock(serverDatabaseLock);
     const std::string name = properties->getProperty("Ice.ProgramName");
 
     levelServerInstance = new LSInstance(name, serverCommunicator, serverTimer, connectionManager, options.levelClock);
@@ -188,9 +190,10 @@ void storeLocalPlayerRecord(const GameContract::IPadVariables& variables) {
     // Online, this copy runs no server of its own; another copy playing locally may hold the
     // same records, and its next save would be overwritten by this mirror (or overwrite it).
     // Written only under the folder's lock: when another copy holds it, FolderInUseException says so.
-    std::unique_ptr<Database::FolderLock> lock;
+    std::shared_ptr<Database::FolderLock> lock;
     if (!serverDatabaseLock) lock.reset(new Database::FolderLock(serverDatabaseFolder()));
     const eng::Handle<Database::ConnectionManager> database = openDatabase();
+    if (lock && !lock->isHeld()) database->getConnection()->setFolderLock(lock);
     const eng::Handle<Database::Player> player(new Database::Player(variables.playerData));
     player->setCurrencyAwarded(0);
     // The connection logs why; the caller must not take the record for stored.

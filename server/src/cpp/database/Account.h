@@ -64,6 +64,8 @@ public:
     std::string getFileName() const override;
     bool isDirty() const override { return false; }
     void setDirty(bool) override {}
+    // An account has one copy in use, its session's, which writes it at each change.
+    uint64_t getRevision() const override { return 0; }
 
     Json::Value& document() { return m_document; }
     const Json::Value& document() const { return m_document; }

@@ -1,6 +1,7 @@
 #include "database/Connection.h"
 
 #include "database/Account.h"
+#include "database/FolderLock.h"
 #include "database/Player.h"
 #include "database/RecordFile.h"
 
@@ -72,6 +73,44 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     return 0;
 }
 
+// A copy of the regular file `path` under a temporary name of the folder's own kind (see
+// recordOfTemporary), synced: its path, or empty with the error number in `error`.
+std::string copyToTemporary(const std::string& path, int& error) {
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    if (!in) {
+        error = errno;
+        return std::string();
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = errno;
+        return std::string();
+    }
+    const std::string pattern = eng::dirName(path) + "/." + eng::baseName(path) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = errno;
+        return std::string();
+    }
+    error = 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0)
+            done += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(name.data());
+        return std::string();
+    }
+    return name.data();
+}
+
 bool olderThan(const struct stat& a, const struct stat& b) {
     if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
     return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
@@ -83,6 +122,7 @@ int causeOf(int error) {
     switch (saveFailureOf(error)) {
     case SaveFailure::DiskFull: return ENOSPC;
     case SaveFailure::NotWritable: return EROFS;
+    case SaveFailure::InUse: return EWOULDBLOCK;
     case SaveFailure::Other: break;
     }
     return error;
@@ -102,6 +142,8 @@ SaveFailure saveFailureOf(int error) {
     case EROFS:
     case EACCES:
     case EPERM: return SaveFailure::NotWritable;
+    // The folder's lock (Connection::setFolderLock); a write of a regular file never meets it.
+    case EWOULDBLOCK: return SaveFailure::InUse;
     default: return SaveFailure::Other;
     }
 }
@@ -171,19 +213,42 @@ bool Connection::write(const eng::Handle<Object>& record) {
 }
 
 bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry) {
-    const uint64_t attempt = ++m_attempts;
     const std::string path = pathOf(fileName);
+    // A copy older than one given before for the file (a level's copy of a player, written by the
+    // batch after the session wrote its own, newer one) would put back what the newer one
+    // replaced, on disk or among the kept writes: it is passed over, and it is not lost, since the
+    // newer copy holds its content and more.
+    const uint64_t revision = record->getRevision();
+    if (revision != 0) {
+        uint64_t& newest = m_newestRevisions[fileName];
+        if (revision < newest) {
+            ENG_LOG_DEBUG(connectionLogger, "Passed over an older copy of database file %s: a newer one was given "
+                          "before", path);
+            return true;
+        }
+        newest = revision;
+    }
+    const uint64_t attempt = ++m_attempts;
     // The text is taken now: a retry writes what the record holds by then.
     const std::vector<uint8_t> bytes = encodeRecord(record->toJSON(), m_key);
     // A failure that a retry meets again was logged when it first happened.
     const std::map<std::string, Unsaved>::iterator kept = m_unsaved.find(fileName);
-    int error = writeBytes(path, bytes, retry && kept != m_unsaved.end());
+    const bool quiet = retry && kept != m_unsaved.end();
+    // A server that started over a folder it could not write takes the folder's lock before it
+    // writes into it, and writes nothing while another server holds it.
+    int error = m_folderLock ? m_folderLock->takeBeforeWrite() : 0;
+    if (error != 0)
+        ENG_LOG(connectionLogger, quiet ? eng::LEVEL_DEBUG : eng::LEVEL_ERROR,
+                "Could not write database file: %s\nthe folder's lock cannot be taken: %s", path,
+                error == EWOULDBLOCK ? std::string("another process holds it") : systemError(error));
+    else
+        error = writeBytes(path, bytes, quiet);
 
     if (error == EISDIR && eng::directoryExists(path)) {
         // No record can ever be renamed over a folder: it goes aside like a damaged record,
         // and the record takes its place.
         const std::string userId = userIdOfRecordFile(fileName);
-        const std::string aside = userId.empty() ? std::string() : setAside(fileName[0], userId);
+        const std::string aside = userId.empty() ? std::string() : setAsideLocked(fileName[0], userId);
         if (!aside.empty()) {
             ENG_LOG_ERROR(connectionLogger, "A folder stood in place of database file %s; it is kept as %s", path,
                           aside);
@@ -285,10 +350,21 @@ bool Connection::readFile(const std::string& fileName, std::vector<uint8_t>& byt
     return true;
 }
 
+bool Connection::readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    // Under the write lock: a write of the file under way either succeeds first or is kept first.
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    const std::map<std::string, Unsaved>::const_iterator kept = m_unsaved.find(fileName);
+    if (kept == m_unsaved.end()) return readFile(fileName, bytes);
+    // The file still holds what the kept write is to replace (the disk was full, say); read from
+    // it, a record would be changed and written back over the kept one, which would be lost.
+    bytes = encodeRecord(kept->second.record->toJSON(), m_key);
+    return true;
+}
+
 eng::Handle<Account> Connection::readAccount(const std::string& userId) {
     std::string fileName = recordFileName('a', userId);
     std::vector<uint8_t> bytes;
-    if (!readFile(fileName, bytes)) return nullptr;
+    if (!readRecordBytes(fileName, bytes)) return nullptr;
     try {
         return decodeAccountRecord(bytes, m_key);
     } catch (const eng::ReadException& e) {
@@ -299,7 +375,7 @@ eng::Handle<Account> Connection::readAccount(const std::string& userId) {
 eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
     std::string fileName = recordFileName('p', userId);
     std::vector<uint8_t> bytes;
-    if (!readFile(fileName, bytes)) return nullptr;
+    if (!readRecordBytes(fileName, bytes)) return nullptr;
     try {
         return decodePlayerRecord(bytes, m_key);
     } catch (const eng::ReadException& e) {
@@ -309,28 +385,62 @@ eng::Handle<Player> Connection::readPlayer(const std::string& userId) {
 
 bool Connection::readText(char kind, const std::string& userId, std::string& text) {
     std::vector<uint8_t> bytes;
-    if (!readFile(recordFileName(kind, userId), bytes)) return false;
+    if (!readRecordBytes(recordFileName(kind, userId), bytes)) return false;
     text = unscrambleText(bytes, m_key);
     return true;
 }
 
 std::string Connection::setAside(char kind, const std::string& userId) {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    return setAsideLocked(kind, userId);
+}
+
+std::string Connection::setAsideLocked(char kind, const std::string& userId) {
     const std::string path = pathOf(recordFileName(kind, userId));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(errno));
+        return std::string();
+    }
+    // A file keeps its name as well until a record is renamed over it, so that a crash, or a write
+    // of its replacement that never gets on disk, leaves it where the next read finds it again:
+    // the copy is a second name of it (a copy of its bytes where the file system has no such
+    // names), which nothing changes, since record files are only ever replaced by a rename.
+    // Anything else in a record's place (a folder) holds no record and takes none: it moves.
+    const bool file = S_ISREG(st.st_mode);
+    std::string copy;
     int error = EEXIST;
-    for (int copy = 1; copy <= MAX_DAMAGED_COPIES && error == EEXIST; ++copy) {
-        const std::string aside = path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
-        error = renameWithoutReplacing(path, aside);
+    for (int n = 1; n <= MAX_DAMAGED_COPIES && error == EEXIST; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (!file) {
+            error = renameWithoutReplacing(path, aside);
+        } else if (copy.empty()) {
+            // A link never replaces an existing name either.
+            error = ::link(path.c_str(), aside.c_str()) == 0 ? 0 : errno;
+            if (error != 0 && error != EEXIST) {
+                copy = copyToTemporary(path, error);
+                if (!copy.empty()) error = renameWithoutReplacing(copy, aside);
+            }
+        } else {
+            error = renameWithoutReplacing(copy, aside);
+        }
         if (error == 0) {
             syncFolder(eng::simplifyPath(m_folder));
             return aside;
         }
     }
+    if (!copy.empty()) ::unlink(copy.c_str());
     if (error == EEXIST)
         ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\nall of its %d names for damaged "
                       "copies are taken", path, MAX_DAMAGED_COPIES);
     else
         ENG_LOG_ERROR(connectionLogger, "Could not set aside database file: %s\n%s", path, systemError(error));
     return std::string();
+}
+
+void Connection::setFolderLock(const std::shared_ptr<FolderLock>& lock) {
+    IceUtil::Mutex::Lock guard(m_writeMutex);
+    m_folderLock = lock;
 }
 
 ConnectionManager::ConnectionManager(const Ice::PropertiesPtr& properties) {

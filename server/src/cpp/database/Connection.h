@@ -20,15 +20,22 @@
 // A write that fails for want of room or of permission (or any other reason of
 // the file system) is not the end of that record: the connection keeps the
 // record, by file name, and writes it again at every retryUnsaved (the database
-// batch's periodic task calls it), until it is on disk. Only the last record
+// batch's periodic task calls it), until it is on disk. Only the newest record
 // given for a file is kept, so a retry never puts back an older copy over one
-// written since. The connection's save observer hears of the first failure of
-// each cause, and of the moment every kept record is on disk again.
+// written since. Which copy is newest: of two copies of one player (the
+// session's and the one a level built from its text), the one changed last
+// (Object::getRevision), whatever the order in which they reach the connection;
+// an older copy is passed over, on disk as among the kept writes. Otherwise the
+// last record given. A read of a file whose write is kept reads the kept record,
+// not the file, which still holds what the write is to replace. The
+// connection's save observer hears of the first failure of each cause, and of
+// the moment every kept record is on disk again.
 //
-// Reads take no lock: different files may be read at once. Writes, retries and
-// the list of records to retry are serialised by the connection's write lock.
-// That only one server runs over a folder is its host's to hold
-// (database/FolderLock.h).
+// Reads, writes, retries and the list of records to retry are serialised by the
+// connection's write lock. That only one server runs over a folder is its
+// host's to hold (database/FolderLock.h); a server that started over a folder it
+// could not write hands its lock to the connection, which takes it before it
+// writes (setFolderLock).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
@@ -41,6 +48,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,12 +56,14 @@
 namespace Database {
 
 class Account;
+class FolderLock;
 class Player;
 
 // Why a record could not be written, as far as the player can do something about it.
 enum class SaveFailure {
     DiskFull,    // ENOSPC, EDQUOT
     NotWritable, // EROFS, EACCES, EPERM
+    InUse,       // EWOULDBLOCK: another server holds the folder's lock
     Other,
 };
 SaveFailure saveFailureOf(int error);
@@ -86,7 +96,8 @@ public:
     // whole; the old file then stays as it was. A file that cannot be written is
     // tried again by retryUnsaved (a refused name is not: no retry can mend it).
     // A folder in the record file's place is set aside (setAside) and the record
-    // written. Does not look at the dirty flag.
+    // written. A record older than one given before for its file is passed over:
+    // true, nothing written. Does not look at the dirty flag.
     bool write(const eng::Handle<Object>& record);
 
     // Writes every kept record again, in the order in which their files' writes
@@ -101,7 +112,8 @@ public:
     void setSaveObserver(const eng::Handle<SaveObserver>& observer);
     eng::Handle<SaveObserver> getSaveObserver() const;
 
-    // The record of the user, or null when the user has no file yet. Throws
+    // The record of the user, or null when the user has no file yet; while a
+    // write of the file is kept for a retry, a copy of the kept record. Throws
     // eng::IllegalArgumentException for a user id that names no file (see
     // RecordFile.h), eng::IOException when the file cannot be read (something
     // other than a file in its place among them) and eng::ReadException when it
@@ -109,20 +121,31 @@ public:
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
     // The unscrambled text of the user's record file of `kind` ('a' account, 'p'
-    // player), whatever it holds: for what can still be read of a file that makes
-    // no record. False when there is no file; exceptions as for the reads.
+    // player), whatever it holds (the kept record's, as for the reads): for what
+    // can still be read of a file that makes no record. False when there is no
+    // file; exceptions as for the reads.
     bool readText(char kind, const std::string& userId, std::string& text);
 
-    // Renames the user's record file of `kind` ('a' account, 'p' player), for a
-    // file that cannot be read, so that a fresh record can take its place while
-    // the old bytes stay for whoever wants to look at them. Every copy set aside
-    // keeps a name of its own: the file's name + ".damaged", or when that is
-    // taken ".damaged.2", ".damaged.3" and so on up to MAX_DAMAGED_COPIES; a
-    // rename never replaces an existing file. The path the file now has; empty,
-    // logged at Error, when it cannot be renamed (no free name among those, or
-    // the system refuses); eng::IllegalArgumentException as for the reads.
+    // Keeps the user's record file of `kind` ('a' account, 'p' player), for a
+    // file that cannot be read, under a name of its own, so that the old bytes
+    // stay for whoever wants to look at them: the file's name + ".damaged", or
+    // when that is taken ".damaged.2", ".damaged.3" and so on up to
+    // MAX_DAMAGED_COPIES; no existing file is ever replaced. A file gets that
+    // name beside its own (a hard link, or a copy where there are none), and
+    // keeps its place until a fresh record is written over it: if that write
+    // never reaches the disk, the next read meets the damaged file again. A
+    // folder in the record's place is renamed. The path of the copy; empty,
+    // logged at Error, when none can be made (no free name among those, or the
+    // system refuses); eng::IllegalArgumentException as for the reads.
     std::string setAside(char kind, const std::string& userId);
     static constexpr int MAX_DAMAGED_COPIES = 1000;
+
+    // The lock of the folder, for a server that could not take it when it
+    // started (the folder could not be written): every write first has it take
+    // the lock (FolderLock::takeBeforeWrite), and fails while another server
+    // holds it (SaveFailure::InUse) or it cannot be taken, kept for a retry.
+    // Null for none.
+    void setFolderLock(const std::shared_ptr<FolderLock>& lock);
 
     // The folder as it was given.
     const std::string& getFolder() const { return m_folder; }
@@ -139,6 +162,10 @@ private:
 
     void removeStaleTemporaryFiles() const;
     bool readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const;
+    // The kept record's bytes, or else readFile's.
+    bool readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
+    // setAside; the caller holds m_writeMutex.
+    std::string setAsideLocked(char kind, const std::string& userId);
     // The write of a named record; the caller holds m_writeMutex.
     bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
     // The record's bytes written to `path`: 0, or the system's error number (logged).
@@ -149,9 +176,11 @@ private:
 
     mutable IceUtil::Mutex m_writeMutex;
     std::map<std::string, Unsaved> m_unsaved; // by file name
+    std::map<std::string, uint64_t> m_newestRevisions; // by file name: the newest revision given
     uint64_t m_attempts = 0;
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
     eng::Handle<SaveObserver> m_observer;
+    std::shared_ptr<FolderLock> m_folderLock;
 };
 
 class ConnectionManager : public virtual EngObject {

@@ -6,7 +6,10 @@
 // when more than 60 seconds have passed since its last full pass, every dirty
 // record still in the batch. A record is cleared only by a write that succeeded:
 // a failed write is logged by the connection, leaves the record dirty, and the
-// connection keeps it and tries it again at every run (see Connection.h).
+// connection keeps it and tries it again at every run (see Connection.h). A
+// level's copy of a player that is older than the copy the session wrote since
+// (it took the level's copy back, then changed it) is passed over by the
+// connection, here as at close, where the removed records go after the others.
 //
 // The callback of a remove is confirmed at the run that wrote that remove's dirty
 // records, whether their writes succeeded or not. What waits for it (the move of

@@ -28,7 +28,16 @@ public:
     // True while the record has changes that are not on disk yet.
     virtual bool isDirty() const = 0;
     virtual void setDirty(bool dirty) = 0;
+    // How new the record's content is: a number of one sequence shared by every record of the
+    // process, taken when the record is built and at each change. Two copies of one file (the
+    // session's player and the one a level built from its text) hold the newer content where this
+    // is greater, whichever of them reaches the connection last. 0 for a record that keeps no such
+    // number: of those, the last one given for a file is the newest.
+    virtual uint64_t getRevision() const = 0;
 };
+
+// The next number of the sequence that getRevision reads; never 0.
+uint64_t nextRevision();
 
 typedef eng::Handle<Object> ObjectHandle;
 

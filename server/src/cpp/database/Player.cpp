@@ -84,7 +84,7 @@ bool operator==(const PlayerCharacter& a, const PlayerCharacter& b) {
            a.healthUpgrade == b.healthUpgrade && a.attackUpgrade == b.attackUpgrade && a.dead == b.dead;
 }
 
-Player::Player(const std::string& text) : m_stamp(0), m_dirty(false) {
+Player::Player(const std::string& text) : m_stamp(0), m_dirty(false), m_revision(nextRevision()) {
     if (!parseDocument(text, m_document)) {
         // The text may hold a whole player's data; its size is enough to find the fault.
         playerLogger.log(eng::LEVEL_OUTPUT, playerLogger.sourcePath(), __LINE__,
@@ -125,7 +125,7 @@ bool Player::parse(const std::string& text) {
             parsed.removeMember(key);
     }
     m_document.swap(parsed);
-    m_dirty = true;
+    changed();
     m_stamp = 0;
     return true;
 }
@@ -147,6 +147,16 @@ bool Player::isDirty() const {
 void Player::setDirty(bool dirty) {
     IceUtil::Mutex::Lock lock(m_mutex);
     m_dirty = dirty;
+}
+
+uint64_t Player::getRevision() const {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    return m_revision;
+}
+
+void Player::changed() {
+    m_dirty = true;
+    m_revision = nextRevision();
 }
 
 const Json::Value& Player::lookup(const char* key) const {
@@ -256,7 +266,7 @@ std::vector<std::string> Player::dropUnreadableMembers() {
         } catch (const std::exception&) {
             IceUtil::Mutex::Lock lock(m_mutex);
             m_document.removeMember(member.key);
-            m_dirty = true;
+            changed();
             dropped.push_back(member.key);
         }
     }
@@ -287,7 +297,7 @@ void Player::setList(const char* key, const StringList& value) {
 
 void Player::setValue(const char* key, const Json::Value& value) {
     IceUtil::Mutex::Lock lock(m_mutex);
-    m_dirty = true;
+    changed();
     m_document[key] = value;
 }
 
@@ -430,7 +440,7 @@ void Player::setCurrentLevel(const std::string& levelName, const std::string& lo
                              const GameServer::LevelManagerPrx& levelManager) {
     std::string proxyText = levelManager ? levelManager->ice_toString() : std::string();
     IceUtil::Mutex::Lock lock(m_mutex);
-    m_dirty = true;
+    changed();
     m_document[CURRENT_LEVEL] = levelName;
     m_document[CURRENT_LOBBY] = lobby;
     m_document[CURRENT_LEVEL_MANAGER] = proxyText;

@@ -88,6 +88,7 @@ public:
     std::string getFileName() const override;
     bool isDirty() const override;
     void setDirty(bool dirty) override;
+    uint64_t getRevision() const override;
 
     std::string getUserId() const;
     void setUserId(const std::string& userId);
@@ -191,12 +192,15 @@ private:
     // The member, or a null value when absent; valid while the caller holds the mutex. No copy:
     // a record's lists may hold tens of thousands of entries.
     const Json::Value& lookup(const char* key) const;
+    // Marks a change of the document; the caller holds the mutex.
+    void changed();
 
     std::string m_id;
     mutable IceUtil::Mutex m_mutex;
     Json::Value m_document;
     int64_t m_stamp;
     bool m_dirty;
+    uint64_t m_revision;
 };
 
 typedef eng::Handle<Player> PlayerHandle;

@@ -17,6 +17,7 @@ std::string SaveNotices::failureText(Database::SaveFailure failure, int error, c
     switch (failure) {
     case Database::SaveFailure::DiskFull: why = "the disk that holds " + folder + " is full"; break;
     case Database::SaveFailure::NotWritable: why = folder + " cannot be written to"; break;
+    case Database::SaveFailure::InUse: why = "another copy of the game is using " + folder; break;
     case Database::SaveFailure::Other: why = std::string(std::strerror(error)) + " (" + folder + ")"; break;
     }
     return "Your progress cannot be saved: " + why +
