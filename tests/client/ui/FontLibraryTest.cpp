@@ -97,6 +97,9 @@ TEST_F(FontLibraryTest, TheClosestStyleServesARequestWithoutAnExactMatch) {
     EXPECT_EQ(library.getFont(eng::FontStyle("arial", 16, false, false)).get(), fifteen.get());
     EXPECT_EQ(std::vector<std::string>({"No exact font match for arial/15, closest match found was arial/16"}),
               capture.messages());
+    // Asked again (every scene text and name tag asks): the same font, and no second Warn.
+    EXPECT_EQ(fifteen.get(), library.getFont(eng::FontStyle("arial", 15, false, false)).get());
+    EXPECT_EQ(1u, capture.size());
 
     // The exact look-up ignores letter case, and says nothing.
     capture.clear();
