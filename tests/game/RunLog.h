@@ -17,9 +17,6 @@ struct AllowedWarning {
 };
 
 const AllowedWarning ALLOWED_WARNINGS[] = {
-    {"No exact font match for opensans-semibold-dropshadow/48, closest match found was opensans-semibold-dropshadow/32",
-     "the start countdown's figures are 32 px times the HUD's scale; the sample fonts render the drop-shadow face at 12 "
-     "to 32 px, and the nearest is drawn larger"},
     {"scene rendering took ",
      "the tests draw with the software rasteriser on a machine shared with other tests: a frame of the field over "
      "50 ms is the machine's news, not the game's"},

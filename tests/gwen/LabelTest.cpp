@@ -79,6 +79,21 @@ TEST_F(Labels, WrappedLinesStackAndFollowTheLabelsWidth) {
     EXPECT_EQ((std::vector<std::string>{"aaa bbb"}), lines(label));
 }
 
+// A label wrapped once and then measured on one line again (as a goal row does when its text
+// turns out to fit): the whole text is drawn once, and none of the old lines over it.
+TEST_F(Labels, UnwrappedTheTextIsDrawnOnceWithoutItsFormerLines) {
+    Controls::Label* label = wrapped(20, "aaa bbb");
+    ASSERT_EQ(2u, label->GetTextControl()->NumLines());
+    label->SetWrap(false);
+    label->SetWidth(100);
+    frame();
+    EXPECT_EQ(0u, label->GetTextControl()->NumLines());
+    std::vector<std::string> drawn;
+    for (const Primitive& p : renderer.of(Primitive::Text))
+        drawn.push_back(p.text);
+    EXPECT_EQ(std::vector<std::string>{"aaa bbb"}, drawn);
+}
+
 TEST_F(Labels, CharacterPositionsAndTheClosestCharacter) {
     Controls::Label* label = new Controls::Label(canvas);
     label->SetText("abcdef");

@@ -3,6 +3,7 @@
 #include <eng/BMFont>
 #include <eng/FontProvider>
 #include <eng/ImageUtils>
+#include <eng/MeshData>
 #include <eng/RenderedText>
 #include <eng/ResourceLocator>
 #include <eng/ResourceLocatorTool>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -93,6 +95,38 @@ TEST_F(FontToolTest, TheSampleFontLaysOutText) {
     factory.measureText("AV", false, eng::FontStyle("sans", 20, false, false), kerned, height);
     factory.measureText("AA", false, eng::FontStyle("sans", 20, false, false), plain, height);
     EXPECT_LT(kerned, plain);
+}
+
+// The sample font's own metrics: a label's text measures as far as its glyphs' quads reach, so
+// that a label sized to it clips none of their columns (the last glyph of "Main Menu", "Gamma
+// Correction" and the rest starts a pixel right of its pen). Plain and with a drop shadow, at the
+// render's 16 pixels and at the menus' 12, drawn from the 16-pixel render.
+TEST_F(FontToolTest, TextMeasuresToTheRightEdgeOfItsLastGlyph) {
+    ASSERT_EQ(0, runTool(std::string(SAMPLE_FONT_TTF) + " 16 " + folder.path() + " plain16"));
+    ASSERT_EQ(0, runTool(std::string(SAMPLE_FONT_TTF) + " 16 " + folder.path() + " shadow16 shadow"));
+    Handle<eng::BMFontProvider> provider(new eng::BMFontProvider());
+    provider->addFont(eng::FontStyle("plain", 16, false, false), "plain16");
+    provider->addFont(eng::FontStyle("shadow", 16, false, false), "shadow16");
+    eng::TextFactory factory(provider);
+    for (const char* family : {"plain", "shadow"})
+        for (int size : {16, 12})
+            for (const char* text : {"Main Menu", "Gamma Correction", "DEATHS", "Next Level", "field."}) {
+                SCOPED_TRACE(std::string(family) + "/" + std::to_string(size) + " " + text);
+                const eng::FontStyle style(family, size, false, false);
+                int32_t width = 0, height = 0;
+                factory.measureText(text, false, style, width, height);
+                Handle<eng::RenderedText> drawn;
+                factory.renderText(text, false, style, drawn, 0, true);
+                float right = 0.0f;
+                for (const Handle<eng::TextMesh>& mesh : drawn->getTextMeshes()) {
+                    const eng::MeshData& data = *mesh->getMeshData();
+                    const eng::Buffer<float>& b = *data.interleavedBuffer->buffer;
+                    const int stride = data.interleavedBuffer->getValuesPerTuple();
+                    const int x = data.attributeOffset[eng::MeshData::POSITION];
+                    for (size_t v = 0; v < b.limit() / stride; ++v) right = std::max(right, b[v * stride + x]);
+                }
+                EXPECT_EQ(right, static_cast<float>(width));
+            }
 }
 
 TEST_F(FontToolTest, AShadowAndAStrokeGrowEveryGlyphInBlack) {

@@ -153,8 +153,8 @@ void buildMesh(const text::Layout& layout, const std::vector<int32_t>& indices, 
         const UIFont::Glyph& g = layout.glyphs[static_cast<size_t>(j)];
         const size_t line = layout.lineOf(j);
         const float s = g.scale;
-        const long long left = static_cast<long long>(layout.glyphX[static_cast<size_t>(j)]) + text::nearest(g.xoffset * s);
-        long long right = left + text::nearest(g.width * s);
+        long long left = 0, right = 0;
+        text::inkSpan(g, layout.glyphX[static_cast<size_t>(j)], left, right);
         long long top, bottom;
         if (yDown) {
             const long long y = lineTop[line];
@@ -166,13 +166,13 @@ void buildMesh(const text::Layout& layout, const std::vector<int32_t>& indices, 
             bottom = y + q - text::nearest((static_cast<float>(g.height) + g.yoffset) * s);
             top = y + q - text::nearest(g.yoffset * s);
         }
-        // A glyph drawn smaller than its font keeps at least one pixel each way. Its edges are
-        // rounded apart, and a glyph one pixel high whose top and bottom rounded to the same row
-        // had no pixel left: at 12 of 16 pixels the hyphen's 7.5 and 8.25 both round to 8 (so
-        // "Anti-aliasing" read "Anti aliasing"), the underscore's 13.5 and 14.25 to 14. It takes
-        // the row that holds its middle, which also keeps the underscore inside its line (rows 0
-        // to 13 at that size), where the label's clip would cut a row below.
-        if (g.width > 0 && right <= left) right = left + 1;
+        // A glyph drawn smaller than its font keeps at least one pixel each way (across, inkSpan
+        // sees to it). Its edges are rounded apart, and a glyph one pixel high whose top and
+        // bottom rounded to the same row had no pixel left: at 12 of 16 pixels the hyphen's 7.5
+        // and 8.25 both round to 8 (so "Anti-aliasing" read "Anti aliasing"), the underscore's
+        // 13.5 and 14.25 to 14. It takes the row that holds its middle, which also keeps the
+        // underscore inside its line (rows 0 to 13 at that size), where the label's clip would
+        // cut a row below.
         if (g.height > 0 && (yDown ? bottom <= top : bottom >= top)) {
             const long long middle =
                 static_cast<long long>(std::floor((static_cast<float>(g.yoffset) + 0.5f * g.height) * s));

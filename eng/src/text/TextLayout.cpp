@@ -14,6 +14,12 @@ int32_t nearest(float x) {
     return static_cast<int32_t>(v);
 }
 
+void inkSpan(const UIFont::Glyph& glyph, long long penX, long long& left, long long& right) {
+    left = penX + nearest(glyph.xoffset * glyph.scale);
+    right = left + nearest(glyph.width * glyph.scale);
+    if (glyph.width > 0 && right <= left) right = left + 1;
+}
+
 size_t Layout::lineOf(int32_t j) const {
     std::vector<int32_t>::const_iterator it = std::lower_bound(lineEnds.begin(), lineEnds.end(), j);
     if (it == lineEnds.end()) return lineEnds.empty() ? 0 : lineEnds.size() - 1;
@@ -152,15 +158,21 @@ private:
         m_lineStart = true;
     }
 
-    // The last glyph of a line counts its width, every other its advance.
+    // The text reaches as far as its ink: the last glyph of a line ends where its quad ends (its
+    // offset and width: a glyph's bitmap usually starts a pixel or two right of the pen, and a
+    // width alone left its last column outside, to be clipped by a label sized to it). Every other
+    // glyph counts its advance, or its ink where that reaches further.
     int32_t measureWidth() const {
         long long width = 0;
         const std::vector<UIFont::Glyph>& glyphs = m_out.glyphs;
         for (size_t j = 0; j < glyphs.size(); ++j) {
             const size_t line = m_out.lineOf(static_cast<int32_t>(j));
             const bool last = line >= m_out.lineEnds.size() || m_out.lineEnds[line] == static_cast<int32_t>(j);
-            const int32_t extent = nearest((last ? glyphs[j].width : glyphs[j].xadvance) * glyphs[j].scale);
-            width = std::max(width, static_cast<long long>(m_out.glyphX[j]) + extent);
+            const long long x = m_out.glyphX[j];
+            long long left = 0, right = 0;
+            inkSpan(glyphs[j], x, left, right);
+            if (!last) right = std::max(right, x + nearest(glyphs[j].xadvance * glyphs[j].scale));
+            width = std::max(width, right);
         }
         return clamp32(width);
     }

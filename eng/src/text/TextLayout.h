@@ -17,6 +17,11 @@ namespace text {
 // pixels. Values beyond 32 bits saturate.
 int32_t nearest(float x);
 
+// Where a laid-out glyph's quad starts and ends, from its pen x: its offset, then its width, each
+// in whole pixels; a glyph with any width keeps at least one pixel. Measuring and building share
+// it, so that a text is measured to the last column its glyphs draw.
+void inkSpan(const UIFont::Glyph& glyph, long long penX, long long& left, long long& right);
+
 struct Layout {
     Layout() : width(0), height(0) {}
 

@@ -74,6 +74,10 @@ void Text::SetWrap(bool wrap) {
     if (m_wrap == wrap)
         return;
     m_wrap = wrap;
+    // The lines of the wrap are children: left in place they would go on drawing, the first over
+    // the whole text it now draws itself.
+    if (!wrap)
+        DeleteLines();
     m_textChanged = true;
     Invalidate();
 }

@@ -247,8 +247,8 @@ TEST_F(EndGameTest, TheStatisticsHighlightEachColumnsBestValue) {
 // The paddings as the results give them (the toolkit lists top, bottom, left, right): the results
 // area and the popup's content keep 25 on the sides and 10 above and below, so the two tables
 // stand as far from the popup's sides; a figure ends 5 before its column's right edge and a
-// column header 5 before its own, so the last column's figure and header stay off the frames'
-// edges; a goal row's icon sits 10 in and 3 down.
+// column header 5 before its own and starts 5 or more after its left one, so the last column's
+// figure and header stay off the frames' edges; a goal row's icon sits 10 in and 3 down.
 TEST_F(EndGameTest, TheResultsKeepTheirPaddingsSoTheLastColumnStaysOffTheFrameEdges) {
     EndGamePanel* panel = new EndGamePanel(menuSkin.get(), canvas, nullptr);
     LevelGoals goals;
@@ -284,6 +284,13 @@ TEST_F(EndGameTest, TheResultsKeepTheirPaddingsSoTheLastColumnStaysOffTheFrameEd
         const Gwen::Controls::Base* figure = value->GetTextControl();
         SCOPED_TRACE(value->GetText());
         EXPECT_EQ(value->Width() - 5, figure->Right()) << "right-aligned 5 before the column's edge";
+    }
+    // Every column is wide enough for its header, "STRIKES" wider than "PLAYER" and the figures:
+    // each header keeps its 5 on the left as well, off the column before it.
+    for (StatsLabel* header : table->getColumnHeaders()) {
+        SCOPED_TRACE(header->GetText());
+        EXPECT_GE(header->GetTextControl()->X(), 5);
+        EXPECT_EQ(header->Width() - 5, header->GetTextControl()->Right());
     }
     StatsLabel* deaths = table->getColumnHeaders()[2];
     ASSERT_EQ("DEATHS", deaths->GetText());

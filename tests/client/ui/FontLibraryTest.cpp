@@ -3,6 +3,8 @@
 // font of which loads from the font tool's renders.
 #include "ui/FontLibrary.h"
 
+#include "client/ClientConstants.h"
+
 #include <eng/BMFont>
 #include <eng/FontProvider>
 #include <eng/Logger>
@@ -24,6 +26,7 @@
 namespace FontLibraryTest {
 
 using GameClient::FontLibrary;
+using GameClient::SCENE_TEXT_FONT;
 
 const int FONTS = eng::BMFontProvider::FONT_RESOURCE_TYPE;
 
@@ -94,6 +97,9 @@ TEST_F(FontLibraryTest, TheClosestStyleServesARequestWithoutAnExactMatch) {
     EXPECT_EQ(library.getFont(eng::FontStyle("arial", 16, false, false)).get(), fifteen.get());
     EXPECT_EQ(std::vector<std::string>({"No exact font match for arial/15, closest match found was arial/16"}),
               capture.messages());
+    // Asked again (every scene text and name tag asks): the same font, and no second Warn.
+    EXPECT_EQ(fifteen.get(), library.getFont(eng::FontStyle("arial", 15, false, false)).get());
+    EXPECT_EQ(1u, capture.size());
 
     // The exact look-up ignores letter case, and says nothing.
     capture.clear();
@@ -141,7 +147,8 @@ TEST_F(FontLibraryTest, NothingAfterAZeroByteIsRead) {
     for (const std::string& entry : entries(library)) EXPECT_EQ(std::string::npos, entry.find("beyond")) << entry;
 }
 
-// The project's list: each family and size the HUD asks for is there, and every file loads.
+// The project's list: each family and size the HUD asks for is there, the scene texts' and name
+// tags' size included, and every file loads.
 TEST_F(FontLibraryTest, TheProjectsFontListNamesRendersThatLoad) {
     eng::Handle<eng::ResourceLocator> content(new eng::DirectoryResourceLocator(THQ_FONT_LIST_DIR));
     eng::ResourceLocatorTool::addLocator(FONTS, content);
@@ -154,7 +161,7 @@ TEST_F(FontLibraryTest, TheProjectsFontListNamesRendersThatLoad) {
                       {"opensans-semibold-dropshadow", 24}, {"opensans-semibold-dropshadow", 32},
                       {"opensans-semibold-dropshadow-stroke", 14}, {"opensans-semibold-dropshadow-stroke", 16},
                       {"opensans-semibold-dropshadow-stroke", 24}, {"chat", 16}, {"bandy", 35},
-                      {"opensans-semibold", 16}};
+                      {"opensans-semibold", 16}, {SCENE_TEXT_FONT.name, SCENE_TEXT_FONT.size}};
         for (const auto& w : wanted) {
             const eng::Handle<eng::BMFont> font = library.getFont(eng::FontStyle(w.family, w.size, false, false));
             EXPECT_TRUE(font) << w.family << "/" << w.size;

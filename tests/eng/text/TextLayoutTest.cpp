@@ -59,6 +59,44 @@ TEST_F(TextLayoutTest, MeasuresLinesAndWidths) {
     EXPECT_EQ(std::make_pair(16, 24), measure("aw\nw"));
 }
 
+// A text measures to the right edge of its ink: the last glyph of a line ends where its quad
+// ends, its x offset included, and a glyph whose bitmap reaches past the glyphs after it counts
+// its bitmap. Glyphs as the 16-pixel render has them (width, advance, x offset): 'u' and 'n' 8
+// wide, advancing 10, drawn from 1 right of the pen; a slanted 'f' whose bitmap passes its
+// advance; '.' 2 wide, drawn from 1.
+TEST_F(TextLayoutTest, MeasuresToTheRightEdgeOfTheInk) {
+    provider->add("arial", 16, uiFont(12, {{'u', 8, 10, 1}, {'n', 8, 10, 1}, {'f', 12, 6, 0}, {'.', 2, 4, 1},
+                                           {' ', 0, 5, 0}}));
+    struct Case {
+        const char* text;
+        float scale;
+        int32_t width;
+    } cases[] = {
+        {"u", 1.0f, 8},       // the line starts at -1, so that the ink starts at 0
+        {"un", 1.0f, 18},     // 'n' at 9, ink from 10 to 18
+        {"uu\nn", 1.0f, 18},  // the widest line
+        {"f.", 1.0f, 12},     // the 'f' reaches past the period
+        {"un ", 1.0f, 19},    // a trailing space adds nothing past the 'n''s advance
+        {"un", 0.75f, 15},    // drawn at 12 of 16 pixels, as the menus draw: 'n' at 8, ink 9 to 15
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        provider->servedScale = c.scale;
+        const int32_t measured = measure(c.text).first;
+        EXPECT_EQ(c.width, measured);
+        // As drawn: the quads end where the text measures.
+        Handle<RenderedText> drawn = render(c.text);
+        const eng::MeshData& data = *drawn->getTextMeshes().at(0)->getMeshData();
+        const eng::Buffer<float>& b = *data.interleavedBuffer->buffer;
+        const int stride = data.interleavedBuffer->getValuesPerTuple();
+        const int x = data.attributeOffset[eng::MeshData::POSITION];
+        float right = 0.0f;
+        for (size_t v = 0; v < b.limit() / stride; ++v) right = std::max(right, b[v * stride + x]);
+        EXPECT_GE(static_cast<float>(measured), right);
+        EXPECT_EQ(static_cast<float>(measured), drawn->width);
+    }
+}
+
 TEST_F(TextLayoutTest, Newlines) {
     // A text ending in a newline has no empty last line.
     Handle<RenderedText> one = render("ab\n");

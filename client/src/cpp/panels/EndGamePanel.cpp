@@ -296,7 +296,10 @@ void StatsPanel::fitToWidth(int width) {
         header->SizeToContents();
         headerHeight = std::max(headerHeight, header->Height());
     }
+    // A column is as wide as its header needs too: a name wider than the figures and "PLAYER"
+    // ("DEATHS" in the sample font) ran over its label's left padding, up to the column before.
     columnWidth = cornerWidth;
+    for (StatsLabel* header : columnHeaders) columnWidth = std::max(columnWidth, header->Width());
     rowHeight = 0;
     for (size_t i = 0; i < values.size() && i < ROWS; ++i) {
         for (StatsLabel* value : values[i]) {

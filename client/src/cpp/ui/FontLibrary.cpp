@@ -110,7 +110,10 @@ eng::Handle<eng::BMFont> FontLibrary::getFont(const eng::FontStyle& style) {
     eng::FontStyle closest;
     float scale = 1.0f;
     if (!provider->findClosestStyle(style, closest, scale)) return eng::Handle<eng::BMFont>();
-    if (!sameFontStyle(style, closest)) {
+    // Said once per style asked for: scene texts and name tags ask again for every text and every
+    // being, and the same news each time would bury the log.
+    if (!sameFontStyle(style, closest) &&
+        warnedStyles.insert(std::make_tuple(style.name, style.size, style.bold, style.italic)).second) {
         ENG_LOG_WARN(fontLibraryLogger, "No exact font match for %s/%d, closest match found was %s/%d", style.name,
                      style.size, closest.name, closest.size);
     }

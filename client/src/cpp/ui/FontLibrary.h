@@ -16,7 +16,9 @@
 
 #include <eng/Handle>
 
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace eng {
 class BMFont;
@@ -35,8 +37,8 @@ public:
     // Parses a font list's text into the provider (exposed for the fuzz target and the tests).
     static void readFontList(const char* text, eng::BMFontProvider& provider);
 
-    // The font registered for the style, else the closest one (logged at Warn); empty when no
-    // font is registered at all.
+    // The font registered for the style, else the closest one (logged at Warn the first time that
+    // style is asked for); empty when no font is registered at all.
     virtual eng::Handle<eng::BMFont> getFont(const eng::FontStyle& style);
 
     const eng::Handle<eng::BMFontProvider>& getProvider() const { return provider; }
@@ -48,6 +50,8 @@ protected:
 
 private:
     eng::Handle<eng::BMFontProvider> provider;
+    // The styles (family, size, bold, italic) already reported without an exact match.
+    std::set<std::tuple<std::string, int32_t, bool, bool> > warnedStyles;
 };
 typedef eng::Handle<FontLibrary> FontLibraryPtr;
 
