@@ -170,7 +170,7 @@ void guarded(int& exitCode, Step step, std::string* reason = nullptr) {
         step();
         return;
     } catch (const WindowCreationException& e) {
-        // Logged where the window failed; the program ends without a shutdown.
+        // Its reason is the start failure's line; the program ends without a shutdown.
         why = e.message();
     } catch (const eng::Exception& e) {
         ENG_LOG_ERROR(clientLogger, "Exception\n%s", e);
@@ -506,7 +506,9 @@ void Client::createWindow() {
         window = new GameWindowWin32(this, windowServices);
         window->open();
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(clientLogger, "Exception during creation of window: %s", e);
+        // The reason is told once, plainly, as the start's failure ("The game cannot start");
+        // the stack only where a developer asks for it.
+        ENG_LOG_DEBUG(clientLogger, "Exception during creation of window: %s", e);
         window = nullptr;
         throw WindowCreationException(__FILE__, __LINE__, e.message());
     }
@@ -724,13 +726,17 @@ bool Client::configureLocal() {
             running = !serverAheadFailure;
             if (serverAheadFailure) {
                 // It could not start then (its port held by another program, say), which need
-                // not hold any more: the press starts it again.
+                // not hold any more: the press starts it again, and that start's outcome is what
+                // the log tells; this one only at Debug, without the exception's stack.
                 try {
                     std::rethrow_exception(serverAheadFailure);
+                } catch (const eng::Exception& e) {
+                    ENG_LOG_DEBUG(clientLogger, "The in-process server started ahead could not start: %s",
+                                  plainReason(e));
                 } catch (const std::exception& e) {
-                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start: %s", e.what());
+                    ENG_LOG_DEBUG(clientLogger, "The in-process server started ahead could not start: %s", e.what());
                 } catch (...) {
-                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start");
+                    ENG_LOG_DEBUG(clientLogger, "The in-process server started ahead could not start");
                 }
                 stopCollocatedServer();
             }
