@@ -217,6 +217,12 @@ TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeAT
     ASSERT_EQ(1, log.count("showLogin"));
     EXPECT_TRUE(log.hasPrefix("message Error|No online server is set up for this copy of the game"));
     for (const std::string& call : platform.calls()) EXPECT_NE(0u, call.find("getAuthSessionTicket")) << call;
+    // The build as shipped has no certificate: no fault of the game, so no Error in its log.
+    const std::string written = ClientFixture::log();
+    EXPECT_NE(std::string::npos,
+              written.find(": Warn: No \"prodca_cert.pem\" among the resources: online login refused\n"))
+        << written;
+    EXPECT_EQ(std::string::npos, written.find(": Error: ")) << written;
 
     // A second failure before the next login brings the login dialog no second time.
     client->connectionFailed("again");

@@ -680,7 +680,8 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     // the file there is nothing to check it with, and no ticket is asked for.
     const std::string caPath = locateFile(ResourceLocation::Resources, CA_FILE);
     if (caPath.empty()) {
-        ENG_LOG_ERROR(clientLogger, "No \"%s\" among the resources: online login refused", CA_FILE);
+        // The build as shipped (no online host set up for it), not a fault of the game.
+        ENG_LOG_WARN(clientLogger, "No \"%s\" among the resources: online login refused", CA_FILE);
         connectionFailed(NO_CERTIFICATE_AUTHORITY);
         return false;
     }
