@@ -1209,15 +1209,18 @@ bool ClientMain::startPlatform(std::string& reason) {
 
 void ClientMain::reportStartFailure(const std::string& reason) {
     ENG_LOG_ERROR(clientLogger, "The game cannot start: %s", reason);
+    // The box before the plain line: a box that cannot open says so in the log, which goes to
+    // standard error when the log file cannot be opened, and the plain line must stay the last
+    // there.
+    if (showStartFailure)
+        showStartFailure(reason);
+    else
+        Platform::showErrorMessage(START_FAILURE_TITLE, reason);
     // A plain line, whatever the log holds: this may be all that a player starting the game from
     // a terminal sees.
     const std::string line = "Thornquill cannot start: " + reason + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    if (showStartFailure)
-        showStartFailure(reason);
-    else
-        Platform::showErrorMessage(START_FAILURE_TITLE, reason);
 }
 
 int ClientMain::run() {
