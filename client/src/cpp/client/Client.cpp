@@ -916,7 +916,9 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             try {
                 LevelServer::storeLocalPlayerRecord(variables);
             } catch (const eng::Exception& e) {
-                ENG_LOG_ERROR(clientLogger, "The player record could not be stored:\n%s", e);
+                // Another copy playing locally over the folder, or a write whose failure the
+                // database has logged: the reason in one plain line, without the stack.
+                ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", plainReason(e));
             } catch (const std::exception& e) {
                 ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", e.what());
             }
