@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,6 +251,29 @@ TEST_F(GameOnline, TwoPlayersMeetInAPublicGamesLobbyAndEnterTheLevelTogether) {
         EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(p->log())) << (p == first.get() ? "first" : "second");
     first.reset();
     second.reset();
+}
+
+// Online, the copy of the player's record that the host sends is written into the per-user folder
+// only under the records' lock. While another copy plays locally over the same records (here the
+// test holds their lock, as that copy's server does), the login goes on and the log says once, in
+// one plain line, that the record was not stored.
+TEST_F(GameOnline, WhileAnotherCopyHoldsTheRecordsTheOnlineLoginSaysOnceThatTheyAreInUse) {
+    std::unique_ptr<GamePlayer> p = player("held", "Production=0\nhost=127.0.0.1\n");
+    const std::string records = p->folder() + "/serverDB";
+    ASSERT_EQ(0, ::mkdir(records.c_str(), 0700));
+    const int lock = ::open((records + "/.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(0, ::flock(lock, LOCK_EX | LOCK_NB));
+    p->start();
+    ASSERT_TRUE(p->findWindow(60)) << p->log();
+    logInOnline(*p);
+    const std::string log = p->log();
+    const std::string told = "Error: The player record could not be stored: the player database " + records +
+                             " is in use by another process\n";
+    EXPECT_NE(std::string::npos, log.find(told)) << log;
+    EXPECT_EQ(log.find("could not be stored"), log.rfind("could not be stored")) << "once:\n" << log;
+    EXPECT_EQ(std::string::npos, log.find(" : 0 : ")) << "no stack:\n" << log;
+    ::close(lock);
 }
 
 } // namespace gameonlinetest

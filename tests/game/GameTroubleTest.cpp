@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -203,7 +204,10 @@ TEST_F(GameTrouble, ASecondCopyOverTheSamePlayersRecordsIsRefusedAtSinglePlayer)
                              "Play on in that copy, or close it and press SINGLE PLAYER again.",
                              30))
         << GamePlayer::readFile(second.listingPath());
-    EXPECT_GE(errorsNaming(second.log(), linked), 1) << second.log();
+    // Told once, plainly: not again as the failure of the server started ahead, with its stack.
+    EXPECT_EQ(1, errorsNaming(second.log(), linked)) << second.log();
+    EXPECT_EQ(std::string::npos, second.log().find("started ahead")) << second.log();
+    EXPECT_EQ(std::string::npos, second.log().find(" : 0 : ")) << second.log();
     EXPECT_EQ(std::string::npos, second.log().find("Creating session")) << second.log();
     ASSERT_TRUE(second.click("MessageDialog/StandardButton", "OK"));
     ASSERT_TRUE(second.waitForGone("MessageDialog", 10));
@@ -269,6 +273,42 @@ TEST_F(GameTrouble, RecordsWhoseLockCannotBeTakenAreSaidAtSinglePlayer) {
     ASSERT_TRUE(player.waitForGone("MessageDialog", 10));
     ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "EXIT"));
     EXPECT_EQ(0, player.waitForExit(60)) << player.log();
+}
+
+// A second copy started over the same per-user folder used to rename the first copy's open log to
+// "tqv.log.1", where the first went on writing and which the next start threw away. The running
+// copy's log keeps its name and takes its lines to the end; the second copy logs into
+// "tqv-another-copy.log", whose first line says why.
+TEST_F(GameTrouble, ASecondCopyOverTheSameFolderLeavesTheFirstCopysLogAlone) {
+    GamePlayer first(home.path());
+    first.start();
+    ASSERT_TRUE(first.findWindow(60)) << first.log();
+    ASSERT_TRUE(waitForLog(first, "Client starting up", 60)) << first.log();
+
+    gametest::OwnDisplay secondDisplay;
+    ASSERT_FALSE(secondDisplay.name.empty()) << "Xvfb did not start";
+    GamePlayer second(home.path());
+    second.setDisplay(secondDisplay.name);
+    second.start();
+    ASSERT_TRUE(second.findWindow(60));
+    const std::string folder = first.folder();
+    const std::string secondLog = GamePlayer::readFile(folder + "/tqv-another-copy.log");
+    const std::string firstLine = secondLog.substr(0, secondLog.find('\n'));
+    EXPECT_NE(std::string::npos,
+              firstLine.find(": Logger: Info: `" + folder + "/tqv.log' is written by another running copy"))
+        << secondLog;
+    EXPECT_NE(std::string::npos, secondLog.find("Client starting up")) << secondLog;
+    EXPECT_FALSE(std::ifstream(folder + "/tqv.log.1").good()) << "the first copy's log was not renamed";
+
+    // The first copy's last lines still reach its own log.
+    ASSERT_EQ(0, ::kill(first.processId(), SIGTERM));
+    ASSERT_EQ(0, first.waitForExit(60)) << first.log();
+    const std::string log = first.log();
+    EXPECT_EQ(log.find("Client starting up"), log.rfind("Client starting up")) << "one copy's log:\n" << log;
+    EXPECT_NE(std::string::npos, log.find("Client starting shutting down")) << log;
+    EXPECT_EQ(std::string::npos, log.find("another running copy")) << log;
+    ASSERT_EQ(0, ::kill(second.processId(), SIGTERM));
+    EXPECT_EQ(0, second.waitForExit(60));
 }
 
 } // namespace gametroubletest

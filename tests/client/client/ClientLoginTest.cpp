@@ -11,6 +11,7 @@
 #include "panels/LoginMenus.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
+#include "database/FolderLock.h"
 
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
@@ -22,11 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -214,6 +218,12 @@ TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeAT
     ASSERT_EQ(1, log.count("showLogin"));
     EXPECT_TRUE(log.hasPrefix("message Error|No online server is set up for this copy of the game"));
     for (const std::string& call : platform.calls()) EXPECT_NE(0u, call.find("getAuthSessionTicket")) << call;
+    // The build as shipped has no certificate: no fault of the game, so no Error in its log.
+    const std::string written = ClientFixture::log();
+    EXPECT_NE(std::string::npos,
+              written.find(": Warn: No \"prodca_cert.pem\" among the resources: online login refused\n"))
+        << written;
+    EXPECT_EQ(std::string::npos, written.find(": Error: ")) << written;
 
     // A second failure before the next login brings the login dialog no second time.
     client->connectionFailed("again");
@@ -298,31 +308,74 @@ TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
     EXPECT_TRUE(log.hasPrefix("message Error|No online server is set up for this copy of the game"));
 }
 
-// A server that cannot start (another program holds its port) is told at the press, whether it
-// was started ahead or by the press, and the player stays on the login screen; the next press
-// tries again. The start's failure used to leave the press and end the program.
+// A server that cannot start (another program holds its port, another copy of the game holds the
+// player's records) is told at the press, whether it was started ahead or by the press, and the
+// player stays on the login screen; the next press tries again. The start's failure used to leave
+// the press and end the program. Each press's refusal is one plain Error line in the log: the
+// start ahead's own failure is not told over again with its stack and the build's source paths.
 TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTriesAgain) {
-    const int holder = clienttest::holdPort(port);
-    ASSERT_GE(holder, 0) << "port " << port << " is taken already";
-    client->startServerAhead();
-    Assistant local(false, "");
-    for (const bool ahead : {true, false}) {
-        SCOPED_TRACE(ahead ? "started ahead" : "started by the press");
+    const std::string records = dir.path() + "/" + folder() + "/serverDB";
+    ASSERT_EQ(0, ::mkdir(records.c_str(), 0700));
+    const struct Case {
+        const char* name;
+        std::function<std::function<void()>()> hold; // gives what lets go
+        std::string message;
+        std::string logged;
+    } cases[] = {
+        {"the port",
+         [this] {
+             const int holder = clienttest::holdPort(port);
+             EXPECT_GE(holder, 0) << "port " << port << " is taken already";
+             return [holder] { ::close(holder); };
+         },
+         "The local server cannot start: its port " + std::to_string(port) +
+             " is in use.\nIs another copy of the game running?",
+         "The in-process server could not start: port " + std::to_string(port) + " of 127.0.0.1 is in use"},
+        {"the records",
+         [records] {
+             auto lock = std::make_shared<Database::FolderLock>(records);
+             return [lock]() mutable { lock.reset(); };
+         },
+         "Another copy of the game is using this player's saved progress.\n"
+         "Play on in that copy, or close it and press SINGLE PLAYER again.",
+         "The in-process server could not start: the player database " + records + " is in use by another process"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void()> letGo = c.hold();
+        const std::string::size_type logBefore = ClientFixture::log().size();
+        client->startServerAhead();
+        Assistant local(false, "");
+        for (const bool ahead : {true, false}) {
+            SCOPED_TRACE(ahead ? "started ahead" : "started by the press");
+            log.lines.clear();
+            client->OnConnect(&local);
+            // The player learns what holds the game back, not that the server could not be reached.
+            EXPECT_EQ((std::vector<std::string>{"activateScene", "showLogin", "message Error|" + c.message + "|"}),
+                      log.lines);
+            EXPECT_FALSE(client->getSessionHelper());
+            EXPECT_FALSE(LevelServer::isCollocatedServerRunning()) << "what the start made is stopped";
+        }
+        const std::string written = ClientFixture::log().substr(logBefore);
+        std::vector<std::string> told;
+        std::istringstream lines(written);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("could not start") != std::string::npos) told.push_back(line);
+        ASSERT_EQ(2u, told.size()) << "one line for each press:\n" << written;
+        for (const std::string& line : told) {
+            EXPECT_NE(std::string::npos, line.find(": Error: " + c.logged)) << line;
+            EXPECT_EQ(line.size(), line.find(c.logged) + c.logged.size()) << "nothing after the reason: " << line;
+        }
+        EXPECT_EQ(std::string::npos, written.find(" : 0 : ")) << "no stack:\n" << written;
+
+        letGo();
         log.lines.clear();
         client->OnConnect(&local);
-        // The player learns what holds the game back, not that the server could not be reached.
-        EXPECT_EQ((std::vector<std::string>{"activateScene", "showLogin",
-                                            "message Error|The local server cannot start: its port " +
-                                                std::to_string(port) + " is in use.\nIs another copy of the game running?|"}),
-                  log.lines);
-        EXPECT_FALSE(client->getSessionHelper());
-        EXPECT_FALSE(LevelServer::isCollocatedServerRunning()) << "what the start made is stopped";
+        ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+        EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+        client->logout();
+        ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     }
-    ::close(holder);
-    log.lines.clear();
-    client->OnConnect(&local);
-    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
-    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
 }
 
 } // namespace clientlogintest

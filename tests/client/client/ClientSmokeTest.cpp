@@ -101,15 +101,18 @@ TEST_F(ClientSmoke, StartsAndEndsCleanlyOnSigterm) {
 }
 
 // The game's window cannot be made, but the failed start's message box opens on the display all the
-// same: the player closes it and the program ends with 1.
+// same: the player closes it and the program ends with 1. The log tells the reason once, plainly.
 TEST_F(ClientSmoke, AWindowThatCannotBeMadeExitsOne) {
     writeSettings("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
     testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
     start();
     EXPECT_TRUE(testsupport::closeStartFailureMessage(60)) << log();
     EXPECT_EQ(1, waitForExit(60));
-    EXPECT_NE(std::string::npos, log().find("Exception during creation of window: ")) << log();
-    EXPECT_NE(std::string::npos, log().find("The game cannot start: ")) << log();
+    const std::string text = log();
+    const std::string reason = "Video init failed! (none-such not available)";
+    EXPECT_NE(std::string::npos, text.find(": Error: The game cannot start: " + reason + "\n")) << text;
+    EXPECT_EQ(text.find(reason), text.rfind(reason)) << "once:\n" << text;
+    EXPECT_EQ(std::string::npos, text.find(" : 0 : ")) << "no stack:\n" << text;
 }
 
 // A misspelled display mode used to end every start this way; it is dropped with a Warn that

@@ -17,12 +17,17 @@
 #include "ClientFixture.h"
 #include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +198,42 @@ TEST_F(MainGuards, ADamagedIdThatCannotBeTakenBackStopsTheStartWithTheReasonInTh
     // The settings' own reading names the damaged line too.
     EXPECT_NE(std::string::npos, text.find("platform.userId 95250")) << text;
     EXPECT_EQ(before, settings());
+}
+
+// The message box of a failed start cannot open (no display here; an X server without the box's
+// fonts, say, on a player's machine): the log says so with SDL's reason, in "tqv.log" or, where
+// the log file cannot be opened, on standard error ahead of the plain line, which stays the last.
+TEST_F(MainGuards, AStartFailureBoxThatCannotOpenIsWarnedOfInTheLog) {
+    testsupport::ScopedEnv noX("DISPLAY");
+    testsupport::ScopedEnv noWayland("WAYLAND_DISPLAY");
+    writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + "platform.userId 95250\n");
+    dir.write(folder() + "/serverDB/ps7", "{}");
+    dir.write(folder() + "/serverDB/ps8", "{}");
+    const std::string warning = "Warn: The message box \"Thornquill cannot start\" cannot open: ";
+    const std::string plain = "Thornquill cannot start: ";
+    for (const bool logFile : {true, false}) {
+        SCOPED_TRACE(logFile ? "into tqv.log" : "no log file");
+        if (!logFile) {
+            const std::string log = dir.path() + "/" + folder() + "/tqv.log";
+            ASSERT_EQ(0, std::remove(log.c_str()));
+            ASSERT_EQ(0, ::mkdir(log.c_str(), 0700));
+        }
+        // The platform's own box, not the fixture's record of it.
+        GameClient::ClientMain withBox{line.argc, line.argv()};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(1, withBox.run());
+        const std::string standardError = ::testing::internal::GetCapturedStderr();
+        const std::string where = logFile ? log() : standardError;
+        const std::string::size_type at = where.find(warning);
+        ASSERT_NE(std::string::npos, at) << where;
+        EXPECT_NE('\n', where[at + warning.size()]) << "SDL's reason follows:\n" << where;
+        const std::string::size_type last = standardError.rfind(plain);
+        ASSERT_NE(std::string::npos, last) << standardError;
+        expectPlainLine(standardError, standardError.substr(last + plain.size(), standardError.size() - last - plain.size() - 1));
+        if (!logFile) {
+            EXPECT_LT(at, last) << standardError;
+        }
+    }
 }
 
 // A real client under Xvfb.

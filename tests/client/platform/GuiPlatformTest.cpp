@@ -6,6 +6,11 @@
 #include <Gwen/Platform.h>
 #include <Gwen/Structures.h>
 
+#include "support/CaptureAppender.h"
+#include "support/TempDir.h"
+
+#include <eng/Logger>
+
 #include <SDL.h>
 
 #include "support/MachineLacks.h"
@@ -141,6 +146,24 @@ TEST(GuiPlatformErrorMessage, TextIsBrokenAtBlanksIntoLinesOfTheWidth) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.lines, Platform::wrapLines(c.text, c.width));
     }
+}
+
+// A box that cannot open (here: no display at all, as SDL would find an X server without the
+// fonts its box draws with) leaves the player with nothing on the screen: the log says so, with
+// SDL's reason.
+TEST(GuiPlatformErrorMessage, ABoxThatCannotOpenIsWarnedOfWithSdlsReason) {
+    testsupport::ScopedEnv noX("DISPLAY");
+    testsupport::ScopedEnv noWayland("WAYLAND_DISPLAY");
+    testsupport::ScopedLogLevel warnings("com.corvane.client.platform.GuiPlatform", eng::LEVEL_WARN);
+    testsupport::CaptureAppender capture;
+    SDL_ClearError();
+    ASSERT_FALSE(Platform::showErrorMessage("Thornquill cannot start", "the reason"));
+    const std::string reason = SDL_GetError();
+    EXPECT_FALSE(reason.empty());
+    const std::vector<testsupport::CapturedLine> lines = capture.lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(eng::LEVEL_WARN, lines[0].level);
+    EXPECT_EQ("The message box \"Thornquill cannot start\" cannot open: " + reason, lines[0].message);
 }
 
 } // namespace guiplatformtest

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <cctype>
@@ -15,6 +16,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +63,55 @@ std::string afterStamp(const std::string& line) {
         ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == shape[i];
     return ok ? line.substr(shape.size()) : "<no stamp> " + line;
 }
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Another process holding a file as a running copy of the program holds its
+// log, until the holder goes (the process ends, and its lock with it).
+class OtherProcessHolding {
+public:
+    explicit OtherProcessHolding(const std::string& path) {
+        int ready[2], stay[2];
+        if (::pipe(ready) != 0 || ::pipe(stay) != 0) return;
+        const char* name = path.c_str();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only calls that are safe after a fork of a threaded process.
+            ::close(ready[0]);
+            ::close(stay[1]);
+            const int fd = ::open(name, O_WRONLY | O_CREAT, 0644);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+            char c;
+            while (::read(stay[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stay[0]);
+        m_stay = stay[1];
+        char held = 'n';
+        m_held = m_pid > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherProcessHolding() {
+        if (m_stay >= 0) ::close(m_stay);
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+    }
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stay = -1;
+    bool m_held = false;
+};
 
 // Every test leaves the process-wide logging state as it found it: empty.
 class LoggerTest : public ::testing::Test {
@@ -277,6 +333,10 @@ TEST_F(LoggerTest, FileRollsOverOnEachConfiguration) {
     for (const char* run : {"first run", "second run", "third run"}) {
         eng::configureLogging(props);
         ENG_LOG_ERROR(logger, "%s", run);
+        // The first run has no log to keep: no empty backup is made.
+        if (std::string(run) == "first run") {
+            EXPECT_FALSE(exists(file + ".1"));
+        }
     }
     eng::destroyAppenders();
 
@@ -290,6 +350,76 @@ TEST_F(LoggerTest, FileRollsOverOnEachConfiguration) {
         EXPECT_NE(std::string::npos, lines[0].find(f.run)) << f.path << ": " << lines[0];
     }
     EXPECT_FALSE(exists(file + ".3"));
+}
+
+// A second copy of the program started over the same folder finds the log
+// held by the first copy, which goes on writing it: the file keeps its name
+// and its lines, and the second copy logs into "<name>-another-copy.log",
+// whose first line says why. A backup held by another process is a rotation
+// under way in a copy starting at the same moment: the same holds. Once the
+// holder has gone, the next start rolls the log over as before.
+TEST_F(LoggerTest, ALogHeldByAnotherProcessKeepsItsNameAndLines) {
+    eng::Logger logger("tq.held.Logger");
+    for (const char* held : {"x.log", "x.log.1"}) {
+        SCOPED_TRACE(held);
+        testsupport::TempDir own;
+        const std::string file = own.file("x.log");
+        const Properties props = {{"log4j.appender.A", "FileAppender"},
+                                  {"log4j.appender.A.File", file},
+                                  {"log4j.appender.A.MaxBackupIndex", "1"}};
+        writeFile(file, "the first copy's line\n");
+        writeFile(file + ".1", "the backup\n");
+        {
+            OtherProcessHolding holder(own.file(held));
+            ASSERT_TRUE(holder.held());
+            CaptureStderr();
+            eng::configureLogging(props);
+            ENG_LOG_ERROR(logger, "the second copy's line");
+            eng::destroyAppenders();
+            EXPECT_EQ("", GetCapturedStderr());
+            EXPECT_EQ("the first copy's line\n", readFile(file));
+            EXPECT_EQ("the backup\n", readFile(file + ".1"));
+            const auto lines = readLines(own.file("x-another-copy.log"));
+            ASSERT_EQ(2u, lines.size());
+            EXPECT_EQ("Logger: Info: `" + file +
+                          "' is written by another running copy over the same folder: this copy logs here and "
+                          "leaves that file as it is",
+                      afterStamp(lines[0]));
+            EXPECT_EQ("tq.held.Logger: Error: the second copy's line", afterStamp(lines[1]));
+        }
+        eng::configureLogging(props);
+        ENG_LOG_ERROR(logger, "the next start's line");
+        eng::destroyAppenders();
+        EXPECT_EQ(1u, readLines(file).size());
+        EXPECT_NE(std::string::npos, readFile(file).find("the next start's line"));
+        EXPECT_EQ("the first copy's line\n", readFile(file + ".1"));
+    }
+}
+
+// A third copy finds the second copy's log held as well: it writes no log
+// file, says so in one line, and its lines go to standard error.
+TEST_F(LoggerTest, WithBothLogsHeldACopyLogsToStandardErrorOnly) {
+    eng::Logger logger("tq.third.Logger");
+    const std::string file = dir.file("x.log"), other = dir.file("x-another-copy.log");
+    writeFile(file, "first\n");
+    writeFile(other, "second\n");
+    OtherProcessHolding first(file), second(other);
+    ASSERT_TRUE(first.held() && second.held());
+    CaptureStderr();
+    eng::configureLogging({{"log4j.appender.A", "FileAppender"},
+                           {"log4j.appender.A.File", file},
+                           {"log4j.appender.A.MaxBackupIndex", "1"}});
+    ENG_LOG_ERROR(logger, "the third copy's line");
+    const std::string err = GetCapturedStderr();
+    const auto lines = splitLines(err);
+    ASSERT_EQ(2u, lines.size()) << err;
+    EXPECT_EQ("the log files `" + file + "' and `" + other +
+                  "' are in use by other running copies: this copy writes no log file",
+              lines[0]);
+    EXPECT_EQ("tq.third.Logger: Error: the third copy's line", afterStamp(lines[1]));
+    EXPECT_EQ("first\n", readFile(file));
+    EXPECT_EQ("second\n", readFile(other));
+    EXPECT_FALSE(exists(file + ".1"));
 }
 
 TEST_F(LoggerTest, AppendOnlyWhenExactlyTrue) {

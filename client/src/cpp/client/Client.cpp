@@ -175,7 +175,7 @@ void guarded(int& exitCode, Step step, std::string* reason = nullptr) {
         step();
         return;
     } catch (const WindowCreationException& e) {
-        // Logged where the window failed; the program ends without a shutdown.
+        // Its reason is the start failure's line; the program ends without a shutdown.
         why = e.message();
     } catch (const eng::Exception& e) {
         ENG_LOG_ERROR(clientLogger, "Exception\n%s", e);
@@ -511,7 +511,9 @@ void Client::createWindow() {
         window = new GameWindowWin32(this, windowServices);
         window->open();
     } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(clientLogger, "Exception during creation of window: %s", e);
+        // The reason is told once, plainly, as the start's failure ("The game cannot start");
+        // the stack only where a developer asks for it.
+        ENG_LOG_DEBUG(clientLogger, "Exception during creation of window: %s", e);
         window = nullptr;
         throw WindowCreationException(__FILE__, __LINE__, e.message());
     }
@@ -683,7 +685,8 @@ bool Client::configureOnline(LoginAssistant* assistant) {
     // the file there is nothing to check it with, and no ticket is asked for.
     const std::string caPath = locateFile(ResourceLocation::Resources, CA_FILE);
     if (caPath.empty()) {
-        ENG_LOG_ERROR(clientLogger, "No \"%s\" among the resources: online login refused", CA_FILE);
+        // The build as shipped (no online host set up for it), not a fault of the game.
+        ENG_LOG_WARN(clientLogger, "No \"%s\" among the resources: online login refused", CA_FILE);
         connectionFailed(NO_CERTIFICATE_AUTHORITY);
         return false;
     }
@@ -729,13 +732,17 @@ bool Client::configureLocal() {
             running = !serverAheadFailure;
             if (serverAheadFailure) {
                 // It could not start then (its port held by another program, say), which need
-                // not hold any more: the press starts it again.
+                // not hold any more: the press starts it again, and that start's outcome is what
+                // the log tells; this one only at Debug, without the exception's stack.
                 try {
                     std::rethrow_exception(serverAheadFailure);
+                } catch (const eng::Exception& e) {
+                    ENG_LOG_DEBUG(clientLogger, "The in-process server started ahead could not start: %s",
+                                  plainReason(e));
                 } catch (const std::exception& e) {
-                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start: %s", e.what());
+                    ENG_LOG_DEBUG(clientLogger, "The in-process server started ahead could not start: %s", e.what());
                 } catch (...) {
-                    ENG_LOG_WARN(clientLogger, "The in-process server started ahead could not start");
+                    ENG_LOG_DEBUG(clientLogger, "The in-process server started ahead could not start");
                 }
                 stopCollocatedServer();
             }
@@ -921,7 +928,9 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             try {
                 LevelServer::storeLocalPlayerRecord(variables);
             } catch (const eng::Exception& e) {
-                ENG_LOG_ERROR(clientLogger, "The player record could not be stored:\n%s", e);
+                // Another copy playing locally over the folder, or a write whose failure the
+                // database has logged: the reason in one plain line, without the stack.
+                ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", plainReason(e));
             } catch (const std::exception& e) {
                 ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", e.what());
             }
@@ -1214,15 +1223,18 @@ bool ClientMain::startPlatform(std::string& reason) {
 
 void ClientMain::reportStartFailure(const std::string& reason) {
     ENG_LOG_ERROR(clientLogger, "The game cannot start: %s", reason);
+    // The box before the plain line: a box that cannot open says so in the log, which goes to
+    // standard error when the log file cannot be opened, and the plain line must stay the last
+    // there.
+    if (showStartFailure)
+        showStartFailure(reason);
+    else
+        Platform::showErrorMessage(START_FAILURE_TITLE, reason);
     // A plain line, whatever the log holds: this may be all that a player starting the game from
     // a terminal sees.
     const std::string line = "Thornquill cannot start: " + reason + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    if (showStartFailure)
-        showStartFailure(reason);
-    else
-        Platform::showErrorMessage(START_FAILURE_TITLE, reason);
 }
 
 int ClientMain::run() {

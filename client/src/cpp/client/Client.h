@@ -13,9 +13,10 @@
 //   window's mainQueue; the post effects' shaders; the resource manager; the GUI scene, which the
 //   window then shows (its canvas is empty until the menus exist).
 //
-// A failure to create or open the window is logged as "Exception during creation of window: ..."
-// and ends the program with exit code 1 without a shutdown (WindowCreationException); any other
-// exception leaves the constructor as it is.
+// A failure to create or open the window ends the program with exit code 1 without a shutdown
+// (WindowCreationException, whose plain reason main logs once as the start's failure; the
+// exception with its stack is logged at Debug); any other exception leaves the constructor as it
+// is.
 #ifndef GAMECLIENT_CLIENT_CLIENT_H
 #define GAMECLIENT_CLIENT_CLIENT_H
 
@@ -79,7 +80,8 @@ class Session;
 class SessionFactoryHelper;
 class SessionHelper;
 
-// The window could not be created or opened; already logged. main ends with exit code 1.
+// The window could not be created or opened; the message is the plain reason. main logs it and
+// ends with exit code 1.
 class WindowCreationException : public eng::Exception {
 public:
     WindowCreationException(const char* sourceFile, int line, const std::string& message)

@@ -102,7 +102,11 @@ bool showErrorMessage(const std::string& title, const std::string& text) {
     // SDL's message box is as wide as its longest line: a reason naming a path would run off the
     // screen unbroken.
     const std::string lines = wrapLines(text, 72);
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), lines.c_str(), nullptr) == 0;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), lines.c_str(), nullptr) == 0)
+        return true;
+    // The player saw nothing: the log says why (an X server without the box's fonts, say).
+    ENG_LOG_WARN(guiPlatformLogger, "The message box \"%s\" cannot open: %s", title, SDL_GetError());
+    return false;
 }
 
 } // namespace Platform

@@ -47,7 +47,8 @@ private:
 
 // A modal error message in a window of its own, which needs neither a game window nor SDL's video
 // subsystem (a start that failed before either exists); returns once the player closes it. False
-// when none can be shown (no display to open it on). Main thread.
+// when none can be shown (no display to open it on, or one the box cannot draw on), with a Warn
+// that gives SDL's reason. Main thread.
 // The text is broken at blanks into lines of at most 72 characters where it can be (a longer
 // word stands alone on its line), since the box does not wrap.
 bool showErrorMessage(const std::string& title, const std::string& text);
