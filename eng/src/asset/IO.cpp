@@ -34,6 +34,10 @@ const int LINE_TOO_SHORT = 265;
 const int LINE_BAD_MAGIC = 270;
 const int LINE_TOO_LARGE = 275;    // declared size beyond what the input could inflate to
 
+// Ice.ClassGraphDepthMax's default: Ice decodes no graph whose instances nest deeper, so a tree of
+// nodes written out in full is never deeper than this.
+const std::size_t MAX_NODE_DEPTH = 100;
+
 // Deflate cannot expand data by more than 1032:1; a header that claims more is not real.
 const uint64_t MAX_DEFLATE_RATIO = 1032;
 
@@ -199,6 +203,11 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
     try {
         try {
             Ice::InputStream in(communicator, std::make_pair(first, first + bytes.limit()));
+            // An instance of a type without a factory is an error, not kept whole as an unknown
+            // value: such values keep the instances named in their skipped slices, and two that
+            // name each other would be a cycle that nothing here can see or break. The asset
+            // model's writers never send a type this reader does not know.
+            in.setSliceValues(false);
             in.startEncapsulation();
             in.read(root);
             in.endEncapsulation();
@@ -209,16 +218,24 @@ Handle<EngObject> readAsset(const Handle<Buffer<unsigned char> >& payload) {
             // it then fails with std::length_error before copying anything. Malformed data like any other.
             throw Ice::MarshalException(__FILE__, __LINE__, "class slice too short for its optional members");
         }
+        // Ice refuses a reference back to an instance it is still reading, but one to an instance
+        // that comes later (a sibling named before it is read) is filled in when that one comes:
+        // nodes can name each other and still decode cleanly. Building follows the children, so
+        // they must form trees, no deeper than Ice lets a graph written out in full nest, and with
+        // no more places to build than the payload has bytes: a node named twice by each link of
+        // a chain would make places that double with every link.
+        decoded.checkTrees(MAX_NODE_DEPTH, bytes.limit());
+        loan.reset();
+
+        if (IOBuilder* builder = dynamic_cast<IOBuilder*>(root.get())) return builder->build();
+        return Handle<EngObject>(new IOWrapper(root));
     } catch (...) {
-        // The stream is gone with its references; nodes that name each other would stay.
+        // The stream is gone with its references; nodes that name each other would stay, whether
+        // the decoding, the check or the building failed.
         root = nullptr;
         decoded.breakCycles();
         throw;
     }
-    loan.reset();
-
-    if (IOBuilder* builder = dynamic_cast<IOBuilder*>(root.get())) return builder->build();
-    return Handle<EngObject>(new IOWrapper(root));
 }
 
 Handle<EngObject> readAssetFromSource(const Handle<ResourceSource>& source) {

@@ -2,6 +2,7 @@
 
 #include <eng/AnimationClip>
 #include <eng/AnimationState>
+#include <eng/Format>
 #include <eng/IOConvert>
 #include <eng/IOModel.h>
 #include <eng/IOWrapper>
@@ -9,6 +10,10 @@
 #include <eng/Node>
 #include <eng/Skeleton>
 #include <eng/SkinnedMesh>
+
+#include <Ice/LocalException.h>
+
+#include <unordered_map>
 
 namespace eng {
 
@@ -117,6 +122,70 @@ void DecodedNodes::breakCycles() {
         if (IO::Node* node = dynamic_cast<IO::Node*>(object.get())) node->children.clear();
     }
     m_nodes.clear();
+}
+
+void DecodedNodes::checkTrees(std::size_t mostDepth, std::uint64_t mostPlaces) const {
+    // Depth first and without recursion (the nodes may form chains as long as the payload allows),
+    // each node once: its places (itself and every place below it) and its height are summed from
+    // its children's when the last of them is done.
+    enum class State { OnPath, Done };
+    struct Seen {
+        State state;
+        std::uint64_t places;
+        std::size_t height;
+    };
+    struct Step {
+        const IO::Node* node;
+        std::size_t next; // the child to look at next
+    };
+    std::unordered_map<const IO::Node*, Seen> seen;
+    std::vector<Step> path;
+    for (const Ice::ObjectPtr& object : m_nodes) {
+        const IO::Node* start = dynamic_cast<const IO::Node*>(object.get());
+        if (!start || seen.count(start)) continue;
+        seen[start] = Seen{State::OnPath, 0, 0};
+        path.push_back(Step{start, 0});
+        while (!path.empty()) {
+            Step& step = path.back();
+            if (step.next < step.node->children.size()) {
+                const IO::Node* child = dynamic_cast<const IO::Node*>(step.node->children[step.next++].get());
+                if (!child) continue;
+                const auto found = seen.find(child);
+                if (found == seen.end()) {
+                    if (path.size() >= mostDepth)
+                        throw Ice::MarshalException(__FILE__, __LINE__,
+                                                    formatString("nodes nested more than %u deep",
+                                                                 static_cast<unsigned>(mostDepth)));
+                    seen[child] = Seen{State::OnPath, 0, 0};
+                    path.push_back(Step{child, 0});
+                } else if (found->second.state == State::OnPath) {
+                    throw Ice::MarshalException(__FILE__, __LINE__, "nodes name each other among their children");
+                }
+                continue;
+            }
+            // Every child is done.
+            std::uint64_t places = 1;
+            std::size_t height = 1;
+            for (const IO::SpatialPtr& child : step.node->children) {
+                if (!child) continue;
+                const IO::Node* node = dynamic_cast<const IO::Node*>(child.get());
+                const Seen* below = node ? &seen.at(node) : nullptr;
+                // Each addend is at most mostPlaces, and the sum is checked after each: it cannot wrap.
+                places += below ? below->places : 1;
+                if (places > mostPlaces)
+                    throw Ice::MarshalException(__FILE__, __LINE__,
+                                                formatString("nodes that would build more than %llu places",
+                                                             static_cast<unsigned long long>(mostPlaces)));
+                if (below && below->height + 1 > height) height = below->height + 1;
+            }
+            if (height > mostDepth)
+                throw Ice::MarshalException(__FILE__, __LINE__,
+                                            formatString("nodes nested more than %u deep",
+                                                         static_cast<unsigned>(mostDepth)));
+            seen[step.node] = Seen{State::Done, places, height};
+            path.pop_back();
+        }
+    }
 }
 
 void keepDecodedNode(const Ice::ObjectPtr& node) {

@@ -499,24 +499,65 @@ TEST_F(ConfigurationFixture, LinesThatAreNoSettingAreDroppedWithAWarnAndNotWritt
               "lastLevel=a\rb\n"                 // 6: a carriage return inside a value
               "audio.device=x\\\t\n"             // 7: a tab the file could not give back
               "IceSSL.Key Password=hunter2\n"   // 8: not shown, it may be a secret
+              "lastLevel=x\\\t\\ \n"            // 9: a tab before an escaped blank at the end
               "# a comment, and a blank line\n"
               "\n"
               "vsync=0\r\n"                       // a Windows line end is a blank at the end
               "log4j.logger=WARN\n");
     testsupport::CaptureAppender capture;
     eng::Handle<Configuration> config = make();
-    for (int line : {2, 3, 4, 5, 6, 7, 8})
+    for (int line : {2, 3, 4, 5, 6, 7, 8, 9})
         EXPECT_TRUE(capture.contains("tqv.properties line " + std::to_string(line) + " dropped")) << line;
     EXPECT_TRUE(capture.contains("line 2 dropped, no key=value setting: just some words"));
     EXPECT_FALSE(capture.contains("hunter2"));
-    EXPECT_FALSE(capture.contains("line 9"));
     EXPECT_FALSE(capture.contains("line 10"));
+    EXPECT_FALSE(capture.contains("line 11"));
     EXPECT_EQ("first", config->getHost());
     EXPECT_EQ("0", config->getProperties()->getProperty(Configuration::VSYNC));
 
     config->setHardcore(true);
     config->save();
     EXPECT_EQ("hardcore=1\nhost=first\nlog4j.logger=WARN\nvsync=0\n", readFile());
+}
+
+// The reader drops unescaped blanks at a value's ends and only a space can be escaped, so a tab
+// among the blanks at either end cannot be written back: such a value is left out of the file with
+// a Warn. Every other value reads back as it was set, by this reader and by Ice's.
+TEST_F(ConfigurationFixture, ValuesWithATabAmongTheBlanksAtAnEndAreLeftOutAndTheRestReadBack) {
+    const struct {
+        const char* value;
+        bool held;
+    } cases[] = {
+        {"x\\\t ", false}, // once written with the tab bare before an escaped space, which dropped it
+        {"x\t ", false},
+        {" \tx", false},
+        {"x\t", false},
+        {"\t", false},
+        {"tab\tinside", true},
+        {"x \t y", true},
+        {"x\\\ty", true},
+        {"  ", true},
+        {"x\\ ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.value)));
+        writeFile("");
+        eng::Handle<Configuration> config = make();
+        config->setLastLevel(c.value);
+        config->setHardcore(true);
+        {
+            testsupport::ScopedLogLevel warn("", eng::LEVEL_WARN);
+            testsupport::CaptureAppender capture;
+            config->save();
+            EXPECT_EQ(!c.held, capture.contains("not saving property lastLevel"));
+        }
+        EXPECT_EQ(c.held, readFile().find("lastLevel=") != std::string::npos) << readFile();
+
+        Ice::PropertiesPtr ice = Ice::createProperties();
+        ice->load(filePath());
+        EXPECT_EQ(c.held ? c.value : "", ice->getProperty(Configuration::LAST_LEVEL));
+        EXPECT_EQ(c.held ? c.value : "", make()->getLastLevel());
+    }
 }
 
 // The file is read in Ice's property-file syntax, as Ice's own reader reads it.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,85 @@ TEST_F(HostileAssetPayload, SkippedSliceTooShortForItsOptionalMembersIsMalformed
     // id 112; slice size 4 (the size itself and nothing else).
     const Bytes body = {0x01, 0x37, 0x70, 0x04, 0x00, 0x00, 0x00};
     EXPECT_THROW(testsupport::readPayload(encapsulation(body)), Ice::MarshalException);
+}
+
+// A node (compact id 1) with an empty name as a new instance. Each child is the bytes of a
+// reference: another node(), or the number of an instance (the root is 2, then every new instance
+// in the order it is read), which may be one read later.
+Bytes node(const std::vector<Bytes>& children) {
+    Bytes out = {0x01, 0x03, 0x01, static_cast<unsigned char>(children.size())};
+    for (const Bytes& child : children) out.insert(out.end(), child.begin(), child.end());
+    out.insert(out.end(), {0x20, 0x00}); // the Spatial slice, the last, with the name
+    return out;
+}
+
+// A root that names the first of a chain of count nodes, each naming the next. The chain is read
+// among the root's optional members, which the root does not have and so skips, one after another:
+// Ice nests no instance in another, and the root has only count + 1 places to build.
+Bytes skippedChain(int count) {
+    // New instance; flags: compact id, optional members; Node; one child, the first of the chain (3).
+    Bytes out = {0x01, 0x07, 0x01, 0x01, 0x03};
+    for (int i = 1; i <= count; ++i) {
+        out.push_back(0x0f); // tag 1, an instance
+        std::vector<Bytes> next;
+        if (i < count) {
+            next.emplace_back();
+            appendLargeSize(next.back(), i + 3);
+        }
+        const Bytes link = node(next);
+        out.insert(out.end(), link.begin(), link.end());
+    }
+    out.insert(out.end(), {0xff, 0x20, 0x00}); // the end of the optional members; the Spatial slice
+    return out;
+}
+
+// Each of the count nodes names the next twice: once as it is read, once by its number.
+Bytes doublingChain(int count, int index = 2) {
+    if (count == 1) return node({});
+    return node({doublingChain(count - 1, index + 1), {static_cast<unsigned char>(index + 1)}});
+}
+
+// Building follows a node's children, so the nodes must form trees. Ice itself refuses a reference
+// back to an instance it is still reading, but nodes read side by side can name each other, or one
+// another down a chain longer than Ice lets instances nest, and a node named twice at every link of
+// a chain makes places to build that double with each link. Each decoded cleanly and then recursed
+// without end, overflowed the stack or built until memory ran out; unknown values that named each
+// other kept each other alive.
+TEST_F(HostileAssetPayload, GraphsThatAreNoTreesAreRefusedBeforeBuilding) {
+    // Decoded as unknown values, two instances of a type without a factory, read side by side in
+    // the indirection table of a third, named each other in their own tables and kept each other.
+    Bytes unknown = {0x01, 0x39, 0x03, ':', ':', 'Q', 0x04, 0x00, 0x00, 0x00, 0x02};
+    for (unsigned char other : {0x04, 0x03})
+        unknown.insert(unknown.end(), {0x01, 0x39, 0x03, ':', ':', 'Q', 0x04, 0x00, 0x00, 0x00, 0x01, other});
+
+    const struct {
+        const char* what;
+        Bytes body;
+        const char* reason;
+    } cases[] = {
+        {"siblings naming each other", node({node({{0x04}}), node({{0x03}})}), "nodes name each other"},
+        {"a chain of 101 nodes", skippedChain(100), "nested more than 100 deep"},
+        {"2^30 places from 30 nodes", doublingChain(30), "build more than"},
+        {"unknown values naming each other", unknown, "no value factory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            testsupport::readPayload(encapsulation(c.body));
+            ADD_FAILURE() << "read";
+        } catch (const Ice::MarshalException& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.reason)) << e.what();
+        }
+    }
+
+    // Below those limits they build: a chain of 100, and the deepest tree that Ice reads when it is
+    // written out in full.
+    EXPECT_TRUE(testsupport::readPayload(encapsulation(skippedChain(99))));
+    eng::IO::NodePtr deepest = new eng::IO::Node("", IceUtil::None, {});
+    for (int i = 1; i < 100; ++i) deepest = new eng::IO::Node("", IceUtil::None, {deepest});
+    EXPECT_TRUE(testsupport::readPayload(eng::encodeAsset(deepest)));
+    EXPECT_THROW(testsupport::readPayload(eng::encodeAsset(new eng::IO::Node("", IceUtil::None, {deepest}))),
+                 Ice::MarshalException);
 }
 
 } // namespace

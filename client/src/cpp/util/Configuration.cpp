@@ -104,10 +104,16 @@ const ActionDefaults& defaultsOf(PlayerAction action) {
 
 bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-// The file's syntax drops blanks at a value's ends and escapes only the space among them: a value
-// with a tab at an end, like one with a line break, would read back as another value.
+// The file's syntax drops unescaped blanks at a value's ends and escapes only the space among them:
+// a value with a tab among the blanks at either end ("x\t", "x\t ", " \tx"), like one with a line
+// break, would read back as another value.
 bool fileCanHold(const std::string& value) {
-    return !holdsLineBreak(value) && (value.empty() || (value.front() != '\t' && value.back() != '\t'));
+    if (holdsLineBreak(value)) return false;
+    const std::size_t firstTab = value.find('\t');
+    if (firstTab == std::string::npos) return true;
+    const std::size_t first = value.find_first_not_of(" \t");
+    const std::size_t last = value.find_last_not_of(" \t");
+    return first != std::string::npos && firstTab > first && value.rfind('\t') < last;
 }
 
 // Secrets never reach the file: IceSSL's passwords, any other password property, and the
@@ -410,7 +416,7 @@ bool Configuration::readFile(const std::string& path, std::string& error, std::v
         else if (!isSettingName(key))
             why = "no setting's name";
         else if (!fileCanHold(value))
-            why = "a value with a line break or a tab at an end";
+            why = "a value with a line break or a tab among the blanks at an end";
         if (!why) {
             try {
                 m_properties->setProperty(key, value);
@@ -533,7 +539,8 @@ void Configuration::save() {
     const std::string text = fileText(skipped);
     for (const std::string& key : skipped)
         ENG_LOG_WARN(configurationLogger,
-                     "not saving property %s: its key or value holds a line break (or its value a tab at an end)",
+                     "not saving property %s: its key or value holds a line break (or its value a tab among the blanks "
+                     "at an end)",
                      printable(key));
 
     std::string folder;
