@@ -358,6 +358,23 @@ std::string anotherCopysLogPath(const std::string& path) {
     return path.substr(0, dot) + "-another-copy" + path.substr(dot);
 }
 
+std::string holdOwnLogFile(const std::string& path) {
+    for (const std::string& candidate : {path, anotherCopysLogPath(path)}) {
+        try {
+            FileKey key;
+            // The registry keeps a descriptor of its own for the lock; the hold is never
+            // released, so the file stays this process's until it ends.
+            const int fd = openHeld(candidate, O_CREAT, key);
+            ::close(fd);
+            return candidate;
+        } catch (const LogFileInUseException&) {
+        } catch (const Exception&) {
+            return std::string();
+        }
+    }
+    return std::string();
+}
+
 namespace {
 
 // The appender of a copy whose log another running copy holds.

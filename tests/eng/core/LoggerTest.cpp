@@ -422,6 +422,32 @@ TEST_F(LoggerTest, WithBothLogsHeldACopyLogsToStandardErrorOnly) {
     EXPECT_FALSE(exists(file + ".1"));
 }
 
+// A library's own log (OpenAL's) follows the same rule: the file another
+// running copy writes is left to it, and its writer in this process is
+// pointed at the other copy's name, or at none. Nothing is truncated here.
+TEST_F(LoggerTest, AnOwnLogFileIsTheOneNoOtherCopyHolds) {
+    const std::string file = dir.file("lib.log"), other = dir.file("lib-another-copy.log");
+    writeFile(file, "the first copy's line\n");
+    {
+        OtherProcessHolding first(file);
+        ASSERT_TRUE(first.held());
+        {
+            OtherProcessHolding second(other);
+            ASSERT_TRUE(second.held());
+            EXPECT_EQ("", eng::holdOwnLogFile(file));
+        }
+        EXPECT_EQ(other, eng::holdOwnLogFile(file));
+        EXPECT_EQ("the first copy's line\n", readFile(file));
+    }
+    // Once the first copy has gone the file is this process's, and stays so: another process
+    // finds it held, and this one holds it still.
+    EXPECT_EQ(file, eng::holdOwnLogFile(file));
+    EXPECT_EQ("the first copy's line\n", readFile(file));
+    OtherProcessHolding later(file);
+    EXPECT_FALSE(later.held());
+    EXPECT_EQ(file, eng::holdOwnLogFile(file));
+}
+
 TEST_F(LoggerTest, AppendOnlyWhenExactlyTrue) {
     eng::Logger logger("tq.append.Logger");
     const struct {

@@ -49,8 +49,19 @@ void prepareOpenALEnvironment() {
     const std::string folder = eng::simplifyPath(getUserDataPath());
     IceUtil::Mutex::Lock guard(alMutex);
     setUnlessSet("ALSOFT_CONF", folder + "/alsoft.rc");
+    if (!std::getenv("ALSOFT_LOGFILE")) {
+        // OpenAL truncates its log when it opens it: a second copy of the game over the same
+        // folder must leave the running copy's log alone, as it does "tqv.log".
+        const std::string log = eng::holdOwnLogFile(folder + "/clientaudio.log");
+        if (log.empty()) {
+            // Both logs are held by other copies: without a file OpenAL would write to standard
+            // error, so it writes nothing.
+            setUnlessSet("ALSOFT_LOGLEVEL", "0");
+        } else {
+            ::setenv("ALSOFT_LOGFILE", log.c_str(), 0);
+        }
+    }
     setUnlessSet("ALSOFT_LOGLEVEL", "2");
-    setUnlessSet("ALSOFT_LOGFILE", folder + "/clientaudio.log");
 }
 
 AudioManagerI::AudioManagerI(const eng::Handle<AudioConfig>& configuration)

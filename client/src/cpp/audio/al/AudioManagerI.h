@@ -40,7 +40,9 @@ class ChannelI;
 
 // Points OpenAL at its configuration "alsoft.rc", log level 2 and log file "clientaudio.log" in the
 // per-user data folder: environment variables OpenAL reads when it first starts, each set only
-// when the user has not set it. Call it before the first ALC call.
+// when the user has not set it. The log is this process's own: while another copy of the game
+// writes "clientaudio.log", it is "clientaudio-another-copy.log" (see eng::holdOwnLogFile).
+// Call it before the first ALC call.
 void prepareOpenALEnvironment();
 
 class AudioManagerI : public AudioManager {
