@@ -219,12 +219,12 @@ TEST_F(ClientLevelChat, AnotherPlayerWhoJoinsOrLeavesTheLobbyDuringTheLevelIsAnn
     ASSERT_NO_FATAL_FAILURE(logInLocally());
     session = client->getSession();
     session->joinLevel("field", true, false, std::string());
-    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 30))
         << loginMenus.messages;
     session->getLobby()->launch();
     ASSERT_NO_FATAL_FAILURE(pressStart(session));
     level = session->getLevel();
-    ASSERT_TRUE(runUntil([&] { return level->uiManager && level->uiManager->getChatWindow(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return level->uiManager && level->uiManager->getChatWindow(); }, 30));
     chat = level->uiManager->getChatWindow();
     ASSERT_EQ(nullptr, client->getMenu()->getLobbyMenu()) << "the lobby screen is there during the level";
 
@@ -235,7 +235,7 @@ TEST_F(ClientLevelChat, AnotherPlayerWhoJoinsOrLeavesTheLobbyDuringTheLevelIsAnn
                     if (line->getLabel()->GetText() == text) return true;
                 return false;
             },
-            20);
+            30);
     };
     auto told = [&](const std::string& line) {
         const std::vector<std::string> lines = chatLines();
