@@ -356,6 +356,14 @@ public:
         input("xdotool mouseup 1");
     }
 
+    // A quick click at a window pixel, as a person's quick click comes on a slow machine: xdotool's
+    // click sends the button's press and release at once, so that the window reads both within
+    // one of its frames.
+    void quickClick(int x, int y) {
+        input("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+              " sleep 0.05 click 1");
+    }
+
     // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
     // compared with its reference, masking what the listing flags. With `mustShow`, a picture
     // whose own listing is not settled or lacks a control of that text or path missed a screen: it

@@ -12,6 +12,7 @@ namespace {
 
 std::vector<float> controlValues;
 Handle<GamepadState> current;
+Handle<GamepadState> passing;
 float vibrationLeft = 0.0f;
 float vibrationRight = 0.0f;
 
@@ -20,13 +21,19 @@ float vibrationRight = 0.0f;
 void ExternalGamepadWrapper::initialize() {
     controlValues.assign(GAMEPAD_CONTROL_COUNT, 0.0f);
     current = new GamepadState(controlValues);
+    passing = nullptr;
     vibrationLeft = 0.0f;
     vibrationRight = 0.0f;
 }
 
 Handle<GamepadState> ExternalGamepadWrapper::currentState() { return current; }
 
-Handle<GamepadState> ExternalGamepadWrapper::takeState() { return current; }
+Handle<GamepadState> ExternalGamepadWrapper::takeState() {
+    if (!passing) return current;
+    const Handle<GamepadState> state = passing;
+    passing = nullptr;
+    return state;
+}
 
 void ExternalGamepadWrapper::setVibration(float left, float right) {
     vibrationLeft = left;
@@ -37,6 +44,8 @@ void ExternalGamepadWrapper::setState(const Handle<GamepadState>& state) {
     current = state;
     controlValues = state->getValues();
 }
+
+void ExternalGamepadWrapper::setPassingState(const Handle<GamepadState>& state) { passing = state; }
 
 float ExternalGamepadWrapper::leftVibration() { return vibrationLeft; }
 

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 static eng::Logger sdlInputAdapterLogger("com.corvane.eng.SDLInputAdapter", __FILE__);
 
 namespace eng {
@@ -151,6 +153,30 @@ float trigger(int32_t t) {
     return t > triggerThreshold ? static_cast<float>((t - triggerThreshold) / 225.0) : 0.0f;
 }
 
+// The pad's buttons in SDL's names, by gamepad control code.
+const struct {
+    int control;
+    SDL_GameControllerButton button;
+} padButtons[] = {
+    {XBOX_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    {XBOX_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {XBOX_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {XBOX_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {XBOX_BUTTON_A, SDL_CONTROLLER_BUTTON_A},
+    {XBOX_BUTTON_B, SDL_CONTROLLER_BUTTON_B},
+    {XBOX_BUTTON_X, SDL_CONTROLLER_BUTTON_X},
+    {XBOX_BUTTON_Y, SDL_CONTROLLER_BUTTON_Y},
+    {XBOX_BUTTON_START, SDL_CONTROLLER_BUTTON_START},
+    {XBOX_BUTTON_BACK, SDL_CONTROLLER_BUTTON_BACK},
+    {XBOX_BUTTON_LSHOULDER, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+    {XBOX_BUTTON_RSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+    {XBOX_BUTTON_LTHUMB, SDL_CONTROLLER_BUTTON_LEFTSTICK},
+    {XBOX_BUTTON_RTHUMB, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
+};
+
+// Triggers come from SDL as 0 to 32767.
+int32_t triggerReading(int32_t axis) { return axis * 255 / 32767; }
+
 // A level outside [0, 1] (or NaN) must not reach the integer conversion.
 Uint16 motorSpeed(float level) {
     if (!(level > 0.0f)) return 0;
@@ -183,6 +209,7 @@ SDLInputAdapter::SDLInputAdapter()
     m_pending = KeyEvent{0, KEY_PRESSED, 0};
     for (int32_t button = 1; button <= 3; ++button) m_buttons[button] = MOUSE_BUTTON_UP;
     m_lastReading = PadReading();
+    m_pressedBetween = PadReading();
 }
 
 SDLInputAdapter::~SDLInputAdapter() { closeController(); }
@@ -292,6 +319,23 @@ bool SDLInputAdapter::handleEvent(const SDL_Event& event) {
         default:
             return false;
         }
+    case SDL_CONTROLLERBUTTONDOWN:
+        // Kept for the next reading, which does not see a press that came and went before it.
+        if (m_controller && event.cbutton.which == m_controllerId) {
+            for (const auto& b : padButtons)
+                if (b.button == event.cbutton.button) m_pressedBetween.buttons[b.control] = true;
+        }
+        return true;
+    case SDL_CONTROLLERAXISMOTION:
+        // The triggers' deepest pull since the last reading, for the same reason.
+        if (m_controller && event.caxis.which == m_controllerId) {
+            const int32_t pulled = triggerReading(event.caxis.value);
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+                m_pressedBetween.leftTrigger = std::max(m_pressedBetween.leftTrigger, pulled);
+            else if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+                m_pressedBetween.rightTrigger = std::max(m_pressedBetween.rightTrigger, pulled);
+        }
+        return true;
     case SDL_CONTROLLERDEVICEREMOVED:
         if (m_controller && event.cdevice.which == m_controllerId) {
             ENG_LOG_INFO(sdlInputAdapterLogger, "game controller %d removed", m_controllerId);
@@ -333,29 +377,9 @@ PadReading SDLInputAdapter::readController(SDL_GameController* c) {
     r.thumbLY = -static_cast<int32_t>(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
     r.thumbRX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX);
     r.thumbRY = -static_cast<int32_t>(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY));
-    // Triggers come as 0 to 32767.
-    r.leftTrigger = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) * 255 / 32767;
-    r.rightTrigger = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) * 255 / 32767;
-    static const struct {
-        int control;
-        SDL_GameControllerButton button;
-    } buttons[] = {
-        {XBOX_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-        {XBOX_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-        {XBOX_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
-        {XBOX_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
-        {XBOX_BUTTON_A, SDL_CONTROLLER_BUTTON_A},
-        {XBOX_BUTTON_B, SDL_CONTROLLER_BUTTON_B},
-        {XBOX_BUTTON_X, SDL_CONTROLLER_BUTTON_X},
-        {XBOX_BUTTON_Y, SDL_CONTROLLER_BUTTON_Y},
-        {XBOX_BUTTON_START, SDL_CONTROLLER_BUTTON_START},
-        {XBOX_BUTTON_BACK, SDL_CONTROLLER_BUTTON_BACK},
-        {XBOX_BUTTON_LSHOULDER, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
-        {XBOX_BUTTON_RSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
-        {XBOX_BUTTON_LTHUMB, SDL_CONTROLLER_BUTTON_LEFTSTICK},
-        {XBOX_BUTTON_RTHUMB, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
-    };
-    for (const auto& b : buttons) r.buttons[b.control] = SDL_GameControllerGetButton(c, b.button) != 0;
+    r.leftTrigger = triggerReading(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    r.rightTrigger = triggerReading(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    for (const auto& b : padButtons) r.buttons[b.control] = SDL_GameControllerGetButton(c, b.button) != 0;
     return r;
 }
 
@@ -376,7 +400,31 @@ bool SDLInputAdapter::pollGamepad(bool quitting) {
     SDL_GameControllerUpdate();
     // A reading equal to the last one is the same packet: no new state.
     const PadReading reading = readController(m_controller);
-    if (!m_haveReading || reading != m_lastReading) {
+    // A button pressed and released again since the last reading (a quick press between two
+    // frames), or a trigger pulled and let go, shows in neither reading: the state it passed
+    // through comes first, so that the press is not lost.
+    bool passed = false;
+    if (m_haveReading) {
+        PadReading between = reading;
+        for (int i = XBOX_DPAD_LEFT; i <= XBOX_BUTTON_RTHUMB; ++i) {
+            if (!m_pressedBetween.buttons[i] || reading.buttons[i] || m_lastReading.buttons[i]) continue;
+            between.buttons[i] = true;
+            passed = true;
+        }
+        if (m_pressedBetween.leftTrigger > triggerThreshold && reading.leftTrigger <= triggerThreshold &&
+            m_lastReading.leftTrigger <= triggerThreshold) {
+            between.leftTrigger = m_pressedBetween.leftTrigger;
+            passed = true;
+        }
+        if (m_pressedBetween.rightTrigger > triggerThreshold && reading.rightTrigger <= triggerThreshold &&
+            m_lastReading.rightTrigger <= triggerThreshold) {
+            between.rightTrigger = m_pressedBetween.rightTrigger;
+            passed = true;
+        }
+        if (passed) ExternalGamepadWrapper::setPassingState(new GamepadState(gamepadValues(between)));
+    }
+    m_pressedBetween = PadReading();
+    if (!m_haveReading || passed || reading != m_lastReading) {
         m_haveReading = true;
         m_lastReading = reading;
         ExternalGamepadWrapper::setState(new GamepadState(gamepadValues(reading)));

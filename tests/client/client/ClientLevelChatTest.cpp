@@ -213,4 +213,43 @@ TEST_F(ClientLevelChat, AnAdministratorsUnknownSlashCommandComesBackAsTheServers
     EXPECT_TRUE(guestClient->events->find("chat " + session->getUserName() + ": /nosuch").empty());
 }
 
+// The player alone in the field, and another player who joins the lobby meanwhile and leaves it
+// again: the menus are gone while the level runs, and the level's chat tells of each, once.
+TEST_F(ClientLevelChat, AnotherPlayerWhoJoinsOrLeavesTheLobbyDuringTheLevelIsAnnouncedInItsChat) {
+    ASSERT_NO_FATAL_FAILURE(logInLocally());
+    session = client->getSession();
+    session->joinLevel("field", true, false, std::string());
+    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 30))
+        << loginMenus.messages;
+    session->getLobby()->launch();
+    ASSERT_NO_FATAL_FAILURE(pressStart(session));
+    level = session->getLevel();
+    ASSERT_TRUE(runUntil([&] { return level->uiManager && level->uiManager->getChatWindow(); }, 30));
+    chat = level->uiManager->getChatWindow();
+    ASSERT_EQ(nullptr, client->getMenu()->getLobbyMenu()) << "the lobby screen is there during the level";
+
+    auto shown = [&](const std::string& text) {
+        return runUntil(
+            [&] {
+                for (GameClient::FeedMessage* line : chat->getVisibleLines())
+                    if (line->getLabel()->GetText() == text) return true;
+                return false;
+            },
+            30);
+    };
+    auto told = [&](const std::string& line) {
+        const std::vector<std::string> lines = chatLines();
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    guestClient.reset(new LocalClient(LevelServer::collocatedServerPort()));
+    ASSERT_NO_FATAL_FAILURE(joinAsGuest(*guestClient));
+    EXPECT_TRUE(shown("Bo has entered the lobby")) << ::testing::PrintToString(chatLines());
+    EXPECT_EQ(1, told("4 Bo has entered the lobby")) << ::testing::PrintToString(chatLines());
+
+    guestClient->lobby->destroy();
+    EXPECT_TRUE(shown("Bo has left the lobby")) << ::testing::PrintToString(chatLines());
+    EXPECT_EQ(1, told("4 Bo has left the lobby")) << ::testing::PrintToString(chatLines());
+    EXPECT_EQ(1, told("4 Bo has entered the lobby"));
+}
+
 } // namespace ClientLevelChatTest

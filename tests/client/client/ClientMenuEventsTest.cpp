@@ -273,6 +273,31 @@ TEST_F(ClientMenuEvents, TheMenusMadeAgainAfterALevelShowTheLobbyWithoutAnnounci
     EXPECT_EQ(2, entries()) << "nobody entered the lobby again";
 }
 
+// With the lobby screen up, another player's arrival and departure are each told once in the chat
+// (the hub tells them, the screen shows them); a repeated add is no arrival, and the player's own
+// departure is no news.
+TEST_F(ClientMenuEvents, WithTheLobbyScreenUpAnArrivalAndADepartureAreToldOnce) {
+    const std::string self = client->getSession()->getUserName();
+    GameContract::LobbyInfo info;
+    info.id = "lobby-1";
+    info.level = "field";
+    info.players = {lobbyPlayer(self, "Tester")};
+    hub->lobbyInitialize(info, false);
+    ASSERT_TRUE(hub->getLobbyMenu());
+    const auto lines = [&](const std::string& text) {
+        int count = 0;
+        for (const GameClient::MessagePtr& message : client->getSession()->getChatModel()->getMessages())
+            if (message->text.find(text) != std::string::npos) ++count;
+        return count;
+    };
+    hub->lobbyAdd(lobbyPlayer("s:7", "Bo"));
+    hub->lobbyAdd(lobbyPlayer("s:7", "Bo"));
+    EXPECT_EQ(2, lines("has entered the lobby")) << "the player's entry, then the second player's";
+    hub->lobbyRemove("s:7");
+    hub->lobbyRemove(self);
+    EXPECT_EQ(1, lines("has left the lobby"));
+}
+
 TEST_F(ClientMenuEvents, TheEndOfALevelShowsItsClosingStoryBeforeTheResults) {
     eng::Handle<GameClient::LevelCGO> level = new GameClient::LevelCGO();
     level->levelName = "The Field";

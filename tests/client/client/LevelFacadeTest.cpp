@@ -170,6 +170,44 @@ TEST(LevelFacadeTest, ARejectedSlashCommandShowsItsReasonInTheChat) {
     EXPECT_EQ("Error executing slash command", chat->getMessages()[1]->text);
 }
 
+// A facade of a logged-in session, its level server a scripted servant beside the session's.
+class SessionFacadeTest : public sessiontest::SessionFixture {
+protected:
+    void SetUp() override {
+        login();
+        levelServer = new sessiontest::ScriptedServant;
+        proxy = GameContract::LevelFacadePrx::uncheckedCast(
+            servers.adapter->add(levelServer, Ice::stringToIdentity("facade")));
+    }
+    sessiontest::ScriptedServantPtr levelServer;
+    GameContract::LevelFacadePrx proxy;
+};
+
+// A facade let go without destroy or release (which only the level's teardown calls) goes all the
+// same with its last handle, its shared reply with it, and the reply's hold on the session ends.
+// The shared reply still makes a failed request the session's network error.
+TEST_F(SessionFacadeTest, AFacadeLetGoWithoutItsTeardownGoesAndLetsTheSessionGo) {
+    const int32_t sessionHolders = session->getRefCount();
+    LevelFacadePtr facade(new LevelFacade(session->getChatModel(), session.get(), proxy));
+    EXPECT_EQ(sessionHolders + 1, session->getRefCount()) << "the shared reply counts the session";
+    // A request that carries the shared reply; Ice keeps the reply until the request is done.
+    facade->stop(glm::vec3(1.0f, 2.0f, 3.0f));
+    ASSERT_TRUE(pumpUntil([&] { return levelServer->count("stop") == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return facade->getRefCount() == 1; }))
+        << "the facade is held " << facade->getRefCount() - 1 << " more times";
+    facade = nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return session->getRefCount() == sessionHolders; }))
+        << "the session is held " << session->getRefCount() - sessionHolders << " more times";
+
+    // A level server that is not there: the request's failure ends the session.
+    testsupport::CaptureAppender capture;
+    facade = new LevelFacade(session->getChatModel(), session.get(),
+                             GameContract::LevelFacadePrx::uncheckedCast(
+                                 servers.communicator->stringToProxy("facade:tcp -h 127.0.0.1 -p 1")));
+    facade->stop(glm::vec3(0.0f));
+    EXPECT_TRUE(pumpUntil([&] { return capture.contains("network error"); }));
+}
+
 TEST(LevelFacadeTest, TracesPrintPointsTargetsAndFlags) {
     testsupport::ScopedLogLevel open("com.corvane.client.LevelFacade", eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;

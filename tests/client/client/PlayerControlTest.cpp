@@ -344,6 +344,68 @@ TEST_F(PlayerControlTest, ASlotIsPerformedThroughTheStateMachineAndTheNextPressW
     EXPECT_EQ(2u, slot->used.size());
 }
 
+// A press and its release between two frames, as a quick click or tap comes on a slow machine:
+// the press still starts its slot once (an attack that lasts while held ends with the next
+// frame), and Space's tap still dashes; a button held keeps attacking.
+TEST_F(PlayerControlTest, APressAndItsReleaseBetweenTwoFramesStillAct) {
+    const Handle<eng::InputState> idle = keys({});
+    auto fire = [&](int32_t slot, bool finished) {
+        TriggerActionArgs args;
+        args.level = kit.level.get();
+        args.control = control.get();
+        args.slot = slot;
+        makePlayerControlActions()
+            ->make(finished ? TriggerActionKind::FireFinished : TriggerActionKind::Fire, args)
+            ->perform(Handle<EngObject>(), eng::TwoInputStates(idle, idle), 0.0f);
+    };
+    struct Case {
+        const char* name;
+        int32_t slot;
+        bool ongoing;
+    };
+    const Case cases[] = {{"the left button", 0, false}, {"the right button", 1, false},
+                          {"the left button on an attack held", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle<AttackAbilityCGO> definition = ability("strike", 0.0f, 0.5f);
+        definition->ongoing = c.ongoing;
+        Handle<RecordingAbility> slot(new RecordingAbility(definition));
+        model->setAbility(c.slot, slot);
+        run(0.02f, 1);
+        fire(c.slot, false);
+        fire(c.slot, true);
+        run(0.02f, 1);
+        EXPECT_EQ(1u, slot->used.size()) << "the press started nothing";
+        run(0.02f, 1);
+        EXPECT_FALSE(control->activeAbility && control->ongoing) << "the release never ended it";
+        run(0.02f, 50);
+        EXPECT_EQ(1u, slot->used.size()) << "started again";
+        model->setAbility(c.slot, Handle<AbilityObject>());
+        run(0.02f, 1);
+    }
+
+    // Held for a second (the button's press, then its held state each frame), the left button
+    // keeps attacking: a second strike once the first one's half second has run.
+    Handle<RecordingAbility> held(new RecordingAbility(ability("strike", 0.0f, 0.5f)));
+    model->setAbility(0, held);
+    run(0.02f, 1);
+    fire(0, false);
+    for (int frame = 0; frame < 50; ++frame) {
+        run(0.02f, 1);
+        fire(0, false);
+    }
+    fire(0, true);
+    run(0.02f, 1);
+    EXPECT_EQ(2u, held->used.size());
+
+    // Space down and up between two frames: the dash goes (a frame later, without a direction).
+    const Handle<eng::TriggerAction> keysAction = make(TriggerActionKind::DirectionalMovement);
+    press(keysAction, {}, {eng::KEY_SPACE});
+    press(keysAction, {eng::KEY_SPACE}, {});
+    run(0.02f, 2);
+    EXPECT_EQ(1, log->count("dash"));
+}
+
 // --- interaction and resurrection ---
 
 // What the HUD's overlay and the use actions would hear.

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace sdlinputadaptertest {
@@ -369,6 +370,81 @@ TEST(SDLInputGamepad, VirtualControllerReachesTheGamepadWrapper) {
     SDL_JoystickDetachVirtual(index);
     EXPECT_FALSE(adapter.pollGamepad());
     EXPECT_EQ(last.get(), wrapper.currentState().get());
+    SDL_Quit();
+}
+
+// A quick press between two of the window's frames: the controller's events report the button
+// (or the trigger) down and up again before the next reading, which shows it up as the last one
+// did. The physical layer still gets the press, then the release.
+TEST(SDLInputGamepad, APressAndReleaseBetweenTwoReadingsReachTheLayerAsTwoStates) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    ASSERT_EQ(0, SDL_Init(SDL_INIT_GAMECONTROLLER)) << SDL_GetError();
+    eng::SDLInputAdapter adapter;
+    const Handle<eng::PhysicalLayer> physical =
+        new eng::PhysicalLayer(Handle<eng::KeyboardWrapper>(), Handle<eng::MouseWrapper>(), new eng::ExternalGamepadWrapper);
+    physical->poll(); // initialises the wrapper's process-wide storage
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_TRUE(joystick);
+    // The window's frame: its pump hands the events to the adapter, then the pad is read and the
+    // layer polled.
+    auto frame = [&] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) adapter.handleEvent(e);
+        adapter.pollGamepad();
+        physical->poll();
+        std::vector<Handle<eng::InputState> > states;
+        physical->takeQueuedStates(states);
+        return states;
+    };
+    // A virtual axis rests in the middle of its range, which SDL reads as a trigger half pulled.
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    SDL_JoystickUpdate();
+    frame();
+    // Between two frames: the pad's driver reports the change, SDL turns it into events.
+    auto between = [&](const std::function<void()>& change) {
+        change();
+        SDL_JoystickUpdate();
+    };
+
+    struct Case {
+        const char* name;
+        int control;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"button B", eng::XBOX_BUTTON_B,
+         [&](bool down) { SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, down ? 1 : 0); }},
+        {"right trigger", eng::XBOX_TRIGGER_RIGHT,
+         [&](bool down) { SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, down ? 32767 : -32768); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        between([&] { c.set(true); });
+        between([&] { c.set(false); });
+        const std::vector<Handle<eng::InputState> > states = frame();
+        ASSERT_EQ(2u, states.size()) << "the press was lost";
+        EXPECT_EQ(1.0f, states[0]->getGamepad()->getValue(c.control));
+        EXPECT_EQ(0.0f, states[1]->getGamepad()->getValue(c.control));
+        EXPECT_TRUE(frame().empty()) << "the press came again";
+
+        // Held across a frame, the press is read as it is, once.
+        between([&] { c.set(true); });
+        ASSERT_EQ(1u, frame().size());
+        between([&] { c.set(false); });
+        const std::vector<Handle<eng::InputState> > released = frame();
+        ASSERT_EQ(1u, released.size());
+        EXPECT_EQ(0.0f, released[0]->getGamepad()->getValue(c.control));
+    }
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
     SDL_Quit();
 }
 

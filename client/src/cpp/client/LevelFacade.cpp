@@ -59,12 +59,26 @@ void sendFacadeRequest(const char* operation, Send send) {
     }
 }
 
+// The reply that the oneway requests share: Ice completes them only when they fail, and the
+// failure, rethrown, becomes a network error of the session. It keeps no handle to the facade,
+// which holds it: the two would keep each other, and the session that the reply counts, alive
+// once the facade's owner let it go without destroy or release. The facade's address names it in
+// the trace, nothing more.
+class SharedFacadeReply : public NetworkReply {
+public:
+    SharedFacadeReply(Session* session, const void* facade) : NetworkReply(session, false), facade(facade) {}
+    void invoke(const Ice::AsyncResultPtr& result) override { LevelFacade::requestFailed(facade, result); }
+
+private:
+    const void* const facade;
+};
+
 } // namespace
 
 LevelFacade::LevelFacade(const eng::Handle<ChatWindowModel>& chatModel, Session* session,
                          const GameContract::LevelFacadePrx& proxy)
     : proxy(proxy), onewayProxy(proxy->ice_oneway()), session(session), chatModel(chatModel), activated(false) {
-    sharedReply = new NetworkReplyImpl<LevelFacade>(session, this, &LevelFacade::requestFailed, false);
+    sharedReply = new SharedFacadeReply(session, this);
 }
 
 LevelFacade::LevelFacade(const GameContract::LevelFacadePrx& proxy)
@@ -132,8 +146,7 @@ void LevelFacade::destroy() {
 }
 
 void LevelFacade::release() {
-    // The shared reply holds the facade: letting it go ends the cycle, and requests still under
-    // way keep it alive through Ice until they complete.
+    // Requests still under way keep the reply alive through Ice until they complete.
     sharedReply = nullptr;
     sharedReleased = true;
 }
@@ -384,8 +397,10 @@ void LevelFacade::slashReply(const Ice::AsyncResultPtr& result) {
     }
 }
 
-void LevelFacade::requestFailed(const Ice::AsyncResultPtr& result) {
-    ENG_LOG_DEBUG(levelFacadeLogger, "%s: %s reply", static_cast<const void*>(this), result->getOperation());
+void LevelFacade::requestFailed(const Ice::AsyncResultPtr& result) { requestFailed(this, result); }
+
+void LevelFacade::requestFailed(const void* facade, const Ice::AsyncResultPtr& result) {
+    ENG_LOG_DEBUG(levelFacadeLogger, "%s: %s reply", facade, result->getOperation());
     result->throwLocalException();
 }
 

@@ -55,11 +55,11 @@ public:
     // --- oneway requests ---
     // "enterLevel": asks the level server to let the player enter, once the static scene is built.
     virtual void presubscribe();
-    // Sent by the level's teardown; afterwards the shared reply is released, which ends the cycle
-    // between it and the facade.
+    // Sent by the level's teardown; afterwards the shared reply is released, and the requests
+    // that would carry it are no longer sent (the refused send is swallowed).
     virtual void destroy();
     // The teardown of a level that sends no destroy (the server ended the level, or a checkpoint
-    // reload keeps it going): only the shared reply is released, so that the facade can go.
+    // reload keeps it going): only the shared reply is released.
     void release();
     virtual void getGoalState();
     // A speed of at most 0.01 sends stop at the position instead; the node is not sent.
@@ -104,7 +104,9 @@ public:
     // "Error executing slash command".
     void slashReply(const Ice::AsyncResultPtr& result);
     // The shared reply: rethrows the failure for the network reply to make a network error of.
+    // The reply names the facade by its address only (it does not keep the facade alive).
     void requestFailed(const Ice::AsyncResultPtr& result);
+    static void requestFailed(const void* facade, const Ice::AsyncResultPtr& result);
 
     // True once the activate reply has arrived without error; never false again.
     bool isActivated() const { return activated; }

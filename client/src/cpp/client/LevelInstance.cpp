@@ -517,8 +517,8 @@ void Level::ended() {
 
 void Level::cleanup() {
     if (facade) {
-        // Either way the facade lets its shared reply go: the two hold each other, and a facade
-        // that only the level let go of would stay with every level played.
+        // Either way the facade lets its shared reply go, and with it the requests that carry it:
+        // a level torn down sends none of them any more.
         if (!session->isReloading() && !endedByServer)
             facade->destroy();
         else

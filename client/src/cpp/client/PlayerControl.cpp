@@ -145,8 +145,8 @@ void PlayerControl::update(float dt) {
     updateEffect(dt);
     syncAbilitySlots();
     gamepadInUse = usingGamepad;
-    if (!mainCharacter) return;
-    if (updateGamepad(dt)) updateAbility(dt);
+    if (mainCharacter && updateGamepad(dt)) updateAbility(dt);
+    applyHeldReleases();
     if (!mainCharacter) return;
     try {
         mainCharacter->updatePlayer(dt);
@@ -154,6 +154,15 @@ void PlayerControl::update(float dt) {
         ENG_LOG_ERROR(playerControlLogger, "MainCharacterNode::updateMainCharacterNode: Exception\n%s", e.message());
     } catch (const std::exception& e) {
         ENG_LOG_ERROR(playerControlLogger, "MainCharacterNode::updateMainCharacterNode: std::exception `%s'", e.what());
+    }
+}
+
+void PlayerControl::applyHeldReleases() {
+    for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        pressUnseen[slot] = false;
+        if (!releaseHeld[slot]) continue;
+        releaseHeld[slot] = false;
+        fireReleased(slot, heldReleasePointer[slot]);
     }
 }
 
@@ -707,12 +716,18 @@ void PlayerControl::firePressed(int32_t slot, const glm::vec2& screenPosition) {
             return;
         }
     }
+    if (slot >= 0 && slot < SLOT_COUNT) pressUnseen[slot] = true;
     aimAbility(slot, screenPosition);
     selectAbility(slot, true);
 }
 
 void PlayerControl::fireReleased(int32_t slot, const glm::vec2& screenPosition) {
     usingGamepad = false;
+    if (slot >= 0 && slot < SLOT_COUNT && pressUnseen[slot]) {
+        releaseHeld[slot] = true;
+        heldReleasePointer[slot] = screenPosition;
+        return;
+    }
     if (!mainCharacter) return;
     if (inputState && inputState->aimsWithPointer() && mainCharacter->isAlive()) {
         const eng::Handle<AbilityObject> ability = getAbility(slot);

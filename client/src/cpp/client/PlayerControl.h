@@ -95,6 +95,8 @@ public:
     glm::vec3 pickPoint(const glm::vec2& screenPosition, float h, bool useHover);
     void aimAbility(int32_t slot, const glm::vec2& screenPosition);
     void firePressed(int32_t slot, const glm::vec2& screenPosition);
+    // A release in the frame of its press waits until that frame has started what the press
+    // asked for, so that the press counts however short it was.
     void fireReleased(int32_t slot, const glm::vec2& screenPosition);
     void hover(const glm::vec2& screenPosition, float dt);
     // The gamepad's part of the frame (sticks, target marker, aim and fire).
@@ -263,8 +265,19 @@ private:
     bool startHeroState();
     bool syncAbilitySlots();
 
+    // The releases of the button of a slot that came in the same frame as its press, applied
+    // once that frame's state machine has run.
+    void applyHeldReleases();
+
     PlayerControlEffectPtr effect;
     std::vector<eng::Handle<AbilityObject> > copiedList;
+    // A press of the slot's button since the state machine last ran, and a release that followed
+    // it before the state machine saw the press (with the pointer of the release). A quick click
+    // on a slow machine brings both between two frames: the release, taken at once, would take
+    // back the request of the press before anything was started, and the click would do nothing.
+    bool pressUnseen[SLOT_COUNT] = {};
+    bool releaseHeld[SLOT_COUNT] = {};
+    glm::vec2 heldReleasePointer[SLOT_COUNT];
 };
 typedef eng::Handle<PlayerControl> PlayerControlPtr;
 

@@ -1133,7 +1133,7 @@ void LobbyMenu::OnViewProfile(const Gwen::Event::Information& info) {
     if (SteamWorks* platform = lobbyPlatformOf(client)) platform->openProfileDialog(info.String);
 }
 
-void LobbyMenu::addEntryLine(const char* format, const std::string& playerId) {
+void LobbyMenu::announce(Client* client, const char* format, const std::string& playerId) {
     const SessionPtr session = lobbySessionOf(client);
     if (session && session->getChatModel())
         session->getChatModel()->addMessage(MessageType::Yellow,
@@ -1162,7 +1162,7 @@ void LobbyMenu::initialize(const GameContract::LobbyInfo& lobby, bool announce) 
             ownRecord = player;
         else
             others.push_back(player);
-        if (announce) addEntryLine("%s has entered the lobby", player.userId);
+        if (announce) LobbyMenu::announce(client, "%s has entered the lobby", player.userId);
     }
     updateCharacters();
     updateTeam(true);
@@ -1181,7 +1181,6 @@ void LobbyMenu::addPlayer(const GameContract::PlayerInfo& player) {
         return;
     }
     others.push_back(player);
-    addEntryLine("%s has entered the lobby", player.userId);
     updateTeam(false);
 }
 
@@ -1206,7 +1205,6 @@ void LobbyMenu::removePlayer(const std::string& id) {
     if (id == ownRecord.userId) return;
     for (auto it = others.begin(); it != others.end(); ++it) {
         if (it->userId != id) continue;
-        addEntryLine("%s has left the lobby", id);
         others.erase(it);
         break;
     }

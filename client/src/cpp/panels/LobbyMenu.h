@@ -463,10 +463,14 @@ public:
     // session's chat who is in the lobby; a lobby described again (the menus rebuilt after a
     // level) has been announced already, and `announce` false leaves the chat alone.
     virtual void initialize(const GameContract::LobbyInfo& info, bool announce = true);
-    // A repeated id is refused (logged).
+    // A repeated id is refused (logged). The arrivals and departures are announced by the hub,
+    // which hears of them also while a level runs and this screen does not exist.
     virtual void addPlayer(const GameContract::PlayerInfo& player);
     virtual void updatePlayer(const GameContract::PlayerInfo& player);
     virtual void removePlayer(const std::string& playerId);
+    // The session's chat gets the lobby's line about the player, `format` taking the player's
+    // display name ("%s has entered the lobby"), in yellow.
+    static void announce(Client* client, const char* format, const std::string& playerId);
     // A line of the lobby's chat; the local player's own lines carry no sender.
     virtual void addChatMessage(const std::string& playerId, const std::string& text);
     // "level." and the lobby's level id, or empty without a level.
@@ -549,7 +553,6 @@ private:
     void OnUnmuteRelay(const Gwen::Event::Information& info);
     void OnAddFriend(const Gwen::Event::Information& info);
     void OnViewProfile(const Gwen::Event::Information& info);
-    void addEntryLine(const char* format, const std::string& playerId);
     // A dialog deleted with the canvas before the lobby.
     void OnDialogDestroyed(Gwen::Controls::Base* dialog);
 

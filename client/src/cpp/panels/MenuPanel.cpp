@@ -556,6 +556,9 @@ void MenuPanel::lobbyAdd(const GameContract::PlayerInfo& player) {
     const auto found = findLobbyPlayer(lobbyInfo, player.userId);
     if (found == lobbyInfo.players.end()) {
         lobbyInfo.players.push_back(player);
+        // Announced here, not by the lobby screen: during a level there is none, and the level's
+        // chat shows the session's lines.
+        LobbyMenu::announce(client, "%s has entered the lobby", player.userId);
     } else {
         ENG_LOG_WARN(menuPanelLogger, "Add: Player %s re-added to lobby", player.userId);
         *found = player;
@@ -573,8 +576,15 @@ void MenuPanel::lobbyInfoChanged(const GameContract::PlayerInfo& player) {
 
 void MenuPanel::lobbyRemove(const std::string& playerId) {
     const auto found = findLobbyPlayer(lobbyInfo, playerId);
-    if (found == lobbyInfo.players.end()) ENG_LOG_WARN(menuPanelLogger, "Remove: Player %s not found in lobby", playerId);
-    else lobbyInfo.players.erase(found);
+    if (found == lobbyInfo.players.end()) {
+        ENG_LOG_WARN(menuPanelLogger, "Remove: Player %s not found in lobby", playerId);
+    } else {
+        // The player's own departure is no news to the player.
+        const SessionPtr session = client ? client->getSession() : SessionPtr();
+        if (!session || playerId != session->getUserName())
+            LobbyMenu::announce(client, "%s has left the lobby", playerId);
+        lobbyInfo.players.erase(found);
+    }
     if (LobbyMenu* lobby = getMainMenu() ? getLobbyMenu() : nullptr) lobby->removePlayer(playerId);
     tellLobbyMembers();
 }

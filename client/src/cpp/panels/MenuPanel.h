@@ -295,7 +295,9 @@ public:
     // description and its players in order of arrival (a second add of an id replaces its record
     // in place; an unknown id to change or remove is a Warn). A chat line goes into the session's
     // in-level chat as "<name>: <text>" in white, the name being the sender's display name in the
-    // lobby list, or "Unknown". Each is passed on to the lobby menu while the main menu exists.
+    // lobby list, or "Unknown". Another player's arrival and departure are announced in that chat
+    // too, whether the lobby screen shows or a level runs. Each is passed on to the lobby menu
+    // while the main menu exists.
     virtual void lobbyInitialize(const GameContract::LobbyInfo& info, bool redisplay);
     virtual void lobbyAdd(const GameContract::PlayerInfo& player);
     virtual void lobbyInfoChanged(const GameContract::PlayerInfo& player);
