@@ -1,7 +1,8 @@
 // The client level instance: its dependency list (the intro textures it never loads, a list that
 // does not decode), its loading across the worker and the main thread with a destroy in between,
 // a checkpoint reload, a level id that would name a file outside the level folder, the chat
-// trigger and the forwarding of input to the player's layer.
+// trigger and the forwarding of input to the player's layer; levels that the session lets go
+// without waiting for their end (a destroy while the assets load, a level entered over the last).
 #include "client/AssetManager.h"
 #include "client/LevelData.h"
 #include "client/LevelFacade.h"
@@ -23,8 +24,12 @@
 #include "SessionFixture.h"
 #include "support/TempDir.h"
 #include "support/scene/SceneKit.h"
+#include "WorkerGate.h"
 
 #include <GameContract/Asset.h>
+#include <GameContract/Packing.h>
+
+#include <glm/gtc/epsilon.hpp>
 
 #include <eng/Exception>
 #include <eng/InputConditions>
@@ -484,6 +489,150 @@ TEST_F(LevelLoadingTest, ANewMainCharacterStandsOnTheFirstGroundBelowIt) {
         scene->setMainCharacter(eng::Handle<MainCharacterNode>());
         scene->removeCharacter(eng::Handle<CharacterNode>(hero.get()));
     }
+}
+
+// Levels that the session makes itself, for its lobby's launch or a checkpoint reload. Their
+// level servers are scripted servants beside the lobby on its server, so that the level's
+// callbacks come back over the lobby's connection as the real server sends them: each answers
+// the enter request with a teleport to a spawn point of its own.
+class SessionLevelTest : public LevelLoadingTest {
+protected:
+    void SetUp() override {
+        LevelLoadingTest::SetUp();
+        client->levelFactory = [this](Session* owner) { return LevelPtr(new Level(owner, resources)); };
+        servers.session->script("joinLevel", sessiontest::answer([this](Ice::OutputStream& out) {
+                                    out.write(servers.factoryProxy);
+                                    out.write(Ice::ByteSeq{1});
+                                }));
+        session->joinLevel("field", true, false, std::string());
+        ASSERT_TRUE(pumpUntil([this] { return bool(session->getLobby()); })) << "no lobby";
+    }
+    void TearDown() override {
+        gate->open();
+        session->destroy();
+        LevelLoadingTest::TearDown();
+    }
+
+    // A level server at `name` whose answer to the enter request is a teleport to `spawn`; the
+    // level callback it reached is kept in `callback`.
+    GameContract::LevelFacadePrx levelServer(const std::string& name, const glm::vec3& spawn,
+                                             sessiontest::ScriptedServantPtr& servant) {
+        servant = new sessiontest::ScriptedServant;
+        servant->script("enterLevel", [this, spawn](const Ice::AMD_Object_ice_invokePtr& cb, const std::vector<Ice::Byte>&,
+                                                    const Ice::Current& current) {
+            const GameContract::LevelCallbackPrx reached = GameContract::LevelCallbackPrx::uncheckedCast(
+                current.con->createProxy(Ice::stringToIdentity("l"))->ice_oneway());
+            {
+                std::lock_guard<std::mutex> lock(callbackMutex);
+                callback = reached;
+            }
+            reached->begin_moveTo(GameContract::packPosition(spawn));
+            // The dispatch ends here, oneway as it is.
+            cb->ice_response(true, sessiontest::ScriptedServant::emptyEncapsulation(current));
+        });
+        // As the launch notice brings it: a proxy of the client's communicator.
+        const Ice::ObjectPrx added = servers.lobbyAdapter->add(servant, Ice::stringToIdentity(name));
+        return GameContract::LevelFacadePrx::uncheckedCast(
+            helper->communicator()->stringToProxy(servers.communicator->proxyToString(added)));
+    }
+
+    // The lobby's launch, and the server's launch notice with the level's facade.
+    LevelPtr launch(const GameContract::LevelFacadePrx& facade) {
+        session->getLobby()->launch();
+        session->enterLevel(facade);
+        return session->getLevel();
+    }
+
+    // The level's camera was put at `spawn` by a teleport.
+    static bool teleportedTo(const LevelPtr& level, const glm::vec3& spawn) {
+        if (!level->cameraControl) return false;
+        const eng::Handle<eng::Spatial>& target = level->cameraControl->target;
+        return target && target->getName() == "emptyState" &&
+               glm::all(glm::epsilonEqual(target->getTranslation(), spawn, 0.05f));
+    }
+
+    GameContract::LevelCallbackPrx reachedCallback() {
+        std::lock_guard<std::mutex> lock(callbackMutex);
+        return callback;
+    }
+
+    const eng::Handle<clienttest::WorkerGate> gate{new clienttest::WorkerGate};
+    std::mutex callbackMutex;
+    GameContract::LevelCallbackPrx callback;
+};
+
+// A logout while the level's assets load, which the client ends with destroy when it cannot wait
+// for it (its shutdown, a new login): the level is torn down at once, its servants gone before it
+// is, while the worker, held until afterwards, still finds what it reads. Then nothing but the test
+// holds the level, its facade or the session.
+TEST_F(SessionLevelTest, ADestroyWhileTheAssetsLoadTearsTheLevelDownAndTheLevelFacadeAndSessionGo) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    const int32_t sessionHolders = session->getRefCount();
+    executor->execute(gate);
+    sessiontest::ScriptedServantPtr server;
+    const LevelPtr loading = launch(levelServer("facade.a", glm::vec3(3.0f, 0.0f, 5.0f), server));
+    ASSERT_TRUE(loading && loading->isAssetsPending());
+    const LevelFacadePtr facade = loading->getFacade();
+    const Ice::ObjectAdapterPtr adapter = helper->objectAdapter();
+    ASSERT_TRUE(adapter->find(Ice::stringToIdentity("l")));
+
+    session->logout();
+    session->destroy();
+    EXPECT_FALSE(session->getLevel());
+    EXPECT_FALSE(session->getObjectFactory()->getLevel());
+    EXPECT_FALSE(adapter->find(Ice::stringToIdentity("o"))) << "the level observer outlived the level's teardown";
+    EXPECT_FALSE(adapter->find(Ice::stringToIdentity("l"))) << "the level callback outlived the level's teardown";
+    EXPECT_FALSE(loading->uiManager);
+    EXPECT_TRUE(pumpUntil([&] { return server->count("destroy") == 1; })) << "the facade was not destroyed";
+
+    gate->open();
+    ASSERT_TRUE(runUntil([&] { return !loading->isAssetsPending(); }));
+    EXPECT_EQ(0u, capture.count("Error loading level")) << ::testing::PrintToString(capture.messages());
+    EXPECT_EQ(0u, capture.count("assets for level `field' loaded"));
+    EXPECT_EQ(0, server->count("enterLevel"));
+    // What the worker read goes with its completion.
+    EXPECT_EQ(nullptr, loading->getLevelData());
+    EXPECT_FALSE(loading->getAssetManager());
+    EXPECT_TRUE(runUntil([&] { return loading->getRefCount() == 1; }))
+        << "the level is held " << loading->getRefCount() - 1 << " more times";
+    EXPECT_TRUE(pumpUntil([&] { return facade->getRefCount() == 1; }))
+        << "the facade is held " << facade->getRefCount() - 1 << " more times";
+    EXPECT_TRUE(pumpUntil([&] { return session->getRefCount() == sessionHolders; }))
+        << "the session is held " << session->getRefCount() - sessionHolders << " more times";
+}
+
+// A checkpoint reload whose launch notice arrives before a frame has ended the last level: the
+// last level is torn down as the next is entered, the level callback reaches the new level (the
+// server's teleport moves the new level's camera), and nothing but the test holds the last level
+// or its facade.
+TEST_F(SessionLevelTest, ALevelEnteredOverTheLastTearsItDownAndTheCallbacksReachTheNewLevel) {
+    const glm::vec3 firstSpawn(3.0f, 0.0f, 5.0f), nextSpawn(-7.0f, 1.0f, 2.0f);
+    sessiontest::ScriptedServantPtr firstServer, nextServer;
+    LevelPtr first = launch(levelServer("facade.a", firstSpawn, firstServer));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(runUntil([&] { return teleportedTo(first, firstSpawn); })) << "the first level's teleport";
+    const LevelFacadePtr firstFacade = first->getFacade();
+
+    // The server's checkpoint notice, through the level callback as the server sends it, then its
+    // launch notice of the level that replaces the last.
+    reachedCallback()->begin_checkpoint();
+    ASSERT_TRUE(pumpUntil([&] { return session->isReloading() && first->isDestroyed(); }));
+    const LevelPtr next = launch(levelServer("facade.b", nextSpawn, nextServer));
+    ASSERT_TRUE(next);
+    ASSERT_NE(first, next);
+    EXPECT_EQ(next, session->getObjectFactory()->getLevel());
+    EXPECT_FALSE(first->uiManager) << "the last level was not torn down";
+    EXPECT_EQ(0, firstServer->count("destroy")) << "a reload keeps the server's facade";
+
+    EXPECT_TRUE(runUntil([&] { return teleportedTo(next, nextSpawn); })) << "the teleport did not reach the new level";
+    EXPECT_FALSE(teleportedTo(first, nextSpawn));
+    EXPECT_TRUE(runUntil([&] { return first->getRefCount() == 1; }))
+        << "the last level is held " << first->getRefCount() - 1 << " more times";
+    // A reload's level keeps its facade until the level itself goes.
+    first = nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return firstFacade->getRefCount() == 1; }))
+        << "the last level's facade is held " << firstFacade->getRefCount() - 1 << " more times";
 }
 
 } // namespace LevelInstanceTest

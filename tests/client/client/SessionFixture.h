@@ -378,7 +378,8 @@ public:
     void removeVoicePeers() override { log.add("removeVoicePeers"); }
     void restoreResourceSnapshot() override { log.add("restoreResourceSnapshot"); }
     std::string getLevelTitle(const std::string& levelId) override { return "Title of " + levelId; }
-    GameClient::LevelPtr makeLevel(GameClient::Session*) override {
+    GameClient::LevelPtr makeLevel(GameClient::Session* owner) override {
+        if (levelFactory) return levelFactory(owner);
         lastLevel = new StandInLevel(log);
         return lastLevel;
     }
@@ -392,6 +393,8 @@ public:
     eng::Handle<GameClient::PersonaRegistry> personas;
     eng::Handle<RecordingMenu> menu;
     eng::Handle<StandInLevel> lastLevel;
+    // Makes the levels in place of the stand-in where set (a real level over the test's resources).
+    std::function<GameClient::LevelPtr(GameClient::Session*)> levelFactory;
     GameClient::SessionPtr session;
     eng::Handle<GameClient::GameTaskExecutor> executor;
     bool preloadDone = true;

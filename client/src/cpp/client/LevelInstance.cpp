@@ -223,7 +223,8 @@ void Level::enter(const eng::Handle<SessionHelper>& helper, const GameContract::
         helper->addServantWithoutCategory(levelObserver, "o");
         helper->addServantWithoutCategory(new LevelCallbackI(this), "l");
     } catch (const Ice::AlreadyRegisteredException&) {
-        // The servants of the level before (a checkpoint reload) are still in place.
+        // Only a level that was not torn down leaves its servants in place (the session tears the
+        // last level down before it enters the next): they stay.
     }
     const int timeoutSeconds =
         session->getClient()->getConfiguration()->getProperties()->getPropertyAsIntWithDefault("timeout.level", 10);
@@ -353,7 +354,12 @@ void Level::setLoadStateText(bool cancelled, int32_t state, const std::string& t
 
 void Level::processAssets(bool, const ResourceLoaderBucketPtr& bucket) {
     assetsPending = false;
-    if (destroyed) return;
+    if (destroyed) {
+        // A level torn down while the worker loaded (the session let it go): what the worker
+        // read can go now.
+        if (tornDown) releaseLoading();
+        return;
+    }
     if (!bucket) {
         // The worker's loading failed (it logged why).
         loadFailed();
@@ -515,7 +521,21 @@ void Level::ended() {
     destroy();
 }
 
+void Level::tearDown() {
+    destroy();
+    cleanup();
+}
+
+void Level::releaseLoading() {
+    levelData.reset();
+    heldResourceManager = nullptr;
+    assetManager = nullptr;
+}
+
 void Level::cleanup() {
+    // The session's tearDown and a later update may both ask.
+    if (tornDown) return;
+    tornDown = true;
     if (facade) {
         // Either way the facade lets its shared reply go, and with it the requests that carry it:
         // a level torn down sends none of them any more.
@@ -569,10 +589,9 @@ void Level::cleanup() {
         if (w->getAudioManager()) w->getAudioManager()->releaseBuffers();
         if (w->getMusicManager()) w->getMusicManager()->stop();
     }
-    levelData.reset();
-    heldResourceManager = nullptr;
+    // The worker, still loading, reads these: they go with its completion (processAssets).
+    if (!assetsPending) releaseLoading();
     levelObserver = nullptr;
-    assetManager = nullptr;
     sessionHelper = nullptr;
 }
 

@@ -1,6 +1,6 @@
 // The client's side of one level the player is in. The client session makes it when a level is
 // entered, lets it enter, updates it once per frame until the update answers false, and asks it
-// to go with destroy.
+// to go with destroy; a level it lets go without waiting for that (tearDown) is torn down at once.
 //
 // It carries the level from being entered to being played: it registers the level observer ("o")
 // and the level callback ("l"), has its dependency list read (AssetManager), reads the level's
@@ -11,7 +11,8 @@
 // teardown takes everything down in a fixed order.
 //
 // Main thread, except loadAssets on the client's worker executor: while that runs (assetsPending)
-// the teardown waits, and the worker hands its results back only as tasks on levelQueue.
+// the teardown waits, or, in tearDown, leaves what the worker reads to the worker's completion; the
+// worker hands its results back only as tasks on levelQueue, which hold the level.
 //
 // The level's fields that the scene, the FX and the servants read are public; test kits derive
 // from the level with its default constructor and give it only what they need.
@@ -90,6 +91,12 @@ public:
     virtual bool update(float dt);
     // Asks for the teardown, which the next update that finds no loading work pending carries out.
     virtual void destroy();
+    // The session lets the level go without waiting for another frame (its own destroy, a level
+    // entered over this one): destroy, and the teardown at once. Its servants are gone before the
+    // level can be, and the cycles through its scene and HUD are broken. While the worker still
+    // loads the assets, what the worker reads (the level description, the asset manager, the
+    // resource manager) stays until the loader's completion reaches the main thread.
+    void tearDown();
     // The server has ended the level (its results, or the move to the next lobby): the teardown
     // as destroy, but the facade goes without a destroy request. The server let the facade go with
     // the level's lobby, and a request on a connection it has let go makes it close that
@@ -238,7 +245,8 @@ public:
     float levelClock = 0.0f;
 
 protected:
-    // The teardown, from update once destroyed and no worker task is pending.
+    // The teardown, from update once destroyed and no worker task is pending, or from tearDown;
+    // it runs once.
     void cleanup();
     // The dependency step: reads the list (the asset manager then lets the level load).
     void loadDependencies();
@@ -264,6 +272,8 @@ protected:
     bool startOffered = false;
     // True while loadAssets runs on the worker: the teardown waits for it to clear.
     bool assetsPending = false;
+    // Set once the teardown has run.
+    bool tornDown = false;
     LoadingTrackerPtr loadingTracker;
     eng::Handle<eng::LogicalLayer> logicalLayer;
     eng::Handle<AssetManager> assetManager;
@@ -280,6 +290,9 @@ protected:
 private:
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
+
+    // Releases what the worker reads while it loads the assets.
+    void releaseLoading();
 
     eng::Handle<FXControllerManager> fxControllerManager;
 };

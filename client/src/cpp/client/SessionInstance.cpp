@@ -173,8 +173,12 @@ void Session::levelEnded() {
 
 void Session::destroy() {
     ENG_LOG_TRACE(sessionLogger, "destroy");
+    // A logout or disconnection that waits for the level's end would never run now, and its task
+    // holds the session.
+    pendingTask = nullptr;
     if (!level) return;
-    level->destroy();
+    // No frame updates the level once it is dropped: its teardown cannot wait for one.
+    level->tearDown();
     objectFactory->setLevel(LevelPtr());
     level = nullptr;
 }
@@ -338,6 +342,10 @@ void Session::enterLevel(const GameContract::LevelFacadePrx& facade) {
         ENG_LOG_WARN(sessionLogger, "enterLevel: the client cannot make a level");
         return;
     }
+    // The last level is still held when the launch notice of a checkpoint reload arrives before a
+    // frame has ended it: it is torn down first, so that its servants make way for the new
+    // level's and the callbacks reach the new one.
+    if (level) level->tearDown();
     level = entered;
     objectFactory->setLevel(level);
     const eng::Handle<MenuPanel> menu = client->getMenu();

@@ -57,7 +57,8 @@ public:
 
     // Once per frame: lobby countdown, lobby keep-alive, inactivity, the level.
     void tick(float dt);
-    // Tears the level down at once (client shutdown).
+    // Tears the level down at once and lets it go (client shutdown, a new login); a logout or
+    // disconnection still waiting for the level's end is dropped.
     void destroy();
     // Ends the session on the player's or the program's request; with a level, once it is gone.
     void logout();
@@ -72,7 +73,8 @@ public:
 
     // The session callback's lobby token: joins that lobby as a join reply does.
     void setLobbyFactory(const GameContract::LobbyFactoryPrx& factory, const Ice::ByteSeq& ticket);
-    // The lobby observer's launch notice.
+    // The lobby observer's launch notice. A level still held is torn down before the new one
+    // enters.
     void enterLevel(const GameContract::LevelFacadePrx& facade);
     // The lobby observer's initialize notice.
     void setLobbyLevel(const std::string& levelId);
