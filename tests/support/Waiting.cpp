@@ -49,8 +49,8 @@ Watchdog::Watchdog(std::string what, std::chrono::milliseconds within) {
     m_thread = std::thread([this, what, within] {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_changed.wait_for(lock, within, [this] { return m_over; })) return;
-        std::fprintf(stderr, "%s did not end within %lld s: the test cannot go on\n", what.c_str(),
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(within).count()));
+        std::fprintf(stderr, "%s did not end within %.1f s: the test cannot go on\n", what.c_str(),
+                     std::chrono::duration<double>(within).count());
         std::fflush(stdout);
         std::fflush(stderr);
         std::abort();
