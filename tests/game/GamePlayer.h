@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -35,8 +36,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <cerrno>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -274,7 +273,7 @@ public:
             std::vector<Control> shown;
             if (!capture(name, image, shown)) return false;
             if (previous.width == image.width && previous.height == image.height) {
-                // All but the area masked: the parts of the picture outside it around it.
+                // The area alone is compared: the rest of the picture is masked.
                 std::vector<ScreenRect> masks = moving;
                 masks.push_back(ScreenRect{0, 0, image.width, area.y});
                 masks.push_back(ScreenRect{0, area.y + area.h, image.width, image.height});
@@ -282,8 +281,8 @@ public:
                 masks.push_back(ScreenRect{area.x + area.w, 0, image.width, image.height});
                 for (const Control& c : shown)
                     if (c.flags != "-") masks.push_back(ScreenRect{c.x, c.y, c.w, c.h});
-                // Sparks dying down still move a tenth of a per cent of the pixels near them and
-                // more; a hero at rest, a hundredth.
+                // Sparks dying down still change a tenth of a per cent of the pixels about the hero
+                // or more; the hero at rest, a hundredth of that.
                 const ScreenDifference d = compareScreens(image, previous, masks);
                 if (d.meanChannel <= 0.05 && d.fractionOff <= 0.0005) return true;
             }
