@@ -145,7 +145,9 @@ public:
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         while (clock::now() < deadline) {
             // The shown one: the toolkit may make windows of its own that never show.
-            const std::string out = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+            // A search takes milliseconds: one that hangs is given up and made again.
+            const std::string out =
+                run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null", 10);
             if (!out.empty()) {
                 window = out.substr(0, out.find('\n'));
                 run("xdotool windowfocus --sync " + window + " 2>/dev/null");
@@ -571,11 +573,11 @@ private:
     }
 
     // Only fixed words and numbers reach the shell, never text read from the game. Each command
-    // gets a minute: an xdotool that waits for a window state that never comes ("--sync") would
+    // gets `seconds`: an xdotool that waits for a window state that never comes ("--sync") would
     // otherwise hold the test for good.
-    std::string run(const std::string& command) const {
+    std::string run(const std::string& command, int seconds = 60) const {
         std::string out;
-        const std::string bounded = "timeout -k 5 60 " + command;
+        const std::string bounded = "timeout -k 5 " + std::to_string(seconds) + " " + command;
         const std::string full = display.empty() ? bounded : "DISPLAY=" + display + " " + bounded;
         if (FILE* p = popen(full.c_str(), "r")) {
             char buffer[256];
