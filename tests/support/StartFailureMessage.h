@@ -17,9 +17,10 @@ const char* const START_FAILURE_TITLE = "Thornquill cannot start";
 // Closes the box once it shows; false when none showed within `seconds`. Only the window's id,
 // checked to be hexadecimal, reaches the shell.
 inline bool closeStartFailureMessage(int seconds) {
+    // Each command gets a minute: a display that stopped answering would otherwise hold the test.
     auto shell = [](const std::string& command) {
         std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
+        if (FILE* p = popen(("timeout -k 5 60 " + command).c_str(), "r")) {
             char buffer[256];
             size_t n;
             while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
