@@ -115,7 +115,7 @@ TEST_F(ClientSmoke, AWindowThatCannotBeMadeExitsOne) {
     writeSettings("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
     testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
     start();
-    EXPECT_TRUE(testsupport::closeStartFailureMessage(60)) << log();
+    EXPECT_TRUE(testsupport::closeStartFailureMessage(60, [this] { return log(); })) << log();
     EXPECT_EQ(1, waitForExit(60));
     const std::string text = log();
     const std::string reason = "Video init failed! (none-such not available)";
