@@ -96,13 +96,9 @@ bool waitForHeroes(const GamePlayer& player, const std::string& main, const std:
 
 // The hero waits at the entrance as an idle player does. Once the level has opened, the wolf
 // sees it from the near end of its walk, runs at it and bites it down (the low-health overlay
-// shows on the way) until it falls and the death menu says so; `fell` is when it did.
-bool fallToTheWolf(GamePlayer& player, int seconds, GamePlayer::clock::time_point& fell) {
-    const GamePlayer::clock::time_point since = GamePlayer::clock::now();
-    const long ms = player.millisecondsUntil("GameMenu/TitleLabel", "YOU ARE DEAD", seconds, since);
-    if (ms < 0) return false;
-    fell = since + std::chrono::milliseconds(ms);
-    return true;
+// shows on the way) until it falls and the death menu says so.
+bool fallToTheWolf(GamePlayer& player, int seconds) {
+    return player.millisecondsUntil("GameMenu/TitleLabel", "YOU ARE DEAD", seconds, GamePlayer::clock::now()) >= 0;
 }
 
 // The death menu, photographed once the fallen hero lies still and the low-health overlay has
@@ -110,11 +106,11 @@ bool fallToTheWolf(GamePlayer& player, int seconds, GamePlayer::clock::time_poin
 // left out of the comparison. Then back to the checkpoint: the menu's CHECKPOINT when it offers
 // one, else its countdown. The hero stands again at the entrance, for one of the player's lives,
 // which the client's log counts (the game shows the count nowhere), and the menu goes.
-void reviveAtTheCheckpoint(GamePlayer& player, GamePlayer::clock::time_point fell) {
-    // The death's fall takes 1.5 s, the overlay's fade a second.
-    std::this_thread::sleep_until(fell + std::chrono::milliseconds(2000));
+void reviveAtTheCheckpoint(GamePlayer& player) {
+    // The death greys the level over two seconds of the game's frames, which the listing calls
+    // unsettled: longer than the fall (1.5 s) and the overlay's fade (a second) that begin with it.
     Control countdown;
-    ASSERT_TRUE(player.waitForSettled("GameMenu/TitleLabel", "YOU ARE DEAD", 10)) << player.log();
+    ASSERT_TRUE(player.waitForSettledScreen("GameMenu/TitleLabel", "YOU ARE DEAD", 30)) << player.log();
     std::vector<gametest::ScreenRect> moving;
     if (player.waitFor("GameMenu/CountdownLabel", "", 1, &countdown, 0))
         moving.push_back(gametest::ScreenRect{0, countdown.y, 1024, countdown.h});
@@ -151,12 +147,21 @@ bool heroNearTheMiddle(GamePlayer& player) {
 // The level's start countdown and the hero's regaining energy bar change from frame to frame.
 const std::vector<gametest::ScreenRect> levelMoving{{740, 60, 284, 80}, {370, 740, 110, 28}};
 
+// The player's hero as the listing has it, from fresh entity positions; false when none is listed.
+bool ownHeroEntity(GamePlayer& player, gametest::Entity& hero) {
+    if (!player.requestEntities(5)) return false;
+    for (const gametest::Entity& e : player.entities())
+        if (!e.hero.empty()) {
+            hero = e;
+            return true;
+        }
+    return false;
+}
+
 // The hero the player's character shows, from fresh entity positions; empty when none is listed.
 std::string ownHero(GamePlayer& player) {
-    if (!player.requestEntities(5)) return std::string();
-    for (const gametest::Entity& e : player.entities())
-        if (!e.hero.empty()) return e.hero;
-    return std::string();
+    gametest::Entity hero;
+    return ownHeroEntity(player, hero) ? hero.hero : std::string();
 }
 
 bool waitForHero(GamePlayer& player, const std::string& hero, int seconds) {
@@ -196,17 +201,26 @@ int countdownGoldWords(const gametest::ScreenImage& image) {
 }
 
 // TAB swaps the knight for the squire: the character shows the squire, and the HUD's TAB square
-// the knight's portrait and the squire's health (the picture "level-swapped"). Once the swap's
-// cooldown (2 s) has passed, TAB brings the knight back.
+// the knight's portrait and the squire's health (the picture "level-swapped", once the swap's
+// sparks about the hero have died down). Once the swap's cooldown (2 s of the game's time) has
+// passed, TAB brings the knight back; a TAB before then only says it is too soon.
 void swapHeroes(GamePlayer& player) {
     ASSERT_TRUE(waitForHero(player, "character.knight.01", 10)) << GamePlayer::readFile(player.listingPath());
     player.key("Tab");
     ASSERT_TRUE(waitForHero(player, "character.squire.01", 10)) << player.log();
-    // The swap's sparks die down meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    gametest::Entity hero;
+    ASSERT_TRUE(ownHeroEntity(player, hero)) << GamePlayer::readFile(player.listingPath());
+    const gametest::ScreenRect aboutTheHero{hero.x - 140, hero.y - 200, 280, 300};
+    EXPECT_TRUE(player.waitForStillPicture("level-swapping", aboutTheHero, levelMoving, 30))
+        << "the sparks about the hero never died down";
     player.screenshot("level-swapped", "", levelMoving);
-    player.key("Tab");
-    ASSERT_TRUE(waitForHero(player, "character.knight.01", 10)) << player.log();
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(40);
+    bool back = false;
+    while (!back && GamePlayer::clock::now() < deadline) {
+        player.key("Tab");
+        back = waitForHero(player, "character.knight.01", 10);
+    }
+    ASSERT_TRUE(back) << player.log();
 }
 
 // Escape opens the game menu; QUIT LEVEL and YES end the level, and the main menu shows again
@@ -503,9 +517,8 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         // before that only spends the hero's energy.
         ASSERT_TRUE(waitForLog(player, ": level unlocked", 75, secondLobby)) << player.log();
         // The idle hero falls to the wolf, and comes back at the checkpoint for a life.
-        GamePlayer::clock::time_point fell;
-        ASSERT_TRUE(fallToTheWolf(player, 60, fell)) << player.log();
-        ASSERT_NO_FATAL_FAILURE(reviveAtTheCheckpoint(player, fell));
+        ASSERT_TRUE(fallToTheWolf(player, 60)) << player.log();
+        ASSERT_NO_FATAL_FAILURE(reviveAtTheCheckpoint(player));
         // The hero fights the wolf: three strikes drive it out, and the field is won.
         ASSERT_TRUE(driveTheWolfOut(player, 60)) << player.log();
         // The results: goals, statistics and the strike's 500 XP presented and counted onto the

@@ -19,10 +19,12 @@
 
 #include "ScreenCompare.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -37,6 +39,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -142,7 +145,9 @@ public:
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         while (clock::now() < deadline) {
             // The shown one: the toolkit may make windows of its own that never show.
-            const std::string out = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+            // A search takes milliseconds: one that hangs is given up and made again.
+            const std::string out =
+                run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null", 10);
             if (!out.empty()) {
                 window = out.substr(0, out.find('\n'));
                 run("xdotool windowfocus --sync " + window + " 2>/dev/null");
@@ -238,6 +243,56 @@ public:
         return false;
     }
 
+    // A visible control as waitForSettled finds it, on a screen that is still settled two of the
+    // window's frames later, both begun after it was seen settled: the first frame of a change may
+    // list the new screen before its fade has started. False after `seconds`.
+    bool waitForSettledScreen(const std::string& path, const std::string& text, int seconds,
+                              Control* found = nullptr) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - clock::now()).count();
+            if (left <= 0 || !waitForSettled(path, text, static_cast<int>(left), found)) return false;
+            if (!requestEntities(60) || !requestEntities(60)) return false;
+            if (!settled()) continue;
+            for (const Control& c : controls()) {
+                if (!endsWith(c.path, path) || (!text.empty() && c.text != text)) continue;
+                if (found) *found = c;
+                return true;
+            }
+        }
+    }
+
+    // F12 pictures (kept as <build>/game-screens/<name>.png) until two in a row agree within
+    // `area`, what the listing flags and `moving` masked, far more closely than a picture must
+    // agree with its reference: what moved there (an effect's sparks) has come to rest. False after
+    // `seconds`.
+    bool waitForStillPicture(const std::string& name, const ScreenRect& area, const std::vector<ScreenRect>& moving,
+                             int seconds) {
+        const auto deadline = clock::now() + std::chrono::seconds(seconds);
+        ScreenImage previous;
+        while (clock::now() < deadline) {
+            ScreenImage image;
+            std::vector<Control> shown;
+            if (!capture(name, image, shown)) return false;
+            if (previous.width == image.width && previous.height == image.height) {
+                // The area alone is compared: the rest of the picture is masked.
+                std::vector<ScreenRect> masks = moving;
+                masks.push_back(ScreenRect{0, 0, image.width, area.y});
+                masks.push_back(ScreenRect{0, area.y + area.h, image.width, image.height});
+                masks.push_back(ScreenRect{0, 0, area.x, image.height});
+                masks.push_back(ScreenRect{area.x + area.w, 0, image.width, image.height});
+                for (const Control& c : shown)
+                    if (c.flags != "-") masks.push_back(ScreenRect{c.x, c.y, c.w, c.h});
+                // Sparks dying down still change a tenth of a per cent of the pixels about the hero
+                // or more; the hero at rest, a hundredth of that.
+                const ScreenDifference d = compareScreens(image, previous, masks);
+                if (d.meanChannel <= 0.05 && d.fractionOff <= 0.0005) return true;
+            }
+            previous = std::move(image);
+        }
+        return false;
+    }
+
     // Milliseconds until a visible control shows (no settling asked); -1 after `seconds`.
     long millisecondsUntil(const std::string& path, const std::string& text, int seconds,
                            clock::time_point since) {
@@ -306,7 +361,8 @@ public:
         input("xdotool type --window " + window + " --delay 30 '" + text + "'");
     }
     // Asks the window for fresh entity positions ("<listing>.request") and waits until it has
-    // answered by removing the request; false after `seconds`.
+    // answered by removing the request, which it does once the answer's listing is written; false
+    // after `seconds`.
     bool requestEntities(int seconds) {
         const std::string request = listingPath() + ".request";
         { std::ofstream(request.c_str()); }
@@ -524,10 +580,13 @@ private:
             }
     }
 
-    // Only fixed words and numbers reach the shell, never text read from the game.
-    std::string run(const std::string& command) const {
+    // Only fixed words and numbers reach the shell, never text read from the game. Each command
+    // gets `seconds`: an xdotool that waits for a window state that never comes ("--sync") would
+    // otherwise hold the test for good.
+    std::string run(const std::string& command, int seconds = 60) const {
         std::string out;
-        const std::string full = display.empty() ? command : "DISPLAY=" + display + " " + command;
+        const std::string bounded = "timeout -k 5 " + std::to_string(seconds) + " " + command;
+        const std::string full = display.empty() ? bounded : "DISPLAY=" + display + " " + bounded;
         if (FILE* p = popen(full.c_str(), "r")) {
             char buffer[256];
             size_t n;
@@ -561,7 +620,8 @@ private:
 
 // A virtual display of its own for a second player: the pointer clicks whatever window is on
 // top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
-// number and writes it to the pipe.
+// number and writes it to the pipe once it listens; `name` stays empty when that did not come
+// within the harness's patience.
 class OwnDisplay {
 public:
     OwnDisplay() {
@@ -576,18 +636,26 @@ public:
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
-        std::string number;
-        char c;
-        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~OwnDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+        std::string said;
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
+        while (pid > 0 && said.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd ready{fds[0], POLLIN, 0};
+            const int n = ::poll(&ready, 1, static_cast<int>(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            char buffer[32];
+            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+            if (got <= 0) break; // Xvfb ended without a display
+            said.append(buffer, static_cast<size_t>(got));
         }
+        ::close(fds[0]);
+        const std::string::size_type end = said.find('\n');
+        if (end != std::string::npos && end > 0) name = ":" + said.substr(0, end);
     }
+    ~OwnDisplay() { testsupport::endChild(pid, SIGTERM, std::chrono::seconds(10)); }
     std::string name;
 
 private:

@@ -138,7 +138,9 @@ TEST_F(GameProfile, AnIdLineThatNoRecordsTakeBackStopsTheStartWithTheReason) {
         const std::string before = GamePlayer::readFile(folder + "/tqv.properties");
         const std::string standardError = own.path() + "/stderr.txt";
         player.start(wrapper(own.path(), std::string("'") + THQ_EXECUTABLE + "'", standardError));
-        ASSERT_TRUE(testsupport::closeStartFailureMessage(60)) << GamePlayer::readFile(standardError);
+        const auto said = [&] { return player.log() + GamePlayer::readFile(standardError); };
+        ASSERT_TRUE(testsupport::closeStartFailureMessage(60, said))
+            << GamePlayer::readFile(standardError) << player.log();
         ASSERT_EQ(1, player.waitForExit(30)) << GamePlayer::readFile(standardError);
         const std::string error = GamePlayer::readFile(standardError);
         const std::string title = testsupport::START_FAILURE_TITLE;
@@ -169,7 +171,9 @@ TEST_F(GameProfile, ABrandNewProfileOnAFullDiskSaysWhyItCannotStart) {
                     "dd if=/dev/zero of=\"$LOCALAPPDATA/filler\" bs=4k 2>/dev/null; exec \"$0\"' '") +
         THQ_EXECUTABLE + "'";
     player.start(wrapper(home.path(), command, standardError));
-    ASSERT_TRUE(testsupport::closeStartFailureMessage(60)) << GamePlayer::readFile(standardError);
+    const auto said = [&] { return player.log() + GamePlayer::readFile(standardError); };
+    ASSERT_TRUE(testsupport::closeStartFailureMessage(60, said))
+        << GamePlayer::readFile(standardError) << player.log();
     ASSERT_EQ(1, player.waitForExit(30)) << GamePlayer::readFile(standardError);
     const std::string error = GamePlayer::readFile(standardError);
     const std::string line = std::string(testsupport::START_FAILURE_TITLE) + ": ";

@@ -110,7 +110,8 @@ TEST_F(GameSettings, EachUnreadableSettingIsWarnedOfAndTheGameStillReachesTheLog
     EXPECT_TRUE(waitForLog(player, "Setting idleTimeout=0 cannot be read", 5)) << player.log();
     ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
     ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
-    // Still logged in a while later.
+    // Still logged in a while later: a pause for what must not come, the idle logout, which the
+    // shortest idle time a setting can give (a second) would have brought by then.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 5)) << player.log();
     EXPECT_EQ(std::string::npos, player.log().find("Could not connect to server!")) << player.log();

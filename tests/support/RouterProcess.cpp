@@ -1,4 +1,5 @@
 #include "support/RouterProcess.h"
+#include "support/Waiting.h"
 
 #include <cerrno>
 #include <csignal>
@@ -80,18 +81,18 @@ bool RouterProcess::awaitLine(const std::string& line, std::chrono::milliseconds
     }
 }
 
-// Waits on a process descriptor, so the wait ends the moment the router does.
+// Waits on a process descriptor, so the wait ends the moment the router does; without one (an old
+// kernel), by polling.
 bool RouterProcess::awaitExit(std::chrono::milliseconds within) {
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-    if (pidfd >= 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        int n;
-        do {
-            n = poll(&p, 1, static_cast<int>(within.count()));
-        } while (n < 0 && errno == EINTR);
-        close(pidfd);
-        if (n <= 0) return false;
-    }
+    if (pidfd < 0) return waitForChild(m_pid, within);
+    pollfd p{pidfd, POLLIN, 0};
+    int n;
+    do {
+        n = poll(&p, 1, static_cast<int>(within.count()));
+    } while (n < 0 && errno == EINTR);
+    close(pidfd);
+    if (n <= 0) return false;
     return waitpid(m_pid, nullptr, 0) == m_pid;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,12 +15,20 @@ namespace testsupport {
 
 const char* const START_FAILURE_TITLE = "Thornquill cannot start";
 
-// Closes the box once it shows; false when none showed within `seconds`. Only the window's id,
-// checked to be hexadecimal, reaches the shell.
-inline bool closeStartFailureMessage(int seconds) {
+// The game's log line when SDL could not open the box (no X core fonts, say): then no box will come.
+inline bool boxCannotOpen(const std::string& log) {
+    return log.find(std::string("The message box \"") + START_FAILURE_TITLE + "\" cannot open: ") != std::string::npos;
+}
+
+// Closes the box once it shows; false when none showed within `seconds`, or at once when `log`
+// (the game's log, read again on each look) says that the box cannot open: the caller's failure
+// message shows that line, SDL's reason in it. Only the window's id, checked to be hexadecimal,
+// reaches the shell.
+inline bool closeStartFailureMessage(int seconds, const std::function<std::string()>& log = nullptr) {
+    // Each command gets a minute: a display that stopped answering would otherwise hold the test.
     auto shell = [](const std::string& command) {
         std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
+        if (FILE* p = popen(("timeout -k 5 60 " + command).c_str(), "r")) {
             char buffer[256];
             size_t n;
             while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
@@ -41,6 +50,7 @@ inline bool closeStartFailureMessage(int seconds) {
             shell("xdotool key --window " + window + " Return");
             return true;
         }
+        if (log && boxCannotOpen(log())) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;

@@ -122,7 +122,10 @@ protected:
     // a keyframe skipped here would be hit again when the animation is withdrawn.
     static void reach(const AbilityControllerPtr& controller, const std::string& name) {
         const eng::Handle<AnimationFXController>& perform = controller->getPerformController();
-        while (!perform->getPendingKeyframes().empty() && perform->getPendingKeyframes().front() != name)
+        // Each hit pops one: a hit that popped nothing does not hold the test for good.
+        for (size_t left = perform->getPendingKeyframes().size();
+             left > 0 && !perform->getPendingKeyframes().empty() && perform->getPendingKeyframes().front() != name;
+             --left)
             // A copy: the hit pops the front it names.
             perform->keyframeHit(std::string(perform->getPendingKeyframes().front()));
         perform->keyframeHit(name);

@@ -2,6 +2,7 @@
 #include "ClientFixture.h"
 #include "support/MachineLacks.h"
 #include "support/StartFailureMessage.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,17 @@ protected:
         if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
     }
     void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        if (pid > 0) testsupport::endChild(pid, SIGKILL, std::chrono::seconds(10));
+    }
+
+    // The settings of a start, with the control listing that the window writes once it has drawn
+    // a frame: the sign that its loop runs.
+    void writeSettingsWithListing(const std::string& settings) {
+        writeSettings(settings + "Test.ControlListing=" + dir.file("controls.txt") + "\n");
+    }
+    bool waitForFirstFrame() {
+        const std::string listing = dir.file("controls.txt");
+        return testsupport::eventually([&] { return access(listing.c_str(), F_OK) == 0; });
     }
 
     // Starts the executable in the build folder, where its run tree lies.
@@ -81,10 +89,11 @@ protected:
 };
 
 TEST_F(ClientSmoke, StartsAndEndsCleanlyOnSigterm) {
+    writeSettingsWithListing(clienttest::WINDOWED_SETTINGS);
     start();
     ASSERT_TRUE(waitForLog("Client starting up", 60)) << log();
-    // Some frames first, so that the signal finds the loop running.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The signal finds the loop running.
+    ASSERT_TRUE(waitForFirstFrame()) << log();
     ASSERT_EQ(0, kill(pid, SIGTERM));
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(0, waitForExit(10));
@@ -106,7 +115,7 @@ TEST_F(ClientSmoke, AWindowThatCannotBeMadeExitsOne) {
     writeSettings("screenauto=1\ndisplaymode=WINDOWED\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
     testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
     start();
-    EXPECT_TRUE(testsupport::closeStartFailureMessage(60)) << log();
+    EXPECT_TRUE(testsupport::closeStartFailureMessage(60, [this] { return log(); })) << log();
     EXPECT_EQ(1, waitForExit(60));
     const std::string text = log();
     const std::string reason = "Video init failed! (none-such not available)";
@@ -118,11 +127,11 @@ TEST_F(ClientSmoke, AWindowThatCannotBeMadeExitsOne) {
 // A misspelled display mode used to end every start this way; it is dropped with a Warn that
 // names it, and the game starts in the default mode.
 TEST_F(ClientSmoke, AMisspelledDisplayModeIsWarnedOfAndTheGameStarts) {
-    writeSettings("screenauto=1\ndisplaymode=WINDOWD\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
+    writeSettingsWithListing("screenauto=1\ndisplaymode=WINDOWD\nscreenwidth=1024\nscreenheight=768\nvsync=0\n");
     start();
     ASSERT_TRUE(waitForLog("Client starting up", 60)) << log();
     EXPECT_NE(std::string::npos, log().find("Setting displaymode=WINDOWD cannot be read")) << log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitForFirstFrame()) << log();
     ASSERT_EQ(0, kill(pid, SIGTERM));
     EXPECT_EQ(0, waitForExit(10)) << log();
     EXPECT_EQ(std::string::npos, log().find("Exception during creation of window")) << log();

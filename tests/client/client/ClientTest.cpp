@@ -18,6 +18,7 @@
 #include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -281,15 +282,21 @@ TEST_F(ClientUnderDisplay, ServantOfTheClientsCommunicatorRunsOnTheMainThreadInA
     adapter->activate();
 
     Ice::CommunicatorHolder caller(Ice::initialize());
-    Ice::ObjectPrx proxy = caller->stringToProxy(server->proxyToString(direct));
+    // The call gives up after a while, so that the thread ends even when no tick runs it.
+    Ice::ObjectPrx proxy = caller->stringToProxy(server->proxyToString(direct))
+                               ->ice_invocationTimeout(static_cast<int>(
+                                   std::chrono::milliseconds(testsupport::PATIENCE).count()));
     std::atomic<bool> answered(false);
     std::thread other([&] {
-        proxy->ice_ping();
-        answered = true;
+        try {
+            proxy->ice_ping();
+            answered = true;
+        } catch (const Ice::InvocationTimeoutException&) {
+        }
     });
 
     GameClient::GameWindow& window = *client->getWindow();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
     while (!answered && std::chrono::steady_clock::now() < deadline) {
         ticking = true;
         window.tick();

@@ -5,6 +5,7 @@
 #include <Ice/Ice.h>
 
 #include "support/CaptureAppender.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ struct DispatchedServer {
 
     // Runs the queue on this thread until the call has completed.
     void pumpUntil(const Ice::AsyncResultPtr& result, const GameTaskQueuePtr& queue) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
         while (!result->isCompleted() && std::chrono::steady_clock::now() < deadline) {
             queue->run();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -144,21 +145,34 @@ struct DispatchedServer {
 TEST(IceDispatcher, CallsRunOnTheThreadThatRunsTheQueueOnlyWhenItRuns) {
     GameTaskQueuePtr queue = new GameTaskQueue();
     DispatchedServer ice(queue);
+    // A first call sets the connection up, so that the next dispatch is the request itself.
+    ice.pumpUntil(ice.proxy->begin_ice_ping(), queue);
+    ASSERT_EQ(1, ice.servant->calls);
 
-    std::thread caller([&] { ice.proxy->ice_ping(); });
-    // Nothing runs the call while the queue is not run.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ice.dispatcher->dispatched == 0 && std::chrono::steady_clock::now() < deadline)
+    // The call gives up after a while, so that the thread ends even when nothing runs it.
+    const Ice::ObjectPrx bounded = ice.proxy->ice_invocationTimeout(
+        static_cast<int>(std::chrono::milliseconds(testsupport::PATIENCE).count()));
+    const int before = ice.dispatcher->dispatched;
+    std::thread caller([&] {
+        try {
+            bounded->ice_ping();
+        } catch (const Ice::InvocationTimeoutException&) {
+        }
+    });
+    // Nothing runs the call while the queue is not run: the dispatcher counts the request once it
+    // has handed it over, so it waits on the queue by then, or it ran already.
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
+    while (ice.dispatcher->dispatched == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(0, ice.servant->calls);
+    EXPECT_GT(ice.dispatcher->dispatched, before);
+    EXPECT_EQ(1, ice.servant->calls);
 
-    while (ice.servant->calls == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (ice.servant->calls == 1 && std::chrono::steady_clock::now() < deadline) {
         queue->run();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     caller.join();
-    EXPECT_EQ(1, ice.servant->calls);
+    EXPECT_EQ(2, ice.servant->calls);
     EXPECT_EQ(std::this_thread::get_id(), ice.servant->lastThread);
     queue->destroy();
 }
@@ -172,7 +186,7 @@ TEST(IceDispatcher, CallStillQueuedWhenTheQueueIsDestroyedRunsOnce) {
 
     const int before = ice.dispatcher->dispatched;
     Ice::AsyncResultPtr pending = ice.proxy->begin_ice_ping();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
     while (ice.dispatcher->dispatched == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(ice.dispatcher->dispatched, before);

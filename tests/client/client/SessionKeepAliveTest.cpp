@@ -6,12 +6,14 @@
 // build of scripts/test (label client_session).
 #include "SessionFixture.h"
 
+#include "support/Waiting.h"
+
 #include <Ice/Dispatcher.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 using namespace sessiontest;
 
@@ -30,7 +32,7 @@ private:
 };
 
 // Moves Ice's calls onto the main queue, as the client's dispatcher does, until it is told to let
-// Ice's threads run them; counts those.
+// Ice's threads run them; counts those as they begin and once they have run.
 class SwitchableDispatcher : public Ice::Dispatcher {
 public:
     explicit SwitchableDispatcher(const GameClient::GameTaskQueuePtr& queue) : queue(queue) {}
@@ -43,6 +45,9 @@ public:
                 return;
             }
         }
+        // Counted without synchronizing: a test that waits for the count stays unordered with what the
+        // call does, so ThreadSanitizer still sees any race between the two.
+        begun.fetch_add(1, std::memory_order_relaxed);
         call->run();
         std::lock_guard<std::mutex> lock(mutex);
         ++ranOnIceThreads;
@@ -57,6 +62,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return ranOnIceThreads;
     }
+    int countBegun() const { return begun.load(std::memory_order_relaxed); }
+    // Until `count` calls have begun on Ice's threads (what they do is not made visible here).
+    bool waitForBegun(int count) {
+        return testsupport::eventually([&] { return begun.load(std::memory_order_relaxed) >= count; });
+    }
     // Until `count` calls have run on Ice's threads (and what they did is visible here).
     bool waitForRun(int count) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -69,6 +79,7 @@ private:
     std::condition_variable changed;
     bool onIceThreads = false;
     int ranOnIceThreads = 0;
+    std::atomic<int> begun{0};
 };
 typedef IceUtil::Handle<SwitchableDispatcher> SwitchableDispatcherPtr;
 
@@ -135,11 +146,12 @@ TEST_F(SessionKeepAliveTest, APingOfALobbyLeftWhileItWasInFlightIsForgotten) {
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(joinLobby());
         answers = dispatcher->countRun();
+        const int begun = dispatcher->countBegun();
         // The frame pings; the refusal comes in on Ice's thread while the main thread goes on
         // without looking (no lock, no queue run), and then leaves the lobby (its destroy
         // answered). The answer waits on the main queue for the lobby's proxy to be read there.
         session->tick(31.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(dispatcher->waitForBegun(begun + 1)) << "the refusal never came";
         session->leaveLobby();
         EXPECT_FALSE(session->getKeepAliveProxy());
         ASSERT_TRUE(dispatcher->waitForRun(answers + 1)) << "the answer never came";

@@ -6,6 +6,7 @@
 #include "network/SessionFactoryHelper.h"
 
 #include "../../slice/SessionTestSupport.h"
+#include "support/Waiting.h"
 
 #include <GameContract/SessionLogin.h>
 
@@ -22,13 +23,13 @@ using namespace GameClient;
 namespace {
 
 // Counts the keep-alives started; while `gate` is closed, starting one blocks as a keep-alive
-// stuck on the network would.
+// stuck on the network would (for a minute at most: a test that stopped early never opens it).
 class CountingRefresh : public RefreshImpl {
 public:
     void beginRefresh(const Ice::CallbackPtr&) override {
         ++begun;
         std::unique_lock<std::mutex> lock(mutex);
-        opened.wait(lock, [&] { return open; });
+        opened.wait_for(lock, testsupport::PATIENCE, [&] { return open; });
     }
     void endRefresh(const Ice::AsyncResultPtr&) override {}
 
@@ -88,9 +89,13 @@ TEST(KeepAlive, TheFirstGoesOutAtOnceAndDoneNeverWaitsForOneOnTheNetwork) {
     EXPECT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(30)))
         << "done waited for a keep-alive in flight";
     refresh->setOpen(true);
-    done.wait();
-    auto joined = std::async(std::launch::async, [&] { control.join(); });
-    EXPECT_EQ(std::future_status::ready, joined.wait_for(std::chrono::seconds(30)));
+    {
+        // Let through, the keep-alive ends and the thread with it; a done or a thread that did not
+        // end would hold the test (and the future's end) for good.
+        testsupport::Watchdog watch("the keep-alive thread, once let through");
+        done.wait();
+        control.join();
+    }
     EXPECT_EQ(1, refresh->begun) << "a keep-alive went out after done";
 }
 

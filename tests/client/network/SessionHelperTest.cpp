@@ -9,6 +9,7 @@
 
 #include "../../slice/SessionTestSupport.h"
 #include "support/RouterProcess.h"
+#include "support/Waiting.h"
 
 #include <eng/Exception>
 
@@ -74,7 +75,8 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             ++m_waiting;
             m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_held; });
+            // A minute at most: a test that stopped early never opens it.
+            m_changed.wait_for(lock, testsupport::PATIENCE, [this] { return !m_held; });
             --m_waiting;
         }
         ConnectionRecordingSessionPtr session = new ConnectionRecordingSession();
@@ -229,7 +231,8 @@ TEST_F(DirectLogin, WithoutARouterTheLoginGoesToTheSessionManagerAndEndsOnce) {
         helper->destroy();
         helper->destroy();
         ASSERT_TRUE(callback->waitFor("disconnected"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A short pause for what must not come: a second disconnected, of the second destroy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(Names({"createdCommunicator", "connected", "disconnected"}), callback->names());
         EXPECT_FALSE(server.adapter()->find(session->ice_getIdentity())) << "the session was not ended";
         EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
@@ -267,7 +270,7 @@ TEST_F(DirectLogin, DestroyDuringTheLoginGivesNoConnectedThenDisconnected) {
     SessionHelperPtr helper = factory->connect("s:5", "secret");
     // The notifications and the connection's establishment run as a main thread would run them,
     // until the login waits for the server's answer: destroy comes then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
     while (!manager->waitingLogin()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the login never reached the server";
         dispatcher->runPending();

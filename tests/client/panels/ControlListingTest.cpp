@@ -250,10 +250,11 @@ TEST_F(ControlListingTest, ListsTheSceneEntitiesWhereTheyShowWhenAsked) {
 
     testsupport::TempDir dir;
     ControlListing listing(dir.file("controls.txt"));
-    EXPECT_FALSE(listing.takeRequest());
+    EXPECT_FALSE(listing.hasRequest());
     std::ofstream(dir.file("controls.txt.request")).put('\n');
-    EXPECT_TRUE(listing.takeRequest());
-    EXPECT_FALSE(listing.takeRequest()) << "one answer per request";
+    EXPECT_TRUE(listing.hasRequest());
+    listing.removeRequest();
+    EXPECT_FALSE(listing.hasRequest()) << "one answer per request";
 
     listing.setEntities(found);
     new Gwen::Controls::Base(canvas, "Hud");

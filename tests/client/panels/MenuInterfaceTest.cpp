@@ -307,10 +307,12 @@ TEST_F(MenuInterfaceTest, APulsingButtonFlipsBetweenHoverAndNormalEveryHalfSecon
     }
     EXPECT_EQ(3, flips);
 
-    while (!button->isPulseLit()) {
+    // Lit again within a second at the most (a pulse that stopped would never light).
+    for (int i = 0; i < 10 && !button->isPulseLit(); ++i) {
         advance(0.1);
         frame();
     }
+    ASSERT_TRUE(button->isPulseLit());
     button->setPulsing(false);
     EXPECT_FALSE(button->isPulseLit());
     for (int i = 0; i < 10; ++i) {

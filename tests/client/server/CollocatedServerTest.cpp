@@ -281,6 +281,51 @@ TEST_F(CollocatedServerTest, AfterALevelTheSessionsNewerRecordIsTheOneSaved) {
     EXPECT_EQ(1u, saved->getConsumables().count("consumable.speed")) << saved->toJSON();
 }
 
+// A player logs out while in a lobby and logs in again at once (or reconnects online). The level's
+// copy of the record, with what the level changed (a skin chosen in the lobby), is no longer handed
+// to a session: it waits in the database batch, which writes it up to 5 s later. The login reads
+// that copy, not the older record on disk, so that the session's next save (a purchase) keeps the
+// level's change as well: once the batch has run, both are on disk.
+TEST_F(CollocatedServerTest, ALoginRightAfterLeavingALevelReadsTheLevelsCopyStillWaitingToBeWritten) {
+    testsupport::ScopedLogLevel batchLog("com.corvane.server.database.DatabaseBatch", eng::LEVEL_DEBUG);
+    Host host;
+    const int port = host.start();
+    std::string recordId;
+    std::string hero;
+    {
+        LocalClient ada(port);
+        ada.login(hosttest::USER, hosttest::secret());
+        const localclient::InitialState state = ada.initialize("Ada");
+        ASSERT_FALSE(state.characters.empty());
+        hero = state.characters.front().sgoId;
+        recordId = Database::Player(LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData).getId();
+        GameContract::LobbyFactoryPrx factory;
+        Ice::ByteSeq token;
+        ada.session->createLobby("field", false, false, false, factory, token);
+        ada.redeem(factory, token);
+        ASSERT_TRUE(ada.events->waitForPrefix("lobby "));
+        std::string skinned, skin;
+        ada.lobby->setSkin(hero, "frost", skinned, skin);
+        ASSERT_EQ("frost", skin);
+        capture.clear();
+        ada.session->destroy();
+    }
+    LocalClient ada(port);
+    ada.login(hosttest::USER, hosttest::secret());
+    ada.initialize("Ada");
+    ada.session->processPurchase(new GameContract::ConsumablePurchaseResult(0, "consumable.speed", 3600), false);
+    ASSERT_TRUE(localclient::eventually([&] { return capture.contains("write: id=`" + recordId + "'"); }, 60000))
+        << "the batch never wrote the level's copy";
+
+    const Database::Player saved(LevelServer::loadLocalPlayerRecord(hosttest::USER).playerData);
+    EXPECT_EQ(1u, saved.getConsumables().count("consumable.speed")) << saved.toJSON();
+    const std::vector<Database::PlayerCharacter> characters = saved.getCharacters();
+    const auto skinned = std::find_if(characters.begin(), characters.end(),
+                                      [&](const Database::PlayerCharacter& c) { return c.sgoId == hero; });
+    ASSERT_NE(characters.end(), skinned) << saved.toJSON();
+    EXPECT_EQ("frost", skinned->skin) << "the level's change is lost";
+}
+
 TEST_F(CollocatedServerTest, AMissingPropertySetIsRefused) {
     Ice::InitializationData init;
     LevelServer::CollocatedServerOptions options;

@@ -136,12 +136,21 @@ protected:
         wolfAt = stream.monsters[0].info.position;
     }
 
+    // The session's keep-alive: the session server passes it on to the player's level session,
+    // through the level's task queue, which logs it. Once the line is there, the queue has also run
+    // what the client sent the level before.
+    bool pingThroughTheLevel() {
+        const size_t before = log.capture.count(": ping: playerId=");
+        client->session->ice_ping();
+        return localclient::eventually([&] { return log.capture.count(": ping: playerId=") > before; });
+    }
+
     // The lobby's countdown runs out: the level opens. The client keeps its session alive on the
-    // way, as the game's client does, so that the lobby keeps the player.
+    // way, as the game's client does, so that the lobby keeps the player; each ping reaches the
+    // level before the clock moves on.
     void openTheLevel() {
         for (int step = 0; step < 2; ++step) {
-            client->session->ice_ping();
-            IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(200));
+            ASSERT_TRUE(pingThroughTheLevel()) << "the keep-alive never reached the level";
             clock->skip(IceUtil::Time::seconds(31));
         }
         ASSERT_TRUE(localclient::eventually([&] { return decode(*client).unlocks > 0; })) << "the level never opened";
@@ -189,7 +198,10 @@ TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdl
     const float heroX = GameContract::unpackCoordinate(wolfAt.x) - 1.8f;
     const float heroZ = GameContract::unpackCoordinate(wolfAt.z) - 1.8f;
     standAt(heroX, heroZ);
-    IceUtil::ThreadControl::sleep(IceUtil::Time::seconds(1));
+    ASSERT_TRUE(pingThroughTheLevel()) << "the level never took the hero's place";
+    // A pause for what must not come: a few of the level's ticks (50 ms) in which the wolf would
+    // have set off.
+    IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(250));
     EXPECT_TRUE(decode(*client).monsterMoved.empty()) << "the wolf hunted before the level opened";
 
     // Once the level has opened, the wolf runs at the hero (steered moves, no longer its walk) and
@@ -253,9 +265,11 @@ TEST_F(FieldFight, TheWolfHuntsAHeroThatComesNearBitesItInReachAndFellsItWhenIdl
     EXPECT_EQ(1, stream.fullRestores);
     ASSERT_TRUE(client->events->waitForPrefix("addLives "));
     EXPECT_EQ("addLives -1", client->events->find("addLives "));
-    // A second request finds nobody fallen and spends nothing.
+    // A second request finds nobody fallen and spends nothing: once the level has run it, a pause
+    // for what must not come, two of the level's publications (100 ms) long.
     facade->loadLastCheckpoint();
-    IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(300));
+    ASSERT_TRUE(pingThroughTheLevel()) << "the level never took the second request";
+    IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(200));
     EXPECT_EQ(1u, decode(*client).resurrections.size());
 }
 

@@ -139,7 +139,8 @@ TEST_F(ResurrectMinigameTest, TheBarFadesInAQuarterUpFillsForTwoSecondsAndTheNex
     EXPECT_FLOAT_EQ(1.0f, state->opacity);
 
     // At one second: the full image over the left half, the empty one over the right.
-    while (state->getProgress() < 0.5f) step(0.05f);
+    for (int frames = 0; frames < 40 && state->getProgress() < 0.5f; ++frames) step(0.05f);
+    ASSERT_GE(state->getProgress(), 0.5f);
     draw();
     EXPECT_TRUE(near(at(x0 + 20, y), full, 6));
     EXPECT_TRUE(near(at(x0 + 70, y), empty, 6));

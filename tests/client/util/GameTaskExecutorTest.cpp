@@ -2,6 +2,7 @@
 #include "util/GameTaskExecutor.h"
 
 #include "support/CaptureAppender.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -43,9 +45,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_threads;
     }
-    void waitForSize(size_t n) {
+    // False when the journal did not reach `n` entries in time.
+    bool waitForSize(size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_entries.size() >= n; });
+        return m_changed.wait_for(lock, testsupport::PATIENCE, [&] { return m_entries.size() >= n; });
     }
 
 private:
@@ -59,32 +62,40 @@ GameTaskPtr named(Journal& journal, const std::string& name) {
     return task([&journal, name](bool cancelled) { journal.add(cancelled ? name + "!" : name); });
 }
 
-// Holds the worker inside a task until opened.
+// Holds the worker inside a task until opened, for a minute at most. Its state is shared with the
+// task, and going out of scope opens it: a test that stopped early lets the worker go.
 class Gate {
 public:
+    ~Gate() { open(); }
     GameTaskPtr task() {
-        return GameTaskPtr(new clientutiltest::FnTask([this](bool) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_entered = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
+        const std::shared_ptr<State> state = m_state;
+        return GameTaskPtr(new clientutiltest::FnTask([state](bool) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->entered = true;
+            state->changed.notify_all();
+            if (!state->changed.wait_for(lock, testsupport::PATIENCE, [&state] { return state->open; }))
+                ADD_FAILURE() << "the gate stayed shut";
         }));
     }
-    void waitEntered() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_entered; });
+    // False when the worker did not reach the gate in time.
+    bool waitEntered() {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, testsupport::PATIENCE, [this] { return m_state->entered; });
     }
     void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_open = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 TEST(GameTaskExecutor, TasksHandedOverDuringABatchFormTheNextOneAndFailuresDoNotStopIt) {
@@ -97,7 +108,7 @@ TEST(GameTaskExecutor, TasksHandedOverDuringABatchFormTheNextOneAndFailuresDoNot
     executor->execute(task([](bool) { throw std::runtime_error("load failed"); }));
     executor->execute(named(journal, "a"));
     executor->start();
-    gate.waitEntered();
+    ASSERT_TRUE(gate.waitEntered());
 
     executor->execute(named(journal, "b"));
     executor->impl()->execute(task([&](bool) {
@@ -106,7 +117,7 @@ TEST(GameTaskExecutor, TasksHandedOverDuringABatchFormTheNextOneAndFailuresDoNot
     }));
     executor->execute(GameTaskPtr());
     gate.open();
-    journal.waitForSize(4);
+    ASSERT_TRUE(journal.waitForSize(4));
     executor->destroy();
 
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "posted by c"}), journal.entries());
@@ -121,7 +132,7 @@ TEST(GameTaskExecutor, DestroyRunsPendingTasksCancelledAndReturnsOnceTheThreadHa
     GameTaskExecutorPtr executor(new GameTaskExecutor);
     executor->start();
     executor->execute(gate.task());
-    gate.waitEntered();
+    ASSERT_TRUE(gate.waitEntered());
     executor->execute(named(journal, "x"));
     executor->execute(task([](bool) { throw std::runtime_error("cancelled run failed"); }));
     executor->execute(task([&](bool cancelled) {
@@ -130,13 +141,17 @@ TEST(GameTaskExecutor, DestroyRunsPendingTasksCancelledAndReturnsOnceTheThreadHa
     }));
 
     std::future<void> destroyed = std::async(std::launch::async, [&] { executor->destroy(); });
-    journal.waitForSize(2);
+    ASSERT_TRUE(journal.waitForSize(2));
     EXPECT_EQ((std::vector<std::string>{"x!", "y!"}), journal.entries());
     // The worker is still inside the gate's task, so destroy cannot have joined it.
     EXPECT_EQ(std::future_status::timeout, destroyed.wait_for(std::chrono::milliseconds(20)));
     EXPECT_TRUE(executor->impl()->isAlive());
     gate.open();
-    destroyed.get();
+    {
+        // A destroy that never returned would hold the future's end too.
+        testsupport::Watchdog watch("destroy, once the gate opened");
+        destroyed.get();
+    }
     EXPECT_FALSE(executor->impl()->isAlive());
 
     executor->execute(named(journal, "later"));
@@ -152,7 +167,7 @@ TEST(GameTaskExecutor, DestroyOfAnIdleWorkerWakesItAndEveryTaskRunsExactlyOnce) 
         GameTaskExecutorPtr executor(new GameTaskExecutor);
         executor->start();
         executor->execute(named(journal, "first"));
-        journal.waitForSize(1); // the worker is idle or about to wait
+        ASSERT_TRUE(journal.waitForSize(1)); // the worker is idle or about to wait
         executor->execute(named(journal, "last"));
         executor->destroy();
         ASSERT_FALSE(executor->impl()->isAlive());

@@ -3,6 +3,7 @@
 #include "util/GameTask.h"
 
 #include "support/CaptureAppender.h"
+#include "support/Waiting.h"
 
 #include <eng/Clock>
 #include <eng/Exception>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -358,7 +360,9 @@ TEST(GameTaskQueueThreads, ThreeThreadsEnqueueWhileTheOwnerRuns) {
     const std::thread::id owner = std::this_thread::get_id();
     bool onOwner = true;
     queue->enqueue(task([&](bool) { onOwner = std::this_thread::get_id() == owner; }));
-    while (total.load() < 3 * perThread) queue->run();
+    // A lost task would keep the count short: the owner gives up after a minute.
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
+    while (total.load() < 3 * perThread && std::chrono::steady_clock::now() < deadline) queue->run();
     for (std::thread& p : posters) p.join();
     queue->run();
     queue->destroy();

@@ -7,6 +7,7 @@
 #include "support/CaptureAppender.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 #include "util/Password.h"
 
 #include <eng/Exception>
@@ -433,6 +434,39 @@ TEST_F(ConnectionTest, AReadOfARecordWhoseWriteIsKeptReadsTheKeptRecord) {
     EXPECT_EQ(0u, connection.retryUnsaved());
     EXPECT_EQ(55, decodePlayerRecord(bytesOf(temp.read("serverDB/ps5")))->getCurrencyCurrent());
     EXPECT_EQ(7, connection.readAccount("s:5")->document()["coins"].asInt());
+}
+
+// A source of waiting copies (the database batch) takes its own lock before the connection's write
+// lock: a read asks it without holding the write lock, so a source that writes while it is asked
+// (a batch's run under way) goes on, and the read then finds the copy given. A source removed is
+// asked no more.
+TEST_F(ConnectionTest, AReadAsksItsSourcesBeforeItTakesTheWriteLock) {
+    struct WritingSource : WaitingCopies {
+        Connection* connection = nullptr;
+        eng::Handle<Player> copy;
+        int asked = 0;
+        eng::Handle<Object> waitingCopy(const std::string& fileName) override {
+            ++asked;
+            if (fileName != copy->getFileName()) return nullptr;
+            EXPECT_TRUE(connection->write(copy));
+            return copy;
+        }
+    };
+    Connection connection(folder);
+    ASSERT_TRUE(connection.write(playerFor("s:8", ", \"currencyCurrent\": 1")));
+    WritingSource source;
+    source.connection = &connection;
+    source.copy = playerFor("s:8", ", \"currencyCurrent\": 2");
+    connection.addWaitingCopies(&source);
+    {
+        testsupport::Watchdog watch("a read whose source writes");
+        EXPECT_EQ(2, connection.readPlayer("s:8")->getCurrencyCurrent());
+    }
+    EXPECT_EQ(1, source.asked);
+    connection.removeWaitingCopies(&source);
+    source.copy->setCurrencyCurrent(3);
+    EXPECT_EQ(2, connection.readPlayer("s:8")->getCurrencyCurrent());
+    EXPECT_EQ(1, source.asked);
 }
 
 // A folder where a record file goes holds no record and takes none: reading it fails like reading a

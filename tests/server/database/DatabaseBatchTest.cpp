@@ -41,7 +41,9 @@ protected:
           clock(new eng::ManualClock(IceUtil::Time::seconds(1000))),
           batch(new DatabaseBatch(connection, nullptr, clock)), callback(new CountingCallback) {}
 
-    ~BatchTest() override { batch->close(); }
+    ~BatchTest() override {
+        if (batch) batch->close();
+    }
 
     eng::Handle<Player> player(int n) {
         eng::Handle<Player> p = new Player("{\"id\": \"player-" + std::to_string(n) + "\"}");
@@ -253,6 +255,80 @@ TEST_F(BatchTest, AnOlderCopyWrittenLastNeverReplacesTheNewerOne) {
     next->setCurrencyCurrent(5);
     batch->close();
     EXPECT_EQ(next->toJSON(), stored(22));
+}
+
+// A level's copy of a player, changed, waits in the batch (held by its level, or removed and waiting
+// for the next run) while the file still holds the record it is to replace. A read of the player
+// (a login) reads the newest of the batch's dirty copies, the connection's kept write and the file,
+// by revision: the batch's copy until the session writes a copy changed after it, or a write that
+// failed is kept for a copy changed before it. Other players, and clean copies, read from the file;
+// so does everything once the batch has gone.
+TEST_F(BatchTest, AReadOfAPlayerReadsTheNewestOfTheBatchsDirtyCopiesTheKeptWriteAndTheFile) {
+    const auto currencyRead = [this](int n) {
+        return connection->readPlayer("s:" + std::to_string(n))->getCurrencyCurrent();
+    };
+    const eng::Handle<Player> stored = player(30);
+    stored->setCurrencyCurrent(1);
+    ASSERT_TRUE(connection->write(stored));
+    const eng::Handle<Player> other = player(31);
+    other->setCurrencyCurrent(1);
+    ASSERT_TRUE(connection->write(other));
+
+    const eng::Handle<Player> level = new Player(stored->toJSON());
+    const eng::Handle<Player> clean = new Player(other->toJSON());
+    batch->add(level);
+    batch->add(clean);
+    EXPECT_EQ(1, currencyRead(30)) << "a clean copy waits for no write";
+    level->setCurrencyCurrent(2);
+    EXPECT_EQ(2, currencyRead(30)) << "held by its level";
+    EXPECT_EQ(1, currencyRead(31));
+    EXPECT_FALSE(batch->remove({level}, nullptr));
+    EXPECT_EQ(2, currencyRead(30)) << "removed, waiting for the next run";
+    EXPECT_EQ(1, decodePlayerRecord(bytesOf(temp.read("db/ps30")))->getCurrencyCurrent()) << "not on disk yet";
+
+    // Of two levels' copies, the one changed last.
+    const eng::Handle<Player> next = new Player(stored->toJSON());
+    batch->add(next);
+    next->setCurrencyCurrent(3);
+    EXPECT_EQ(3, currencyRead(30));
+    level->setCurrencyCurrent(4);
+    EXPECT_EQ(4, currencyRead(30));
+    EXPECT_FALSE(batch->remove({next}, nullptr));
+    runAfter(5);
+    EXPECT_EQ(4, currencyRead(30));
+    EXPECT_EQ(4, decodePlayerRecord(bytesOf(temp.read("db/ps30")))->getCurrencyCurrent());
+
+    // The session's copy, changed after the level's and written: the level's is to be passed over.
+    const eng::Handle<Player> session = connection->readPlayer("s:30");
+    batch->add(level);
+    level->setCurrencyCurrent(5);
+    session->parse(level->toJSON());
+    session->setCurrencyCurrent(6);
+    ASSERT_TRUE(connection->write(session));
+    EXPECT_EQ(6, currencyRead(30));
+
+    // While writes fail: the level's copy changed after the kept one is read, then the kept one
+    // changed after it.
+    {
+        testsupport::NoFileGrowth full;
+        session->setCurrencyCurrent(7);
+        EXPECT_FALSE(connection->write(session));
+        level->setCurrencyCurrent(8);
+        EXPECT_EQ(8, currencyRead(30));
+        session->setCurrencyCurrent(9);
+        EXPECT_FALSE(connection->write(session));
+        EXPECT_EQ(9, currencyRead(30));
+    }
+    EXPECT_EQ(0u, connection->retryUnsaved());
+
+    level->setCurrencyCurrent(10);
+    batch->close();
+    EXPECT_EQ(10, currencyRead(30));
+    level->setCurrencyCurrent(11);
+    EXPECT_EQ(10, currencyRead(30)) << "a closed batch holds no copy";
+    batch = nullptr;
+    EXPECT_EQ(10, currencyRead(30));
+    EXPECT_EQ(1, currencyRead(31));
 }
 
 TEST_F(BatchTest, CallbackComesAfterItsWritesFailedOrNotAndMayUseTheBatch) {

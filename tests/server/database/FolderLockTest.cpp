@@ -4,6 +4,7 @@
 
 #include "support/CaptureAppender.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <eng/File>
 #include <eng/Logger>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <sched.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -75,15 +78,25 @@ TEST_F(FolderLockTest, AHolderThatDiesLeavesTheFolderFree) {
         if (::write(ready[1], &held, 1) != 1) ::_exit(1);
         for (;;) ::pause();
     }
+    // Whatever the test's outcome, the child goes: left behind, it would hold the test's output
+    // open, and ctest would wait for it.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { testsupport::endChild(pid, SIGKILL, std::chrono::seconds(10)); }
+    } reaper{child};
     ::close(ready[1]);
     char held = 0;
-    ASSERT_EQ(1, ::read(ready[0], &held, 1));
+    pollfd said{ready[0], POLLIN, 0};
+    const int waited = ::poll(&said, 1, static_cast<int>(std::chrono::milliseconds(testsupport::PATIENCE).count()));
+    const bool told = waited == 1 && ::read(ready[0], &held, 1) == 1;
     ::close(ready[0]);
+    ASSERT_TRUE(told) << "the child never said whether it holds the lock";
     ASSERT_EQ('y', held);
     EXPECT_THROW(FolderLock{folder}, FolderInUseException);
 
     ASSERT_EQ(0, ::kill(child, SIGKILL));
     ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+    reaper.pid = -1;
     EXPECT_TRUE(FolderLock(folder).isHeld());
 }
 

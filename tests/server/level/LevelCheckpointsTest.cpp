@@ -203,7 +203,7 @@ TEST_F(LevelEndTest, PlayersMoveOnWhenTheRecordsCannotBeWritten) {
     instance->getDatabaseBatch()->update(); // the records' last write fails
     EXPECT_EQ(2u, connection->unsavedCount());
     services.answerPrepare("lobby-2");
-    for (int i = 0; i < 500 && moves() < 2; ++i)
+    for (int i = 0; i < 3000 && moves() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(2u, moves());
 

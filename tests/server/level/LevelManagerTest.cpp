@@ -25,6 +25,7 @@
 #include "support/CaptureAppender.h"
 #include "support/PngSupport.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 #include "support/ZipSupport.h"
 
 #include <assetc/AssetWriter.h>
@@ -302,7 +303,8 @@ private:
 };
 
 // Holds the queue's worker until the queue is stopped: what is posted meanwhile gets the
-// cancelled run of a server that stops before it.
+// cancelled run of a server that stops before it. A minute at most: a test that stopped early
+// never stops the queue.
 class HoldUntilStopped : public GameTask {
 public:
     explicit HoldUntilStopped(GameTaskQueue& queue) : m_queue(queue) {}
@@ -310,7 +312,8 @@ public:
         started.set_value();
         if (cancelled)
             return;
-        for (;;) {
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
+        while (std::chrono::steady_clock::now() < deadline) {
             try {
                 m_queue.execute(new levelsupport::WorkTask([] {}));
             } catch (const IceUtil::IllegalArgumentException&) {
@@ -465,7 +468,8 @@ protected:
         const eng::Handle<HoldUntilStopped> hold(new HoldUntilStopped(*queue));
         std::future<void> started = hold->started.get_future();
         queue->execute(hold);
-        started.wait();
+        ASSERT_EQ(std::future_status::ready, started.wait_for(testsupport::PATIENCE))
+            << "the worker never took the hold";
         calls();
         instance->shutdown();
     }

@@ -245,6 +245,8 @@ TEST_F(LSInstanceTest, AConnectionWhoseSessionEndedIsReleasedAndClosesWhenIdle) 
     // A new session on the same connection: served, and no longer closed when idle.
     factory->create(Ice::ByteSeq(1, 7), member);
     external(player, "f")->ice_ping();
+    // A pause for what must not come: the close of an idle released connection, which comes after
+    // a second here.
     IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2500));
     EXPECT_EQ(connection, external(player, "f")->ice_getConnection()) << "a bound connection closed";
     external(player, "f")->ice_ping();

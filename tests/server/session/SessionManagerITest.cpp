@@ -10,6 +10,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <eng/Exception>
 #include <eng/Logger>
@@ -240,8 +241,11 @@ TEST_F(SessionManagerTest, SimultaneousFirstLoginsMakeOneAccount) {
     Client b(server.endpoint());
     std::thread first([&] { a.login("s:42", SessionServerFixture::secret()); });
     std::thread second([&] { b.login("s:42", SessionServerFixture::secret()); });
-    first.join();
-    second.join();
+    {
+        testsupport::Watchdog watch("the two simultaneous logins");
+        first.join();
+        second.join();
+    }
     EXPECT_EQ(1u, capture.count("Creating new account"));
     EXPECT_EQ(2u, server.instance->getSessions().size());
 }
@@ -297,7 +301,9 @@ TEST_F(SessionManagerTest, AMissingOrDamagedPlayerRecordGetsAFreshPlayerAtLogin)
         Client again(server.endpoint());
         again.login("s:42", SessionServerFixture::secret());
         again.initialize();
-        IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(300));
+        // A pause for what must not come: a second notice, which the server would send right
+        // behind its answer.
+        IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(200));
         for (const std::string& event : again.events->getEvents())
             EXPECT_EQ(std::string::npos, event.find("globalChat")) << c.name << ": told twice";
         if (!c.damaged) {

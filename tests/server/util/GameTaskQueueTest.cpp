@@ -1,6 +1,7 @@
 #include <util/GameTaskQueue.h>
 
 #include <support/CaptureAppender.h>
+#include <support/Waiting.h>
 
 #include <eng/Clock>
 #include <eng/Exception>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -66,38 +68,46 @@ GameTaskPtr named(Journal& journal, const std::string& name) {
     return task([&journal, name](bool cancelled) { journal.add(cancelled ? name + "!" : name); });
 }
 
-// Holds the worker inside a task until opened.
+// Holds the worker inside a task until opened, for a minute at most. Its state is shared with the
+// task, and going out of scope opens it: a test that stopped early lets the worker go.
 class Gate {
 public:
+    ~Gate() { open(); }
     GameTaskPtr task() {
-        return GameTaskPtr(new FnTask([this](bool) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_worker = std::this_thread::get_id();
-            m_entered = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
+        const std::shared_ptr<State> state = m_state;
+        return GameTaskPtr(new FnTask([state](bool) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->worker = std::this_thread::get_id();
+            state->entered = true;
+            state->changed.notify_all();
+            if (!state->changed.wait_for(lock, testsupport::PATIENCE, [&state] { return state->open; }))
+                ADD_FAILURE() << "the gate stayed shut";
         }));
     }
-    void waitEntered() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_entered; });
+    // False when the worker did not reach the gate in time.
+    bool waitEntered() {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, testsupport::PATIENCE, [this] { return m_state->entered; });
     }
     void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
     }
     std::thread::id worker() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_worker;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->worker;
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_open = false;
-    std::thread::id m_worker;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+        std::thread::id worker;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 std::string reasonOf(const std::function<void()>& call) {
@@ -110,14 +120,16 @@ std::string reasonOf(const std::function<void()>& call) {
 }
 
 // Spins (without sleeping) until destroy has marked the queue destroyed, while the worker may
-// still be busy.
-void waitUntilMarkedDestroyed(GameTaskQueue& queue) {
+// still be busy; false when that did not happen in time.
+bool waitUntilMarkedDestroyed(GameTaskQueue& queue) {
     GameTaskPtr probe = task([](bool) {});
-    for (;;) {
-        if (reasonOf([&] { queue.schedule(probe, Time::seconds(3600)); }) == "timer destroyed") return;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::PATIENCE;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (reasonOf([&] { queue.schedule(probe, Time::seconds(3600)); }) == "timer destroyed") return true;
         queue.cancel(probe);
         std::this_thread::yield();
     }
+    return false;
 }
 
 class GameTaskQueueTest : public ::testing::Test {
@@ -158,7 +170,7 @@ TEST_F(GameTaskQueueTest, RepeatedTaskCountsItsIntervalFromTheEndOfItsRun) {
 TEST_F(GameTaskQueueTest, PostedTasksRunInPostingOrderInOnePassBeforeADueTimedTask) {
     Gate gate;
     queue->execute(gate.task());
-    gate.waitEntered();
+    ASSERT_TRUE(gate.waitEntered());
 
     queue->schedule(named(journal, "timed"), Time()); // due at once, but posted work goes first
     queue->execute(task([&](bool) {
@@ -372,7 +384,7 @@ TEST_F(GameTaskQueueTest, ATaskReleasedByTheQueueMayCallItFromItsDestructor) {
 TEST_F(GameTaskQueueTest, DestroyFromAnotherThreadRunsWaitingPostedTasksCancelledAndDropsTimedOnes) {
     Gate gate;
     queue->execute(gate.task());
-    gate.waitEntered();
+    ASSERT_TRUE(gate.waitEntered());
     std::thread::id ranOn[2];
     queue->execute(task([&](bool cancelled) {
         ranOn[0] = std::this_thread::get_id();
@@ -393,7 +405,11 @@ TEST_F(GameTaskQueueTest, DestroyFromAnotherThreadRunsWaitingPostedTasksCancelle
         queue->destroy();
         whenDestroyReturned = journal.entries();
     });
-    waitUntilMarkedDestroyed(*queue);
+    if (!waitUntilMarkedDestroyed(*queue)) {
+        gate.open();
+        destroyer.join();
+        FAIL() << "destroy never marked the queue destroyed";
+    }
     queue->destroy(); // the second call returns at once, while the worker is still held
     EXPECT_EQ("timer destroyed", reasonOf([&] { queue->execute(named(journal, "z")); }));
     EXPECT_EQ("timer destroyed", reasonOf([&] { queue->scheduleRepeated(named(journal, "z"), Time()); }));
@@ -408,26 +424,27 @@ TEST_F(GameTaskQueueTest, DestroyFromAnotherThreadRunsWaitingPostedTasksCancelle
     EXPECT_EQ(expected, journal.entries());
 }
 
-// Tells when the queue is deleted, which happens once its worker has ended and let go of it.
+// Tells when the queue is deleted, which happens once its worker has ended and let go of it. The
+// promise is shared: a test that gave up waiting leaves it to the worker.
 class ObservedQueue : public GameTaskQueue {
 public:
-    ObservedQueue(const eng::Handle<eng::Clock>& clock, std::promise<void>& deleted)
+    ObservedQueue(const eng::Handle<eng::Clock>& clock, const std::shared_ptr<std::promise<void> >& deleted)
         : GameTaskQueue(clock), m_deleted(deleted) {}
-    ~ObservedQueue() override { m_deleted.set_value(); }
+    ~ObservedQueue() override { m_deleted->set_value(); }
 
 private:
-    std::promise<void>& m_deleted;
+    std::shared_ptr<std::promise<void> > m_deleted;
 };
 
 TEST_F(GameTaskQueueTest, DestroyFromATaskDetachesTheWorkerWhichKeepsTheQueueUntilItEnds) {
-    std::promise<void> deleted;
-    std::future<void> gone = deleted.get_future();
+    const auto deleted = std::make_shared<std::promise<void> >();
+    std::future<void> gone = deleted->get_future();
     ObservedQueue* raw = new ObservedQueue(clock, deleted);
     GameTaskQueuePtr own(raw);
 
     Gate gate;
     own->execute(gate.task());
-    gate.waitEntered();
+    ASSERT_TRUE(gate.waitEntered());
     own->execute(task([&journal = journal, raw](bool cancelled) {
         raw->destroy(); // returns at once on the worker
         journal.add(cancelled ? "destroyer!" : "destroyer");
@@ -438,7 +455,7 @@ TEST_F(GameTaskQueueTest, DestroyFromATaskDetachesTheWorkerWhichKeepsTheQueueUnt
     own->schedule(named(journal, "timed"), Time());
     own = nullptr; // only the worker holds the queue now
     gate.open();
-    gone.wait();
+    ASSERT_EQ(std::future_status::ready, gone.wait_for(testsupport::PATIENCE)) << "the worker kept the queue";
 
     EXPECT_EQ((std::vector<std::string>{"destroyer", "timer destroyed", "same pass"}), journal.entries());
 }
@@ -476,9 +493,10 @@ TEST_F(GameTaskQueueTest, ATaskThatThrowsIsLoggedAndTheWorkerGoesOn) {
 TEST(GameTaskQueueRealClockTest, ATimedTaskRunsOnTheMonotonicClock) {
     GameTaskQueuePtr queue(new GameTaskQueue());
     EXPECT_FALSE(queue->clock()->now() == Time());
-    std::promise<bool> ran;
-    std::future<bool> result = ran.get_future();
-    queue->schedule(task([&](bool cancelled) { ran.set_value(cancelled); }), Time::milliSeconds(1));
+    const auto ran = std::make_shared<std::promise<bool> >();
+    std::future<bool> result = ran->get_future();
+    queue->schedule(task([ran](bool cancelled) { ran->set_value(cancelled); }), Time::milliSeconds(1));
+    ASSERT_EQ(std::future_status::ready, result.wait_for(testsupport::PATIENCE)) << "the timed task never ran";
     EXPECT_FALSE(result.get());
     queue->destroy();
 }

@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/Waiting.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -65,11 +67,11 @@ public:
     }
     // The router's port, once ready.
     int port() const { return m_port; }
-    // Ends the host in order; its exit status.
+    // Ends the host in order; its exit status. A host that has not ended within a minute is
+    // killed (-1 then).
     int stop() {
         if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, &m_status, 0);
+            m_status = endChild(m_pid, SIGTERM, PATIENCE);
             m_pid = -1;
         }
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;

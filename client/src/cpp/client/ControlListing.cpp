@@ -150,11 +150,15 @@ bool ControlListing::writeScreenshotCopy() {
     return true;
 }
 
-bool ControlListing::takeRequest() {
+bool ControlListing::hasRequest() const {
     if (path.empty()) return false;
-    const std::string request = path + ".request";
-    // Removing it is the test: one request, one answer, whoever made it.
-    return ::unlink(request.c_str()) == 0;
+    return ::access((path + ".request").c_str(), F_OK) == 0;
+}
+
+void ControlListing::removeRequest() {
+    if (path.empty()) return;
+    // The harness makes its next request only once this one is gone, so nothing newer is lost.
+    ::unlink((path + ".request").c_str());
 }
 
 bool ControlListing::update(Gwen::Controls::Canvas* canvas, bool force, Gwen::Controls::Canvas* hud,

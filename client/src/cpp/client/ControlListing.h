@@ -32,8 +32,9 @@
 // which a hero swap changes.
 // They are taken when the window's current panel changes and on request (setEntities), not
 // every frame, since they move all the time: a harness asks for fresh positions by creating
-// the file "<listing>.request", which the window answers by taking them, writing the listing
-// and removing the request, or by F12.
+// the file "<listing>.request", which the window answers at the end of a frame by taking them,
+// writing the listing and only then removing the request (a harness that finds the request gone
+// reads the answer, never the listing of the frame before), or by F12.
 //
 // The file is replaced whole (temporary file and rename), only when its text changed, so that a
 // reader never sees half of it; it is not synced, since only a reader of the running game needs
@@ -93,8 +94,10 @@ public:
     const std::vector<ListedEntity>& getEntities() const { return entities; }
     // The last listing written, copied to "<path>.screenshot"; false when that failed (logged).
     bool writeScreenshotCopy();
-    // True once for each request file found (which it removes).
-    bool takeRequest();
+    // Whether a harness asks for an answer ("<listing>.request" is there).
+    bool hasRequest() const;
+    // Removes the request, once its answer is written.
+    void removeRequest();
     // Where the scene's entities stand in a window of that size, through the scene's camera;
     // none without a scene or camera.
     static std::vector<ListedEntity> locateEntities(LevelScene* scene, int width, int height);

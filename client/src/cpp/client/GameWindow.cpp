@@ -217,12 +217,17 @@ void GameWindow::tick() {
     if (!tasksRun) runTaskQueues();
 
     render();
-    // After drawing, when the canvas has laid out what this frame shows.
-    if (controlListing) updateControlListing(controlListing->takeRequest());
+    // After drawing, when the canvas has laid out what this frame shows. A request is removed only
+    // once this frame's listing is in place: the harness reads the listing as soon as it finds the
+    // request gone. A failed write leaves the request for the next frame to answer.
+    if (controlListing) {
+        const bool requested = controlListing->hasRequest();
+        if (updateControlListing(requested) && requested) controlListing->removeRequest();
+    }
     swapBuffers();
 }
 
-void GameWindow::updateControlListing(bool requested) {
+bool GameWindow::updateControlListing(bool requested) {
     MenuPanel* hub = getMenuHub();
     const void* panel = hub ? hub->getCurrentPanel() : nullptr;
     LevelScene* level = dynamic_cast<LevelScene*>(canvasRenderer->scene.get());
@@ -235,7 +240,7 @@ void GameWindow::updateControlListing(bool requested) {
     if (session && session->getLevel() && session->getLevel()->uiManager &&
         session->getLevel()->uiManager->getGwenHud())
         hud = session->getLevel()->uiManager->getGwenHud()->getCanvas();
-    controlListing->update(canvas, requested, hud, level);
+    return controlListing->update(canvas, requested, hud, level);
 }
 
 void GameWindow::runTaskQueues() {

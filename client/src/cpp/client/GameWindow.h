@@ -289,8 +289,8 @@ protected:
     // The hub's current panel when the listing last took the scene's entities (compared only).
     const void* listedPanel = nullptr;
     // Fresh entity positions into the listing when the current panel changed or when asked
-    // (`requested`), then the listing written if it changed or was asked for.
-    void updateControlListing(bool requested);
+    // (`requested`), then the listing written if it changed or was asked for; true when written.
+    bool updateControlListing(bool requested);
 
     eng::Handle<Configuration> configuration;
     Platform::Service* platform;

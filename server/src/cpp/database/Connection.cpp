@@ -350,9 +350,51 @@ bool Connection::readFile(const std::string& fileName, std::vector<uint8_t>& byt
     return true;
 }
 
+void Connection::addWaitingCopies(WaitingCopies* source) {
+    IceUtil::Mutex::Lock lock(m_sourcesMutex);
+    if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end()) m_sources.push_back(source);
+}
+
+void Connection::removeWaitingCopies(WaitingCopies* source) {
+    IceUtil::Mutex::Lock lock(m_sourcesMutex);
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+}
+
+eng::Handle<Object> Connection::waitingCopy(const std::string& fileName) {
+    IceUtil::Mutex::Lock lock(m_sourcesMutex);
+    eng::Handle<Object> newest;
+    uint64_t newestRevision = 0;
+    for (WaitingCopies* source : m_sources) {
+        const eng::Handle<Object> copy = source->waitingCopy(fileName);
+        if (!copy) continue;
+        const uint64_t revision = copy->getRevision();
+        if (!newest || revision > newestRevision) {
+            newest = copy;
+            newestRevision = revision;
+        }
+    }
+    return newest;
+}
+
 bool Connection::readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    // Asked first: a source's lock comes before the write lock. A copy it gives that is written
+    // before the lock below is taken is then the newest given, and read from the file or the kept
+    // record like any other.
+    const eng::Handle<Object> waiting = waitingCopy(fileName);
     // Under the write lock: a write of the file under way either succeeds first or is kept first.
     IceUtil::Mutex::Lock lock(m_writeMutex);
+    if (waiting) {
+        // The level's copy of a player waiting in the batch, and not yet given: the file, and any
+        // kept record, hold what its write is to replace, unless a copy changed after it (the
+        // session's, which took the level's back) was given since; then its write is to be passed
+        // over, and so is it here. A copy without revisions is written after the kept ones.
+        const uint64_t revision = waiting->getRevision();
+        const std::map<std::string, uint64_t>::const_iterator given = m_newestRevisions.find(fileName);
+        if (revision == 0 || given == m_newestRevisions.end() || revision > given->second) {
+            bytes = encodeRecord(waiting->toJSON(), m_key);
+            return true;
+        }
+    }
     const std::map<std::string, Unsaved>::const_iterator kept = m_unsaved.find(fileName);
     if (kept == m_unsaved.end()) return readFile(fileName, bytes);
     // The file still holds what the kept write is to replace (the disk was full, say); read from

@@ -31,11 +31,22 @@
 // connection's save observer hears of the first failure of each cause, and of
 // the moment every kept record is on disk again.
 //
+// Writes also wait outside the connection: the database batch holds a level's
+// copy of a player, changed, for up to 5 s after the level let it go (60 s while
+// the level still holds it). The batch registers with the connection as a source
+// of such copies (WaitingCopies), and a read of a file reads the newest of the
+// waiting copies, the kept record and the file: a waiting copy wins unless a
+// copy changed after it (by revision) was given to the connection since. So a
+// login right after a level reads the level's progress, and the record it builds
+// (newer than the level's copy) is written with that progress, never over it.
+//
 // Reads, writes, retries and the list of records to retry are serialised by the
-// connection's write lock. That only one server runs over a folder is its
-// host's to hold (database/FolderLock.h); a server that started over a folder it
-// could not write hands its lock to the connection, which takes it before it
-// writes (setFolderLock).
+// connection's write lock. A read asks the sources before it takes that lock, as
+// a source's lock comes before the connection's; the list of sources has a lock
+// of its own, held while they are asked. That only one server runs over a folder
+// is its host's to hold (database/FolderLock.h); a server that started over a
+// folder it could not write hands its lock to the connection, which takes it
+// before it writes (setFolderLock).
 #ifndef SERVER_DATABASE_CONNECTION_H
 #define SERVER_DATABASE_CONNECTION_H
 
@@ -83,6 +94,19 @@ public:
     virtual void folderSetAside(const std::string& path, const std::string& aside) = 0;
 };
 
+// Holds records whose writes wait to be given to the connection (the database
+// batch's dirty records).
+class WaitingCopies {
+public:
+    // The waiting copy of the record file `fileName` changed last (Object::getRevision),
+    // or null when none waits. Called without the connection's write lock held; may
+    // take the source's own lock and a record's, never the connection's.
+    virtual eng::Handle<Object> waitingCopy(const std::string& fileName) = 0;
+
+protected:
+    ~WaitingCopies() = default;
+};
+
 class Connection : public virtual EngObject {
 public:
     // Normalises the folder and creates it (one level, mode 0777) when missing;
@@ -108,12 +132,19 @@ public:
     // How many records wait for a retry.
     size_t unsavedCount() const;
 
+    // A source of waiting copies that every read asks from now on, until it is
+    // removed. Not held: a source removes itself before it goes, holding none of
+    // its own locks (removing waits for a read that is asking it).
+    void addWaitingCopies(WaitingCopies* source);
+    void removeWaitingCopies(WaitingCopies* source);
+
     // The one observer of the writes; null for none.
     void setSaveObserver(const eng::Handle<SaveObserver>& observer);
     eng::Handle<SaveObserver> getSaveObserver() const;
 
     // The record of the user, or null when the user has no file yet; while a
-    // write of the file is kept for a retry, a copy of the kept record. Throws
+    // write of the file waits (a source's copy, or a write kept for a retry), a
+    // copy of the newest record waiting (see above). Throws
     // eng::IllegalArgumentException for a user id that names no file (see
     // RecordFile.h), eng::IOException when the file cannot be read (something
     // other than a file in its place among them) and eng::ReadException when it
@@ -121,7 +152,7 @@ public:
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
     // The unscrambled text of the user's record file of `kind` ('a' account, 'p'
-    // player), whatever it holds (the kept record's, as for the reads): for what
+    // player), whatever it holds (a waiting record's, as for the reads): for what
     // can still be read of a file that makes no record. False when there is no
     // file; exceptions as for the reads.
     bool readText(char kind, const std::string& userId, std::string& text);
@@ -162,8 +193,10 @@ private:
 
     void removeStaleTemporaryFiles() const;
     bool readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const;
-    // The kept record's bytes, or else readFile's.
+    // The newest waiting record's bytes (a source's copy, or the kept record), or else readFile's.
     bool readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
+    // The sources' waiting copy of the file changed last, or null.
+    eng::Handle<Object> waitingCopy(const std::string& fileName);
     // setAside; the caller holds m_writeMutex.
     std::string setAsideLocked(char kind, const std::string& userId);
     // The write of a named record; the caller holds m_writeMutex.
@@ -181,6 +214,11 @@ private:
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
     eng::Handle<SaveObserver> m_observer;
     std::shared_ptr<FolderLock> m_folderLock;
+
+    // Held while the sources are asked, so that none goes meanwhile: taken before a
+    // source's lock, never while m_writeMutex is held.
+    IceUtil::Mutex m_sourcesMutex;
+    std::vector<WaitingCopies*> m_sources;
 };
 
 class ConnectionManager : public virtual EngObject {

@@ -2,6 +2,7 @@
 
 #include "database/Connection.h"
 
+#include <eng/Exception>
 #include <eng/Logger>
 
 #include <exception>
@@ -38,14 +39,23 @@ DatabaseBatch::DatabaseBatch(const eng::Handle<Connection>& connection, const Ic
                              const eng::Handle<eng::Clock>& clock)
     : m_connection(connection), m_timer(timer), m_clock(clock), m_lastFullPass(clock->now()),
       m_closed(false) {
+    // First: a null connection fails here, before anything refers to the batch.
+    m_connection->addWaitingCopies(this);
     if (m_timer) {
         m_task = new UpdateTask(this);
-        m_timer->scheduleRepeated(m_task, TASK_PERIOD);
+        try {
+            m_timer->scheduleRepeated(m_task, TASK_PERIOD);
+        } catch (...) {
+            m_connection->removeWaitingCopies(this);
+            throw;
+        }
     }
 }
 
 DatabaseBatch::~DatabaseBatch() {
     cancelTask();
+    // Waits for a read that is asking the batch; the batch's mutex is not held.
+    m_connection->removeWaitingCopies(this);
 }
 
 void DatabaseBatch::cancelTask() {
@@ -122,19 +132,50 @@ void DatabaseBatch::update() {
 }
 
 void DatabaseBatch::close() {
+    {
+        IceUtil::Mutex::Lock lock(m_mutex);
+        cancelTask();
+        m_closed = true;
+        for (const eng::Handle<Object>& record : m_records)
+            if (record->isDirty()) m_connection->write(record);
+        m_records.clear();
+        for (const eng::Handle<Object>& record : m_pending)
+            if (record->isDirty()) m_connection->write(record);
+        m_pending.clear();
+        const size_t unsaved = m_connection->retryUnsaved();
+        if (unsaved != 0)
+            ENG_LOG_ERROR(databaseBatchLogger,
+                          "%d records could not be saved before the server stopped; their changes are lost", unsaved);
+    }
+    // Only now: until every record was given to the connection, a read had to find it here.
+    // Outside the mutex, which a read asking the batch may be waiting for.
+    m_connection->removeWaitingCopies(this);
+}
+
+eng::Handle<Object> DatabaseBatch::waitingCopy(const std::string& fileName) {
     IceUtil::Mutex::Lock lock(m_mutex);
-    cancelTask();
-    m_closed = true;
-    for (const eng::Handle<Object>& record : m_records)
-        if (record->isDirty()) m_connection->write(record);
-    m_records.clear();
-    for (const eng::Handle<Object>& record : m_pending)
-        if (record->isDirty()) m_connection->write(record);
-    m_pending.clear();
-    const size_t unsaved = m_connection->retryUnsaved();
-    if (unsaved != 0)
-        ENG_LOG_ERROR(databaseBatchLogger, "%d records could not be saved before the server stopped; their changes are lost",
-                      unsaved);
+    eng::Handle<Object> newest;
+    uint64_t newestRevision = 0;
+    // Removed records first, then the others, as a run writes them: of copies without revisions,
+    // the one written last is taken.
+    const auto consider = [&](const eng::Handle<Object>& record) {
+        if (!record->isDirty()) return;
+        std::string name;
+        try {
+            name = record->getFileName();
+        } catch (const eng::Exception&) {
+            return; // names no file: nothing is read in its place
+        }
+        if (name != fileName) return;
+        const uint64_t revision = record->getRevision();
+        if (!newest || revision >= newestRevision) {
+            newest = record;
+            newestRevision = revision;
+        }
+    };
+    for (const eng::Handle<Object>& record : m_pending) consider(record);
+    for (const eng::Handle<Object>& record : m_records) consider(record);
+    return newest;
 }
 
 } // namespace Database

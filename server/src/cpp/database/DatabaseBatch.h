@@ -18,12 +18,19 @@
 // from the session, in memory, and a record that could not be written stays with
 // the connection's retries. A full disk must not hold the players in the results.
 //
-// Lock order: the batch's mutex, then the connection's write lock, then a
-// record's. Callbacks run after the batch's mutex is released, so they may call
-// add or remove.
+// Until it is closed, the batch is a source of waiting copies of its connection
+// (Connection.h): a read of a player's file reads the batch's dirty copy of that
+// player (removed and waiting for the next run, or still held by its level) when
+// it is the newest, not the older record on disk. A batch's dirty records are
+// waiting writes as much as the connection's kept ones.
+//
+// Lock order: the connection's list of sources, then the batch's mutex, then the
+// connection's write lock, then a record's. Callbacks run after the batch's mutex
+// is released, so they may call add or remove.
 #ifndef SERVER_DATABASE_DATABASEBATCH_H
 #define SERVER_DATABASE_DATABASEBATCH_H
 
+#include "database/Connection.h"
 #include "database/Object.h"
 
 #include <eng/Clock>
@@ -35,11 +42,10 @@
 #include <IceUtil/Timer.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Database {
-
-class Connection;
 
 class ConfirmRemoveCallback : public virtual EngObject {
 public:
@@ -61,17 +67,19 @@ private:
     Method m_method;
 };
 
-class DatabaseBatch : public virtual EngObject {
+class DatabaseBatch : public virtual EngObject, public WaitingCopies {
 public:
     static const IceUtil::Time TASK_PERIOD;        // 5 s
     static const IceUtil::Time FULL_PASS_INTERVAL; // 60 s
 
     // Schedules the task on `timer` every 5 s (first run 5 s from now). With a
     // null timer nothing is scheduled and the owner calls update itself. The
-    // 60 s rule reads `clock`.
+    // 60 s rule reads `clock`. Registers with the connection as a source of
+    // waiting copies.
     DatabaseBatch(const eng::Handle<Connection>& connection, const IceUtil::TimerPtr& timer,
                   const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
-    // Cancels the task if close was not called, so it never runs on a dead batch.
+    // Cancels the task if close was not called, so it never runs on a dead batch,
+    // and leaves the connection's sources.
     ~DatabaseBatch();
 
     // Puts the record into the batch (once per object); it is not written now.
@@ -89,8 +97,13 @@ public:
     // Stops the task and writes every dirty record of the batch once more (their
     // dirty flags stay set), and has the connection retry its failed writes a last
     // time; what is still not on disk then is lost, which an Error line says.
-    // Then the batch is empty. Queued callbacks are not confirmed.
+    // Then the batch is empty and leaves the connection's sources. Queued
+    // callbacks are not confirmed.
     void close();
+
+    // WaitingCopies: of the batch's dirty records (removed or not) whose file is
+    // `fileName`, the one changed last.
+    eng::Handle<Object> waitingCopy(const std::string& fileName) override;
 
 private:
     DatabaseBatch(const DatabaseBatch&) = delete;
