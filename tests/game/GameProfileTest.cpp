@@ -139,7 +139,7 @@ TEST_F(GameProfile, AnIdLineThatNoRecordsTakeBackStopsTheStartWithTheReason) {
         const std::string standardError = own.path() + "/stderr.txt";
         player.start(wrapper(own.path(), std::string("'") + THQ_EXECUTABLE + "'", standardError));
         const auto said = [&] { return player.log() + GamePlayer::readFile(standardError); };
-        ASSERT_TRUE(testsupport::closeStartFailureMessage(60, said))
+        ASSERT_TRUE(testsupport::closeStartFailureMessage(60, said)) << "no message box showed\n"
             << GamePlayer::readFile(standardError) << player.log();
         ASSERT_EQ(1, player.waitForExit(30)) << GamePlayer::readFile(standardError);
         const std::string error = GamePlayer::readFile(standardError);
@@ -172,7 +172,7 @@ TEST_F(GameProfile, ABrandNewProfileOnAFullDiskSaysWhyItCannotStart) {
         THQ_EXECUTABLE + "'";
     player.start(wrapper(home.path(), command, standardError));
     const auto said = [&] { return player.log() + GamePlayer::readFile(standardError); };
-    ASSERT_TRUE(testsupport::closeStartFailureMessage(60, said))
+    ASSERT_TRUE(testsupport::closeStartFailureMessage(60, said)) << "no message box showed\n"
         << GamePlayer::readFile(standardError) << player.log();
     ASSERT_EQ(1, player.waitForExit(30)) << GamePlayer::readFile(standardError);
     const std::string error = GamePlayer::readFile(standardError);

@@ -15,14 +15,20 @@ namespace testsupport {
 
 const char* const START_FAILURE_TITLE = "Thornquill cannot start";
 
-// The game's log line when SDL could not open the box (no X core fonts, say): then no box will come.
-inline bool boxCannotOpen(const std::string& log) {
-    return log.find(std::string("The message box \"") + START_FAILURE_TITLE + "\" cannot open: ") != std::string::npos;
+// No box will come: the game's log says SDL could not open it (no X core fonts, say), or its plain
+// line on standard error is there, which the game writes only once the box is gone or never came
+// (a start on a full disk, whose log cannot say why).
+inline bool boxCannotOpen(const std::string& said) {
+    if (said.find(std::string("The message box \"") + START_FAILURE_TITLE + "\" cannot open: ") != std::string::npos)
+        return true;
+    const std::string line = std::string(START_FAILURE_TITLE) + ": ";
+    return said.compare(0, line.size(), line) == 0 || said.find("\n" + line) != std::string::npos;
 }
 
 // Closes the box once it shows; false when none showed within `seconds`, or at once when `log`
-// (the game's log, read again on each look) says that the box cannot open: the caller's failure
-// message shows that line, SDL's reason in it. Only the window's id, checked to be hexadecimal,
+// (what the game said: its log and, where the caller has it, its standard error, read again on
+// each look) shows that no box will come: the caller's failure message shows why, SDL's reason in
+// the log where the log could be written. Only the window's id, checked to be hexadecimal,
 // reaches the shell.
 inline bool closeStartFailureMessage(int seconds, const std::function<std::string()>& log = nullptr) {
     // Each command gets a minute: a display that stopped answering would otherwise hold the test.
