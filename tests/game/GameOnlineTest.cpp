@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("THQ_TICKET_FOLDER");
-        if (host) EXPECT_EQ(0, host->stop()) << host->output();
+        if (host) { EXPECT_EQ(0, host->stop()) << host->output(); }
     }
 
     // A run tree of the player's own: the build's resources, each entry linked, with the host's

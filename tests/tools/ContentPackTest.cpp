@@ -164,7 +164,7 @@ TEST_F(ContentPackTest, FurtherFoldersJoinTheArchiveWithoutHidingANameTwice) {
     std::vector<std::string> names;
     for (const testsupport::ZipEntryContent& entry : testsupport::readZip(dir.file("00000000"))) {
         names.push_back(entry.name);
-        if (entry.name == "sgo/config.upgrades") EXPECT_EQ("costs", entry.data);
+        if (entry.name == "sgo/config.upgrades") { EXPECT_EQ("costs", entry.data); }
     }
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sgo/config.upgrades"));
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sgo/character.knight"));

@@ -240,9 +240,12 @@ TEST_F(AbilityControllerTest, TheLockOnTurnsFasterUpToItsLimit) {
     for (int i = 0; i < 60; ++i) {
         s.manager().updateTime(frame);
         const float speed = lockOn->getAngularSpeed();
-        if (i == 0) EXPECT_NEAR(3.1415927f / 60.0f, speed, 1e-5f) << "the first frame accelerates toward the target";
-        if (speed < 3.1415927f / 2.0f - 1e-4f && !reachedLimit)
+        if (i == 0) {
+            EXPECT_NEAR(3.1415927f / 60.0f, speed, 1e-5f) << "the first frame accelerates toward the target";
+        }
+        if (speed < 3.1415927f / 2.0f - 1e-4f && !reachedLimit) {
             EXPECT_NEAR(previous + 3.1415927f / 60.0f, speed, 1e-4f) << "frame " << i;
+        }
         if (std::fabs(speed - 3.1415927f / 2.0f) < 1e-4f) reachedLimit = true;
         EXPECT_LE(speed, 3.1415927f / 2.0f + 1e-5f) << "frame " << i;
         previous = speed;

@@ -139,7 +139,7 @@ TEST_F(KnockbackTest, ThePhasesFollowTheClipsTheAirTimeAndTheGroundTime) {
                 EXPECT_EQ(expected.second, controller->getPhase()) << "at " << expected.first;
             }
         }
-        if (c.airTime == 0.0f) EXPECT_FLOAT_EQ(0.0f, position().x) << "in place the being never moves";
+        if (c.airTime == 0.0f) { EXPECT_FLOAT_EQ(0.0f, position().x) << "in place the being never moves"; }
         kit.step(Frame, 2);
     }
 }

@@ -256,7 +256,7 @@ TEST_F(GWENSceneGLTest, TypedCharactersAndTheWheelReachTheCanvas) {
     frame();
     // The triggers of one input state run in the layer's order (object identity): compared as a set.
     std::vector<std::string> seen = callsOf("key");
-    for (const std::string& kind : {"char", "wheel"})
+    for (const char* kind : {"char", "wheel"})
         for (const std::string& call : callsOf(kind)) seen.push_back(call);
     std::sort(seen.begin(), seen.end());
     const std::vector<std::string> expected = {"char a", "key 31 1", "wheel 120"};

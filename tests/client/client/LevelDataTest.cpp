@@ -79,7 +79,7 @@ TEST(LevelDataTest, ATilesCellIsTheFloorOfItsPositionOverTheTileSize) {
         ASSERT_EQ(1u, data->getGridBuilder()->getTiles().size()) << c.spatial;
         const TileKey cell = data->getGridBuilder()->getTiles().begin()->first;
         EXPECT_EQ(c.cell, cell) << c.spatial;
-        if (c.cell.first == 0.0f) EXPECT_FALSE(std::signbit(cell.first)) << c.spatial;
+        if (c.cell.first == 0.0f) { EXPECT_FALSE(std::signbit(cell.first)) << c.spatial; }
     }
 }
 

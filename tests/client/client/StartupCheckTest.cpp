@@ -55,7 +55,7 @@ TEST(StartupCheckTest, TheContentArchiveOpensOrIsNamedWithWhatIsWrong) {
             continue;
         }
         EXPECT_NE(std::string::npos, check.archiveProblem().find(c.sentence)) << check.archiveProblem();
-        if (!c.path.empty()) EXPECT_NE(std::string::npos, check.archiveProblem().find(c.path));
+        if (!c.path.empty()) { EXPECT_NE(std::string::npos, check.archiveProblem().find(c.path)); }
         ASSERT_EQ(1u, errorsOf(capture).size());
         EXPECT_NE(std::string::npos, errorsOf(capture)[0].find(c.logged)) << errorsOf(capture)[0];
     }

@@ -286,9 +286,10 @@ TEST(EffectCGOReferences, QuotedNamesLoadAndEverythingElseIsInlineText) {
         effect->cgo = c.reference;
         effect->loadResources(s.bucket);
         EXPECT_EQ(c.loads, static_cast<bool>(effect->getLoadedCGO()));
-        if (!c.loads)
+        if (!c.loads) {
             EXPECT_EQ(1u, capture.count("creation of `LevelEffectI: id=lfx.1, cgo=" + std::string(c.reference) +
                                         "' CGO failed (id = `lfx.1')"));
+        }
     }
     EXPECT_EQ(0u, s.definitions->asked.count("../x"));
     EXPECT_EQ(0u, s.definitions->asked.count(".."));

@@ -88,8 +88,9 @@ TEST(LevelObserverU, EveryWrittenKindDecodesIntoAnEqualRecordInBatchOrder) {
             const T* record = observer.impl->as<T>(i);
             ASSERT_NE(nullptr, record) << "entry " << i;
             // Equal as the writer sees them: not every structure has a comparison.
-            if (i + 1 < expected.size())
+            if (i + 1 < expected.size()) {
                 EXPECT_EQ(batch(client.communicator, T()), batch(client.communicator, *record)) << "entry " << i;
+            }
         });
     }
     EXPECT_EQ(batch(client.communicator, moved("hero.2")),

@@ -437,7 +437,7 @@ TEST(ObserverUpdates, FailLevelTitles) {
         // The title the death menu is given (this level's UI has no Gwen HUD, so no menu).
         EXPECT_EQ(c.failed, capture.contains(std::string("SAFailLevel: title `") + c.title + "'")) << c.messageId;
         EXPECT_EQ(!c.failed, scene.kit.level->cameraControl->followingOwnCharacter) << c.messageId;
-        if (!c.failed) EXPECT_TRUE(capture.contains("couldn't find messageCGO")) << c.messageId;
+        if (!c.failed) { EXPECT_TRUE(capture.contains("couldn't find messageCGO")) << c.messageId; }
     }
 }
 

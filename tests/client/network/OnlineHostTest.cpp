@@ -125,8 +125,9 @@ protected:
         for (SessionHelperPtr& helper : helpers) helper->destroy();
         for (const networktest::RecordingCallbackPtr& callback : callbacks) {
             const std::vector<std::string> names = callback->names();
-            if (std::find(names.begin(), names.end(), "connected") != names.end())
+            if (std::find(names.begin(), names.end(), "connected") != names.end()) {
                 EXPECT_TRUE(callback->waitFor("disconnected"));
+            }
         }
         helpers.clear();
         callbacks.clear();

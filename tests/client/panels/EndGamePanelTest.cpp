@@ -411,7 +411,7 @@ TEST_F(EndGameTest, LivesAndLevelRewardsShowTheirTextsAndDropIntoTheStrip) {
         EXPECT_EQ(c.lives, panel->getPopup().getResultsArea()->livesTotal) << c.presented;
         LevelToolTip* tip = dynamic_cast<LevelToolTip*>(item->GetToolTip());
         EXPECT_EQ(c.levelTip, tip != nullptr);
-        if (tip) EXPECT_EQ("THE FIELD", tip->getTitle()->getName());
+        if (tip) { EXPECT_EQ("THE FIELD", tip->getTitle()->getName()); }
         ASSERT_TRUE(runUntil([&] { return panel->getPopup().getResultsArea()->presentationsDone; }, 3.0));
         delete panel;
         frame();

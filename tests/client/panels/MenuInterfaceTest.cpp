@@ -75,7 +75,7 @@ TEST_F(MenuInterfaceTest, ADefaultFramePlacesItsHeaderAndContentByItsScaledMargi
         frame->getHeader()->SetHidden(c.headerHidden);
         this->frame();
         this->frame(); // the header's height reaches the frame's layout
-        if (!c.headerHidden) EXPECT_EQ(c.header, frame->getHeader()->GetBounds());
+        if (!c.headerHidden) { EXPECT_EQ(c.header, frame->getHeader()->GetBounds()); }
         EXPECT_EQ(c.content, frame->content->GetBounds());
         EXPECT_EQ("Friends", frame->titleLabel->GetText());
         delete frame;
@@ -357,7 +357,7 @@ TEST_F(MenuInterfaceTest, ACheckBoxShowsTheBoxOfItsStateAndTheMarkOfItsStyleWhil
         const std::vector<Primitive> drawn = textured();
         ASSERT_EQ(c.mark ? 2u : 1u, drawn.size());
         EXPECT_EQ(spriteUV(c.box), uvOf(drawn[0]));
-        if (c.mark) EXPECT_EQ(spriteUV(c.mark), uvOf(drawn[1]));
+        if (c.mark) { EXPECT_EQ(spriteUV(c.mark), uvOf(drawn[1])); }
     }
     // A click toggles it on and shows the mark.
     click(5, 5);

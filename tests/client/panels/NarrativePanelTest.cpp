@@ -170,7 +170,7 @@ TEST_F(NarrativePanelTest, EachPageOfTheStoryStaysLongEnoughToReadItsLine) {
         const float shown = timeOnPage(index);
         EXPECT_GE(shown, readingTime) << "page " << index + 1 << " with " << words[static_cast<size_t>(index)]
                                       << " words";
-        if (index < 2) EXPECT_EQ(index + 1, panel->getPageIndex());
+        if (index < 2) { EXPECT_EQ(index + 1, panel->getPageIndex()); }
     }
 }
 

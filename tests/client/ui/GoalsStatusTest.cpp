@@ -112,7 +112,7 @@ TEST_F(GoalsStatusTest, VisibleGoalsMakeRowsTenApartInTableOrderAndSharedDescrip
         ASSERT_TRUE(row(list[i]));
         EXPECT_EQ(descriptions[i], row(list[i])->getDescriptionLabel()->GetText());
         EXPECT_EQ(220, list[i]->Width());
-        if (i > 0) EXPECT_EQ(list[i - 1]->Y() + list[i - 1]->Height() + 10, list[i]->Y());
+        if (i > 0) { EXPECT_EQ(list[i - 1]->Y() + list[i - 1]->Height() + 10, list[i]->Y()); }
         sum += list[i]->Height();
         EXPECT_GE(list[i]->Height(), row(list[i])->getDescriptionLabel()->Height() +
                                          row(list[i])->getScoreLabel()->Height());

@@ -177,7 +177,7 @@ TEST_F(InteractOverlayTest, ADeadTeamMatesArrowPointsDownOnScreenAndClingsToTheE
         const InteractArrow& arrow = *icon->getArrow();
         EXPECT_TRUE(arrow.getArrow()->visible);
         EXPECT_TRUE(arrow.getSymbol()->visible);
-        if (!std::isnan(c.angle)) EXPECT_NEAR(c.angle, arrow.getAngle(), 1e-4f);
+        if (!std::isnan(c.angle)) { EXPECT_NEAR(c.angle, arrow.getAngle(), 1e-4f); }
         glm::vec2 expected(c.tipX, c.tipY);
         if (c.onScreen) {
             const glm::vec3 ndc = kit->camera->project(c.position + glm::vec3(0.0f, icon->getTopOffset(), 0.0f));

@@ -29,7 +29,9 @@
 
 namespace GameClient {
 
-namespace {
+// The parts the material kinds below are made of. The kinds are named in the header, so their
+// members' types have a name outside this file too.
+namespace materialparts {
 
 using namespace MaterialNames;
 using eng::Handle;
@@ -310,7 +312,9 @@ public:
     AlternateTextureList loadedAlternates;
 };
 
-} // namespace
+} // namespace materialparts
+
+using namespace materialparts;
 
 // ---- scene kinds ----
 

@@ -28,18 +28,14 @@ public:
 };
 typedef eng::Handle<MusicSet> MusicSetPtr;
 
-namespace {
-
-// Ramps are keyed by the sound object itself: two sounds are the same only as one object.
-struct SoundOrder {
-    bool operator()(const eng::Handle<Sound>& a, const eng::Handle<Sound>& b) const {
-        return std::less<const Sound*>()(a.get(), b.get());
-    }
-};
-
-} // namespace
-
 struct MusicManager::State {
+    // Ramps are keyed by the sound object itself: two sounds are the same only as one object.
+    struct SoundOrder {
+        bool operator()(const eng::Handle<Sound>& a, const eng::Handle<Sound>& b) const {
+            return std::less<const Sound*>()(a.get(), b.get());
+        }
+    };
+
     std::vector<MusicSetPtr> musicSets;
     eng::Handle<Sound> music;
     eng::Handle<Sound> ambient;

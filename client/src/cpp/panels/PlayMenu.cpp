@@ -140,7 +140,10 @@ void fireWithPlayerText(Gwen::Event::HandlerList& event, Gwen::Controls::Base* c
     event.CallWithInfo(control, info);
 }
 
-// A frame's content panel that hands its layout to a member of the frame.
+} // namespace
+
+// A frame's content panel that hands its layout to a member of the frame (the frames' nested
+// classes derive from it, so it has the frames' linkage).
 template <class Frame>
 class PlayDelegatingContent : public Gwen::Controls::Base {
 public:
@@ -152,8 +155,6 @@ private:
     Frame* frame;
     void (Frame::*layout)(Gwen::Controls::Base*);
 };
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // LevelListItem
