@@ -12,7 +12,10 @@
 #include "panels/RelicsPage.h"
 
 #include "MenuClientFixture.h"
+#include "support/CaptureAppender.h"
 #include "support/RouterProcess.h"
+
+#include <eng/Logger>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +233,14 @@ TEST_F(ClientOptions, ABoxTickedOnTheVideoPageAndOkIsSavedAndTheMainMenuComesBac
     EXPECT_NE(std::string::npos, settings().find("\nbloom=1\n")) << settings();
 }
 
+// The Error and Fatal lines of a capture.
+std::vector<std::string> errorLines(const testsupport::CaptureAppender& capture) {
+    std::vector<std::string> errors;
+    for (const testsupport::CapturedLine& line : capture.lines())
+        if (line.level == eng::LEVEL_ERROR || line.level == eng::LEVEL_FATAL) errors.push_back(line.message);
+    return errors;
+}
+
 // The server gone under a logged-in player: the request of the player's next click fails, and the
 // program's own hub shows the networking error over the login screen. (The session's tests fail a
 // request of scripted servants and record the end on a test hub.)
@@ -242,12 +253,17 @@ TEST_F(ClientServerGone, StartGameAfterTheServerStoppedShowsTheNetworkErrorOverT
     GameClient::PlayMenu* play = dynamic_cast<GameClient::PlayMenu*>(hub->getMainMenu()->getPlayMenu());
     ASSERT_TRUE(play);
     ASSERT_TRUE(runUntil([&] { return play->IsVisible(); }, 10));
+    testsupport::CaptureAppender capture;
     LevelServer::stopCollocatedServer();
     click(play->getPartyFrame()->getStartButton());
     ASSERT_TRUE(runUntil([this] { return !message().empty(); }, 30)) << "no message";
     EXPECT_EQ("DISCONNECTED|You experienced a networking error.", message());
     EXPECT_TRUE(runUntil([this] { return !client->getSession() && loginCurrent(); }, 30))
         << "the login screen never came back";
+    // The loss is one Error line, with what the player is told.
+    const std::vector<std::string> errors = errorLines(capture);
+    ASSERT_EQ(1u, errors.size()) << ::testing::PrintToString(errors);
+    EXPECT_EQ("Connection to the server was lost: You experienced a networking error.", errors[0]);
 }
 
 // A session idle for longer than "idleTimeout" ends; a player clicking about the menus is not idle.
@@ -268,9 +284,15 @@ TEST_F(ClientIdle, ClicksInTheMenusKeepTheSessionAliveAndStillnessEndsIt) {
     EXPECT_TRUE(client->getSession()) << "clicks in the menus count as activity";
     EXPECT_EQ(std::string::npos, message().find(inactive));
 
+    testsupport::CaptureAppender capture;
     ASSERT_TRUE(runUntil([&] { return message().find(inactive) != std::string::npos; }, 10))
         << "a still player's session never ended";
     EXPECT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
+    const std::vector<std::string> errors = errorLines(capture);
+    ASSERT_EQ(1u, errors.size()) << ::testing::PrintToString(errors);
+    EXPECT_EQ("Connection to the server was lost: You were inactive for too long. Please reconnect to continue "
+              "playing.",
+              errors[0]);
 }
 
 } // namespace clientmenuflow

@@ -145,10 +145,14 @@ TEST_F(SessionTest, AServerFailureOfARequestWithoutItsOwnHandlingEndsTheSessionW
 
 TEST_F(SessionTest, TheServersLoggedOutNoticeKeepsItsMessageOverALaterNetworkError) {
     login();
+    testsupport::CaptureAppender capture;
     session->loggedOut();
     session->networkError(Ice::ConnectionLostException(__FILE__, __LINE__));
     ASSERT_TRUE(pumpUntil([this] { return log.hasPrefix("sessionLost"); }));
     EXPECT_TRUE(log.has("sessionLost 1|Your account just logged into\nour game from another device."));
+    // The loss is logged once, by the client with the message it shows; the notice adds no Error.
+    for (const testsupport::CapturedLine& line : capture.lines())
+        EXPECT_NE(eng::LEVEL_ERROR, line.level) << line.message;
 }
 
 TEST_F(SessionTest, ANetworkErrorWhileLoggingOutIsNeitherLoggedNorShown) {

@@ -1032,8 +1032,14 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
         if (stopAfterSession) stopCollocatedServer();
         return;
     }
-    menuMessage("Disconnected", message, std::string(), nullptr);
-    ENG_LOG_ERROR(clientLogger, "Connection to the server was lost");
+    // One line in the log for the loss, with what the box tells the player.
+    if (LoginMenus* menus = loginMenus()) menus->showMessage("Disconnected", message, std::string(), nullptr);
+    std::string told = message;
+    std::replace(told.begin(), told.end(), '\n', ' ');
+    if (told.empty())
+        ENG_LOG_ERROR(clientLogger, "Connection to the server was lost");
+    else
+        ENG_LOG_ERROR(clientLogger, "Connection to the server was lost: %s", eng::quoted(told, 2 * eng::QUOTED_BYTES));
     stopCollocatedServer();
     clearPresence();
 }

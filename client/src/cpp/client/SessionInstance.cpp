@@ -203,7 +203,8 @@ void Session::leaveLevel() {
 }
 
 void Session::loggedOut() {
-    ENG_LOG_ERROR(sessionLogger, "loggedOut");
+    // The loss is logged once, with its reason, when the helper reports it (Client::sessionLost).
+    ENG_LOG_DEBUG(sessionLogger, "loggedOut");
     disconnectReason = LoggedInElsewhere;
     destroyHelper();
 }
