@@ -151,6 +151,7 @@ TEST_F(GameProfile, AnIdLineThatNoRecordsTakeBackStopsTheStartWithTheReason) {
         EXPECT_NE(std::string::npos, last.find(c.reason)) << last;
         EXPECT_EQ(last.size() - 1, last.find('\n')) << "one line, and the last:\n" << error;
         EXPECT_EQ(std::string::npos, error.find("StartException")) << error;
+        EXPECT_EQ(std::string::npos, error.find("invalid config file entry")) << "Ice's own warning:\n" << error;
         const std::string reason = last.substr(title.size() + 2, last.size() - title.size() - 3);
         EXPECT_NE(std::string::npos, player.log().find("The game cannot start: " + reason)) << player.log();
         EXPECT_EQ(before, GamePlayer::readFile(folder + "/tqv.properties"));

@@ -227,19 +227,24 @@ TEST_F(PlatformServiceTest, ADamagedOrLostIdIsTakenBackFromOnePlayersRecords) {
         Platform::Settings settings;
         settings.folder = folder.path();
         settings.recordsFolder = folder.file("serverDB");
+        testing::internal::CaptureStderr();
+        std::string refusal;
+        try {
+            player.start(settings);
+        } catch (const Platform::StartException& e) {
+            refusal = e.message();
+        }
+        const std::string standardError = testing::internal::GetCapturedStderr();
+        // Nothing of Ice's own about a line that is no key=value: the settings reader names it.
+        EXPECT_EQ(std::string::npos, standardError.find("invalid config file entry")) << standardError;
         if (c.taken == 0) {
-            try {
-                player.start(settings);
-                ADD_FAILURE() << "started as " << player.getUserId();
-            } catch (const Platform::StartException& e) {
-                EXPECT_NE(std::string::npos, e.message().find(c.said)) << e.message();
-                EXPECT_NE(std::string::npos, e.message().find(folder.file("tqv.properties"))) << e.message();
-            }
-            EXPECT_FALSE(player.isStarted());
+            EXPECT_FALSE(player.isStarted()) << "started as " << player.getUserId();
+            EXPECT_NE(std::string::npos, refusal.find(c.said)) << refusal;
+            EXPECT_NE(std::string::npos, refusal.find(folder.file("tqv.properties"))) << refusal;
             EXPECT_EQ(c.properties, folder.read("tqv.properties"));
             continue;
         }
-        ASSERT_NO_THROW(player.start(settings));
+        ASSERT_TRUE(player.isStarted()) << refusal;
         if (c.taken == 1) {
             EXPECT_EQ(c.properties + "platform.userId=" + std::to_string(player.getUserId()) + "\n" + persona,
                       folder.read("tqv.properties"));

@@ -1,4 +1,5 @@
 #include "platform/PlatformFiles.h"
+#include "platform/QuietIceLogger.h"
 
 #include <eng/Exception>
 #include <eng/File>
@@ -492,6 +493,8 @@ Identity loadIdentity(const std::string& path, const std::string& recordsFolder)
     std::string text;
     Ice::PropertiesPtr properties = Ice::createProperties();
     try {
+        // A line that is no key=value is named in the log by the settings reader, not here.
+        const QuietIceProcessLogger quiet;
         if (readFile(path, text)) properties->load(path);
     } catch (const std::exception& e) {
         throw StartException(__FILE__, __LINE__, eng::formatString("cannot read %s: %s", path, e.what()));

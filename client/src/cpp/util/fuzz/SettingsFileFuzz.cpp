@@ -9,6 +9,7 @@
 // The run stays inside a scratch per-user folder (LOCALAPPDATA). Loading leaves the process's
 // logging alone here: a mutated file would otherwise name appenders that write anywhere.
 #include "FuzzSupport.h"
+#include "platform/QuietIceLogger.h"
 
 #include "util/Configuration.h"
 
@@ -40,16 +41,6 @@ std::string sandbox;
 void removeSandbox() {
     if (!sandbox.empty()) (void)!std::system(("rm -rf '" + sandbox + "'").c_str());
 }
-
-class SilentIceLogger : public Ice::Logger {
-public:
-    void print(const std::string&) override {}
-    void trace(const std::string&, const std::string&) override {}
-    void warning(const std::string&) override {}
-    void error(const std::string&) override {}
-    std::string getPrefix() override { return std::string(); }
-    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return this; }
-};
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -104,7 +95,7 @@ void checkReadable(const Configuration& config) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Dropped lines and values are logged, and Ice warns of keys it does not know.
     fuzzsupport::silenceStandardStreams();
-    Ice::setProcessLogger(new settingsfuzz::SilentIceLogger);
+    Ice::setProcessLogger(new Platform::QuietIceLogger);
     // In memory where there is such a folder: every save flushes its file to the disk.
     char inMemory[] = "/dev/shm/thq_settings_fuzz.XXXXXX";
     char onDisk[] = "/tmp/thq_settings_fuzz.XXXXXX";

@@ -5,6 +5,7 @@
 // not take; a label tree whose style key is not the dotted names it was built from; a padding or
 // margin set from a value that does not hold four numbers.
 #include "FuzzSupport.h"
+#include "platform/QuietIceLogger.h"
 
 #include "client/uires/UIResources.h"
 
@@ -73,17 +74,6 @@ public:
     void DrawMenuDivider(Gwen::Controls::Base*) override {}
     void DrawCategoryHolder(Gwen::Controls::Base*) override {}
     void DrawCategoryInner(Gwen::Controls::Base*, bool) override {}
-};
-
-// Ice warns of every line its property reader cannot take; at fuzzing speed that is noise.
-class SilentIceLogger : public Ice::Logger {
-public:
-    void print(const std::string&) override {}
-    void trace(const std::string&, const std::string&) override {}
-    void warning(const std::string&) override {}
-    void error(const std::string&) override {}
-    std::string getPrefix() override { return std::string(); }
-    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return new SilentIceLogger; }
 };
 
 const std::size_t MAX_KEYS = 64;
@@ -180,7 +170,7 @@ void checkEntry(Gwen::Controls::Base* root, const std::string& name, const std::
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Malformed entries are logged, and Ice warns of numbers that are not.
     fuzzsupport::silenceStandardStreams();
-    Ice::setProcessLogger(new stylefuzz::SilentIceLogger);
+    Ice::setProcessLogger(new Platform::QuietIceLogger);
     char folder[] = "/tmp/thq_style_fuzz.XXXXXX";
     if (!::mkdtemp(folder))
         std::abort();
