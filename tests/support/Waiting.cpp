@@ -1,5 +1,7 @@
 #include "support/Waiting.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +66,46 @@ Watchdog::~Watchdog() {
     }
     m_changed.notify_all();
     m_thread.join();
+}
+
+struct Gate::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::thread::id worker;
+};
+
+Gate::Gate() : m_state(std::make_shared<State>()) {}
+
+Gate::~Gate() { open(); }
+
+std::function<void()> Gate::passage() const {
+    const std::shared_ptr<State> state = m_state;
+    return [state] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->worker = std::this_thread::get_id();
+        state->entered = true;
+        state->changed.notify_all();
+        if (!state->changed.wait_for(lock, PATIENCE, [&state] { return state->open; }))
+            ADD_FAILURE() << "the gate stayed shut";
+    };
+}
+
+bool Gate::waitEntered() {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, PATIENCE, [this] { return m_state->entered; });
+}
+
+void Gate::open() {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->open = true;
+    m_state->changed.notify_all();
+}
+
+std::thread::id Gate::worker() const {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->worker;
 }
 
 } // namespace testsupport

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,6 +52,37 @@ private:
     std::condition_variable m_changed;
     bool m_over = false;
     std::thread m_thread;
+};
+
+// Holds a worker thread inside a task until opened, for PATIENCE at most (a failure then). The task
+// calls the passage; the test waits until the worker is in it, and opens it. Going out of scope
+// opens it: a test that stopped early lets the worker go.
+//
+//     testsupport::Gate gate;
+//     const std::function<void()> pass = gate.passage();
+//     queue->execute(task([pass](bool) { pass(); }));
+//     ASSERT_TRUE(gate.waitEntered());
+//     ... what is handed over meanwhile waits behind it ...
+//     gate.open();
+class Gate {
+public:
+    Gate();
+    ~Gate();
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    // What the worker's task calls; it shares the gate's state, so it outlives the gate safely.
+    std::function<void()> passage() const;
+    // False when the worker did not reach the gate within PATIENCE.
+    bool waitEntered();
+    void open();
+    // The thread that passed the gate last; a default id before any has.
+    std::thread::id worker() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace testsupport

@@ -62,49 +62,19 @@ GameTaskPtr named(Journal& journal, const std::string& name) {
     return task([&journal, name](bool cancelled) { journal.add(cancelled ? name + "!" : name); });
 }
 
-// Holds the worker inside a task until opened, for a minute at most. Its state is shared with the
-// task, and going out of scope opens it: a test that stopped early lets the worker go.
-class Gate {
-public:
-    ~Gate() { open(); }
-    GameTaskPtr task() {
-        const std::shared_ptr<State> state = m_state;
-        return GameTaskPtr(new clientutiltest::FnTask([state](bool) {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            state->entered = true;
-            state->changed.notify_all();
-            if (!state->changed.wait_for(lock, testsupport::PATIENCE, [&state] { return state->open; }))
-                ADD_FAILURE() << "the gate stayed shut";
-        }));
-    }
-    // False when the worker did not reach the gate in time.
-    bool waitEntered() {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        return m_state->changed.wait_for(lock, testsupport::PATIENCE, [this] { return m_state->entered; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->open = true;
-        m_state->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false;
-        bool open = false;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
+// A task that holds the worker at the gate until the test opens it.
+GameTaskPtr held(const testsupport::Gate& gate) {
+    const std::function<void()> pass = gate.passage();
+    return task([pass](bool) { pass(); });
+}
 
 TEST(GameTaskExecutor, TasksHandedOverDuringABatchFormTheNextOneAndFailuresDoNotStopIt) {
     testsupport::CaptureAppender capture;
     Journal journal;
-    Gate gate;
+    testsupport::Gate gate;
     GameTaskExecutorPtr executor(new GameTaskExecutor);
     // Handed over before the start: one batch.
-    executor->execute(gate.task());
+    executor->execute(held(gate));
     executor->execute(task([](bool) { throw std::runtime_error("load failed"); }));
     executor->execute(named(journal, "a"));
     executor->start();
@@ -128,10 +98,10 @@ TEST(GameTaskExecutor, TasksHandedOverDuringABatchFormTheNextOneAndFailuresDoNot
 
 TEST(GameTaskExecutor, DestroyRunsPendingTasksCancelledAndReturnsOnceTheThreadHasEnded) {
     Journal journal;
-    Gate gate;
+    testsupport::Gate gate;
     GameTaskExecutorPtr executor(new GameTaskExecutor);
     executor->start();
-    executor->execute(gate.task());
+    executor->execute(held(gate));
     ASSERT_TRUE(gate.waitEntered());
     executor->execute(named(journal, "x"));
     executor->execute(task([](bool) { throw std::runtime_error("cancelled run failed"); }));

@@ -68,47 +68,11 @@ GameTaskPtr named(Journal& journal, const std::string& name) {
     return task([&journal, name](bool cancelled) { journal.add(cancelled ? name + "!" : name); });
 }
 
-// Holds the worker inside a task until opened, for a minute at most. Its state is shared with the
-// task, and going out of scope opens it: a test that stopped early lets the worker go.
-class Gate {
-public:
-    ~Gate() { open(); }
-    GameTaskPtr task() {
-        const std::shared_ptr<State> state = m_state;
-        return GameTaskPtr(new FnTask([state](bool) {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            state->worker = std::this_thread::get_id();
-            state->entered = true;
-            state->changed.notify_all();
-            if (!state->changed.wait_for(lock, testsupport::PATIENCE, [&state] { return state->open; }))
-                ADD_FAILURE() << "the gate stayed shut";
-        }));
-    }
-    // False when the worker did not reach the gate in time.
-    bool waitEntered() {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        return m_state->changed.wait_for(lock, testsupport::PATIENCE, [this] { return m_state->entered; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->open = true;
-        m_state->changed.notify_all();
-    }
-    std::thread::id worker() {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        return m_state->worker;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false;
-        bool open = false;
-        std::thread::id worker;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
+// A task that holds the worker at the gate until the test opens it.
+GameTaskPtr held(const testsupport::Gate& gate) {
+    const std::function<void()> pass = gate.passage();
+    return task([pass](bool) { pass(); });
+}
 
 std::string reasonOf(const std::function<void()>& call) {
     try {
@@ -168,8 +132,8 @@ TEST_F(GameTaskQueueTest, RepeatedTaskCountsItsIntervalFromTheEndOfItsRun) {
 }
 
 TEST_F(GameTaskQueueTest, PostedTasksRunInPostingOrderInOnePassBeforeADueTimedTask) {
-    Gate gate;
-    queue->execute(gate.task());
+    testsupport::Gate gate;
+    queue->execute(held(gate));
     ASSERT_TRUE(gate.waitEntered());
 
     queue->schedule(named(journal, "timed"), Time()); // due at once, but posted work goes first
@@ -303,8 +267,8 @@ TEST_F(GameTaskQueueTest, Cancel) {
          false, 1},
         {"a task posted with execute",
          [](GameTaskQueue& q, const GameTaskPtr& t) {
-             Gate gate;
-             q.execute(gate.task());
+             testsupport::Gate gate;
+             q.execute(held(gate));
              q.execute(t);
              bool answer = q.cancel(t);
              gate.open();
@@ -382,8 +346,8 @@ TEST_F(GameTaskQueueTest, ATaskReleasedByTheQueueMayCallItFromItsDestructor) {
 }
 
 TEST_F(GameTaskQueueTest, DestroyFromAnotherThreadRunsWaitingPostedTasksCancelledAndDropsTimedOnes) {
-    Gate gate;
-    queue->execute(gate.task());
+    testsupport::Gate gate;
+    queue->execute(held(gate));
     ASSERT_TRUE(gate.waitEntered());
     std::thread::id ranOn[2];
     queue->execute(task([&](bool cancelled) {
@@ -442,8 +406,8 @@ TEST_F(GameTaskQueueTest, DestroyFromATaskDetachesTheWorkerWhichKeepsTheQueueUnt
     ObservedQueue* raw = new ObservedQueue(clock, deleted);
     GameTaskQueuePtr own(raw);
 
-    Gate gate;
-    own->execute(gate.task());
+    testsupport::Gate gate;
+    own->execute(held(gate));
     ASSERT_TRUE(gate.waitEntered());
     own->execute(task([&journal = journal, raw](bool cancelled) {
         raw->destroy(); // returns at once on the worker
