@@ -11,7 +11,9 @@
 #include "panels/LoginMenus.h"
 #include "platform/PlatformService.h"
 #include "server/CollocatedServer.h"
+#include "server/SSInstance.h"
 #include "database/FolderLock.h"
+#include "session/SessionManagerI.h"
 
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
@@ -208,6 +210,49 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
     const std::string written = ClientFixture::log();
     EXPECT_NE(std::string::npos, written.find("Stopping collocated server")) << written;
     EXPECT_EQ(std::string::npos, written.find("unexpected exception when destroying the session")) << written;
+}
+
+// One live session per player at the server. The client's own next logins (LOGOUT and SINGLE PLAYER
+// again at once; the login screen's next attempt while its session lives) are never told that the
+// player logged in elsewhere; a login of the same player from elsewhere ends the client's session,
+// and the player is told so.
+TEST_F(ClientLogin, OnlyALoginFromElsewhereTellsThePlayerThatItEndedTheSession) {
+    Assistant local(false, "");
+    const auto loggedIn = [this] { return log.has("loggedIn") && client->getSession(); };
+    const auto sessionsOf = [](const std::string& userId) {
+        size_t count = 0;
+        for (const SessionServer::SessionIPtr& session : LevelServer::collocatedSessionServer()->getSessions())
+            if (session->getPlayer()->getUserId() == userId) ++count;
+        return count;
+    };
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil(loggedIn, 20)) << ::testing::PrintToString(log.lines);
+    const std::string account = client->getPlatformServices()->getAccountId();
+
+    client->logout();
+    ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
+    log.lines.clear();
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil(loggedIn, 20)) << ::testing::PrintToString(log.lines);
+
+    log.lines.clear();
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil(loggedIn, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1u, sessionsOf(account));
+    // The session answers a request after both logins: nothing ended it meanwhile.
+    log.lines.clear();
+    client->getSession()->getCharacterList();
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("updateCharacters"); }, 10));
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+
+    // The same player from elsewhere (a second machine, say), logged in to this server as its
+    // login request would be.
+    LevelServer::collocatedSessionManager()->login(account, false, Glacier2::IdentitySetPrx(),
+                                                   Ice::IPConnectionInfoPtr(), Ice::ConnectionPtr(), false);
+    const std::string told = "message Disconnected|Your account just logged into\nour game from another device.|";
+    ASSERT_TRUE(runUntil([&] { return log.has(told); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(client->getSession());
+    EXPECT_EQ(1, log.count(told));
 }
 
 TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeATicket) {

@@ -288,7 +288,7 @@ public:
                   const GameContract::LevelGoals&, const Ice::Current&) override {
         m_events->record("endLevel " + next);
     }
-    void loggedOut(const Ice::Current&) override {}
+    void loggedOut(const Ice::Current&) override { m_events->record("loggedOut"); }
     void groupInvite(const GameContract::PlayerIdentity&, const std::string&, const Ice::Current&) override {}
     void removeGroupInvite(const std::string&, const Ice::Current&) override {}
     void groupInit(const GameContract::GroupInfo&, const Ice::Current&) override {}
@@ -366,6 +366,9 @@ struct Client {
         session = manager->create(user, secret);
         return session;
     }
+
+    // The end of the session, as the game's logout ends it.
+    void logout() { session->destroy(); }
 
     // initialize with the protocol version; answers the profile and characters.
     void initialize(Ice::Int version = GameContract::ProtocolVersion,
@@ -446,11 +449,26 @@ public:
 
     std::string endpoint() const { return adapter->getEndpoints()[0]->toString(); }
 
-    // The servant of the only live session of `userId`.
+    // The servant of the live session of `userId`; null when there is none. A user has one live
+    // session at most: a second one fails the test (and null is returned), since which of them
+    // the set gives first is chance.
     SessionServer::SessionIPtr session(const std::string& userId = "s:42") const {
+        std::vector<SessionServer::SessionIPtr> found;
         for (const SessionServer::SessionIPtr& session : instance->getSessions())
-            if (session->getPlayer()->getUserId() == userId) return session;
-        return SessionServer::SessionIPtr();
+            if (session->getPlayer()->getUserId() == userId) found.push_back(session);
+        if (found.size() > 1) {
+            ADD_FAILURE() << userId << " has " << found.size() << " live sessions";
+            return SessionServer::SessionIPtr();
+        }
+        return found.empty() ? SessionServer::SessionIPtr() : found.front();
+    }
+
+    // How many live sessions `userId` has.
+    size_t sessionCount(const std::string& userId = "s:42") const {
+        size_t count = 0;
+        for (const SessionServer::SessionIPtr& session : instance->getSessions())
+            if (session->getPlayer()->getUserId() == userId) ++count;
+        return count;
     }
 
     cataloguetest::ContentArchive archive;

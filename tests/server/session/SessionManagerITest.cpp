@@ -247,7 +247,86 @@ TEST_F(SessionManagerTest, SimultaneousFirstLoginsMakeOneAccount) {
         second.join();
     }
     EXPECT_EQ(1u, capture.count("Creating new account"));
-    EXPECT_EQ(2u, server.instance->getSessions().size());
+    // The later of the two ended the earlier's session.
+    EXPECT_EQ(1u, server.sessionCount());
+    EXPECT_EQ(1u, server.instance->getSessions().size());
+}
+
+// One live session per user. A second login of the user (a second machine, a reconnect before the
+// first session was reaped) ends the first session, whose client is told, before the records are
+// read: the new session starts from what the first one saved, and what reaches the first
+// session's servant object afterwards (the level server's bridge, a late completion) changes no
+// record.
+TEST_F(SessionManagerTest, ASecondLoginOfTheUserEndsTheFirstSessionAndTellsItsClient) {
+    SessionServerFixture server(dbFolder());
+    const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+    Client first(server.endpoint());
+    first.login("s:42", SessionServerFixture::secret());
+    first.initialize();
+    const SessionServer::SessionIPtr earlier = server.session();
+    ASSERT_TRUE(earlier);
+    earlier->addCoins(5);
+
+    Client second(server.endpoint());
+    second.login("s:42", SessionServerFixture::secret());
+    ASSERT_TRUE(first.events->received("loggedOut"));
+    EXPECT_THROW(first.session->ice_ping(), Ice::ObjectNotExistException);
+    EXPECT_THROW(first.session->getLevels(), Ice::ObjectNotExistException);
+    EXPECT_TRUE(earlier->hasEnded());
+    EXPECT_EQ(1u, server.sessionCount());
+    second.initialize();
+    const SessionServer::SessionIPtr later = server.session();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(5, later->getAccount()->document()["coins"].asInt());
+
+    earlier->addCoins(100);
+    earlier->adjustLives(-3);
+    const Database::PlayerHandle won = new Database::Player(earlier->getPlayer()->toJSON());
+    won->setCompletedLevels({"field"});
+    earlier->storePlayerEncoding(won->toJSON());
+    later->addCoins(2);
+    later->adjustLives(-1);
+
+    const Database::AccountHandle account = connection->readAccount("s:42");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(7, account->document()["coins"].asInt());
+    EXPECT_EQ(2, account->document()["lives"].asInt());
+    EXPECT_TRUE(connection->readPlayer("s:42")->getCompletedLevels().empty());
+    EXPECT_TRUE(later->getPlayer()->getCompletedLevels().empty());
+
+    // The ended session's level session went with it, its seat kept for a rejoin.
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    second.session->createLobby("level.field", false, true, false, factory, token);
+    const IceUtil::Handle<FakeLevelSession> seat = server.fakes[0]->levelSessionServant;
+    second.login("s:42", SessionServerFixture::secret());
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(seat->mutex);
+        return seat->destroyed == std::vector<bool>{true};
+    }));
+    EXPECT_EQ(1u, server.sessionCount());
+}
+
+// A client that logs in again on its own connection, its callback served under the same identity,
+// is the client that left the earlier session: it is never told loggedOut, which would reach its
+// new session.
+TEST_F(SessionManagerTest, AClientLoggingInAgainOnItsConnectionIsNotToldItWasLoggedOut) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+    const GameContract::SessionPrx earlier = client.session;
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+    EXPECT_THROW(earlier->ice_ping(), Ice::ObjectNotExistException);
+    EXPECT_EQ(1u, server.sessionCount());
+
+    // A notice sent now comes after anything that the login sent to this client.
+    server.session()->getBridgeProxy()->moveToLobby("marker", GameServer::LevelManagerPrx());
+    ASSERT_TRUE(client.events->received("moveToLobby marker"));
+    const std::vector<std::string> events = client.events->getEvents();
+    EXPECT_EQ(events.end(), std::find(events.begin(), events.end(), "loggedOut"));
+    EXPECT_NO_THROW(client.session->ice_ping());
 }
 
 // A first login cut short between its two writes, or a player file lost or damaged since, never

@@ -105,6 +105,7 @@ TEST_F(SessionSavesTest, ALoginWhileSavesFailLoadsTheProgressNotOnDiskYet) {
         Client client(server.endpoint());
         client.login("s:42", secret);
         client.initialize();
+        client.logout();
     }
     testsupport::NoFileGrowth full;
     {
@@ -116,7 +117,7 @@ TEST_F(SessionSavesTest, ALoginWhileSavesFailLoadsTheProgressNotOnDiskYet) {
         server.session()->storePlayerEncoding(won->toJSON());
         server.session()->addCoins(5);
         ASSERT_EQ(2u, connection->unsavedCount());
-        client.session->destroy();
+        client.logout();
     }
     Client client(server.endpoint());
     client.login("s:42", secret);
@@ -134,6 +135,37 @@ TEST_F(SessionSavesTest, ALoginWhileSavesFailLoadsTheProgressNotOnDiskYet) {
     EXPECT_EQ(Database::StringList{"field"}, connection->readPlayer("s:42")->getCompletedLevels());
 }
 
+// The connection keeps a record whose write failed as the session's own copy, to write it again
+// later: a session that a newer login of its player ended changes that copy no more, so the
+// retry writes what was given before the end, and the new session's changes on top of it.
+TEST_F(SessionSavesTest, ASessionEndedByANewerLoginChangesNoWriteKeptForARetry) {
+    const std::string& secret = SessionServerFixture::secret();
+    SessionServerFixture server(dbFolder());
+    const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+    Client first(server.endpoint());
+    first.login("s:42", secret);
+    first.initialize();
+    const SessionServer::SessionIPtr earlier = server.session();
+    ASSERT_TRUE(earlier);
+    testsupport::NoFileGrowth full;
+    earlier->addCoins(5);
+    ASSERT_EQ(1u, connection->unsavedCount());
+
+    Client second(server.endpoint());
+    second.login("s:42", secret);
+    second.initialize();
+    ASSERT_TRUE(first.events->received("loggedOut"));
+    earlier->addCoins(100);
+    earlier->adjustLives(-3);
+    server.session()->adjustLives(-1);
+
+    full.lift();
+    EXPECT_EQ(0u, connection->retryUnsaved());
+    const Database::AccountHandle account = connection->readAccount("s:42");
+    EXPECT_EQ(5, account->document()["coins"].asInt());
+    EXPECT_EQ(2, account->document()["lives"].asInt());
+}
+
 TEST_F(SessionSavesTest, APlayerRecordThatIsAFolderIsSetAsideAndTold) {
     const std::string& secret = SessionServerFixture::secret();
     {
@@ -141,6 +173,7 @@ TEST_F(SessionSavesTest, APlayerRecordThatIsAFolderIsSetAsideAndTold) {
         Client client(server.endpoint());
         client.login("s:42", secret);
         client.initialize();
+        client.logout();
     }
     // Between two runs: the login finds no record in the folder, keeps the folder aside and says
     // so, as for a damaged record, and the player starts afresh.
@@ -160,6 +193,7 @@ TEST_F(SessionSavesTest, APlayerRecordThatIsAFolderIsSetAsideAndTold) {
         EXPECT_EQ("between runs", dir.read(aside.substr(dir.path().size() + 1) + "/inside"));
         EXPECT_TRUE(server.connectionManager->getConnection()->readPlayer("s:42"));
         std::filesystem::remove_all(aside);
+        client.logout();
     }
 
     // While playing: the next save sets the folder aside, writes the record and tells the player.

@@ -79,7 +79,6 @@ public:
         const eng::Handle<SessionServer::SessionManagerImpl> manager = LevelServer::collocatedSessionManager();
         const eng::Handle<SessionServer::SSInstance> instance = LevelServer::collocatedSessionServer();
         if (!manager || !instance) throw Glacier2::CannotCreateSessionException("the server is not running");
-        Database::AccountHandle account;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_maxPlayers > 0 && !m_players.count(userId)) {
@@ -92,13 +91,13 @@ public:
                 if (static_cast<int>(m_players.size()) >= m_maxPlayers)
                     throw Glacier2::CannotCreateSessionException("the server is full");
             }
-            account = manager->findAccount(userId, false);
-            if (!account) account = manager->createAccount(instance->getMetadata(), userId, false);
         }
-        if (!account) throw Glacier2::CannotCreateSessionException("no account");
         const Ice::IPConnectionInfoPtr info =
             current.con ? Ice::IPConnectionInfoPtr::dynamicCast(current.con->getInfo()) : Ice::IPConnectionInfoPtr();
-        const Glacier2::SessionPrx session = manager->create(account, Glacier2::IdentitySetPrx(), info);
+        // Every player comes on the router's one connection; their callbacks carry the router's
+        // category of each, so a player's older session elsewhere is told that it was ended.
+        const Glacier2::SessionPrx session =
+            manager->login(userId, false, Glacier2::IdentitySetPrx(), info, current.con, false);
         if (m_maxPlayers > 0) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_players[userId] = session;

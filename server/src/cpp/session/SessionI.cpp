@@ -333,8 +333,20 @@ void SessionI::setListedLobbies(std::map<std::string, GameServer::LevelManagerPr
 
 // ---- lobby state -----------------------------------------------------------------------
 
-void SessionI::setLevelSession(const GameServer::LevelSessionPrx& levelSession) {
+bool SessionI::setLevelSession(const GameServer::LevelSessionPrx& levelSession) {
     Lock lock(m_mutex);
+    if (m_destroyed) {
+        // A lobby answered after the end: the seat is let go as the end lets go of the one held.
+        if (levelSession) {
+            ENG_LOG_DEBUG(sessionILogger, "%s: a level session came after the session's end; it is destroyed", who());
+            try {
+                levelSession->begin_destroy(true);
+            } catch (const Ice::Exception& ex) {
+                ENG_LOG_WARN(sessionILogger, "%s: couldn't destroy level session\n%s", who(), ex.what());
+            }
+        }
+        return false;
+    }
     if (m_levelSession && (!levelSession || levelSession->ice_getIdentity() != m_levelSession->ice_getIdentity())) {
         try {
             m_levelSession->begin_destroy(false);
@@ -346,6 +358,7 @@ void SessionI::setLevelSession(const GameServer::LevelSessionPrx& levelSession) 
     // as given: only a collocated call reaches them.
     m_levelSession = levelSession;
     if (levelSession) ENG_LOG_DEBUG(sessionILogger, "%s: Setting LevelSessionPrx `%s'", who(), shortIdentity(levelSession));
+    return true;
 }
 
 GameServer::LevelSessionPrx SessionI::getLevelSession() const {
@@ -386,7 +399,7 @@ void SessionI::leaveLobby(const std::string& lobbyId, bool completed) {
         m_lobby.levelName.clear();
         m_lobby.inLevel = false;
     }
-    if (!completed || !isIos()) return;
+    if (!completed || !isIos() || endedBefore("a completed level's restore snapshot")) return;
 
     // A device's restore snapshot: the progress up to the furthest completed level.
     Database::StringList completedLevels = m_player->getCompletedLevels();
@@ -440,6 +453,7 @@ GameContract::SessionCallbackPrx SessionI::getCallback() const {
 
 void SessionI::storePlayerEncoding(const std::string& encoding) {
     Lock lock(m_mutex);
+    if (endedBefore("the level server's copy of the player")) return;
     // The level server's copy is the newer one; keep it on disk at once, like every change the
     // session makes to its records.
     if (!m_player->parse(encoding)) return;
@@ -451,6 +465,7 @@ void SessionI::storePlayerEncoding(const std::string& encoding) {
 
 void SessionI::adjustLives(int change) {
     Lock lock(m_mutex);
+    if (endedBefore("a change of lives")) return;
     Json::Value& account = m_account->document();
     const int64_t lives = static_cast<int64_t>(account.get("lives", 0).asInt()) + change;
     Database::setMemberInt(account, "lives", static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(lives, INT32_MAX))));
@@ -459,6 +474,7 @@ void SessionI::adjustLives(int change) {
 
 void SessionI::addCoins(int amount) {
     Lock lock(m_mutex);
+    if (endedBefore("a coin reward")) return;
     Json::Value& account = m_account->document();
     Database::setMemberInt(account, "rewardedCoins", account.get("rewardedCoins", 0).asInt() + amount);
     Database::setMemberInt(account, "coins", account.get("coins", 0).asInt() + amount);
@@ -495,11 +511,15 @@ std::string SessionI::furthestLevel() const {
 }
 
 bool SessionI::saveAccount() {
+    // Every change is turned away before it is made once the session has ended; this is the last
+    // guard of the records.
+    if (endedBefore("a save of the account")) return false;
     ENG_LOG_DEBUG(sessionILogger, "%s: Saving account", who());
     return m_instance->getConnectionManager()->getConnection()->write(Database::ObjectHandle(m_account.get()));
 }
 
 bool SessionI::savePlayer() {
+    if (endedBefore("a save of the player")) return false;
     ENG_LOG_DEBUG(sessionILogger, "%s: Saving player", who());
     return m_instance->getConnectionManager()->getConnection()->write(Database::ObjectHandle(m_player.get()));
 }
@@ -590,9 +610,52 @@ void SessionI::removeBridge() {
 void SessionI::destroy(const Ice::Current& current) {
     Lock lock(m_mutex);
     ENG_LOG_DEBUG(sessionILogger, "%s: %s: destroying session", who(), shortIdentity(current.id));
-    if (current.adapter) {
+    end(current.adapter, current.id);
+}
+
+void SessionI::endForNewerLogin(bool tellClient) {
+    Lock lock(m_mutex);
+    if (m_destroyed) return;
+    ENG_LOG_DEBUG(sessionILogger, "%s: %s: ending the session for a newer login", who(), shortIdentity(m_self));
+    if (tellClient && m_clientCallback) {
         try {
-            current.adapter->remove(current.id);
+            // One-way, on the client's own connection (or through its router): the notice is on
+            // its way before the end takes the forwarder away.
+            m_clientCallback->begin_loggedOut();
+        } catch (const Ice::Exception& ex) {
+            ENG_LOG_DEBUG(sessionILogger, "%s: the client of the ended session could not be told\n%s", who(), ex.what());
+        }
+    }
+    end(m_instance->getAdapter(), m_self ? m_self->ice_getIdentity() : Ice::Identity());
+}
+
+bool SessionI::callsBackOn(const Ice::ConnectionPtr& connection) const {
+    Lock lock(m_mutex);
+    return connection && m_callbackConnection == connection && m_clientCallback &&
+           m_clientCallback->ice_getIdentity().category.empty();
+}
+
+bool SessionI::hasEnded() const {
+    Lock lock(m_mutex);
+    return m_destroyed;
+}
+
+bool SessionI::endedBefore(const char* what) const {
+    if (!m_destroyed) return false;
+    ENG_LOG_DEBUG(sessionILogger, "%s: %s reached the session after its end; nothing is kept", who(), what);
+    return true;
+}
+
+void SessionI::requireLive(const Ice::Current& current) const {
+    if (!m_destroyed) return;
+    throw Ice::ObjectNotExistException("server/src/cpp/session/SessionI", __LINE__, current.id, current.facet,
+                                       current.operation);
+}
+
+void SessionI::end(const Ice::ObjectAdapterPtr& adapter, const Ice::Identity& id) {
+    if (adapter && !id.name.empty()) {
+        try {
+            adapter->remove(id);
         } catch (const Ice::ObjectAdapterDeactivatedException&) {
         } catch (const Ice::NotRegisteredException&) {
             // Destroyed twice: the second request finds nothing to take off.

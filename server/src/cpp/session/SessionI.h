@@ -16,6 +16,15 @@
 // Records are written at once whenever the session changes them; destroy writes nothing. A write
 // that fails is the database connection's to retry, and the player is told through the instance's
 // save notices, which the session's callback hears from its initialize to its destroy.
+//
+// A user has one live session: a newer login of the same user ends this one first
+// (endForNewerLogin), since each session holds its own whole copy of the player and the account
+// and writes that copy at every change. Once ended, by a newer login or by destroy, a session
+// changes and writes no record any more: a request still in flight fails with
+// ObjectNotExistException, and what the level server or a completion hands it later is dropped.
+// Its earlier writes stay, on disk or kept by the connection for a retry, and the connection
+// keeps a kept record by reference: changing the ended session's copy would change what the
+// retry writes.
 #ifndef SESSIONSERVER_SESSION_SESSIONI_H
 #define SESSIONSERVER_SESSION_SESSIONI_H
 
@@ -134,6 +143,17 @@ public:
     // Glacier2::Session: takes the session, its callback forwarder and its bridge off their
     // adapters, ends the level session and leaves the instance's set. Writes no record.
     void destroy(const Ice::Current& current) override;
+    // Ends the session for a newer login of its user, as destroy does (the servant leaves the
+    // instance's adapter); `tellClient`: the session's client first hears loggedOut, sent to it
+    // directly rather than through the forwarder that the end takes away. Does nothing once the
+    // session has ended.
+    void endForNewerLogin(bool tellClient);
+    // Whether the session's client is served its callback on `connection` itself, under an
+    // identity without a router's category: a login on that connection comes from the same
+    // client, whose callback a notice for this session would reach under its new session.
+    bool callsBackOn(const Ice::ConnectionPtr& connection) const;
+    // Destroyed, or ended by a newer login.
+    bool hasEnded() const;
     // The keep-alive: the only request that counts as activity.
     void ice_ping(const Ice::Current& current) const override;
 
@@ -160,7 +180,9 @@ public:
     Database::AccountHandle getAccount() const { return m_account; }
 
     // Used by the callback bridge, the join steps and the completions of asynchronous calls.
-    void setLevelSession(const GameServer::LevelSessionPrx& levelSession);
+    // False when the session has ended: the level session given is destroyed at once (its seat
+    // kept for a rejoin, as the end keeps the one held), not held.
+    bool setLevelSession(const GameServer::LevelSessionPrx& levelSession);
     GameServer::LevelSessionPrx getLevelSession() const;
     void rememberLobby(const std::string& lobbyId, const GameServer::LevelManagerPrx& levelManager);
     void enterLobby(const std::string& levelName, const std::string& lobbyId, const IceUtil::Time& startTime);
@@ -215,6 +237,15 @@ private:
     // When `condition` is false: logs, tells the observer, destroys the session and throws
     // Ice::ObjectNotExistException for the request. The caller holds the mutex.
     void checkContract(bool condition, const Ice::Current& current, const std::string& message);
+    // The end of the session, by destroy or by a newer login: `adapter` and `id` name the
+    // servant's registration (either may be null or empty). Caller holds the mutex.
+    void end(const Ice::ObjectAdapterPtr& adapter, const Ice::Identity& id);
+    // True, with a Debug line naming `what`, once the session has ended: the caller changes
+    // nothing. Caller holds the mutex.
+    bool endedBefore(const char* what) const;
+    // Ice::ObjectNotExistException for a request that reached the session after its end (it was
+    // dispatched before and waited for the mutex). Caller holds the mutex.
+    void requireLive(const Ice::Current& current) const;
     // "level." + the greatest level unlocked by the restore snapshot, or "". Caller holds the mutex.
     std::string furthestLevel() const;
     // Caller holds the mutex.
@@ -263,6 +294,11 @@ private:
     // The identity of the callback forwarder on the adapter that served initialize.
     Ice::Identity m_forwarderId;
     Ice::ObjectAdapterPtr m_forwarderAdapter;
+    // The client's own callback (one-way), past the forwarder: what tells it that a newer login
+    // ended the session, since the forwarder goes with the end. With the forwarder, the
+    // connection it calls back on.
+    GameContract::SessionCallbackPrx m_clientCallback;
+    Ice::ConnectionPtr m_callbackConnection;
     std::map<std::string, GameServer::LevelManagerPrx> m_offeredLobbies;
     LobbyState m_lobby;
     std::map<std::string, GameServer::LevelManagerPrx> m_listedLobbies;

@@ -164,6 +164,10 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
                                 const GameContract::IPadVariables& variables,
                                 const GameContract::StringSeq& achievements, const Ice::Current& current) {
     Lock lock(m_mutex);
+    if (m_destroyed) {
+        cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__, current.id, current.facet, current.operation));
+        return;
+    }
     if (protocolVersion != GameContract::ProtocolVersion) {
         cb->ice_exception(GameContract::IncompatibleVersionException());
         return;
@@ -254,6 +258,11 @@ void SessionI::initialize_async(const GameContract::AMD_Session_initializePtr& c
         callbackTarget = current.adapter->addWithUUID(new CallbackForwarder(direct));
         m_forwarderId = callbackTarget->ice_getIdentity();
         m_forwarderAdapter = current.adapter;
+        m_clientCallback = GameContract::SessionCallbackPrx::uncheckedCast(direct->ice_oneway());
+        m_callbackConnection = current.con;
+    } else {
+        m_clientCallback = GameContract::SessionCallbackPrx::uncheckedCast(callback->ice_oneway());
+        m_callbackConnection = 0;
     }
     m_callback = GameContract::SessionCallbackPrx::uncheckedCast(callbackTarget->ice_oneway()->ice_collocationOptimized(false));
 

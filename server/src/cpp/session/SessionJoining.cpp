@@ -58,7 +58,11 @@ protected:
         try {
             m_factory = factory;
             m_token = token;
-            m_session->setLevelSession(levelSession);
+            if (!m_session->setLevelSession(levelSession)) {
+                // The session ended while the level manager seated the player.
+                m_cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+                return;
+            }
             if (m_identitySet) {
                 Ice::IdentitySeq ids(1, factory->ice_getIdentity());
                 m_identitySet->begin_add(ids, Glacier2::newCallback_IdentitySet_add(
@@ -266,6 +270,11 @@ void SessionI::startJoin(const GameServer::LevelManagerPrx& levelManager, const 
 void SessionI::startAccept(const GameServer::LevelManagerPrx& levelManager, const std::string& lobbyId,
                            const Ice::StringSeq& players, const GameContract::AMD_Session_joinLobbyPtr& cb) {
     Lock lock(m_mutex);
+    if (!m_bridge) {
+        // Ended while the level session handed the record back.
+        cb->ice_exception(GameContract::FailureException("Session has been destroyed"));
+        return;
+    }
     if (repairedSelection(*m_player, *m_instance->getMetadata(), who())) savePlayer();
     const IceUtil::Handle<JoinCallback> answer = new JoinCallback(this, cb, m_identitySet, lobbyId);
     levelManager->begin_accept(m_player->toJSON(), m_bridgeProxy, players, sessionTimeoutSeconds(*m_instance), lobbyId,

@@ -470,6 +470,36 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
     return proxy;
 }
 
+GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bool keepCase,
+                                                   const Glacier2::IdentitySetPrx& identitySet,
+                                                   const Ice::IPConnectionInfoPtr& connectionInfo,
+                                                   const Ice::ConnectionPtr& loginConnection, bool localPlay,
+                                                   const IceUtil::Time& requestStarted) {
+    IceUtil::Mutex::Lock lock(m_loginMutex);
+    endSessionsOf(userId, keepCase, loginConnection);
+    Database::AccountHandle account = findAccount(userId, keepCase);
+    if (!account) account = createAccount(m_instance->getMetadata(), userId, keepCase);
+    if (!account) throw Glacier2::CannotCreateSessionException("");
+    return create(account, identitySet, connectionInfo, localPlay, requestStarted);
+}
+
+void SessionManagerImpl::endSessionsOf(const std::string& userId, bool keepCase,
+                                       const Ice::ConnectionPtr& loginConnection) {
+    const std::string key = keepCase ? userId : lowerCase(userId);
+    for (const SessionIPtr& session : m_instance->getSessions()) {
+        const Database::PlayerHandle player = session->getPlayer();
+        if (!player) continue;
+        const std::string owner = keepCase ? player->getUserId() : lowerCase(player->getUserId());
+        if (owner != key) continue;
+        // The same client logging in again on its connection gets no notice: it left that session
+        // itself, and its callback there is its new session's.
+        const bool sameClient = session->callsBackOn(loginConnection);
+        ENG_LOG_INFO(sessionManagerILogger, "%s: a new login ends the session before it (%s)%s", userId,
+                     session->describe(), sameClient ? "" : "; its client is told");
+        session->endForNewerLogin(!sameClient);
+    }
+}
+
 void SessionManagerImpl::reap(const CheckSessionTaskPtr& task, const SessionIPtr& session) {
     if (m_instance->getTimer()) m_instance->getTimer()->cancel(task);
     {
@@ -521,14 +551,7 @@ GameContract::SessionPrx DirectSessionManagerI::create(const std::string& userId
     try {
         const Ice::IPConnectionInfoPtr info = Ice::IPConnectionInfoPtr::dynamicCast(current.con->getInfo());
         const bool keepCase = m_instance->getServerKind() == LevelServer::IosServer;
-        Database::AccountHandle account;
-        {
-            IceUtil::Mutex::Lock lock(m_accountMutex);
-            account = m_manager->findAccount(userId, keepCase);
-            if (!account) account = m_manager->createAccount(m_instance->getMetadata(), userId, keepCase);
-        }
-        if (!account) throw Glacier2::CannotCreateSessionException("");
-        return m_manager->create(account, Glacier2::IdentitySetPrx(), info, true, started);
+        return m_manager->login(userId, keepCase, Glacier2::IdentitySetPrx(), info, current.con, true, started);
     } catch (const Glacier2::CannotCreateSessionException&) {
         throw;
     } catch (const std::exception& e) {

@@ -12,6 +12,13 @@
 // registers it and has it reaped once it has been idle for more than twice the session
 // timeout.
 //
+// One live session per user: a login of a user who has a live session (a reconnect before the
+// old session was reaped, a second machine) ends that session first, under the login lock, and
+// only then reads the records, so that the new session starts from the newest of them and the
+// old one writes nothing more over it (SessionI::endForNewerLogin). The old session's client is
+// told with loggedOut, unless it is the very client that logs in: one that calls back on the
+// connection the login came on, where the notice would reach its new session.
+//
 // No stored record keeps the player out. A record file that cannot be read is set aside as
 // "<file>.damaged" (or ".damaged.2" and so on, never over an earlier copy; logged at Error) and
 // made anew: an account around the player record that exists, so that the progress stays, keeping
@@ -117,6 +124,19 @@ public:
     Database::AccountHandle createAccount(const eng::Handle<GameMetadata>& metadata, const std::string& userName,
                                           bool markEnabled);
 
+    // A login of `userId` as a whole, under the login lock: ends the user's live sessions
+    // (endSessionsOf), finds the account (made on the first login) and builds the session
+    // (create). `loginConnection`: the connection the login request came on, or null. Glacier2::
+    // CannotCreateSessionException when no account can be had.
+    GameContract::SessionPrx login(const std::string& userId, bool keepCase, const Glacier2::IdentitySetPrx& identitySet,
+                                   const Ice::IPConnectionInfoPtr& connectionInfo,
+                                   const Ice::ConnectionPtr& loginConnection, bool localPlay,
+                                   const IceUtil::Time& requestStarted = IceUtil::Time());
+    // Ends every live session of the user (by the account key: lower case unless `keepCase`);
+    // their clients hear loggedOut, but for a client that calls back on `loginConnection`. The
+    // caller holds the login lock, or logs in no one else.
+    void endSessionsOf(const std::string& userId, bool keepCase, const Ice::ConnectionPtr& loginConnection);
+
     // Cancels the task and destroys its session through the session's proxy.
     void reap(const CheckSessionTaskPtr& task, const SessionIPtr& session);
 
@@ -154,6 +174,10 @@ private:
     const eng::Handle<SSInstance> m_instance;
     const eng::Handle<eng::Clock> m_clock;
     const Metrics::SessionManagerObserverPtr m_observer;
+    // Held across a whole login: the end of the user's older sessions, finding or making the
+    // account and reading the player, so that two logins of one user make one account and the
+    // later one ends the earlier's session. Taken before a session's mutex.
+    IceUtil::Mutex m_loginMutex;
     IceUtil::Mutex m_tasksMutex;
     std::map<CheckSessionTask*, CheckSessionTaskPtr> m_tasks;
     // User id (lower case) -> what the user's next session tells the player after its initialize.
@@ -186,9 +210,6 @@ private:
     const eng::Handle<SSInstance> m_instance;
     const LocalLogin m_login;
     const eng::Handle<SessionManagerImpl> m_manager;
-    // Held across finding and creating an account, so that two first logins of one user make
-    // one account.
-    IceUtil::Mutex m_accountMutex;
 };
 
 typedef IceUtil::Handle<DirectSessionManagerI> DirectSessionManagerIPtr;

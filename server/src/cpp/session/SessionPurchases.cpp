@@ -159,8 +159,9 @@ bool SessionI::isSellable(const GameContract::PurchaseResultPtr& result) const {
 }
 
 void SessionI::processPurchase(const GameContract::PurchaseResultPtr& result, bool tutorialCompleted,
-                               const Ice::Current&) {
+                               const Ice::Current& current) {
     Lock lock(m_mutex);
+    requireLive(current);
     if (!result || !isSellable(result)) return;
     if (m_levelSession) {
         const IceUtil::Handle<PurchaseCallback> callback = new PurchaseCallback(this, result, tutorialCompleted);
@@ -173,6 +174,7 @@ void SessionI::processPurchase(const GameContract::PurchaseResultPtr& result, bo
 
 void SessionI::applyPurchase(const GameContract::PurchaseResultPtr& result, bool tutorialCompleted) {
     Lock lock(m_mutex);
+    if (endedBefore("a purchase")) return;
     bool playerChanged = false;
     bool accountChanged = false;
     Json::Value& account = m_account->document();
@@ -275,13 +277,15 @@ GameContract::IPadVariables SessionI::getSyncVariables(const Ice::Current&) {
 
 GameContract::IPadVariables SessionI::resetGame(const Ice::Current& current) {
     Lock lock(m_mutex);
+    requireLive(current);
     m_lobby.resetPending = true;
     resetProgress();
     return getSyncVariables(current);
 }
 
-void SessionI::updatePlayer(const GameContract::IPadVariables& variables, const Ice::Current&) {
+void SessionI::updatePlayer(const GameContract::IPadVariables& variables, const Ice::Current& current) {
     Lock lock(m_mutex);
+    requireLive(current);
     if (!isIos()) return;
     Json::Value& account = m_account->document();
     Database::setMemberInt(account, "lives", std::max(0, variables.lives));
@@ -300,8 +304,9 @@ void SessionI::updatePlayer(const GameContract::IPadVariables& variables, const 
     saveAccount();
 }
 
-void SessionI::clearRewardedCoins(const Ice::Current&) {
+void SessionI::clearRewardedCoins(const Ice::Current& current) {
     Lock lock(m_mutex);
+    requireLive(current);
     Database::setMemberInt(m_account->document(), "rewardedCoins", 0);
     saveAccount();
 }
@@ -316,8 +321,9 @@ std::string SessionI::revivalId(const std::string& characterId) {
 }
 
 void SessionI::reviveCharacter_async(const GameContract::AMD_Session_reviveCharacterPtr& cb,
-                                     const std::string& characterId, const Ice::Current&) {
+                                     const std::string& characterId, const Ice::Current& current) {
     Lock lock(m_mutex);
+    requireLive(current);
     if (!isIos() && !m_localPlay) {
         cb->ice_exception(GameContract::FailureException("Not connected to IOS Server."));
         return;
@@ -339,6 +345,10 @@ void SessionI::reviveCharacter_async(const GameContract::AMD_Session_reviveChara
 
 void SessionI::reviveStoredCharacter(const GameContract::AMD_Session_reviveCharacterPtr& cb, const std::string& id) {
     Lock lock(m_mutex);
+    if (endedBefore("a revival")) {
+        cb->ice_exception(Ice::ObjectNotExistException(__FILE__, __LINE__));
+        return;
+    }
     std::vector<Database::PlayerCharacter> characters = m_player->getCharacters();
     for (size_t i = 0; i < characters.size(); ++i) {
         if (characters[i].sgoId != id) continue;
