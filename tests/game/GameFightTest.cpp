@@ -5,6 +5,8 @@
 #include "FieldPlay.h"
 #include "GamePlayer.h"
 
+#include "support/MachineLacks.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +18,7 @@ namespace gamefighttest {
 using gametest::Control;
 using gametest::Entity;
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::passIntroAndStory;
 using gametest::shown;
 using gametest::waitForLog;
@@ -62,7 +64,7 @@ bool quickClickTheWolfOut(GamePlayer& player, int seconds) {
 class GameFight : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "no display";
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };

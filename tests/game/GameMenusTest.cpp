@@ -20,7 +20,7 @@ namespace gamemenustest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::passIntroAndStory;
 using gametest::ScreenImage;
 
@@ -64,7 +64,7 @@ int pixelsOf(const ScreenImage& image, const Control& rect, const skintool::Rgba
 class GameMenus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };

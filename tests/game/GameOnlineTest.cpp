@@ -47,7 +47,7 @@ using gametest::ScreenRect;
 class GameOnline : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gametest::haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = gametest::machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
         tickets = home.file("tickets");
         ASSERT_EQ(0, ::mkdir(tickets.c_str(), 0700));
         ASSERT_EQ(0, ::setenv("THQ_TICKET_FOLDER", tickets.c_str(), 1));

@@ -23,7 +23,7 @@ namespace gameplaytest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::chooseMainHero;
 using gametest::driveTheWolfOut;
 using gametest::passIntroAndStory;
@@ -339,7 +339,7 @@ bool resultsToMainMenu(GamePlayer& player, int seconds) {
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };

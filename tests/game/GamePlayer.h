@@ -668,6 +668,14 @@ inline bool haveDisplay() {
     return display && *display;
 }
 
+// What the scripted player needs of the machine and does not find: a display, and xdotool, which
+// gives the game the player's input. Empty when nothing is missing.
+inline std::string machineLack() {
+    if (!haveDisplay()) return "no display";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) return "xdotool is not installed";
+    return std::string();
+}
+
 // Intro and opening story: a key once the preload is done ends the intro, and each key turns a
 // page of the story, until the login screen's buttons show.
 inline bool passIntroAndStory(GamePlayer& player) {

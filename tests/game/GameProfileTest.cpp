@@ -25,7 +25,7 @@
 namespace gameprofiletest {
 
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::passIntroAndStory;
 
 // A script that runs `command` (its last words: the executable) with standard error into `file`,
@@ -60,7 +60,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 class GameProfile : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };
@@ -162,7 +162,7 @@ TEST_F(GameProfile, AnIdLineThatNoRecordsTakeBackStopsTheStartWithTheReason) {
 // plain line and in the message box (a file system of its own, filled, in a mount namespace).
 TEST_F(GameProfile, ABrandNewProfileOnAFullDiskSaysWhyItCannotStart) {
     if (std::system("unshare --version >/dev/null 2>&1") != 0) THQ_MACHINE_LACKS("unshare is not installed");
-    if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "mount namespaces are refused here";
+    if (std::system("unshare -rm true 2>/dev/null") != 0) THQ_MACHINE_REFUSES("mount namespaces are refused here");
     GamePlayer player(home.path());
     const std::string standardError = home.path() + "/stderr.txt";
     // The per-user base folder becomes a small file system of its own, filled before the game

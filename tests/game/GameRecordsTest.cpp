@@ -20,7 +20,7 @@ namespace gamerecordstest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::passIntroAndStory;
 
 // Started over the folder, through the intro to SINGLE PLAYER, pressed.
@@ -102,7 +102,7 @@ void replaceFile(const std::string& path, const std::string& bytes) {
 class GameRecords : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };

@@ -37,7 +37,7 @@ namespace gamesavingtest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::passIntroAndStory;
 using gametest::waitForLog;
 
@@ -194,12 +194,12 @@ void logOutAndExit(GamePlayer& player) {
 class GameSaving : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
         const std::string refusal = namespaceRefusal(home.file("probe"));
         // A program missing is a package missing; a kernel that refuses the namespace is the
         // machine's own setting, which no package changes.
         if (refusal.find("not installed") != std::string::npos) THQ_MACHINE_LACKS(refusal);
-        if (!refusal.empty()) GTEST_SKIP() << refusal;
+        if (!refusal.empty()) THQ_MACHINE_REFUSES(refusal);
     }
 
     // Started through the namespace's script, through the intro to SINGLE PLAYER: the main menu,

@@ -20,7 +20,7 @@ namespace gamesettingstest {
 
 using gametest::Control;
 using gametest::GamePlayer;
-using gametest::haveDisplay;
+using gametest::machineLack;
 using gametest::passIntroAndStory;
 using gametest::waitForLog;
 using gametest::ScreenImage;
@@ -66,7 +66,7 @@ void writeOwnSettings(const GamePlayer& player, const std::string& text) {
 class GameSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };

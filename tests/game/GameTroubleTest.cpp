@@ -86,7 +86,7 @@ int errorsNaming(const std::string& log, const std::string& file) {
 class GameTrouble : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gametest::haveDisplay()) THQ_MACHINE_LACKS("no display");
+        if (const std::string lack = gametest::machineLack(); !lack.empty()) THQ_MACHINE_LACKS(lack);
     }
     testsupport::TempDir home;
 };
@@ -248,7 +248,7 @@ TEST_F(GameTrouble, RecordsWhoseLockCannotBeTakenAreSaidAtSinglePlayer) {
     std::string script;
     if (::geteuid() == 0) {
         if (std::system("unshare -r true >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "this machine refuses a user namespace (unshare -r)";
+            THQ_MACHINE_REFUSES("this machine refuses a user namespace (unshare -r)");
         ASSERT_EQ(0, ::chown(lock.c_str(), 65534, 65534));
         script = home.file("in-namespace.sh");
         std::ofstream(script) << "#!/bin/sh\nexec unshare -r \"$THQ_GAME\"\n";

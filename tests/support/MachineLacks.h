@@ -29,4 +29,14 @@ inline bool machineRequired() {
         GTEST_SKIP() << (reason);                                                                  \
     } while (0)
 
+// The same for what the machine's kernel refuses (a user or mount namespace, say): no package
+// brings it, but where the whole machine is required the test fails all the same, with the reason,
+// rather than pass without having run.
+#define THQ_MACHINE_REFUSES(reason)                                                                \
+    do {                                                                                           \
+        if (::testsupport::machineRequired())                                                      \
+            GTEST_FAIL() << (reason) << " (the tests need a machine that allows it)";              \
+        GTEST_SKIP() << (reason);                                                                  \
+    } while (0)
+
 #endif

@@ -3,6 +3,7 @@
 #include "database/Player.h"
 
 #include "support/CaptureAppender.h"
+#include "support/MachineLacks.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -261,7 +262,7 @@ TEST_F(FolderLockTest, AFolderThatCannotBeWrittenIsServedUnlockedAndLockedBefore
         check(lockOutcome(folder) == "in use", "a second server could take the folder");
         return failures;
     });
-    if (outcome.compare(0, 6, "skip: ") == 0) GTEST_SKIP() << outcome.substr(6);
+    if (outcome.compare(0, 6, "skip: ") == 0) THQ_MACHINE_REFUSES(outcome.substr(6));
     EXPECT_EQ("", outcome);
 }
 
