@@ -5,6 +5,7 @@
 
 #include "DatabaseTestUtil.h"
 #include "support/CaptureAppender.h"
+#include "support/FileDescriptorLimit.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -476,7 +478,7 @@ TEST_F(ConnectionTest, AFolderInPlaceOfARecordIsReadAsDamagedAndSetAsideByAWrite
     eng::Handle<RecordingObserver> observer = new RecordingObserver;
     connection.setSaveObserver(observer);
     temp.write("serverDB/ps8/inside", "kept");
-    EXPECT_THROW(connection.readPlayer("s:8"), eng::IOException);
+    EXPECT_THROW(connection.readPlayer("s:8"), NotARecordFileException);
 
     CaptureAppender capture;
     const eng::Handle<Player> player = playerFor("s:8");
@@ -497,6 +499,47 @@ TEST_F(ConnectionTest, DamagedFilesAreReadErrors) {
     testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_OFF);
     EXPECT_THROW(connection.readPlayer("s:8"), eng::ReadException);
     EXPECT_THROW(connection.readAccount("s:8"), eng::ReadException);
+}
+
+// Only bytes read whole tell damage. A file the system will not open (no descriptor left) may hold
+// a whole record: the reads say so by a type of their own, which no caller can take for damage,
+// with the system's reason and the file, and read the record once the cause is gone.
+TEST_F(ConnectionTest, AFileThatCannotBeOpenedIsNoDamagedRecord) {
+    Connection connection(folder);
+    ASSERT_TRUE(connection.write(playerFor("s:8", ", \"currencyCurrent\": 40")));
+    ASSERT_TRUE(connection.write(accountFor("s:8", ", \"lives\": 1")));
+    const std::vector<std::string> files = folderEntries(folder);
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        const char* file;
+    } reads[] = {
+        {"readPlayer", [&] { connection.readPlayer("s:8"); }, "ps8"},
+        {"readAccount", [&] { connection.readAccount("s:8"); }, "as8"},
+        {"readText", [&] { std::string text; connection.readText('a', "s:8", text); }, "as8"},
+    };
+    for (const auto& r : reads) {
+        int error = 0;
+        std::string path;
+        bool damage = false;
+        {
+            testsupport::NoFreeFileDescriptors limit;
+            try {
+                r.read();
+            } catch (const UnreadableRecordException& e) {
+                error = e.errorNumber();
+                path = e.path();
+            } catch (const eng::ReadException&) {
+                damage = true;
+            }
+        }
+        EXPECT_FALSE(damage) << r.name;
+        EXPECT_EQ(EMFILE, error) << r.name;
+        EXPECT_EQ(folder + "/" + r.file, path) << r.name;
+    }
+    EXPECT_EQ(files, folderEntries(folder));
+    EXPECT_EQ(40, connection.readPlayer("s:8")->getCurrencyCurrent());
+    EXPECT_EQ(1, connection.readAccount("s:8")->document()["lives"].asInt());
 }
 
 // A damaged file is kept under a name no earlier copy holds, and keeps its own name until a record

@@ -8,6 +8,7 @@
 #include "session/ServerDatabaseFolder.h"
 #include "util/ClientFailure.h"
 
+#include "support/FileDescriptorLimit.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -17,11 +18,13 @@
 
 #include <json/json.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -701,6 +704,115 @@ TEST_F(SessionManagerTest, ADamagedRecordKeepsItsPlaceUntilTheRecordMadeAnewIsOn
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->dropUnreadableMembers().empty());
     EXPECT_EQ(Database::StringList{"meadow"}, player->getCompletedLevels());
+}
+
+// A record file the system will not open (no file descriptor left, as for a server at its limit;
+// an I/O error alike) is no damaged record: its bytes may hold the player's whole progress. The
+// login is refused with the reason and the file, a sentence the login screen shows as it comes;
+// nothing is set aside or written. Once the cause is gone, the next login reads the record with
+// its progress. The account's file; the player's, of an account read or of one made anew around
+// it; and a damaged account's, read again for what still reads of it.
+TEST_F(SessionManagerTest, ARecordTheSystemCannotReadRefusesTheLoginAndStaysAsItWas) {
+    const std::string& secret = SessionServerFixture::secret();
+    {
+        SessionServerFixture server(dbFolder());
+        Client client(server.endpoint());
+        client.login("s:42", secret);
+        client.initialize();
+        const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+        const Database::AccountHandle account = server.session()->getAccount();
+        Database::setMemberInt(account->document(), "lives", 1);
+        ASSERT_TRUE(connection->write(Database::ObjectHandle(account.get())));
+        const Database::PlayerHandle player = server.session()->getPlayer();
+        player->setCompletedLevels({"meadow"});
+        ASSERT_TRUE(connection->write(Database::ObjectHandle(player.get())));
+    }
+    const auto stored = folderContents(dbFolder());
+    // The account cut after its lives, which still read.
+    const std::string storedAccount = stored.at("as42");
+    const std::string text = Database::unscrambleText(std::vector<uint8_t>(storedAccount.begin(), storedAccount.end()));
+    const std::string damagedAccount = storedAccount.substr(0, text.find('\n', text.find("\"lives\" : 1,")) + 1);
+
+    // Uses up the process's file descriptors as the connection comes to read `file` for the nth
+    // time, until lift.
+    struct RunningOut : Database::WaitingCopies {
+        RunningOut(const std::string& file, int nth) : file(file), nth(nth) {}
+        eng::Handle<Database::Object> waitingCopy(const std::string& fileName) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (fileName == file && ++reads == nth) limit.reset(new testsupport::NoFreeFileDescriptors);
+            return nullptr;
+        }
+        bool lift() {
+            std::lock_guard<std::mutex> lock(mutex);
+            const bool ranOut = limit != nullptr;
+            limit.reset();
+            return ranOut;
+        }
+        const std::string file;
+        const int nth;
+        std::mutex mutex;
+        int reads = 0;
+        std::unique_ptr<testsupport::NoFreeFileDescriptors> limit;
+    };
+    const struct {
+        const char* name;
+        const char* record;
+        const char* file;
+        int nth;
+        bool account;        // the account file is there; else the login makes it anew
+        bool accountDamaged; // its bytes make no account
+        int lives;
+    } cases[] = {
+        {"the account", "account", "as42", 1, true, false, 1},
+        {"the player of the account", "player", "ps42", 1, true, false, 1},
+        {"the player of an account made anew", "player", "ps42", 1, false, false, 3},
+        {"a damaged account read again for what still reads of it", "account", "as42", 2, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dbFolder());
+        for (const auto& file : stored) dir.write("serverDB/" + file.first, file.second);
+        if (!c.account) {
+            ASSERT_TRUE(std::filesystem::remove(dbFolder() + "/as42"));
+        }
+        if (c.accountDamaged) dir.write("serverDB/as42", damagedAccount);
+        const auto before = folderContents(dbFolder());
+        capture.clear();
+
+        RunningOut source(c.file, c.nth); // outlives the connection that asks it
+        SessionServerFixture server(dbFolder());
+        server.connectionManager->getConnection()->addWaitingCopies(&source);
+        Client client(server.endpoint());
+        std::string reason = "(logged in)";
+        try {
+            client.login("s:42", secret);
+        } catch (const Glacier2::CannotCreateSessionException& e) {
+            reason = e.reason;
+        }
+        EXPECT_TRUE(source.lift()) << "the descriptors ran out";
+        EXPECT_EQ("This player's saved progress cannot be read: " + std::string(std::strerror(EMFILE)) + " (" +
+                      dbFolder() + "/" + c.file + ").\nIt is left as it is. Press SINGLE PLAYER again once that "
+                      "is mended.",
+                  reason);
+        EXPECT_TRUE(server.instance->getSessions().empty());
+        EXPECT_EQ(before, folderContents(dbFolder())) << "nothing set aside, nothing written";
+        bool logged = false;
+        for (const testsupport::CapturedLine& line : capture.lines())
+            logged = logged || (line.level == eng::LEVEL_ERROR &&
+                                line.message.find(std::string("The ") + c.record + " record of `s:42' cannot be "
+                                                  "read, so the login is refused") != std::string::npos &&
+                                line.message.find(std::strerror(EMFILE)) != std::string::npos);
+        EXPECT_TRUE(logged) << ::testing::PrintToString(capture.messages());
+
+        // The cause gone, the record reads with its progress.
+        Client again(server.endpoint());
+        ASSERT_NO_THROW(again.login("s:42", secret));
+        ASSERT_NO_THROW(again.initialize());
+        EXPECT_EQ(Database::StringList{"meadow"}, server.session()->getPlayer()->getCompletedLevels());
+        EXPECT_EQ(c.lives, again.currentVariables.lives);
+        EXPECT_FALSE(eng::fileExists(dbFolder() + "/ps42.damaged"));
+        EXPECT_EQ(c.accountDamaged, eng::fileExists(dbFolder() + "/as42.damaged"));
+    }
 }
 
 // A first login whose writes fail comes in all the same; the retries write the player before the

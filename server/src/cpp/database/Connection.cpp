@@ -186,6 +186,19 @@ void Connection::removeStaleTemporaryFiles() const {
     }
 }
 
+UnreadableRecordException::UnreadableRecordException(const char* sourceFile, int line, const std::string& path,
+                                                     int errorNumber)
+    : eng::IOException(sourceFile, line, "Could not read database file: " + path + "\n" + systemError(errorNumber),
+                       errorNumber),
+      m_path(path) {}
+
+std::string UnreadableRecordException::typeName() const { return "Database::UnreadableRecordException"; }
+
+NotARecordFileException::NotARecordFileException(const char* sourceFile, int line, const std::string& path)
+    : eng::ReadException(sourceFile, line, "Damaged database file: " + path + ": it is not a file") {}
+
+std::string NotARecordFileException::typeName() const { return "Database::NotARecordFileException"; }
+
 const std::string& Connection::defaultKey() {
     return defaultScrambleKey();
 }
@@ -323,29 +336,47 @@ eng::Handle<SaveObserver> Connection::getSaveObserver() const {
 }
 
 bool Connection::readFile(const std::string& fileName, std::vector<uint8_t>& bytes) const {
-    std::string path = pathOf(fileName);
+    const std::string path = pathOf(fileName);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT) return false;
-        throw eng::IOException(__FILE__, __LINE__,
-                               "Could not read database file: " + path + "\n" + systemError(error), error);
+        throw UnreadableRecordException(__FILE__, __LINE__, path, error);
     }
     // A folder (or anything else) in the record's place holds no record, and no record could
-    // ever be written over it: it is as damaged as a file of garbage.
-    if (!S_ISREG(st.st_mode))
-        throw eng::IOException(__FILE__, __LINE__, "Could not read database file: " + path + "\nit is not a file");
-    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-    if (!in) {
-        int error = errno;
-        throw eng::IOException(__FILE__, __LINE__,
-                               "Could not read database file: " + path + "\n" + systemError(error), error);
+    // ever be written over it: it is as damaged as a file of garbage. Asked before the open, which
+    // would wait on a pipe.
+    if (!S_ISREG(st.st_mode)) throw NotARecordFileException(__FILE__, __LINE__, path);
+    // Only bytes read whole can tell damage: a failure to open or read them (no descriptor left,
+    // an I/O error) says nothing of the record, and is told apart from damage by its type.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return false;
+        throw UnreadableRecordException(__FILE__, __LINE__, path, error);
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        int error = errno;
-        throw eng::IOException(__FILE__, __LINE__,
-                               "Could not read database file: " + path + "\n" + systemError(error), error);
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw NotARecordFileException(__FILE__, __LINE__, path);
+    }
+    bytes.clear();
+    uint8_t buffer[16384];
+    while (error == 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    if (error != 0) {
+        bytes.clear();
+        throw UnreadableRecordException(__FILE__, __LINE__, path, error);
     }
     return true;
 }

@@ -52,6 +52,7 @@
 
 #include "database/Object.h"
 
+#include <eng/Exception>
 #include <eng/Handle>
 
 #include <Ice/PropertiesF.h>
@@ -92,6 +93,28 @@ public:
     // A folder stood where the record file `path` goes: it was set aside as
     // `aside`, and the record was written in its place.
     virtual void folderSetAside(const std::string& path, const std::string& aside) = 0;
+};
+
+// A record file is there but the system would not open or read it (errorNumber: EMFILE, EIO,
+// EACCES, ...). Nothing is known of its bytes, which may well be whole: it is no damaged record,
+// and a read once the cause is gone may read it. `path` is the file's.
+class UnreadableRecordException : public eng::IOException {
+public:
+    UnreadableRecordException(const char* sourceFile, int line, const std::string& path, int errorNumber);
+    std::string typeName() const override;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Something other than a file (a folder, say) stands where a record file goes: it holds no record,
+// and no record can be renamed over it. As damaged as a file whose bytes make no record, hence a
+// ReadException.
+class NotARecordFileException : public eng::ReadException {
+public:
+    NotARecordFileException(const char* sourceFile, int line, const std::string& path);
+    std::string typeName() const override;
 };
 
 // Holds records whose writes wait to be given to the connection (the database
@@ -146,9 +169,10 @@ public:
     // write of the file waits (a source's copy, or a write kept for a retry), a
     // copy of the newest record waiting (see above). Throws
     // eng::IllegalArgumentException for a user id that names no file (see
-    // RecordFile.h), eng::IOException when the file cannot be read (something
-    // other than a file in its place among them) and eng::ReadException when it
-    // holds no record.
+    // RecordFile.h); UnreadableRecordException when the file cannot be opened
+    // or read whole (a passing fault, maybe: not damage); eng::ReadException
+    // when the file holds no record: its bytes, read whole, make none, or
+    // NotARecordFileException, something other than a file stands in its place.
     eng::Handle<Account> readAccount(const std::string& userId);
     eng::Handle<Player> readPlayer(const std::string& userId);
     // The unscrambled text of the user's record file of `kind` ('a' account, 'p'

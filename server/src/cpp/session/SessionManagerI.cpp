@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 static eng::Logger sessionManagerILogger("com.corvane.server.session.SessionManagerI", "server/src/cpp/session/SessionManagerI");
 
@@ -71,6 +72,18 @@ std::string listed(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
     return text;
+}
+
+// A record file the system would not open or read (no descriptor left, an I/O error) may hold the
+// player's whole progress: the login is refused, with the reason and the file, and nothing is set
+// aside or written, so that a login once the cause is gone reads it as it was.
+[[noreturn]] void refuseUnreadable(const char* record, const std::string& userId,
+                                   const Database::UnreadableRecordException& e) {
+    ENG_LOG_ERROR(sessionManagerILogger, "The %s record of `%s' cannot be read, so the login is refused; nothing is "
+                  "set aside or written\n%s", record, userId, e.message());
+    throw Glacier2::CannotCreateSessionException(eng::formatString(
+        "This player's saved progress cannot be read: %s (%s).\nIt is left as it is. Press SINGLE PLAYER again "
+        "once that is mended.", std::strerror(e.errorNumber()), e.path()));
 }
 
 // The account's "playerId", or empty when it holds none that reads as text.
@@ -145,19 +158,22 @@ Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userN
     Database::AccountHandle account;
     try {
         account = connection->readAccount(key);
-    } catch (const eng::IllegalArgumentException&) {
-        throw;
-    } catch (const eng::Exception& e) {
-        // A damaged or unreadable account must not keep the player out for good: the caller makes
-        // it anew around the player record, whose progress stays, with what still reads of this one.
+    } catch (const Database::UnreadableRecordException& e) {
+        refuseUnreadable("account", key, e);
+    } catch (const eng::ReadException& e) {
+        // A damaged account must not keep the player out for good: the caller makes it anew around
+        // the player record, whose progress stays, with what still reads of this one.
         ENG_LOG_ERROR(sessionManagerILogger, "The account record of `%s' cannot be read; it is set aside as damaged\n%s", key,
                       e.message());
         Json::Value readable(Json::objectValue);
         try {
             std::string text;
             if (connection->readText('a', key, text)) readable = Database::Account::readableMembers(text);
-        } catch (const eng::Exception&) {
-            // A file that cannot be read at all has nothing more to give.
+        } catch (const Database::UnreadableRecordException& again) {
+            // Made anew now, the account would lose the lives and coins that may still read.
+            refuseUnreadable("account", key, again);
+        } catch (const eng::ReadException&) {
+            // Something other than a file has nothing more to give.
         }
         const std::string aside = setAside('a', key);
         ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
@@ -248,11 +264,11 @@ Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId,
     Database::PlayerHandle player;
     try {
         player = connection->readPlayer(userId);
-    } catch (const eng::IllegalArgumentException&) {
-        throw;
-    } catch (const eng::Exception& e) {
-        // A damaged or unreadable file must not keep the player out for good: the caller starts a
-        // fresh player, the old bytes are kept beside the records, and the player is told.
+    } catch (const Database::UnreadableRecordException& e) {
+        refuseUnreadable("player", userId, e);
+    } catch (const eng::ReadException& e) {
+        // A damaged file must not keep the player out for good: the caller starts a fresh player,
+        // the old bytes are kept beside the records, and the player is told.
         ENG_LOG_ERROR(sessionManagerILogger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s", userId,
                       e.message());
         const std::string aside = setAside('p', userId);

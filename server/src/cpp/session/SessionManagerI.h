@@ -19,19 +19,23 @@
 // told with loggedOut, unless it is the very client that logs in: one that calls back on the
 // connection the login came on, where the notice would reach its new session.
 //
-// No stored record keeps the player out. A record file that cannot be read is set aside as
-// "<file>.damaged" (or ".damaged.2" and so on, never over an earlier copy; logged at Error) and
-// made anew: an account around the player record that exists, so that the progress stays, keeping
-// what still reads of the damaged account (its lives, purchases and friends, where readable); a
-// player as a fresh one under the id its account names. Members of a record that hold a kind the
-// session cannot read are dropped (the file set aside all the same; a dropped "lives" starts again
-// at the starting count), a "userId" naming another user is put right, and values outside their
-// range are held to it (session/PlayerBounds.h). When the player's progress was lost in whole or
-// in part, the player's next session tells the player once after its initialize, naming every
-// copy kept (SessionI::setLoginNotice). A damaged file that cannot be set aside fails the login
-// rather than be written over. Reaping runs on the session-server instance's timer every session
-// timeout; the idle time is read from a clock that tests may set, and checkSessions runs what the
-// timer runs.
+// No damaged record keeps the player out. A record file whose bytes make no record (or something
+// other than a file in its place) is set aside as "<file>.damaged" (or ".damaged.2" and so on,
+// never over an earlier copy; logged at Error) and made anew: an account around the player record
+// that exists, so that the progress stays, keeping what still reads of the damaged account (its
+// lives, purchases and friends, where readable); a player as a fresh one under the id its account
+// names. Members of a record that hold a kind the session cannot read are dropped (the file set
+// aside all the same; a dropped "lives" starts again at the starting count), a "userId" naming
+// another user is put right, and values outside their range are held to it
+// (session/PlayerBounds.h). When the player's progress was lost in whole or in part, the player's
+// next session tells the player once after its initialize, naming every copy kept
+// (SessionI::setLoginNotice). A damaged file that cannot be set aside fails the login rather than
+// be written over. A record file that the system will not open or read (no file descriptor left, an
+// I/O error) is no damage: its bytes may be whole, so the login is refused with the reason and the
+// file (CannotCreateSessionException, a plain sentence; logged at Error), nothing is set aside or
+// written, and a login once the cause is gone reads it. Reaping runs on the session-server
+// instance's timer every session timeout; the idle time is read from a clock that tests may set,
+// and checkSessions runs what the timer runs.
 #ifndef SESSIONSERVER_SESSION_SESSIONMANAGERI_H
 #define SESSIONSERVER_SESSION_SESSIONMANAGERI_H
 
@@ -104,10 +108,10 @@ public:
     ~SessionManagerImpl() override;
 
     // Builds, registers and watches the session of the account. An account whose player record
-    // is missing or cannot be read gets a fresh player under the id it names (logged at Error;
-    // a damaged file is set aside). The session servant is registered behind a
-    // LevelServer::GuardedServant, so that no failure of the server's own reaches the client
-    // with more than a plain sentence.
+    // is missing or damaged gets a fresh player under the id it names (logged at Error; a damaged
+    // file is set aside); one the system cannot read refuses the login (see above). The session
+    // servant is registered behind a LevelServer::GuardedServant, so that no failure of the
+    // server's own reaches the client with more than a plain sentence.
     // `localPlay`: the session of the player of this machine, logged in without the router
     // (see SessionI::setLocalPlay). `requestStarted`: when the login request arrived, on the
     // monotonic clock (its account looked up or made since); zero means now.
@@ -115,12 +119,14 @@ public:
                                     const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false,
                                     const IceUtil::Time& requestStarted = IceUtil::Time());
 
-    // The account, or null when the user has none yet or its file could not be read (and was set
-    // aside; what still reads of it is kept for createAccount). A read account is mended as above
-    // and then written back.
+    // The account, or null when the user has none yet or its file is damaged (and was set aside;
+    // what still reads of it is kept for createAccount). A read account is mended as above and
+    // then written back. CannotCreateSessionException when the system cannot read the file.
     Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
     // Writes the player (an existing one of that name, linked to the new account, or a new one)
-    // before the account that names it; CannotCreateSessionException when either write fails.
+    // before the account that names it (a write that fails is retried by the connection and does
+    // not stop the login); CannotCreateSessionException when the system cannot read the player's
+    // file.
     Database::AccountHandle createAccount(const eng::Handle<GameMetadata>& metadata, const std::string& userName,
                                           bool markEnabled);
 
@@ -150,8 +156,9 @@ public:
     static std::string lostProgressNotice(bool whole, const std::vector<std::string>& damagedPaths);
 
 private:
-    // The user's player record; null when there is none or it cannot be read (logged at Error,
-    // the file set aside and the player's notice kept). `mended` tells that the record read was
+    // The user's player record; null when there is none or it is damaged (logged at Error, the
+    // file set aside and the player's notice kept). CannotCreateSessionException, nothing set
+    // aside, when the system cannot read the file. `mended` tells that the record read was
     // changed as above: the caller writes it.
     Database::PlayerHandle readPlayer(const std::string& userId, bool& mended);
     // Sets the user's record file of `kind` aside; Glacier2::CannotCreateSessionException with the
