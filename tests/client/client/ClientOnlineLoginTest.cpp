@@ -104,7 +104,7 @@ protected:
         settings.folder = dir.path() + "/" + folder();
         platform.start(settings);
         testsupport::SecureRouterHost::Options options;
-        options.ownUserFolder = false;
+        options.ownUserFolder = hostHasOwnFolder();
         host.reset(new testsupport::SecureRouterHost(verifyingPlatform(), options));
         ASSERT_TRUE(host->ready()) << host->output();
         writeSettings(std::string(clienttest::WINDOWED_SETTINGS) + loginSettings() + "onlinePort=" +
@@ -127,6 +127,8 @@ protected:
     }
     // The platform whose tickets the host's verifier accepts: the player's own.
     virtual Platform::Service& verifyingPlatform() { return platform; }
+    // Whether the host's records lie in a folder of their own rather than in the player's.
+    virtual bool hostHasOwnFolder() const { return false; }
     // A typed host outside production; the production fixture names its host instead.
     virtual std::string loginSettings() const { return "Production=0\n"; }
     void makeClient() {
@@ -248,6 +250,39 @@ TEST_F(ClientOnlineLoginRefused, ARefusedTicketShowsTheReasonAndTheLoginScreen) 
     EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "showLogin"));
     EXPECT_FALSE(client->getSession());
     EXPECT_FALSE(log.hasPrefix("loggedIn"));
+}
+
+// The player's folder holds a copy of the online record, which the login hands the server: one
+// that cannot be read (damaged bytes, or a file the system will not read) is left out with a Warn,
+// and the login goes on with the server's own record.
+class ClientOnlineLoginOwnHost : public ClientOnlineLogin {
+protected:
+    bool hostHasOwnFolder() const override { return true; }
+    void SetUp() override {
+        ClientOnlineLogin::SetUp();
+        // The host's server has its records open in its own folder; the player's is the test's.
+        playerFolder.reset(new testsupport::ScopedEnv("LOCALAPPDATA", dir.path()));
+    }
+    void TearDown() override {
+        ClientOnlineLogin::TearDown();
+        playerFolder.reset();
+    }
+    std::unique_ptr<testsupport::ScopedEnv> playerFolder;
+};
+
+TEST_F(ClientOnlineLoginOwnHost, ALocalCopyOfTheRecordThatCannotBeReadIsLeftOutOfTheLogin) {
+    host->writeAuthority(authority);
+    const std::string copy = folder() + "/serverDB/ps" + std::to_string(platform.getUserId());
+    dir.write(copy, "not a record");
+    testsupport::CaptureAppender capture;
+    makeClient();
+    Multiplayer multiplayer;
+    client->OnConnect(&multiplayer);
+    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
+    EXPECT_TRUE(log.hasPrefix("updateCharacters 2 "));
+    EXPECT_TRUE(capture.contains("The local copy of the player's record cannot be read"));
 }
 
 TEST_F(ClientOnlineLogin, WithoutTheAuthorityFileTheLoginIsRefusedBeforeConnecting) {

@@ -881,7 +881,16 @@ void Client::connected(const SessionHelperPtr& helper) {
 
         // Local play keeps no player record on this side: the server's own database has it.
         GameContract::IPadVariables variables;
-        if (online) variables = LevelServer::loadLocalPlayerRecord(userName);
+        if (online) {
+            try {
+                variables = LevelServer::loadLocalPlayerRecord(userName);
+            } catch (const std::exception& e) {
+                // Only a copy of what the online server holds: the login goes on without it, and
+                // the file stays as it is until the server's copy is stored over it.
+                ENG_LOG_WARN(clientLogger, "The local copy of the player's record cannot be read; the login goes on "
+                             "without it: %s", e.what());
+            }
+        }
 
         const std::string personaName = services.platform ? services.platform->getPersonaName() : std::string();
         personaRegistry->setName(userName, personaName);
