@@ -247,6 +247,43 @@ void expectTheFightInTheResults(const GamePlayer& player) {
     EXPECT_EQ("1", figures[2]) << "deaths";
 }
 
+// The results within a window of width x height, as the listing places them: every control of
+// theirs inside it (the buttons whole), "GOALS" and each column header of the statistics inside its
+// own table, and the goals, the statistics and the rewards strip standing as far in from the
+// popup's left (its Main Menu button) as from its right (Next Level).
+void expectTheResultsWithin(const GamePlayer& player, int width, int height) {
+    const std::vector<Control> all = player.controls();
+    auto find = [&all](const std::string& path, const std::string& text) {
+        for (const Control& c : all)
+            if (GamePlayer::endsWith(c.path, path) && (text.empty() || c.text == text)) return c;
+        ADD_FAILURE() << path << " \"" << text << "\" is not listed";
+        return Control();
+    };
+    auto inside = [](const Control& c, const Control& box) {
+        return c.x >= box.x && c.y >= box.y && c.x + c.w <= box.x + box.w && c.y + c.h <= box.y + box.h;
+    };
+    Control window;
+    window.w = width;
+    window.h = height;
+    int listed = 0;
+    for (const Control& c : all) {
+        if (c.path.compare(0, 13, "EndGamePanel/") != 0) continue;
+        ++listed;
+        EXPECT_TRUE(inside(c, window)) << c.path << " \"" << c.text << "\" at " << c.x << "," << c.y << " " << c.w
+                                       << "x" << c.h;
+    }
+    EXPECT_GT(listed, 20) << GamePlayer::readFile(player.listingPath());
+    const Control goals = find("EndGamePanel/GoalsPanel", ""), table = find("EndGamePanel/StatsPanel", "");
+    const Control strip = find("EndGamePanel/RewardsPanel", "");
+    const Control mainMenu = find("EndGamePanel/StandardButton", "Main Menu");
+    const Control nextLevel = find("EndGamePanel/StandardButton", "Next Level");
+    EXPECT_TRUE(inside(find("GoalsPanel/HeaderLabel", "GOALS"), goals));
+    for (const char* header : {"PLAYER", "STRIKES", "HITS", "DEATHS"})
+        EXPECT_TRUE(inside(find("StatsPanel/FieldNameLabel", header), table)) << header;
+    EXPECT_EQ(goals.x - mainMenu.x, nextLevel.x + nextLevel.w - (table.x + table.w));
+    EXPECT_EQ(strip.x - mainMenu.x, nextLevel.x + nextLevel.w - (strip.x + strip.w));
+}
+
 // The lines of the level's chat window, as the listing shows them while it is open, that hold
 // `text`.
 int chatLinesWith(const GamePlayer& player, const std::string& text) {
@@ -413,6 +450,35 @@ TEST_F(Game, LevelAfterLevelEachLobbyIsAnnouncedOnceAndTheMemoryStaysFlat) {
     EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
 }
 
+// Full screen on the 5:4 desktop (the virtual display's 1280 x 1024), where the results once came
+// out wider than the screen ("GOALS" read "S", Main Menu and Next Level were slivers in its corners):
+// they lie within it as the menus before them do, and Main Menu takes the player back.
+TEST_F(Game, FullScreenOnA5To4DesktopTheResultsFitTheScreen) {
+    GamePlayer player(home.path());
+    // After the harness's window settings, so that these are the ones in force.
+    player.writeSettings("displaymode=FULLSCREEN\nscreenwidth=1280\nscreenheight=1024\n");
+    player.start();
+    ASSERT_TRUE(player.findWindow(60)) << player.log();
+    ASSERT_TRUE(passIntroAndStory(player)) << player.log();
+    ASSERT_TRUE(player.click("Login/ButtonBox/SpecialButton", "SINGLE PLAYER"));
+    ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 60)) << player.log();
+    ASSERT_NO_FATAL_FAILURE(enterTheField(player));
+    ASSERT_TRUE(winTheField(player, 180)) << player.log();
+    ASSERT_TRUE(player.waitFor("EndGamePanel/XPLabel/Label", "500", 30)) << player.log();
+    // Next Level reads so (after its loading dots) once the server has named the next lobby.
+    ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Next Level", 30)) << player.log();
+    Control panel;
+    ASSERT_TRUE(player.waitForSettled("EndGamePanel", "", 10, &panel));
+    ASSERT_EQ(1280, panel.w) << "the results cover the whole screen";
+    ASSERT_EQ(1024, panel.h);
+    expectTheResultsWithin(player, 1280, 1024);
+    EXPECT_TRUE(player.screenshot("results-5x4", "YOU WIN!")) << "the results moved under the picture";
+    ASSERT_TRUE(resultsToMainMenu(player, 60)) << player.log();
+    logoutAndExit(player);
+    EXPECT_EQ(0, player.waitForExit(60)) << player.log();
+    EXPECT_EQ(std::vector<std::string>(), gametest::falseAlarms(player.log()));
+}
+
 TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
     {
         // The lobby's own log says when it opens the level; the level callback's, what a life
@@ -527,16 +593,8 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         ASSERT_TRUE(player.waitForSettled("EndGamePanel/TitleLabel", "YOU WIN!", 10));
         EXPECT_TRUE(shown(player, "GoalItem/DescriptionLabel", "Drive the wolf out of the field."));
         EXPECT_TRUE(shown(player, "StatsPanel/PlayerNameLabel", "Player"));
-        // The goals, the statistics and the rewards strip stand as far in from the popup's left
-        // (its Main Menu button) as from its right (Next Level).
-        Control goals, table, strip, mainMenu, nextLevel;
-        ASSERT_TRUE(player.waitFor("EndGamePanel/GoalsPanel", "", 5, &goals));
-        ASSERT_TRUE(player.waitFor("EndGamePanel/StatsPanel", "", 5, &table));
-        ASSERT_TRUE(player.waitFor("EndGamePanel/RewardsPanel", "", 5, &strip));
-        ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Main Menu", 5, &mainMenu));
-        ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Next Level", 5, &nextLevel));
-        EXPECT_EQ(goals.x - mainMenu.x, nextLevel.x + nextLevel.w - (table.x + table.w));
-        EXPECT_EQ(strip.x - mainMenu.x, nextLevel.x + nextLevel.w - (strip.x + strip.w));
+        ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Next Level", 5));
+        expectTheResultsWithin(player, 1024, 768);
         expectTheFightInTheResults(player);
         EXPECT_TRUE(player.screenshot("results", "YOU WIN!")) << "the results moved under the picture";
         ASSERT_TRUE(player.click("EndGamePanel/StandardButton", "Main Menu"));

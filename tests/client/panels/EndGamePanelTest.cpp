@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -547,6 +548,70 @@ TEST_F(EndGameTest, ThePanelStartsThePresentationsOnceAndCentresThePopup) {
     for (Gwen::Controls::Base* child : canvas->GetChildren())
         if (dynamic_cast<GoalPresentation*>(child)) ++left_;
     EXPECT_EQ(0, left_);
+}
+
+std::string rectText(const Gwen::Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+// Each shown control under `parent` lies within it, and so is drawn whole: the toolkit clips what
+// a control draws to its parent's bounds. `path` names the parent in the failures.
+void expectWithin(Gwen::Controls::Base* parent, const std::string& path) {
+    const Gwen::Point origin = parent->LocalPosToCanvas(Gwen::Point(0, 0));
+    for (Gwen::Controls::Base* child : parent->GetChildren()) {
+        if (child->IsHidden()) continue;
+        Gwen::Controls::Label* label = dynamic_cast<Gwen::Controls::Label*>(child);
+        const std::string name =
+            path + "/" + (child->GetName().empty() ? "-" : child->GetName()) + (label ? " \"" + label->GetText() + "\"" : "");
+        const Gwen::Point at = child->LocalPosToCanvas(Gwen::Point(0, 0));
+        EXPECT_TRUE(at.x >= origin.x && at.y >= origin.y && at.x + child->Width() <= origin.x + parent->Width() &&
+                    at.y + child->Height() <= origin.y + parent->Height())
+            << name << " at " << rectText(Gwen::Rect(at.x, at.y, child->Width(), child->Height())) << " outside "
+            << rectText(Gwen::Rect(origin.x, origin.y, parent->Width(), parent->Height()));
+        expectWithin(child, name);
+    }
+}
+
+// The results at each window size the video options offer, at the UI scale the window takes for
+// it: the popup at its size for that scale, centred, and everything in it drawn whole (the
+// buttons, the column headers "STRIKES", "HITS", "DEATHS" and "GOALS", the reward item in the
+// strip). A window made smaller from outside keeps its scale: the popup takes that window.
+TEST_F(EndGameTest, TheResultsFitTheWindowAtEverySizeTheVideoOptionsOffer) {
+    const struct {
+        int width, height;
+        float scale; // 0: the window's own for its size
+    } sizes[] = {{800, 600, 0},  {1024, 768, 0},  {1280, 1024, 0}, {1280, 720, 0},
+                 {1366, 768, 0}, {1280, 800, 0},  {1920, 1080, 0}, {1024, 768, 1.25f}};
+    for (const auto& size : sizes) {
+        const float scale = size.scale > 0 ? size.scale : UIResources::scaleForWindow(size.width, size.height);
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " at scale " << scale);
+        UIResources::uiScale = scale;
+        canvas->SetSize(size.width, size.height);
+        EndGamePanel* panel = new EndGamePanel(menuSkin.get(), canvas, nullptr);
+        panel->getPopup().getResultsArea()->localPlayerId = ME;
+        panel->getPopup().setLevel(manager->getCGO<LevelCGO>("level.field"));
+        LevelGoals goals;
+        goals["goal.test.a"] = new Goal(nullptr, manager->getCGO<GoalCGO>("goal.test.a"));
+        panel->setResults(stats({ME, OTHER}, {"Strikes", "Hits", "Deaths"}, {{3, 3, 1}, {12, 9, 0}}),
+                          {reward(ME, "goal.test.a", "relic.test.lantern")}, goals, "field", 0);
+        panel->Show();
+        panel->setLobbyId("lobby-1");
+        ASSERT_TRUE(runUntil([&] { return panel->getPopup().getResultsArea()->presentationsDone; }, 15.0));
+        frame();
+        frame();
+
+        EndGamePopup& popup = panel->getPopup();
+        const int w = std::min(static_cast<int>(980 * scale), size.width);
+        const int h = std::min(static_cast<int>(680 * scale), size.height);
+        EXPECT_EQ(rectText(Gwen::Rect((size.width - w) / 2, (size.height - h) / 2, w, h)),
+                  rectText(popup.GetBounds()));
+        EXPECT_EQ(1u, strip(panel)->getItems().size());
+        EXPECT_FALSE(popup.getRightButton()->IsHidden());
+        EXPECT_EQ(3u, popup.getResultsArea()->getStatsPanel()->getColumnHeaders().size());
+        expectWithin(canvas, "canvas");
+        delete panel;
+        frame();
+    }
 }
 
 TEST_F(EndGameTest, WithoutASessionTheButtonsOnlySelectTheNextLevelAndReturn) {

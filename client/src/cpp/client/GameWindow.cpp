@@ -23,7 +23,6 @@
 #include "util/Configuration.h"
 #include "util/GameTask.h"
 
-#include <algorithm>
 #include <eng/BuiltInMaterials>
 #include <eng/CanvasRenderer>
 #include <eng/ContextCapabilities>
@@ -163,9 +162,7 @@ void GameWindow::readDisplaySettings() {
     eng::gamma = config.getFloat(Configuration::GAMMA, 1.0f);
     eng::screenWidth = width;
     eng::screenHeight = height;
-    // The menus are laid out for 1024 x 768 and scaled by the height; a window narrower than 4:3
-    // (1280 x 1024, say) is scaled by its width instead, or the menus would overflow its sides.
-    const float scale = std::min(static_cast<float>(height) / 768.0f, static_cast<float>(width) / 1024.0f);
+    const float scale = UIResources::scaleForWindow(width, height);
     eng::guiScaleFactor = scale;
     UIResources::uiScale = scale;
 }

@@ -52,6 +52,9 @@ namespace {
 const char* const DEATHS_STAT = "Deaths";
 const char* const COLLECTIONS[] = {"Mall Collection", "Hobo Colony Collection", "Bunker Collection", "Elite Collection"};
 const float DARKENING_ALPHA = 168.3f;
+// The popup's size at scale 1.
+const int POPUP_WIDTH = 980;
+const int POPUP_HEIGHT = 680;
 
 int scaled(int k, float scale) { return static_cast<int>(k * scale); }
 
@@ -1367,9 +1370,11 @@ EndGamePanel::EndGamePanel(MenuSkin* skin, Gwen::Controls::Base* parent, Client*
     popup = new EndGamePopup(skin, this, client);
     popup->onMainMenu.AddVoid(this, &EndGamePanel::OnMainMenu);
     popup->onNextLevel.AddVoid(this, &EndGamePanel::OnNextLevel);
-    const float scale = UIResources::uiScale;
-    popup->SetSize(scaled(980, scale), scaled(680, scale));
-    UIResources::applyScaleRecursive(this, true, scale);
+    // The toolkit scales a control's bounds with its scale: the size is given at scale 1, and the
+    // scale applied below makes it 980 x 680 at the UI scale. Scaled here as well, it came out
+    // scaled twice: at 1280 x 1024 (scale 1.25) 1531 pixels wide.
+    popup->SetSize(POPUP_WIDTH, POPUP_HEIGHT);
+    UIResources::applyScaleRecursive(this, true, UIResources::uiScale);
     Hide();
 }
 
@@ -1444,7 +1449,12 @@ void EndGamePanel::SetHidden(bool hidden) {
 
 void EndGamePanel::Layout(Gwen::Skin::Base*) {
     if (popup->IsHidden()) return;
-    popup->SetPos((Width() - popup->Width()) / 2, (Height() - popup->Height()) / 2);
+    // The UI scale fits 980 x 680 into any window the video options offer; a window made smaller
+    // from outside keeps its scale, and there the popup takes the window and no more.
+    const float scale = popup->GetScale();
+    const int w = std::min(scaled(POPUP_WIDTH, scale), Width());
+    const int h = std::min(scaled(POPUP_HEIGHT, scale), Height());
+    popup->SetBounds((Width() - w) / 2, (Height() - h) / 2, w, h);
 }
 
 void EndGamePanel::OnMainMenu() {

@@ -81,8 +81,12 @@ void loadStyleTable(const eng::Handle<eng::ResourceSource>& source);
 // The style table; null before loadStyleTable (a style function then throws
 // eng::NullHandleException).
 extern Ice::PropertiesPtr styles;
-// The window's height in pixels ÷ 768, set whenever the window applies a display mode.
+// The scale of the menus in the window, scaleForWindow of its size, set whenever the window
+// applies a display mode.
 extern float uiScale;
+// The menus are laid out for 1024 x 768: a window is scaled by its height, or by its width where
+// it is narrower than 4:3 (1280 x 1024), so that what fits 1024 x 768 fits the window.
+float scaleForWindow(int width, int height);
 
 // Styles.
 

@@ -22,6 +22,10 @@ namespace UIResources {
 Ice::PropertiesPtr styles;
 float uiScale = 1.0f;
 
+float scaleForWindow(int width, int height) {
+    return std::min(static_cast<float>(height) / 768.0f, static_cast<float>(width) / 1024.0f);
+}
+
 namespace {
 
 eng::Logger uiStylesLogger(LoggerNames::UIResources, __FILE__);
