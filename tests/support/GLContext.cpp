@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 // Under the address sanitizer: the session-bus connection SDL opens under X
-// keeps a buffer the bus library never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// keeps a buffer the bus library never frees. Weak: the test programs of a
+// sanitizer build link the same suppression from AsanDefaults.cpp, which takes
+// its place; the benchmarks, which do not, keep this one.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace testsupport {
 

@@ -385,38 +385,49 @@ TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
     EXPECT_TRUE(hub->getLobbyInfo().id.empty());
 }
 
-// A logout while the field's assets load, which the client ends with the session's destroy when
-// it cannot wait for it (its shutdown, a new login): the level, whose HUD and menus exist from its
-// entry on, is torn down at once; the worker, held until afterwards, still finds what it reads,
-// and then nothing but the test holds the level or its facade.
-TEST_F(ClientLevel, ADestroyWhileTheFieldLoadsTearsTheLevelAndItsHUDDownAndLetsThemGo) {
+// The login screen's next attempt while the field's assets load (a platform join from local play
+// makes one, a logout still under way): the client destroys the session of the attempt before and
+// drops it. The level, whose HUD and menus exist from its entry on, is torn down at once; the
+// session is gone before the worker, held until afterwards, runs; the worker then finishes without
+// it, and nothing but the test holds the level or its facade.
+TEST_F(ClientLevel, ANewLoginWhileTheFieldLoadsTearsTheLevelAndItsHUDDownAndTheWorkerFinishesWithoutTheSession) {
     ASSERT_NO_FATAL_FAILURE(logInLocally());
     testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::ScopedLogLevel sessionLines("com.corvane.client.Session", eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
     const eng::Handle<clienttest::WorkerGate> gate(new clienttest::WorkerGate);
     const clienttest::OpenGateOnExit opener(gate);
     client->getExecutor()->execute(gate);
 
-    const GameClient::SessionPtr session = client->getSession();
-    session->joinLevel("field", false, false, std::string());
-    ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
-        << loginMenus.messages;
-    session->getLobby()->launch();
-    ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->isAssetsPending(); }, 60))
-        << ::testing::PrintToString(capture.messages());
-    const GameClient::LevelPtr level = session->getLevel();
-    ASSERT_TRUE(level->uiManager && level->uiManager->getGameMenu() && level->uiManager->getSpawnMenu())
-        << "the HUD's menus hold the level";
-    const eng::Handle<GameClient::LevelFacade> facade = level->getFacade();
+    GameClient::LevelPtr level;
+    eng::Handle<GameClient::LevelFacade> facade;
+    {
+        // Only the client holds the session once this scope ends.
+        const GameClient::SessionPtr session = client->getSession();
+        session->joinLevel("field", false, false, std::string());
+        ASSERT_TRUE(runUntil([&] { return session->getLobby() && session->getLobbyLevel() == "field"; }, 20))
+            << loginMenus.messages;
+        session->getLobby()->launch();
+        ASSERT_TRUE(runUntil([&] { return session->getLevel() && session->getLevel()->isAssetsPending(); }, 60))
+            << ::testing::PrintToString(capture.messages());
+        level = session->getLevel();
+        ASSERT_TRUE(level->uiManager && level->uiManager->getGameMenu() && level->uiManager->getSpawnMenu())
+            << "the HUD's menus hold the level";
+        facade = level->getFacade();
+        session->logout();
+    }
 
-    session->logout();
-    session->destroy();
-    EXPECT_FALSE(session->getLevel());
+    loginMenus.loggedInCalled = false;
+    client->OnConnect(&localPlay);
     EXPECT_FALSE(level->uiManager) << "the level's HUD outlived its teardown";
+    ASSERT_TRUE(runUntil([&] { return capture.count("~Session") == 1; }, 20))
+        << "the session of the attempt before outlived it";
+    ASSERT_TRUE(runUntil([this] { return loginMenus.loggedInCalled; }, 30)) << loginMenus.messages;
 
     gate->open();
     ASSERT_TRUE(runUntil([&] { return !level->isAssetsPending(); }, 30));
     EXPECT_EQ(0u, capture.count("Error loading level")) << ::testing::PrintToString(capture.messages());
+    EXPECT_EQ(0u, capture.count("uncaught exception")) << ::testing::PrintToString(capture.messages());
     EXPECT_TRUE(runUntil([&] { return level->getRefCount() == 1; }, 10))
         << "the level is held " << level->getRefCount() - 1 << " more times";
     EXPECT_TRUE(runUntil([&] { return facade->getRefCount() == 1; }, 10))

@@ -509,8 +509,19 @@ protected:
     }
     void TearDown() override {
         gate->open();
-        session->destroy();
+        if (session) session->destroy();
         LevelLoadingTest::TearDown();
+    }
+
+    // What the client does with the session of the attempt before when the login screen asks for
+    // the next one: destroy, and every handle dropped. The test keeps none either, and waits
+    // until the session is gone; false when it was not.
+    bool dropTheSessionAsANewLoginDoes(testsupport::CaptureAppender& capture) {
+        session->destroy();
+        client->session = nullptr;
+        window->setSession(nullptr);
+        session = nullptr;
+        return pumpUntil([&] { return capture.count("~Session") == 1; });
     }
 
     // A level server at `name` whose answer to the enter request is a teleport to `spawn`; the
@@ -562,13 +573,13 @@ protected:
 };
 
 // A logout while the level's assets load, which the client ends with destroy when it cannot wait
-// for it (its shutdown, a new login): the level is torn down at once, its servants gone before it
-// is, while the worker, held until afterwards, still finds what it reads. Then nothing but the test
-// holds the level, its facade or the session.
-TEST_F(SessionLevelTest, ADestroyWhileTheAssetsLoadTearsTheLevelDownAndTheLevelFacadeAndSessionGo) {
+// for it (a new login, its shutdown), and then drops the session: the level is torn down at once,
+// its servants gone before it is, and the session goes while the worker, held until afterwards,
+// has still to run. The worker then finishes without it, and nothing but the test holds the level
+// or its facade.
+TEST_F(SessionLevelTest, ADestroyWhileTheAssetsLoadTearsTheLevelDownAndTheSessionGoesBeforeTheWorkerRuns) {
     testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
     testsupport::CaptureAppender capture;
-    const int32_t sessionHolders = session->getRefCount();
     executor->execute(gate);
     sessiontest::ScriptedServantPtr server;
     const LevelPtr loading = launch(levelServer("facade.a", glm::vec3(3.0f, 0.0f, 5.0f), server));
@@ -578,12 +589,11 @@ TEST_F(SessionLevelTest, ADestroyWhileTheAssetsLoadTearsTheLevelDownAndTheLevelF
     ASSERT_TRUE(adapter->find(Ice::stringToIdentity("l")));
 
     session->logout();
-    session->destroy();
-    EXPECT_FALSE(session->getLevel());
-    EXPECT_FALSE(session->getObjectFactory()->getLevel());
+    ASSERT_TRUE(dropTheSessionAsANewLoginDoes(capture)) << "the session outlived its destroy";
     EXPECT_FALSE(adapter->find(Ice::stringToIdentity("o"))) << "the level observer outlived the level's teardown";
     EXPECT_FALSE(adapter->find(Ice::stringToIdentity("l"))) << "the level callback outlived the level's teardown";
     EXPECT_FALSE(loading->uiManager);
+    EXPECT_EQ(nullptr, loading->session);
     EXPECT_TRUE(pumpUntil([&] { return server->count("destroy") == 1; })) << "the facade was not destroyed";
 
     gate->open();
@@ -598,8 +608,28 @@ TEST_F(SessionLevelTest, ADestroyWhileTheAssetsLoadTearsTheLevelDownAndTheLevelF
         << "the level is held " << loading->getRefCount() - 1 << " more times";
     EXPECT_TRUE(pumpUntil([&] { return facade->getRefCount() == 1; }))
         << "the facade is held " << facade->getRefCount() - 1 << " more times";
-    EXPECT_TRUE(pumpUntil([&] { return session->getRefCount() == sessionHolders; }))
-        << "the session is held " << session->getRefCount() - sessionHolders << " more times";
+}
+
+// The worker's loading failed, and the logout that follows it waits on the level queue when the
+// client destroys and drops the session: the queued logout finds no session and does nothing.
+TEST_F(SessionLevelTest, ALogoutQueuedAfterAFailedLoadDoesNothingOnceTheSessionIsGone) {
+    testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
+    testsupport::CaptureAppender capture;
+    // A static FX without its definition text fails while the grid's resources are queued.
+    dir.write("client_level/field.level", "<level tileSize='4'><levelFx><staticFx id='fog'/></levelFx></level>");
+    sessiontest::ScriptedServantPtr server;
+    const LevelPtr failed = launch(levelServer("facade.a", glm::vec3(3.0f, 0.0f, 5.0f), server));
+    ASSERT_TRUE(failed);
+    // The run that clears the flag is the one whose processAssets posts the logout for the next.
+    ASSERT_TRUE(runUntil([&] { return !failed->isAssetsPending(); }));
+    ASSERT_EQ(1u, capture.count("Error loading level `field': ")) << ::testing::PrintToString(capture.messages());
+    EXPECT_FALSE(session->isLoggingOut()) << "the logout ran before the level queue's next run";
+
+    ASSERT_TRUE(dropTheSessionAsANewLoginDoes(capture)) << "the session outlived its destroy";
+    window->getLevelQueue()->run();
+    EXPECT_EQ(0u, capture.count("uncaught exception")) << ::testing::PrintToString(capture.messages());
+    EXPECT_TRUE(runUntil([&] { return failed->getRefCount() == 1; }))
+        << "the level is held " << failed->getRefCount() - 1 << " more times";
 }
 
 // A checkpoint reload whose launch notice arrives before a frame has ended the last level: the

@@ -305,16 +305,21 @@ void Level::loadLevel() {
 
     const eng::Handle<GameTaskExecutor>& executor = session->getClient()->getExecutor();
     if (!executor) throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    // The worker is handed the queue its results go to rather than finding it through the
+    // session: the client may destroy and drop the session before the worker runs (a new login
+    // while the level loads), and the level then outlives it.
+    GameWindow* w = window();
+    if (!w || !w->getLevelQueue()) throw eng::NullHandleException(__FILE__, __LINE__);
     assetsPending = true;
-    executor->execute(new GameTaskImpl<Level, Level>(this, &Level::loadAssets));
+    executor->execute(new GameTaskImplWithParam1<Level, Level, eng::Handle<GameTaskQueue>, const eng::Handle<GameTaskQueue>&>(
+        this, &Level::loadAssets, w->getLevelQueue()));
 }
 
-void Level::loadAssets(bool cancelled) {
+void Level::loadAssets(bool cancelled, const eng::Handle<GameTaskQueue>& levelQueue) {
     if (cancelled) {
         assetsPending = false;
         return;
     }
-    const eng::Handle<GameTaskQueue> levelQueue = window()->getLevelQueue();
     try {
         const ResourceLoaderBucketPtr bucket = heldResourceManager->createBucket();
         std::vector<GameContract::AssetId> deps = assetManager->getDependencies();
@@ -392,7 +397,9 @@ void Level::loadFailed() {
 }
 
 void Level::logoutAfterFailure(bool cancelled) {
-    if (!cancelled) session->logout();
+    // A level torn down meanwhile has no session any more: the session let it go (a logout, a
+    // new login, a level entered over it) and may be gone itself.
+    if (!cancelled && session) session->logout();
 }
 
 void Level::subscribeCompleted() {
@@ -593,6 +600,9 @@ void Level::cleanup() {
     if (!assetsPending) releaseLoading();
     levelObserver = nullptr;
     sessionHelper = nullptr;
+    // The session lets the level go with this teardown and need not outlive it: what the level
+    // still runs afterwards (the worker's completion, tasks already queued) finds no session.
+    session = nullptr;
 }
 
 } // namespace GameClient

@@ -12,7 +12,9 @@
 //
 // Main thread, except loadAssets on the client's worker executor: while that runs (assetsPending)
 // the teardown waits, or, in tearDown, leaves what the worker reads to the worker's completion; the
-// worker hands its results back only as tasks on levelQueue, which hold the level.
+// worker hands its results back only as tasks on levelQueue, which hold the level. The level can
+// outlive its session that way (the client destroys and drops a session whose level still loads):
+// the teardown forgets the session, and nothing that runs after it reaches the session.
 //
 // The level's fields that the scene, the FX and the servants read are public; test kits derive
 // from the level with its default constructor and give it only what they need.
@@ -136,8 +138,10 @@ public:
 
     // --- tasks (each gets the cancelled flag of its queue) ---
 
-    // Worker thread: the dependency list filtered, the bucket filled, processAssets posted.
-    void loadAssets(bool cancelled);
+    // Worker thread: the dependency list filtered, the bucket filled, processAssets posted to
+    // `levelQueue`, the window's level queue as loadLevel found it. It reads nothing of the
+    // session, which may be gone by the time it runs.
+    void loadAssets(bool cancelled, const eng::Handle<GameTaskQueue>& levelQueue);
     void waitForPreload(bool cancelled);
     void logoutAfterFailure(bool cancelled);
     void setLoadState(bool cancelled, int32_t state);
@@ -230,8 +234,9 @@ public:
     eng::Handle<UIManager> uiManager;
     // Set once the level has failed: nothing hits the player's hero any more.
     bool levelFailed = false;
-    // The session that entered the level (it outlives the level); null for a level of no session
-    // (tests).
+    // The session that entered the level, not counted (the session holds the level); null for a
+    // level of no session (tests) and once the level is torn down, after which the session may go
+    // while the level still lives on in the worker's task or a queued one.
     Session* session = nullptr;
     // The level's id, as the lobby named it.
     std::string levelId;
