@@ -201,6 +201,13 @@ protected:
     std::string wavePath() const { return m_home.path() + "/heard.wav"; }
 
     void open(const std::string& alsoftRc) {
+        // A second test in one process (a whole-program run, --gtest_repeat) would get the first
+        // one's driver, wave file and log: say so rather than fail on a device that is not there.
+        static std::string configuredFolder;
+        if (configuredFolder.empty()) configuredFolder = userFolder();
+        EXPECT_EQ(configuredFolder, userFolder())
+            << "OpenAL Soft read its configuration for an earlier test of this process: run each audio test "
+               "in a process of its own, as ctest does (--gtest_filter with one test)";
         makeFolders(userFolder());
         std::ofstream(userFolder() + "/alsoft.rc") << alsoftRc;
         manager = new AudioManagerI(m_config);
