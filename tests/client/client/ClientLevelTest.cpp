@@ -391,6 +391,10 @@ TEST_F(ClientLevel, StartBringsTheHeroInOnceAndQuitLevelThenYesLeavesTheLevel) {
 // session is gone before the worker, held until afterwards, runs; the worker then finishes without
 // it, and nothing but the test holds the level or its facade.
 TEST_F(ClientLevel, ANewLoginWhileTheFieldLoadsTearsTheLevelAndItsHUDDownAndTheWorkerFinishesWithoutTheSession) {
+    // The start-up preload runs on the same worker and the level waits for it: the gate goes in
+    // once the preload is over, or it would hold the preload and the level would never load.
+    GameClient::MenuPanel* hub = client->getMenu().get();
+    ASSERT_TRUE(runUntil([&] { return hub->getIntroMenu() && hub->getIntroMenu()->isLoadingDone(); }, 60));
     ASSERT_NO_FATAL_FAILURE(logInLocally());
     testsupport::ScopedLogLevel open("com.corvane.client.Level", eng::LEVEL_ALL);
     testsupport::ScopedLogLevel sessionLines("com.corvane.client.Session", eng::LEVEL_ALL);
