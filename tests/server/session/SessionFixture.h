@@ -453,9 +453,7 @@ public:
     // session at most: a second one fails the test (and null is returned), since which of them
     // the set gives first is chance.
     SessionServer::SessionIPtr session(const std::string& userId = "s:42") const {
-        std::vector<SessionServer::SessionIPtr> found;
-        for (const SessionServer::SessionIPtr& session : instance->getSessions())
-            if (session->getPlayer()->getUserId() == userId) found.push_back(session);
+        const std::vector<SessionServer::SessionIPtr> found = sessionsOf(userId);
         if (found.size() > 1) {
             ADD_FAILURE() << userId << " has " << found.size() << " live sessions";
             return SessionServer::SessionIPtr();
@@ -464,11 +462,14 @@ public:
     }
 
     // How many live sessions `userId` has.
-    size_t sessionCount(const std::string& userId = "s:42") const {
-        size_t count = 0;
+    size_t sessionCount(const std::string& userId = "s:42") const { return sessionsOf(userId).size(); }
+
+    // The live sessions of `userId`.
+    std::vector<SessionServer::SessionIPtr> sessionsOf(const std::string& userId) const {
+        std::vector<SessionServer::SessionIPtr> found;
         for (const SessionServer::SessionIPtr& session : instance->getSessions())
-            if (session->getPlayer()->getUserId() == userId) ++count;
-        return count;
+            if (session->getPlayer()->getUserId() == userId) found.push_back(session);
+        return found;
     }
 
     cataloguetest::ContentArchive archive;
