@@ -200,8 +200,8 @@ typedef IceUtil::Handle<AnyObserver> AnyObserverPtr;
 
 class NoFacade : public CharacterFacade {
 public:
-    GameServer::SessionCallbackBridgePrx getSessionCallbackBridge() const override {
-        return GameServer::SessionCallbackBridgePrx();
+    eng::Handle<SessionBridge> getSessionBridge() const override {
+        return new SessionBridge(GameServer::SessionCallbackBridgePrx());
     }
 };
 

@@ -129,7 +129,9 @@ public:
 
 class TestFacade : public LevelServer::CharacterFacade {
 public:
-    GameServer::SessionCallbackBridgePrx getSessionCallbackBridge() const override { return bridge; }
+    eng::Handle<LevelServer::SessionBridge> getSessionBridge() const override {
+        return new LevelServer::SessionBridge(bridge);
+    }
     GameServer::SessionCallbackBridgePrx bridge;
 };
 

@@ -200,7 +200,8 @@ protected:
     void open(const std::string& text) {
         player = new Database::Player(text);
         onQueue([&] {
-            facade = new LevelFacadeI(instance, session, level, player, serverConnection, services.bridges[0]);
+            facade = new LevelFacadeI(instance, session, level, player, serverConnection,
+                                      new SessionBridge(services.bridges[0]));
             locator->add(serverConnection, "f", facade->createServant());
         });
         f = GameContract::LevelFacadePrx::uncheckedCast(clientConnection->createProxy(Ice::stringToIdentity("f")));

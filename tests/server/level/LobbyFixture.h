@@ -228,7 +228,7 @@ public:
     eng::Handle<SessionFacade> makeFacade(const eng::Handle<LSInstance>&, const eng::Handle<LevelSessionImpl>& session,
                                           const eng::Handle<LevelI>&, const eng::Handle<Database::Player>& player,
                                           const Ice::ConnectionPtr& connection,
-                                          const GameServer::SessionCallbackBridgePrx&) override {
+                                          const eng::Handle<SessionBridge>&) override {
         m_journal.add("makeFacade " + player->getUserId() + (connection ? "" : " without connection"));
         return new RecordingFacade(m_journal, player->getUserId());
     }

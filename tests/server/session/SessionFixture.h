@@ -64,9 +64,17 @@ inline std::map<std::string, std::string> folderContents(const std::string& fold
 
 class FakeLevelSession : public GameServer::LevelSession {
 public:
-    void destroy(bool rejoin, const Ice::Current&) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        destroyed.push_back(rejoin);
+    void destroy_async(const GameServer::AMD_LevelSession_destroyPtr& cb, bool rejoin, const Ice::Current&) override {
+        std::function<void(const GameServer::AMD_LevelSession_destroyPtr&)> ending;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            destroyed.push_back(rejoin);
+            ending = onDestroy;
+        }
+        if (ending)
+            ending(cb);
+        else
+            cb->ice_response();
     }
     void getPlayerEncoding_async(const GameServer::AMD_LevelSession_getPlayerEncodingPtr& cb,
                                  const Ice::Current&) override {
@@ -90,6 +98,9 @@ public:
     std::vector<bool> destroyed;
     std::vector<std::string> received;
     std::string encoding; // answered by getPlayerEncoding; empty: the call fails
+    // The level's part of the end, as the level server plays it: what it hands the session's
+    // bridge before it answers the destroy. Empty: answered at once.
+    std::function<void(const GameServer::AMD_LevelSession_destroyPtr&)> onDestroy;
 };
 
 // Redeems tokens of the fake level manager: the client's lobby observer "v", on the

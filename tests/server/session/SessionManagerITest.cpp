@@ -78,7 +78,8 @@ TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
         EXPECT_TRUE(eng::fileExists(dbFolder() + "/as42"));
         EXPECT_TRUE(eng::fileExists(dbFolder() + "/ps42"));
         // The look-up lower-cases the name, and finds the file named from the lower-cased key.
-        const Database::AccountHandle found = server.managerServant->getManager()->findAccount("S:42", false);
+        const Database::AccountHandle found =
+            server.managerServant->getManager()->readRecords("S:42", false, true).account;
         ASSERT_TRUE(found);
         EXPECT_EQ(account->getId(), found->getId());
     }

@@ -511,6 +511,20 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
     return std::string();
 }
 
+void Connection::takeBack(char kind, const std::string& userId, const std::string& aside) {
+    IceUtil::Mutex::Lock lock(m_writeMutex);
+    const std::string path = pathOf(recordFileName(kind, userId));
+    struct stat st;
+    // The record's own name still there: the copy is only a second name (or a copy) of it.
+    const int error = ::lstat(path.c_str(), &st) == 0 ? (::unlink(aside.c_str()) == 0 ? 0 : errno)
+                                                       : renameWithoutReplacing(aside, path);
+    if (error != 0)
+        ENG_LOG_ERROR(connectionLogger, "Could not take back the copy %s of database file %s\n%s", aside, path,
+                      systemError(error));
+    else
+        syncFolder(eng::simplifyPath(m_folder));
+}
+
 void Connection::setFolderLock(const std::shared_ptr<FolderLock>& lock) {
     IceUtil::Mutex::Lock guard(m_writeMutex);
     m_folderLock = lock;

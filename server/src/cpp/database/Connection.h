@@ -194,6 +194,10 @@ public:
     // system refuses); eng::IllegalArgumentException as for the reads.
     std::string setAside(char kind, const std::string& userId);
     static constexpr int MAX_DAMAGED_COPIES = 1000;
+    // Undoes a setAside whose record is to stay as it was after all: the second name `aside` of
+    // a file that kept its own goes, and a folder moved to `aside` moves back. Logged at Error
+    // when the system refuses.
+    void takeBack(char kind, const std::string& userId, const std::string& aside);
 
     // The lock of the folder, for a server that could not take it when it
     // started (the folder could not be written): every write first has it take

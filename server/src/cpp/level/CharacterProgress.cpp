@@ -184,13 +184,13 @@ void Character::airlockCanceled() { m_levelCallback->begin_airlockCanceled(); }
 void Character::resetAbilityCooldown(unsigned char ability) { m_levelCallback->begin_resetAbilityCooldown(ability); }
 
 void Character::addLives(int32_t count, bool notify) {
-    m_levelFacade->getSessionCallbackBridge()->begin_adjustLives(count);
+    m_levelFacade->getSessionBridge()->adjustLives(count);
     if (notify)
         m_levelCallback->begin_addLives(count);
 }
 
 void Character::addCoins(int32_t count, bool notify) {
-    m_levelFacade->getSessionCallbackBridge()->begin_addCoins(count);
+    m_levelFacade->getSessionBridge()->addCoins(count);
     if (notify)
         m_levelCallback->begin_addCoins(count);
 }

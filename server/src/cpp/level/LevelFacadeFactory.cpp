@@ -34,7 +34,7 @@ eng::Handle<SessionFacade> LevelFacadeFactory::makeFacade(const eng::Handle<LSIn
                                                           const eng::Handle<LevelI>& level,
                                                           const eng::Handle<Database::Player>& player,
                                                           const Ice::ConnectionPtr& connection,
-                                                          const GameServer::SessionCallbackBridgePrx& bridge) {
+                                                          const eng::Handle<SessionBridge>& bridge) {
     const eng::Handle<FacadeSession> link(session ? new SessionLink(session) : nullptr);
     return eng::Handle<SessionFacade>(new LevelFacadeI(instance, link, level, player, connection, bridge));
 }

@@ -188,7 +188,7 @@ void AssetCallbackI::error(const GameContract::AssetId& id, const std::string& m
 
 LevelFacadeI::LevelFacadeI(const eng::Handle<LSInstance>& instance, const eng::Handle<FacadeSession>& session,
                            const eng::Handle<LevelI>& level, const eng::Handle<Database::Player>& player,
-                           const Ice::ConnectionPtr& connection, const GameServer::SessionCallbackBridgePrx& bridge)
+                           const Ice::ConnectionPtr& connection, const eng::Handle<SessionBridge>& bridge)
     : m_instance(instance), m_session(session), m_level(level), m_player(player), m_connection(connection),
       m_bridge(bridge), m_createTime(IceUtil::Time::now(IceUtil::Time::Monotonic)), m_destroyed(false) {
     ENG_LOG_DEBUG(levelFacadeILogger, "%p: create facade for player=`%s'", static_cast<const void*>(this), userId());

@@ -72,13 +72,13 @@ public:
     // IceUtil::NullHandleException. `session` may be empty (chat then goes nowhere).
     LevelFacadeI(const eng::Handle<LSInstance>& instance, const eng::Handle<FacadeSession>& session,
                  const eng::Handle<LevelI>& level, const eng::Handle<Database::Player>& player,
-                 const Ice::ConnectionPtr& connection, const GameServer::SessionCallbackBridgePrx& bridge);
+                 const Ice::ConnectionPtr& connection, const eng::Handle<SessionBridge>& bridge);
     ~LevelFacadeI() override;
     LevelFacadeI(const LevelFacadeI&) = delete;
     LevelFacadeI& operator=(const LevelFacadeI&) = delete;
 
     // CharacterFacade.
-    GameServer::SessionCallbackBridgePrx getSessionCallbackBridge() const override { return m_bridge; }
+    eng::Handle<SessionBridge> getSessionBridge() const override { return m_bridge; }
 
     // SessionFacade: what the level session calls, on the worker thread.
     //
@@ -174,7 +174,7 @@ private:
     eng::Handle<LevelI> m_level;
     eng::Handle<Database::Player> m_player;
     Ice::ConnectionPtr m_connection;
-    GameServer::SessionCallbackBridgePrx m_bridge;
+    eng::Handle<SessionBridge> m_bridge;
     IceUtil::Time m_createTime;
     bool m_destroyed;
     GameContract::LevelObserverPrx m_observer;
@@ -195,7 +195,7 @@ public:
                                           const eng::Handle<LevelI>& level,
                                           const eng::Handle<Database::Player>& player,
                                           const Ice::ConnectionPtr& connection,
-                                          const GameServer::SessionCallbackBridgePrx& bridge) override;
+                                          const eng::Handle<SessionBridge>& bridge) override;
 };
 
 // The client's asset callback as served on the level server: each call is passed on to the

@@ -40,8 +40,13 @@ public:
                     const eng::Handle<LevelSessionImpl>& session)
         : m_queue(queue), m_lobby(lobby), m_session(session) {}
 
-    void destroy(bool rejoin, const Ice::Current&) override {
-        m_queue->execute(makeGameTask(m_lobby, &LobbyImpl::requestDestroy, m_session, rejoin));
+    void destroy_async(const GameServer::AMD_LevelSession_destroyPtr& cb, bool rejoin, const Ice::Current&) override {
+        try {
+            m_queue->execute(makeGameTask(m_session, &LevelSessionImpl::requestEnd, cb, rejoin));
+        } catch (const IceUtil::Exception&) {
+            // The queue is gone, and the level with it: nothing is left to let go of.
+            cb->ice_response();
+        }
     }
     void getPlayerEncoding_async(const GameServer::AMD_LevelSession_getPlayerEncodingPtr& cb,
                                  const Ice::Current&) override {
@@ -114,7 +119,8 @@ LevelSessionImpl::LevelSessionImpl(const eng::Handle<LobbyImpl>& lobby, const en
                                    const Ice::Instrumentation::ObserverPtr& observer)
     : m_lobby(lobby), m_instance(instance), m_servantLocator(servantLocator), m_level(level), m_queue(queue),
       m_token(token), m_refreshTimeout(IceUtil::Time::seconds(refreshTimeoutSeconds)), m_player(player),
-      m_metrics(observer), m_state(GameContract::LobbyPlayerStateInLobby), m_bridge(bridge), m_failed(false),
+      m_metrics(observer), m_state(GameContract::LobbyPlayerStateInLobby), m_bridge(bridge),
+      m_sessionBridge(new SessionBridge(bridge)), m_failed(false),
       m_destroyed(false), m_activated(false) {
     m_lastPing = m_queue->clock()->now();
     // The session service reaches the session in the process only: the nameless adapter has no
@@ -234,7 +240,7 @@ void LevelSessionImpl::enterLevel() {
         return;
     }
     const eng::Handle<SessionFacade> facade =
-        facades->makeFacade(m_instance, this, m_level, m_player, m_connection, m_bridge);
+        facades->makeFacade(m_instance, this, m_level, m_player, m_connection, m_sessionBridge);
     if (m_facade)
         m_facade->destroyFacade();
     m_facade = facade;
@@ -315,7 +321,7 @@ void LevelSessionImpl::destroy(bool keep) {
     if (m_level) {
         m_level->leave(m_player, keep);
         if (m_bridge)
-            m_bridge->begin_leaveLevel(lobbyId, m_player->toJSON(), m_level->isEnding());
+            m_sessionBridge->leaveLevel(lobbyId, m_player->toJSON(), m_level->isEnding());
     }
     // The level takes out the records of the players in it; a player who never got that far
     // must not stay in the batch, where a later write of this copy could overwrite the record
@@ -323,6 +329,13 @@ void LevelSessionImpl::destroy(bool keep) {
     if (m_instance->getDatabaseBatch())
         m_instance->getDatabaseBatch()->remove(std::vector<eng::Handle<Database::Object> >(1, m_player), nullptr);
     withdrawServants();
+}
+
+void LevelSessionImpl::requestEnd(bool cancelled, const GameServer::AMD_LevelSession_destroyPtr& callback, bool keep) {
+    m_lobby->requestDestroy(cancelled, this, keep);
+    // Once the session service has what the level sent it for this player, the end is answered:
+    // whoever waits for it reads the player's records after it.
+    m_sessionBridge->whenSettled([callback] { callback->ice_response(); });
 }
 
 void LevelSessionImpl::withdrawServants() {

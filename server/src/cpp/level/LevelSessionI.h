@@ -15,6 +15,7 @@
 #define LEVELSERVER_LEVEL_LEVELSESSIONI_H
 
 #include "level/ManagedLobby.h"
+#include "level/SessionBridge.h"
 #include "server/ServantLocatorI.h"
 #include "util/GameTaskQueue.h"
 
@@ -67,7 +68,7 @@ public:
                                                   const eng::Handle<LevelI>& level,
                                                   const eng::Handle<Database::Player>& player,
                                                   const Ice::ConnectionPtr& connection,
-                                                  const GameServer::SessionCallbackBridgePrx& bridge) = 0;
+                                                  const eng::Handle<SessionBridge>& bridge) = 0;
 };
 
 class LevelSessionImpl : public PlayerSession {
@@ -105,6 +106,10 @@ public:
     // player and the bridge gets the record (leaveLevel). Without `keep` the record forgets
     // where the player was. The servants are withdrawn.
     void destroy(bool keep);
+    // The session service's end of the session, as a task of the level's queue: destroy through
+    // the lobby, answered once the session bridge has answered every call that changes the
+    // player's records (SessionBridge.h).
+    void requestEnd(bool cancelled, const GameServer::AMD_LevelSession_destroyPtr& callback, bool keep);
     // The facade was destroyed by its client: the lobby drops the member without a rejoin place.
     void leave();
     // The lobby's maintenance dropped the level: the member has no facade until the next level.
@@ -148,6 +153,7 @@ public:
     const eng::Handle<LobbyImpl>& getLobby() const { return m_lobby; }
     const GameServer::LevelSessionPrx& getProxy() const { return m_self; }
     const GameServer::SessionCallbackBridgePrx& getBridge() const { return m_bridge; }
+    const eng::Handle<SessionBridge>& getSessionBridge() const { return m_sessionBridge; }
     const Ice::ByteSeq& getToken() const { return m_token; }
     const eng::Handle<SessionFacade>& getFacade() const { return m_facade; }
     bool isConnected() const { return m_connection != 0; }
@@ -185,6 +191,8 @@ private:
     // Read by the lobby's description, which the level manager asks for from its own threads.
     std::atomic<GameContract::LobbyPlayerState> m_state;
     GameServer::SessionCallbackBridgePrx m_bridge;
+    // The same bridge, for the calls that change the player's records.
+    eng::Handle<SessionBridge> m_sessionBridge;
     IceUtil::Time m_lastPing;
     eng::Handle<SessionFacade> m_facade;
     bool m_failed;

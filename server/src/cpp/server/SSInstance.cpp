@@ -90,6 +90,24 @@ std::set<SessionIPtr> SSInstance::getSessions() const {
     return m_sessions;
 }
 
-void SSInstance::clearSessions() { m_sessions.clear(); }
+void SSInstance::addEndingSession(const SessionIPtr& session) {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    m_endingSessions.insert(session);
+}
+
+void SSInstance::removeEndingSession(const SessionIPtr& session) {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    m_endingSessions.erase(session);
+}
+
+std::set<SessionIPtr> SSInstance::getEndingSessions() const {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    return m_endingSessions;
+}
+
+void SSInstance::clearSessions() {
+    m_sessions.clear();
+    m_endingSessions.clear();
+}
 
 } // namespace SessionServer

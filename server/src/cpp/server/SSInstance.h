@@ -86,7 +86,12 @@ public:
     void removeSession(const SessionIPtr& session);
     // A copy taken under the lock, to iterate without it.
     std::set<SessionIPtr> getSessions() const;
-    // Takes no lock: only for shutdown, once the timer is gone and no session can be made.
+    // The sessions that ended while their level still hands back what it holds of the player
+    // (SessionI::awaitHandBack): a login of their user waits for them first.
+    void addEndingSession(const SessionIPtr& session);
+    void removeEndingSession(const SessionIPtr& session);
+    std::set<SessionIPtr> getEndingSessions() const;
+    // Both sets. Takes no lock: only for shutdown, once the timer is gone and no session can be made.
     void clearSessions();
 
 private:
@@ -104,6 +109,7 @@ private:
     const eng::Handle<SaveNotices> m_saveNotices;
     mutable IceUtil::Mutex m_mutex;
     std::set<SessionIPtr> m_sessions;
+    std::set<SessionIPtr> m_endingSessions;
 };
 
 typedef eng::Handle<SSInstance> SSInstanceHandle;

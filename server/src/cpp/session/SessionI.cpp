@@ -528,6 +528,20 @@ bool SessionI::savePlayer() {
 
 namespace {
 
+// The answer of the level session's end, which an ended session awaits.
+class LevelSessionEnd : public IceUtil::Shared {
+public:
+    explicit LevelSessionEnd(const SessionIPtr& session) : m_session(session) {}
+    void response() { m_session->handedBack(); }
+    void exception(const Ice::Exception& ex) {
+        ENG_LOG_DEBUG(sessionILogger, "the level session of an ended session could not be destroyed\n%s", ex.what());
+        m_session->handedBack();
+    }
+
+private:
+    const SessionIPtr m_session;
+};
+
 class LevelSessionPing : public IceUtil::Shared {
 public:
     explicit LevelSessionPing(const SessionIPtr& session) : m_session(session) {}
@@ -640,8 +654,44 @@ bool SessionI::hasEnded() const {
     return m_destroyed;
 }
 
+bool SessionI::isHandingBack() const {
+    std::lock_guard<std::mutex> lock(m_handBackMutex);
+    return m_handingBack;
+}
+
+bool SessionI::closeHandBack() {
+    {
+        std::lock_guard<std::mutex> lock(m_handBackMutex);
+        if (!m_handingBack) return false;
+        m_handingBack = false;
+    }
+    m_handBackOver.notify_all();
+    removeBridge();
+    m_instance->removeEndingSession(this);
+    return true;
+}
+
+void SessionI::handedBack() {
+    Lock lock(m_mutex);
+    if (closeHandBack()) ENG_LOG_DEBUG(sessionILogger, "%s: the level let go of the ended session's player", who());
+}
+
+bool SessionI::awaitHandBack(const IceUtil::Time& bound) {
+    {
+        std::unique_lock<std::mutex> lock(m_handBackMutex);
+        if (m_handBackOver.wait_for(lock, std::chrono::microseconds(bound.toMicroSeconds()),
+                                    [this] { return !m_handingBack; }))
+            return true;
+    }
+    Lock lock(m_mutex);
+    if (!closeHandBack()) return true;
+    ENG_LOG_WARN(sessionILogger, "%s: the level of the ended session did not let go of the player within %d s; what it "
+                 "hands back later is not kept", who(), static_cast<int>(bound.toSeconds()));
+    return false;
+}
+
 bool SessionI::endedBefore(const char* what) const {
-    if (!m_destroyed) return false;
+    if (!m_destroyed || isHandingBack()) return false;
     ENG_LOG_DEBUG(sessionILogger, "%s: %s reached the session after its end; nothing is kept", who(), what);
     return true;
 }
@@ -662,16 +712,27 @@ void SessionI::end(const Ice::ObjectAdapterPtr& adapter, const Ice::Identity& id
         }
     }
     removeForwarder(Ice::ObjectAdapterPtr());
-    removeBridge();
     m_instance->getSaveNotices()->stopListening(this);
-    if (m_levelSession) {
+    if (m_levelSession && !m_destroyed) {
+        // The level lets go of the player on its own queue, and hands back the player's record and
+        // what it gives the player as it does: the bridge stays for that until the level session's
+        // end is answered.
+        {
+            std::lock_guard<std::mutex> lock(m_handBackMutex);
+            m_handingBack = true;
+        }
+        m_instance->addEndingSession(this);
         try {
-            m_levelSession->begin_destroy(true);
+            const IceUtil::Handle<LevelSessionEnd> ended = new LevelSessionEnd(this);
+            m_levelSession->begin_destroy(true, GameServer::newCallback_LevelSession_destroy(
+                                                    ended, &LevelSessionEnd::response, &LevelSessionEnd::exception));
         } catch (const Ice::Exception& ex) {
             ENG_LOG_WARN(sessionILogger, "couldn't destroy level session\n%s", ex.what());
+            closeHandBack();
         }
         m_levelSession = 0;
     }
+    if (!isHandingBack()) removeBridge();
     if (m_observer && !m_destroyed) m_observer->detach();
     m_destroyed = true;
     m_instance->removeSession(this);

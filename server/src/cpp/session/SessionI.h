@@ -20,11 +20,15 @@
 // A user has one live session: a newer login of the same user ends this one first
 // (endForNewerLogin), since each session holds its own whole copy of the player and the account
 // and writes that copy at every change. Once ended, by a newer login or by destroy, a session
-// changes and writes no record any more: a request still in flight fails with
-// ObjectNotExistException, and what the level server or a completion hands it later is dropped.
-// Its earlier writes stay, on disk or kept by the connection for a retry, and the connection
-// keeps a kept record by reference: changing the ended session's copy would change what the
-// retry writes.
+// serves its client no more: a request still waiting for the mutex fails with
+// ObjectNotExistException. Its level, though, lets go of the player on the level's own queue,
+// and hands back the player's record and whatever it gives the player as it does (lives, coins):
+// until the level session's end is answered, the session keeps its bridge and keeps and writes
+// what the level hands it (awaitHandBack), and a login of its user waits for that before it reads
+// the records. After that, or once such a login stopped waiting, the session changes and writes
+// no record any more: what the level server or a completion hands it later is dropped. Its
+// earlier writes stay, on disk or kept by the connection for a retry, and the connection keeps a
+// kept record by reference: changing the ended session's copy would change what the retry writes.
 #ifndef SESSIONSERVER_SESSION_SESSIONI_H
 #define SESSIONSERVER_SESSION_SESSIONI_H
 
@@ -43,7 +47,9 @@
 #include <IceUtil/RecMutex.h>
 #include <IceUtil/Time.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -154,6 +160,15 @@ public:
     bool callsBackOn(const Ice::ConnectionPtr& connection) const;
     // Destroyed, or ended by a newer login.
     bool hasEnded() const;
+    // Once ended: waits, at most `bound`, until the level session that the end let go of has
+    // answered its end, by which the session holds what the level handed back. True when that
+    // came (or there was nothing to wait for); otherwise the session stops keeping what its level
+    // hands it, from now on, and a Warn says so.
+    bool awaitHandBack(const IceUtil::Time& bound);
+    // Ended, with its level's hand-back still awaited.
+    bool isHandingBack() const;
+    // The level session's end was answered (or failed): the hand-back is over.
+    void handedBack();
     // The keep-alive: the only request that counts as activity.
     void ice_ping(const Ice::Current& current) const override;
 
@@ -240,9 +255,12 @@ private:
     // The end of the session, by destroy or by a newer login: `adapter` and `id` name the
     // servant's registration (either may be null or empty). Caller holds the mutex.
     void end(const Ice::ObjectAdapterPtr& adapter, const Ice::Identity& id);
-    // True, with a Debug line naming `what`, once the session has ended: the caller changes
-    // nothing. Caller holds the mutex.
+    // True, with a Debug line naming `what`, once the session has ended and its level's
+    // hand-back is over: the caller changes nothing. Caller holds the mutex.
     bool endedBefore(const char* what) const;
+    // Ends the hand-back: the bridge goes and nothing more is kept. False when it was over
+    // already. Caller holds the mutex.
+    bool closeHandBack();
     // Ice::ObjectNotExistException for a request that reached the session after its end (it was
     // dispatched before and waited for the mutex). Caller holds the mutex.
     void requireLive(const Ice::Current& current) const;
@@ -303,6 +321,12 @@ private:
     LobbyState m_lobby;
     std::map<std::string, GameServer::LevelManagerPrx> m_listedLobbies;
     bool m_destroyed;
+    // Between an end that let go of a level session and the answer of that level session's end
+    // (or a login that stopped waiting for it). Under m_handBackMutex, which is taken inside the
+    // session mutex, never around it.
+    mutable std::mutex m_handBackMutex;
+    std::condition_variable m_handBackOver;
+    bool m_handingBack = false;
     bool m_localPlay = false;
     std::string m_loginNotice;
 };

@@ -62,6 +62,11 @@ void refuseSessionRequest(const std::string& operation) {
 // The lives of a new account, and of one whose count could not be read.
 const int STARTING_LIVES = 3;
 
+// The longest a login waits for the level of the user's ended session to let go of the player. The
+// level answers within a tick or two of its queue; a level server that is stuck does not keep the
+// player out for longer than this.
+const IceUtil::Time HAND_BACK_WAIT = IceUtil::Time::seconds(5);
+
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -76,14 +81,18 @@ std::string listed(const std::vector<std::string>& names) {
 
 // A record file the system would not open or read (no descriptor left, an I/O error) may hold the
 // player's whole progress: the login is refused, with the reason and the file, and nothing is set
-// aside or written, so that a login once the cause is gone reads it as it was.
+// aside or written, so that a login once the cause is gone reads it as it was. The step it names is
+// the one the player takes: the button of local play, or online the next login once the host of
+// the server has seen to its disk.
 [[noreturn]] void refuseUnreadable(const char* record, const std::string& userId,
-                                   const Database::UnreadableRecordException& e) {
+                                   const Database::UnreadableRecordException& e, bool localPlay) {
     ENG_LOG_ERROR(sessionManagerILogger, "The %s record of `%s' cannot be read, so the login is refused; nothing is "
                   "set aside or written\n%s", record, userId, e.message());
+    const char* const step = localPlay ? "Press SINGLE PLAYER again once that is mended."
+                                       : "Press MULTIPLAYER again once the server's host has mended that.";
     throw Glacier2::CannotCreateSessionException(eng::formatString(
-        "This player's saved progress cannot be read: %s (%s).\nIt is left as it is. Press SINGLE PLAYER again "
-        "once that is mended.", std::strerror(e.errorNumber()), e.path()));
+        "This player's saved progress cannot be read: %s (%s).\nIt is left as it is. %s",
+        std::strerror(e.errorNumber()), e.path(), step));
 }
 
 // The account's "playerId", or empty when it holds none that reads as text.
@@ -152,65 +161,39 @@ SessionManagerImpl::SessionManagerImpl(const eng::Handle<SSInstance>& instance, 
 
 SessionManagerImpl::~SessionManagerImpl() {}
 
-Database::AccountHandle SessionManagerImpl::findAccount(const std::string& userName, bool keepCase) {
-    const std::string key = keepCase ? userName : lowerCase(userName);
+SessionManagerImpl::StoredRecords SessionManagerImpl::readRecords(const std::string& userId, bool keepCase,
+                                                                  bool localPlay) {
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
-    Database::AccountHandle account;
+    StoredRecords records;
+    records.userId = userId;
+    records.key = keepCase ? userId : lowerCase(userId);
     try {
-        account = connection->readAccount(key);
+        records.account = connection->readAccount(records.key);
     } catch (const Database::UnreadableRecordException& e) {
-        refuseUnreadable("account", key, e);
+        refuseUnreadable("account", records.key, e, localPlay);
     } catch (const eng::ReadException& e) {
-        // A damaged account must not keep the player out for good: the caller makes it anew around
-        // the player record, whose progress stays, with what still reads of this one.
-        ENG_LOG_ERROR(sessionManagerILogger, "The account record of `%s' cannot be read; it is set aside as damaged\n%s", key,
-                      e.message());
-        Json::Value readable(Json::objectValue);
+        records.accountDamaged = true;
+        records.accountDamage = e.message();
         try {
             std::string text;
-            if (connection->readText('a', key, text)) readable = Database::Account::readableMembers(text);
+            if (connection->readText('a', records.key, text))
+                records.readableAccount = Database::Account::readableMembers(text);
         } catch (const Database::UnreadableRecordException& again) {
             // Made anew now, the account would lose the lives and coins that may still read.
-            refuseUnreadable("account", key, again);
+            refuseUnreadable("account", records.key, again, localPlay);
         } catch (const eng::ReadException&) {
             // Something other than a file has nothing more to give.
         }
-        const std::string aside = setAside('a', key);
-        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
-        if (!readable.empty()) {
-            ENG_LOG_WARN(sessionManagerILogger, "%s: the account made anew keeps what still reads of the damaged one: %s", key,
-                         listed(readable.getMemberNames()));
-            IceUtil::Mutex::Lock lock(m_noticesMutex);
-            m_readableAccounts[lowerCase(key)] = readable;
-        }
-        return Database::AccountHandle();
     }
-    if (!account) return account;
-
-    bool mended = false;
-    const std::vector<std::string> dropped = account->dropUnreadableMembers();
-    for (const std::string& member : dropped)
-        ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record's `%s' could not be read; it is dropped", key, member);
-    if (!dropped.empty()) {
-        // As for the player record: the file as it was is kept for whoever wants it, the rest of the
-        // account is written at once in its place, and the player is told.
-        const std::string aside = setAside('a', key);
-        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
-        if (std::find(dropped.begin(), dropped.end(), "lives") != dropped.end())
-            Database::setMemberInt(account->document(), "lives", STARTING_LIVES);
-        tell(key, false, aside);
-        mended = true;
+    try {
+        records.player = connection->readPlayer(userId);
+    } catch (const Database::UnreadableRecordException& e) {
+        refuseUnreadable("player", userId, e, localPlay);
+    } catch (const eng::ReadException& e) {
+        records.playerDamaged = true;
+        records.playerDamage = e.message();
     }
-    // The account names its own file: one naming another user would be written over that user's.
-    const std::string stored = account->getUserId();
-    if (lowerCase(stored) != lowerCase(key)) {
-        ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record names the user `%s'; it is put right",
-                      key, LevelServer::quoted(stored));
-        Database::setMemberString(account->document(), "userId", userName);
-        mended = true;
-    }
-    if (mended) connection->write(Database::ObjectHandle(account.get()));
-    return account;
+    return records;
 }
 
 std::string SessionManagerImpl::setAside(char kind, const std::string& userId) {
@@ -248,37 +231,66 @@ std::string SessionManagerImpl::takeNotice(const std::string& userId) {
     return notice;
 }
 
-Json::Value SessionManagerImpl::takeReadableAccount(const std::string& userId) {
-    IceUtil::Mutex::Lock lock(m_noticesMutex);
-    const std::map<std::string, Json::Value>::iterator found = m_readableAccounts.find(lowerCase(userId));
-    if (found == m_readableAccounts.end()) return Json::Value(Json::objectValue);
-    Json::Value readable;
-    readable.swap(found->second);
-    m_readableAccounts.erase(found);
-    return readable;
+Database::AccountHandle SessionManagerImpl::keepRecords(StoredRecords& records, bool markEnabled) {
+    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    const std::string& key = records.key;
+    const std::string& userId = records.userId;
+    std::vector<std::string> accountDropped;
+    if (records.account) accountDropped = records.account->dropUnreadableMembers();
+    std::vector<std::string> playerDropped;
+    if (records.player) playerDropped = records.player->dropUnreadableMembers();
+
+    if (records.accountDamaged)
+        ENG_LOG_ERROR(sessionManagerILogger, "The account record of `%s' cannot be read; it is set aside as damaged\n%s",
+                      key, records.accountDamage);
+    if (records.playerDamaged)
+        ENG_LOG_ERROR(sessionManagerILogger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s",
+                      userId, records.playerDamage);
+    // The damaged files are kept aside before anything is written: when one of them cannot be, the
+    // login is refused with the records as they were, and the copy already made of the other goes
+    // again, so that the next attempt keeps one copy of each, not one more at every attempt.
+    std::string accountAside;
+    if (records.accountDamaged || !accountDropped.empty()) accountAside = setAside('a', key);
+    std::string playerAside;
+    if (records.playerDamaged || !playerDropped.empty()) {
+        try {
+            playerAside = setAside('p', userId);
+        } catch (...) {
+            if (!accountAside.empty()) connection->takeBack('a', key, accountAside);
+            throw;
+        }
+    }
+
+    if (records.accountDamaged) {
+        // A damaged account must not keep the player out for good: it is made anew around the
+        // player record, whose progress stays, with what still reads of this one.
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, accountAside);
+        if (!records.readableAccount.empty())
+            ENG_LOG_WARN(sessionManagerILogger, "%s: the account made anew keeps what still reads of the damaged one: %s",
+                         key, listed(records.readableAccount.getMemberNames()));
+    }
+    if (records.account) keepAccount(records, accountDropped, accountAside);
+    if (records.playerDamaged) {
+        // A damaged player file must not keep the player out for good either: a fresh player takes
+        // its place, the old bytes are kept beside the records, and the player is told.
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, playerAside);
+        tell(userId, true, playerAside);
+    }
+    const bool playerMended = keepPlayer(records, playerDropped, playerAside);
+    if (records.account) {
+        // A mended player is written by create, with whatever else the login changes in it.
+        records.playerChanged = playerMended;
+        return records.account;
+    }
+    return createAccount(records, markEnabled);
 }
 
-Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId, bool& mended) {
-    mended = false;
-    const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
-    Database::PlayerHandle player;
-    try {
-        player = connection->readPlayer(userId);
-    } catch (const Database::UnreadableRecordException& e) {
-        refuseUnreadable("player", userId, e);
-    } catch (const eng::ReadException& e) {
-        // A damaged file must not keep the player out for good: the caller starts a fresh player,
-        // the old bytes are kept beside the records, and the player is told.
-        ENG_LOG_ERROR(sessionManagerILogger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s", userId,
-                      e.message());
-        const std::string aside = setAside('p', userId);
-        ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, aside);
-        tell(userId, true, aside);
-        return Database::PlayerHandle();
-    }
-    if (!player) return player;
-
-    const std::vector<std::string> dropped = player->dropUnreadableMembers();
+bool SessionManagerImpl::keepPlayer(StoredRecords& records, const std::vector<std::string>& dropped,
+                                    const std::string& aside) {
+    const Database::PlayerHandle& player = records.player;
+    if (!player) return false;
+    const std::string& userId = records.userId;
+    bool mended = false;
     for (const std::string& member : dropped)
         ENG_LOG_ERROR(sessionManagerILogger, "%s: the player record's `%s' could not be read; it is dropped", userId,
                       member);
@@ -293,13 +305,39 @@ Database::PlayerHandle SessionManagerImpl::readPlayer(const std::string& userId,
     if (!dropped.empty()) {
         // The rest of the progress stays, written at once in place of the bytes as they were,
         // which are kept for whoever wants them; the player is told.
-        const std::string aside = setAside('p', userId);
         ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, aside);
-        connection->write(Database::ObjectHandle(player.get()));
+        m_instance->getConnectionManager()->getConnection()->write(Database::ObjectHandle(player.get()));
         tell(userId, false, aside);
         mended = true;
     }
-    return player;
+    return mended;
+}
+
+void SessionManagerImpl::keepAccount(StoredRecords& records, const std::vector<std::string>& dropped,
+                                     const std::string& aside) {
+    const Database::AccountHandle& account = records.account;
+    const std::string& key = records.key;
+    bool mended = false;
+    for (const std::string& member : dropped)
+        ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record's `%s' could not be read; it is dropped", key, member);
+    if (!dropped.empty()) {
+        // As for the player record: the file as it was is kept for whoever wants it, the rest of the
+        // account is written at once in its place, and the player is told.
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, aside);
+        if (std::find(dropped.begin(), dropped.end(), "lives") != dropped.end())
+            Database::setMemberInt(account->document(), "lives", STARTING_LIVES);
+        tell(key, false, aside);
+        mended = true;
+    }
+    // The account names its own file: one naming another user would be written over that user's.
+    const std::string stored = account->getUserId();
+    if (lowerCase(stored) != lowerCase(key)) {
+        ENG_LOG_ERROR(sessionManagerILogger, "%s: the account record names the user `%s'; it is put right",
+                      key, LevelServer::quoted(stored));
+        Database::setMemberString(account->document(), "userId", records.userId);
+        mended = true;
+    }
+    if (mended) m_instance->getConnectionManager()->getConnection()->write(Database::ObjectHandle(account.get()));
 }
 
 Database::PlayerHandle SessionManagerImpl::newPlayer(const std::string& id, const std::string& userName,
@@ -312,12 +350,11 @@ Database::PlayerHandle SessionManagerImpl::newPlayer(const std::string& id, cons
     return player;
 }
 
-Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<GameMetadata>& metadata,
-                                                          const std::string& userName, bool markEnabled) {
+Database::AccountHandle SessionManagerImpl::createAccount(StoredRecords& records, bool markEnabled) {
+    const std::string& userName = records.userId;
     ENG_LOG_OUTPUT(sessionManagerILogger, "Creating new account for `%s'", userName);
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
-    bool mended = false;
-    Database::PlayerHandle player = readPlayer(userName, mended);
+    Database::PlayerHandle& player = records.player;
     // An account made anew around a player that exists (a first login cut short between its two
     // writes, or an account file set aside as damaged) takes the id that the player names, so that
     // the two records name each other again.
@@ -329,12 +366,12 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
                        LevelServer::quoted(player->getId()));
         player->setAccountId(account->getId());
     } else {
-        player = newPlayer(std::string(), userName, *account, *metadata);
+        player = newPlayer(std::string(), userName, *account, *m_instance->getMetadata());
     }
 
     Json::Value& document = account->document();
     // An account made anew in place of a damaged one keeps what still read of it.
-    const Json::Value readable = takeReadableAccount(userName);
+    const Json::Value& readable = records.readableAccount;
     for (Json::Value::const_iterator it = readable.begin(); it != readable.end(); ++it) document[it.name()] = *it;
     Database::setMemberString(document, "userId", userName);
     Database::setMemberString(document, "playerId", player->getId());
@@ -353,6 +390,7 @@ Database::AccountHandle SessionManagerImpl::createAccount(const eng::Handle<Game
 }
 
 GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandle& account,
+                                                    const Database::PlayerHandle& storedPlayer, bool playerChanged,
                                                     const Glacier2::IdentitySetPrx& identitySet,
                                                     const Ice::IPConnectionInfoPtr& info, bool localPlay,
                                                     const IceUtil::Time& requestStarted) {
@@ -370,8 +408,8 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
 
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
     const GameMetadataHandle& metadata = m_instance->getMetadata();
-    bool changed = false;
-    Database::PlayerHandle player = readPlayer(userId, changed);
+    bool changed = playerChanged;
+    Database::PlayerHandle player = storedPlayer;
     if (!player) {
         // A crash during a first login, or a file lost or damaged since: the account's player
         // starts afresh under the id the account names, and is initialised below.
@@ -492,28 +530,42 @@ GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bo
                                                    const Ice::ConnectionPtr& loginConnection, bool localPlay,
                                                    const IceUtil::Time& requestStarted) {
     IceUtil::Mutex::Lock lock(m_loginMutex);
-    endSessionsOf(userId, keepCase, loginConnection);
-    Database::AccountHandle account = findAccount(userId, keepCase);
-    if (!account) account = createAccount(m_instance->getMetadata(), userId, keepCase);
-    if (!account) throw Glacier2::CannotCreateSessionException("");
-    return create(account, identitySet, connectionInfo, localPlay, requestStarted);
+    // What the login starts from is read before anything changes: a record that cannot be read
+    // refuses the login here, and the user's older session lives on, untold.
+    StoredRecords records = readRecords(userId, keepCase, localPlay);
+    // The older sessions end, and their levels hand back what they hold of the player, before the
+    // records are read again: the new session starts from the newest of them.
+    if (endSessionsOf(userId, keepCase, loginConnection)) records = readRecords(userId, keepCase, localPlay);
+    const Database::AccountHandle account = keepRecords(records, keepCase);
+    return create(account, records.player, records.playerChanged, identitySet, connectionInfo, localPlay,
+                  requestStarted);
 }
 
-void SessionManagerImpl::endSessionsOf(const std::string& userId, bool keepCase,
+bool SessionManagerImpl::endSessionsOf(const std::string& userId, bool keepCase,
                                        const Ice::ConnectionPtr& loginConnection) {
     const std::string key = keepCase ? userId : lowerCase(userId);
-    for (const SessionIPtr& session : m_instance->getSessions()) {
+    const auto ownedByUser = [&](const SessionIPtr& session) {
         const Database::PlayerHandle player = session->getPlayer();
-        if (!player) continue;
-        const std::string owner = keepCase ? player->getUserId() : lowerCase(player->getUserId());
-        if (owner != key) continue;
+        return player && (keepCase ? player->getUserId() : lowerCase(player->getUserId())) == key;
+    };
+    bool ended = false;
+    for (const SessionIPtr& session : m_instance->getSessions()) {
+        if (!ownedByUser(session)) continue;
         // The same client logging in again on its connection gets no notice: it left that session
         // itself, and its callback there is its new session's.
         const bool sameClient = session->callsBackOn(loginConnection);
         ENG_LOG_INFO(sessionManagerILogger, "%s: a new login ends the session before it (%s)%s", userId,
                      session->describe(), sameClient ? "" : "; its client is told");
         session->endForNewerLogin(!sameClient);
+        ended = true;
     }
+    // Sessions ended here or just before (a logout, a reap) whose levels still let go of the player.
+    for (const SessionIPtr& session : m_instance->getEndingSessions()) {
+        if (!ownedByUser(session)) continue;
+        session->awaitHandBack(HAND_BACK_WAIT);
+        ended = true;
+    }
+    return ended;
 }
 
 void SessionManagerImpl::reap(const CheckSessionTaskPtr& task, const SessionIPtr& session) {

@@ -12,12 +12,19 @@
 // registers it and has it reaped once it has been idle for more than twice the session
 // timeout.
 //
+// A login reads the user's records before it changes anything: one the system cannot read refuses
+// the login with nothing set aside, written or ended.
+//
 // One live session per user: a login of a user who has a live session (a reconnect before the
-// old session was reaped, a second machine) ends that session first, under the login lock, and
-// only then reads the records, so that the new session starts from the newest of them and the
-// old one writes nothing more over it (SessionI::endForNewerLogin). The old session's client is
-// told with loggedOut, unless it is the very client that logs in: one that calls back on the
-// connection the login came on, where the notice would reach its new session.
+// old session was reaped, a second machine) ends that session, under the login lock, once the
+// records have read, and waits (5 s at most) until the old session's level has let go of the
+// player and handed back its copy of the record and what it gave the player as it did (lives,
+// coins; SessionI::awaitHandBack). Only then does it read the records again, so that the new
+// session starts from the newest of them and the old one writes nothing more over it
+// (SessionI::endForNewerLogin). A session ended just before by a logout or the reaper is waited
+// for the same way. The old session's client is told with loggedOut, unless it is the very client
+// that logs in: one that calls back on the connection the login came on, where the notice would
+// reach its new session.
 //
 // No damaged record keeps the player out. A record file whose bytes make no record (or something
 // other than a file in its place) is set aside as "<file>.damaged" (or ".damaged.2" and so on,
@@ -29,11 +36,13 @@
 // another user is put right, and values outside their range are held to it
 // (session/PlayerBounds.h). When the player's progress was lost in whole or in part, the player's
 // next session tells the player once after its initialize, naming every copy kept
-// (SessionI::setLoginNotice). A damaged file that cannot be set aside fails the login rather than
-// be written over. A record file that the system will not open or read (no file descriptor left, an
-// I/O error) is no damage: its bytes may be whole, so the login is refused with the reason and the
-// file (CannotCreateSessionException, a plain sentence; logged at Error), nothing is set aside or
-// written, and a login once the cause is gone reads it. Reaping runs on the session-server
+// (SessionI::setLoginNotice). Every damaged file is set aside before anything is written; a
+// damaged file that cannot be set aside fails the login rather than be written over, and the copy
+// made of the other record goes again. A record file that the system will not open or read (no
+// file descriptor left, an I/O error) is no damage: its bytes may be whole, so the login is refused
+// with the reason and the file (CannotCreateSessionException, a plain sentence naming the step
+// that fits: SINGLE PLAYER in local play, MULTIPLAYER through the router; logged at Error),
+// nothing is set aside or written, and a login once the cause is gone reads it. Reaping runs on the session-server
 // instance's timer every session timeout; the idle time is read from a clock that tests may set,
 // and checkSessions runs what the timer runs.
 #ifndef SESSIONSERVER_SESSION_SESSIONMANAGERI_H
@@ -50,6 +59,8 @@
 
 #include <IceUtil/Mutex.h>
 #include <IceUtil/Timer.h>
+
+#include <json/json.h>
 
 #include <map>
 #include <string>
@@ -107,41 +118,59 @@ public:
                                 const eng::Handle<eng::Clock>& clock = eng::monotonicClock());
     ~SessionManagerImpl() override;
 
-    // Builds, registers and watches the session of the account. An account whose player record
-    // is missing or damaged gets a fresh player under the id it names (logged at Error; a damaged
-    // file is set aside); one the system cannot read refuses the login (see above). The session
-    // servant is registered behind a LevelServer::GuardedServant, so that no failure of the
-    // server's own reaches the client with more than a plain sentence.
+    // What a login reads of the user's records, before it changes anything.
+    struct StoredRecords {
+        std::string userId;              // as the login names the user
+        std::string key;                 // the account's key: lower case unless kept
+        Database::AccountHandle account; // null: no account file, or a damaged one
+        bool accountDamaged = false;     // its bytes make no account (or no file stands there)
+        std::string accountDamage;       // the reader's reason
+        Json::Value readableAccount{Json::objectValue}; // what still reads of a damaged account
+        Database::PlayerHandle player;   // null: no player file, or a damaged one
+        bool playerDamaged = false;
+        std::string playerDamage;
+        bool playerChanged = false;      // set by keepRecords: the player read must be written back
+    };
+
+    // Reads the user's account (by the account key: lower case unless `keepCase`) and player,
+    // changing nothing. Glacier2::CannotCreateSessionException, with the sentence for the player,
+    // when the system cannot read one of them (`localPlay` picks the step it names).
+    StoredRecords readRecords(const std::string& userId, bool keepCase, bool localPlay);
+    // Keeps the records read for the login: the damaged files set aside (every one before anything
+    // is written), the readable ones mended and written back, the account made anew (and
+    // `markEnabled`) around the player when there is none. The account; `records.player` becomes
+    // the player the session starts from (null: a fresh one under the id the account names).
+    // Glacier2::CannotCreateSessionException when a damaged file cannot be set aside.
+    Database::AccountHandle keepRecords(StoredRecords& records, bool markEnabled);
+
+    // Builds, registers and watches the session of the account, whose player is `player`: null
+    // for a missing or damaged one, which starts afresh under the id the account names (logged at
+    // Error); `playerChanged`: it was mended and is written. The session servant is registered
+    // behind a LevelServer::GuardedServant, so that no failure of the server's own reaches the
+    // client with more than a plain sentence.
     // `localPlay`: the session of the player of this machine, logged in without the router
     // (see SessionI::setLocalPlay). `requestStarted`: when the login request arrived, on the
     // monotonic clock (its account looked up or made since); zero means now.
-    GameContract::SessionPrx create(const Database::AccountHandle& account, const Glacier2::IdentitySetPrx& identitySet,
+    GameContract::SessionPrx create(const Database::AccountHandle& account, const Database::PlayerHandle& player,
+                                    bool playerChanged, const Glacier2::IdentitySetPrx& identitySet,
                                     const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false,
                                     const IceUtil::Time& requestStarted = IceUtil::Time());
 
-    // The account, or null when the user has none yet or its file is damaged (and was set aside;
-    // what still reads of it is kept for createAccount). A read account is mended as above and
-    // then written back. CannotCreateSessionException when the system cannot read the file.
-    Database::AccountHandle findAccount(const std::string& userName, bool keepCase);
-    // Writes the player (an existing one of that name, linked to the new account, or a new one)
-    // before the account that names it (a write that fails is retried by the connection and does
-    // not stop the login); CannotCreateSessionException when the system cannot read the player's
-    // file.
-    Database::AccountHandle createAccount(const eng::Handle<GameMetadata>& metadata, const std::string& userName,
-                                          bool markEnabled);
-
-    // A login of `userId` as a whole, under the login lock: ends the user's live sessions
-    // (endSessionsOf), finds the account (made on the first login) and builds the session
-    // (create). `loginConnection`: the connection the login request came on, or null. Glacier2::
-    // CannotCreateSessionException when no account can be had.
+    // A login of `userId` as a whole, under the login lock: reads the records (readRecords), ends
+    // the user's older sessions (endSessionsOf) and, when there were any, reads them again; keeps
+    // them (keepRecords) and builds the session (create). `loginConnection`: the connection the
+    // login request came on, or null. Glacier2::CannotCreateSessionException when no session can
+    // be had.
     GameContract::SessionPrx login(const std::string& userId, bool keepCase, const Glacier2::IdentitySetPrx& identitySet,
                                    const Ice::IPConnectionInfoPtr& connectionInfo,
                                    const Ice::ConnectionPtr& loginConnection, bool localPlay,
                                    const IceUtil::Time& requestStarted = IceUtil::Time());
     // Ends every live session of the user (by the account key: lower case unless `keepCase`);
-    // their clients hear loggedOut, but for a client that calls back on `loginConnection`. The
+    // their clients hear loggedOut, but for a client that calls back on `loginConnection`. Then
+    // waits for the user's ended sessions, these and any that ended before, to hold what their
+    // levels hand back (SessionI::awaitHandBack, 5 s at most each). True when there was any. The
     // caller holds the login lock, or logs in no one else.
-    void endSessionsOf(const std::string& userId, bool keepCase, const Ice::ConnectionPtr& loginConnection);
+    bool endSessionsOf(const std::string& userId, bool keepCase, const Ice::ConnectionPtr& loginConnection);
 
     // Cancels the task and destroys its session through the session's proxy.
     void reap(const CheckSessionTaskPtr& task, const SessionIPtr& session);
@@ -156,11 +185,15 @@ public:
     static std::string lostProgressNotice(bool whole, const std::vector<std::string>& damagedPaths);
 
 private:
-    // The user's player record; null when there is none or it is damaged (logged at Error, the
-    // file set aside and the player's notice kept). CannotCreateSessionException, nothing set
-    // aside, when the system cannot read the file. `mended` tells that the record read was
-    // changed as above: the caller writes it.
-    Database::PlayerHandle readPlayer(const std::string& userId, bool& mended);
+    // The player read, mended: its user id put right, and with members dropped (`dropped`, its
+    // file set aside as `aside`) written at once and the player told. True when it changed.
+    bool keepPlayer(StoredRecords& records, const std::vector<std::string>& dropped, const std::string& aside);
+    // The account read, mended the same way and written back when it changed.
+    void keepAccount(StoredRecords& records, const std::vector<std::string>& dropped, const std::string& aside);
+    // A new account around the player read (or a new player), with what still read of a damaged
+    // account; the player is written before the account that names it (a write that fails is
+    // retried by the connection and does not stop the login). `records.player` becomes the player.
+    Database::AccountHandle createAccount(StoredRecords& records, bool markEnabled);
     // Sets the user's record file of `kind` aside; Glacier2::CannotCreateSessionException with the
     // plain sentence when it cannot be, so that nothing is written over the damaged bytes. The
     // path of the file set aside.
@@ -170,9 +203,6 @@ private:
     void tell(const std::string& userId, bool whole, const std::string& damagedPath);
     // The notice kept for the user's next session, taken: empty when there is none.
     std::string takeNotice(const std::string& userId);
-    // What still read of the user's account file that findAccount set aside, taken: an empty
-    // object when there is none.
-    Json::Value takeReadableAccount(const std::string& userId);
     // A new player of the account with the game's starting characters: under `id`, or a fresh
     // id when it is empty. Not written.
     static Database::PlayerHandle newPlayer(const std::string& id, const std::string& userName,
@@ -181,9 +211,9 @@ private:
     const eng::Handle<SSInstance> m_instance;
     const eng::Handle<eng::Clock> m_clock;
     const Metrics::SessionManagerObserverPtr m_observer;
-    // Held across a whole login: the end of the user's older sessions, finding or making the
-    // account and reading the player, so that two logins of one user make one account and the
-    // later one ends the earlier's session. Taken before a session's mutex.
+    // Held across a whole login: the reads, the end of the user's older sessions and the wait for
+    // their levels, finding or making the account, so that two logins of one user make one account
+    // and the later one ends the earlier's session. Taken before a session's mutex.
     IceUtil::Mutex m_loginMutex;
     IceUtil::Mutex m_tasksMutex;
     std::map<CheckSessionTask*, CheckSessionTaskPtr> m_tasks;
@@ -194,9 +224,6 @@ private:
     };
     IceUtil::Mutex m_noticesMutex;
     std::map<std::string, LostProgress> m_notices;
-    // User id (lower case) -> the members of its damaged account that still read, from findAccount
-    // to the createAccount that follows it; under m_noticesMutex.
-    std::map<std::string, Json::Value> m_readableAccounts;
 };
 
 class DirectSessionManagerI : public GameContract::SessionManager {
