@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,36 @@ protected:
     testsupport::TempDir dir;
     testsupport::CaptureAppender capture;
 };
+
+// Uses up the process's file descriptors as the connection comes to read `file` for the nth time,
+// until lift.
+struct RunningOut : Database::WaitingCopies {
+    RunningOut(const std::string& file, int nth) : file(file), nth(nth) {}
+    eng::Handle<Database::Object> waitingCopy(const std::string& fileName) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fileName == file && ++reads == nth) limit.reset(new testsupport::NoFreeFileDescriptors);
+        return nullptr;
+    }
+    bool lift() {
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool ranOut = limit != nullptr;
+        limit.reset();
+        return ranOut;
+    }
+    const std::string file;
+    const int nth;
+    std::mutex mutex;
+    int reads = 0;
+    std::unique_ptr<testsupport::NoFreeFileDescriptors> limit;
+};
+
+// The events of a client up to now: a notice sent through its session's bridge comes after
+// anything sent to the client before.
+std::vector<std::string> eventsSoFar(SessionServerFixture& server, Client& client) {
+    server.session()->getBridgeProxy()->moveToLobby("marker", GameServer::LevelManagerPrx());
+    EXPECT_TRUE(client.events->received("moveToLobby marker"));
+    return client.events->getEvents();
+}
 
 TEST_F(SessionManagerTest, FirstLoginCreatesTheRecordsAndARestartFindsThem) {
     std::string playerId;
@@ -734,27 +765,6 @@ TEST_F(SessionManagerTest, ARecordTheSystemCannotReadRefusesTheLoginAndStaysAsIt
     const std::string text = Database::unscrambleText(std::vector<uint8_t>(storedAccount.begin(), storedAccount.end()));
     const std::string damagedAccount = storedAccount.substr(0, text.find('\n', text.find("\"lives\" : 1,")) + 1);
 
-    // Uses up the process's file descriptors as the connection comes to read `file` for the nth
-    // time, until lift.
-    struct RunningOut : Database::WaitingCopies {
-        RunningOut(const std::string& file, int nth) : file(file), nth(nth) {}
-        eng::Handle<Database::Object> waitingCopy(const std::string& fileName) override {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (fileName == file && ++reads == nth) limit.reset(new testsupport::NoFreeFileDescriptors);
-            return nullptr;
-        }
-        bool lift() {
-            std::lock_guard<std::mutex> lock(mutex);
-            const bool ranOut = limit != nullptr;
-            limit.reset();
-            return ranOut;
-        }
-        const std::string file;
-        const int nth;
-        std::mutex mutex;
-        int reads = 0;
-        std::unique_ptr<testsupport::NoFreeFileDescriptors> limit;
-    };
     const struct {
         const char* name;
         const char* record;
@@ -768,6 +778,7 @@ TEST_F(SessionManagerTest, ARecordTheSystemCannotReadRefusesTheLoginAndStaysAsIt
         {"the player of the account", "player", "ps42", 1, true, false, 1},
         {"the player of an account made anew", "player", "ps42", 1, false, false, 3},
         {"a damaged account read again for what still reads of it", "account", "as42", 2, true, true, 1},
+        {"the player of a damaged account", "player", "ps42", 1, true, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -813,6 +824,143 @@ TEST_F(SessionManagerTest, ARecordTheSystemCannotReadRefusesTheLoginAndStaysAsIt
         EXPECT_EQ(c.lives, again.currentVariables.lives);
         EXPECT_FALSE(eng::fileExists(dbFolder() + "/ps42.damaged"));
         EXPECT_EQ(c.accountDamaged, eng::fileExists(dbFolder() + "/as42.damaged"));
+        EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2")) << "set aside once";
+    }
+}
+
+// A login that the records refuse changes nothing: the user's session before it lives on and its
+// client is told nothing. The refusal names the step that fits where the login came from.
+TEST_F(SessionManagerTest, ARefusedLoginLeavesTheSessionBeforeItAsItWas) {
+    const std::string& secret = SessionServerFixture::secret();
+    SessionServerFixture server(dbFolder());
+    const eng::Handle<Database::Connection> connection = server.connectionManager->getConnection();
+    Client first(server.endpoint());
+    first.login("s:42", secret);
+    first.initialize();
+    const SessionServer::SessionIPtr earlier = server.session();
+    ASSERT_TRUE(earlier);
+
+    const struct {
+        const char* name;
+        bool local;
+        const char* step;
+    } cases[] = {
+        {"in local play", true, "Press SINGLE PLAYER again once that is mended."},
+        {"through the router", false, "Press MULTIPLAYER again once the server's host has mended that."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningOut source("ps42", 1);
+        connection->addWaitingCopies(&source);
+        Client second(server.endpoint());
+        std::string reason = "(logged in)";
+        try {
+            if (c.local)
+                second.login("s:42", secret);
+            else
+                server.managerServant->getManager()->login("s:42", false, Glacier2::IdentitySetPrx(), nullptr,
+                                                           nullptr, false);
+        } catch (const Glacier2::CannotCreateSessionException& e) {
+            reason = e.reason;
+        }
+        connection->removeWaitingCopies(&source);
+        EXPECT_TRUE(source.lift()) << "the descriptors ran out";
+        EXPECT_EQ("This player's saved progress cannot be read: " + std::string(std::strerror(EMFILE)) + " (" +
+                      dbFolder() + "/ps42).\nIt is left as it is. " + c.step,
+                  reason);
+        EXPECT_EQ(earlier, server.session());
+        EXPECT_FALSE(earlier->hasEnded());
+        EXPECT_NO_THROW(first.session->ice_ping());
+        EXPECT_NO_THROW(first.session->getLevels());
+    }
+    const std::vector<std::string> events = eventsSoFar(server, first);
+    EXPECT_EQ(events.end(), std::find(events.begin(), events.end(), "loggedOut"));
+
+    // Once the records read, a login from elsewhere ends it.
+    Client third(server.endpoint());
+    third.login("s:42", secret);
+    EXPECT_TRUE(first.events->received("loggedOut"));
+    EXPECT_TRUE(earlier->hasEnded());
+}
+
+// The level of an ended session lets go of the player on the level's own queue, handing back the
+// player's record and what it gives as it does. The login that ended the session, or one right
+// after a logout, waits until the session holds that, and the new session starts from it. A level
+// that does not answer keeps the login waiting 5 s at most; what it hands over later is not kept.
+TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesTheNewSession) {
+    testsupport::ScopedLogLevel warn("com.corvane.server.session", eng::LEVEL_WARN);
+    const std::string& secret = SessionServerFixture::secret();
+    SessionServerFixture server(dbFolder());
+    const struct {
+        const char* name;
+        bool logout;    // the session ends by its logout, the new login right after it
+        bool answered;  // the level answers the end
+    } cases[] = {
+        {"a login from elsewhere", false, true},
+        {"a login right after a logout", true, true},
+        {"a level that never answers", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client first(server.endpoint());
+        first.login("s:42", secret);
+        first.initialize();
+        const SessionServer::SessionIPtr earlier = server.session();
+        ASSERT_TRUE(earlier);
+        const int coins = earlier->getAccount()->document()["coins"].asInt();
+        const Ice::Int lives = first.currentVariables.lives;
+        GameContract::LobbyFactoryPrx factory;
+        Ice::ByteSeq token;
+        first.session->createLobby("level.meadow", false, true, false, factory, token);
+        const IceUtil::Handle<FakeLevelSession> seat = server.fakes[0]->levelSessionServant;
+        std::mutex mutex;
+        GameServer::AMD_LevelSession_destroyPtr ending;
+        {
+            std::lock_guard<std::mutex> lock(seat->mutex);
+            seat->onDestroy = [&](const GameServer::AMD_LevelSession_destroyPtr& cb) {
+                std::lock_guard<std::mutex> held(mutex);
+                ending = cb;
+            };
+        }
+        const GameServer::SessionCallbackBridgePrx bridge = earlier->getBridgeProxy();
+        const std::string lobbyId = earlier->getLobbyState().lobbyId;
+        const Database::PlayerHandle won = new Database::Player(earlier->getPlayer()->toJSON());
+        won->setCompletedLevels({"meadow"});
+
+        if (c.logout) first.logout();
+        Client second(server.endpoint());
+        std::future<void> login = std::async(std::launch::async, [&] { second.login("s:42", secret); });
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> held(mutex);
+            return ending ? true : false;
+        })) << "the level session was never ended";
+        if (!c.answered) {
+            // The login gives up on the level; the bridge goes, and the level's late gifts with it.
+            login.get();
+            EXPECT_TRUE(capture.contains("the level of the ended session did not let go of the player within 5 s"));
+            // Its bridge is gone: the call finds no servant.
+            EXPECT_THROW(bridge->addCoins(50), Ice::LocalException);
+            ending->ice_response();
+            second.initialize();
+            EXPECT_EQ(coins, server.session()->getAccount()->document()["coins"].asInt());
+            continue;
+        }
+        // The level gives as it lets go, while the login waits for it.
+        bridge->addCoins(50);
+        bridge->adjustLives(-1);
+        bridge->leaveLevel(lobbyId, won->toJSON(), true);
+        EXPECT_NE(std::future_status::ready, login.wait_for(std::chrono::seconds(0)));
+        ending->ice_response();
+        login.get();
+        second.initialize();
+        EXPECT_EQ(coins + 50, server.session()->getAccount()->document()["coins"].asInt());
+        EXPECT_EQ(lives - 1, second.currentVariables.lives);
+        EXPECT_EQ(Database::StringList{"meadow"}, server.session()->getPlayer()->getCompletedLevels());
+        const Database::AccountHandle stored = server.connectionManager->getConnection()->readAccount("s:42");
+        EXPECT_EQ(coins + 50, stored->document()["coins"].asInt());
+        // Once the level let go, the ended session has no bridge any more.
+        EXPECT_THROW(bridge->addCoins(50), Ice::LocalException);
+        second.logout();
     }
 }
 
