@@ -10,7 +10,12 @@
 #include "HostFixture.h"
 #include "LocalClient.h"
 
+#include "level/LevelFacadeI.h"
+#include "level/LevelServices.h"
+#include "scripting/LevelI.h"
+
 #include "support/CaptureAppender.h"
+#include "support/Waiting.h"
 
 #include <eng/Clock>
 #include <eng/Logger>
@@ -22,6 +27,8 @@
 #include <cmath>
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -107,10 +114,47 @@ std::vector<GameContract::HitResultPtr> bitesOn(const Stream& stream, const std:
     return bites;
 }
 
+// A call on the level's task queue.
+class QueuedCall : public LevelServer::GameTask {
+public:
+    explicit QueuedCall(std::function<void()> call) : m_call(std::move(call)) {}
+    void run(bool) override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+// The server's own facades, and the task queue of the level they were made for.
+class QueueOfTheLevel : public LevelServer::SessionFacadeFactory {
+public:
+    eng::Handle<LevelServer::SessionFacade> makeFacade(const eng::Handle<LevelServer::LSInstance>& instance,
+                                                       const eng::Handle<LevelServer::LevelSessionImpl>& session,
+                                                       const eng::Handle<LevelServer::LevelI>& level,
+                                                       const eng::Handle<Database::Player>& player,
+                                                       const Ice::ConnectionPtr& connection,
+                                                       const eng::Handle<LevelServer::SessionBridge>& bridge) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue = level->getTaskQueue();
+        }
+        return m_facades->makeFacade(instance, session, level, player, connection, bridge);
+    }
+    eng::Handle<LevelServer::GameTaskQueue> levelQueue() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queue;
+    }
+
+private:
+    const eng::Handle<LevelServer::SessionFacadeFactory> m_facades{new LevelServer::LevelFacadeFactory()};
+    std::mutex m_mutex;
+    eng::Handle<LevelServer::GameTaskQueue> m_queue;
+};
+
 // A player of the field: logged in, in its lobby, in the level, its hero and the wolf known.
 class FieldFight : public ::testing::Test {
 protected:
     void SetUp() override {
+        host.services = new LevelServer::LevelServices(facades);
         host.levelClock = clock;
         client.reset(new LocalClient(host.start()));
         client->login(hosttest::USER, hosttest::secret());
@@ -184,6 +228,7 @@ protected:
     testsupport::ScopedLogLevel serverLog{"com.corvane.server", eng::LEVEL_INFO};
     testsupport::ScopedLogLevel lobbyLog{"com.corvane.server.lobby", eng::LEVEL_DEBUG};
     eng::Handle<SkippingClock> clock{new SkippingClock()};
+    eng::Handle<QueueOfTheLevel> facades{new QueueOfTheLevel()};
     hosttest::Host host;
     std::unique_ptr<LocalClient> client;
     GameContract::LevelFacadePrx facade;
@@ -348,6 +393,29 @@ TEST_F(FieldFight, AHeroThatDodgesEveryBiteStandsAndThreeStrikesDriveTheWolfOut)
     std::lock_guard<std::mutex> lock(client->events->mutex);
     ASSERT_TRUE(client->events->stats);
     EXPECT_EQ((GameContract::IntSeqSeq{{3, 3, 0}}), client->events->stats->statValues);
+}
+
+// The death menu's CHECKPOINT, pressed as a login of the same player from elsewhere ends the
+// session: the level takes the life as it lets go of the player, and the session that the login
+// makes starts with it taken (a fresh account holds 3).
+TEST_F(FieldFight, ALifeTakenAsALoginFromElsewhereEndsTheSessionIsGoneFromTheNewSession) {
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
+    facade->publishHealth(0, "");
+    ASSERT_TRUE(pingThroughTheLevel()) << "the level never took the fall";
+    // The level is held while the login ends the session, with the CHECKPOINT waiting on its queue
+    // ahead of the level session's end: the life is taken from a session that has ended.
+    testsupport::Gate gate;
+    const std::function<void()> pass = gate.passage();
+    facades->levelQueue()->execute(new QueuedCall([pass] { pass(); }));
+    ASSERT_TRUE(gate.waitEntered());
+    facade->loadLastCheckpoint();
+    LocalClient elsewhere(LevelServer::collocatedServerPort());
+    std::future<void> login =
+        std::async(std::launch::async, [&] { elsewhere.login(hosttest::USER, hosttest::secret()); });
+    ASSERT_TRUE(client->events->waitForPrefix("loggedOut"));
+    gate.open();
+    login.get();
+    EXPECT_EQ(2, elsewhere.initialize("Ada").variables.lives);
 }
 
 // Two players in the field: one falls, and the other holds the use key over the fallen hero (the
