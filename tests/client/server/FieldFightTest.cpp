@@ -6,7 +6,7 @@
 // The headless client plays the hero's client: it reports where its hero stands, answers the
 // bites aimed at its hero as the game's client does (an idle hero is hit by every bite) and
 // strikes. The level runs on real time, which the test moves past the lobby's countdown: only
-// then does the level open and the wolf hunt.
+// then does the level open, the wolf hunt and the fight count.
 #include "HostFixture.h"
 #include "LevelOpening.h"
 #include "LocalClient.h"
