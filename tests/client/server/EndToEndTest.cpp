@@ -2,6 +2,7 @@
 // server started as the client starts it and the sample content the build packs: the field,
 // the knight with its slash, the wolf and the coin.
 #include "HostFixture.h"
+#include "LevelOpening.h"
 #include "LocalClient.h"
 
 #include "support/CaptureAppender.h"
@@ -53,7 +54,9 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     testsupport::ScopedLogLevel scriptLog("scripts", eng::LEVEL_DEBUG);
     LogOnFailure log;
     testsupport::CaptureAppender& capture = log.capture;
+    const eng::Handle<hosttest::SkippingClock> clock(new hosttest::SkippingClock());
     hosttest::Host host;
+    host.levelClock = clock;
     const int port = host.start();
 
     LocalClient ada(port);
@@ -126,6 +129,9 @@ TEST(EndToEndTest, LocalPlayFromLoginToTheEndOfTheFieldAndBackAfterARestart) {
     EXPECT_NEAR(walk.toZ, back.fromZ, 1);
     EXPECT_NEAR(wolfAt.x, back.toX, 1);
     EXPECT_NEAR(wolfAt.z, back.toZ, 1);
+
+    // The lobby's countdown runs out: the level opens, and the fight is on.
+    ASSERT_NO_FATAL_FAILURE(hosttest::openTheLevel(*clock, capture, {&ada}));
 
     // A move and a slash at the wolf, as the stream shows them.
     const Ice::Byte heading = GameContract::packAngle(1.5707964f);
@@ -240,7 +246,9 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
     testsupport::ScopedLogLevel serverLog("com.corvane.server", eng::LEVEL_DEBUG);
     LogOnFailure log;
     const std::string boSecret = SessionServer::LocalLogin::newSecret();
+    const eng::Handle<hosttest::SkippingClock> clock(new hosttest::SkippingClock());
     hosttest::Host host;
+    host.levelClock = clock;
     const int port = host.start(0, {{hosttest::USER, hosttest::secret()}, {BO, boSecret}});
 
     LocalClient ada(port);
@@ -308,9 +316,11 @@ TEST(EndToEndTest, ASecondPlayerJoinsTheLobbySeesTheFirstMoveAndEndsTheFieldForB
     EXPECT_EQ(GameContract::WALK, move->type);
     EXPECT_EQ(heading, move->direction);
 
-    // The first falls (its client reports no health left), then the second drives the wolf out
-    // with three strikes: both hear the end with a row of figures each, the goal and its XP are
-    // the striker's only, and both are moved into the same lobby of the next level.
+    // Once the lobby's countdown has run out and the level has opened, the first falls (its client
+    // reports no health left), then the second drives the wolf out with three strikes: both hear
+    // the end with a row of figures each, the goal and its XP are the striker's only, and both are
+    // moved into the same lobby of the next level.
+    ASSERT_NO_FATAL_FAILURE(hosttest::openTheLevel(*clock, log.capture, {&ada, &bo}));
     ada.facade()->publishHealth(0, "");
     std::string wolfId;
     ASSERT_TRUE(localclient::eventually([&] {

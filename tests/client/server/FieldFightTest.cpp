@@ -6,8 +6,9 @@
 // The headless client plays the hero's client: it reports where its hero stands, answers the
 // bites aimed at its hero as the game's client does (an idle hero is hit by every bite) and
 // strikes. The level runs on real time, which the test moves past the lobby's countdown: only
-// then does the level open and the wolf hunt.
+// then does the level open, the wolf hunt and the fight count.
 #include "HostFixture.h"
+#include "LevelOpening.h"
 #include "LocalClient.h"
 
 #include "level/LevelFacadeI.h"
@@ -17,7 +18,6 @@
 #include "support/CaptureAppender.h"
 #include "support/Waiting.h"
 
-#include <eng/Clock>
 #include <eng/Logger>
 
 #include <GameContract/Packing.h>
@@ -48,37 +48,6 @@ struct LogOnFailure {
         for (const std::string& message : capture.messages()) std::cerr << message << "\n";
     }
     testsupport::CaptureAppender capture;
-};
-
-// Real time that a test moves ahead: the waits on it are told of each skip.
-class SkippingClock : public eng::Clock {
-public:
-    IceUtil::Time now() const override {
-        std::lock_guard<std::mutex> lock(mutex);
-        return eng::monotonicClock()->now() + offset;
-    }
-    void skip(const IceUtil::Time& by) {
-        std::vector<eng::ClockObserver*> told;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            offset += by;
-            told = observers;
-        }
-        for (eng::ClockObserver* observer : told) observer->clockMoved();
-    }
-    void addObserver(eng::ClockObserver* observer) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        observers.push_back(observer);
-    }
-    void removeObserver(eng::ClockObserver* observer) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
-    }
-
-private:
-    mutable std::mutex mutex;
-    IceUtil::Time offset;
-    std::vector<eng::ClockObserver*> observers;
 };
 
 GameContract::Vector packed(float x, float z) {
@@ -180,25 +149,11 @@ protected:
         wolfAt = stream.monsters[0].info.position;
     }
 
-    // The session's keep-alive: the session server passes it on to the player's level session,
-    // through the level's task queue, which logs it. Once the line is there, the queue has also run
-    // what the client sent the level before.
-    bool pingThroughTheLevel() {
-        const size_t before = log.capture.count(": ping: playerId=");
-        client->session->ice_ping();
-        return localclient::eventually([&] { return log.capture.count(": ping: playerId=") > before; });
-    }
+    // Once the level has logged the client's keep-alive, its queue has run what the client sent
+    // the level before.
+    bool pingThroughTheLevel() { return hosttest::pingThroughTheLevel(log.capture, {client.get()}); }
 
-    // The lobby's countdown runs out: the level opens. The client keeps its session alive on the
-    // way, as the game's client does, so that the lobby keeps the player; each ping reaches the
-    // level before the clock moves on.
-    void openTheLevel() {
-        for (int step = 0; step < 2; ++step) {
-            ASSERT_TRUE(pingThroughTheLevel()) << "the keep-alive never reached the level";
-            clock->skip(IceUtil::Time::seconds(31));
-        }
-        ASSERT_TRUE(localclient::eventually([&] { return decode(*client).unlocks > 0; })) << "the level never opened";
-    }
+    void openTheLevel() { hosttest::openTheLevel(*clock, log.capture, {client.get()}); }
 
     // The hero stands at (x, z), as its client reports after a move. A request that follows a
     // placement of the hero (its entry, or this one) is dropped, so the client says it twice.
@@ -227,7 +182,7 @@ protected:
     LogOnFailure log;
     testsupport::ScopedLogLevel serverLog{"com.corvane.server", eng::LEVEL_INFO};
     testsupport::ScopedLogLevel lobbyLog{"com.corvane.server.lobby", eng::LEVEL_DEBUG};
-    eng::Handle<SkippingClock> clock{new SkippingClock()};
+    eng::Handle<hosttest::SkippingClock> clock{new hosttest::SkippingClock()};
     eng::Handle<QueueOfTheLevel> facades{new QueueOfTheLevel()};
     hosttest::Host host;
     std::unique_ptr<LocalClient> client;
@@ -418,14 +373,72 @@ TEST_F(FieldFight, ALifeTakenAsALoginFromElsewhereEndsTheSessionIsGoneFromTheNew
     EXPECT_EQ(2, elsewhere.initialize("Ada").variables.lives);
 }
 
-// Two players in the field: one falls, and the other holds the use key over the fallen hero (the
-// resurrect minigame of its client): the server accepts, and the end of the minigame brings the
-// fallen hero back where it lies, without a life.
+// While the lobby counts down nothing is won or lost: strikes at the wolf are shown as misses and
+// count nothing, and a client that reports no health left fells nobody, so that the way back to
+// the checkpoint finds nobody to bring back. Once the level has opened, three strikes drive the
+// wolf out as ever, and the figures hold only what came after the start.
+TEST_F(FieldFight, NothingIsWonOrLostBeforeTheLevelOpens) {
+    auto slashesOf = [&](const Stream& stream) {
+        std::vector<GameContract::SAActionPerformed> slashes;
+        for (const GameContract::SAActionPerformed& a : stream.actions)
+            if (a.actorId == heroId) slashes.push_back(a);
+        return slashes;
+    };
+    for (int strike = 0; strike < 3; ++strike) strikeTheWolf();
+    facade->publishHealth(0, "");
+    facade->loadLastCheckpoint();
+    std::vector<GameContract::SAActionPerformed> slashes;
+    ASSERT_TRUE(localclient::eventually([&] {
+        slashes = slashesOf(decode(*client));
+        return slashes.size() == 3;
+    })) << "the strikes were never shown";
+    for (size_t i = 0; i < slashes.size(); ++i) {
+        EXPECT_EQ(wolfId, slashes[i].targetId) << i;
+        EXPECT_TRUE(slashes[i].effects.empty()) << "strike " << i << " hit the wolf before the level opened";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(openTheLevel());
+    for (int strike = 1; strike <= 3; ++strike) {
+        strikeTheWolf();
+        ASSERT_TRUE(localclient::eventually([&] {
+            slashes = slashesOf(decode(*client));
+            return slashes.size() == 3u + strike;
+        })) << "strike " << strike;
+        ASSERT_EQ(1u, slashes.back().effects.size()) << "strike " << strike << " missed";
+        const GameContract::HitResultPtr hit = GameContract::HitResultPtr::dynamicCast(slashes.back().effects[0]);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(10, hit->damage);
+        EXPECT_EQ(strike == 3, diedOf(hit)) << "strike " << strike;
+    }
+    ASSERT_TRUE(client->events->waitForPrefix("endLevel")) << "the field never ended";
+    EXPECT_EQ("endLevel field rewards=1", client->events->find("endLevel"));
+    {
+        std::lock_guard<std::mutex> lock(client->events->mutex);
+        ASSERT_TRUE(client->events->stats);
+        EXPECT_EQ((GameContract::IntSeqSeq{{3, 3, 0}}), client->events->stats->statValues);
+    }
+    // Every player saw the wolf's health fall with the strikes after the start only; nobody came
+    // back, and no life was spent.
+    const Stream stream = decode(*client);
+    std::vector<int> wolfHealth;
+    for (const GameContract::SASetCurrentHealth& h : stream.health)
+        if (h.id == wolfId) wolfHealth.push_back(h.health);
+    EXPECT_EQ((std::vector<int>{20, 10, 0}), wolfHealth);
+    EXPECT_TRUE(stream.resurrections.empty());
+    EXPECT_EQ("", client->events->find("addLives "));
+}
+
+// Two players in the opened field: one falls, and the other holds the use key over the fallen hero
+// (the resurrect minigame of its client): the server accepts, and the end of the minigame brings
+// the fallen hero back where it lies, without a life.
 TEST(FieldFightTogether, ATeamMateBringsAFallenHeroBackWithoutALife) {
     LogOnFailure log;
+    testsupport::ScopedLogLevel lobbyLog{"com.corvane.server.lobby", eng::LEVEL_DEBUG};
     const char* const BO = "s:7";
     const std::string boSecret = SessionServer::LocalLogin::newSecret();
+    const eng::Handle<hosttest::SkippingClock> clock(new hosttest::SkippingClock());
     hosttest::Host host;
+    host.levelClock = clock;
     const int port = host.start(0, {{hosttest::USER, hosttest::secret()}, {BO, boSecret}});
     LocalClient ada(port);
     ada.login(hosttest::USER, hosttest::secret());
@@ -467,6 +480,7 @@ TEST(FieldFightTogether, ATeamMateBringsAFallenHeroBackWithoutALife) {
             if (p.playerId == hosttest::USER) adaHero = p.characterId;
         return !adaHero.empty();
     })) << "the second player never saw the first's hero";
+    ASSERT_NO_FATAL_FAILURE(hosttest::openTheLevel(*clock, log.capture, {&ada, &bo}));
 
     // Before the fall there is nobody to bring back.
     bo.facade()->startResurrect(adaHero);

@@ -1,11 +1,14 @@
 -- The field: a fight with its wolf. The wolf appears when the first player comes in and acts on
 -- the level's tick (its script says how: it walks to and fro, and once the level has opened it
--- hunts and bites a hero who comes near; until then the game waits for other players). A hero's slash that lands on it takes STRIKE_DAMAGE of its health; the strike that
--- takes the last drives it out: it falls, and a moment later the level ends, won. A bite that the
--- bitten hero's client confirms takes the bite's damage off that hero; the bite that takes the
--- last fells the hero. A fallen hero comes back at the field's entrance when its player asks to
--- go back to the checkpoint (the death menu), for one of the player's lives; a team mate who
--- brings it back (holding the use key over it) does so where it lies, for nothing.
+-- hunts and bites a hero who comes near; until then the game waits for other players). Nothing is
+-- won or lost before the level has opened: a strike then does no harm and counts nothing, and a
+-- hero's client that reports no health left fells nobody. Once it has opened, a hero's slash that
+-- lands on the wolf takes STRIKE_DAMAGE of its health; the strike that takes the last drives it
+-- out: it falls, and a moment later the level ends, won. A bite that the bitten hero's client
+-- confirms takes the bite's damage off that hero; the bite that takes the last fells the hero. A
+-- fallen hero comes back at the field's entrance when its player asks to go back to the
+-- checkpoint (the death menu), for one of the player's lives; a team mate who brings it back
+-- (holding the use key over it) does so where it lies, for nothing.
 --
 -- The end shows each player's strikes, hits and deaths, gives the hero who drove the wolf out the
 -- goal's XP, and names the field again as the next level, so that the players are moved on into
@@ -168,10 +171,11 @@ function Field:confirmResultHit(resultId, hit, health)
     end
 end
 
--- A hero has fallen: a bite felled it, or its client reported no health left.
+-- A hero has fallen: a bite felled it, or its client reported no health left. Before the level
+-- has opened nothing can have hurt it, and no death counts.
 function Field:fell(character)
     local hero = self.heroes[character:getId()]
-    if hero == nil or not hero.alive or self.ended then
+    if hero == nil or not hero.alive or not self.unlocked or self.ended then
         return
     end
     hero.alive = false
@@ -267,9 +271,10 @@ end
 
 -- A character's ability landed on `targetId` (empty: on nothing); the id is the one the client
 -- named. Answers the results that the strike shows: a hit on one of the field's monsters takes
--- STRIKE_DAMAGE of its health, and the hit that takes the last drives it out.
+-- STRIKE_DAMAGE of its health, and the hit that takes the last drives it out. Before the level has
+-- opened a strike is shown as a miss and counts nothing.
 function Field:struck(character, ability, targetId)
-    if self.ended or self.winner ~= nil then
+    if not self.unlocked or self.ended or self.winner ~= nil then
         return {}
     end
     local stats = self:playerStats(character)
