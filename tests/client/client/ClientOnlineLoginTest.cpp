@@ -1,12 +1,15 @@
 // An online login as the executable makes it, under a display: the platform's statistics, its
 // ticket, the router over SSL with a verified peer, initialise and the heroes; and the login that
 // meets a router whose certificate another authority signed; and the play screen of an online
-// login through the login screen, whose empty party slots are public or private.
+// login through the login screen, whose empty party slots are public or private; and the player's
+// local record, when the login cannot read it.
 #include "client/Client.h"
 #include "client/GWENScene.h"
 #include "client/GameWindow.h"
 #include "client/SessionInstance.h"
 #include "client/SteamWorks.h"
+#include "database/Connection.h"
+#include "database/Player.h"
 #include "network/SessionHelper.h"
 #include "panels/LoginDialog.h"
 #include "panels/LoginMenus.h"
@@ -16,7 +19,12 @@
 #include "panels/PlayMenu.h"
 #include "panels/PlayMenus.h"
 #include "platform/PlatformService.h"
+#include "server/CollocatedServer.h"
+#include "server/SSInstance.h"
+#include "session/SessionI.h"
 #include "util/Utils.h"
+
+#include <eng/File>
 
 #include "support/MachineLacks.h"
 #include "support/CaptureAppender.h"
@@ -33,8 +41,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,9 +262,10 @@ TEST_F(ClientOnlineLoginRefused, ARefusedTicketShowsTheReasonAndTheLoginScreen) 
     EXPECT_FALSE(log.hasPrefix("loggedIn"));
 }
 
-// The player's folder holds a copy of the online record, which the login hands the server: one
-// that cannot be read (damaged bytes, or a file the system will not read) is left out with a Warn,
-// and the login goes on with the server's own record.
+// The player's folder holds the single-player record, which the login hands the server to merge,
+// and over which the server's copy is stored for later local play. One that cannot be used is
+// left out of the login with a Warn, and the login goes on with the server's own record; what it
+// holds is never lost.
 class ClientOnlineLoginOwnHost : public ClientOnlineLogin {
 protected:
     bool hostHasOwnFolder() const override { return true; }
@@ -262,27 +273,127 @@ protected:
         ClientOnlineLogin::SetUp();
         // The host's server has its records open in its own folder; the player's is the test's.
         playerFolder.reset(new testsupport::ScopedEnv("LOCALAPPDATA", dir.path()));
+        host->writeAuthority(authority);
     }
     void TearDown() override {
         ClientOnlineLogin::TearDown();
         playerFolder.reset();
     }
+    std::string userId() { return "s:" + std::to_string(platform.getUserId()); }
+    // The local record's file, below the test's folder.
+    std::string recordFile() { return folder() + "/serverDB/ps" + std::to_string(platform.getUserId()); }
+    void logIn() {
+        Multiplayer multiplayer;
+        client->OnConnect(&multiplayer);
+        ASSERT_TRUE(runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20))
+            << ::testing::PrintToString(log.lines);
+        ASSERT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
+        EXPECT_TRUE(log.hasPrefix("updateCharacters 2 "));
+    }
+    // The host's server sends the client the player's record, as it does after a level, through
+    // the router to the client's session callback; the client has run the call.
+    void synchronize() {
+        const std::set<SessionServer::SessionIPtr> sessions = LevelServer::collocatedSessionServer()->getSessions();
+        ASSERT_EQ(1u, sessions.size());
+        const GameContract::IPadVariables variables = (*sessions.begin())->getSyncVariables();
+        // Two-way, so that its completion says the client's servant has returned.
+        const GameContract::SessionCallbackPrx callback = GameContract::SessionCallbackPrx::uncheckedCast(
+            LevelServer::collocatedServerCommunicator()->stringToProxy(
+                client->getSession()->getCallbackProxy()->ice_twoway()->ice_toString()));
+        const Ice::AsyncResultPtr sent = callback->begin_synchronize(variables);
+        ASSERT_TRUE(runUntil([&] { return sent->isCompleted(); }, 20));
+        callback->end_synchronize(sent);
+    }
     std::unique_ptr<testsupport::ScopedEnv> playerFolder;
 };
 
-TEST_F(ClientOnlineLoginOwnHost, ALocalCopyOfTheRecordThatCannotBeReadIsLeftOutOfTheLogin) {
-    host->writeAuthority(authority);
-    const std::string copy = folder() + "/serverDB/ps" + std::to_string(platform.getUserId());
-    dir.write(copy, "not a record");
-    testsupport::CaptureAppender capture;
+// A local record the system will not read at the login (no descriptor left, an I/O error) may
+// hold progress the server has never seen: the login goes on without it, and nothing stores the
+// server's copy over it for the rest of the session, not even once it reads again.
+TEST_F(ClientOnlineLoginOwnHost, ALocalRecordThatCannotBeReadIsLeftAsItIsForTheWholeSession) {
+    GameContract::IPadVariables local;
+    local.playerData = R"({"id": "p1", "userId": ")" + userId() + R"(", "userName": "Ada", "currencyCurrent": 70})";
+    LevelServer::storeLocalPlayerRecord(local);
+    // The record's bytes lie behind two links, so that its read fails at the login and passes
+    // afterwards: the first link stays the record file; the second leads at first to the process's
+    // own memory, whose read at address 0 (never mapped) the system refuses with EIO as it would a
+    // failing disk's, then to the bytes. (Running the process out of descriptors instead would
+    // fail the host's server beside the client.)
+    const std::string file = dir.file(recordFile());
+    const std::string bytes = dir.file("record");
+    const std::string cause = dir.file("cause");
+    std::filesystem::rename(file, bytes);
+    const std::string stored = dir.read("record");
+    std::filesystem::create_symlink(cause, file);
+    std::filesystem::create_symlink("/proc/self/mem", cause);
+    const auto unchanged = [&] {
+        return std::filesystem::is_symlink(file) && std::filesystem::read_symlink(file) == cause &&
+               dir.read("record") == stored;
+    };
     makeClient();
-    Multiplayer multiplayer;
-    client->OnConnect(&multiplayer);
-    ASSERT_TRUE(runUntil([this] { return log.hasPrefix("loggedIn") || log.hasPrefix("message"); }, 20))
-        << ::testing::PrintToString(log.lines);
-    EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines) << host->output();
-    EXPECT_TRUE(log.hasPrefix("updateCharacters 2 "));
-    EXPECT_TRUE(capture.contains("The local copy of the player's record cannot be read"));
+    testsupport::CaptureAppender capture;
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    EXPECT_EQ(1u, capture.count("The local copy of the player's record cannot be read; the login goes on without "
+                                "it, and the server's copy is not stored over it"))
+        << ::testing::PrintToString(capture.messages());
+    EXPECT_TRUE(unchanged()) << "the login's reply";
+
+    std::filesystem::remove(cause);
+    std::filesystem::create_symlink(bytes, cause);
+    ASSERT_EQ(70, Database::Player(LevelServer::loadLocalPlayerRecord(userId()).playerData).getCurrencyCurrent())
+        << "the record reads again";
+    ASSERT_NO_FATAL_FAILURE(synchronize());
+    EXPECT_TRUE(unchanged()) << "a synchronisation";
+    EXPECT_EQ(1u, eng::listDirectory(eng::dirName(file)).size()) << "nothing set aside, nothing written";
+}
+
+// A local record whose bytes make no record holds nothing that could be read: the login goes on
+// without it, and the server's copy is stored in its place once the damaged bytes are kept as
+// "<name>.damaged", where the log says. When no copy can be kept (all of its names are taken),
+// nothing is stored over it.
+TEST_F(ClientOnlineLoginOwnHost, ADamagedLocalRecordIsKeptAsDamagedBeforeTheServersCopyIsStoredInItsPlace) {
+    const struct {
+        const char* name;
+        bool namesTaken;
+    } cases[] = {{"a copy can be kept", false}, {"every name of a copy is taken", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = recordFile();
+        std::filesystem::remove_all(dir.file(folder() + "/serverDB"));
+        dir.write(file, "not a record");
+        if (c.namesTaken) {
+            dir.write(file + ".damaged", "an earlier copy");
+            for (int n = 2; n <= Database::Connection::MAX_DAMAGED_COPIES; ++n)
+                dir.write(file + ".damaged." + std::to_string(n), "an earlier copy");
+        }
+        testsupport::CaptureAppender capture;
+        ASSERT_NO_FATAL_FAILURE(makeClient());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        EXPECT_TRUE(capture.contains("The local copy of the player's record is damaged; the login goes on without it"))
+            << ::testing::PrintToString(capture.messages());
+        if (c.namesTaken) {
+            EXPECT_EQ("not a record", dir.read(file));
+            EXPECT_EQ("an earlier copy", dir.read(file + ".damaged"));
+            EXPECT_FALSE(eng::fileExists(dir.file(file + ".damaged.1001")));
+            EXPECT_TRUE(capture.contains("the damaged local player record cannot be set aside, so nothing is stored "
+                                         "over it"))
+                << ::testing::PrintToString(capture.messages());
+        } else {
+            EXPECT_EQ("not a record", dir.read(file + ".damaged"));
+            EXPECT_TRUE(capture.contains("The damaged local player record is kept as " + dir.file(file + ".damaged")))
+                << ::testing::PrintToString(capture.messages());
+            const std::set<SessionServer::SessionIPtr> sessions = LevelServer::collocatedSessionServer()->getSessions();
+            ASSERT_EQ(1u, sessions.size());
+            const Database::Player stored(LevelServer::loadLocalPlayerRecord(userId()).playerData);
+            EXPECT_EQ((*sessions.begin())->getPlayer()->getId(), stored.getId()) << "the server's copy";
+            EXPECT_EQ(userId(), stored.getUserId());
+        }
+        client->logout();
+        ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 5));
+        client->shutdown();
+        client = nullptr;
+        log.lines.clear();
+    }
 }
 
 TEST_F(ClientOnlineLogin, WithoutTheAuthorityFileTheLoginIsRefusedBeforeConnecting) {

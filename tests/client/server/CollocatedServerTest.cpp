@@ -22,6 +22,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +385,21 @@ TEST_F(LocalPlayerRecordTest, ARecordIsNotStoredOverRecordsAnotherCopyHolds) {
     LevelServer::storeLocalPlayerRecord(variables);
     EXPECT_TRUE(eng::fileExists(record));
     EXPECT_TRUE(Database::FolderLock(LevelServer::serverDatabaseFolder()).isHeld()) << "the write let go of the lock";
+}
+
+// The file it replaces may be the only copy of what local play saved: one the system will not read
+// (here EIO, as from a failing disk: a link to the process's own memory, whose address 0 is never
+// mapped) is left as it is, and the store fails.
+TEST_F(LocalPlayerRecordTest, NothingIsStoredOverARecordFileThatCannotBeRead) {
+    const std::string folder = LevelServer::serverDatabaseFolder();
+    const std::string record = folder + "/ps42";
+    std::filesystem::create_symlink("/proc/self/mem", record);
+    GameContract::IPadVariables variables;
+    variables.playerData = R"({"id": "p1", "userId": "s:42", "userName": "Ada", "currency": 70})";
+    EXPECT_THROW(LevelServer::storeLocalPlayerRecord(variables), eng::IOException);
+    EXPECT_TRUE(std::filesystem::is_symlink(record));
+    EXPECT_EQ("/proc/self/mem", std::filesystem::read_symlink(record));
+    EXPECT_EQ(2u, eng::listDirectory(folder).size()) << "the record and the folder's lock, nothing set aside";
 }
 
 TEST_F(LocalPlayerRecordTest, ARecordThatNamesNoPlayerIsNotTakenForStored) {

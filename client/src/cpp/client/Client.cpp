@@ -881,16 +881,7 @@ void Client::connected(const SessionHelperPtr& helper) {
 
         // Local play keeps no player record on this side: the server's own database has it.
         GameContract::IPadVariables variables;
-        if (online) {
-            try {
-                variables = LevelServer::loadLocalPlayerRecord(userName);
-            } catch (const std::exception& e) {
-                // Only a copy of what the online server holds: the login goes on without it, and
-                // the file stays as it is until the server's copy is stored over it.
-                ENG_LOG_WARN(clientLogger, "The local copy of the player's record cannot be read; the login goes on "
-                             "without it: %s", e.what());
-            }
-        }
+        if (online) variables = session->getLocalRecord().read(userName);
 
         const std::string personaName = services.platform ? services.platform->getPersonaName() : std::string();
         personaRegistry->setName(userName, personaName);
@@ -932,18 +923,7 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             avatar = menus->defaultAvatar(userName);
             if (session) session->setAvatar(avatar);
         }
-        if (online) {
-            // A record that cannot be kept must not keep the player out of the menus.
-            try {
-                LevelServer::storeLocalPlayerRecord(variables);
-            } catch (const eng::Exception& e) {
-                // Another copy playing locally over the folder, or a write whose failure the
-                // database has logged: the reason in one plain line, without the stack.
-                ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", plainReason(e));
-            } catch (const std::exception& e) {
-                ENG_LOG_ERROR(clientLogger, "The player record could not be stored: %s", e.what());
-            }
-        }
+        if (online && session) session->getLocalRecord().store(variables);
         setMenuPresence();
         if (session) {
             session->setAvatarId(avatar);

@@ -32,6 +32,7 @@ constexpr const char* LevelData = "com.corvane.client.LevelData";
 constexpr const char* LevelFacade = "com.corvane.client.LevelFacade";
 constexpr const char* LevelInstance = "com.corvane.client.Level";
 constexpr const char* LobbyInstance = "com.corvane.client.Lobby";
+constexpr const char* LocalRecordSync = "com.corvane.client.LocalRecordSync";
 constexpr const char* MouseManagerWin32 = "com.corvane.client.MouseManagerWin32";
 constexpr const char* PlayerControl = "com.corvane.client.PlayerControl";
 constexpr const char* SessionInstance = "com.corvane.client.Session";

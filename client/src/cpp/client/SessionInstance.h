@@ -19,6 +19,7 @@
 #define GAMECLIENT_CLIENT_SESSIONINSTANCE_H
 
 #include "client/LevelInstance.h"
+#include "client/LocalRecordSync.h"
 #include "client/NetworkStats.h"
 #include "client/PurchaseCallbacks.h"
 #include "client/SessionClient.h"
@@ -164,6 +165,9 @@ public:
     const LevelPtr& getLevel() const { return level; }
     const ChatWindowModelPtr& getChatModel() const { return chatModel; }
     const NetworkStatsPtr& getNetworkStats() const { return networkStats; }
+    // Online, the player's record in the local folder, which the login reads and the server's
+    // copy is stored over.
+    LocalRecordSync& getLocalRecord() { return localRecord; }
     const std::string& getUserName() const { return userName; }
     const std::string& getAvatar() const { return avatar; }
     void setAvatarId(const std::string& id) { avatar = id; }
@@ -221,6 +225,7 @@ private:
     GameContract::SessionCallbackPrx callbackProxy;
     ChatWindowModelPtr chatModel;
     NetworkStatsPtr networkStats;
+    LocalRecordSync localRecord;
     std::string avatar;
     DisconnectReason disconnectReason = None;
     bool loggingOut = false;

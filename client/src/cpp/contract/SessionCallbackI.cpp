@@ -11,16 +11,13 @@
 #include "panels/MenuPanel.h"
 #include "panels/PlayMenus.h"
 #include "resource/ResourceManager.h"
-#include "server/CollocatedServer.h"
 #include "ui/ChatWindowModel.h"
 
 #include <Gwen/Controls/Button.h>
 
-#include <eng/Exception>
 #include <eng/Logger>
 #include <eng/StringUtil>
 
-#include <exception>
 #include <map>
 
 namespace GameClient {
@@ -206,14 +203,8 @@ void SessionCallbackI::friendChat(const std::string& senderId, const std::string
 void SessionCallbackI::synchronize(const GameContract::IPadVariables& variables, const Ice::Current&) {
     SessionClient* client = session ? session->getClient() : nullptr;
     if (!client || !client->isOnline()) return;
-    // A record that cannot be kept is logged; the session goes on.
-    try {
-        LevelServer::storeLocalPlayerRecord(variables);
-    } catch (const eng::Exception& e) {
-        ENG_LOG_ERROR(sessionCallbackILogger, "The player record could not be stored:\n%s", e);
-    } catch (const std::exception& e) {
-        ENG_LOG_ERROR(sessionCallbackILogger, "The player record could not be stored: %s", e.what());
-    }
+    // Not over a local record the login left as it is.
+    session->getLocalRecord().store(variables);
 }
 
 } // namespace GameClient

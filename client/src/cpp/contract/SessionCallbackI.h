@@ -62,8 +62,9 @@ public:
                     const Ice::Current& current) override;
     void friendChat(const std::string& senderId, const std::string& senderName, const std::string& text,
                     const Ice::Current& current) override;
-    // Online only: the record returned by the server is kept for later local play. In local play
-    // the in-process server owns the records.
+    // Online only: the record returned by the server is kept for later local play, unless the
+    // login left the local record as it is (LocalRecordSync). In local play the in-process server
+    // owns the records.
     void synchronize(const GameContract::IPadVariables& variables, const Ice::Current& current) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "database/Connection.h"
 #include "database/FolderLock.h"
 #include "database/Player.h"
+#include "database/RecordFile.h"
 #include "level/LevelBuilder.h"
 #include "level/LevelFacadeI.h"
 #include "level/LevelManagerI.h"
@@ -54,6 +55,40 @@ eng::Handle<Database::ConnectionManager> openDatabase() {
     const Ice::PropertiesPtr properties = Ice::createProperties();
     properties->setProperty("VQM.ServerDB", serverDatabaseFolder());
     return new Database::ConnectionManager(properties);
+}
+
+// The user whose record file the player record goes to; empty when it names none (the write
+// refuses it then).
+std::string recordUserOf(const Database::Player& player) {
+    try {
+        const std::string userId = player.getUserId();
+        return Database::isValidUserId(userId) ? userId : std::string();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+// The local record is the single-player record: what local play saved since the last online login
+// is in it alone. A file the system would not open or read may hold all of that: nothing goes over
+// it. A file whose bytes make no record is kept under a name of its own first, as the server keeps
+// one; one that cannot be kept is not written over either. `lock` is the folder's lock taken for
+// the store; null under a running server's.
+void keepWhatWouldBeLost(Database::Connection& connection, Database::FolderLock* lock, const std::string& userId) {
+    try {
+        connection.readPlayer(userId);
+    } catch (const Database::UnreadableRecordException& e) {
+        throw eng::IOException(__FILE__, __LINE__, "the local player record cannot be read, so nothing is stored "
+                               "over it: " + e.message());
+    } catch (const eng::ReadException& e) {
+        // The copy is a write into the folder too: only under its lock, as the write takes it.
+        const bool locked = !lock || lock->takeBeforeWrite() == 0;
+        const std::string aside = locked ? connection.setAside('p', userId) : std::string();
+        if (aside.empty())
+            throw eng::IOException(__FILE__, __LINE__, "the damaged local player record cannot be set aside, so "
+                                   "nothing is stored over it: " + e.message());
+        ENG_LOG_WARN(collocatedServerLogger, "The damaged local player record is kept as %s; the server's copy is "
+                     "stored in its place\n%s", aside, e.message());
+    }
 }
 
 } // namespace
@@ -193,11 +228,14 @@ void storeLocalPlayerRecord(const GameContract::IPadVariables& variables) {
     std::shared_ptr<Database::FolderLock> lock;
     if (!serverDatabaseLock) lock.reset(new Database::FolderLock(serverDatabaseFolder()));
     const eng::Handle<Database::ConnectionManager> database = openDatabase();
-    if (lock && !lock->isHeld()) database->getConnection()->setFolderLock(lock);
+    const eng::Handle<Database::Connection>& connection = database->getConnection();
+    if (lock && !lock->isHeld()) connection->setFolderLock(lock);
     const eng::Handle<Database::Player> player(new Database::Player(variables.playerData));
     player->setCurrencyAwarded(0);
+    const std::string userId = recordUserOf(*player);
+    if (!userId.empty()) keepWhatWouldBeLost(*connection, lock.get(), userId);
     // The connection logs why; the caller must not take the record for stored.
-    if (!database->getConnection()->write(Database::ObjectHandle(player.get())))
+    if (!connection->write(Database::ObjectHandle(player.get())))
         throw eng::IOException(__FILE__, __LINE__, "the local player record could not be stored");
 }
 
