@@ -278,7 +278,8 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
 // again at once; the login screen's next attempt while its session lives) are never told that the
 // player logged in elsewhere; a login of the same player from elsewhere ends the client's session,
 // and the player is told so. The next attempt's new server waits until the session before has
-// ended there.
+// ended there. The session that the server ended is gone when the client destroys it: an expected
+// end, not a warning.
 TEST_F(ClientLogin, OnlyALoginFromElsewhereTellsThePlayerThatItEndedTheSession) {
     Assistant local(false, "");
     StopsAfterEarlierAttempts stops;
@@ -315,12 +316,20 @@ TEST_F(ClientLogin, OnlyALoginFromElsewhereTellsThePlayerThatItEndedTheSession) 
 
     // The same player from elsewhere (a second machine, say), logged in to this server as its
     // login request would be.
+    testsupport::ScopedLogLevel debug("com.corvane.client.network", eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
     LevelServer::collocatedSessionManager()->login(account, false, Glacier2::IdentitySetPrx(),
                                                    Ice::IPConnectionInfoPtr(), Ice::ConnectionPtr(), false);
     const std::string told = "message Disconnected|Your account just logged into\nour game from another device.|";
     ASSERT_TRUE(runUntil([&] { return log.has(told); }, 20)) << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(client->getSession());
     EXPECT_EQ(1, log.count(told));
+    // The client's destroy of the session that the server had ended before.
+    const std::vector<std::string> lines = capture.messages();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "the session had already ended at the server"))
+        << ::testing::PrintToString(lines);
+    const std::string written = ClientFixture::log();
+    EXPECT_EQ(std::string::npos, written.find("unexpected exception")) << written;
 }
 
 TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeATicket) {
