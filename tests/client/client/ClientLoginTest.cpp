@@ -407,6 +407,27 @@ TEST_F(ClientLogin, HelperEventsAreHandledOnTheMainThreadAtOnceWhenTheMainQueueB
     EXPECT_EQ((std::vector<std::string>{"handled", "queued after it"}), order);
 }
 
+// MULTIPLAYER while the local session lives (a platform join from local play): the press waits
+// until that session has ended at the in-process server, then the server stops and the online
+// attempt goes on as pressed.
+TEST_F(ClientLogin, AnOnlinePressDuringLocalPlayStopsTheServerOnceTheSessionHasEnded) {
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    Assistant online(true, "127.0.0.1");
+    platform.runCallbacks(); // the statistics
+    StopsAfterEarlierAttempts stops;
+    stops.earlier(client->getSessionHelper());
+    client->OnConnect(&online);
+    const std::string refused = "message Error|No online server is set up for this copy of the game";
+    ASSERT_TRUE(runUntil([&] { return log.hasPrefix(refused); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, stops.stops());
+    EXPECT_EQ(0, stops.early());
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    EXPECT_FALSE(clienttest::loopbackPortOpen(port));
+    EXPECT_FALSE(client->getSession());
+}
+
 // The server started while the login screen shows is the one the SINGLE PLAYER press logs in
 // to; a MULTIPLAYER press stops it.
 TEST_F(ClientLogin, TheServerStartedAheadServesThePressAndOnlinePlayStopsIt) {
