@@ -23,6 +23,8 @@
 #include "support/CaptureAppender.h"
 #include "support/RouterProcess.h"
 
+#include <eng/Logger>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -121,6 +124,65 @@ public:
     explicit Task(std::function<void()> body) : body(std::move(body)) {}
     void run(bool) override { body(); }
     const std::function<void()> body;
+};
+
+// Looks at each stop of the in-process server as it begins (its "Stopping collocated server" line,
+// logged on the thread that stops it): every session helper of an earlier attempt must have ended
+// by then. A connection of such a helper that still has a request out closes its end only once the
+// main queue runs its last event, while the main thread waits in the stop for that very close: the
+// frame froze for the close timeout (30 s).
+class StopsAfterEarlierAttempts {
+public:
+    StopsAfterEarlierAttempts() : state(std::make_shared<State>()), appender(new Watch(state)) {
+        eng::addAppender(appender);
+    }
+    ~StopsAfterEarlierAttempts() { eng::removeAppender(appender); }
+    StopsAfterEarlierAttempts(const StopsAfterEarlierAttempts&) = delete;
+    StopsAfterEarlierAttempts& operator=(const StopsAfterEarlierAttempts&) = delete;
+
+    // The helper of an attempt that the next press replaces.
+    void earlier(const eng::Handle<GameClient::SessionHelper>& helper) {
+        if (!helper) return;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->helpers.push_back(helper);
+    }
+    int stops() const {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->stops;
+    }
+    // Stops that began while an earlier attempt's helper had not ended.
+    int early() const {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->early;
+    }
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::vector<eng::Handle<GameClient::SessionHelper> > helpers;
+        int stops = 0;
+        int early = 0;
+    };
+    class Watch : public eng::Appender {
+    public:
+        explicit Watch(std::shared_ptr<State> state) : state(std::move(state)) {}
+        void append(int, const std::string&, const std::string&, int, const std::string& message) override {
+            if (message != "Stopping collocated server") return;
+            std::lock_guard<std::mutex> lock(state->mutex);
+            ++state->stops;
+            for (const auto& helper : state->helpers) {
+                if (helper->hasEnded()) continue;
+                ++state->early;
+                break;
+            }
+        }
+
+    private:
+        const std::shared_ptr<State> state;
+    };
+
+    const std::shared_ptr<State> state;
+    eng::Appender* const appender; // owned by the logging system once added
 };
 
 class ClientLogin : public ClientFixture {
@@ -215,9 +277,12 @@ TEST_F(ClientLogin, ALocalLoginStartsTheServerFillsTheMenusAndLogoutStopsIt) {
 // One live session per player at the server. The client's own next logins (LOGOUT and SINGLE PLAYER
 // again at once; the login screen's next attempt while its session lives) are never told that the
 // player logged in elsewhere; a login of the same player from elsewhere ends the client's session,
-// and the player is told so.
+// and the player is told so. The next attempt's new server waits until the session before has
+// ended there. The session that the server ended is gone when the client destroys it: an expected
+// end, not a warning.
 TEST_F(ClientLogin, OnlyALoginFromElsewhereTellsThePlayerThatItEndedTheSession) {
     Assistant local(false, "");
+    StopsAfterEarlierAttempts stops;
     const auto loggedIn = [this] { return log.has("loggedIn") && client->getSession(); };
     const auto sessionsOf = [](const std::string& userId) {
         size_t count = 0;
@@ -232,12 +297,16 @@ TEST_F(ClientLogin, OnlyALoginFromElsewhereTellsThePlayerThatItEndedTheSession) 
     client->logout();
     ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
     log.lines.clear();
+    stops.earlier(client->getSessionHelper());
     client->OnConnect(&local);
     ASSERT_TRUE(runUntil(loggedIn, 20)) << ::testing::PrintToString(log.lines);
 
     log.lines.clear();
+    stops.earlier(client->getSessionHelper());
     client->OnConnect(&local);
     ASSERT_TRUE(runUntil(loggedIn, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(2, stops.stops()) << "the logout's and the last press's";
+    EXPECT_EQ(0, stops.early());
     EXPECT_EQ(1u, sessionsOf(account));
     // The session answers a request after both logins: nothing ended it meanwhile.
     log.lines.clear();
@@ -247,12 +316,20 @@ TEST_F(ClientLogin, OnlyALoginFromElsewhereTellsThePlayerThatItEndedTheSession) 
 
     // The same player from elsewhere (a second machine, say), logged in to this server as its
     // login request would be.
+    testsupport::ScopedLogLevel debug("com.corvane.client.network", eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
     LevelServer::collocatedSessionManager()->login(account, false, Glacier2::IdentitySetPrx(),
                                                    Ice::IPConnectionInfoPtr(), Ice::ConnectionPtr(), false);
     const std::string told = "message Disconnected|Your account just logged into\nour game from another device.|";
     ASSERT_TRUE(runUntil([&] { return log.has(told); }, 20)) << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(client->getSession());
     EXPECT_EQ(1, log.count(told));
+    // The client's destroy of the session that the server had ended before.
+    const std::vector<std::string> lines = capture.messages();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "the session had already ended at the server"))
+        << ::testing::PrintToString(lines);
+    const std::string written = ClientFixture::log();
+    EXPECT_EQ(std::string::npos, written.find("unexpected exception")) << written;
 }
 
 TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeATicket) {
@@ -277,11 +354,14 @@ TEST_F(ClientLogin, AnOnlineLoginWithoutTheCertificateAuthorityIsRefusedBeforeAT
 }
 
 // A second login while the first is under way ends the first; what its helper reports later
-// belongs to no attempt and changes nothing.
+// belongs to no attempt and changes nothing, and the second's new server waits until the first
+// has ended there.
 TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
     Assistant local(false, "");
+    StopsAfterEarlierAttempts stops;
     client->OnConnect(&local);
     const eng::Handle<GameClient::SessionHelper> first = client->getSessionHelper();
+    stops.earlier(first);
     client->OnConnect(&local);
     ASSERT_NE(first, client->getSessionHelper());
     client->connected(first);
@@ -291,6 +371,8 @@ TEST_F(ClientLogin, EventsOfAnEarlierAttemptAreIgnored) {
     ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(1, log.count("loggedIn"));
     EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, stops.stops());
+    EXPECT_EQ(0, stops.early());
 }
 
 // The client handles its session helper's events on the main thread only. One that the main
@@ -323,6 +405,27 @@ TEST_F(ClientLogin, HelperEventsAreHandledOnTheMainThreadAtOnceWhenTheMainQueueB
     queue->enqueue(new Task([&] { order.push_back("queued after it"); }));
     queue->run();
     EXPECT_EQ((std::vector<std::string>{"handled", "queued after it"}), order);
+}
+
+// MULTIPLAYER while the local session lives (a platform join from local play): the press waits
+// until that session has ended at the in-process server, then the server stops and the online
+// attempt goes on as pressed.
+TEST_F(ClientLogin, AnOnlinePressDuringLocalPlayStopsTheServerOnceTheSessionHasEnded) {
+    Assistant local(false, "");
+    client->OnConnect(&local);
+    ASSERT_TRUE(runUntil([this] { return log.has("loggedIn"); }, 20)) << ::testing::PrintToString(log.lines);
+    Assistant online(true, "127.0.0.1");
+    platform.runCallbacks(); // the statistics
+    StopsAfterEarlierAttempts stops;
+    stops.earlier(client->getSessionHelper());
+    client->OnConnect(&online);
+    const std::string refused = "message Error|No online server is set up for this copy of the game";
+    ASSERT_TRUE(runUntil([&] { return log.hasPrefix(refused); }, 20)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(1, stops.stops());
+    EXPECT_EQ(0, stops.early());
+    EXPECT_FALSE(LevelServer::isCollocatedServerRunning());
+    EXPECT_FALSE(clienttest::loopbackPortOpen(port));
+    EXPECT_FALSE(client->getSession());
 }
 
 // The server started while the login screen shows is the one the SINGLE PLAYER press logs in

@@ -52,7 +52,21 @@ private:
     bool done = false;
 };
 
-class NetworkReplyTest : public SessionFixture {};
+// The helper's own Ice calls come through a queue of their own, run with the main queue: the main
+// queue can go while a reply waits in it, and the session's connection still ends before the
+// test's server stops. A connection whose last event the gone main queue refused never closed, and
+// the server's stop waited out its close timeout (60 s).
+class NetworkReplyTest : public SessionFixture {
+protected:
+    // Here, while its queue still runs (the fixture's own end runs the main queue only).
+    ~NetworkReplyTest() override { endHelper(); }
+    Ice::DispatcherPtr makeDispatcher() override { return new GameClient::DispatcherI(connectionQueue); }
+    void pumpOnce() override {
+        SessionFixture::pumpOnce();
+        connectionQueue->run();
+    }
+    const GameClient::GameTaskQueuePtr connectionQueue = new GameClient::GameTaskQueue();
+};
 
 // The client's dispatcher, counting the calls it has put on the main queue.
 class CountingMainDispatcher : public GameClient::DispatcherI {
@@ -114,7 +128,6 @@ TEST_F(NetworkReplyTest, AQueuedReplyKeepsItsOwnerAndSessionAliveAndRunsWhenTheQ
     EXPECT_FALSE(capture.contains("~Session"));
 
     window->getMainQueue()->destroy();
-    events = nullptr; // no notification can run any more: nothing to wait for at the end
     EXPECT_EQ(1, log.count("pinged"));
     EXPECT_FALSE(ownerGone) << "the reply still holds its owner";
     EXPECT_FALSE(capture.contains("~Session"));

@@ -433,15 +433,21 @@ class SessionFixture : public ::testing::Test {
 protected:
     SessionFixture() : localAppData("LOCALAPPDATA", dir.path()) {}
     ~SessionFixture() override {
-        if (helper) helper->destroy();
-        // Lets the teardown's notification run before the queue goes.
-        pumpUntil([this] { return !events || events->count("connected") == 0 || events->count("disconnected") > 0; },
-                  3000);
+        endHelper();
         if (session) session->destroy();
         session = nullptr;
         client.reset();
         if (window) window->close();
         eng::configureLogging(std::map<std::string, std::string>());
+    }
+
+    // Ends the helper's session and lets the teardown's notification run before the queue goes, and
+    // before the servers stop: a server stopped under the teardown's request would wait for the
+    // connection to close.
+    void endHelper() {
+        if (helper) helper->destroy();
+        pumpUntil([this] { return !events || events->count("connected") == 0 || events->count("disconnected") > 0; },
+                  3000);
     }
 
     // Logs in through the connection layer and makes the session, as the client's connected does.
@@ -488,10 +494,14 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            if (window) window->getMainQueue()->run();
+            pumpOnce();
             IceUtil::ThreadControl::sleep(IceUtil::Time::milliSeconds(2));
         }
         return true;
+    }
+    // What one frame runs: the main queue, and whatever queue makeDispatcher chose besides.
+    virtual void pumpOnce() {
+        if (window) window->getMainQueue()->run();
     }
     // Runs the main queue for a while, for what must not happen.
     void pumpFor(int milliseconds) {

@@ -1,17 +1,19 @@
-// The session's keep-alive: its period, its first call, its stop, and a failed one ending the
-// session.
+// The session's keep-alive: its period, its first call, its stop, and one that finds the session
+// ended at the server ending it at the client.
 #include "NetworkFixture.h"
 
 #include "network/SessionConnectionImpl.h"
 #include "network/SessionFactoryHelper.h"
 
 #include "../../slice/SessionTestSupport.h"
+#include "support/CaptureAppender.h"
 #include "support/Waiting.h"
 
 #include <GameContract/SessionLogin.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -99,7 +101,7 @@ TEST(KeepAlive, TheFirstGoesOutAtOnceAndDoneNeverWaitsForOneOnTheNetwork) {
     EXPECT_EQ(1, refresh->begun) << "a keep-alive went out after done";
 }
 
-TEST(KeepAlive, AFailedKeepAliveEndsTheSessionWithDisconnected) {
+TEST(KeepAlive, AKeepAliveThatFindsTheSessionEndedEndsItWithDisconnected) {
     sessiontest::Loopback server;
     // Timeout 2 s: a keep-alive every second.
     server.add(new sessiontest::StubSessionManager(2), "Game/SessionManager");
@@ -114,11 +116,20 @@ TEST(KeepAlive, AFailedKeepAliveEndsTheSessionWithDisconnected) {
     SessionHelperPtr helper = factory->connect("s:8", "secret");
     ASSERT_TRUE(callback->waitFor("connected"));
 
-    // The server forgets the session: the next ping is refused.
+    // The server forgets the session (it ended it, as for a newer login of the same player): the
+    // next ping is refused. No keep-alive failed, and the destroy that follows finds nothing to end.
+    testsupport::ScopedLogLevel debug("com.corvane.client.network", eng::LEVEL_DEBUG);
+    testsupport::CaptureAppender capture;
     server.adapter()->remove(helper->session()->ice_getIdentity());
     ASSERT_TRUE(callback->waitFor("disconnected"));
     EXPECT_EQ(std::vector<std::string>({"createdCommunicator", "connected", "disconnected"}), callback->names());
     EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
+    const std::vector<std::string> lines = capture.messages();
+    EXPECT_TRUE(capture.contains("session keep-alive: the session had already ended at the server"))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "the session had already ended at the server"))
+        << ::testing::PrintToString(lines);
+    EXPECT_FALSE(capture.contains("failed")) << ::testing::PrintToString(lines);
 }
 
 } // namespace keepalivetest

@@ -214,6 +214,7 @@ TEST_F(DirectLogin, WithoutARouterTheLoginGoesToTheSessionManagerAndEndsOnce) {
         ASSERT_TRUE(callback->waitFor("connected"));
         EXPECT_EQ(Names({"createdCommunicator", "connected"}), callback->names());
         EXPECT_EQ(helper.get(), callback->events()[1].helper);
+        EXPECT_FALSE(helper->hasEnded());
         EXPECT_EQ("s:5", manager->userIds().back());
 
         // A direct connection has no category; servants never get one.
@@ -236,6 +237,7 @@ TEST_F(DirectLogin, WithoutARouterTheLoginGoesToTheSessionManagerAndEndsOnce) {
         EXPECT_EQ(Names({"createdCommunicator", "connected", "disconnected"}), callback->names());
         EXPECT_FALSE(server.adapter()->find(session->ice_getIdentity())) << "the session was not ended";
         EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
+        EXPECT_TRUE(helper->hasEnded());
         EXPECT_THROW(helper->session(), Glacier2::SessionNotExistException);
         EXPECT_THROW(helper->objectAdapter(), Glacier2::SessionNotExistException);
     }
@@ -277,6 +279,7 @@ TEST_F(DirectLogin, DestroyDuringTheLoginGivesNoConnectedThenDisconnected) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     helper->destroy();
+    EXPECT_FALSE(helper->hasEnded()) << "its login is still under way";
     manager->open();
     ASSERT_TRUE(dispatcher->runUntil([&] {
         Names names = callback->names();
@@ -286,6 +289,7 @@ TEST_F(DirectLogin, DestroyDuringTheLoginGivesNoConnectedThenDisconnected) {
     // The login did reach the server before the connection was torn down.
     EXPECT_TRUE(manager->lastSession());
     EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
+    EXPECT_TRUE(helper->hasEnded());
 }
 
 TEST_F(DirectLogin, FailedLoginsSayWhyAndLeaveNoCommunicator) {
@@ -319,6 +323,7 @@ TEST_F(DirectLogin, FailedLoginsSayWhyAndLeaveNoCommunicator) {
         EXPECT_EQ("createdCommunicator", events[0].name);
         EXPECT_EQ(c.message, events[1].message);
         EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
+        EXPECT_TRUE(helper->hasEnded());
         EXPECT_THROW(helper->categoryForClient(), Glacier2::SessionNotExistException);
     }
 }
@@ -333,6 +338,7 @@ TEST_F(DirectLogin, ACommunicatorThatCannotBeMadeFailsAtOnce) {
     EXPECT_EQ(Names({"connectFailed"}), callback->names());
     EXPECT_EQ("Could not connect to server!", callback->events()[0].message);
     EXPECT_TRUE(helper->isDestroyed());
+    EXPECT_TRUE(helper->hasEnded());
     EXPECT_FALSE(helper->communicator());
 }
 

@@ -211,13 +211,14 @@ public:
     ConnectFailedTask(Client* client, const SessionHelperPtr& helper, const IceUtil::Exception& exception,
                       const std::string& message)
         : client(client), helper(helper), exception(exception.ice_clone()), message(message) {}
-    // A failure of an attempt that a newer one replaced must not end the newer one.
+    // A failure of an attempt that a newer one replaced must not end the newer one; its end may
+    // still let the in-process server stop.
     void run(bool) override {
-        if (helper != client->getSessionHelper()) {
+        if (helper != client->getSessionHelper())
             ENG_LOG_TRACE(clientLogger, "ignore connect failed as the session helper is not the same");
-            return;
-        }
-        client->connectionFailed(message);
+        else
+            client->connectionFailed(message);
+        client->helperEnded();
     }
 
 private:
@@ -256,6 +257,19 @@ private:
     }
 
     Client* const client;
+};
+
+// A press of the login screen as it was made, for an attempt that begins later: what the dialog
+// shows meanwhile does not change it.
+class PressedLogin : public LoginAssistant {
+public:
+    explicit PressedLogin(LoginAssistant& pressed) : multiplayer(pressed.isMultiplayer()), host(pressed.getHost()) {}
+    bool isMultiplayer() override { return multiplayer; }
+    std::string getHost() override { return host; }
+
+private:
+    const bool multiplayer;
+    const std::string host;
 };
 
 // The path of a file that a resource location finds; empty when it finds none.
@@ -578,8 +592,18 @@ void Client::shutdown() {
         session = nullptr;
         window->setSession(nullptr);
     }
-    // The logout's server, or one started ahead for a press that never came.
+    // The logout's server, or one started ahead for a press that never came. It stops once every
+    // attempt has ended (stopCollocatedServer); one that has not within the bound is not waited
+    // for any longer.
+    retireSessionHelper();
+    dropWaitingAttempt();
     stopCollocatedServer();
+    if (window) {
+        const IceUtil::Time end = IceUtil::Time::now(IceUtil::Time::Monotonic) + IceUtil::Time::seconds(SHUTDOWN_WAIT);
+        while (collocatedServer && helpersStillEnding() && IceUtil::Time::now(IceUtil::Time::Monotonic) < end)
+            window->tick();
+    }
+    stopCollocatedServerNow();
 
     step("shutdown.preload");
     if (preloadBucket) {
@@ -636,22 +660,35 @@ GameContract::PurchaseInfoPtr Client::getPurchaseInfo(const std::string& product
 
 void Client::OnConnect(LoginAssistant* assistant) {
     ENG_LOG_DEBUG(clientLogger, "OnConnect");
-    if (sessionHelper) {
-        sessionHelper->destroy();
-        sessionHelper = nullptr;
-    }
+    retireSessionHelper();
     // The session of the attempt before ends with it (a logout still under way when the login
     // screen asks for the next attempt, as a platform join does from local play): its helper's
-    // end is now stale and would never drop it, and the in-process server's stop below must not
-    // wait for it.
+    // end is now stale and would never drop it.
     if (session) {
         session->destroy();
         session = nullptr;
         if (window) window->setSession(nullptr);
     }
-    // A server started ahead for this press serves local play; any other goes first.
-    if (!serverAhead || (assistant && assistant->isMultiplayer())) stopCollocatedServer();
+    // A newer press replaces one still waiting.
+    dropWaitingAttempt();
+    online = assistant && assistant->isMultiplayer();
+    returnToLogin = true;
+    // A server started ahead for this press serves local play; any other goes first. While the
+    // attempt before still ends its session there, the stop waits for that end, and so does the
+    // press (helperEnded goes on with it), the busy screen showing meanwhile.
+    if (!serverAhead || online) {
+        stopCollocatedServer();
+        if (collocatedServer) {
+            attemptWaiting = true;
+            if (assistant) waitingAssistant.reset(new PressedLogin(*assistant));
+            ENG_LOG_DEBUG(clientLogger, "the login waits for the attempt before to end");
+            return;
+        }
+    }
+    beginAttempt(assistant);
+}
 
+void Client::beginAttempt(LoginAssistant* assistant) {
     online = assistant && assistant->isMultiplayer();
     returnToLogin = true;
     if (!platform || !sessionFactory) {
@@ -957,10 +994,14 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
 }
 
 void Client::disconnected(const SessionHelperPtr& helper) {
-    if (helper != sessionHelper) {
+    if (helper != sessionHelper)
         ENG_LOG_DEBUG(clientLogger, "ignore disconnected as the session helper is not the same");
-        return;
-    }
+    else
+        sessionEnded();
+    helperEnded();
+}
+
+void Client::sessionEnded() {
     ENG_LOG_INFO(clientLogger, "disconnected from `%s'", configuration->getHost());
     if (session) {
         session->disconnected();
@@ -972,6 +1013,17 @@ void Client::disconnected(const SessionHelperPtr& helper) {
         showLoginAgain();
     }
     stopCollocatedServer();
+}
+
+void Client::helperEnded() {
+    if (!stopWhenHelpersEnd) return;
+    stopCollocatedServer();
+    // Another attempt still ends its session there.
+    if (collocatedServer || !attemptWaiting) return;
+    attemptWaiting = false;
+    const std::unique_ptr<LoginAssistant> pressed = std::move(waitingAssistant);
+    ENG_LOG_DEBUG(clientLogger, "the attempt before has ended: the login goes on");
+    beginAttempt(pressed.get());
 }
 
 void Client::showLoginAgain() {
@@ -1016,11 +1068,8 @@ void Client::sessionLost(bool showMessage, const std::string& message) {
         returnToLogin = false;
         showLoginAgain();
     }
-    if (!showMessage) {
-        // A logout's stop of the in-process server waited for this moment.
-        if (stopAfterSession) stopCollocatedServer();
-        return;
-    }
+    // A logout's stop of the in-process server waited for the session's end (helperEnded).
+    if (!showMessage) return;
     // One line in the log for the loss, with what the box tells the player.
     if (LoginMenus* menus = loginMenus()) menus->showMessage("Disconnected", message, std::string(), nullptr);
     std::string told = message;
@@ -1052,10 +1101,14 @@ void Client::returnToMenus() {
 void Client::logout() {
     ENG_LOG_DEBUG(clientLogger, "logout");
     clearPresence();
-    if (session)
+    if (session) {
         session->logout();
-    else
-        stopCollocatedServer();
+        return;
+    }
+    // A login still under way, or a press still waiting, is given up with the server.
+    retireSessionHelper();
+    dropWaitingAttempt();
+    stopCollocatedServer();
 }
 
 void Client::menuMessage(const std::string& title, const std::string& message, const std::string& details,
@@ -1097,15 +1150,22 @@ eng::Handle<MenuPanel> Client::getMenu() const {
 }
 
 void Client::stopCollocatedServer() {
-    // A logging-out session asks right after its helper began to end the session at the server,
-    // on a thread of its own: stopped now, the server went away under that request, whose retry
-    // could wait out the connect timeout (30 s) before the login screen came back. The server
-    // stops once the session has ended instead (sessionLost).
-    if (session && session->isLoggingOut() && collocatedServer) {
-        stopAfterSession = true;
+    // The server's stop closes each of its connections and waits, on the main thread, until the
+    // peer has closed its end. A connection of this client's own with a request out (a helper
+    // ending its session, a login still under way) closes its end only once the main queue runs
+    // the connection's last event, since the client's Ice dispatcher sends it there: the frame
+    // froze for the close timeout (30 s). So the server stops once every helper of this client
+    // has ended and none of its connections is left (SessionHelper::hasEnded); until then the
+    // stop waits, and each helper's end tries it again (helperEnded).
+    if (collocatedServer && helpersStillEnding()) {
+        stopWhenHelpersEnd = true;
         return;
     }
-    stopAfterSession = false;
+    stopCollocatedServerNow();
+}
+
+void Client::stopCollocatedServerNow() {
+    stopWhenHelpersEnd = false;
     awaitServerAhead();
     serverAhead = false;
     serverAheadFailure = nullptr;
@@ -1113,6 +1173,25 @@ void Client::stopCollocatedServer() {
     LevelServer::stopCollocatedServer();
     collocatedServer = nullptr;
     localSecret.clear();
+}
+
+void Client::retireSessionHelper() {
+    if (!sessionHelper) return;
+    sessionHelper->destroy();
+    if (!sessionHelper->hasEnded()) endingHelpers.push_back(sessionHelper);
+    sessionHelper = nullptr;
+}
+
+bool Client::helpersStillEnding() {
+    endingHelpers.erase(std::remove_if(endingHelpers.begin(), endingHelpers.end(),
+                                       [](const SessionHelperPtr& helper) { return helper->hasEnded(); }),
+                        endingHelpers.end());
+    return !endingHelpers.empty() || (sessionHelper && !sessionHelper->hasEnded());
+}
+
+void Client::dropWaitingAttempt() {
+    attemptWaiting = false;
+    waitingAssistant.reset();
 }
 
 void Client::clearPresence() {

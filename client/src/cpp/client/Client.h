@@ -178,7 +178,9 @@ public:
     // the router over SSL with a verified peer on "onlinePort" (4064), with the platform's
     // ticket; without the certificate authority
     // "prodca_cert.pem" an online login is refused before a ticket is asked for. A server that
-    // cannot start gives the "Error" box and the login dialog.
+    // cannot start gives the "Error" box and the login dialog. When the in-process server must
+    // stop first while an attempt before still ends its session there, the press waits for that
+    // end (helperEnded), without a frame waiting; a newer press or a logout drops it.
     void OnConnect(LoginAssistant* assistant);
     // Starts the in-process server on a thread of its own while the login dialog shows, so that
     // a SINGLE PLAYER press finds it running and logs in at once; the press then takes it (one
@@ -196,6 +198,10 @@ public:
     void createdCommunicator(const eng::Handle<SessionHelper>& helper);
     void connected(const eng::Handle<SessionHelper>& helper);
     void disconnected(const eng::Handle<SessionHelper>& helper);
+    // Some helper's disconnected or connectFailed has been handled: a stop of the in-process
+    // server that waited for the helpers to end is tried again, and a press that waited for the
+    // stop goes on once it is done.
+    void helperEnded();
     void initializeReply(const Ice::AsyncResultPtr& result);
     // Back to the login dialog (once per attempt) with an "Error" box.
     void connectionFailed(const std::string& message);
@@ -266,6 +272,18 @@ private:
     // Until the preload is done, once a frame; then the hub's preloadComplete.
     void watchPreload(bool cancelled);
     void showLoginAgain();
+    // OnConnect once the server it needed stopped is stopped.
+    void beginAttempt(LoginAssistant* assistant);
+    // The current helper's disconnected.
+    void sessionEnded();
+    // Destroys the current helper, kept among the ending ones until it has ended.
+    void retireSessionHelper();
+    // True while a helper of this client (the current one, or one of an attempt before) has not
+    // ended: its connections to the in-process server may still be open.
+    bool helpersStillEnding();
+    void dropWaitingAttempt();
+    // Stops the in-process server without waiting for the helpers (shutdown, once its bound is over).
+    void stopCollocatedServerNow();
     // False, after an "Error" box, when an online login cannot verify its server.
     bool configureOnline(LoginAssistant* assistant);
     // False, after an "Error" box, when the in-process server could not start.
@@ -321,8 +339,13 @@ private:
     std::future<void> serverStarting;
     std::exception_ptr serverAheadFailure;
     bool serverAhead = false;
-    // A logout asked for the in-process server's stop, which waits until its session has ended.
-    bool stopAfterSession = false;
+    // Helpers of attempts before the current one, destroyed but not yet ended.
+    std::vector<eng::Handle<SessionHelper> > endingHelpers;
+    // The in-process server's stop waits until every helper has ended.
+    bool stopWhenHelpersEnd = false;
+    // A press that waits for that stop, and what it chose (null for a press without an assistant).
+    bool attemptWaiting = false;
+    std::unique_ptr<LoginAssistant> waitingAssistant;
     // Kept until the session factory, which will hold it for every connection, exists.
     Ice::InitializationData initData;
     // The game's own files found missing or damaged since the start.

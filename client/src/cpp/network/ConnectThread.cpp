@@ -85,6 +85,7 @@ void ConnectThread::fail(const IceUtil::Exception& exception, const std::string&
         m_communicator->destroy();
     } catch (const std::exception&) {
     }
+    m_helper->markEnded();
     try {
         m_helper->dispatchCallback(new ConnectFailed(m_callback, m_helper, exception, message), 0);
     } catch (const std::exception& ex) {

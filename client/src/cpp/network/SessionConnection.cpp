@@ -91,11 +91,18 @@ void SessionRefreshThread::done() {
 void SessionRefreshThread::refreshCompleted(const Ice::AsyncResultPtr& result) {
     try {
         m_refresh->endRefresh(result);
+        return;
+    } catch (const Ice::ObjectNotExistException&) {
+        // The server ended the session (a newer login of the same player, an idle session reaped):
+        // the keep-alive did not fail, there is nothing left to keep alive.
+        ENG_LOG_INFO(sessionConnectionLogger, "session keep-alive: the session had already ended at the server");
+    } catch (const Glacier2::SessionNotExistException&) {
+        ENG_LOG_INFO(sessionConnectionLogger, "session keep-alive: the session had already ended at the router");
     } catch (const IceUtil::Exception& ex) {
         ENG_LOG_INFO(sessionConnectionLogger, "session keep-alive failed: %s", ex.what());
-        done();
-        m_helper->destroy();
     }
+    done();
+    m_helper->destroy();
 }
 
 // ---- router sessions ----
@@ -117,6 +124,7 @@ void Glacier2SessionConnection::destroy() {
         m_router->destroySession();
     } catch (const Ice::ConnectionLostException&) {
     } catch (const Glacier2::SessionNotExistException&) {
+        ENG_LOG_DEBUG(sessionConnectionLogger, "the session had already ended at the router");
     } catch (const IceUtil::Exception& ex) {
         Ice::Warning out(m_communicator->getLogger());
         out << DESTROY_WARNING << ex;
@@ -160,6 +168,10 @@ void SessionManagerSessionConnection::destroy() {
         m_session->destroy();
     } catch (const Ice::ConnectionLostException&) {
     } catch (const Glacier2::SessionNotExistException&) {
+    } catch (const Ice::ObjectNotExistException&) {
+        // The server ended the session before (a newer login of the same player): nothing is
+        // left to destroy.
+        ENG_LOG_DEBUG(sessionConnectionLogger, "the session had already ended at the server");
     } catch (const IceUtil::Exception& ex) {
         if (m_communicator) {
             Ice::Warning out(m_communicator->getLogger());

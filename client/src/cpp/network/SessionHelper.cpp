@@ -52,7 +52,7 @@ void Connected::run() {
 
 SessionHelper::SessionHelper(const SessionHelperCallbackPtr& callback, const Ice::InitializationData& init,
                              const ConnectSettings& settings)
-    : m_destroyed(false), m_init(init), m_callback(callback), m_settings(settings) {}
+    : m_destroyed(false), m_ended(false), m_init(init), m_callback(callback), m_settings(settings) {}
 
 SessionHelper::~SessionHelper() {}
 
@@ -73,6 +73,16 @@ void SessionHelper::destroy() {
 bool SessionHelper::isDestroyed() {
     IceUtil::Mutex::Lock lock(m_mutex);
     return m_destroyed;
+}
+
+bool SessionHelper::hasEnded() {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    return m_ended;
+}
+
+void SessionHelper::markEnded() {
+    IceUtil::Mutex::Lock lock(m_mutex);
+    m_ended = true;
 }
 
 Ice::CommunicatorPtr SessionHelper::communicator() {
@@ -123,6 +133,7 @@ void SessionHelper::connectImpl(const ConnectStrategyPtr& strategy) {
         {
             IceUtil::Mutex::Lock lock(m_mutex);
             m_destroyed = true;
+            m_ended = true;
         }
         dispatchCallback(new ConnectFailed(m_callback, this, ex, CONNECT_FAILED_MESSAGE), 0);
         return;
@@ -141,6 +152,7 @@ void SessionHelper::connectImpl(const ConnectStrategyPtr& strategy) {
             communicator->destroy();
         } catch (const std::exception&) {
         }
+        markEnded();
         dispatchCallback(new ConnectFailed(m_callback, this, ex, CONNECT_FAILED_MESSAGE), 0);
     }
 }
@@ -184,6 +196,7 @@ void SessionHelper::connected(const GameContract::SessionManagerPrx& manager, co
 void SessionHelper::destroyInternal(const SessionConnectionPtr& connection,
                                     const Ice::DispatcherCallPtr& disconnected) {
     connection->destroy();
+    markEnded();
     dispatchCallback(disconnected, 0);
 }
 

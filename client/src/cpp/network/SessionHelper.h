@@ -10,8 +10,8 @@
 //
 // Threads: the client's code calls destroy and the accessors from the main thread; the connect
 // thread installs the connection; a failed keep-alive calls destroy from the thread that
-// completes it. The helper's mutex guards the connection and the destroyed flag; no notification
-// is dispatched while it is held.
+// completes it. The helper's mutex guards the connection and the destroyed and ended flags; no
+// notification is dispatched while it is held.
 #ifndef GAMECLIENT_NETWORK_SESSIONHELPER_H
 #define GAMECLIENT_NETWORK_SESSIONHELPER_H
 
@@ -81,6 +81,10 @@ public:
 
     const ConnectSettings& getSettings() const { return m_settings; }
     bool isDestroyed();
+    // True once nothing of this helper uses the network any more: its communicator could not be
+    // made, or has been destroyed after a failed login or the session's teardown. Set before
+    // connectFailed or disconnected is dispatched.
+    bool hasEnded();
 
     // For the connection layer's own threads.
 
@@ -93,6 +97,8 @@ public:
     void connected(const GameContract::SessionManagerPrx& manager, const Glacier2::SessionPrx& session);
     // Ends the connection, then delivers `disconnected` (destroy thread).
     void destroyInternal(const SessionConnectionPtr& connection, const Ice::DispatcherCallPtr& disconnected);
+    // The communicator is gone (a failed login's connect thread, the teardown thread).
+    void markEnded();
     // Delivers a notification through the dispatcher, or at once without one. Never waits for
     // it: the client's dispatcher runs the notifications of one thread in the order sent.
     void dispatchCallback(const Ice::DispatcherCallPtr& call, const Ice::ConnectionPtr& connection);
@@ -110,6 +116,7 @@ private:
     Ice::CommunicatorPtr m_communicator;
     SessionConnectionPtr m_connection;
     bool m_destroyed;
+    bool m_ended;
     const Ice::InitializationData m_init;
     const SessionHelperCallbackPtr m_callback;
     const ConnectSettings m_settings;
