@@ -59,12 +59,13 @@ TEST_F(ClientLevelEnd, TheStrikeEndsTheFieldTheResultsShowAndNextLevelGoesOnInto
     ASSERT_TRUE(facade);
     ASSERT_TRUE(runUntil([&] { return scene->getMainCharacter() && !scene->getMonsters().empty(); }, 20));
 
-    // The guest's squire wears the wolf down; the player walks the knight up to the wolf and
-    // drives it out.
-    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
+    // The player walks the knight up to the wolf; once the countdown is over, the guest's squire
+    // wears the wolf down and the knight drives it out.
     GameClient::setUpdaterClock(presentationClock);
     glm::vec3 stood;
     ASSERT_NO_FATAL_FAILURE(walkToTheWolf(level, stood));
+    ASSERT_NO_FATAL_FAILURE(openTheField(session, guest));
+    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
     ASSERT_NO_FATAL_FAILURE(clickTheWolf(level));
 
     // The field ends won: the results show over the menus.

@@ -26,7 +26,9 @@
 #include "scene/node/MainCharacterNode.h"
 #include "scene/node/MonsterNode.h"
 
+#include "client/server/LevelOpening.h"
 #include "client/server/LocalClient.h"
+#include "support/CaptureAppender.h"
 #include "support/MachineLacks.h"
 #include "support/AssetSupport.h"
 #include "ClientFixture.h"
@@ -126,6 +128,7 @@ protected:
                 return eng::Handle<GameClient::MenuPanel>(new CountingHub(scene, owner, gameWindow));
             });
         services.guestLogins.push_back(std::make_pair(std::string(GUEST), guestSecret()));
+        services.serverClock = serverClock;
         client = new GameClient::Client(line.argc, argv.data(), services);
         client->getConfiguration()->getProperties()->setProperty("autolaunch", "1");
     }
@@ -180,6 +183,23 @@ protected:
         guest.lobby->selectCharacter("character.squire.01");
         session->getLobby()->selectCharacter("character.knight.01");
         ASSERT_NO_FATAL_FAILURE(launchBesideTheGuest(session, guest));
+    }
+
+    // The lobby's countdown (60 s) runs out on the server's clock and the field opens: until then
+    // nothing in it is won or lost. Both sessions are kept alive on the way, as their clients do,
+    // each ping through the level before the clock moves on, so that the lobby keeps both places.
+    void openTheField(const GameClient::SessionPtr& session, LocalClient& guest) {
+        testsupport::ScopedLogLevel lobbyLog("com.corvane.server.lobby", eng::LEVEL_DEBUG);
+        testsupport::CaptureAppender capture;
+        for (int step = 0; step < 2; ++step) {
+            const size_t before = capture.count(": ping: playerId=");
+            session->getSessionProxy()->ice_ping();
+            guest.session->ice_ping();
+            ASSERT_TRUE(runUntil([&] { return capture.count(": ping: playerId=") >= before + 2; }, 20))
+                << "a keep-alive never reached the level";
+            serverClock->skip(IceUtil::Time::seconds(31));
+        }
+        ASSERT_TRUE(runUntil([&] { return localclient::decode(guest).unlocks > 0; }, 20)) << "the field never opened";
     }
 
     // The player holds S (screen-down is world +x +z) until the hero is within its slash's reach
@@ -299,6 +319,8 @@ protected:
     LocalPlay localPlay;
     QuietLoginMenus loginMenus;
     GameClient::ClientServices services;
+    // What the server's levels and lobbies measure time on.
+    eng::Handle<hosttest::SkippingClock> serverClock{new hosttest::SkippingClock()};
     GameClient::ClientPtr client;
 };
 

@@ -552,8 +552,6 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     ASSERT_TRUE(level->resourceManager);
     EXPECT_TRUE(level->resourceManager->getAudioData()) << "the level's loading brought the low-health warning";
     const std::string wolfId = scene->getMonsters().begin()->first;
-    // The guest's squire has worn the wolf down: one strike more drives it out.
-    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
 
     // S held until the knight is within reach of the wolf, then let go: the knight advanced
     // screen-down and stands.
@@ -562,6 +560,9 @@ TEST_F(ClientLevel, TheKnightWalksUpToTheWolfSlashesItAndTheFieldEnds) {
     ASSERT_NO_FATAL_FAILURE(walkToTheWolf(level, stood));
     EXPECT_GT(stood.x, start.x + 0.5f);
     EXPECT_GT(stood.z, start.z + 0.5f);
+    // The countdown over, the guest's squire wears the wolf down: one strike more drives it out.
+    ASSERT_NO_FATAL_FAILURE(openTheField(session, guest));
+    ASSERT_NO_FATAL_FAILURE(woundTheWolf(level, guest));
     ASSERT_NO_FATAL_FAILURE(clickTheWolf(level));
 
     // What the guest saw of the knight: moves toward the wolf, a stop where the node stands, and

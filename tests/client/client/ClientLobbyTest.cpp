@@ -262,6 +262,19 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
         },
         20))
         << "the second never saw the wolf";
+    // The first lobby's countdown runs out on the test's clock, a second at a time, both players
+    // pinging their sessions on the way as their clients would: only then does the field open, and
+    // count the strikes.
+    const Glacier2::SessionPrx playerSession = client->getSessionHelper()->session();
+    for (int second = 1; second <= 62; ++second) {
+        if (second % 10 == 1) {
+            guest->session->ice_ping();
+            playerSession->ice_ping();
+        }
+        clock->step(IceUtil::Time::seconds(1));
+        ticks(2);
+    }
+    ASSERT_TRUE(runUntil([&] { return localclient::decode(*guest).unlocks > 0; }, 20)) << "the field never opened";
     GameContract::HitInfo hit;
     hit.id = wolfId;
     for (int strike = 0; strike < 3; ++strike)
@@ -307,7 +320,6 @@ TEST_F(ClientLobby, AfterTheFieldBothCountDownInTheNextLobbyAndAtZeroThePlayerGo
     // that pass could come before the countdown's end. At 0 the game starts: the player, still
     // looking at the lobby, goes in as "Enter Level" takes it, and the lobby screen goes with the
     // main menu once the level is entered.
-    const Glacier2::SessionPrx playerSession = client->getSessionHelper()->session();
     CountdownEnd end;
     countdown()->onFinished.AddControl(&end, &CountdownEnd::onFinished);
     int shown = countdown()->getShownSeconds();
