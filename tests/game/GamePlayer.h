@@ -621,7 +621,9 @@ private:
 // A virtual display of its own for a second player: the pointer clicks whatever window is on
 // top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
 // number and writes it to the pipe once it listens; `name` stays empty when that did not come
-// within the harness's patience.
+// within the harness's patience. It never resets (-noreset): a reset, which by default follows
+// the last client's going (an xdotool's, say), drops every connection still in its setup, such as
+// the game's own while it starts.
 class OwnDisplay {
 public:
     OwnDisplay() {
@@ -632,7 +634,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
