@@ -137,13 +137,18 @@ public:
         posix_spawn_file_actions_addchdir_np(&actions, runDirectory.c_str());
         const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        startedPid = pid;
         ASSERT_EQ(0, spawned);
     }
 
-    // The window, once the process shows one (scripts/play may first check the build).
-    bool findWindow(int seconds) {
-        const auto deadline = clock::now() + std::chrono::seconds(seconds);
-        while (clock::now() < deadline) {
+    // The window, once the process shows one (scripts/play may first check the build). When none
+    // shows within `seconds`, or the process ends first, the answer says what the display and the
+    // process knew then (windowReport), so that a search that fails once in many runs explains
+    // itself.
+    ::testing::AssertionResult findWindow(int seconds) {
+        const auto began = clock::now();
+        const auto deadline = began + std::chrono::seconds(seconds);
+        for (;;) {
             // The shown one: the toolkit may make windows of its own that never show.
             // A search takes milliseconds: one that hangs is given up and made again.
             const std::string out =
@@ -151,12 +156,54 @@ public:
             if (!out.empty()) {
                 window = out.substr(0, out.find('\n'));
                 run("xdotool windowfocus --sync " + window + " 2>/dev/null");
-                return true;
+                return ::testing::AssertionSuccess();
             }
-            if (exited()) return false;
+            if (exited() || clock::now() >= deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        return false;
+        const auto searched = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - began);
+        return ::testing::AssertionFailure() << "no window of the game shown after " << searched.count()
+                                             << " ms of search (" << seconds << " s allowed)\n"
+                                             << windowReport();
+    }
+
+    // What the display and the process knew: whether the process still ran, every window that
+    // carries its process id (shown or not: name, class, geometry, map state; the display's whole
+    // tree when none does, with what the display answered), and where its threads stood, with the
+    // main thread's stack.
+    std::string windowReport() {
+        std::ostringstream report;
+        if (exited())
+            report << "the process " << startedPid << " had ended: " << endedHow() << "\n";
+        else
+            report << "the process " << startedPid << " still ran\n";
+        std::vector<std::string> ids;
+        std::string said;
+        // A window that goes while xdotool walks the tree ends its search with BadWindow.
+        for (int attempt = 0; attempt < 3 && ids.empty(); ++attempt) {
+            said.clear();
+            std::istringstream lines(run("xdotool search --pid " + std::to_string(startedPid) + " 2>&1", 10));
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                    ids.push_back(line);
+                else
+                    said += "  " + line + "\n";
+            }
+        }
+        report << "windows of the process: " << ids.size() << "\n";
+        for (const std::string& id : ids) report << "  " << describeWindow(id) << "\n";
+        if (ids.empty()) {
+            report << said << "the display's windows (xwininfo -root -tree):\n";
+            std::istringstream tree(run("xwininfo -root -tree 2>&1", 10));
+            int shown = 0;
+            for (std::string line; std::getline(tree, line) && shown < 60;)
+                if (!line.empty()) {
+                    report << "  " << line << "\n";
+                    ++shown;
+                }
+        }
+        if (pid > 0) report << threadReport(pid);
+        return report.str();
     }
 
     std::vector<Control> controls() const {
@@ -504,6 +551,7 @@ public:
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
+            waitStatus = status;
             exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return true;
         }
@@ -580,6 +628,78 @@ private:
             }
     }
 
+    std::string endedHow() const {
+        if (WIFEXITED(waitStatus)) return "exit code " + std::to_string(WEXITSTATUS(waitStatus));
+        if (WIFSIGNALED(waitStatus)) return "signal " + std::to_string(WTERMSIG(waitStatus));
+        return "status " + std::to_string(waitStatus);
+    }
+
+    // One line for a window (`id` in digits, as xdotool prints it): its name, WM_CLASS, size and
+    // place, and map state, as xwininfo and xprop read them.
+    std::string describeWindow(const std::string& id) const {
+        std::string name, x, y, w, h, state;
+        std::istringstream info(run("xwininfo -id " + id + " 2>&1", 10));
+        for (std::string line; std::getline(info, line);) {
+            const std::string::size_type colon = line.find(": ");
+            if (colon == std::string::npos) continue;
+            std::string key = line.substr(0, colon);
+            key.erase(0, key.find_first_not_of(' '));
+            const std::string value = line.substr(colon + 2);
+            if (key == "xwininfo" && value.rfind("Window id: ", 0) == 0) name = value.substr(11);
+            else if (key == "xwininfo") name = value; // its error, such as a window gone meanwhile
+            else if (key == "Absolute upper-left X") x = value;
+            else if (key == "Absolute upper-left Y") y = value;
+            else if (key == "Width") w = value;
+            else if (key == "Height") h = value;
+            else if (key == "Map State") state = value;
+        }
+        std::string windowClass = run("xprop -id " + id + " WM_CLASS 2>&1", 10);
+        while (!windowClass.empty() && windowClass.back() == '\n') windowClass.pop_back();
+        return name + ", " + windowClass + ", " + w + "x" + h + " at " + x + "," + y + ", " + state;
+    }
+
+    // Each thread of the process `id` (name, state, the kernel function it waits in), then the
+    // main thread's stack as gdb reads it.
+    std::string threadReport(pid_t id) const {
+        std::ostringstream report;
+        const std::string task = "/proc/" + std::to_string(id) + "/task";
+        std::vector<std::string> threads;
+        if (DIR* d = opendir(task.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') threads.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(threads.begin(), threads.end(), [](const std::string& a, const std::string& b) {
+            return std::atol(a.c_str()) < std::atol(b.c_str());
+        });
+        report << "threads: " << threads.size() << "\n";
+        for (const std::string& thread : threads) {
+            const std::string at = task + "/" + thread;
+            std::string name = readFile(at + "/comm");
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            // The state follows the name, which is in parentheses and may hold spaces.
+            const std::string stat = readFile(at + "/stat");
+            const std::string::size_type close = stat.rfind(')');
+            const std::string state = close == std::string::npos ? "?" : stat.substr(close + 2, 1);
+            report << "  " << thread << " " << name << " " << state << " " << readFile(at + "/wchan") << "\n";
+        }
+        report << "the main thread's stack (gdb):\n";
+        std::istringstream trace(
+            run("gdb -batch -nx -q -p " + std::to_string(id) + " -ex 'thread apply 1 bt 40' 2>&1", 120));
+        std::string all;
+        bool any = false;
+        for (std::string line; std::getline(trace, line);) {
+            all += "  " + line + "\n";
+            if (line.rfind("#", 0) == 0 || line.rfind("Thread 1 ", 0) == 0) {
+                report << "  " << line << "\n";
+                any = true;
+            }
+        }
+        // No stack: gdb's own words say why (no permission to attach, no gdb).
+        if (!any) report << all;
+        return report.str();
+    }
+
     // Only fixed words and numbers reach the shell, never text read from the game. Each command
     // gets `seconds`: an xdotool that waits for a window state that never comes ("--sync") would
     // otherwise hold the test for good.
@@ -616,12 +736,17 @@ private:
     std::string window;
     pid_t pid = -1;
     int exitCode = -1;
+    // The spawned process's id, kept for the reports once it has ended, and how it ended.
+    pid_t startedPid = -1;
+    int waitStatus = 0;
 };
 
 // A virtual display of its own for a second player: the pointer clicks whatever window is on
 // top, and two windows of 1024 x 768 cannot lie apart on one screen. Xvfb picks a free display
 // number and writes it to the pipe once it listens; `name` stays empty when that did not come
-// within the harness's patience.
+// within the harness's patience. It never resets (-noreset): a reset, which by default follows
+// the last client's going (an xdotool's, say), drops every connection still in its setup, such as
+// the game's own while it starts.
 class OwnDisplay {
 public:
     OwnDisplay() {
@@ -632,7 +757,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);

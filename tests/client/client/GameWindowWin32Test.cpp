@@ -536,6 +536,21 @@ TEST_F(GameWindowWin32Test, FailuresToMakeTheWindowThrow) {
         testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
         EXPECT_THROW(GameWindowWin32(nullptr, services), eng::Exception);
     }
+    // No display to open: SDL takes its offscreen driver by itself, where the game would run
+    // unseen; asked for by name, that driver serves.
+    {
+        testsupport::ScopedEnv noX("DISPLAY");
+        testsupport::ScopedEnv noWayland("WAYLAND_DISPLAY");
+        testsupport::ScopedEnv noDriver("SDL_VIDEODRIVER");
+        try {
+            GameWindowWin32 unseen(nullptr, services);
+            ADD_FAILURE() << "a window without a display, on SDL's " << SDL_GetCurrentVideoDriver() << " driver";
+        } catch (const eng::Exception& e) {
+            EXPECT_NE(std::string::npos, e.message().find("cannot open a display")) << e.message();
+        }
+        testsupport::ScopedEnv offscreen("SDL_VIDEODRIVER", "offscreen");
+        EXPECT_NO_THROW(GameWindowWin32(nullptr, services));
+    }
     // A size no window can have (loading would have dropped it from the file).
     services.configuration = configure(WINDOWED);
     services.configuration->getProperties()->setProperty("screenwidth", "-5");

@@ -37,6 +37,30 @@ const float MIN_ASPECT = 1.3289037f;
     throw eng::Exception(__FILE__, line, std::string(message) + " (" + SDL_GetError() + ")");
 }
 
+// Whether SDL's video runs on a driver that shows nothing, one that SDL took by itself: when no
+// display can be opened, SDL quietly falls back to its "offscreen" driver, and the game would run
+// unseen, waiting for a player who cannot reach it. Such a driver serves only when asked for by
+// name (SDL_VIDEODRIVER).
+bool drawsNowhere(const std::string& driver) {
+    if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string list = asked ? "," + std::string(asked) + "," : std::string();
+    return list.find("," + driver + ",") == std::string::npos;
+}
+
+// SDL keeps no reason of its own for the display it could not open.
+std::string noDisplayReason(const std::string& driver) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string where;
+    if (display && *display) where = "the X display \"" + std::string(display) + "\"";
+    if (wayland && *wayland)
+        where += (where.empty() ? "" : " nor ") + std::string("the Wayland display \"") + wayland + "\"";
+    if (where.empty()) where = "a display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return "Video init failed! (cannot open " + where + "; SDL offers only its " + driver +
+           " driver, which shows nothing)";
+}
+
 } // namespace
 
 std::vector<std::pair<int32_t, int32_t> > GameWindowWin32::filterDisplayModes(const std::vector<ModeInfo>& modes) {
@@ -113,6 +137,11 @@ GameWindowWin32::GameWindowWin32(Client* client, const GameWindowServices& servi
     // starts.
     setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(__LINE__, "Video init failed!");
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && drawsNowhere(driver)) {
+        const std::string reason = noDisplayReason(driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw eng::Exception(__FILE__, __LINE__, reason);
+    }
     // Without pads the game is played on keyboard and mouse.
     m_gamepadSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!m_gamepadSubsystem) ENG_LOG_WARN(gameWindowWin32Logger, "no game controller support: %s", SDL_GetError());
