@@ -883,6 +883,42 @@ TEST_F(SessionManagerTest, ARefusedLoginLeavesTheSessionBeforeItAsItWas) {
     EXPECT_TRUE(earlier->hasEnded());
 }
 
+// Damaged records that cannot be kept aside refuse the login before it ends anything: the session
+// before it plays on, and the copy already made of the other damaged file goes again. Once there
+// is room for the copies, a login keeps one of each and ends that session.
+TEST_F(SessionManagerTest, DamagedRecordsThatCannotBeKeptAsideLeaveTheSessionBeforeTheLogin) {
+    const std::string& secret = SessionServerFixture::secret();
+    SessionServerFixture server(dbFolder());
+    Client first(server.endpoint());
+    first.login("s:42", secret);
+    first.initialize();
+    const SessionServer::SessionIPtr earlier = server.session();
+    ASSERT_TRUE(earlier);
+    dir.write("serverDB/as42", "not an account");
+    dir.write("serverDB/ps42", "not a player");
+    dir.write("serverDB/ps42.damaged", "an earlier one");
+    for (int copy = 2; copy <= Database::Connection::MAX_DAMAGED_COPIES; ++copy)
+        dir.write("serverDB/ps42.damaged." + std::to_string(copy), "");
+    const auto before = folderContents(dbFolder());
+
+    Client second(server.endpoint());
+    EXPECT_THROW(second.login("s:42", secret), Glacier2::CannotCreateSessionException);
+    EXPECT_EQ(before, folderContents(dbFolder()));
+    EXPECT_FALSE(earlier->hasEnded());
+    EXPECT_NO_THROW(first.session->ice_ping());
+    const std::vector<std::string> events = eventsSoFar(server, first);
+    EXPECT_EQ(events.end(), std::find(events.begin(), events.end(), "loggedOut"));
+
+    for (int copy = 2; copy <= Database::Connection::MAX_DAMAGED_COPIES; ++copy)
+        std::filesystem::remove(dbFolder() + "/ps42.damaged." + std::to_string(copy));
+    ASSERT_NO_THROW(second.login("s:42", secret));
+    EXPECT_TRUE(first.events->received("loggedOut"));
+    EXPECT_EQ("not an account", dir.read("serverDB/as42.damaged"));
+    EXPECT_EQ("not a player", dir.read("serverDB/ps42.damaged.2"));
+    EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2"));
+    EXPECT_FALSE(eng::fileExists(dbFolder() + "/ps42.damaged.3"));
+}
+
 // The level of an ended session lets go of the player on the level's own queue, handing back the
 // player's record and what it gives as it does. The login that ended the session, or one right
 // after a logout, waits until the session holds that, and the new session starts from it. A level

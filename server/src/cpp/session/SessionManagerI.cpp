@@ -193,6 +193,10 @@ SessionManagerImpl::StoredRecords SessionManagerImpl::readRecords(const std::str
         records.playerDamaged = true;
         records.playerDamage = e.message();
     }
+    // Members of a kind their readers cannot convert are dropped here, in memory; their file is
+    // kept aside as damaged.
+    if (records.account) records.accountDropped = records.account->dropUnreadableMembers();
+    if (records.player) records.playerDropped = records.player->dropUnreadableMembers();
     return records;
 }
 
@@ -231,52 +235,65 @@ std::string SessionManagerImpl::takeNotice(const std::string& userId) {
     return notice;
 }
 
-Database::AccountHandle SessionManagerImpl::keepRecords(StoredRecords& records, bool markEnabled) {
+void SessionManagerImpl::setAsideDamaged(StoredRecords& records, StoredRecords* earlier) {
+    // A copy that an earlier read of the same login made serves again while its file is still
+    // damaged; one whose file has since been written whole (by the ended session's last save) goes.
+    const auto keepAside = [&](char kind, const std::string& userId, bool damaged, const std::string& reason,
+                               std::string& aside, std::string* made) {
+        if (made && !made->empty()) {
+            if (records.needsAside(kind)) aside.swap(*made);
+            else m_instance->getConnectionManager()->getConnection()->takeBack(kind, userId, *made);
+            made->clear();
+        }
+        if (!aside.empty() || !records.needsAside(kind)) return;
+        if (damaged)
+            ENG_LOG_ERROR(sessionManagerILogger, "The %s record of `%s' cannot be read; it is set aside as damaged\n%s",
+                          kind == 'a' ? "account" : "player", userId, reason);
+        aside = setAside(kind, userId);
+    };
+    try {
+        keepAside('a', records.key, records.accountDamaged, records.accountDamage, records.accountAside,
+                  earlier ? &earlier->accountAside : nullptr);
+        keepAside('p', records.userId, records.playerDamaged, records.playerDamage, records.playerAside,
+                  earlier ? &earlier->playerAside : nullptr);
+    } catch (...) {
+        // Refused: every copy made for this login goes again, so that the next attempt keeps one
+        // copy of each damaged file, not one more at every attempt.
+        takeBackAsides(records);
+        if (earlier) takeBackAsides(*earlier);
+        throw;
+    }
+}
+
+void SessionManagerImpl::takeBackAsides(StoredRecords& records) {
     const eng::Handle<Database::Connection>& connection = m_instance->getConnectionManager()->getConnection();
+    if (!records.accountAside.empty()) connection->takeBack('a', records.key, records.accountAside);
+    if (!records.playerAside.empty()) connection->takeBack('p', records.userId, records.playerAside);
+    records.accountAside.clear();
+    records.playerAside.clear();
+}
+
+Database::AccountHandle SessionManagerImpl::keepRecords(StoredRecords& records, bool markEnabled) {
     const std::string& key = records.key;
     const std::string& userId = records.userId;
-    std::vector<std::string> accountDropped;
-    if (records.account) accountDropped = records.account->dropUnreadableMembers();
-    std::vector<std::string> playerDropped;
-    if (records.player) playerDropped = records.player->dropUnreadableMembers();
-
-    if (records.accountDamaged)
-        ENG_LOG_ERROR(sessionManagerILogger, "The account record of `%s' cannot be read; it is set aside as damaged\n%s",
-                      key, records.accountDamage);
-    if (records.playerDamaged)
-        ENG_LOG_ERROR(sessionManagerILogger, "The player record of `%s' cannot be read; it is set aside as damaged\n%s",
-                      userId, records.playerDamage);
-    // The damaged files are kept aside before anything is written: when one of them cannot be, the
-    // login is refused with the records as they were, and the copy already made of the other goes
-    // again, so that the next attempt keeps one copy of each, not one more at every attempt.
-    std::string accountAside;
-    if (records.accountDamaged || !accountDropped.empty()) accountAside = setAside('a', key);
-    std::string playerAside;
-    if (records.playerDamaged || !playerDropped.empty()) {
-        try {
-            playerAside = setAside('p', userId);
-        } catch (...) {
-            if (!accountAside.empty()) connection->takeBack('a', key, accountAside);
-            throw;
-        }
-    }
-
     if (records.accountDamaged) {
         // A damaged account must not keep the player out for good: it is made anew around the
         // player record, whose progress stays, with what still reads of this one.
-        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key, accountAside);
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged account record of `%s' is kept as %s", key,
+                      records.accountAside);
         if (!records.readableAccount.empty())
             ENG_LOG_WARN(sessionManagerILogger, "%s: the account made anew keeps what still reads of the damaged one: %s",
                          key, listed(records.readableAccount.getMemberNames()));
     }
-    if (records.account) keepAccount(records, accountDropped, accountAside);
+    if (records.account) keepAccount(records, records.accountDropped, records.accountAside);
     if (records.playerDamaged) {
         // A damaged player file must not keep the player out for good either: a fresh player takes
         // its place, the old bytes are kept beside the records, and the player is told.
-        ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId, playerAside);
-        tell(userId, true, playerAside);
+        ENG_LOG_ERROR(sessionManagerILogger, "The damaged player record of `%s' is kept as %s", userId,
+                      records.playerAside);
+        tell(userId, true, records.playerAside);
     }
-    const bool playerMended = keepPlayer(records, playerDropped, playerAside);
+    const bool playerMended = keepPlayer(records, records.playerDropped, records.playerAside);
     if (records.account) {
         // A mended player is written by create, with whatever else the login changes in it.
         records.playerChanged = playerMended;
@@ -533,9 +550,21 @@ GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bo
     // What the login starts from is read before anything changes: a record that cannot be read
     // refuses the login here, and the user's older session lives on, untold.
     StoredRecords records = readRecords(userId, keepCase, localPlay);
+    // So is a damaged file that cannot be kept aside: the copies are made before anything ends.
+    setAsideDamaged(records, nullptr);
     // The older sessions end, and their levels hand back what they hold of the player, before the
     // records are read again: the new session starts from the newest of them.
-    if (endSessionsOf(userId, keepCase, loginConnection)) records = readRecords(userId, keepCase, localPlay);
+    if (endSessionsOf(userId, keepCase, loginConnection)) {
+        StoredRecords newest;
+        try {
+            newest = readRecords(userId, keepCase, localPlay);
+        } catch (...) {
+            takeBackAsides(records);
+            throw;
+        }
+        setAsideDamaged(newest, &records);
+        records = newest;
+    }
     const Database::AccountHandle account = keepRecords(records, keepCase);
     return create(account, records.player, records.playerChanged, identitySet, connectionInfo, localPlay,
                   requestStarted);

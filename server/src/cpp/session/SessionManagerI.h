@@ -12,8 +12,9 @@
 // registers it and has it reaped once it has been idle for more than twice the session
 // timeout.
 //
-// A login reads the user's records before it changes anything: one the system cannot read refuses
-// the login with nothing set aside, written or ended.
+// A login reads the user's records, and keeps a copy of each damaged one, before it changes or ends
+// anything: a record the system cannot read, or a damaged one that cannot be kept aside, refuses the
+// login with nothing set aside, written or ended.
 //
 // One live session per user: a login of a user who has a live session (a reconnect before the
 // old session was reaped, a second machine) ends that session, under the login lock, once the
@@ -129,18 +130,34 @@ public:
         Database::PlayerHandle player;   // null: no player file, or a damaged one
         bool playerDamaged = false;
         std::string playerDamage;
+        std::vector<std::string> accountDropped; // members dropped from the account read: it is damaged
+        std::vector<std::string> playerDropped;
+        std::string accountAside;        // where the damaged account file is kept, once it is
+        std::string playerAside;
         bool playerChanged = false;      // set by keepRecords: the player read must be written back
+
+        // Whether the record file of `kind` ('a', 'p') is damaged and is to be kept aside.
+        bool needsAside(char kind) const {
+            return kind == 'a' ? accountDamaged || !accountDropped.empty() : playerDamaged || !playerDropped.empty();
+        }
     };
 
     // Reads the user's account (by the account key: lower case unless `keepCase`) and player,
-    // changing nothing. Glacier2::CannotCreateSessionException, with the sentence for the player,
-    // when the system cannot read one of them (`localPlay` picks the step it names).
+    // changing nothing on disk; members that cannot be converted are dropped in memory.
+    // Glacier2::CannotCreateSessionException, with the sentence for the player, when the system
+    // cannot read one of them (`localPlay` picks the step it names).
     StoredRecords readRecords(const std::string& userId, bool keepCase, bool localPlay);
-    // Keeps the records read for the login: the damaged files set aside (every one before anything
-    // is written), the readable ones mended and written back, the account made anew (and
-    // `markEnabled`) around the player when there is none. The account; `records.player` becomes
-    // the player the session starts from (null: a fresh one under the id the account names).
-    // Glacier2::CannotCreateSessionException when a damaged file cannot be set aside.
+    // Keeps every damaged file of the records read aside (logged at Error), before anything is
+    // written or ended. `earlier`: the same login's read before, whose copies serve again for files
+    // still damaged and go for files written whole since. Glacier2::CannotCreateSessionException
+    // when a file cannot be kept aside: then every copy made for the login goes again.
+    void setAsideDamaged(StoredRecords& records, StoredRecords* earlier);
+    // Takes back the copies kept aside for `records`.
+    void takeBackAsides(StoredRecords& records);
+    // Keeps the records read for the login, their damaged files set aside: the readable ones
+    // mended and written back, the account made anew (and `markEnabled`) around the player when
+    // there is none. The account; `records.player` becomes the player the session starts from
+    // (null: a fresh one under the id the account names).
     Database::AccountHandle keepRecords(StoredRecords& records, bool markEnabled);
 
     // Builds, registers and watches the session of the account, whose player is `player`: null
