@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,42 @@ struct RunningOut : Database::WaitingCopies {
     std::mutex mutex;
     int reads = 0;
     std::unique_ptr<testsupport::NoFreeFileDescriptors> limit;
+};
+
+// While it lives, holds the connection's first read of `file` until release (60 s at most);
+// reached says, within the tests' deadline, that a read waits there. A null connection holds nothing.
+struct HeldRead : Database::WaitingCopies {
+    HeldRead(const eng::Handle<Database::Connection>& connection, const std::string& file)
+        : connection(connection), file(file) {
+        if (connection) connection->addWaitingCopies(this);
+    }
+    ~HeldRead() {
+        release();
+        if (connection) connection->removeWaitingCopies(this);
+    }
+    eng::Handle<Database::Object> waitingCopy(const std::string& fileName) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (fileName != file || held) return nullptr;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
+        return nullptr;
+    }
+    bool reached() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return held; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    const eng::Handle<Database::Connection> connection;
+    const std::string file;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
 };
 
 // The events of a client up to now: a notice sent through its session's bridge comes after
@@ -921,8 +958,9 @@ TEST_F(SessionManagerTest, DamagedRecordsThatCannotBeKeptAsideLeaveTheSessionBef
 
 // The level of an ended session lets go of the player on the level's own queue, handing back the
 // player's record and what it gives as it does. The login that ended the session, or one right
-// after a logout, waits until the session holds that, and the new session starts from it. A level
-// that does not answer keeps the login waiting 5 s at most; what it hands over later is not kept.
+// after a logout, waits until the session holds that, and the new session starts from it, even
+// when the level lets go while the login reads. A level that does not answer keeps the login
+// waiting 5 s at most; what it hands over later is not kept.
 TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesTheNewSession) {
     testsupport::ScopedLogLevel warn("com.corvane.server.session", eng::LEVEL_WARN);
     const std::string& secret = SessionServerFixture::secret();
@@ -931,10 +969,12 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
         const char* name;
         bool logout;    // the session ends by its logout, the new login right after it
         bool answered;  // the level answers the end
+        bool whileRead; // the level gives and answers while the login reads the player's record
     } cases[] = {
-        {"a login from elsewhere", false, true},
-        {"a login right after a logout", true, true},
-        {"a level that never answers", false, false},
+        {"a login from elsewhere", false, true, false},
+        {"a login right after a logout", true, true, false},
+        {"a level that lets go while the login after a logout reads", true, true, true},
+        {"a level that never answers", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -965,11 +1005,24 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
 
         if (c.logout) first.logout();
         Client second(server.endpoint());
+        HeldRead held(c.whileRead ? server.connectionManager->getConnection() : nullptr, "ps42");
         std::future<void> login = std::async(std::launch::async, [&] { second.login("s:42", secret); });
         ASSERT_TRUE(eventually([&] {
             std::lock_guard<std::mutex> held(mutex);
             return ending ? true : false;
         })) << "the level session was never ended";
+        if (c.whileRead) {
+            // The login has read the account and waits to read the player: the level gives, and
+            // its session's end is over, before the login looks for older sessions.
+            ASSERT_TRUE(held.reached());
+            bridge->addCoins(50);
+            bridge->adjustLives(-1);
+            bridge->leaveLevel(lobbyId, won->toJSON(), true);
+            ending->ice_response();
+            EXPECT_TRUE(eventually([&] { return !earlier->isHandingBack(); }));
+            held.release();
+            login.get();
+        }
         if (!c.answered) {
             // The login gives up on the level; the bridge goes, and the level's late gifts with it.
             login.get();
@@ -981,13 +1034,15 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
             EXPECT_EQ(coins, server.session()->getAccount()->document()["coins"].asInt());
             continue;
         }
-        // The level gives as it lets go, while the login waits for it.
-        bridge->addCoins(50);
-        bridge->adjustLives(-1);
-        bridge->leaveLevel(lobbyId, won->toJSON(), true);
-        EXPECT_NE(std::future_status::ready, login.wait_for(std::chrono::seconds(0)));
-        ending->ice_response();
-        login.get();
+        if (!c.whileRead) {
+            // The level gives as it lets go, while the login waits for it.
+            bridge->addCoins(50);
+            bridge->adjustLives(-1);
+            bridge->leaveLevel(lobbyId, won->toJSON(), true);
+            EXPECT_NE(std::future_status::ready, login.wait_for(std::chrono::seconds(0)));
+            ending->ice_response();
+            login.get();
+        }
         second.initialize();
         EXPECT_EQ(coins + 50, server.session()->getAccount()->document()["coins"].asInt());
         EXPECT_EQ(lives - 1, second.currentVariables.lives);

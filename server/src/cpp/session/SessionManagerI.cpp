@@ -547,6 +547,9 @@ GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bo
                                                    const Ice::ConnectionPtr& loginConnection, bool localPlay,
                                                    const IceUtil::Time& requestStarted) {
     IceUtil::Mutex::Lock lock(m_loginMutex);
+    // A session of the user that lives, or whose level still hands back, as the records are read
+    // may write them after the read, even if it has gone by the time the older sessions end below.
+    const bool sessionsBefore = hasSessionsOf(userId, keepCase);
     // What the login starts from is read before anything changes: a record that cannot be read
     // refuses the login here, and the user's older session lives on, untold.
     StoredRecords records = readRecords(userId, keepCase, localPlay);
@@ -554,7 +557,7 @@ GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bo
     setAsideDamaged(records, nullptr);
     // The older sessions end, and their levels hand back what they hold of the player, before the
     // records are read again: the new session starts from the newest of them.
-    if (endSessionsOf(userId, keepCase, loginConnection)) {
+    if (endSessionsOf(userId, keepCase, loginConnection) || sessionsBefore) {
         StoredRecords newest;
         try {
             newest = readRecords(userId, keepCase, localPlay);
@@ -570,13 +573,26 @@ GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bo
                   requestStarted);
 }
 
+namespace {
+
+// Whether the session is one of `userId` (by the account key: lower case unless `keepCase`).
+bool ownedBy(const SessionIPtr& session, const std::string& userId, bool keepCase) {
+    const Database::PlayerHandle player = session->getPlayer();
+    return player && (keepCase ? player->getUserId() == userId : lowerCase(player->getUserId()) == lowerCase(userId));
+}
+
+} // namespace
+
+bool SessionManagerImpl::hasSessionsOf(const std::string& userId, bool keepCase) const {
+    const auto ownedByUser = [&](const SessionIPtr& session) { return ownedBy(session, userId, keepCase); };
+    const std::set<SessionIPtr> live = m_instance->getSessions();
+    const std::set<SessionIPtr> ending = m_instance->getEndingSessions();
+    return std::any_of(live.begin(), live.end(), ownedByUser) || std::any_of(ending.begin(), ending.end(), ownedByUser);
+}
+
 bool SessionManagerImpl::endSessionsOf(const std::string& userId, bool keepCase,
                                        const Ice::ConnectionPtr& loginConnection) {
-    const std::string key = keepCase ? userId : lowerCase(userId);
-    const auto ownedByUser = [&](const SessionIPtr& session) {
-        const Database::PlayerHandle player = session->getPlayer();
-        return player && (keepCase ? player->getUserId() : lowerCase(player->getUserId())) == key;
-    };
+    const auto ownedByUser = [&](const SessionIPtr& session) { return ownedBy(session, userId, keepCase); };
     bool ended = false;
     for (const SessionIPtr& session : m_instance->getSessions()) {
         if (!ownedByUser(session)) continue;

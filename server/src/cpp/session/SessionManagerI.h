@@ -188,6 +188,8 @@ public:
     // levels hand back (SessionI::awaitHandBack, 5 s at most each). True when there was any. The
     // caller holds the login lock, or logs in no one else.
     bool endSessionsOf(const std::string& userId, bool keepCase, const Ice::ConnectionPtr& loginConnection);
+    // Whether the user has a live session, or an ended one whose level still hands back.
+    bool hasSessionsOf(const std::string& userId, bool keepCase) const;
 
     // Cancels the task and destroys its session through the session's proxy.
     void reap(const CheckSessionTaskPtr& task, const SessionIPtr& session);
