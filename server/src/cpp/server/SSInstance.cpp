@@ -106,8 +106,15 @@ std::set<SessionIPtr> SSInstance::getEndingSessions() const {
 }
 
 void SSInstance::clearSessions() {
-    m_sessions.clear();
-    m_endingSessions.clear();
+    // A hand-back may still close on an Ice thread meanwhile (removeEndingSession). The sessions
+    // are let go of outside the lock: the last reference to one may end it.
+    std::set<SessionIPtr> sessions;
+    std::set<SessionIPtr> ending;
+    {
+        IceUtil::Mutex::Lock lock(m_mutex);
+        sessions.swap(m_sessions);
+        ending.swap(m_endingSessions);
+    }
 }
 
 } // namespace SessionServer

@@ -91,7 +91,7 @@ public:
     void addEndingSession(const SessionIPtr& session);
     void removeEndingSession(const SessionIPtr& session);
     std::set<SessionIPtr> getEndingSessions() const;
-    // Both sets. Takes no lock: only for shutdown, once the timer is gone and no session can be made.
+    // Empties both sets, for shutdown, once the timer is gone and no session can be made.
     void clearSessions();
 
 private:
