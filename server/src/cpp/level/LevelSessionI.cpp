@@ -41,11 +41,12 @@ public:
         : m_queue(queue), m_lobby(lobby), m_session(session) {}
 
     void destroy_async(const GameServer::AMD_LevelSession_destroyPtr& cb, bool rejoin, const Ice::Current&) override {
+        const std::shared_ptr<LevelSessionEndAnswer> answer = std::make_shared<LevelSessionEndAnswer>(cb);
         try {
-            m_queue->execute(makeGameTask(m_session, &LevelSessionImpl::requestEnd, cb, rejoin));
+            m_queue->execute(makeGameTask(m_session, &LevelSessionImpl::requestEnd, answer, rejoin));
         } catch (const IceUtil::Exception&) {
             // The queue is gone, and the level with it: nothing is left to let go of.
-            cb->ice_response();
+            answer->give();
         }
     }
     void getPlayerEncoding_async(const GameServer::AMD_LevelSession_getPlayerEncodingPtr& cb,
@@ -133,6 +134,27 @@ LevelSessionImpl::LevelSessionImpl(const eng::Handle<LobbyImpl>& lobby, const en
         m_instance->getDatabaseBatch()->add(m_player);
     if (m_metrics)
         m_metrics->attach();
+}
+
+LevelSessionEndAnswer::LevelSessionEndAnswer(const GameServer::AMD_LevelSession_destroyPtr& callback)
+    : m_callback(callback) {}
+
+LevelSessionEndAnswer::~LevelSessionEndAnswer() { give(); }
+
+void LevelSessionEndAnswer::give() {
+    GameServer::AMD_LevelSession_destroyPtr callback;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        callback.swap(m_callback);
+    }
+    if (!callback)
+        return;
+    try {
+        callback->ice_response();
+    } catch (const std::exception& e) {
+        // The session service is gone (the server stops): nobody waits for the answer any more.
+        ENG_LOG_DEBUG(lobbyLogger, "the end of a level session could not be answered: %s", e.what());
+    }
 }
 
 LevelSessionImpl::~LevelSessionImpl() {}
@@ -295,6 +317,19 @@ void LevelSessionImpl::pinged(bool cancelled) {
     ping();
 }
 
+template <class Step>
+void LevelSessionImpl::endStep(const char* what, const Step& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        ENG_LOG_ERROR(lobbyLogger, "%s: %s failed as the session of playerId=`%s' ended: %s", m_lobby->getLobbyId(),
+                      what, getUserId(), e.what());
+    } catch (...) {
+        ENG_LOG_ERROR(lobbyLogger, "%s: %s failed as the session of playerId=`%s' ended", m_lobby->getLobbyId(), what,
+                      getUserId());
+    }
+}
+
 void LevelSessionImpl::destroy(bool keep) {
     if (m_destroyed)
         return;
@@ -302,12 +337,14 @@ void LevelSessionImpl::destroy(bool keep) {
     const std::string lobbyId = m_lobby->getLobbyId();
     ENG_LOG_DEBUG(lobbyLogger, "%s: destroy session playerId=`%s'", lobbyId, getUserId());
     if (m_facade) {
-        m_facade->destroyFacade();
+        const eng::Handle<SessionFacade> facade = m_facade;
         m_facade = nullptr;
+        endStep("the level facade's teardown", [&] { facade->destroyFacade(); });
     }
     if (m_metrics) {
-        m_metrics->detach();
+        const Ice::Instrumentation::ObserverPtr metrics = m_metrics;
         m_metrics = nullptr;
+        endStep("the metrics' detach", [&] { metrics->detach(); });
     }
     if (m_observer) {
         try {
@@ -317,36 +354,65 @@ void LevelSessionImpl::destroy(bool keep) {
         }
     }
     if (!keep)
-        m_player->setCurrentLevel("", "", GameServer::LevelManagerPrx());
+        endStep("forgetting the player's place",
+                [&] { m_player->setCurrentLevel("", "", GameServer::LevelManagerPrx()); });
     if (m_level) {
-        m_level->leave(m_player, keep);
+        endStep("the level's leave", [&] { m_level->leave(m_player, keep); });
+        // Whatever the level did, the session service gets the record as it stands.
         if (m_bridge)
-            m_sessionBridge->leaveLevel(lobbyId, m_player->toJSON(), m_level->isEnding());
+            endStep("handing the record back", [&] {
+                m_sessionBridge->leaveLevel(lobbyId, m_player->toJSON(), m_level->isEnding());
+            });
     }
     // The level takes out the records of the players in it; a player who never got that far
     // must not stay in the batch, where a later write of this copy could overwrite the record
     // of the player's next session.
     if (m_instance->getDatabaseBatch())
-        m_instance->getDatabaseBatch()->remove(std::vector<eng::Handle<Database::Object> >(1, m_player), nullptr);
+        endStep("leaving the database batch", [&] {
+            m_instance->getDatabaseBatch()->remove(std::vector<eng::Handle<Database::Object> >(1, m_player), nullptr);
+        });
     withdrawServants();
 }
 
-void LevelSessionImpl::requestEnd(bool cancelled, const GameServer::AMD_LevelSession_destroyPtr& callback, bool keep) {
-    m_lobby->requestDestroy(cancelled, this, keep);
+void LevelSessionImpl::requestEnd(bool cancelled, const std::shared_ptr<LevelSessionEndAnswer>& answer, bool keep) {
+    try {
+        m_lobby->requestDestroy(cancelled, this, keep);
+    } catch (const std::exception& e) {
+        ENG_LOG_ERROR(lobbyLogger, "%s: the end of the session of playerId=`%s' failed: %s", m_lobby->getLobbyId(),
+                      getUserId(), e.what());
+    } catch (...) {
+        ENG_LOG_ERROR(lobbyLogger, "%s: the end of the session of playerId=`%s' failed", m_lobby->getLobbyId(),
+                      getUserId());
+    }
     // Once the session service has what the level sent it for this player, the end is answered:
     // whoever waits for it reads the player's records after it.
-    m_sessionBridge->whenSettled([callback] { callback->ice_response(); });
+    if (!m_sessionBridge->whenSettled([answer] { answer->give(); }))
+        ENG_LOG_DEBUG(lobbyLogger, "%s: the end of the session of playerId=`%s' is answered once the session service "
+                      "has answered the level's calls under way", m_lobby->getLobbyId(), getUserId());
 }
 
 void LevelSessionImpl::withdrawServants() {
+    const Ice::ObjectAdapterPtr adapter = m_instance->getPrivateAdapter();
     try {
         if (m_connection)
             m_servantLocator->remove(m_connection);
-        m_instance->getPrivateAdapter()->remove(m_selfId);
     } catch (const Ice::ObjectAdapterDeactivatedException&) {
         // The server is shutting down: its adapters let go of every servant.
     } catch (const Ice::NotRegisteredException&) {
     }
+    // The session service may end this session after the level did (QUIT LEVEL, the lobby's
+    // maintenance), while calls that change the player's records are still on their way to it. An
+    // end that found no servant would be taken for one with nothing left to hand back, and those
+    // calls would reach an ended session: so the servant stays until they are answered, and the
+    // end that comes meanwhile is answered after them.
+    const Ice::Identity id = m_selfId;
+    m_sessionBridge->whenSettled([adapter, id] {
+        try {
+            adapter->remove(id);
+        } catch (const Ice::LocalException&) {
+            // Deactivated (the server is shutting down) or gone already.
+        }
+    });
 }
 
 void LevelSessionImpl::leave() {

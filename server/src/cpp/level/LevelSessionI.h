@@ -31,6 +31,8 @@
 #include <IceUtil/Time.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,25 @@ public:
                                                   const eng::Handle<SessionBridge>& bridge) = 0;
 };
 
+// The answer to the session service's end of a level session, given once: by `give`, or, should
+// every holder let go of it unanswered (a task dropped, a failure on the way), by the last one.
+// The session service waits for it before a login of the player reads the records, and the
+// server's stop waits for every dispatch: an end left unanswered would hold both.
+class LevelSessionEndAnswer {
+public:
+    explicit LevelSessionEndAnswer(const GameServer::AMD_LevelSession_destroyPtr& callback);
+    ~LevelSessionEndAnswer();
+    LevelSessionEndAnswer(const LevelSessionEndAnswer&) = delete;
+    LevelSessionEndAnswer& operator=(const LevelSessionEndAnswer&) = delete;
+
+    // Answers the end, unless it was answered already. Never throws.
+    void give();
+
+private:
+    std::mutex m_mutex;
+    GameServer::AMD_LevelSession_destroyPtr m_callback;
+};
+
 class LevelSessionImpl : public PlayerSession {
 public:
     // Serves the session's tie on the instance's nameless adapter and adds the record to the
@@ -104,12 +125,17 @@ public:
     void pinged(bool cancelled);
     // Ends the session once: the facade goes, the client is told, the level lets go of the
     // player and the bridge gets the record (leaveLevel). Without `keep` the record forgets
-    // where the player was. The servants are withdrawn.
+    // where the player was. The servants are withdrawn: the client's at once, the session
+    // service's once the bridge has answered every call that changes the player's records, so
+    // that the service's end, should it come after this one, still waits for them. A step that
+    // fails is logged (Error) and the others still run: a member left half ended would stay in
+    // its lobby, and its record would never reach the session service.
     void destroy(bool keep);
     // The session service's end of the session, as a task of the level's queue: destroy through
     // the lobby, answered once the session bridge has answered every call that changes the
-    // player's records (SessionBridge.h).
-    void requestEnd(bool cancelled, const GameServer::AMD_LevelSession_destroyPtr& callback, bool keep);
+    // player's records (SessionBridge.h). Answered on every path: a failure on the way is logged
+    // once (Error) and the end is answered all the same.
+    void requestEnd(bool cancelled, const std::shared_ptr<LevelSessionEndAnswer>& answer, bool keep);
     // The facade was destroyed by its client: the lobby drops the member without a rejoin place.
     void leave();
     // The lobby's maintenance dropped the level: the member has no facade until the next level.
@@ -173,6 +199,9 @@ private:
     void toObserver(const Send& send);
     void reportFailure(const std::string& reason);
     void withdrawServants();
+    // Runs one step of the session's end; a failure is logged (Error, naming `what`) and swallowed.
+    template <class Step>
+    void endStep(const char* what, const Step& step);
 
     eng::Handle<LobbyImpl> m_lobby;
     eng::Handle<LSInstance> m_instance;

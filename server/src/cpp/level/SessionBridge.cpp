@@ -45,15 +45,16 @@ void SessionBridge::leaveLevel(const std::string& lobbyId, const std::string& re
     counted([&](const Ice::CallbackPtr& answer) { m_proxy->begin_leaveLevel(lobbyId, record, completed, answer); });
 }
 
-void SessionBridge::whenSettled(const std::function<void()>& settled) {
+bool SessionBridge::whenSettled(const std::function<void()>& settled) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_underWay > 0) {
             m_settled.push_back(settled);
-            return;
+            return false;
         }
     }
     settled();
+    return true;
 }
 
 void SessionBridge::answered() {

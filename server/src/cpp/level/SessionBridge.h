@@ -36,9 +36,9 @@ public:
     // The player's record as the level leaves it.
     void leaveLevel(const std::string& lobbyId, const std::string& record, bool completed);
 
-    // Runs `settled` once no counted call is under way: at once when none is, or on the thread of
-    // the last answer.
-    void whenSettled(const std::function<void()>& settled);
+    // Runs `settled` once no counted call is under way: at once when none is (true), or on the
+    // thread of the last answer (false).
+    bool whenSettled(const std::function<void()>& settled);
 
     // Used by the answers.
     void answered();
