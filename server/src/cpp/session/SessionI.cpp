@@ -676,18 +676,14 @@ void SessionI::handedBack() {
     if (closeHandBack()) ENG_LOG_DEBUG(sessionILogger, "%s: the level let go of the ended session's player", who());
 }
 
-bool SessionI::awaitHandBack(const IceUtil::Time& bound) {
+bool SessionI::awaitHandBack(const std::chrono::steady_clock::time_point& until) {
     {
         std::unique_lock<std::mutex> lock(m_handBackMutex);
-        if (m_handBackOver.wait_for(lock, std::chrono::microseconds(bound.toMicroSeconds()),
-                                    [this] { return !m_handingBack; }))
-            return true;
+        if (m_handBackOver.wait_until(lock, until, [this] { return !m_handingBack; })) return true;
     }
     Lock lock(m_mutex);
-    if (!closeHandBack()) return true;
-    ENG_LOG_WARN(sessionILogger, "%s: the level of the ended session did not let go of the player within %d s; what it "
-                 "hands back later is not kept", who(), static_cast<int>(bound.toSeconds()));
-    return false;
+    // The level may have answered since the wait ended.
+    return !closeHandBack();
 }
 
 bool SessionI::endedBefore(const char* what) const {

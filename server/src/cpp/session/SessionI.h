@@ -47,6 +47,7 @@
 #include <IceUtil/RecMutex.h>
 #include <IceUtil/Time.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -160,11 +161,11 @@ public:
     bool callsBackOn(const Ice::ConnectionPtr& connection) const;
     // Destroyed, or ended by a newer login.
     bool hasEnded() const;
-    // Once ended: waits, at most `bound`, until the level session that the end let go of has
-    // answered its end, by which the session holds what the level handed back. True when that
+    // Once ended: waits, until `until` at the latest, for the level session that the end let go of
+    // to answer its end, by which the session holds what the level handed back. True when that
     // came (or there was nothing to wait for); otherwise the session stops keeping what its level
-    // hands it, from now on, and a Warn says so.
-    bool awaitHandBack(const IceUtil::Time& bound);
+    // hands it, from now on. Takes the session mutex only once the wait is over.
+    bool awaitHandBack(const std::chrono::steady_clock::time_point& until);
     // Ended, with its level's hand-back still awaited.
     bool isHandingBack() const;
     // The level session's end was answered (or failed): the hand-back is over.

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 static eng::Logger sessionManagerILogger("com.corvane.server.session.SessionManagerI", "server/src/cpp/session/SessionManagerI");
@@ -541,23 +542,61 @@ GameContract::SessionPrx SessionManagerImpl::create(const Database::AccountHandl
     return proxy;
 }
 
+// One login's hold of its user's turn: logins of one user run one after the other.
+class SessionManagerImpl::TurnOfUser {
+public:
+    TurnOfUser(SessionManagerImpl& manager, const std::string& key) : m_manager(manager), m_key(key) {
+        {
+            IceUtil::Mutex::Lock lock(m_manager.m_turnsMutex);
+            std::shared_ptr<UserTurn>& turn = m_manager.m_turns[key];
+            if (!turn) turn = std::make_shared<UserTurn>();
+            ++turn->holders;
+            m_turn = turn;
+        }
+        m_turn->mutex.lock();
+    }
+    ~TurnOfUser() {
+        m_turn->mutex.unlock();
+        IceUtil::Mutex::Lock lock(m_manager.m_turnsMutex);
+        if (--m_turn->holders == 0) m_manager.m_turns.erase(m_key);
+    }
+    TurnOfUser(const TurnOfUser&) = delete;
+    TurnOfUser& operator=(const TurnOfUser&) = delete;
+
+private:
+    SessionManagerImpl& m_manager;
+    const std::string m_key;
+    std::shared_ptr<UserTurn> m_turn;
+};
+
 GameContract::SessionPrx SessionManagerImpl::login(const std::string& userId, bool keepCase,
                                                    const Glacier2::IdentitySetPrx& identitySet,
                                                    const Ice::IPConnectionInfoPtr& connectionInfo,
                                                    const Ice::ConnectionPtr& loginConnection, bool localPlay,
                                                    const IceUtil::Time& requestStarted) {
+    const TurnOfUser turn(*this, keepCase ? userId : lowerCase(userId));
+    StoredRecords records;
+    bool readAgain = false;
+    std::vector<SessionIPtr> handingBack;
+    {
+        IceUtil::Mutex::Lock lock(m_loginMutex);
+        // A session of the user that lives, or whose level still hands back, as the records are
+        // read may write them after the read, even if it has gone by the time the older sessions
+        // end below.
+        const bool sessionsBefore = hasSessionsOf(userId, keepCase);
+        // What the login starts from is read before anything changes: a record that cannot be read
+        // refuses the login here, and the user's older session lives on, untold.
+        records = readRecords(userId, keepCase, localPlay);
+        // So is a damaged file that cannot be kept aside: the copies are made before anything ends.
+        setAsideDamaged(records, nullptr);
+        readAgain = endSessionsOf(userId, keepCase, loginConnection, handingBack) || sessionsBefore;
+    }
+    // The older sessions have ended; their levels hand back what they hold of the player before
+    // the records are read again, so that the new session starts from the newest of them. Other
+    // players' logins go on meanwhile.
+    awaitHandBacks(userId, handingBack);
     IceUtil::Mutex::Lock lock(m_loginMutex);
-    // A session of the user that lives, or whose level still hands back, as the records are read
-    // may write them after the read, even if it has gone by the time the older sessions end below.
-    const bool sessionsBefore = hasSessionsOf(userId, keepCase);
-    // What the login starts from is read before anything changes: a record that cannot be read
-    // refuses the login here, and the user's older session lives on, untold.
-    StoredRecords records = readRecords(userId, keepCase, localPlay);
-    // So is a damaged file that cannot be kept aside: the copies are made before anything ends.
-    setAsideDamaged(records, nullptr);
-    // The older sessions end, and their levels hand back what they hold of the player, before the
-    // records are read again: the new session starts from the newest of them.
-    if (endSessionsOf(userId, keepCase, loginConnection) || sessionsBefore) {
+    if (readAgain) {
         StoredRecords newest;
         try {
             newest = readRecords(userId, keepCase, localPlay);
@@ -591,9 +630,10 @@ bool SessionManagerImpl::hasSessionsOf(const std::string& userId, bool keepCase)
 }
 
 bool SessionManagerImpl::endSessionsOf(const std::string& userId, bool keepCase,
-                                       const Ice::ConnectionPtr& loginConnection) {
+                                       const Ice::ConnectionPtr& loginConnection,
+                                       std::vector<SessionIPtr>& handingBack) {
     const auto ownedByUser = [&](const SessionIPtr& session) { return ownedBy(session, userId, keepCase); };
-    bool ended = false;
+    bool any = false;
     for (const SessionIPtr& session : m_instance->getSessions()) {
         if (!ownedByUser(session)) continue;
         // The same client logging in again on its connection gets no notice: it left that session
@@ -602,15 +642,25 @@ bool SessionManagerImpl::endSessionsOf(const std::string& userId, bool keepCase,
         ENG_LOG_INFO(sessionManagerILogger, "%s: a new login ends the session before it (%s)%s", userId,
                      session->describe(), sameClient ? "" : "; its client is told");
         session->endForNewerLogin(!sameClient);
-        ended = true;
+        any = true;
     }
     // Sessions ended here or just before (a logout, a reap) whose levels still let go of the player.
     for (const SessionIPtr& session : m_instance->getEndingSessions()) {
         if (!ownedByUser(session)) continue;
-        session->awaitHandBack(HAND_BACK_WAIT);
-        ended = true;
+        handingBack.push_back(session);
+        any = true;
     }
-    return ended;
+    return any;
+}
+
+void SessionManagerImpl::awaitHandBacks(const std::string& userId, const std::vector<SessionIPtr>& sessions) {
+    const std::chrono::steady_clock::time_point until =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(HAND_BACK_WAIT.toMicroSeconds());
+    for (const SessionIPtr& session : sessions) {
+        if (session->awaitHandBack(until)) continue;
+        ENG_LOG_WARN(sessionManagerILogger, "%s: the level of the ended session did not let go of the player within "
+                     "%d s; what it hands back later is not kept", userId, static_cast<int>(HAND_BACK_WAIT.toSeconds()));
+    }
 }
 
 void SessionManagerImpl::reap(const CheckSessionTaskPtr& task, const SessionIPtr& session) {

@@ -17,15 +17,25 @@
 // login with nothing set aside, written or ended.
 //
 // One live session per user: a login of a user who has a live session (a reconnect before the
-// old session was reaped, a second machine) ends that session, under the login lock, once the
-// records have read, and waits (5 s at most) until the old session's level has let go of the
-// player and handed back its copy of the record and what it gave the player as it did (lives,
+// old session was reaped, a second machine) ends that session once the records have read, and
+// waits (5 s at most, for all such sessions together) until the old session's level has let go of
+// the player and handed back its copy of the record and what it gave the player as it did (lives,
 // coins; SessionI::awaitHandBack). Only then does it read the records again, so that the new
 // session starts from the newest of them and the old one writes nothing more over it
 // (SessionI::endForNewerLogin). A session ended just before by a logout or the reaper is waited
 // for the same way. The old session's client is told with loggedOut, unless it is the very client
 // that logs in: one that calls back on the connection the login came on, where the notice would
 // reach its new session.
+//
+// Logins of one user take turns (the user's turn, by the account key), so that two of them make
+// one account and the later one ends the earlier's session. The reads, writes and the making of
+// sessions of every login are serialised by the login lock, which is never held while a login
+// waits for a level: one player's level that does not let go keeps no other player waiting.
+//
+// Left open: a login whose first read succeeds, whose older session is then ended, and whose
+// second read fails (an I/O error in between) is refused after the older session has ended. Its
+// client was told loggedOut; the new one gets the refusal with the reason. Nothing is lost: what
+// the ended session and its level kept is on disk or kept for a retry, and the next login reads it.
 //
 // No damaged record keeps the player out. A record file whose bytes make no record (or something
 // other than a file in its place) is set aside as "<file>.damaged" (or ".damaged.2" and so on,
@@ -64,6 +74,8 @@
 #include <json/json.h>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,21 +185,26 @@ public:
                                     const Ice::IPConnectionInfoPtr& connectionInfo, bool localPlay = false,
                                     const IceUtil::Time& requestStarted = IceUtil::Time());
 
-    // A login of `userId` as a whole, under the login lock: reads the records (readRecords), ends
-    // the user's older sessions (endSessionsOf) and, when there were any, reads them again; keeps
-    // them (keepRecords) and builds the session (create). `loginConnection`: the connection the
-    // login request came on, or null. Glacier2::CannotCreateSessionException when no session can
-    // be had.
+    // A login of `userId` as a whole, in the user's turn: reads the records (readRecords), ends
+    // the user's older sessions (endSessionsOf), waits for their levels (awaitHandBacks) and, when
+    // there were any, reads them again; keeps them (keepRecords) and builds the session (create).
+    // All but the wait under the login lock. `loginConnection`: the connection the login request
+    // came on, or null. Glacier2::CannotCreateSessionException when no session can be had.
     GameContract::SessionPrx login(const std::string& userId, bool keepCase, const Glacier2::IdentitySetPrx& identitySet,
                                    const Ice::IPConnectionInfoPtr& connectionInfo,
                                    const Ice::ConnectionPtr& loginConnection, bool localPlay,
                                    const IceUtil::Time& requestStarted = IceUtil::Time());
     // Ends every live session of the user (by the account key: lower case unless `keepCase`);
-    // their clients hear loggedOut, but for a client that calls back on `loginConnection`. Then
-    // waits for the user's ended sessions, these and any that ended before, to hold what their
-    // levels hand back (SessionI::awaitHandBack, 5 s at most each). True when there was any. The
-    // caller holds the login lock, or logs in no one else.
-    bool endSessionsOf(const std::string& userId, bool keepCase, const Ice::ConnectionPtr& loginConnection);
+    // their clients hear loggedOut, but for a client that calls back on `loginConnection`.
+    // `handingBack` gets the user's ended sessions, these and any that ended before, whose levels
+    // still hand back what they hold of the player. True when there was any session of the user,
+    // live or ending. Waits for nothing. The caller holds the login lock, or logs in no one else.
+    bool endSessionsOf(const std::string& userId, bool keepCase, const Ice::ConnectionPtr& loginConnection,
+                       std::vector<SessionIPtr>& handingBack);
+    // Waits until each of the sessions holds what its level hands back (SessionI::awaitHandBack),
+    // 5 s at most for all of them together; a Warn names the user when one did not. Holds no lock
+    // of the manager's.
+    void awaitHandBacks(const std::string& userId, const std::vector<SessionIPtr>& sessions);
     // Whether the user has a live session, or an ended one whose level still hands back.
     bool hasSessionsOf(const std::string& userId, bool keepCase) const;
 
@@ -230,9 +247,18 @@ private:
     const eng::Handle<SSInstance> m_instance;
     const eng::Handle<eng::Clock> m_clock;
     const Metrics::SessionManagerObserverPtr m_observer;
-    // Held across a whole login: the reads, the end of the user's older sessions and the wait for
-    // their levels, finding or making the account, so that two logins of one user make one account
-    // and the later one ends the earlier's session. Taken before a session's mutex.
+    // The turn of one user's logins: held across a whole login of that user, the wait for the
+    // levels of its ended sessions included.
+    struct UserTurn {
+        std::mutex mutex;
+        int holders = 0; // logins holding or awaiting the turn, under m_turnsMutex
+    };
+    class TurnOfUser;
+    IceUtil::Mutex m_turnsMutex;
+    std::map<std::string, std::shared_ptr<UserTurn> > m_turns; // by account key
+    // Held across a login's reads, the end of the user's older sessions, finding or making the
+    // account and the making of the session, but never across the wait for a level. Taken inside
+    // the user's turn, and before a session's mutex.
     IceUtil::Mutex m_loginMutex;
     IceUtil::Mutex m_tasksMutex;
     std::map<CheckSessionTask*, CheckSessionTaskPtr> m_tasks;
