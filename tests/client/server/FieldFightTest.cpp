@@ -7,6 +7,7 @@
 // bites aimed at its hero as the game's client does (an idle hero is hit by every bite) and
 // strikes. The level runs on real time, which the test moves past the lobby's countdown: only
 // then does the level open, the wolf hunt and the fight count.
+#include "DispatchGate.h"
 #include "HostFixture.h"
 #include "LevelOpening.h"
 #include "LocalClient.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <future>
@@ -93,6 +95,27 @@ private:
     std::function<void()> m_call;
 };
 
+// A facade of the server's own whose teardown, once `failing` is set, throws after it has done
+// its work: a level that fails as it lets go of the player.
+class FailingTeardown : public LevelServer::SessionFacade {
+public:
+    FailingTeardown(const eng::Handle<LevelServer::SessionFacade>& facade, const std::atomic<bool>& failing)
+        : m_facade(facade), m_failing(failing) {}
+    Ice::ObjectPtr createServant() override { return m_facade->createServant(); }
+    void destroyFacade() override {
+        m_facade->destroyFacade();
+        if (m_failing) throw std::runtime_error("the facade's teardown broke down");
+    }
+    void ping() override { m_facade->ping(); }
+    void reviveCharacter(const std::string& characterId) override { m_facade->reviveCharacter(characterId); }
+    bool isSubscriptionLost() const override { return m_facade->isSubscriptionLost(); }
+    GameContract::LevelCallbackPrx getLevelCallback() const override { return m_facade->getLevelCallback(); }
+
+private:
+    const eng::Handle<LevelServer::SessionFacade> m_facade;
+    const std::atomic<bool>& m_failing;
+};
+
 // The server's own facades, and the task queue of the level they were made for.
 class QueueOfTheLevel : public LevelServer::SessionFacadeFactory {
 public:
@@ -106,12 +129,16 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_queue = level->getTaskQueue();
         }
-        return m_facades->makeFacade(instance, session, level, player, connection, bridge);
+        return new FailingTeardown(m_facades->makeFacade(instance, session, level, player, connection, bridge),
+                                   failingTeardowns);
     }
     eng::Handle<LevelServer::GameTaskQueue> levelQueue() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_queue;
     }
+
+    // Set: the facades' teardowns throw (FailingTeardown).
+    std::atomic<bool> failingTeardowns{false};
 
 private:
     const eng::Handle<LevelServer::SessionFacadeFactory> m_facades{new LevelServer::LevelFacadeFactory()};
@@ -125,6 +152,7 @@ protected:
     void SetUp() override {
         host.services = new LevelServer::LevelServices(facades);
         host.levelClock = clock;
+        host.observer = heldLives;
         client.reset(new LocalClient(host.start()));
         client->login(hosttest::USER, hosttest::secret());
         client->initialize("Ada");
@@ -155,6 +183,41 @@ protected:
 
     void openTheLevel() { hosttest::openTheLevel(*clock, log.capture, {client.get()}); }
 
+    // The hero falls and the player presses CHECKPOINT: the level takes a life, and the session
+    // service's dispatch of it is held in `onItsWay` until the test opens it.
+    void takeALifeHeldOnItsWay(testsupport::Gate& onItsWay) {
+        ASSERT_NO_FATAL_FAILURE(openTheLevel());
+        facade->publishHealth(0, "");
+        ASSERT_TRUE(pingThroughTheLevel()) << "the level never took the fall";
+        heldLives->holdNext(onItsWay.passage());
+        facade->loadLastCheckpoint();
+        ASSERT_TRUE(onItsWay.waitEntered()) << "the level never took the life";
+    }
+
+    // A life taken and held on its way to the session service; `quitFirst`: QUIT LEVEL then. A login
+    // from elsewhere ends the session; once the end of the player's level session waits for the
+    // life (or the login, which must wait for that end, is over without it), the life goes on. The
+    // new session must start with it taken.
+    void lifeOnItsWayReachesTheNewSession(bool quitFirst) {
+        testsupport::Gate onItsWay;
+        ASSERT_NO_FATAL_FAILURE(takeALifeHeldOnItsWay(onItsWay));
+        // QUIT LEVEL is answered once the level has let go of the player.
+        if (quitFirst) facade->destroy();
+        LocalClient elsewhere(LevelServer::collocatedServerPort());
+        std::future<void> login =
+            std::async(std::launch::async, [&] { elsewhere.login(hosttest::USER, hosttest::secret()); });
+        ASSERT_TRUE(client->events->waitForPrefix("loggedOut"));
+        ASSERT_TRUE(localclient::eventually([&] {
+            return log.capture.contains("is answered once the session service has answered the level's calls under "
+                                        "way") ||
+                   login.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        })) << "the level session's end was never asked for";
+        onItsWay.open();
+        login.get();
+        EXPECT_EQ(2, elsewhere.initialize("Ada").variables.lives);
+        EXPECT_FALSE(log.capture.contains("did not let go of the player"));
+    }
+
     // The hero stands at (x, z), as its client reports after a move. A request that follows a
     // placement of the hero (its entry, or this one) is dropped, so the client says it twice.
     void standAt(float x, float z) {
@@ -184,6 +247,7 @@ protected:
     testsupport::ScopedLogLevel lobbyLog{"com.corvane.server.lobby", eng::LEVEL_DEBUG};
     eng::Handle<hosttest::SkippingClock> clock{new hosttest::SkippingClock()};
     eng::Handle<QueueOfTheLevel> facades{new QueueOfTheLevel()};
+    const hosttest::DispatchGatePtr heldLives{new hosttest::DispatchGate("adjustLives")};
     hosttest::Host host;
     std::unique_ptr<LocalClient> client;
     GameContract::LevelFacadePrx facade;
@@ -350,27 +414,38 @@ TEST_F(FieldFight, AHeroThatDodgesEveryBiteStandsAndThreeStrikesDriveTheWolfOut)
     EXPECT_EQ((GameContract::IntSeqSeq{{3, 3, 0}}), client->events->stats->statValues);
 }
 
-// The death menu's CHECKPOINT, pressed as a login of the same player from elsewhere ends the
-// session: the level takes the life as it lets go of the player, and the session that the login
-// makes starts with it taken (a fresh account holds 3).
+// The death menu's CHECKPOINT, then a login of the same player from elsewhere: the life that the
+// level takes is still on its way to the session service as the login ends the session (held
+// there until the level session's end has begun). The end is answered only once the session
+// service holds it, so the session that the login makes starts with it taken (a fresh account
+// holds 3).
 TEST_F(FieldFight, ALifeTakenAsALoginFromElsewhereEndsTheSessionIsGoneFromTheNewSession) {
+    lifeOnItsWayReachesTheNewSession(false);
+}
+
+// The same when QUIT LEVEL had the level let go of the player before the login: the level
+// session's end, which comes after, still waits for the life.
+TEST_F(FieldFight, ALifeOnItsWayWhenTheLevelLetGoFirstReachesTheNewSession) { lifeOnItsWayReachesTheNewSession(true); }
+
+// A level that fails as it lets go of the player (the facade's teardown throws): the failure is
+// logged once, the rest of the end goes on (the life taken reaches the new session), the login
+// from elsewhere waits for no level that would never answer, and the server's stop returns.
+TEST_F(FieldFight, ALevelThatFailsAsItLetsGoStillAnswersTheEndAndTheServerStops) {
     ASSERT_NO_FATAL_FAILURE(openTheLevel());
     facade->publishHealth(0, "");
     ASSERT_TRUE(pingThroughTheLevel()) << "the level never took the fall";
-    // The level is held while the login ends the session, with the CHECKPOINT waiting on its queue
-    // ahead of the level session's end: the life is taken from a session that has ended.
-    testsupport::Gate gate;
-    const std::function<void()> pass = gate.passage();
-    facades->levelQueue()->execute(new QueuedCall([pass] { pass(); }));
-    ASSERT_TRUE(gate.waitEntered());
     facade->loadLastCheckpoint();
+    ASSERT_TRUE(client->events->waitForPrefix("addLives ")) << "the level never took the life";
+    facades->failingTeardowns = true;
     LocalClient elsewhere(LevelServer::collocatedServerPort());
-    std::future<void> login =
-        std::async(std::launch::async, [&] { elsewhere.login(hosttest::USER, hosttest::secret()); });
-    ASSERT_TRUE(client->events->waitForPrefix("loggedOut"));
-    gate.open();
-    login.get();
+    elsewhere.login(hosttest::USER, hosttest::secret());
     EXPECT_EQ(2, elsewhere.initialize("Ada").variables.lives);
+    EXPECT_FALSE(log.capture.contains("did not let go of the player"));
+    EXPECT_FALSE(log.capture.contains("uncaught exception"));
+    EXPECT_EQ(1u, log.capture.count("the level facade's teardown failed as the session of playerId=`s:42' ended: "
+                                    "the facade's teardown broke down"));
+    testsupport::Watchdog watch("the in-process server's stop");
+    host.stop();
 }
 
 // While the lobby counts down nothing is won or lost: strikes at the wolf are shown as misses and

@@ -49,6 +49,7 @@ public:
         options.port = port;
         options.levelManagerServices = services;
         options.levelClock = levelClock;
+        options.observer = observer;
         init.properties = Ice::createProperties();
         init.properties->setProperty("Ice.ACM.Client.Timeout", "0");
         init.properties->setProperty("Ice.ACM.Client.Close", "0");
@@ -70,6 +71,8 @@ public:
     eng::Handle<LevelServer::LevelManagerServices> services;
     // What the levels and lobbies measure time on; null: the monotonic clock.
     eng::Handle<eng::Clock> levelClock;
+    // What the server's Ice runtime reports to (DispatchGate.h); null: nothing.
+    Ice::Instrumentation::CommunicatorObserverPtr observer;
 
 private:
     testsupport::TempDir m_dir;

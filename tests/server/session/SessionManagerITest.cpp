@@ -1055,6 +1055,55 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
     }
 }
 
+// One player's level that does not let go keeps only that player's next login waiting: while it
+// waits, another player logs in, plays and logs out, and once the level lets go the waiting login
+// goes on with what it handed back.
+TEST_F(SessionManagerTest, ALevelThatHoldsOnePlayersEndKeepsNoOtherPlayerWaiting) {
+    const std::string& secret = SessionServerFixture::secret();
+    SessionServerFixture server(dbFolder(), 1, {{"s:42", secret}, {"s:7", secret}});
+    Client first(server.endpoint());
+    first.login("s:42", secret);
+    first.initialize();
+    const SessionServer::SessionIPtr earlier = server.session();
+    ASSERT_TRUE(earlier);
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    first.session->createLobby("level.meadow", false, true, false, factory, token);
+    const IceUtil::Handle<FakeLevelSession> seat = server.fakes[0]->levelSessionServant;
+    std::mutex mutex;
+    GameServer::AMD_LevelSession_destroyPtr ending;
+    {
+        std::lock_guard<std::mutex> lock(seat->mutex);
+        seat->onDestroy = [&](const GameServer::AMD_LevelSession_destroyPtr& cb) {
+            std::lock_guard<std::mutex> held(mutex);
+            ending = cb;
+        };
+    }
+    const GameServer::SessionCallbackBridgePrx bridge = earlier->getBridgeProxy();
+
+    Client elsewhere(server.endpoint());
+    std::future<void> waiting = std::async(std::launch::async, [&] { elsewhere.login("s:42", secret); });
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> held(mutex);
+        return ending ? true : false;
+    })) << "the level session was never ended";
+
+    Client other(server.endpoint());
+    other.login("s:7", secret);
+    other.initialize();
+    other.session->getLevels();
+    other.logout();
+    // The other player was through long before the waiting login would give up on the level.
+    EXPECT_NE(std::future_status::ready, waiting.wait_for(std::chrono::seconds(0)));
+
+    bridge->adjustLives(-1);
+    ending->ice_response();
+    waiting.get();
+    elsewhere.initialize();
+    EXPECT_EQ(first.currentVariables.lives - 1, elsewhere.currentVariables.lives);
+    EXPECT_FALSE(capture.contains("did not let go of the player"));
+}
+
 // A first login whose writes fail comes in all the same; the retries write the player before the
 // account that names it, so that an account never names a player that is not on disk.
 TEST_F(SessionManagerTest, AFirstLoginWritesThePlayerBeforeTheAccount) {

@@ -100,6 +100,7 @@ void startCollocatedServer(Ice::InitializationData& init, const Ice::LoggerPtr& 
     Ice::InitializationData data;
     data.properties = init.properties;
     data.logger = serverLogger;
+    data.observer = options.observer;
 
     const Ice::PropertiesPtr& properties = data.properties;
     const std::string databaseFolder = serverDatabaseFolder();

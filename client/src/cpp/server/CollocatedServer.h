@@ -29,6 +29,7 @@
 #include <GameContract/Session.h>
 
 #include <Ice/Initialize.h>
+#include <Ice/Instrumentation.h>
 #include <Ice/Logger.h>
 
 #include <string>
@@ -59,6 +60,9 @@ struct CollocatedServerOptions {
     eng::Handle<eng::Clock> levelClock;
     // What the level manager builds levels and lobbies with; null: the server's own.
     eng::Handle<LevelManagerServices> levelManagerServices;
+    // What the server's Ice runtime reports its connections, invocations and dispatches to; null:
+    // nothing. Tests watch, or hold, a request between the level server and the session server.
+    Ice::Instrumentation::CommunicatorObserverPtr observer;
 };
 
 // Starts the server. `init.properties` is written into (the settings of the server, among them
