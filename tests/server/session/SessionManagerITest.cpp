@@ -1079,6 +1079,17 @@ TEST_F(SessionManagerTest, ALevelThatHoldsOnePlayersEndKeepsNoOtherPlayerWaiting
             ending = cb;
         };
     }
+    // The level lets go: the end is answered, also when the test stops early, since the server's
+    // stop waits for every dispatch.
+    const auto letGo = [&] {
+        GameServer::AMD_LevelSession_destroyPtr answer;
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            answer.swap(ending);
+        }
+        if (answer) answer->ice_response();
+    };
+    const std::shared_ptr<void> letGoOnExit(nullptr, [&](void*) { letGo(); });
     const GameServer::SessionCallbackBridgePrx bridge = earlier->getBridgeProxy();
 
     Client elsewhere(server.endpoint());
@@ -1094,10 +1105,11 @@ TEST_F(SessionManagerTest, ALevelThatHoldsOnePlayersEndKeepsNoOtherPlayerWaiting
     other.session->getLevels();
     other.logout();
     // The other player was through long before the waiting login would give up on the level.
-    EXPECT_NE(std::future_status::ready, waiting.wait_for(std::chrono::seconds(0)));
+    EXPECT_EQ(std::future_status::timeout, waiting.wait_for(std::chrono::seconds(0)))
+        << "the other player's login waited for the first player's level";
 
     bridge->adjustLives(-1);
-    ending->ice_response();
+    letGo();
     waiting.get();
     elsewhere.initialize();
     EXPECT_EQ(first.currentVariables.lives - 1, elsewhere.currentVariables.lives);
