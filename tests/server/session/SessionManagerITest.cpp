@@ -100,6 +100,44 @@ struct HeldRead : Database::WaitingCopies {
     bool released = false;
 };
 
+// While it lives, holds the end of the fake level session `seat` (the level does not let go of the
+// player) until letGo; reached says, within the tests' deadline, that the end was asked for. Going
+// out of scope lets go: the server's stop waits for every dispatch.
+struct HeldEnd {
+    explicit HeldEnd(const IceUtil::Handle<FakeLevelSession>& seat) : seat(seat) {
+        std::lock_guard<std::mutex> lock(seat->mutex);
+        seat->onDestroy = [this](const GameServer::AMD_LevelSession_destroyPtr& cb) {
+            std::lock_guard<std::mutex> held(mutex);
+            ending = cb;
+        };
+    }
+    ~HeldEnd() {
+        {
+            std::lock_guard<std::mutex> lock(seat->mutex);
+            seat->onDestroy = nullptr;
+        }
+        letGo();
+    }
+    bool reached() {
+        return eventually([&] {
+            std::lock_guard<std::mutex> held(mutex);
+            return ending ? true : false;
+        });
+    }
+    // The level answers the end.
+    void letGo() {
+        GameServer::AMD_LevelSession_destroyPtr answer;
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            answer.swap(ending);
+        }
+        if (answer) answer->ice_response();
+    }
+    const IceUtil::Handle<FakeLevelSession> seat;
+    std::mutex mutex;
+    GameServer::AMD_LevelSession_destroyPtr ending;
+};
+
 // The events of a client up to now: a notice sent through its session's bridge comes after
 // anything sent to the client before.
 std::vector<std::string> eventsSoFar(SessionServerFixture& server, Client& client) {
@@ -988,16 +1026,7 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
         GameContract::LobbyFactoryPrx factory;
         Ice::ByteSeq token;
         first.session->createLobby("level.meadow", false, true, false, factory, token);
-        const IceUtil::Handle<FakeLevelSession> seat = server.fakes[0]->levelSessionServant;
-        std::mutex mutex;
-        GameServer::AMD_LevelSession_destroyPtr ending;
-        {
-            std::lock_guard<std::mutex> lock(seat->mutex);
-            seat->onDestroy = [&](const GameServer::AMD_LevelSession_destroyPtr& cb) {
-                std::lock_guard<std::mutex> held(mutex);
-                ending = cb;
-            };
-        }
+        HeldEnd level(server.fakes[0]->levelSessionServant);
         const GameServer::SessionCallbackBridgePrx bridge = earlier->getBridgeProxy();
         const std::string lobbyId = earlier->getLobbyState().lobbyId;
         const Database::PlayerHandle won = new Database::Player(earlier->getPlayer()->toJSON());
@@ -1007,10 +1036,7 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
         Client second(server.endpoint());
         HeldRead held(c.whileRead ? server.connectionManager->getConnection() : nullptr, "ps42");
         std::future<void> login = std::async(std::launch::async, [&] { second.login("s:42", secret); });
-        ASSERT_TRUE(eventually([&] {
-            std::lock_guard<std::mutex> held(mutex);
-            return ending ? true : false;
-        })) << "the level session was never ended";
+        ASSERT_TRUE(level.reached()) << "the level session was never ended";
         if (c.whileRead) {
             // The login has read the account and waits to read the player: the level gives, and
             // its session's end is over, before the login looks for older sessions.
@@ -1018,7 +1044,7 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
             bridge->addCoins(50);
             bridge->adjustLives(-1);
             bridge->leaveLevel(lobbyId, won->toJSON(), true);
-            ending->ice_response();
+            level.letGo();
             EXPECT_TRUE(eventually([&] { return !earlier->isHandingBack(); }));
             held.release();
             login.get();
@@ -1029,7 +1055,7 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
             EXPECT_TRUE(capture.contains("the level of the ended session did not let go of the player within 5 s"));
             // Its bridge is gone: the call finds no servant.
             EXPECT_THROW(bridge->addCoins(50), Ice::LocalException);
-            ending->ice_response();
+            level.letGo();
             second.initialize();
             EXPECT_EQ(coins, server.session()->getAccount()->document()["coins"].asInt());
             continue;
@@ -1040,7 +1066,7 @@ TEST_F(SessionManagerTest, WhatTheLevelOfAnEndedSessionGivesAsItLetsGoReachesThe
             bridge->adjustLives(-1);
             bridge->leaveLevel(lobbyId, won->toJSON(), true);
             EXPECT_NE(std::future_status::ready, login.wait_for(std::chrono::seconds(0)));
-            ending->ice_response();
+            level.letGo();
             login.get();
         }
         second.initialize();
@@ -1069,35 +1095,12 @@ TEST_F(SessionManagerTest, ALevelThatHoldsOnePlayersEndKeepsNoOtherPlayerWaiting
     GameContract::LobbyFactoryPrx factory;
     Ice::ByteSeq token;
     first.session->createLobby("level.meadow", false, true, false, factory, token);
-    const IceUtil::Handle<FakeLevelSession> seat = server.fakes[0]->levelSessionServant;
-    std::mutex mutex;
-    GameServer::AMD_LevelSession_destroyPtr ending;
-    {
-        std::lock_guard<std::mutex> lock(seat->mutex);
-        seat->onDestroy = [&](const GameServer::AMD_LevelSession_destroyPtr& cb) {
-            std::lock_guard<std::mutex> held(mutex);
-            ending = cb;
-        };
-    }
-    // The level lets go: the end is answered, also when the test stops early, since the server's
-    // stop waits for every dispatch.
-    const auto letGo = [&] {
-        GameServer::AMD_LevelSession_destroyPtr answer;
-        {
-            std::lock_guard<std::mutex> held(mutex);
-            answer.swap(ending);
-        }
-        if (answer) answer->ice_response();
-    };
-    const std::shared_ptr<void> letGoOnExit(nullptr, [&](void*) { letGo(); });
+    HeldEnd level(server.fakes[0]->levelSessionServant);
     const GameServer::SessionCallbackBridgePrx bridge = earlier->getBridgeProxy();
 
     Client elsewhere(server.endpoint());
     std::future<void> waiting = std::async(std::launch::async, [&] { elsewhere.login("s:42", secret); });
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> held(mutex);
-        return ending ? true : false;
-    })) << "the level session was never ended";
+    ASSERT_TRUE(level.reached()) << "the level session was never ended";
 
     Client other(server.endpoint());
     other.login("s:7", secret);
@@ -1109,7 +1112,7 @@ TEST_F(SessionManagerTest, ALevelThatHoldsOnePlayersEndKeepsNoOtherPlayerWaiting
         << "the other player's login waited for the first player's level";
 
     bridge->adjustLives(-1);
-    letGo();
+    level.letGo();
     waiting.get();
     elsewhere.initialize();
     EXPECT_EQ(first.currentVariables.lives - 1, elsewhere.currentVariables.lives);
