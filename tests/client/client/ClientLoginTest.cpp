@@ -549,7 +549,8 @@ TEST_F(ClientLoginScripted, ASessionThatCannotBeginIsToldAndLogged) {
         std::string logged;
     } cases[] = {
         {"a server for other versions", testsupport::refuse(GameContract::IncompatibleVersionException()),
-         GameClient::CLIENT_OUT_OF_DATE_MESSAGE, "The server at " + at + " refused the session: it takes no client of version "},
+         GameClient::CLIENT_OUT_OF_DATE_MESSAGE,
+         "The server at " + at + " refused the session: it takes no client of version "},
         {"a failure the call does not declare", testsupport::refuse(GameContract::FriendChatException()),
          "Could not connect to server!", "The session at " + at + " could not begin: Ice::UnknownUserException"},
     };

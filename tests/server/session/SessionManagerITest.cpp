@@ -759,7 +759,8 @@ TEST_F(SessionManagerTest, ADamagedRecordKeepsItsPlaceUntilTheRecordMadeAnewIsOn
         EXPECT_EQ(Database::StringList{"meadow"}, server.session()->getPlayer()->getCompletedLevels());
         EXPECT_EQ(damagedAccount, dir.read("serverDB/as42.damaged"));
         EXPECT_EQ(damagedPlayer, dir.read("serverDB/ps42.damaged"));
-        EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2") || eng::fileExists(dbFolder() + "/ps42.damaged.2"));
+        EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2") ||
+                     eng::fileExists(dbFolder() + "/ps42.damaged.2"));
         if (full) {
             EXPECT_EQ(2u, server.connectionManager->getConnection()->unsavedCount());
             // The game closes before the disk takes them: the mended records are lost, the damaged

@@ -49,7 +49,8 @@ std::string describeEndpoint(const ConnectSettings& settings) {
 std::string describeFailure(const IceUtil::Exception& exception) {
     std::string text = exception.what();
     if (exception.ice_file()) {
-        const std::string position = std::string(exception.ice_file()) + ":" + std::to_string(exception.ice_line()) + ": ";
+        const std::string position =
+            std::string(exception.ice_file()) + ":" + std::to_string(exception.ice_line()) + ": ";
         if (eng::startsWith(text, position)) text.erase(0, position.size());
     }
     if (eng::startsWith(text, "::")) text.erase(0, 2);
