@@ -19,6 +19,7 @@
 #include "panels/PlayMenus.h"
 
 #include "ClientFixture.h"
+#include "client/support/ScriptedSession.h"
 #include "support/MachineLacks.h"
 #include "support/CaptureAppender.h"
 #include "support/RouterProcess.h"
@@ -523,6 +524,48 @@ TEST_F(ClientLogin, AServerThatCannotStartIsReportedAtThePressAndTheNextPressTri
         EXPECT_FALSE(log.hasPrefix("message")) << ::testing::PrintToString(log.lines);
         client->logout();
         ASSERT_TRUE(runUntil([this] { return !client->getSession(); }, 10));
+    }
+}
+
+// A login whose session cannot begin: the session server, a scripted one where the local login
+// goes, refuses the session's initialize. The player is told, and the game's log gets one Warn
+// with where the session was and why it could not begin.
+class ClientLoginScripted : public ClientLogin {
+protected:
+    void SetUp() override {
+        scripted.reset(new testsupport::ScriptedSession());
+        services.localSessionPort = scripted->port();
+        ClientLogin::SetUp();
+    }
+    std::unique_ptr<testsupport::ScriptedSession> scripted;
+};
+
+TEST_F(ClientLoginScripted, ASessionThatCannotBeginIsToldAndLogged) {
+    const std::string at = "localhost, port " + std::to_string(scripted->port());
+    const struct {
+        const char* name;
+        testsupport::Script initialize;
+        std::string message;
+        std::string logged;
+    } cases[] = {
+        {"a server for other versions", testsupport::refuse(GameContract::IncompatibleVersionException()),
+         GameClient::CLIENT_OUT_OF_DATE_MESSAGE,
+         "The server at " + at + " refused the session: it takes no client of version "},
+        {"a failure the call does not declare", testsupport::refuse(GameContract::FriendChatException()),
+         "Could not connect to server!", "The session at " + at + " could not begin: Ice::UnknownUserException"},
+    };
+    Assistant local(false, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted->session->script("initialize", c.initialize);
+        const std::string::size_type logBefore = ClientFixture::log().size();
+        log.lines.clear();
+        client->OnConnect(&local);
+        ASSERT_TRUE(runUntil([this] { return log.hasPrefix("message") && !client->getSession(); }, 20))
+            << ::testing::PrintToString(log.lines);
+        EXPECT_TRUE(log.has("message Error|" + c.message + "|")) << ::testing::PrintToString(log.lines);
+        const std::string written = ClientFixture::log().substr(logBefore);
+        EXPECT_NE(std::string::npos, written.find(": Warn: " + c.logged)) << written;
     }
 }
 

@@ -8,10 +8,12 @@
 #include "network/SessionNotifications.h"
 
 #include "../../slice/SessionTestSupport.h"
+#include "support/CaptureAppender.h"
 #include "support/RouterProcess.h"
 #include "support/Waiting.h"
 
 #include <eng/Exception>
+#include <eng/Logger>
 
 #include <gtest/gtest.h>
 
@@ -292,23 +294,36 @@ TEST_F(DirectLogin, DestroyDuringTheLoginGivesNoConnectedThenDisconnected) {
     EXPECT_TRUE(helper->hasEnded());
 }
 
+// The player sees a message; the game's log, which keeps Warn and above, gets one line with where
+// the login went and why it failed, and never the password.
 TEST_F(DirectLogin, FailedLoginsSayWhyAndLeaveNoCommunicator) {
     sessiontest::Loopback refusing;
     refusing.add(new RefusingManager(), "Game/SessionManager");
     sessiontest::Loopback wrongObject;
     wrongObject.add(new sessiontest::StubSession(), "Game/SessionManager");
     const int closedPort = testsupport::freeLoopbackPort();
+    const auto at = [](const std::string& host, int port) { return host + ", port " + std::to_string(port); };
+    // What the game's log keeps.
+    testsupport::ScopedLogLevel warn("com.corvane.client", eng::LEVEL_WARN);
 
     const struct {
         const char* what;
         std::string host;
         int port;
         std::string message;
+        std::string logged; // the Warn begins with it
+        std::string reason; // and holds this after it
     } cases[] = {
-        {"nothing listening", "127.0.0.1", closedPort, "Could not connect to server!"},
-        {"a refusal with a reason", "127.0.0.1", refusing.port(), "no seat left"},
-        {"an object that is no session manager", "127.0.0.1", wrongObject.port(), "Could not connect to server!"},
-        {"a host that is no plain host name", "127.0.0.1 -p 1 -h evil", server.port(), "Could not connect to server!"},
+        {"nothing listening", "127.0.0.1", closedPort, "Could not connect to server!",
+         "Could not connect to the server at " + at("127.0.0.1", closedPort) + ": ", "ConnectionRefusedException"},
+        {"a refusal with a reason", "127.0.0.1", refusing.port(), "no seat left",
+         "The server at " + at("127.0.0.1", refusing.port()) + " refused the login: ", "no seat left"},
+        {"an object that is no session manager", "127.0.0.1", wrongObject.port(), "Could not connect to server!",
+         "Could not connect to the server at " + at("127.0.0.1", wrongObject.port()) + ": ",
+         "the object there is no session manager"},
+        {"a host that is no plain host name", "127.0.0.1 -p 1 -h evil", server.port(), "Could not connect to server!",
+         "Could not connect to the server at " + at("127.0.0.1 -p 1 -h evil", server.port()) + ": ",
+         "EndpointParseException"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,7 +331,8 @@ TEST_F(DirectLogin, FailedLoginsSayWhyAndLeaveNoCommunicator) {
         factory = new SessionFactoryHelper(quietInit(), callback);
         useLocalPlay(c.port);
         factory->setHost(c.host);
-        SessionHelperPtr helper = factory->connect("s:5", "secret");
+        testsupport::CaptureAppender capture;
+        SessionHelperPtr helper = factory->connect("s:5", "pw-5e1f0c");
         ASSERT_TRUE(callback->waitFor("connectFailed"));
         const auto events = callback->events();
         ASSERT_EQ(2u, events.size());
@@ -325,6 +341,16 @@ TEST_F(DirectLogin, FailedLoginsSayWhyAndLeaveNoCommunicator) {
         EXPECT_TRUE(networktest::isDestroyed(helper->communicator()));
         EXPECT_TRUE(helper->hasEnded());
         EXPECT_THROW(helper->categoryForClient(), Glacier2::SessionNotExistException);
+
+        std::vector<std::string> warned;
+        for (const testsupport::CapturedLine& line : capture.lines())
+            if (line.level == eng::LEVEL_WARN && line.message.compare(0, c.logged.size(), c.logged) == 0)
+                warned.push_back(line.message);
+        ASSERT_EQ(1u, warned.size()) << ::testing::PrintToString(capture.messages());
+        EXPECT_NE(std::string::npos, warned[0].find(c.reason, c.logged.size())) << warned[0];
+        EXPECT_EQ(std::string::npos, warned[0].find('\n')) << warned[0];
+        EXPECT_EQ(std::string::npos, warned[0].find(".cpp")) << "no source position: " << warned[0];
+        EXPECT_EQ(0u, capture.count("pw-5e1f0c")) << "the password is never logged";
     }
 }
 

@@ -402,6 +402,37 @@ TEST_F(LocalPlayerRecordTest, NothingIsStoredOverARecordFileThatCannotBeRead) {
     EXPECT_EQ(2u, eng::listDirectory(folder).size()) << "the record and the folder's lock, nothing set aside";
 }
 
+// Online, every synchronisation stores the server's copy. Over a damaged local record on a full
+// disk each store keeps the damaged file aside, then fails to write: the file stays in place, and
+// the next store meets it again. It keeps its one copy, and once the disk has room the server's
+// copy takes its place.
+TEST_F(LocalPlayerRecordTest, StoresThatFailOverADamagedRecordKeepItsOneCopy) {
+    const std::string folder = LevelServer::serverDatabaseFolder();
+    dir.write("Brindlemoor/Thornquill/serverDB/ps42", "not a record");
+    GameContract::IPadVariables variables;
+    variables.playerData = R"({"id": "p1", "userId": "s:42", "userName": "Ada", "currency": 70})";
+    const auto copies = [&] {
+        const std::string prefix = "ps42.damaged";
+        std::vector<std::string> names;
+        for (const std::string& path : eng::listDirectory(folder))
+            if (eng::baseName(path).compare(0, prefix.size(), prefix) == 0) names.push_back(eng::baseName(path));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        testsupport::NoFileGrowth full;
+        for (int store = 1; store <= 3; ++store)
+            EXPECT_THROW(LevelServer::storeLocalPlayerRecord(variables), eng::IOException) << "store " << store;
+    }
+    EXPECT_EQ(std::vector<std::string>{"ps42.damaged"}, copies());
+    EXPECT_EQ("not a record", dir.read("Brindlemoor/Thornquill/serverDB/ps42"));
+
+    LevelServer::storeLocalPlayerRecord(variables);
+    EXPECT_EQ("p1", Database::Player(LevelServer::loadLocalPlayerRecord("s:42").playerData).getId());
+    EXPECT_EQ(std::vector<std::string>{"ps42.damaged"}, copies());
+    EXPECT_EQ("not a record", dir.read("Brindlemoor/Thornquill/serverDB/ps42.damaged"));
+}
+
 TEST_F(LocalPlayerRecordTest, ARecordThatNamesNoPlayerIsNotTakenForStored) {
     const std::string folder = dir.file("Brindlemoor/Thornquill/serverDB");
     GameContract::IPadVariables variables;

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -592,6 +593,43 @@ TEST_F(ConnectionTest, EveryDamagedCopyKeepsANameOfItsOwn) {
     EXPECT_TRUE(capture.contains("all of its 1000 names for damaged copies are taken"));
     EXPECT_EQ("last", temp.read("serverDB/as8"));
     for (const std::string& name : folderEntries(folder)) EXPECT_NE('.', name[0]) << "a copy left behind: " << name;
+}
+
+// A damaged file keeps its place until a record replaces it, so every attempt whose write fails
+// (a full disk), in this run or after a restart, sets it aside again: it keeps the one copy it
+// has, a second name of it, or, where the file system has no such names, a copy of its bytes under
+// any of the copies' names. A copy given to more than one attempt may have been told of by any:
+// a takeBack leaves it.
+TEST_F(ConnectionTest, AFileKeptAsideAlreadyKeepsItsOneCopy) {
+    typedef std::vector<std::string> Names;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> before; // copies there at the start: name, bytes
+        std::string kept;                                       // the copy every attempt gives
+        Names after;
+    } cases[] = {
+        {"set aside by an earlier run", {}, "ps8.damaged", {"ps8", "ps8.damaged"}},
+        {"copied without a second name, after a gap", {{"ps8.damaged", "other"}, {"ps8.damaged.3", "first"}},
+         "ps8.damaged.3", {"ps8", "ps8.damaged", "ps8.damaged.3"}},
+        {"beside another damage's copy", {{"ps8.damaged", "firsT"}}, "ps8.damaged.2",
+         {"ps8", "ps8.damaged", "ps8.damaged.2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        temp.write("serverDB/ps8", "first");
+        for (const auto& copy : c.before) temp.write("serverDB/" + copy.first, copy.second);
+        if (c.before.empty()) ASSERT_EQ(folder + "/" + c.kept, Connection(folder).setAside('p', "s:8"));
+
+        Connection connection(folder);
+        for (int attempt = 1; attempt <= 3; ++attempt)
+            EXPECT_EQ(folder + "/" + c.kept, connection.setAside('p', "s:8")) << "attempt " << attempt;
+        EXPECT_EQ(c.after, folderEntries(folder));
+        connection.takeBack('p', "s:8", folder + "/" + c.kept);
+        EXPECT_EQ(c.after, folderEntries(folder));
+        EXPECT_EQ("first", temp.read("serverDB/" + c.kept));
+        EXPECT_EQ("first", temp.read("serverDB/ps8"));
+    }
 }
 
 // What is read is what is written back, and what is written reads back: comments are read and

@@ -18,6 +18,7 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
@@ -734,9 +735,9 @@ TEST_F(SessionManagerTest, AnAccountMemberOfAnotherKindIsDroppedKeptAsideAndTold
 
 // A damaged record keeps its place until the record made anew is on disk. With the disk full, a
 // login comes in on mended records that are only kept for a retry; when the game closes before
-// the disk takes them, the next login meets the same damage, keeps another copy of it, tells the
-// player again and keeps what still reads (an account's lives and coins, a player's progress),
-// never a silent fresh start.
+// the disk takes them, the next login meets the same damage, finds it kept already (one damaged
+// file, one copy), tells the player again of that copy and keeps what still reads (an account's
+// lives and coins, a player's progress), never a silent fresh start.
 TEST_F(SessionManagerTest, ADamagedRecordKeepsItsPlaceUntilTheRecordMadeAnewIsOnDisk) {
     const std::string& secret = SessionServerFixture::secret();
     {
@@ -780,19 +781,24 @@ TEST_F(SessionManagerTest, ADamagedRecordKeepsItsPlaceUntilTheRecordMadeAnewIsOn
         ASSERT_NO_THROW(client.login("s:42", secret));
         ASSERT_NO_THROW(client.initialize());
         EXPECT_TRUE(capture.contains("The account record of `s:42' cannot be read; it is set aside as damaged"));
-        // With the disk full, the notice of the saves that fail follows in the same message.
-        const std::string notice = told + (full ? "." : ".2.");
+        // The one copy, named again; with the disk full, the notice of the saves that fail follows
+        // in the same message.
+        const std::string notice = told + ".";
         EXPECT_TRUE(eventually([&] {
             for (const std::string& event : client.events->getEvents())
-                if (event.compare(0, notice.size(), notice) == 0) return true;
+                if (event.compare(0, notice.size(), notice) == 0 &&
+                    (event.size() == notice.size() || std::isspace(static_cast<unsigned char>(event[notice.size()]))))
+                    return true;
             return false;
         })) << ::testing::PrintToString(client.events->getEvents());
         const Database::AccountHandle account = server.session()->getAccount();
         EXPECT_EQ(12, account->document()["coins"].asInt());
         EXPECT_EQ(1, account->document()["lives"].asInt());
         EXPECT_EQ(Database::StringList{"meadow"}, server.session()->getPlayer()->getCompletedLevels());
-        EXPECT_EQ(damagedAccount, dir.read(full ? "serverDB/as42.damaged" : "serverDB/as42.damaged.2"));
-        EXPECT_EQ(damagedPlayer, dir.read(full ? "serverDB/ps42.damaged" : "serverDB/ps42.damaged.2"));
+        EXPECT_EQ(damagedAccount, dir.read("serverDB/as42.damaged"));
+        EXPECT_EQ(damagedPlayer, dir.read("serverDB/ps42.damaged"));
+        EXPECT_FALSE(eng::fileExists(dbFolder() + "/as42.damaged.2") ||
+                     eng::fileExists(dbFolder() + "/ps42.damaged.2"));
         if (full) {
             EXPECT_EQ(2u, server.connectionManager->getConnection()->unsavedCount());
             // The game closes before the disk takes them: the mended records are lost, the damaged

@@ -692,6 +692,8 @@ void Client::beginAttempt(LoginAssistant* assistant) {
     online = assistant && assistant->isMultiplayer();
     returnToLogin = true;
     if (!platform || !sessionFactory) {
+        ENG_LOG_ERROR(clientLogger, "The login cannot begin: the client has no %s",
+                      platform ? "session factory" : "platform service");
         stopCollocatedServer();
         connectionFailed(COULD_NOT_CONNECT);
         return;
@@ -927,12 +929,18 @@ void Client::connected(const SessionHelperPtr& helper) {
         sessionProxy->begin_initialize(CLIENT_VERSION, session->getCallbackProxy(), personaName, false, variables,
                                        Ice::StringSeq(), reply->getCallback());
     } catch (const Glacier2::SessionNotExistException&) {
+        ENG_LOG_WARN(clientLogger, "The session at %s ended before the client could set itself up on it",
+                     describeEndpoint(helper->getSettings()));
         connectionFailed(COULD_NOT_CONNECT);
     }
 }
 
 void Client::initializeReply(const Ice::AsyncResultPtr& result) {
     ENG_LOG_TRACE(clientLogger, "initializeReply");
+    // For the log, the login that the session came from.
+    const auto where = [this] {
+        return sessionHelper ? describeEndpoint(sessionHelper->getSettings()) : std::string("(a login given up)");
+    };
     try {
         GameContract::PlayerProfile profile;
         GameContract::CharacterDescSeq heroes;
@@ -984,10 +992,12 @@ void Client::initializeReply(const Ice::AsyncResultPtr& result) {
             menus->loggedIn();
         }
     } catch (const GameContract::IncompatibleVersionException&) {
+        ENG_LOG_WARN(clientLogger, "The server at %s refused the session: it takes no client of version %d",
+                     where(), CLIENT_VERSION);
         connectionFailed(CLIENT_OUT_OF_DATE_MESSAGE);
         logout();
     } catch (const IceUtil::Exception& e) {
-        ENG_LOG_DEBUG(clientLogger, "initialize failed: %s", e.what());
+        ENG_LOG_WARN(clientLogger, "The session at %s could not begin: %s", where(), describeFailure(e));
         connectionFailed(COULD_NOT_CONNECT);
         logout();
     }

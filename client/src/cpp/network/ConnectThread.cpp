@@ -4,6 +4,7 @@
 
 #include <eng/Exception>
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <Ice/Ice.h>
 
@@ -33,15 +34,17 @@ void ConnectThread::run() {
     try {
         login();
     } catch (const Glacier2::CannotCreateSessionException& ex) {
-        fail(ex, ex.reason);
+        fail(ex, ex.reason, true);
     } catch (const Glacier2::PermissionDeniedException& ex) {
-        fail(ex, ex.reason);
+        fail(ex, ex.reason, true);
     } catch (const IceUtil::Exception& ex) {
-        fail(ex, CONNECT_FAILED_MESSAGE);
+        fail(ex, CONNECT_FAILED_MESSAGE, false);
     } catch (const std::exception& ex) {
         // A host that cannot stand in an endpoint (eng::IllegalArgumentException), above all: the
         // user typed it, and sees the same message as for a server that is not there.
-        fail(Ice::EndpointParseException(__FILE__, __LINE__, ex.what()), CONNECT_FAILED_MESSAGE);
+        const eng::Exception* own = dynamic_cast<const eng::Exception*>(&ex);
+        fail(Ice::EndpointParseException(__FILE__, __LINE__, own ? own->message() : std::string(ex.what())),
+             CONNECT_FAILED_MESSAGE, false);
     }
 }
 
@@ -72,15 +75,23 @@ void ConnectThread::login() {
     ENG_LOG_DEBUG(connectThreadLogger, "no router at %s; logging in through the session manager", m_settings.host);
     GameContract::SessionManagerPrx manager =
         GameContract::SessionManagerPrx::checkedCast(m_communicator->stringToProxy(sessionManagerProxyString(m_settings)));
+    if (!manager) throw IceUtil::IllegalArgumentException(__FILE__, __LINE__, "the object there is no session manager");
     Glacier2::SessionPrx session = m_strategy->connect(manager);
     if (!session) throw Glacier2::CannotCreateSessionException("");
     m_helper->connected(manager, session);
 }
 
-void ConnectThread::fail(const IceUtil::Exception& exception, const std::string& reason) {
+void ConnectThread::fail(const IceUtil::Exception& exception, const std::string& reason, bool refused) {
     // A refusal without a reason still tells the user something.
     const std::string message = reason.empty() ? std::string(CONNECT_FAILED_MESSAGE) : reason;
-    ENG_LOG_INFO(connectThreadLogger, "login failed: %s", exception.what());
+    // The player sees only the message; the log keeps where the login went and why it failed. The
+    // password or ticket travels only as a request's argument, which no exception's text holds.
+    if (refused)
+        ENG_LOG_WARN(connectThreadLogger, "The server at %s refused the login: %s", describeEndpoint(m_settings),
+                     reason.empty() ? std::string("no reason given") : eng::quoted(reason, 2 * eng::QUOTED_BYTES));
+    else
+        ENG_LOG_WARN(connectThreadLogger, "Could not connect to the server at %s: %s", describeEndpoint(m_settings),
+                     describeFailure(exception));
     try {
         m_communicator->destroy();
     } catch (const std::exception&) {

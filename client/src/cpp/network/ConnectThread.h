@@ -6,7 +6,8 @@
 // router, it logs in through "Game/SessionManager" at the same endpoint instead. A refusal passes
 // the server's reason on; every other failure (nothing listening, a peer whose certificate does
 // not verify, a host that could not stand in an endpoint) says "Could not connect to server!".
-// After any failure the communicator is destroyed before connectFailed is delivered.
+// Either logs a Warn with the host, the port and the reason. After any failure the communicator
+// is destroyed before connectFailed is delivered.
 #ifndef GAMECLIENT_NETWORK_CONNECTTHREAD_H
 #define GAMECLIENT_NETWORK_CONNECTTHREAD_H
 
@@ -46,7 +47,8 @@ public:
 
 private:
     void login();
-    void fail(const IceUtil::Exception& exception, const std::string& message);
+    // `reason`: the server's, for a refusal; else the message the player is shown.
+    void fail(const IceUtil::Exception& exception, const std::string& reason, bool refused);
 
     const SessionHelperCallbackPtr m_callback;
     const SessionHelperPtr m_helper;

@@ -5,6 +5,7 @@
 #include "network/SessionNotifications.h"
 
 #include <eng/Logger>
+#include <eng/StringUtil>
 
 #include <GameContract/SessionLogin.h>
 #include <Ice/Ice.h>
@@ -14,6 +15,18 @@ static eng::Logger sessionHelperLogger("com.corvane.client.network.SessionHelper
 namespace GameClient {
 
 namespace {
+
+// Text on one line of the log: an Ice exception's puts its kind and its detail on lines of their own.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\r' && c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
 
 GameContract::SessionEndpoint endpointOf(const ConnectSettings& settings) {
     GameContract::SessionEndpoint endpoint;
@@ -25,6 +38,24 @@ GameContract::SessionEndpoint endpointOf(const ConnectSettings& settings) {
 }
 
 } // namespace
+
+std::string describeEndpoint(const ConnectSettings& settings) {
+    const int port = settings.port > 0 ? settings.port
+                                       : settings.secure ? GameContract::SecureSessionPort
+                                                         : GameContract::LocalSessionPort;
+    return eng::quoted(oneLine(settings.host)) + ", port " + std::to_string(port);
+}
+
+std::string describeFailure(const IceUtil::Exception& exception) {
+    std::string text = exception.what();
+    if (exception.ice_file()) {
+        const std::string position =
+            std::string(exception.ice_file()) + ":" + std::to_string(exception.ice_line()) + ": ";
+        if (eng::startsWith(text, position)) text.erase(0, position.size());
+    }
+    if (eng::startsWith(text, "::")) text.erase(0, 2);
+    return oneLine(text);
+}
 
 std::string routerProxyString(const ConnectSettings& settings) {
     Ice::Identity identity;

@@ -48,6 +48,12 @@ struct ConnectSettings {
 std::string routerProxyString(const ConnectSettings& settings);
 std::string sessionManagerProxyString(const ConnectSettings& settings);
 
+// For the log. Where a login with the settings goes: "<host>, port <port>", the host on one line
+// and cut short (it may be typed), the port the one the login uses when none is set.
+std::string describeEndpoint(const ConnectSettings& settings);
+// An Ice exception's kind and detail on one line, without the source position its text starts with.
+std::string describeFailure(const IceUtil::Exception& exception);
+
 // How the connect thread logs in, once it has found the router or the session manager.
 class ConnectStrategy : public virtual EngObject {
 public:

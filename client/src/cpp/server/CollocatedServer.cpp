@@ -71,8 +71,9 @@ std::string recordUserOf(const Database::Player& player) {
 // The local record is the single-player record: what local play saved since the last online login
 // is in it alone. A file the system would not open or read may hold all of that: nothing goes over
 // it. A file whose bytes make no record is kept under a name of its own first, as the server keeps
-// one; one that cannot be kept is not written over either. `lock` is the folder's lock taken for
-// the store; null under a running server's.
+// one; one that cannot be kept is not written over either. A write that then fails (a full disk)
+// leaves the file in place for every later synchronisation, whose setAside finds it kept already.
+// `lock` is the folder's lock taken for the store; null under a running server's.
 void keepWhatWouldBeLost(Database::Connection& connection, Database::FolderLock* lock, const std::string& userId) {
     try {
         connection.readPlayer(userId);

@@ -109,7 +109,8 @@ GameContract::IPadVariables loadLocalPlayerRecord(const std::string& playerId);
 // Writes the record in `variables.playerData` to its file in the database folder, with
 // "currencyAwarded" 0. Goes around a running server's database batch. Never over a file it cannot
 // read: one whose bytes make no record is first kept as "<name>.damaged" (Database::Connection::
-// setAside; a Warn names the copy); one the system would not open or read is left as it is.
+// setAside, which keeps that one copy however many stores fail over it; a Warn names the copy);
+// one the system would not open or read is left as it is.
 // eng::ReadException for a text that is no record, eng::IOException when the record cannot be
 // written (it names no player, the file cannot be replaced, or it is left as it is: unreadable,
 // or damaged and not set aside).

@@ -111,6 +111,19 @@ std::string copyToTemporary(const std::string& path, int& error) {
     return name.data();
 }
 
+// The name of the n-th copy of the record file `path` set aside, the first being n = 1.
+std::string damagedCopyName(const std::string& path, int n) {
+    return path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+}
+
+// The bytes of the regular file `path`, read whole: false when they cannot be.
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 bool olderThan(const struct stat& a, const struct stat& b) {
     if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
     return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
@@ -126,6 +139,26 @@ int causeOf(int error) {
     case SaveFailure::Other: break;
     }
     return error;
+}
+
+// The copy already kept of the damaged record file `path` (`file` its lstat): one of its names
+// for copies that is a second name of the very file, or a copy of the same bytes. Empty for none.
+std::string keptCopyOf(const std::string& path, const struct stat& file) {
+    std::string bytes;
+    bool bytesRead = false;
+    // Every name a copy may have: one that was removed leaves a gap, and later ones stay.
+    for (int n = 1; n <= Connection::MAX_DAMAGED_COPIES; ++n) {
+        const std::string aside = damagedCopyName(path, n);
+        struct stat st;
+        if (::lstat(aside.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) return aside;
+        // Where the file system has no second names, the copy is one of the bytes.
+        if (st.st_size != file.st_size) continue;
+        if (!bytesRead && !(bytesRead = readWholeFile(path, bytes))) return std::string();
+        std::string copied;
+        if (readWholeFile(aside, copied) && copied == bytes) return aside;
+    }
+    return std::string();
 }
 
 // The user id a record file is named after ("ps12" -> "s:12"), for setAside.
@@ -481,10 +514,22 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
     // names), which nothing changes, since record files are only ever replaced by a rename.
     // Anything else in a record's place (a folder) holds no record and takes none: it moves.
     const bool file = S_ISREG(st.st_mode);
+    // The damaged file stays in place until the record made anew replaces it, so a write that
+    // fails (a full disk) and is tried again, or a game closed before it had room, meets it again:
+    // one damaged file keeps one copy, not one more at each attempt.
+    if (file) {
+        const std::string kept = keptCopyOf(path, st);
+        if (!kept.empty()) {
+            ENG_LOG_INFO(connectionLogger, "Database file %s is kept as %s already", path, kept);
+            // Given to more than one attempt now, which may each have told of it: none undoes it.
+            m_madeCopies.erase(kept);
+            return kept;
+        }
+    }
     std::string copy;
     int error = EEXIST;
     for (int n = 1; n <= MAX_DAMAGED_COPIES && error == EEXIST; ++n) {
-        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        const std::string aside = damagedCopyName(path, n);
         if (!file) {
             error = renameWithoutReplacing(path, aside);
         } else if (copy.empty()) {
@@ -499,6 +544,7 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
         }
         if (error == 0) {
             syncFolder(eng::simplifyPath(m_folder));
+            m_madeCopies.insert(aside);
             return aside;
         }
     }
@@ -513,6 +559,9 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
 
 void Connection::takeBack(char kind, const std::string& userId, const std::string& aside) {
     IceUtil::Mutex::Lock lock(m_writeMutex);
+    // A copy kept before (by an earlier attempt, or an earlier run of the server) may have been
+    // told of then, and stays: only one that this connection made for this attempt is undone.
+    if (m_madeCopies.erase(aside) == 0) return;
     const std::string path = pathOf(recordFileName(kind, userId));
     struct stat st;
     // The record's own name still there: the copy is only a second name (or a copy) of it.

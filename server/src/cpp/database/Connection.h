@@ -188,15 +188,20 @@ public:
     // MAX_DAMAGED_COPIES; no existing file is ever replaced. A file gets that
     // name beside its own (a hard link, or a copy where there are none), and
     // keeps its place until a fresh record is written over it: if that write
-    // never reaches the disk, the next read meets the damaged file again. A
-    // folder in the record's place is renamed. The path of the copy; empty,
-    // logged at Error, when none can be made (no free name among those, or the
-    // system refuses); eng::IllegalArgumentException as for the reads.
+    // never reaches the disk, the next read meets the damaged file again. Such
+    // a file already kept (one of those names is a second name of it, or a
+    // copy of the same bytes) is not kept again: that name is the path given,
+    // so one damaged file keeps one copy, however often its replacement fails
+    // and across restarts. A folder in the record's place is renamed. The path
+    // of the copy; empty, logged at Error, when none can be made (no free name
+    // among those, or the system refuses); eng::IllegalArgumentException as for
+    // the reads.
     std::string setAside(char kind, const std::string& userId);
     static constexpr int MAX_DAMAGED_COPIES = 1000;
-    // Undoes a setAside whose record is to stay as it was after all: the second name `aside` of
-    // a file that kept its own goes, and a folder moved to `aside` moves back. Logged at Error
-    // when the system refuses.
+    // Undoes a setAside of this connection whose record is to stay as it was after all: the
+    // second name `aside` of a file that kept its own goes, and a folder moved to `aside` moves
+    // back. A copy that a setAside found kept already stays. Logged at Error when the system
+    // refuses.
     void takeBack(char kind, const std::string& userId, const std::string& aside);
 
     // The lock of the folder, for a server that could not take it when it
@@ -240,6 +245,7 @@ private:
     std::map<std::string, uint64_t> m_newestRevisions; // by file name: the newest revision given
     uint64_t m_attempts = 0;
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
+    std::set<std::string> m_madeCopies; // the copies setAside made and gave out once: takeBack may undo them
     eng::Handle<SaveObserver> m_observer;
     std::shared_ptr<FolderLock> m_folderLock;
 
