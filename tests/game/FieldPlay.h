@@ -1,6 +1,6 @@
 // The field as a player plays it, shared by the game tests that go through its lobby or a whole
 // level: the choice of a hero in the lobby, into the field through a lobby whose countdown runs
-// out, and the fight that drives the wolf out.
+// out, and the fight that drives the wolf out, getting up again when the wolf fells the hero.
 #ifndef THQ_TESTS_GAME_FIELDPLAY_H
 #define THQ_TESTS_GAME_FIELDPLAY_H
 
@@ -39,25 +39,69 @@ inline bool heroAndWolf(GamePlayer& player, Entity& hero, Entity& wolf) {
 // The hero walks up or down the screen (W or S, in short steps) while the wolf is out of a
 // slash's reach, and the player presses on the wolf a little above its feet while it is within
 // it, until three strikes have driven the wolf out and the results show. Both places are asked
-// for afresh before each step: the wolf runs at the hero and about it.
-inline bool driveTheWolfOut(GamePlayer& player, int seconds) {
+// for afresh before each step: the wolf runs at the hero and about it. A failure, once the wolf
+// has felled the hero (the death menu shows) or after `seconds`, says how the fight went (the steps
+// and presses, where the two last stood) and what the screen listed.
+inline ::testing::AssertionResult driveTheWolfOut(GamePlayer& player, int seconds) {
     const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    int steps = 0, presses = 0, unseen = 0;
+    Entity lastHero, lastWolf;
+    bool felled = false;
     while (GamePlayer::clock::now() < deadline) {
-        if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return true;
+        if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return ::testing::AssertionSuccess();
+        if (shown(player, "GameMenu/TitleLabel", "YOU ARE DEAD")) {
+            felled = true;
+            break;
+        }
         Entity hero, wolf;
         if (!heroAndWolf(player, hero, wolf)) {
+            ++unseen;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
+        lastHero = hero;
+        lastWolf = wolf;
         const int dx = wolf.x - hero.x, dy = wolf.y - hero.y;
         if (dx * dx + dy * dy > 60 * 60) {
             player.hold(dy > 0 ? "s" : "w", 150);
+            ++steps;
         } else {
             player.press(wolf.x, wolf.y - 30);
+            ++presses;
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
         }
     }
-    return shown(player, "EndGamePanel/TitleLabel", "YOU WIN!");
+    if (shown(player, "EndGamePanel/TitleLabel", "YOU WIN!")) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (felled ? "the wolf felled the hero" : "the wolf was not driven out")
+                                         << " within " << seconds << " s: " << steps
+                                         << " steps toward it, " << presses << " presses on it, " << unseen
+                                         << " looks that did not find both; last seen the hero at " << lastHero.x
+                                         << "," << lastHero.y << ", the wolf at " << lastWolf.x << "," << lastWolf.y
+                                         << "\n"
+                                         << player.screenReport();
+}
+
+// The wolf driven out, the hero got up at the checkpoint (the death menu's CHECKPOINT) whenever
+// the wolf felled it meanwhile: on a slow machine the player's strikes come far apart, and the
+// wolf's bites may fell the hero first, as they would a slow player's. A failure after `seconds`
+// says how often the hero got up and how the last try went.
+inline ::testing::AssertionResult winTheField(GamePlayer& player, int seconds) {
+    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
+    int falls = 0;
+    std::string lastTry = "no time to fight";
+    while (GamePlayer::clock::now() < deadline) {
+        const ::testing::AssertionResult won = driveTheWolfOut(player, 15);
+        if (won) return won;
+        lastTry = won.message();
+        Control checkpoint;
+        if (shown(player, "GameMenu/TitleLabel", "YOU ARE DEAD") &&
+            player.waitFor("GameMenu/StandardButton", "CHECKPOINT", 5, &checkpoint, 0)) {
+            player.click(checkpoint);
+            ++falls;
+        }
+    }
+    return ::testing::AssertionFailure() << "the field was not won within " << seconds << " s, CHECKPOINT pressed "
+                                         << falls << " times; the last try: " << lastTry;
 }
 
 // CHANGE HERO of the main hero's box, the hero's button in the chooser (named after the hero),

@@ -26,6 +26,7 @@ using gametest::GamePlayer;
 using gametest::machineLack;
 using gametest::chooseMainHero;
 using gametest::driveTheWolfOut;
+using gametest::winTheField;
 using gametest::passIntroAndStory;
 using gametest::shown;
 using gametest::waitOutTheLobbyIntoTheField;
@@ -347,19 +348,6 @@ void enterTheField(GamePlayer& player) {
     ASSERT_TRUE(player.click("LoadingPanel/SpecialButton", "LAUNCH", 90)) << player.log();
     ASSERT_TRUE(player.click("GameMenu/StandardButton", "START", 60)) << player.log();
     ASSERT_TRUE(player.waitForGone("GameMenu", 10));
-}
-
-// The wolf driven out, the hero got up at the checkpoint whenever the wolf felled it meanwhile.
-bool winTheField(GamePlayer& player, int seconds) {
-    const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    while (GamePlayer::clock::now() < deadline) {
-        if (driveTheWolfOut(player, 15)) return true;
-        Control checkpoint;
-        if (shown(player, "GameMenu/TitleLabel", "YOU ARE DEAD") &&
-            player.waitFor("GameMenu/StandardButton", "CHECKPOINT", 5, &checkpoint, 0))
-            player.click(checkpoint);
-    }
-    return false;
 }
 
 // The results' Main Menu, pressed until the main menu shows: the button waits for the server to

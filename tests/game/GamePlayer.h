@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <algorithm>
@@ -206,6 +207,38 @@ public:
         return report.str();
     }
 
+    // What the player had before it when a step failed: whether the process still ran, the last
+    // input sent, the listing as the window last wrote it (each control with its text and
+    // rectangle, in drawing order, so that what lies over what shows) and the end of the game's
+    // log. A step that fails once in many runs explains itself by it.
+    std::string screenReport(int logLines = 40) {
+        std::ostringstream report;
+        if (exited()) report << "the process " << startedPid << " had ended: " << endedHow() << "\n";
+        if (!lastInput.empty())
+            report << "the last input, "
+                   << std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - lastInputAt).count()
+                   << " ms before this report: " << lastInput << "\n";
+        const std::string now = readFile(listingPath());
+        // What the input met can be gone by the time the step gives up.
+        if (!lastInput.empty() && afterLastInput != now) {
+            report << "the screen listed two frames after the last input (in drawing order, the last on top):\n";
+            describeListing(afterLastInput, report);
+            report << "and at the end:\n";
+        } else {
+            report << "the screen listed (in drawing order, the last on top):\n";
+        }
+        describeListing(now, report);
+        std::deque<std::string> tail;
+        std::istringstream in(log());
+        for (std::string line; std::getline(in, line);) {
+            tail.push_back(line);
+            if (tail.size() > static_cast<size_t>(logLines)) tail.pop_front();
+        }
+        report << "the game's log, its last " << tail.size() << " lines:\n";
+        for (const std::string& line : tail) report << "  " << line << "\n";
+        return report.str();
+    }
+
     std::vector<Control> controls() const {
         std::vector<Control> all;
         std::istringstream in(readFile(listingPath()));
@@ -240,9 +273,10 @@ public:
     }
 
     // A visible control whose path ends with `path` (and whose text is `text`, when given),
-    // once the listing has not changed for `settle` ms; false after `seconds`.
-    bool waitFor(const std::string& path, const std::string& text, int seconds, Control* found = nullptr,
-                 int settle = 700) {
+    // once the listing has not changed for `settle` ms; a failure after `seconds` that says what
+    // the screen listed (screenReport).
+    ::testing::AssertionResult waitFor(const std::string& path, const std::string& text, int seconds,
+                                       Control* found = nullptr, int settle = 700) {
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         std::string last;
         auto stableSince = clock::now();
@@ -255,13 +289,15 @@ public:
                 for (const Control& c : controls()) {
                     if (!endsWith(c.path, path) || (!text.empty() && c.text != text)) continue;
                     if (found) *found = c;
-                    return true;
+                    return ::testing::AssertionSuccess();
                 }
             }
-            if (exited()) return false;
+            if (exited()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return false;
+        return ::testing::AssertionFailure() << "no " << described(path, text) << " on a listing that stood still for "
+                                             << settle << " ms within " << seconds << " s\n"
+                                             << screenReport();
     }
 
     // Whether the listing says the screen is at rest.
@@ -273,40 +309,53 @@ public:
     }
 
     // A visible control as waitFor finds it, on a screen the listing calls settled; polled often,
-    // for screens that show only briefly. False after `seconds`.
-    bool waitForSettled(const std::string& path, const std::string& text, int seconds, Control* found = nullptr) {
+    // for screens that show only briefly. A failure after `seconds`, with what the screen listed.
+    ::testing::AssertionResult waitForSettled(const std::string& path, const std::string& text, int seconds,
+                                              Control* found = nullptr) {
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         while (clock::now() < deadline) {
             if (settled()) {
                 for (const Control& c : controls()) {
                     if (!endsWith(c.path, path) || (!text.empty() && c.text != text)) continue;
                     if (found) *found = c;
-                    return true;
+                    return ::testing::AssertionSuccess();
                 }
             }
-            if (exited()) return false;
+            if (exited()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return false;
+        return ::testing::AssertionFailure() << "no " << described(path, text) << " on a settled screen within "
+                                             << seconds << " s\n"
+                                             << screenReport();
     }
 
     // A visible control as waitForSettled finds it, on a screen that is still settled two of the
     // window's frames later, both begun after it was seen settled: the first frame of a change may
-    // list the new screen before its fade has started. False after `seconds`.
-    bool waitForSettledScreen(const std::string& path, const std::string& text, int seconds,
-                              Control* found = nullptr) {
+    // list the new screen before its fade has started. A failure after `seconds`, with what the
+    // screen listed.
+    ::testing::AssertionResult waitForSettledScreen(const std::string& path, const std::string& text, int seconds,
+                                                    Control* found = nullptr) {
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - clock::now()).count();
-            if (left <= 0 || !waitForSettled(path, text, static_cast<int>(left), found)) return false;
-            if (!requestEntities(60) || !requestEntities(60)) return false;
+            if (left <= 0) break;
+            const ::testing::AssertionResult seen = waitForSettled(path, text, static_cast<int>(left), found);
+            if (!seen) return seen;
+            if (!requestEntities(60) || !requestEntities(60))
+                return ::testing::AssertionFailure() << "the window answered no request for a minute after "
+                                                     << described(path, text) << " showed settled\n"
+                                                     << screenReport();
             if (!settled()) continue;
             for (const Control& c : controls()) {
                 if (!endsWith(c.path, path) || (!text.empty() && c.text != text)) continue;
                 if (found) *found = c;
-                return true;
+                return ::testing::AssertionSuccess();
             }
         }
+        return ::testing::AssertionFailure() << "no " << described(path, text)
+                                             << " on a screen still settled two frames later within " << seconds
+                                             << " s\n"
+                                             << screenReport();
     }
 
     // F12 pictures (kept as <build>/game-screens/<name>.png) until two in a row agree within
@@ -355,17 +404,19 @@ public:
         return -1;
     }
 
-    // Waits until no visible control's path ends with `path`; false after `seconds`.
-    bool waitForGone(const std::string& path, int seconds) {
+    // Waits until no visible control's path ends with `path`; a failure after `seconds` that says
+    // what the screen listed, and the last input, which was to make it go.
+    ::testing::AssertionResult waitForGone(const std::string& path, int seconds) {
         const auto deadline = clock::now() + std::chrono::seconds(seconds);
         while (clock::now() < deadline) {
             bool shown = false;
             for (const Control& c : controls()) shown = shown || endsWith(c.path, path);
-            if (!shown) return true;
-            if (exited()) return false;
+            if (!shown) return ::testing::AssertionSuccess();
+            if (exited()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return false;
+        return ::testing::AssertionFailure() << described(path, "") << " still listed after " << seconds << " s\n"
+                                             << screenReport();
     }
 
     // Raised first: another player's window may lie over this one, and the pointer clicks
@@ -375,15 +426,18 @@ public:
         // The pointer moves onto the control (from a pixel beside it, should it stand there
         // already), so that the window sees it arrive before the click.
         input("xdotool windowraise " + window + " mousemove --window " + window + " " +
-              std::to_string(c.x + c.w / 2 + 1) + " " + y + " sleep 0.05 mousemove --window " + window + " " + x + " " +
-              y + " sleep 0.05 click 1");
+                  std::to_string(c.x + c.w / 2 + 1) + " " + y + " sleep 0.05 mousemove --window " + window + " " + x +
+                  " " + y + " sleep 0.05 click 1",
+              "a click at " + x + "," + y + " on " + c.path + " \"" + c.text + "\" (" + std::to_string(c.x) + "," +
+                  std::to_string(c.y) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + ")");
     }
-    // Finds and clicks; false when the control did not show.
-    bool click(const std::string& path, const std::string& text, int seconds = 30) {
+    // Finds and clicks; a failure, with what the screen listed, when the control did not show.
+    ::testing::AssertionResult click(const std::string& path, const std::string& text, int seconds = 30) {
         Control c;
-        if (!waitFor(path, text, seconds, &c)) return false;
+        const ::testing::AssertionResult found = waitFor(path, text, seconds, &c);
+        if (!found) return found;
         click(c);
-        return true;
+        return ::testing::AssertionSuccess();
     }
     // The pointer brought onto a window pixel (from the pixel beside it, so that the window sees
     // it arrive) and left there, as a player points at something.
@@ -581,6 +635,26 @@ public:
     }
 
 private:
+    // A listing's lines as the reports show them: a control's text quoted, its rectangle as
+    // x,y wxh.
+    static void describeListing(const std::string& listing, std::ostream& report) {
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            Control c;
+            if (parseLine(line, c))
+                report << "  " << c.path << " \"" << c.text << "\" at " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                       << (c.flags == "-" ? std::string() : " " + c.flags) << "\n";
+            else if (!line.empty())
+                report << "  " << line << "\n";
+        }
+    }
+
+    // A control as the failures name it.
+    static std::string described(const std::string& path, const std::string& text) {
+        std::string said = path.empty() ? std::string("control") : path;
+        if (!text.empty()) said += " \"" + text + "\"";
+        return said;
+    }
 
     // F12, and the picture moved to <build>/game-screens/<name>.png (`taken`) with the listing the
     // window wrote for it; false (a failure added) when no picture came.
@@ -619,13 +693,16 @@ private:
     // so it has read it, and the listing shows what it changed. On a loaded machine a frame may
     // take longer than any fixed pause, and a listing read before it would still show the screen
     // from before the input.
-    void input(const std::string& command) {
+    void input(const std::string& command, const std::string& description = std::string()) {
+        lastInput = description.empty() ? command : description;
+        lastInputAt = clock::now();
         run(command);
         for (int frame = 0; frame < 2; ++frame)
             if (!requestEntities(60)) {
                 if (!exited()) ADD_FAILURE() << "the window ran no frame for a minute after: " << command;
                 return;
             }
+        afterLastInput = readFile(listingPath());
     }
 
     std::string endedHow() const {
@@ -734,6 +811,11 @@ private:
     std::vector<std::string> extraEnvironment;
     bool wroteDefaults = false;
     std::string window;
+    // The last input sent and when, for the reports.
+    std::string lastInput;
+    clock::time_point lastInputAt;
+    // The listing the window wrote in answer to the second frame after it.
+    std::string afterLastInput;
     pid_t pid = -1;
     int exitCode = -1;
     // The spawned process's id, kept for the reports once it has ended, and how it ended.

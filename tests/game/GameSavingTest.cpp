@@ -233,7 +233,7 @@ TEST_F(GameSaving, ADiskThatFillsIsToldAndTheWinReachesItOnceThereIsRoom) {
     ASSERT_NO_FATAL_FAILURE(gametest::waitOutTheLobbyIntoTheField(player));
     ASSERT_TRUE(waitForLog(player, ": level unlocked", 75, lobby)) << player.log();
     ASSERT_TRUE(disk.fill());
-    ASSERT_TRUE(gametest::driveTheWolfOut(player, 90)) << player.log();
+    ASSERT_TRUE(gametest::winTheField(player, 180)) << player.log();
     const GamePlayer::clock::time_point won = GamePlayer::clock::now();
 
     // The results name the next lobby within seconds, as on a disk with room. The first save that

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,77 @@ TEST_F(BaseLayout, DrawingOrderMoves) {
     a->BringNextToControl(c, true); // behind the last: to the front
     EXPECT_EQ((std::vector<Controls::Base*>{b, c, a}), order());
     EXPECT_TRUE(b->IsFirstChild());
+}
+
+// A control that keeps in front (a modal box's cover) stays over whatever its parent gets later,
+// however it comes: drawn last, and the pointer over the box finds the box, not the newcomer that
+// the drawing order would otherwise put over it.
+TEST_F(BaseLayout, AControlThatKeepsInFrontStaysOverWhatComesLater) {
+    struct Arrival {
+        const char* how;
+        // The newcomer, made after the cover; `earlier` was there before the cover.
+        std::function<Controls::Base*(Controls::Base* parent, Controls::Base* earlier)> arrive;
+    };
+    const Arrival arrivals[] = {
+        {"built there", [](Controls::Base* parent, Controls::Base*) { return new Controls::Base(parent); }},
+        {"moved there",
+         [this](Controls::Base* parent, Controls::Base*) {
+             Controls::Base* moved = new Controls::Base(canvas);
+             moved->SetParent(parent);
+             return moved;
+         }},
+        {"brought to the front",
+         [](Controls::Base*, Controls::Base* earlier) {
+             earlier->BringToFront();
+             return earlier;
+         }},
+    };
+    for (const Arrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.how);
+        Controls::Base* parent = makeParent();
+        Controls::Base* earlier = new Controls::Base(parent);
+        earlier->SetBounds(0, 0, 200, 100);
+        Controls::Base* cover = new Controls::Base(parent);
+        cover->SetBounds(0, 0, 200, 100);
+        cover->SetKeepInFront(true);
+        Controls::Base* box = new Controls::Base(cover);
+        box->SetBounds(50, 25, 100, 50);
+
+        Controls::Base* newcomer = arrival.arrive(parent, earlier);
+        newcomer->SetBounds(0, 0, 200, 100);
+        const Controls::Base::List& order = parent->GetChildren();
+        EXPECT_EQ(cover, order.back());
+        EXPECT_EQ(newcomer, *std::next(order.rbegin()));
+        EXPECT_EQ(box, parent->GetControlAt(100, 50));
+        moveTo(100, 50);
+        EXPECT_EQ(box, Input::GetHoveredControl());
+        delete parent;
+    }
+}
+
+// Among controls that keep in front the last brought there is on top; a control that no longer
+// keeps in front is covered again like any other.
+TEST_F(BaseLayout, ControlsThatKeepInFrontStackInTheOrderTheyCameThere) {
+    Controls::Base* parent = makeParent();
+    Controls::Base* plain = new Controls::Base(parent);
+    Controls::Base* first = new Controls::Base(parent);
+    first->SetKeepInFront(true);
+    Controls::Base* second = new Controls::Base(parent);
+    auto order = [parent]() {
+        return std::vector<Controls::Base*>(parent->GetChildren().begin(), parent->GetChildren().end());
+    };
+    EXPECT_EQ((std::vector<Controls::Base*>{plain, second, first}), order());
+    second->SetKeepInFront(true);
+    EXPECT_EQ((std::vector<Controls::Base*>{plain, first, second}), order());
+    first->BringToFront();
+    EXPECT_EQ((std::vector<Controls::Base*>{plain, second, first}), order());
+    plain->BringToFront();
+    EXPECT_EQ((std::vector<Controls::Base*>{plain, second, first}), order());
+
+    first->SetKeepInFront(false);
+    EXPECT_EQ((std::vector<Controls::Base*>{plain, first, second}), order());
+    plain->BringToFront();
+    EXPECT_EQ((std::vector<Controls::Base*>{first, plain, second}), order());
 }
 
 TEST_F(BaseLayout, ChildrenByNameAndSizeToChildren) {

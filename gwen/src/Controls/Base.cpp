@@ -15,6 +15,19 @@
 namespace Gwen {
 namespace Controls {
 
+namespace {
+
+// Where `child` goes when it comes to the front of `siblings`: before the first sibling that keeps
+// in front, or at the end when none does or the child keeps in front itself.
+Base::List::iterator FrontPlace(Base::List& siblings, Base* child) {
+    if (child->GetKeepInFront())
+        return siblings.end();
+    return std::find_if(siblings.begin(), siblings.end(),
+                        [child](Base* sibling) { return sibling != child && sibling->GetKeepInFront(); });
+}
+
+} // namespace
+
 Base::Base(Base* parent, const std::string& name)
     : m_parent(nullptr),
       m_innerPanel(nullptr),
@@ -39,7 +52,8 @@ Base::Base(Base* parent, const std::string& name)
       m_needsLayout(true),
       m_cacheTextureDirty(true),
       m_cacheToTexture(false),
-      m_includeInSize(true) {
+      m_includeInSize(true),
+      m_keepInFront(false) {
     if (parent) {
         m_parent = parent;
         parent->AddChild(this);
@@ -165,7 +179,7 @@ void Base::AddChild(Base* child) {
         m_innerPanel->AddChild(child);
         return;
     }
-    m_children.push_back(child);
+    m_children.insert(FrontPlace(m_children, child), child);
     OnChildAdded(child);
     child->m_actualParent = this;
 }
@@ -199,12 +213,24 @@ void Base::BringToFront() {
     if (!m_actualParent)
         return;
     List& siblings = m_actualParent->m_children;
-    if (!siblings.empty() && siblings.back() == this)
-        return;
-    siblings.remove(this);
-    siblings.push_back(this);
+    const List::iterator at = std::find(siblings.begin(), siblings.end(), this);
+    const List::iterator place = FrontPlace(siblings, this);
+    if (at == siblings.end()) {
+        siblings.insert(place, this);
+    } else {
+        if (std::next(at) == place)
+            return;
+        siblings.splice(place, siblings, at);
+    }
     InvalidateParent();
     Redraw();
+}
+
+void Base::SetKeepInFront(bool keep) {
+    m_keepInFront = keep;
+    // Cleared, it comes down beneath those that still keep in front, which thus stay together at
+    // the front of the siblings.
+    BringToFront();
 }
 
 void Base::BringNextToControl(Base* control, bool behind) {

@@ -9,9 +9,11 @@
 #include "client/PersonaRegistry.h"
 #include "lua/ScriptingManager.h"
 #include "panels/CharacterConfigurator.h"
+#include "panels/ConfirmDialog.h"
 #include "panels/EndGamePanel.h"
 #include "panels/LevelTitle.h"
 #include "panels/MenuPanel.h"
+#include "panels/MessageDialog.h"
 #include "panels/StoreMenu.h"
 #include "resource/ResourceLoaderBucket.h"
 #include "resource/ResourceManager.h"
@@ -21,6 +23,7 @@
 #include "support/CaptureAppender.h"
 
 #include <Gwen/Controls/Canvas.h>
+#include <Gwen/Input.h>
 
 #include <gtest/gtest.h>
 
@@ -548,6 +551,66 @@ TEST_F(EndGameTest, ThePanelStartsThePresentationsOnceAndCentresThePopup) {
     for (Gwen::Controls::Base* child : canvas->GetChildren())
         if (dynamic_cast<GoalPresentation*>(child)) ++left_;
     EXPECT_EQ(0, left_);
+}
+
+// A box the player is to answer, shown as the results come (the game's notice that the win could
+// not be saved, an invitation): the presentations that follow are built on the canvas after it, full
+// screen, yet the box stays over them, and a click on its OK answers it while the XP still counts.
+TEST_F(EndGameTest, ABoxShownAsTheResultsComeTakesTheClickOnItsOkWhileThePresentationsRun) {
+    const eng::Handle<RecordingHub> hub(new RecordingHub(menuSkin.get(), canvas));
+    hub->createDialogs();
+    struct Answers : Gwen::Event::Handler {
+        void answered() { ++count; }
+        int count = 0;
+    } answers;
+    ConfirmDialog* ask = nullptr;
+    const struct {
+        const char* what;
+        // Shows the box; its OK button.
+        std::function<StandardButton*()> show;
+        std::function<bool()> shown;
+    } boxes[] = {
+        {"the hub's message box",
+         [&] {
+             hub->showMessage("Notice", "Your progress cannot be saved.", "", [&] { answers.answered(); });
+             return hub->getMessageDialog()->okButton;
+         },
+         [&] { return hub->getMessageDialog()->IsVisible(); }},
+        {"a question",
+         [&] {
+             ask = new ConfirmDialog(menuSkin.get(), canvas, false);
+             ask->deleteOnHide = true;
+             ask->onOk.AddVoid(&answers, &Answers::answered);
+             ask->show("Friend Request", "Alice would like to add you as a friend.", "Yes", "No");
+             return ask->okButton;
+         },
+         // Deleted at the frame after it hides.
+         [&] { return ask->IsVisible(); }},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.what);
+        answers.count = 0;
+        EndGamePanel* panel = makePanel({reward(ME, "goal.test.a", "", 500)});
+        panel->Show();
+        frame();
+        StandardButton* ok = box.show();
+        frame();
+        ASSERT_TRUE(runUntil([&] { return strip(panel)->getMoneyPresentation(); }, 2.0));
+        frame();
+        ASSERT_TRUE(box.shown());
+        // OK lies in the box's content, the box in its cover.
+        Gwen::Controls::Base* cover = ok->GetParent()->GetParent()->GetParent();
+        EXPECT_EQ(cover, canvas->GetChildren().back()) << "the cover is drawn last";
+        const Gwen::Point centre = ok->LocalPosToCanvas(Gwen::Point(ok->Width() / 2, ok->Height() / 2));
+        click(centre.x, centre.y);
+        EXPECT_TRUE(strip(panel)->getMoneyPresentation()) << "the XP still counts";
+        Gwen::Controls::Base* reached = Gwen::Input::GetHoveredControl();
+        EXPECT_FALSE(box.shown()) << "the click at " << centre.x << "," << centre.y << " on OK reached "
+                                  << (reached ? reached->GetName() + " (" + reached->GetTypeName() + ")" : "nothing");
+        EXPECT_EQ(1, answers.count);
+        delete panel;
+        frame();
+    }
 }
 
 std::string rectText(const Gwen::Rect& r) {

@@ -96,6 +96,9 @@ void ConfirmDialog::showModal() {
     // The remembered control may go while the dialog is open: it is forgotten then.
     if (focusToRestore) focusToRestore->destroyedEvent.AddControl(this, &ConfirmDialog::onFocusDestroyed);
     modal = new Gwen::ControlsInternal::Modal(canvas, "");
+    // As the message box's: nothing the canvas gets while the question shows may cover its
+    // buttons. A later box of either kind still goes over it.
+    modal->SetKeepInFront(true);
     SetParent(modal);
 }
 

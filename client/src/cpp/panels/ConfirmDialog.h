@@ -1,7 +1,8 @@
 // The menus' modal question: a title, a message, an optional check box, an optional spinner and
 // two buttons. Shown, it moves into a modal cover over the whole canvas, takes the keyboard focus
-// and comes to the front; hidden, it moves back, the cover goes and the focus returns to the
-// control that had it.
+// and comes to the front, where it stays over whatever the canvas gets meanwhile (a later box
+// goes over it); hidden, it moves back, the cover goes and the focus returns to the control that
+// had it.
 //
 //     ConfirmDialog* ask = new ConfirmDialog(skin, canvas, false);
 //     ask->deleteOnHide = true;

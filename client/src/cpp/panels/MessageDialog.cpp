@@ -87,6 +87,10 @@ void MessageDialog::showModal() {
     focusToRestore = Gwen::Input::GetKeyboardFocus();
     if (focusToRestore) focusToRestore->destroyedEvent.AddControl(this, &MessageDialog::onFocusDestroyed);
     modal = new Gwen::ControlsInternal::Modal(hub->getCanvas(), "");
+    // Whatever the canvas gets while the box shows (the results' presentations, a notification,
+    // a screen the server's answer builds) goes beneath the cover: drawn over the box, it would
+    // take the click meant for OK.
+    modal->SetKeepInFront(true);
     SetParent(modal);
 }
 

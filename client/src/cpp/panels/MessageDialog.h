@@ -1,6 +1,7 @@
 // The menu hub's one message box: a title, a message and an OK button, modal over the whole
-// canvas. OK, Escape or pad button 1 (or 'a') close it; the hub then makes the message's next
-// panel current, before onClosed fires. Main thread only.
+// canvas and over whatever the canvas gets while it shows. OK, Escape or pad button 1 (or 'a')
+// close it; the hub then makes the message's next panel current, before onClosed fires. Main
+// thread only.
 #ifndef GAMECLIENT_PANELS_MESSAGEDIALOG_H
 #define GAMECLIENT_PANELS_MESSAGEDIALOG_H
 

@@ -84,8 +84,16 @@ public:
     virtual void OnChildRemoved(Base* child) { Invalidate(); }
     virtual void RemoveAllChildren();
     virtual void SendToBack();
+    // To the front of the siblings, yet beneath those that keep in front (unless this one does).
     virtual void BringToFront();
     virtual void BringNextToControl(Base* control, bool behind);
+    // A control that keeps in front stays over its siblings: one added, moved here or brought to
+    // the front after it goes beneath it, so that nothing built later covers it or takes the
+    // pointer from it (a modal cover whose box must be answered). Among such controls the last
+    // brought to the front is on top. Setting it brings the control to the front; clearing it
+    // leaves the control over the siblings that do not keep in front.
+    void SetKeepInFront(bool keep);
+    bool GetKeepInFront() const { return m_keepInFront; }
 
     // Coordinates and docking.
     virtual Point LocalPosToCanvas(const Point& point = Point(0, 0));
@@ -367,6 +375,7 @@ protected:
     bool m_cacheToTexture;
     std::unique_ptr<DragAndDrop::Package> m_dragAndDropPackage;
     bool m_includeInSize;
+    bool m_keepInFront;
     std::map<std::string, std::unique_ptr<NamedValue>> m_namedValues;
 };
 
