@@ -83,11 +83,13 @@ inline ::testing::AssertionResult driveTheWolfOut(GamePlayer& player, int second
 
 // The wolf driven out, the hero got up at the checkpoint (the death menu's CHECKPOINT) whenever
 // the wolf felled it meanwhile: on a slow machine the player's strikes come far apart, and the
-// wolf's bites may fell the hero first, as they would a slow player's. A failure after `seconds`
-// says how often the hero got up and how the last try went.
-inline ::testing::AssertionResult winTheField(GamePlayer& player, int seconds) {
+// wolf's bites may fell the hero first, as they would a slow player's. `falls`, when given, gets
+// how often the hero got up. A failure after `seconds` says that and how the last try went.
+inline ::testing::AssertionResult winTheField(GamePlayer& player, int seconds, int* fallsOut = nullptr) {
     const auto deadline = GamePlayer::clock::now() + std::chrono::seconds(seconds);
-    int falls = 0;
+    int ignored = 0;
+    int& falls = fallsOut ? *fallsOut : ignored;
+    falls = 0;
     std::string lastTry = "no time to fight";
     while (GamePlayer::clock::now() < deadline) {
         const ::testing::AssertionResult won = driveTheWolfOut(player, 15);
@@ -97,7 +99,9 @@ inline ::testing::AssertionResult winTheField(GamePlayer& player, int seconds) {
         if (shown(player, "GameMenu/TitleLabel", "YOU ARE DEAD") &&
             player.waitFor("GameMenu/StandardButton", "CHECKPOINT", 5, &checkpoint, 0)) {
             player.click(checkpoint);
-            ++falls;
+            // The death menu takes a moment to go: until it has, the fight would see the same fall
+            // again. A press that did not take is pressed again on the next round.
+            if (player.waitForGone("GameMenu", 20)) ++falls;
         }
     }
     return ::testing::AssertionFailure() << "the field was not won within " << seconds << " s, CHECKPOINT pressed "

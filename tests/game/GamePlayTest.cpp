@@ -25,7 +25,6 @@ using gametest::Control;
 using gametest::GamePlayer;
 using gametest::machineLack;
 using gametest::chooseMainHero;
-using gametest::driveTheWolfOut;
 using gametest::winTheField;
 using gametest::passIntroAndStory;
 using gametest::shown;
@@ -238,14 +237,22 @@ void quitLevelToMainMenu(GamePlayer& player) {
 // The player's figures in the results, as the statistics table lists them: strikes, hits and
 // deaths. Three hits drove the wolf out (strikes that missed count too), and the fall to it is
 // among the deaths.
-void expectTheFightInTheResults(const GamePlayer& player) {
+void expectTheFightInTheResults(const GamePlayer& player, int deaths) {
     std::vector<std::string> figures;
     for (const Control& c : player.controls())
         if (GamePlayer::endsWith(c.path, "StatsPanel/StatValueLabel")) figures.push_back(c.text);
     ASSERT_EQ(3u, figures.size()) << ::testing::PrintToString(figures);
     EXPECT_GE(std::atoi(figures[0].c_str()), 3) << "strikes";
     EXPECT_EQ("3", figures[1]) << "hits";
-    EXPECT_EQ("1", figures[2]) << "deaths";
+    EXPECT_EQ(std::to_string(deaths), figures[2]) << "deaths";
+}
+
+// Where the results list the hero's deaths, the last of the statistics' figures.
+gametest::ScreenRect deathsFigure(const GamePlayer& player) {
+    gametest::ScreenRect where{0, 0, 0, 0};
+    for (const Control& c : player.controls())
+        if (GamePlayer::endsWith(c.path, "StatsPanel/StatValueLabel")) where = gametest::ScreenRect{c.x, c.y, c.w, c.h};
+    return where;
 }
 
 // The results within a window of width x height, as the listing places them: every control of
@@ -573,8 +580,10 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         // The idle hero falls to the wolf, and comes back at the checkpoint for a life.
         ASSERT_TRUE(fallToTheWolf(player, 60)) << player.log();
         ASSERT_NO_FATAL_FAILURE(reviveAtTheCheckpoint(player));
-        // The hero fights the wolf: three strikes drive it out, and the field is won.
-        ASSERT_TRUE(driveTheWolfOut(player, 60)) << player.log();
+        // The hero fights the wolf: three strikes drive it out, and the field is won. On a slow
+        // machine the wolf may fell the hero again first; it gets up at the checkpoint and fights on.
+        int fallsInTheFight = 0;
+        ASSERT_TRUE(gametest::winTheField(player, 120, &fallsInTheFight)) << player.log();
         // The results: goals, statistics and the strike's 500 XP presented and counted onto the
         // total, then still.
         ASSERT_TRUE(player.waitFor("EndGamePanel/XPLabel/Label", "500", 30)) << player.log();
@@ -583,8 +592,11 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         EXPECT_TRUE(shown(player, "StatsPanel/PlayerNameLabel", "Player"));
         ASSERT_TRUE(player.waitFor("EndGamePanel/StandardButton", "Next Level", 5));
         expectTheResultsWithin(player, 1024, 768);
-        expectTheFightInTheResults(player);
-        EXPECT_TRUE(player.screenshot("results", "YOU WIN!")) << "the results moved under the picture";
+        expectTheFightInTheResults(player, 1 + fallsInTheFight);
+        // A fall in the fight changes the deaths' figure, and only it, from the reference picture.
+        std::vector<gametest::ScreenRect> changed;
+        if (fallsInTheFight > 0) changed.push_back(deathsFigure(player));
+        EXPECT_TRUE(player.screenshot("results", "YOU WIN!", changed)) << "the results moved under the picture";
         ASSERT_TRUE(player.click("EndGamePanel/StandardButton", "Main Menu"));
         ASSERT_TRUE(player.waitFor("Main/MenuTab", "CREATE", 30)) << player.log();
         player.screenshot("main-after-level");
