@@ -271,6 +271,7 @@ protected:
     bool hostHasOwnFolder() const override { return true; }
     void SetUp() override {
         ClientOnlineLogin::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // The host's server has its records open in its own folder; the player's is the test's.
         playerFolder.reset(new testsupport::ScopedEnv("LOCALAPPDATA", dir.path()));
         host->writeAuthority(authority);

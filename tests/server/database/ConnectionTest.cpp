@@ -619,7 +619,9 @@ TEST_F(ConnectionTest, AFileKeptAsideAlreadyKeepsItsOneCopy) {
         std::filesystem::remove_all(folder);
         temp.write("serverDB/ps8", "first");
         for (const auto& copy : c.before) temp.write("serverDB/" + copy.first, copy.second);
-        if (c.before.empty()) ASSERT_EQ(folder + "/" + c.kept, Connection(folder).setAside('p', "s:8"));
+        if (c.before.empty()) {
+            ASSERT_EQ(folder + "/" + c.kept, Connection(folder).setAside('p', "s:8"));
+        }
 
         Connection connection(folder);
         for (int attempt = 1; attempt <= 3; ++attempt)

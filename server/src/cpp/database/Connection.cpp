@@ -116,14 +116,6 @@ std::string damagedCopyName(const std::string& path, int n) {
     return path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
 }
 
-// The bytes of the regular file `path`, read whole: false when they cannot be.
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool olderThan(const struct stat& a, const struct stat& b) {
     if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
     return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
@@ -139,26 +131,6 @@ int causeOf(int error) {
     case SaveFailure::Other: break;
     }
     return error;
-}
-
-// The copy already kept of the damaged record file `path` (`file` its lstat): one of its names
-// for copies that is a second name of the very file, or a copy of the same bytes. Empty for none.
-std::string keptCopyOf(const std::string& path, const struct stat& file) {
-    std::string bytes;
-    bool bytesRead = false;
-    // Every name a copy may have: one that was removed leaves a gap, and later ones stay.
-    for (int n = 1; n <= Connection::MAX_DAMAGED_COPIES; ++n) {
-        const std::string aside = damagedCopyName(path, n);
-        struct stat st;
-        if (::lstat(aside.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) return aside;
-        // Where the file system has no second names, the copy is one of the bytes.
-        if (st.st_size != file.st_size) continue;
-        if (!bytesRead && !(bytesRead = readWholeFile(path, bytes))) return std::string();
-        std::string copied;
-        if (readWholeFile(aside, copied) && copied == bytes) return aside;
-    }
-    return std::string();
 }
 
 // The user id a record file is named after ("ps12" -> "s:12"), for setAside.
@@ -496,6 +468,33 @@ bool Connection::readText(char kind, const std::string& userId, std::string& tex
     return true;
 }
 
+std::string Connection::keptCopyOf(const std::string& fileName, const struct stat& file) const {
+    std::vector<uint8_t> bytes;
+    bool bytesRead = false;
+    // Every name a copy may have: one that was removed leaves a gap, and later ones stay.
+    for (int n = 1; n <= MAX_DAMAGED_COPIES; ++n) {
+        const std::string aside = damagedCopyName(fileName, n);
+        struct stat st;
+        if (::lstat(pathOf(aside).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) return pathOf(aside);
+        // Where the file system has no second names, the copy is one of the bytes.
+        if (st.st_size != file.st_size) continue;
+        try {
+            // The damaged file unread tells nothing: a copy is made as for one never kept.
+            if (!bytesRead && !(bytesRead = readFile(fileName, bytes))) return std::string();
+        } catch (const eng::Exception&) {
+            return std::string();
+        }
+        std::vector<uint8_t> copied;
+        try {
+            if (readFile(aside, copied) && copied == bytes) return pathOf(aside);
+        } catch (const eng::Exception&) {
+            // A name that cannot be read holds no copy of use: the next one is looked at.
+        }
+    }
+    return std::string();
+}
+
 std::string Connection::setAside(char kind, const std::string& userId) {
     IceUtil::Mutex::Lock lock(m_writeMutex);
     return setAsideLocked(kind, userId);
@@ -518,7 +517,7 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
     // fails (a full disk) and is tried again, or a game closed before it had room, meets it again:
     // one damaged file keeps one copy, not one more at each attempt.
     if (file) {
-        const std::string kept = keptCopyOf(path, st);
+        const std::string kept = keptCopyOf(recordFileName(kind, userId), st);
         if (!kept.empty()) {
             ENG_LOG_INFO(connectionLogger, "Database file %s is kept as %s already", path, kept);
             // Given to more than one attempt now, which may each have told of it: none undoes it.

@@ -58,6 +58,8 @@
 #include <Ice/PropertiesF.h>
 #include <IceUtil/Mutex.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -232,6 +234,10 @@ private:
     eng::Handle<Object> waitingCopy(const std::string& fileName);
     // setAside; the caller holds m_writeMutex.
     std::string setAsideLocked(char kind, const std::string& userId);
+    // The path of the copy already kept of the damaged record file `fileName` (`file` its lstat):
+    // one of its names for copies that is a second name of the very file, or a copy of the same
+    // bytes. Empty for none.
+    std::string keptCopyOf(const std::string& fileName, const struct stat& file) const;
     // The write of a named record; the caller holds m_writeMutex.
     bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
     // The record's bytes written to `path`: 0, or the system's error number (logged).
