@@ -6,6 +6,8 @@
 #include "cgo/ability/AbilityController.h"
 #include "cgo/ability/GroundTargetAttackAbilityCGO.h"
 #include "cgo/ability/TransformAbilityCGO.h"
+#include "audio/FoleyConfig.h"
+#include "cgo/fx/FoleyCGO.h"
 #include "fx/AbilityFXContext.h"
 #include "lua/LuaParser.h"
 #include "lua/LuaState.h"
@@ -176,7 +178,11 @@ TEST(AttackAbilityCGO, TheKnightsSlashIsAMeleeAttackThatEmitsAtHit01) {
     EXPECT_FALSE(slash->asGroundTargetAttackAbility() || slash->asTransformAbility());
     EXPECT_EQ("ability.primary", slash->performAnimation->name);
     EXPECT_EQ(std::vector<std::string>{"hit01"}, slash->emissionKeyframes);
-    EXPECT_EQ(1u, slash->fxs.count("hitTarget"));
+    ASSERT_EQ(1u, slash->fxs.count("hitTarget"));
+    // The "hitTarget" FX plays on the knight itself: the blow is heard there, and only the target
+    // flinches (its damage's "hit"). A flinch of the knight's would cross-fade on its hit layer and
+    // cancel a bite queued there.
+    EXPECT_TRUE(dynamic_cast<const GameClient::SimpleFoleyCGO*>(slash->fxs.find("hitTarget")->second.get()));
     EXPECT_EQ("Slash", slash->displayName);
 }
 

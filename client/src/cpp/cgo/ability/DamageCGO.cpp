@@ -67,6 +67,12 @@ void addCombatLine(LevelScene& scene, const std::string& text) {
 
 // Shows one hit or feedback result on its target: the numbers, the health of the local player,
 // the death, the combat line, then the hit animation.
+//
+// What the hit carries (the death, the entity effects) deploys at the animation's "start". The hit
+// animation is queued on its layer and may never start: a cross-fade on the layer cancels what is
+// queued there (another hit landing a frame later, the "start" FX of this one), and a being without
+// the clip plays nothing. The keyframes not reached are therefore hit when the effect ends, as the
+// death animation's are: a killing blow always fells its target.
 class DamageEffectController : public AnimationFXController {
 public:
     DamageEffectController(const eng::Handle<LevelScene>& scene, const eng::Handle<Animation>& animation,
@@ -77,6 +83,7 @@ public:
                                 animation->duration),
           scene(scene), context(context), result(result), deathAnimation(deathAnimation) {
         playMode = 2;
+        initPendingKeyframes();
     }
 
 protected:

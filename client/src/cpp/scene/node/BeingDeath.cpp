@@ -12,6 +12,7 @@
 #include "client/LevelInstance.h"
 #include "fx/AnimationFXController.h"
 #include "fx/FXContext.h"
+#include "fx/FXControllerManager.h"
 #include "fx/KeyframeFXManager.h"
 #include "fx/KnockBackFXController.h"
 #include "fx/SimpleTargetFXContext.h"
@@ -114,22 +115,41 @@ private:
     bool finished;
 };
 
-// Hands the death animation to the being when deployed, and ends at once.
+// Hands the death animation to the being when deployed, and ends at once. The death it carries is
+// never lost: the being was marked dead when this was made, and it refuses every move from then
+// on. Destroyed without having been deployed (the hit whose keyframe carried it was cancelled or
+// withdrawn before the keyframe came), it hands the animation over all the same, unless the being
+// has gone or lives again, or the level is closing.
 class DeathFXController : public FXController {
 public:
     DeathFXController(const eng::Handle<LevelScene>& scene, BeingNode* being,
                       const eng::Handle<FXController>& deathAnimation)
-        : FXController(scene, std::string(), WithdrawType::self()), being(being), deathAnimation(deathAnimation) {}
+        : FXController(scene, std::string(), WithdrawType::self()), being(being), deathAnimation(deathAnimation),
+          handedOver(false) {}
 
     void deployCallback() override {
-        ENG_LOG_DEBUG(beingDeathLogger, "%s: startDeath", being->getName());
-        if (!being->isDestroyed()) being->setDeathAnimationController(deathAnimation);
+        handOver();
         setTimeToLive(0.0f);
     }
 
+    void destroyCallback() override {
+        if (handedOver) return;
+        const FXControllerManager* manager = getManager();
+        if (!manager || manager->isShuttingDown() || being->isDestroyed() || being->isAlive()) return;
+        ENG_LOG_DEBUG(beingDeathLogger, "%s: the death's carrier ended before it came", being->getName());
+        handOver();
+    }
+
 private:
+    void handOver() {
+        handedOver = true;
+        ENG_LOG_DEBUG(beingDeathLogger, "%s: startDeath", being->getName());
+        if (!being->isDestroyed()) being->setDeathAnimationController(deathAnimation);
+    }
+
     BeingNode* being;
     eng::Handle<FXController> deathAnimation;
+    bool handedOver;
 };
 
 // Fades the being out, moves it and fades it in, one stage each time its timer runs out.
@@ -246,7 +266,10 @@ eng::Handle<FXController> BeingNode::createDeathController(const eng::Handle<Ani
     alive = false;
     markedDeadDelay = spawnOutDuration(SceneSpatial::animationController);
     aggroRetargetTime = 0.0f;
-    const eng::Handle<FXController> deathAnimation(new DeathAnimationFXController(this, animation, context, extra));
+    return createDeathStart(eng::Handle<FXController>(new DeathAnimationFXController(this, animation, context, extra)));
+}
+
+eng::Handle<FXController> BeingNode::createDeathStart(const eng::Handle<FXController>& deathAnimation) {
     return eng::Handle<FXController>(new DeathFXController(levelScene, this, deathAnimation));
 }
 

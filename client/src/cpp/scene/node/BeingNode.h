@@ -237,6 +237,11 @@ protected:
     void deployUnkept(const KeyframeFXTable& table, const std::string& key);
     // Death steps of the per-frame update.
     void updateDeath(float seconds);
+    // The FX that hands `deathAnimation` to the being when deployed (createDeathController's result,
+    // which the being has been marked dead for). Destroyed before it was deployed, it hands it over
+    // then, unless the being has gone or lives again or the level is closing: a death is never lost
+    // with the effect that carried it.
+    eng::Handle<FXController> createDeathStart(const eng::Handle<FXController>& deathAnimation);
 
 private:
     void initBeing();

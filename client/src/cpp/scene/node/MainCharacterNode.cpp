@@ -117,24 +117,6 @@ private:
     bool finished = false;
 };
 
-// Hands the alternate death animation to the hero when deployed, and ends at once.
-class AlternateDeathFXController : public FXController {
-public:
-    AlternateDeathFXController(const eng::Handle<LevelScene>& scene, MainCharacterNode* hero,
-                               const eng::Handle<FXController>& deathAnimation)
-        : FXController(scene, std::string(), WithdrawType::self()), hero(hero), deathAnimation(deathAnimation) {}
-
-    void deployCallback() override {
-        ENG_LOG_DEBUG(mainCharacterNodeLogger, "%s: startDeath", hero->getName());
-        if (!hero->isDestroyed()) hero->setDeathAnimationController(deathAnimation);
-        setTimeToLive(0.0f);
-    }
-
-private:
-    MainCharacterNode* hero;
-    eng::Handle<FXController> deathAnimation;
-};
-
 } // namespace
 
 MainCharacterNode::MainCharacterNode(const eng::Handle<CharacterBuilder>& builder,
@@ -422,7 +404,7 @@ eng::Handle<FXController> MainCharacterNode::createDeathController(const eng::Ha
     alive = false;
     markedDeadDelay = 10.0f;
     const eng::Handle<FXController> deathAnimation(new AlternateDeathAnimationFXController(this, animation, context, extra));
-    return eng::Handle<FXController>(new AlternateDeathFXController(levelScene, this, deathAnimation));
+    return createDeathStart(deathAnimation);
 }
 
 void MainCharacterNode::setDeathAnimationController(const eng::Handle<FXController>& controller) {
