@@ -634,6 +634,34 @@ TEST_F(ConnectionTest, AFileKeptAsideAlreadyKeepsItsOneCopy) {
     }
 }
 
+// An attempt that keeps its records keeps its copy: a later attempt over the same file undoes only
+// its own, and a takeBack naming the earlier one leaves it. Nor is the folder a write set aside any
+// attempt's to undo.
+TEST_F(ConnectionTest, ACopyKeptByAnEarlierAttemptStays) {
+    Connection connection(folder);
+    temp.write("serverDB/ps8", "first damage");
+    const std::string first = connection.setAside('p', "s:8");
+    ASSERT_EQ(folder + "/ps8.damaged", first);
+    ASSERT_TRUE(connection.write(playerFor("s:8")));
+    temp.write("serverDB/ps8", "second damage");
+    const std::string second = connection.setAside('p', "s:8");
+    ASSERT_EQ(folder + "/ps8.damaged.2", second);
+    connection.takeBack('p', "s:8", second);
+    EXPECT_FALSE(eng::fileExists(second)) << "the attempt's own copy goes";
+    EXPECT_EQ("second damage", temp.read("serverDB/ps8"));
+    connection.takeBack('p', "s:8", first);
+    ASSERT_TRUE(eng::fileExists(first));
+    EXPECT_EQ("first damage", temp.read("serverDB/ps8.damaged"));
+
+    eng::createDirectory(folder + "/ps9");
+    temp.write("serverDB/ps9/inside", "kept");
+    ASSERT_TRUE(connection.write(playerFor("s:9")));
+    CaptureAppender capture;
+    connection.takeBack('p', "s:9", folder + "/ps9.damaged");
+    EXPECT_EQ("kept", temp.read("serverDB/ps9.damaged/inside"));
+    EXPECT_EQ(0u, capture.size()) << "nothing to undo, nothing tried";
+}
+
 // What is read is what is written back, and what is written reads back: comments are read and
 // dropped, never written, and bytes the writer could not write faithfully (not UTF-8, or a zero
 // byte in a member name) become U+FFFD. The texts are fuzz findings; documents that a client sends

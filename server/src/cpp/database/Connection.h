@@ -202,8 +202,10 @@ public:
     static constexpr int MAX_DAMAGED_COPIES = 1000;
     // Undoes a setAside of this connection whose record is to stay as it was after all: the
     // second name `aside` of a file that kept its own goes, and a folder moved to `aside` moves
-    // back. A copy that a setAside found kept already stays. Logged at Error when the system
-    // refuses.
+    // back. Only the copy made by the latest setAside of the record's file (the attempt under way
+    // on it) is undone: one that a setAside found kept already, one that an earlier attempt made
+    // and kept (a later setAside of the file followed), and a folder a write set aside, all stay.
+    // Logged at Error when the system refuses.
     void takeBack(char kind, const std::string& userId, const std::string& aside);
 
     // The lock of the folder, for a server that could not take it when it
@@ -232,8 +234,9 @@ private:
     bool readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
     // The sources' waiting copy of the file changed last, or null.
     eng::Handle<Object> waitingCopy(const std::string& fileName);
-    // setAside; the caller holds m_writeMutex.
-    std::string setAsideLocked(char kind, const std::string& userId);
+    // setAside; the caller holds m_writeMutex. `made`: whether the copy was made now, not found
+    // kept already.
+    std::string setAsideLocked(char kind, const std::string& userId, bool& made);
     // The path of the copy already kept of the damaged record file `fileName` (`file` its lstat):
     // one of its names for copies that is a second name of the very file, or a copy of the same
     // bytes. Empty for none.
@@ -251,7 +254,9 @@ private:
     std::map<std::string, uint64_t> m_newestRevisions; // by file name: the newest revision given
     uint64_t m_attempts = 0;
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
-    std::set<std::string> m_madeCopies; // the copies setAside made and gave out once: takeBack may undo them
+    // By record file name: the copy that the file's latest setAside made and gave out once, which
+    // takeBack may undo.
+    std::map<std::string, std::string> m_undoableCopies;
     eng::Handle<SaveObserver> m_observer;
     std::shared_ptr<FolderLock> m_folderLock;
 
