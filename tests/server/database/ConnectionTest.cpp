@@ -339,6 +339,36 @@ TEST_F(ConnectionTest, AFailedWriteIsRetriedUntilOnDiskAndToldOncePerCause) {
     EXPECT_EQ(3u, observer->heard.size());
 }
 
+// A record whose write failed waits until it is on disk: any write of it meanwhile (a newer copy,
+// the session's next save, not only the timed retry) repeats the failure, at Debug. Once it is on
+// disk the next failure is a first failure again.
+TEST_F(ConnectionTest, TheFirstFailureOfARecordIsAnErrorItsRepeatsDebug) {
+    Connection connection(folder);
+    const eng::Handle<Player> player = playerFor("s:5");
+    testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_DEBUG);
+    CaptureAppender capture;
+    const std::string path = folder + "/ps5";
+    const auto write = [&](bool room) {
+        player->setCurrencyCurrent(player->getCurrencyCurrent() + 1);
+        std::unique_ptr<testsupport::NoFileGrowth> full(room ? nullptr : new testsupport::NoFileGrowth);
+        EXPECT_EQ(room, connection.write(player));
+    };
+    write(false);
+    write(false);
+    write(true);
+    write(false);
+    std::vector<std::pair<int, std::string>> lines;
+    for (const testsupport::CapturedLine& line : capture.lines())
+        if (line.message.find(path) != std::string::npos)
+            lines.push_back(std::make_pair(line.level, line.message.substr(0, line.message.find(path) + path.size())));
+    const std::string failed = "Could not write database file: " + path;
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{{eng::LEVEL_ERROR, failed},
+                                                         {eng::LEVEL_DEBUG, failed},
+                                                         {eng::LEVEL_INFO, "Wrote database file " + path},
+                                                         {eng::LEVEL_ERROR, failed}}),
+              lines);
+}
+
 // Of records that keep no revision (accounts), only the last one given for a file is kept: a retry
 // never puts an earlier copy back over a later one, whether the later one's own write failed or
 // succeeded.

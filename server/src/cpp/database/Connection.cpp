@@ -212,7 +212,7 @@ std::string Connection::pathOf(const std::string& fileName) const {
     return eng::simplifyPath(m_folder) + "/" + fileName;
 }
 
-bool Connection::write(const eng::Handle<Object>& record) {
+bool Connection::write(const eng::Handle<Object>& record, bool repeat) {
     // A null record is refused before anything is locked (NullHandleException).
     record->getId();
     std::string fileName;
@@ -227,10 +227,10 @@ bool Connection::write(const eng::Handle<Object>& record) {
         return false;
     }
     IceUtil::Mutex::Lock lock(m_writeMutex);
-    return writeLocked(record, fileName, false);
+    return writeLocked(record, fileName, repeat);
 }
 
-bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry) {
+bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool repeat) {
     const std::string path = pathOf(fileName);
     // A copy older than one given before for the file (a level's copy of a player, written by the
     // batch after the session wrote its own, newer one) would put back what the newer one
@@ -249,9 +249,11 @@ bool Connection::writeLocked(const eng::Handle<Object>& record, const std::strin
     const uint64_t attempt = ++m_attempts;
     // The text is taken now: a retry writes what the record holds by then.
     const std::vector<uint8_t> bytes = encodeRecord(record->toJSON(), m_key);
-    // A failure that a retry meets again was logged when it first happened.
+    // A file whose write is kept has failed before, and that failure was logged then: whatever
+    // writes it next (the retry, or the session's next save of the record) repeats it, until the
+    // file is written.
     const std::map<std::string, Unsaved>::iterator kept = m_unsaved.find(fileName);
-    const bool quiet = retry && kept != m_unsaved.end();
+    const bool quiet = repeat || kept != m_unsaved.end();
     // A server that started over a folder it could not write takes the folder's lock before it
     // writes into it, and writes nothing while another server holds it.
     int error = m_folderLock ? m_folderLock->takeBeforeWrite() : 0;
@@ -321,7 +323,7 @@ size_t Connection::retryUnsaved() {
         const std::map<std::string, Unsaved>::const_iterator found = m_unsaved.find(next.second);
         if (found == m_unsaved.end()) continue;
         const eng::Handle<Object> record = found->second.record;
-        writeLocked(record, next.second, true);
+        writeLocked(record, next.second, false);
     }
     return m_unsaved.size();
 }

@@ -140,19 +140,22 @@ public:
     // Then removes the temporary files left by interrupted writes (see above).
     explicit Connection(const std::string& folder, const std::string& key = defaultKey());
 
-    // Writes the record's file. False, with the reason logged at Error, when the
-    // record's user id or file name is refused or the file cannot be written
-    // whole; the old file then stays as it was. A file that cannot be written is
-    // tried again by retryUnsaved (a refused name is not: no retry can mend it).
+    // Writes the record's file. False, with the reason logged, when the record's
+    // user id or file name is refused or the file cannot be written whole; the
+    // old file then stays as it was. A file that cannot be written is tried
+    // again by retryUnsaved (a refused name is not: no retry can mend it). The
+    // first failure of a file is logged at Error; its repeats, until the file is
+    // written, at Debug: every write of it meanwhile (a retry, a newer copy, the
+    // next save), and one the caller marks `repeat` (its own earlier write of the
+    // record failed, which a connection opened since cannot know).
     // A folder in the record file's place is set aside (setAside) and the record
     // written. A record older than one given before for its file is passed over:
     // true, nothing written. Does not look at the dirty flag.
-    bool write(const eng::Handle<Object>& record);
+    bool write(const eng::Handle<Object>& record, bool repeat = false);
 
     // Writes every kept record again, in the order in which their files' writes
-    // first failed (so a player goes before the account written after it); a
-    // failure that repeats is logged at Debug only. Returns how many are still
-    // not on disk.
+    // first failed (so a player goes before the account written after it); their
+    // failures are repeats (see write). Returns how many are still not on disk.
     size_t retryUnsaved();
     // How many records wait for a retry.
     size_t unsavedCount() const;
@@ -242,7 +245,8 @@ private:
     // bytes. Empty for none.
     std::string keptCopyOf(const std::string& fileName, const struct stat& file) const;
     // The write of a named record; the caller holds m_writeMutex.
-    bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
+    // `repeat`: the caller's earlier write of the record failed (see write).
+    bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool repeat);
     // The record's bytes written to `path`: 0, or the system's error number (logged).
     int writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool quiet);
 
