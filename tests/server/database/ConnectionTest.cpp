@@ -339,6 +339,36 @@ TEST_F(ConnectionTest, AFailedWriteIsRetriedUntilOnDiskAndToldOncePerCause) {
     EXPECT_EQ(3u, observer->heard.size());
 }
 
+// A record whose write failed waits until it is on disk: any write of it meanwhile (a newer copy,
+// the session's next save, not only the timed retry) repeats the failure, at Debug. Once it is on
+// disk the next failure is a first failure again.
+TEST_F(ConnectionTest, TheFirstFailureOfARecordIsAnErrorItsRepeatsDebug) {
+    Connection connection(folder);
+    const eng::Handle<Player> player = playerFor("s:5");
+    testsupport::ScopedLogLevel level("com.corvane.server.database", eng::LEVEL_DEBUG);
+    CaptureAppender capture;
+    const std::string path = folder + "/ps5";
+    const auto write = [&](bool room) {
+        player->setCurrencyCurrent(player->getCurrencyCurrent() + 1);
+        std::unique_ptr<testsupport::NoFileGrowth> full(room ? nullptr : new testsupport::NoFileGrowth);
+        EXPECT_EQ(room, connection.write(player));
+    };
+    write(false);
+    write(false);
+    write(true);
+    write(false);
+    std::vector<std::pair<int, std::string>> lines;
+    for (const testsupport::CapturedLine& line : capture.lines())
+        if (line.message.find(path) != std::string::npos)
+            lines.push_back(std::make_pair(line.level, line.message.substr(0, line.message.find(path) + path.size())));
+    const std::string failed = "Could not write database file: " + path;
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{{eng::LEVEL_ERROR, failed},
+                                                         {eng::LEVEL_DEBUG, failed},
+                                                         {eng::LEVEL_INFO, "Wrote database file " + path},
+                                                         {eng::LEVEL_ERROR, failed}}),
+              lines);
+}
+
 // Of records that keep no revision (accounts), only the last one given for a file is kept: a retry
 // never puts an earlier copy back over a later one, whether the later one's own write failed or
 // succeeded.
@@ -632,6 +662,34 @@ TEST_F(ConnectionTest, AFileKeptAsideAlreadyKeepsItsOneCopy) {
         EXPECT_EQ("first", temp.read("serverDB/" + c.kept));
         EXPECT_EQ("first", temp.read("serverDB/ps8"));
     }
+}
+
+// An attempt that keeps its records keeps its copy: a later attempt over the same file undoes only
+// its own, and a takeBack naming the earlier one leaves it. Nor is the folder a write set aside any
+// attempt's to undo.
+TEST_F(ConnectionTest, ACopyKeptByAnEarlierAttemptStays) {
+    Connection connection(folder);
+    temp.write("serverDB/ps8", "first damage");
+    const std::string first = connection.setAside('p', "s:8");
+    ASSERT_EQ(folder + "/ps8.damaged", first);
+    ASSERT_TRUE(connection.write(playerFor("s:8")));
+    temp.write("serverDB/ps8", "second damage");
+    const std::string second = connection.setAside('p', "s:8");
+    ASSERT_EQ(folder + "/ps8.damaged.2", second);
+    connection.takeBack('p', "s:8", second);
+    EXPECT_FALSE(eng::fileExists(second)) << "the attempt's own copy goes";
+    EXPECT_EQ("second damage", temp.read("serverDB/ps8"));
+    connection.takeBack('p', "s:8", first);
+    ASSERT_TRUE(eng::fileExists(first));
+    EXPECT_EQ("first damage", temp.read("serverDB/ps8.damaged"));
+
+    eng::createDirectory(folder + "/ps9");
+    temp.write("serverDB/ps9/inside", "kept");
+    ASSERT_TRUE(connection.write(playerFor("s:9")));
+    CaptureAppender capture;
+    connection.takeBack('p', "s:9", folder + "/ps9.damaged");
+    EXPECT_EQ("kept", temp.read("serverDB/ps9.damaged/inside"));
+    EXPECT_EQ(0u, capture.size()) << "nothing to undo, nothing tried";
 }
 
 // What is read is what is written back, and what is written reads back: comments are read and

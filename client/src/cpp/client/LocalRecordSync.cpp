@@ -49,12 +49,18 @@ void LocalRecordSync::store(const GameContract::IPadVariables& variables) {
     }
     // A record that cannot be kept must not keep the player out of the menus or the session.
     try {
-        LevelServer::storeLocalPlayerRecord(variables);
+        LevelServer::storeLocalPlayerRecord(variables, storeFailed);
     } catch (const std::exception& e) {
         // Another copy playing locally over the folder, a local record left as it is, or a write
-        // whose failure the database has logged.
-        ENG_LOG_ERROR(localRecordLogger, "The player record could not be stored: %s", reasonOf(e));
+        // whose failure the database has logged. Every synchronisation stores again: on a full
+        // disk, say, each meets the failure told at the first.
+        ENG_LOG(localRecordLogger, storeFailed ? eng::LEVEL_DEBUG : eng::LEVEL_ERROR,
+                "The player record could not be stored: %s", reasonOf(e));
+        storeFailed = true;
+        return;
     }
+    if (storeFailed) ENG_LOG_INFO(localRecordLogger, "The player record is stored again");
+    storeFailed = false;
 }
 
 } // namespace GameClient

@@ -31,7 +31,8 @@ public:
     GameContract::IPadVariables read(const std::string& userId);
 
     // Stores the server's copy over the local record, unless the login left that as it is. A
-    // failure is logged; the caller goes on.
+    // failure is logged, the first at Error and its repeats at Debug, until a store succeeds (an
+    // Info line then); the caller goes on.
     void store(const GameContract::IPadVariables& variables);
 
     // Whether the login could not read the local record, which this session leaves as it is.
@@ -39,6 +40,7 @@ public:
 
 private:
     bool leftAsIs = false;
+    bool storeFailed = false; // the last store failed: the record on disk is not the server's copy
 };
 
 } // namespace GameClient

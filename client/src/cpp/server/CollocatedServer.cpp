@@ -223,7 +223,7 @@ GameContract::IPadVariables loadLocalPlayerRecord(const std::string& playerId) {
     return variables;
 }
 
-void storeLocalPlayerRecord(const GameContract::IPadVariables& variables) {
+void storeLocalPlayerRecord(const GameContract::IPadVariables& variables, bool repeat) {
     // Online, this copy runs no server of its own; another copy playing locally may hold the
     // same records, and its next save would be overwritten by this mirror (or overwrite it).
     // Written only under the folder's lock: when another copy holds it, FolderInUseException says so.
@@ -237,7 +237,7 @@ void storeLocalPlayerRecord(const GameContract::IPadVariables& variables) {
     const std::string userId = recordUserOf(*player);
     if (!userId.empty()) keepWhatWouldBeLost(*connection, lock.get(), userId);
     // The connection logs why; the caller must not take the record for stored.
-    if (!connection->write(Database::ObjectHandle(player.get())))
+    if (!connection->write(Database::ObjectHandle(player.get()), repeat))
         throw eng::IOException(__FILE__, __LINE__, "the local player record could not be stored");
 }
 

@@ -113,8 +113,9 @@ GameContract::IPadVariables loadLocalPlayerRecord(const std::string& playerId);
 // one the system would not open or read is left as it is.
 // eng::ReadException for a text that is no record, eng::IOException when the record cannot be
 // written (it names no player, the file cannot be replaced, or it is left as it is: unreadable,
-// or damaged and not set aside).
-void storeLocalPlayerRecord(const GameContract::IPadVariables& variables);
+// or damaged and not set aside). `repeat`: the caller's last store failed, and a write that fails
+// again is logged at Debug, not Error (Database::Connection::write).
+void storeLocalPlayerRecord(const GameContract::IPadVariables& variables, bool repeat = false);
 
 } // namespace LevelServer
 

@@ -212,7 +212,7 @@ std::string Connection::pathOf(const std::string& fileName) const {
     return eng::simplifyPath(m_folder) + "/" + fileName;
 }
 
-bool Connection::write(const eng::Handle<Object>& record) {
+bool Connection::write(const eng::Handle<Object>& record, bool repeat) {
     // A null record is refused before anything is locked (NullHandleException).
     record->getId();
     std::string fileName;
@@ -227,10 +227,10 @@ bool Connection::write(const eng::Handle<Object>& record) {
         return false;
     }
     IceUtil::Mutex::Lock lock(m_writeMutex);
-    return writeLocked(record, fileName, false);
+    return writeLocked(record, fileName, repeat);
 }
 
-bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry) {
+bool Connection::writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool repeat) {
     const std::string path = pathOf(fileName);
     // A copy older than one given before for the file (a level's copy of a player, written by the
     // batch after the session wrote its own, newer one) would put back what the newer one
@@ -249,9 +249,11 @@ bool Connection::writeLocked(const eng::Handle<Object>& record, const std::strin
     const uint64_t attempt = ++m_attempts;
     // The text is taken now: a retry writes what the record holds by then.
     const std::vector<uint8_t> bytes = encodeRecord(record->toJSON(), m_key);
-    // A failure that a retry meets again was logged when it first happened.
+    // A file whose write is kept has failed before, and that failure was logged then: whatever
+    // writes it next (the retry, or the session's next save of the record) repeats it, until the
+    // file is written.
     const std::map<std::string, Unsaved>::iterator kept = m_unsaved.find(fileName);
-    const bool quiet = retry && kept != m_unsaved.end();
+    const bool quiet = repeat || kept != m_unsaved.end();
     // A server that started over a folder it could not write takes the folder's lock before it
     // writes into it, and writes nothing while another server holds it.
     int error = m_folderLock ? m_folderLock->takeBeforeWrite() : 0;
@@ -266,7 +268,8 @@ bool Connection::writeLocked(const eng::Handle<Object>& record, const std::strin
         // No record can ever be renamed over a folder: it goes aside like a damaged record,
         // and the record takes its place.
         const std::string userId = userIdOfRecordFile(fileName);
-        const std::string aside = userId.empty() ? std::string() : setAsideLocked(fileName[0], userId);
+        bool made = false;
+        const std::string aside = userId.empty() ? std::string() : setAsideLocked(fileName[0], userId, made);
         if (!aside.empty()) {
             ENG_LOG_ERROR(connectionLogger, "A folder stood in place of database file %s; it is kept as %s", path,
                           aside);
@@ -320,7 +323,7 @@ size_t Connection::retryUnsaved() {
         const std::map<std::string, Unsaved>::const_iterator found = m_unsaved.find(next.second);
         if (found == m_unsaved.end()) continue;
         const eng::Handle<Object> record = found->second.record;
-        writeLocked(record, next.second, true);
+        writeLocked(record, next.second, false);
     }
     return m_unsaved.size();
 }
@@ -496,11 +499,19 @@ std::string Connection::keptCopyOf(const std::string& fileName, const struct sta
 }
 
 std::string Connection::setAside(char kind, const std::string& userId) {
+    const std::string fileName = recordFileName(kind, userId);
     IceUtil::Mutex::Lock lock(m_writeMutex);
-    return setAsideLocked(kind, userId);
+    // A new attempt over the file: a copy an earlier one made is that attempt's, kept with its
+    // records and maybe told of, and no takeBack undoes it any more.
+    m_undoableCopies.erase(fileName);
+    bool made = false;
+    const std::string aside = setAsideLocked(kind, userId, made);
+    if (made) m_undoableCopies[fileName] = aside;
+    return aside;
 }
 
-std::string Connection::setAsideLocked(char kind, const std::string& userId) {
+std::string Connection::setAsideLocked(char kind, const std::string& userId, bool& made) {
+    made = false;
     const std::string path = pathOf(recordFileName(kind, userId));
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
@@ -520,8 +531,6 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
         const std::string kept = keptCopyOf(recordFileName(kind, userId), st);
         if (!kept.empty()) {
             ENG_LOG_INFO(connectionLogger, "Database file %s is kept as %s already", path, kept);
-            // Given to more than one attempt now, which may each have told of it: none undoes it.
-            m_madeCopies.erase(kept);
             return kept;
         }
     }
@@ -543,7 +552,7 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
         }
         if (error == 0) {
             syncFolder(eng::simplifyPath(m_folder));
-            m_madeCopies.insert(aside);
+            made = true;
             return aside;
         }
     }
@@ -557,11 +566,14 @@ std::string Connection::setAsideLocked(char kind, const std::string& userId) {
 }
 
 void Connection::takeBack(char kind, const std::string& userId, const std::string& aside) {
+    const std::string fileName = recordFileName(kind, userId);
     IceUtil::Mutex::Lock lock(m_writeMutex);
     // A copy kept before (by an earlier attempt, or an earlier run of the server) may have been
     // told of then, and stays: only one that this connection made for this attempt is undone.
-    if (m_madeCopies.erase(aside) == 0) return;
-    const std::string path = pathOf(recordFileName(kind, userId));
+    const std::map<std::string, std::string>::iterator made = m_undoableCopies.find(fileName);
+    if (made == m_undoableCopies.end() || made->second != aside) return;
+    m_undoableCopies.erase(made);
+    const std::string path = pathOf(fileName);
     struct stat st;
     // The record's own name still there: the copy is only a second name (or a copy) of it.
     const int error = ::lstat(path.c_str(), &st) == 0 ? (::unlink(aside.c_str()) == 0 ? 0 : errno)

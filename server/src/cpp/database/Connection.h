@@ -140,19 +140,22 @@ public:
     // Then removes the temporary files left by interrupted writes (see above).
     explicit Connection(const std::string& folder, const std::string& key = defaultKey());
 
-    // Writes the record's file. False, with the reason logged at Error, when the
-    // record's user id or file name is refused or the file cannot be written
-    // whole; the old file then stays as it was. A file that cannot be written is
-    // tried again by retryUnsaved (a refused name is not: no retry can mend it).
+    // Writes the record's file. False, with the reason logged, when the record's
+    // user id or file name is refused or the file cannot be written whole; the
+    // old file then stays as it was. A file that cannot be written is tried
+    // again by retryUnsaved (a refused name is not: no retry can mend it). The
+    // first failure of a file is logged at Error; its repeats, until the file is
+    // written, at Debug: every write of it meanwhile (a retry, a newer copy, the
+    // next save), and one the caller marks `repeat` (its own earlier write of the
+    // record failed, which a connection opened since cannot know).
     // A folder in the record file's place is set aside (setAside) and the record
     // written. A record older than one given before for its file is passed over:
     // true, nothing written. Does not look at the dirty flag.
-    bool write(const eng::Handle<Object>& record);
+    bool write(const eng::Handle<Object>& record, bool repeat = false);
 
     // Writes every kept record again, in the order in which their files' writes
-    // first failed (so a player goes before the account written after it); a
-    // failure that repeats is logged at Debug only. Returns how many are still
-    // not on disk.
+    // first failed (so a player goes before the account written after it); their
+    // failures are repeats (see write). Returns how many are still not on disk.
     size_t retryUnsaved();
     // How many records wait for a retry.
     size_t unsavedCount() const;
@@ -202,8 +205,10 @@ public:
     static constexpr int MAX_DAMAGED_COPIES = 1000;
     // Undoes a setAside of this connection whose record is to stay as it was after all: the
     // second name `aside` of a file that kept its own goes, and a folder moved to `aside` moves
-    // back. A copy that a setAside found kept already stays. Logged at Error when the system
-    // refuses.
+    // back. Only the copy made by the latest setAside of the record's file (the attempt under way
+    // on it) is undone: one that a setAside found kept already, one that an earlier attempt made
+    // and kept (a later setAside of the file followed), and a folder a write set aside, all stay.
+    // Logged at Error when the system refuses.
     void takeBack(char kind, const std::string& userId, const std::string& aside);
 
     // The lock of the folder, for a server that could not take it when it
@@ -232,14 +237,16 @@ private:
     bool readRecordBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
     // The sources' waiting copy of the file changed last, or null.
     eng::Handle<Object> waitingCopy(const std::string& fileName);
-    // setAside; the caller holds m_writeMutex.
-    std::string setAsideLocked(char kind, const std::string& userId);
+    // setAside; the caller holds m_writeMutex. `made`: whether the copy was made now, not found
+    // kept already.
+    std::string setAsideLocked(char kind, const std::string& userId, bool& made);
     // The path of the copy already kept of the damaged record file `fileName` (`file` its lstat):
     // one of its names for copies that is a second name of the very file, or a copy of the same
     // bytes. Empty for none.
     std::string keptCopyOf(const std::string& fileName, const struct stat& file) const;
     // The write of a named record; the caller holds m_writeMutex.
-    bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool retry);
+    // `repeat`: the caller's earlier write of the record failed (see write).
+    bool writeLocked(const eng::Handle<Object>& record, const std::string& fileName, bool repeat);
     // The record's bytes written to `path`: 0, or the system's error number (logged).
     int writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool quiet);
 
@@ -251,7 +258,9 @@ private:
     std::map<std::string, uint64_t> m_newestRevisions; // by file name: the newest revision given
     uint64_t m_attempts = 0;
     std::set<int> m_toldCauses; // causeOf of the failures told since all was last on disk
-    std::set<std::string> m_madeCopies; // the copies setAside made and gave out once: takeBack may undo them
+    // By record file name: the copy that the file's latest setAside made and gave out once, which
+    // takeBack may undo.
+    std::map<std::string, std::string> m_undoableCopies;
     eng::Handle<SaveObserver> m_observer;
     std::shared_ptr<FolderLock> m_folderLock;
 
