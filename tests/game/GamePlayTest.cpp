@@ -563,7 +563,7 @@ TEST_F(Game, SinglePlayerShowsEachScreenAndASecondRunKeepsTheAccount) {
         EXPECT_TRUE(heroNearTheMiddle(player)) << GamePlayer::readFile(player.listingPath());
         // "49 SECONDS", two words in gold, not "49SECONDS".
         gametest::ScreenImage level;
-        ASSERT_TRUE(gametest::readScreen(std::string(THQ_BUILD_DIR) + "/game-screens/level.png", level));
+        ASSERT_TRUE(gametest::readScreen(player.picture("level"), level));
         EXPECT_EQ(2, countdownGoldWords(level)) << "the countdown's seconds and the word SECONDS";
 
         ASSERT_NO_FATAL_FAILURE(swapHeroes(player));

@@ -1,7 +1,8 @@
-// A scripted player of the real executable: it starts `thornquill` in the build's run tree (or
-// through scripts/play, which execs it under the same process id) with a per-user folder of its
-// own holding windowed 1024x768 settings, vsync 0, a free port for local play ("localPort=0") and
-// the control listing's file; sound goes to
+// A scripted player of the real executable: it starts `thornquill` in a run tree of its own (a
+// folder whose "resources" is the build's), or through scripts/play, which execs it under the same
+// process id in the build's run tree, with a per-user folder of its own holding windowed 1024x768
+// settings, vsync 0, a free port for local play ("localPort=0") and the control listing's file;
+// sound goes to
 // OpenAL's null driver. It plays with real X input (xdotool: pointer moves, clicks and keys into
 // the client's window), each input followed by two of the window's frames, so that what is read
 // next shows the input's effect however slowly the machine runs the frames; it finds controls by
@@ -11,9 +12,9 @@
 // listing the window writes with each screenshot ("<listing>.screenshot") tells what the picture
 // shows, so that a screen that shows only briefly is known to be caught or missed.
 //
-// Screens go to <build>/game-screens/<name>.png and are compared with
-// tests/game/screens/<name>.png; with THQ_RENEW_SCREENS=1 (tests/game/renew) the reference is
-// replaced instead.
+// Screens are compared with tests/game/screens/<name>.png, each from the player's own copy, and
+// kept for people in <build>/game-screens/<name>.png; with THQ_RENEW_SCREENS=1 (tests/game/renew)
+// the reference is replaced instead.
 #ifndef THQ_TESTS_GAME_GAMEPLAYER_H
 #define THQ_TESTS_GAME_GAMEPLAYER_H
 
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -71,7 +73,10 @@ public:
     // folder finds the first one's progress.
     // `settings` adds lines to the per-user settings.
     explicit GamePlayer(const std::string& home, const std::string& settings = std::string())
-        : home(home), runDirectory(THQ_EXECUTABLE_DIR) {
+        : home(home), runDirectory(ownTree.path()) {
+        const std::string resources = std::string(THQ_EXECUTABLE_DIR) + "/resources";
+        if (symlink(resources.c_str(), ownTree.file("resources").c_str()) != 0)
+            ADD_FAILURE() << "cannot link " << resources << " into " << ownTree.path() << ": " << std::strerror(errno);
         mkdir(home.c_str(), 0700);
         mkdir((home + "/Brindlemoor").c_str(), 0700);
         mkdir(folder().c_str(), 0700);
@@ -90,8 +95,8 @@ public:
                  // The server's own time for a login, read from the log.
                  << "log4j.logger.com.corvane.server.session.SessionI=INFO\n";
     }
-    // Where the program runs (its "resources" folder, where F12 writes): the build's run tree
-    // unless a test gives a tree of its own.
+    // Where the program runs (its "resources" folder, where F12 writes) in place of the player's
+    // own tree: a tree the test made, still the player's alone.
     void setRunDirectory(const std::string& directory) { runDirectory = directory; }
     // NAME=value added to the program's environment.
     void addEnvironment(const std::string& entry) { extraEnvironment.push_back(entry); }
@@ -521,11 +526,12 @@ public:
               " sleep 0.05 click 1");
     }
 
-    // F12 into the window; the picture it writes moves to <build>/game-screens/<name>.png and is
-    // compared with its reference, masking what the listing flags. With `mustShow`, a picture
-    // whose own listing is not settled or lacks a control of that text or path missed a screen: it
-    // is neither compared nor kept as a reference, and the answer is false. `moving` adds masks
-    // (window pixels) for parts that the listing cannot flag, such as the level's timers.
+    // F12 into the window; the picture it writes (picture(name), kept for people as
+    // <build>/game-screens/<name>.png) is compared with its reference, masking what the listing
+    // flags. With `mustShow`, a picture whose own listing is not settled or lacks a control of
+    // that text or path missed a screen: it is neither compared nor kept, and the answer is false.
+    // `moving` adds masks (window pixels) for parts that the listing cannot flag, such as the
+    // level's timers.
     bool screenshot(const std::string& name, const std::string& mustShow = std::string(),
                     const std::vector<ScreenRect>& moving = std::vector<ScreenRect>()) {
         std::string taken, listing;
@@ -534,6 +540,7 @@ public:
             std::remove(taken.c_str());
             return false;
         }
+        const std::string kept = keep(name, taken);
         std::vector<Control> shown;
         {
             std::istringstream in(listing);
@@ -567,7 +574,7 @@ public:
         }
         ScreenImage got, want;
         if (!readScreen(taken, got)) {
-            ADD_FAILURE() << "unreadable " << taken;
+            ADD_FAILURE() << "unreadable " << kept;
             return true;
         }
         if (!readScreen(reference, want)) {
@@ -576,16 +583,18 @@ public:
         }
         const ScreenDifference d = compareScreens(got, want, masks);
         EXPECT_TRUE(d.matches()) << name << ": mean channel difference " << d.meanChannel << ", "
-                                 << d.fractionOff * 100 << " % of pixels off by more than 24 (" << taken << " against "
+                                 << d.fractionOff * 100 << " % of pixels off by more than 24 (" << kept << " against "
                                  << reference << ")";
         return true;
     }
 
-    // F12 into the window without a reference to compare with: the picture (also kept as
-    // <build>/game-screens/<name>.png) and the listing of what it shows; false when none came.
+    // F12 into the window without a reference to compare with: the picture (also picture(name),
+    // and kept for people as <build>/game-screens/<name>.png) and the listing of what it shows;
+    // false when none came.
     bool capture(const std::string& name, ScreenImage& image, std::vector<Control>& shown) {
         std::string taken, listing;
         if (!take(name, taken, listing) || !readScreen(taken, image)) return false;
+        keep(name, taken);
         shown.clear();
         std::istringstream in(listing);
         std::string line;
@@ -595,6 +604,11 @@ public:
         }
         return true;
     }
+
+    // The picture taken as `name`, in this player's own folder while the player lasts: the same
+    // test run twice at once from one build keeps its pictures under the same names in
+    // <build>/game-screens, where whichever came last is seen.
+    std::string picture(const std::string& name) const { return ownTree.file(name + ".png"); }
 
     // The program's process id while it runs (scripts/play execs it under the same id); -1 once
     // it has exited.
@@ -656,8 +670,8 @@ private:
         return said;
     }
 
-    // F12, and the picture moved to <build>/game-screens/<name>.png (`taken`) with the listing the
-    // window wrote for it; false (a failure added) when no picture came.
+    // F12, and the picture moved to picture(name) (`taken`) with the listing the window wrote for
+    // it; false (a failure added) when no picture came.
     bool take(const std::string& name, std::string& taken, std::string& listing) {
         const std::vector<std::string> before = screenshotsInRunTree();
         std::remove((listingPath() + ".screenshot").c_str());
@@ -676,11 +690,9 @@ private:
             ADD_FAILURE() << "no screenshot for " << name;
             return false;
         }
-        const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
-        mkdir(screens.c_str(), 0755);
-        taken = screens + "/" + name + ".png";
+        taken = picture(name);
         if (std::rename((runDirectory + "/" + made).c_str(), taken.c_str()) != 0) {
-            ADD_FAILURE() << "cannot move " << made;
+            ADD_FAILURE() << "cannot move " << made << " to " << taken << ": " << std::strerror(errno);
             return false;
         }
         // What the picture shows, as the window listed it at that moment.
@@ -792,6 +804,29 @@ private:
         }
         return out;
     }
+    // A copy of the picture for people to look at, <build>/game-screens/<name>.png, written under
+    // a name of this process's own and renamed, so that it is whole whoever wrote it last.
+    std::string keep(const std::string& name, const std::string& taken) const {
+        const std::string screens = std::string(THQ_BUILD_DIR) + "/game-screens";
+        mkdir(screens.c_str(), 0755);
+        const std::string kept = screens + "/" + name + ".png";
+        const std::string part = kept + "." + std::to_string(getpid()) + ".part";
+        bool copied = false;
+        {
+            std::ifstream in(taken, std::ios::binary);
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            copied = in && out && (out << in.rdbuf()) && out.flush();
+        }
+        if (!copied || std::rename(part.c_str(), kept.c_str()) != 0) {
+            ADD_FAILURE() << "cannot keep " << taken << " as " << kept;
+            std::remove(part.c_str());
+        }
+        return kept;
+    }
+    // Pictures the window wrote where this player's game runs. That folder is the player's own:
+    // F12 writes into the game's working folder, and the build's run tree is shared by every copy
+    // of the game started from it (another test's, run at the same time, or a developer's beside
+    // CI's), whose pictures would be taken for this one's.
     std::vector<std::string> screenshotsInRunTree() const {
         std::vector<std::string> files;
         if (DIR* d = opendir(runDirectory.c_str())) {
@@ -806,6 +841,9 @@ private:
     }
 
     std::string home;
+    // The player's own run tree, removed (its link, not the build's resources) with the player,
+    // once the program is gone.
+    testsupport::TempDir ownTree;
     std::string runDirectory;
     std::string display;
     std::vector<std::string> extraEnvironment;
