@@ -15,6 +15,11 @@ set(THQ_ICE_LIBRARY ${ICE_LIBRARY})
 set(THQ_GLACIER2_LIBRARY ${GLACIER2_LIBRARY})
 set(THQ_ICESSL_LIBRARY ${ICESSL_LIBRARY})
 if(THQ_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Two ThreadSanitizer run times in one process do not work together.
+    message(FATAL_ERROR "THQ_TSAN: Ice's instrumented run time is built with g++ (scripts/tsan-ice); "
+                        "configure the ThreadSanitizer build with GCC as well")
+  endif()
   set(THQ_TSAN_ICE_DIR ${CMAKE_BINARY_DIR}/ice-tsan)
   set(THQ_ICE_LIBRARY ${THQ_TSAN_ICE_DIR}/lib/libIce.so)
   set(THQ_GLACIER2_LIBRARY ${THQ_TSAN_ICE_DIR}/lib/libGlacier2.so)
