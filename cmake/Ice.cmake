@@ -6,18 +6,46 @@ find_library(GLACIER2_LIBRARY Glacier2 REQUIRED)
 find_library(ICESSL_LIBRARY IceSSL REQUIRED)
 find_path(ICE_SLICE_DIR Ice/Identity.ice PATHS /usr/share/ice/slice /usr/share/slice NO_DEFAULT_PATH REQUIRED)
 
+# The ThreadSanitizer build links the same version of these three built with -fsanitize=thread
+# (scripts/tsan-ice, from Debian's source package, once per build folder): against the installed,
+# uninstrumented ones the checker misses Ice's own synchronisation and reports races inside Ice
+# that are none. Its programs find them through their run path, however they are started. The
+# build runs beside the project's own; only the links wait for it.
+set(THQ_ICE_LIBRARY ${ICE_LIBRARY})
+set(THQ_GLACIER2_LIBRARY ${GLACIER2_LIBRARY})
+set(THQ_ICESSL_LIBRARY ${ICESSL_LIBRARY})
+if(THQ_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Two ThreadSanitizer run times in one process do not work together.
+    message(FATAL_ERROR "THQ_TSAN: Ice's instrumented run time is built with g++ (scripts/tsan-ice); "
+                        "configure the ThreadSanitizer build with GCC as well")
+  endif()
+  set(THQ_TSAN_ICE_DIR ${CMAKE_BINARY_DIR}/ice-tsan)
+  set(THQ_ICE_LIBRARY ${THQ_TSAN_ICE_DIR}/lib/libIce.so)
+  set(THQ_GLACIER2_LIBRARY ${THQ_TSAN_ICE_DIR}/lib/libGlacier2.so)
+  set(THQ_ICESSL_LIBRARY ${THQ_TSAN_ICE_DIR}/lib/libIceSSL.so)
+  # Runs on every build and returns at once when the libraries are there (its stamp); the
+  # libraries keep their time then, so nothing relinks.
+  add_custom_target(thq_tsan_ice
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/tsan-ice ${THQ_TSAN_ICE_DIR}
+    BYPRODUCTS ${THQ_ICE_LIBRARY} ${THQ_GLACIER2_LIBRARY} ${THQ_ICESSL_LIBRARY}
+    COMMENT "Ice's run time with ThreadSanitizer"
+    USES_TERMINAL
+    VERBATIM)
+endif()
+
 add_library(Ice::Ice UNKNOWN IMPORTED)
 set_target_properties(Ice::Ice PROPERTIES
-  IMPORTED_LOCATION ${ICE_LIBRARY}
+  IMPORTED_LOCATION ${THQ_ICE_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${ICE_INCLUDE_DIR}
   INTERFACE_LINK_LIBRARIES Threads::Threads)
 add_library(Ice::Glacier2 UNKNOWN IMPORTED)
 set_target_properties(Ice::Glacier2 PROPERTIES
-  IMPORTED_LOCATION ${GLACIER2_LIBRARY}
+  IMPORTED_LOCATION ${THQ_GLACIER2_LIBRARY}
   INTERFACE_LINK_LIBRARIES Ice::Ice)
 add_library(Ice::IceSSL UNKNOWN IMPORTED)
 set_target_properties(Ice::IceSSL PROPERTIES
-  IMPORTED_LOCATION ${ICESSL_LIBRARY}
+  IMPORTED_LOCATION ${THQ_ICESSL_LIBRARY}
   INTERFACE_LINK_LIBRARIES Ice::Ice)
 
 # thq_slice2cpp(OUT_SOURCES OUTPUT_DIR <dir> INCLUDE_DIRS <dirs...> FILES <ice files...>

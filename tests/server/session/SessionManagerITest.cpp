@@ -1125,6 +1125,33 @@ TEST_F(SessionManagerTest, ALevelThatHoldsOnePlayersEndKeepsNoOtherPlayerWaiting
     EXPECT_FALSE(capture.contains("did not let go of the player"));
 }
 
+// The server's stop can come while the hand-back of an ended session closes on the Ice thread that
+// takes the level's answer (SessionI::closeHandBack): both empty the instance's session sets, and
+// the stop leaves none behind. The stop comes as soon as the session says its hand-back is over,
+// with nothing that orders it after the rest of the closing; in the ThreadSanitizer phase the two
+// meet here, and a stop that empties the sets without the instance's lock is reported.
+TEST_F(SessionManagerTest, TheStopMeetsAHandBackClosingOnAnIceThread) {
+    SessionServerFixture server(dbFolder());
+    Client client(server.endpoint());
+    client.login("s:42", SessionServerFixture::secret());
+    client.initialize();
+    const SessionServer::SessionIPtr ended = server.session();
+    ASSERT_TRUE(ended);
+    GameContract::LobbyFactoryPrx factory;
+    Ice::ByteSeq token;
+    client.session->createLobby("level.meadow", false, true, false, factory, token);
+    HeldEnd level(server.fakes[0]->levelSessionServant);
+    client.logout();
+    ASSERT_TRUE(level.reached()) << "the level session was never ended";
+    EXPECT_EQ(std::set<SessionServer::SessionIPtr>{ended}, server.instance->getEndingSessions());
+
+    level.letGo();
+    ASSERT_TRUE(eventually([&] { return !ended->isHandingBack(); })) << "the level's answer never reached the session";
+    server.instance->clearSessions();
+    EXPECT_TRUE(server.instance->getSessions().empty());
+    EXPECT_TRUE(server.instance->getEndingSessions().empty());
+}
+
 // A first login whose writes fail comes in all the same; the retries write the player before the
 // account that names it, so that an account never names a player that is not on disk.
 TEST_F(SessionManagerTest, AFirstLoginWritesThePlayerBeforeTheAccount) {
